@@ -1,0 +1,1 @@
+// The kavoDesktopCapture bundle's C interface lands here.

@@ -1,0 +1,1 @@
+// The kavoMacService bundle's C interface lands here.

@@ -1,0 +1,1 @@
+// The kavoVeyra bundle's C interface lands here.

@@ -1,0 +1,1 @@
+// The usage-event library; its records and poster land here.

@@ -1,0 +1,67 @@
+#include "lumora/platform/clock.h"
+
+#include <thread>
+
+namespace lumora::platform {
+
+std::chrono::system_clock::time_point SystemClock::now() const { return std::chrono::system_clock::now(); }
+
+std::chrono::steady_clock::time_point SystemClock::monotonicNow() const {
+    return std::chrono::steady_clock::now();
+}
+
+void SystemClock::sleepFor(std::chrono::microseconds duration) { std::this_thread::sleep_for(duration); }
+
+Clock& systemClock() {
+    static SystemClock clock;
+    return clock;
+}
+
+ManualClock::ManualClock(std::chrono::system_clock::time_point start) : wall_(start) {}
+
+std::chrono::system_clock::time_point ManualClock::now() const {
+    std::lock_guard lock(mutex_);
+    return wall_;
+}
+
+std::chrono::steady_clock::time_point ManualClock::monotonicNow() const {
+    std::lock_guard lock(mutex_);
+    return steady_;
+}
+
+void ManualClock::sleepFor(std::chrono::microseconds duration) {
+    std::lock_guard lock(mutex_);
+    wall_ += duration;
+    steady_ += duration;
+    slept_ += duration;
+    ++sleeps_;
+}
+
+void ManualClock::advance(std::chrono::microseconds duration) {
+    std::lock_guard lock(mutex_);
+    wall_ += duration;
+    steady_ += duration;
+}
+
+void ManualClock::setNow(std::chrono::system_clock::time_point time) {
+    std::lock_guard lock(mutex_);
+    wall_ = time;
+}
+
+std::chrono::microseconds ManualClock::sleptTotal() const {
+    std::lock_guard lock(mutex_);
+    return slept_;
+}
+
+std::int64_t ManualClock::sleepCount() const {
+    std::lock_guard lock(mutex_);
+    return sleeps_;
+}
+
+void ManualClock::resetSleeps() {
+    std::lock_guard lock(mutex_);
+    slept_ = std::chrono::microseconds{0};
+    sleeps_ = 0;
+}
+
+}  // namespace lumora::platform

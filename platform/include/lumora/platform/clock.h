@@ -1,0 +1,58 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+
+namespace lumora::platform {
+
+// Wall time, monotonic time and sleeping, injected so that tests move time instead of waiting.
+class Clock {
+public:
+    virtual ~Clock() = default;
+
+    virtual std::chrono::system_clock::time_point now() const = 0;
+    virtual std::chrono::steady_clock::time_point monotonicNow() const = 0;
+    virtual void sleepFor(std::chrono::microseconds duration) = 0;
+};
+
+// The real clock of the machine; sleeping blocks the calling thread.
+class SystemClock final : public Clock {
+public:
+    std::chrono::system_clock::time_point now() const override;
+    std::chrono::steady_clock::time_point monotonicNow() const override;
+    void sleepFor(std::chrono::microseconds duration) override;
+};
+
+// The process's real clock, shared by code that is not handed one.
+Clock& systemClock();
+
+// A clock that only moves when told to; sleepFor() advances it at once and counts the wait.
+// Thread-safe.
+class ManualClock final : public Clock {
+public:
+    explicit ManualClock(std::chrono::system_clock::time_point start = std::chrono::system_clock::time_point{
+                             std::chrono::seconds{1'700'000'000}});
+
+    std::chrono::system_clock::time_point now() const override;
+    std::chrono::steady_clock::time_point monotonicNow() const override;
+    void sleepFor(std::chrono::microseconds duration) override;
+
+    void advance(std::chrono::microseconds duration);
+    void setNow(std::chrono::system_clock::time_point time);
+
+    // Sum and number of sleepFor() calls since construction or the last resetSleeps().
+    std::chrono::microseconds sleptTotal() const;
+    std::int64_t sleepCount() const;
+    void resetSleeps();
+
+private:
+    mutable std::mutex mutex_;
+    std::chrono::system_clock::time_point wall_;
+    std::chrono::steady_clock::time_point steady_{};
+    std::chrono::microseconds slept_{0};
+    std::int64_t sleeps_ = 0;
+};
+
+}  // namespace lumora::platform

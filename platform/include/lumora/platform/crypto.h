@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumora::platform {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// AES in CBC mode with PKCS#7 padding. The key length selects the variant: 16 bytes AES-128,
+// 24 AES-192, 32 AES-256; the IV has 16 bytes. Returns nothing on a wrong length or a cipher
+// failure (for decryption also on bad padding).
+std::optional<Bytes> aesCbcEncrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv,
+                                   std::span<const std::uint8_t> plaintext);
+std::optional<Bytes> aesCbcDecrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv,
+                                   std::span<const std::uint8_t> ciphertext);
+
+// Standard base64 with "=" padding and no line breaks.
+std::string base64Encode(std::span<const std::uint8_t> data);
+// Nothing when the text is not valid base64 (whitespace is not accepted).
+std::optional<Bytes> base64Decode(std::string_view text);
+
+// SHA-256 of the data, as 32 bytes and as lower-case hexadecimal text.
+Bytes sha256(std::span<const std::uint8_t> data);
+std::string toHex(std::span<const std::uint8_t> data);
+
+inline std::span<const std::uint8_t> asBytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace lumora::platform

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "lumora/platform/delayed_tasks.h"
+#include "lumora/platform/dispatch.h"
+
+namespace lumora::platform {
+
+// A serial queue with a thread of its own. Destruction runs the tasks already posted (not the
+// delayed ones still waiting) and joins the thread.
+class SerialQueue final : public DispatchQueue {
+public:
+    explicit SerialQueue(std::string label);
+    ~SerialQueue() override;
+
+    SerialQueue(const SerialQueue&) = delete;
+    SerialQueue& operator=(const SerialQueue&) = delete;
+
+    void post(Task task) override;
+    void postAfter(std::chrono::milliseconds delay, Task task) override;
+    bool isCurrent() const override;
+
+    // Blocks until every task posted before this call has run. Never call it from the queue itself.
+    void drain();
+
+    const std::string& label() const { return label_; }
+
+private:
+    void run();
+
+    std::string label_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Task> ready_;
+    DelayedTasks delayed_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+}  // namespace lumora::platform

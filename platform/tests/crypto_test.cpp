@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "lumora/platform/crypto.h"
+
+using namespace lumora::platform;
+
+TEST(Base64, RoundTripsAndRejectsMalformedText) {
+    struct Case {
+        std::string plain;
+        std::string encoded;
+    };
+    for (const auto& c : std::vector<Case>{{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}}) {
+        EXPECT_EQ(base64Encode(asBytes(c.plain)), c.encoded);
+        auto decoded = base64Decode(c.encoded);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(std::string(decoded->begin(), decoded->end()), c.plain);
+    }
+    EXPECT_FALSE(base64Decode("Zg="));
+    EXPECT_FALSE(base64Decode("Zm9v\n"));
+    EXPECT_FALSE(base64Decode("Zm*v"));
+}
+
+TEST(AesCbc, MatchesTheStandardVectorAndRoundTrips) {
+    // NIST SP 800-38A F.2.1, first block, followed by PKCS#7 padding of a whole block.
+    const Bytes key = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6, 0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
+    Bytes iv(16);
+    for (std::size_t i = 0; i < 16; ++i) iv[i] = static_cast<std::uint8_t>(i);
+    const Bytes plain = {0x6b, 0xc1, 0xbe, 0xe2, 0x2e, 0x40, 0x9f, 0x96, 0xe9, 0x3d, 0x7e, 0x11, 0x73, 0x93, 0x17, 0x2a};
+    auto cipher = aesCbcEncrypt(key, iv, plain);
+    ASSERT_TRUE(cipher);
+    ASSERT_EQ(cipher->size(), 32u);
+    EXPECT_EQ(toHex(std::span(cipher->data(), 16)), "7649abac8119b246cee98e9b12e9197d");
+    auto back = aesCbcDecrypt(key, iv, *cipher);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, plain);
+}
+
+TEST(AesCbc, RefusesWrongLengthsAndBadPadding) {
+    const Bytes key16(16, 1), key32(32, 2), key10(10, 3), iv(16, 0), iv8(8, 0);
+    EXPECT_TRUE(aesCbcEncrypt(key32, iv, asBytes("x")));
+    EXPECT_FALSE(aesCbcEncrypt(key10, iv, asBytes("x")));
+    EXPECT_FALSE(aesCbcEncrypt(key16, iv8, asBytes("x")));
+    auto cipher = aesCbcEncrypt(key16, iv, asBytes("hello"));
+    ASSERT_TRUE(cipher);
+    EXPECT_FALSE(aesCbcDecrypt(key32, iv, *cipher));
+}
+
+TEST(Sha256, KnownDigest) {
+    EXPECT_EQ(toHex(sha256(asBytes("abc"))), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}

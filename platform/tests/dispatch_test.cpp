@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "lumora/platform/manual_queue.h"
+#include "lumora/platform/run_loop_queue.h"
+#include "lumora/platform/serial_queue.h"
+
+using namespace std::chrono_literals;
+using lumora::platform::ManualQueue;
+using lumora::platform::RunLoopQueue;
+using lumora::platform::SerialQueue;
+
+TEST(ManualQueue, PostNeverRunsInlineAndKeepsCallOrder) {
+    ManualQueue queue;
+    std::vector<int> order;
+    queue.post([&] {
+        order.push_back(1);
+        // Posted from inside a task: runs after this task returns, behind what is already queued.
+        queue.post([&] { order.push_back(3); });
+        EXPECT_TRUE(queue.isCurrent());
+    });
+    queue.post([&] { order.push_back(2); });
+    EXPECT_TRUE(order.empty());
+    EXPECT_FALSE(queue.isCurrent());
+    EXPECT_EQ(queue.runUntilIdle(), 3u);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(ManualQueue, DelayedTasksRunInDueOrderWhenTheClockReachesThem) {
+    ManualQueue queue;
+    std::vector<int> order;
+    queue.postAfter(20ms, [&] { order.push_back(20); });
+    queue.postAfter(10ms, [&] { order.push_back(10); });
+    queue.postAfter(10ms, [&] { order.push_back(11); });
+    EXPECT_EQ(queue.runUntilIdle(), 0u);
+    queue.advance(9ms);
+    EXPECT_TRUE(order.empty());
+    queue.advance(1ms);
+    EXPECT_EQ(order, (std::vector<int>{10, 11}));
+    queue.advance(10ms);
+    EXPECT_EQ(order, (std::vector<int>{10, 11, 20}));
+    EXPECT_EQ(queue.pendingCount(), 0u);
+}
+
+TEST(SerialQueue, RunsTasksInOrderOnItsOwnThread) {
+    std::vector<int> order;
+    std::atomic<bool> onQueue{true};
+    {
+        SerialQueue queue("test.serial");
+        for (int i = 0; i < 100; ++i) {
+            queue.post([&, i] {
+                order.push_back(i);
+                onQueue = onQueue && queue.isCurrent();
+            });
+        }
+        EXPECT_FALSE(queue.isCurrent());
+        queue.drain();
+        EXPECT_EQ(order.size(), 100u);
+    }
+    EXPECT_TRUE(onQueue);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
+    }
+}
+
+TEST(SerialQueue, DelayedTaskWaitsAtLeastItsDelay) {
+    SerialQueue queue("test.delay");
+    const auto start = std::chrono::steady_clock::now();
+    std::atomic<bool> ran{false};
+    std::chrono::steady_clock::duration waited{};
+    queue.postAfter(30ms, [&] {
+        waited = std::chrono::steady_clock::now() - start;
+        ran = true;
+    });
+    while (!ran) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_GE(waited, 30ms);
+}
+
+TEST(RunLoopQueue, RunsPostsFromOtherThreadsUntilQuit) {
+    RunLoopQueue queue;
+    std::vector<int> seen;
+    std::thread poster([&] {
+        for (int i = 0; i < 10; ++i) {
+            queue.post([&, i] { seen.push_back(i); });
+        }
+        queue.post([&] { queue.quit(); });
+    });
+    queue.run();
+    poster.join();
+    EXPECT_EQ(seen.size(), 10u);
+}

@@ -1,0 +1,1 @@
+// The ChromasetPlugin plug-in; its builder and createPlugin land here.

@@ -1,0 +1,1 @@
+// The Orlinde plug-in; its builder and createPlugin land here.

@@ -1,0 +1,1 @@
+// The VeyraUserInterfacePlugin plug-in; its builder and createPlugin land here.

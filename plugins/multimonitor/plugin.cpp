@@ -1,0 +1,1 @@
+// The Tessaly plug-in; its builder and createPlugin land here.

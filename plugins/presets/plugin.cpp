@@ -1,0 +1,1 @@
+// The Pellora plug-in; its builder and createPlugin land here.

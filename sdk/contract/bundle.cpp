@@ -1,0 +1,56 @@
+#include "lumora/contract/bundle.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+
+namespace lumora::sdk {
+
+BundlePtr Bundle::open(const std::filesystem::path& root) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(root, error)) {
+        return nullptr;
+    }
+    return std::make_shared<const Bundle>(root);
+}
+
+std::optional<std::filesystem::path> Bundle::pathForResource(const std::string& name,
+                                                             const std::string& extension) const {
+    const std::string file = extension.empty() ? name : name + "." + extension;
+    std::error_code error;
+    for (const auto& folder : {root_, root_ / "Resources"}) {
+        auto candidate = folder / file;
+        if (std::filesystem::is_regular_file(candidate, error)) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+std::filesystem::path sdkLibraryFolder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&sdkResourceBundle), &info) == 0 || info.dli_fname == nullptr) {
+        return {};
+    }
+    std::error_code error;
+    auto path = std::filesystem::canonical(info.dli_fname, error);
+    return error ? std::filesystem::path{} : path.parent_path();
+}
+
+}  // namespace
+
+BundlePtr sdkResourceBundle() {
+    static const BundlePtr bundle = [] {
+        if (const char* overridden = std::getenv("LUMORA_SDK_RESOURCES"); overridden != nullptr && *overridden) {
+            return Bundle::open(overridden);
+        }
+        return Bundle::open(sdkLibraryFolder() / "Resources");
+    }();
+    return bundle;
+}
+
+}  // namespace lumora::sdk

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace lumora::sdk {
+
+// A resource bundle: a folder of a deliverable's images, data assets and texts.
+class Bundle {
+public:
+    explicit Bundle(std::filesystem::path root) : root_(std::move(root)) {}
+
+    // The bundle at `root`, or nothing when no folder is there.
+    static std::shared_ptr<const Bundle> open(const std::filesystem::path& root);
+
+    const std::filesystem::path& root() const { return root_; }
+    // The path of "<name>" or "<name>.<extension>" inside the bundle (searched at the top and in its
+    // "Resources" folder), or nothing when there is no such file.
+    std::optional<std::filesystem::path> pathForResource(const std::string& name,
+                                                         const std::string& extension = {}) const;
+
+private:
+    std::filesystem::path root_;
+};
+
+using BundlePtr = std::shared_ptr<const Bundle>;
+
+// The SDK's own resource bundle: the Resources folder beside the SDK library, or the folder named by
+// LUMORA_SDK_RESOURCES. Found once and kept for the process; nothing when no candidate holds it.
+BundlePtr sdkResourceBundle();
+
+}  // namespace lumora::sdk
