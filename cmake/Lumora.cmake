@@ -53,14 +53,15 @@ function(lumora_test target)
   if(NOT LUMORA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "QT" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "TIMEOUT" "LABEL;SOURCES;LIBS;ENV;WRAPPER" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
   lumora_warnings(${target})
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     BUILD_RPATH "${LUMORA_SDK_FRAMEWORK_DIR};${LUMORA_FRAMEWORKS_DIR}/Corvane.framework")
-  add_test(NAME ${target} COMMAND ${target})
+  # WRAPPER runs the test inside another program, e.g. dbus-run-session for a private session bus.
+  add_test(NAME ${target} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${target}>)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()

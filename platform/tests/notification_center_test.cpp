@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "lumora/platform/manual_queue.h"
+#include "lumora/platform/notification_center.h"
+
+using namespace lumora::platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+class NotificationTest : public ::testing::Test {
+protected:
+    void SetUp() override { setMainQueue(queue); }
+    void TearDown() override { setMainQueue(nullptr); }
+
+    // Drains the main queue until `done` or five seconds of real time pass (bus traffic is real).
+    template <typename Done>
+    bool pumpUntil(Done done) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            queue->runUntilIdle();
+            std::this_thread::sleep_for(5ms);
+        }
+        return done();
+    }
+
+    static std::string peer() {
+        const char* path = std::getenv("LUMORA_NOTIFY_PEER");
+        return path ? path : "";
+    }
+
+    std::shared_ptr<ManualQueue> queue = std::make_shared<ManualQueue>();
+};
+
+bool sessionBusReachable() { return std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr; }
+
+}  // namespace
+
+TEST_F(NotificationTest, InProcessDeliversOnTheMainQueueAfterPostReturns) {
+    InProcessNotificationCenter center;
+    std::vector<std::string> seen;
+    const auto first = center.addObserver("VeyraMessageFromLCX", [&](const std::string&, const NotificationUserInfo& info) {
+        seen.push_back("first:" + info.at("method"));
+    });
+    center.addObserver("VeyraMessageFromLCX", [&](const std::string&, const NotificationUserInfo& info) {
+        seen.push_back("second:" + info.at("method"));
+    });
+    center.addObserver("Other", [&](const std::string&, const NotificationUserInfo&) { seen.push_back("other"); });
+
+    EXPECT_TRUE(center.post("VeyraMessageFromLCX", {{"method", "Quit"}, {"param", ""}}));
+    EXPECT_TRUE(seen.empty());
+    queue->runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<std::string>{"first:Quit", "second:Quit"}));
+
+    // Removed between post and delivery: not called.
+    center.post("VeyraMessageFromLCX", {{"method", "Again"}});
+    center.removeObserver(first);
+    queue->runUntilIdle();
+    EXPECT_EQ(seen.back(), "second:Again");
+    EXPECT_EQ(seen.size(), 3u);
+}
+
+TEST_F(NotificationTest, DeliveryQueuedWhenTheCentreGoesAwayCallsNothing) {
+    bool called = false;
+    {
+        InProcessNotificationCenter center;
+        center.addObserver("Name", [&](const std::string&, const NotificationUserInfo&) { called = true; });
+        center.post("Name", {});
+    }
+    queue->runUntilIdle();
+    EXPECT_FALSE(called);
+}
+
+TEST(NotificationName, OnlyBusMemberNamesAreCarried) {
+    EXPECT_TRUE(isValidNotificationName("VeyraMessageFromLCX"));
+    EXPECT_TRUE(isValidNotificationName("Brightness_Notification2"));
+    for (const char* bad : {"", "2abc", "with.dot", "with space", "a/b"}) {
+        EXPECT_FALSE(isValidNotificationName(bad)) << bad;
+    }
+}
+
+TEST_F(NotificationTest, SessionBusCarriesAPostToAnotherProcess) {
+    if (!sessionBusReachable() || peer().empty()) GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    auto center = makeSessionBusNotificationCenter();
+    ASSERT_TRUE(center);
+    FILE* waiter = popen((peer() + " wait VeyraMessageFromLCX").c_str(), "r");
+    ASSERT_NE(waiter, nullptr);
+    char line[256] = {};
+    ASSERT_NE(fgets(line, sizeof line, waiter), nullptr);
+    EXPECT_STREQ(line, "ready\n");
+    EXPECT_TRUE(center->post("VeyraMessageFromLCX", {{"method", "Quit"}, {"param", ""}}));
+    std::string received;
+    while (fgets(line, sizeof line, waiter) != nullptr) received += line;
+    EXPECT_EQ(pclose(waiter), 0);
+    EXPECT_EQ(received, "method=Quit\nparam=\n");
+    EXPECT_FALSE(center->post("not a member", {}));
+}
+
+TEST_F(NotificationTest, SessionBusDeliversAnotherProcessesPostOnTheMainQueue) {
+    if (!sessionBusReachable() || peer().empty()) GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    auto center = makeSessionBusNotificationCenter();
+    ASSERT_TRUE(center);
+    NotificationUserInfo got;
+    bool delivered = false;
+    center->addObserver("VeyraResponseToLCX", [&](const std::string& name, const NotificationUserInfo& info) {
+        EXPECT_EQ(name, "VeyraResponseToLCX");
+        got = info;
+        delivered = true;
+    });
+    // The match is in place once addObserver returns; a peer's post now reaches us.
+    ASSERT_EQ(std::system((peer() + " post VeyraResponseToLCX method=Ready param=1").c_str()), 0);
+    ASSERT_TRUE(pumpUntil([&] { return delivered; }));
+    EXPECT_EQ(got, (NotificationUserInfo{{"method", "Ready"}, {"param", "1"}}));
+}

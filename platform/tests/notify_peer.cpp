@@ -1,0 +1,45 @@
+// A second process on the session bus, for the notification tests.
+//   platform_notify_peer post NAME [key=value ...]   posts one notification
+//   platform_notify_peer wait NAME                   prints "ready", then the first NAME's user
+//                                                    information as key=value lines; exit 1 after 5 s
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "lumora/platform/notification_center.h"
+#include "lumora/platform/run_loop_queue.h"
+
+using namespace lumora::platform;
+
+int main(int argc, char** argv) {
+    if (argc < 3) return 2;
+    auto loop = std::make_shared<RunLoopQueue>();
+    setMainQueue(loop);
+    auto center = makeSessionBusNotificationCenter();
+    if (!center) {
+        std::fprintf(stderr, "no session bus\n");
+        return 3;
+    }
+    if (std::strcmp(argv[1], "post") == 0) {
+        NotificationUserInfo info;
+        for (int i = 3; i < argc; ++i) {
+            const char* eq = std::strchr(argv[i], '=');
+            if (eq == nullptr) return 2;
+            info[std::string(argv[i], static_cast<std::size_t>(eq - argv[i]))] = eq + 1;
+        }
+        return center->post(argv[2], info) ? 0 : 1;
+    }
+    int result = 1;
+    center->addObserver(argv[2], [&](const std::string&, const NotificationUserInfo& info) {
+        for (const auto& [key, value] : info) std::printf("%s=%s\n", key.c_str(), value.c_str());
+        std::fflush(stdout);
+        result = 0;
+        loop->quit();
+    });
+    std::printf("ready\n");
+    std::fflush(stdout);
+    loop->postAfter(std::chrono::seconds(5), [&] { loop->quit(); });
+    loop->run();
+    return result;
+}
