@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lumora::platform {
+
+class I2CChannel;
+
+struct DisplayBounds {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+};
+
+// The facts of a display's information dictionary that display binding reads. A missing number is
+// nothing; a missing text is empty.
+struct DisplayInformation {
+    std::optional<std::int64_t> yearOfManufacture;    // "DisplayYearManufacture"
+    std::optional<std::int64_t> weekOfManufacture;    // "DisplayWeekManufacture"
+    std::optional<std::int64_t> vendorID;             // "DisplayVendorID"
+    std::optional<std::int64_t> productID;            // "DisplayProductID"
+    std::optional<std::int64_t> verticalImageSize;    // "DisplayVerticalImageSize", millimetres
+    std::optional<std::int64_t> horizontalImageSize;  // "DisplayHorizontalImageSize", millimetres
+    std::optional<std::int64_t> serialNumber;         // "DisplaySerialNumber"
+    std::string displayLocation;                      // "IODisplayLocation"
+    // "DisplayProductName": locale identifier and name, in the dictionary's order; empty when absent.
+    std::vector<std::pair<std::string, std::string>> productNames;
+};
+
+// One online display as the display services report it.
+struct OnlineDisplay {
+    std::uint32_t displayId = 0;
+    std::optional<std::uint32_t> vendorNumber;
+    std::optional<std::uint32_t> modelNumber;
+    std::optional<std::uint32_t> serialNumber;
+    std::optional<DisplayInformation> information;  // nothing: the display has no information dictionary
+    std::optional<std::uint32_t> mirrorOf;          // the display this one mirrors
+    DisplayBounds bounds;
+    bool builtIn = false;
+    // The listing's own texts: the name and the serial number as text, and the vendor and product ids
+    // as lower-case hexadecimal without prefix.
+    std::string listingName;
+    std::string listingSerial;
+    std::string listingVendorId;
+    std::string listingProductId;
+};
+
+// One registry record: a display connection (framebuffer) with its I2C channel when it has one.
+struct RegistryRecord {
+    std::string edidUUID;
+    std::string manufacturerID;
+    std::string productName;
+    std::int64_t serialNumber = 0;
+    std::string alphanumericSerialNumber;
+    std::string location;           // "External" for a channel the suite may use, else e.g. "Embedded"
+    std::string ioDisplayLocation;  // the connection's path; the display's "IODisplayLocation" names it
+    std::string transportUpstream;
+    std::string transportDownstream;
+    std::shared_ptr<I2CChannel> service;  // set only for an "External" connection with a channel
+    int serviceLocation = 0;              // 1-based ordinal of the connection in registry order
+};
+
+// The displays of this machine and their registry records. Implementations are thread-safe; every
+// call blocks the caller while it reads the system.
+class DisplayRegistry {
+public:
+    virtual ~DisplayRegistry() = default;
+
+    virtual std::vector<OnlineDisplay> onlineDisplays() = 0;
+    // In registry order, each with its 1-based serviceLocation.
+    virtual std::vector<RegistryRecord> registryRecords() = 0;
+    // The display listing in the system profiler's JSON form:
+    // {"SPDisplaysDataType":[{"spdisplays_ndrvs":[{"_name":…,"_spdisplays_displayID":"<hex>",…}]}]}
+    virtual std::string profilerListing();
+};
+
+// The profiler-form listing of the given displays (the form profilerListing() returns).
+std::string profilerListingOf(const std::vector<OnlineDisplay>& displays);
+
+// The process's registry: the real one of this machine unless one was set (simulated mode, tests).
+std::shared_ptr<DisplayRegistry> displayRegistry();
+void setDisplayRegistry(std::shared_ptr<DisplayRegistry> registry);
+
+}  // namespace lumora::platform

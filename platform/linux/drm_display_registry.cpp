@@ -1,0 +1,189 @@
+#include "lumora/platform/drm_display_registry.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <system_error>
+
+#include "lumora/platform/edid_facts.h"
+
+namespace lumora::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readText(const fs::path& path) {
+    std::ifstream file(path);
+    std::string text;
+    std::getline(file, text);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+std::vector<std::uint8_t> readBytes(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A connector folder is "card<N>-<type>-<index>"; the card folder itself and render nodes are not.
+bool isConnectorFolder(const std::string& name) {
+    static const std::regex pattern("card[0-9]+-.+");
+    return std::regex_match(name, pattern);
+}
+
+bool isBuiltInType(const std::string& name) {
+    for (const char* type : {"-eDP-", "-LVDS-", "-DSI-"}) {
+        if (name.find(type) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The /dev node of the bus a connector's "ddc" link points to: the link names the adapter "i2c-N"
+// itself, or a device whose "i2c-dev" folder holds it. Only this connector's own link is read, so a
+// connector never takes another connector's bus.
+std::string busDeviceOf(const fs::path& connector, const fs::path& deviceRoot) {
+    std::error_code error;
+    const fs::path link = connector / "ddc";
+    if (!fs::exists(link, error)) {
+        return {};
+    }
+    const fs::path target = fs::canonical(link, error);
+    if (error) {
+        return {};
+    }
+    static const std::regex busName("i2c-[0-9]+");
+    if (std::regex_match(target.filename().string(), busName)) {
+        return (deviceRoot / target.filename()).string();
+    }
+    for (const auto& entry : fs::directory_iterator(target / "i2c-dev", error)) {
+        if (std::regex_match(entry.path().filename().string(), busName)) {
+            return (deviceRoot / entry.path().filename()).string();
+        }
+    }
+    return {};
+}
+
+void readPreferredMode(const fs::path& connector, double& width, double& height) {
+    const std::string mode = readText(connector / "modes");
+    const auto x = mode.find('x');
+    if (x == std::string::npos) {
+        return;
+    }
+    try {
+        width = std::stod(mode.substr(0, x));
+        height = std::stod(mode.substr(x + 1));
+    } catch (const std::exception&) {
+        width = height = 0;
+    }
+}
+
+}  // namespace
+
+DrmDisplayRegistry::DrmDisplayRegistry(fs::path sysfsRoot, fs::path deviceRoot, I2CChannelOpener opener)
+    : sysfsRoot_(std::move(sysfsRoot)), deviceRoot_(std::move(deviceRoot)), opener_(std::move(opener)) {}
+
+std::uint32_t DrmDisplayRegistry::displayNumberOf(const fs::path& connectorFolder) {
+    const std::string idText = readText(connectorFolder / "connector_id");
+    if (!idText.empty()) {
+        try {
+            std::size_t used = 0;
+            const unsigned long id = std::stoul(idText, &used, 10);
+            if (used == idText.size() && id > 0 && id <= 0xFFFFFFFFul) {
+                return static_cast<std::uint32_t>(id);
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    // FNV-1a of the folder name: the same connector keeps its number across starts. The top bit keeps
+    // derived numbers apart from the small numbers the kernel hands out.
+    std::uint32_t hash = 2166136261u;
+    for (const unsigned char c : connectorFolder.filename().string()) {
+        hash = (hash ^ c) * 16777619u;
+    }
+    return hash | 0x80000000u;
+}
+
+std::vector<DrmDisplayRegistry::Connector> DrmDisplayRegistry::scan() const {
+    std::vector<Connector> connectors;
+    std::error_code error;
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(sysfsRoot_, error)) {
+        if (isConnectorFolder(entry.path().filename().string())) {
+            folders.push_back(entry.path());
+        }
+    }
+    std::sort(folders.begin(), folders.end());
+    for (const auto& folder : folders) {
+        Connector connector;
+        connector.folder = folder;
+        connector.displayId = displayNumberOf(folder);
+        connector.connected = readText(folder / "status") == "connected";
+        connector.builtIn = isBuiltInType(folder.filename().string());
+        connector.edid = readBytes(folder / "edid");
+        connector.busDevice = busDeviceOf(folder, deviceRoot_);
+        readPreferredMode(folder, connector.width, connector.height);
+        connectors.push_back(std::move(connector));
+    }
+    return connectors;
+}
+
+std::vector<OnlineDisplay> DrmDisplayRegistry::onlineDisplays() {
+    std::vector<OnlineDisplay> displays;
+    double nextX = 0;
+    for (const auto& connector : scan()) {
+        if (!connector.connected) {
+            continue;
+        }
+        OnlineDisplay display;
+        display.displayId = connector.displayId;
+        display.builtIn = connector.builtIn;
+        // sysfs does not tell the desktop arrangement: screens are placed side by side in connector order.
+        display.bounds = {nextX, 0, connector.width, connector.height};
+        nextX += connector.width;
+        if (const auto facts = parseEdidFacts(connector.edid)) {
+            fillOnlineDisplayFromEdid(display, *facts, connector.folder.string());
+        }
+        displays.push_back(std::move(display));
+    }
+    return displays;
+}
+
+std::vector<RegistryRecord> DrmDisplayRegistry::registryRecords() {
+    std::vector<RegistryRecord> records;
+    int ordinal = 0;
+    for (const auto& connector : scan()) {
+        auto record = registryRecordFromEdid(parseEdidFacts(connector.edid), connector.folder.string(),
+                                             !connector.builtIn);
+        record.serviceLocation = ++ordinal;
+        if (connector.connected && !connector.builtIn && !connector.busDevice.empty()) {
+            record.service = channelFor(connector.busDevice);
+        }
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+std::shared_ptr<I2CChannel> DrmDisplayRegistry::channelFor(const std::string& devicePath) {
+    if (!opener_) {
+        return nullptr;
+    }
+    std::lock_guard lock(mutex_);
+    if (auto existing = channels_[devicePath].lock()) {
+        return existing;
+    }
+    auto channel = opener_(devicePath);
+    channels_[devicePath] = channel;
+    return channel;
+}
+
+std::shared_ptr<DisplayRegistry> makeSystemDisplayRegistry() {
+    return std::make_shared<DrmDisplayRegistry>();
+}
+
+}  // namespace lumora::platform
