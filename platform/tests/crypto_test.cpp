@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "lumora/platform/crypto.h"
+#include "lumora/testing/test_certificates.h"
 
 using namespace lumora::platform;
 
@@ -47,4 +48,21 @@ TEST(AesCbc, RefusesWrongLengthsAndBadPadding) {
 
 TEST(Sha256, KnownDigest) {
     EXPECT_EQ(toHex(sha256(asBytes("abc"))), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST(Ed25519, AcceptsOnlyTheSignatureOfTheSignedBytesUnderTheRightKey) {
+    const lumora::testing::Ed25519TestKey key;
+    const lumora::testing::Ed25519TestKey otherKey;
+    const std::string message = "installer bytes";
+    const std::string signature = key.sign(message);
+    std::string flipped = signature;
+    flipped[10] ^= 0x01;
+    EXPECT_TRUE(ed25519Verify(key.publicKeyPem(), asBytes(message), asBytes(signature)));
+    EXPECT_FALSE(ed25519Verify(key.publicKeyPem(), asBytes("installer bytez"), asBytes(signature)));
+    EXPECT_FALSE(ed25519Verify(key.publicKeyPem(), asBytes(message), asBytes(flipped)));
+    EXPECT_FALSE(ed25519Verify(otherKey.publicKeyPem(), asBytes(message), asBytes(signature)));
+    EXPECT_FALSE(ed25519Verify(key.publicKeyPem(), asBytes(message), asBytes(signature.substr(0, 63))));
+    EXPECT_FALSE(ed25519Verify("", asBytes(message), asBytes(signature)));
+    EXPECT_FALSE(ed25519Verify("-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n", asBytes(message),
+                               asBytes(signature)));
 }

@@ -28,6 +28,12 @@ std::optional<Bytes> base64Decode(std::string_view text);
 Bytes sha256(std::span<const std::uint8_t> data);
 std::string toHex(std::span<const std::uint8_t> data);
 
+// Checks an Ed25519 signature (64 bytes) of `message` against a public key in PEM text
+// ("-----BEGIN PUBLIC KEY-----"). False for a bad signature and also for a missing or malformed
+// key or a signature of the wrong length.
+bool ed25519Verify(std::string_view publicKeyPem, std::span<const std::uint8_t> message,
+                   std::span<const std::uint8_t> signature);
+
 inline std::span<const std::uint8_t> asBytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }

@@ -1,0 +1,264 @@
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "lumora/platform/http_client.h"
+
+namespace lumora::platform {
+namespace {
+
+void initialiseCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string urlPart(CURLU* url, CURLUPart part) {
+    char* value = nullptr;
+    if (curl_url_get(url, part, &value, 0) != CURLUE_OK || value == nullptr) {
+        return {};
+    }
+    std::string text(value);
+    curl_free(value);
+    return text;
+}
+
+struct Sink {
+    CURL* handle = nullptr;
+    const TransferControl* control = nullptr;
+    std::string* body = nullptr;
+    int fd = -1;
+    std::size_t maxBodyBytes = 0;
+    std::int64_t received = 0;
+    bool tooLarge = false;
+    bool cancelled = false;
+    int fileErrno = 0;
+};
+
+bool writeAll(Sink& sink, const char* data, std::size_t length) {
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::write(sink.fd, data + done, length - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            sink.fileErrno = errno;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Called for every chunk that arrives; returning less than the chunk fails the transfer.
+std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* context) {
+    auto& sink = *static_cast<Sink*>(context);
+    const std::size_t length = size * count;
+    if (sink.control->isCancelled && sink.control->isCancelled()) {
+        sink.cancelled = true;
+        return 0;
+    }
+    if (sink.fd >= 0) {
+        if (!writeAll(sink, data, length)) {
+            return 0;
+        }
+    } else {
+        if (sink.body->size() + length > sink.maxBodyBytes) {
+            sink.tooLarge = true;
+            return 0;
+        }
+        sink.body->append(data, length);
+    }
+    sink.received += static_cast<std::int64_t>(length);
+    if (sink.control->progress && length > 0) {
+        curl_off_t expected = -1;
+        curl_easy_getinfo(sink.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
+        sink.control->progress(sink.received, expected > 0 ? expected : -1);
+    }
+    return length;
+}
+
+// Called now and then, also while nothing arrives, so that a cancel is seen on a stalled transfer.
+int transferInfo(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto& sink = *static_cast<Sink*>(context);
+    if (sink.control->isCancelled && sink.control->isCancelled()) {
+        sink.cancelled = true;
+        return 1;
+    }
+    return 0;
+}
+
+HttpErrorKind errorKind(CURLcode code) {
+    switch (code) {
+        case CURLE_ABORTED_BY_CALLBACK:
+            return HttpErrorKind::cancelled;
+        case CURLE_OPERATION_TIMEDOUT:
+            return HttpErrorKind::timedOut;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return HttpErrorKind::cannotResolveHost;
+        case CURLE_COULDNT_CONNECT:
+            return HttpErrorKind::cannotConnect;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+            return HttpErrorKind::certificateRejected;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return HttpErrorKind::unsupportedScheme;
+        case CURLE_URL_MALFORMAT:
+            return HttpErrorKind::invalidUrl;
+        default:
+            return HttpErrorKind::transport;
+    }
+}
+
+long milliseconds(std::chrono::milliseconds value) { return static_cast<long>(value.count()); }
+
+}  // namespace
+
+std::optional<UrlParts> parseUrl(const std::string& text) {
+    initialiseCurlOnce();
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    UrlParts parts;
+    parts.scheme = urlPart(url.get(), CURLUPART_SCHEME);
+    parts.host = urlPart(url.get(), CURLUPART_HOST);
+    if (const auto port = urlPart(url.get(), CURLUPART_PORT); !port.empty()) {
+        parts.port = std::stoi(port);
+    }
+    parts.path = urlPart(url.get(), CURLUPART_PATH);
+    if (parts.path.empty()) {
+        parts.path = "/";
+    }
+    parts.query = urlPart(url.get(), CURLUPART_QUERY);
+    if (parts.scheme.empty()) {
+        return std::nullopt;
+    }
+    return parts;
+}
+
+CurlHttpClient::CurlHttpClient(HttpSettings settings) : settings_(std::move(settings)) {
+    initialiseCurlOnce();
+}
+
+HttpResult CurlHttpClient::send(const HttpRequest& request, const TransferControl& control) {
+    return perform(request, -1, control);
+}
+
+HttpResult CurlHttpClient::download(const HttpRequest& request, const std::filesystem::path& destination,
+                                    const TransferControl& control) {
+    const int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        HttpResult result;
+        result.error = HttpError{HttpErrorKind::fileError, std::strerror(errno)};
+        return result;
+    }
+    HttpResult result = perform(request, fd, control);
+    if (::close(fd) != 0 && !result.error) {
+        result.error = HttpError{HttpErrorKind::fileError, std::strerror(errno)};
+    }
+    return result;
+}
+
+HttpResult CurlHttpClient::perform(const HttpRequest& request, int fileDescriptor,
+                                   const TransferControl& control) {
+    HttpResult result;
+    const auto parts = parseUrl(request.url);
+    if (!parts) {
+        result.error = HttpError{HttpErrorKind::invalidUrl, "not an absolute address: " + request.url};
+        return result;
+    }
+    if (parts->scheme != "https" && !(parts->scheme == "http" && !settings_.httpsOnly)) {
+        result.error =
+            HttpError{HttpErrorKind::unsupportedScheme, "refused scheme \"" + parts->scheme + "\""};
+        return result;
+    }
+
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl) {
+        result.error = HttpError{HttpErrorKind::transport, "cannot create a transfer"};
+        return result;
+    }
+    CURL* handle = curl.get();
+    const char* protocols = settings_.httpsOnly ? "https" : "http,https";
+    char errorText[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!settings_.caFile.empty()) {
+        curl_easy_setopt(handle, CURLOPT_CAINFO, settings_.caFile.c_str());
+    }
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(settings_.connectTimeout));
+    if (settings_.totalTimeout.count() > 0) {
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, milliseconds(settings_.totalTimeout));
+    }
+    if (settings_.stallTimeout.count() > 0) {
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
+                         std::max(1L, static_cast<long>((settings_.stallTimeout.count() + 999) / 1000)));
+    }
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
+
+    if (request.method == "POST") {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(handle, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+    } else if (request.method != "GET") {
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        if (!request.body.empty()) {
+            curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(request.body.size()));
+            curl_easy_setopt(handle, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+        }
+    }
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, curl_slist_free_all);
+    for (const auto& [name, value] : request.headers) {
+        headers.reset(curl_slist_append(headers.release(), (name + ": " + value).c_str()));
+    }
+    if (headers) {
+        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    }
+
+    Sink sink;
+    sink.handle = handle;
+    sink.control = &control;
+    sink.body = &result.body;
+    sink.fd = fileDescriptor;
+    sink.maxBodyBytes = settings_.maxBodyBytes;
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, transferInfo);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &sink);
+
+    const CURLcode code = curl_easy_perform(handle);
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &result.status);
+    result.bytesReceived = sink.received;
+    if (code != CURLE_OK) {
+        HttpErrorKind kind = errorKind(code);
+        std::string message = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+        if (sink.cancelled) {
+            kind = HttpErrorKind::cancelled;
+            message = "cancelled";
+        } else if (code == CURLE_WRITE_ERROR && sink.tooLarge) {
+            kind = HttpErrorKind::tooLarge;
+            message = "the body is larger than " + std::to_string(settings_.maxBodyBytes) + " bytes";
+        } else if (code == CURLE_WRITE_ERROR && sink.fileErrno != 0) {
+            kind = HttpErrorKind::fileError;
+            message = std::strerror(sink.fileErrno);
+        }
+        result.error = HttpError{kind, message};
+    }
+    return result;
+}
+
+}  // namespace lumora::platform
