@@ -53,4 +53,20 @@ BundlePtr sdkResourceBundle() {
     return bundle;
 }
 
+BundlePtr mainBundle() {
+    static const BundlePtr bundle = []() -> BundlePtr {
+        if (const char* overridden = std::getenv("LUMORA_MAIN_BUNDLE");
+            overridden != nullptr && *overridden) {
+            return Bundle::open(overridden);
+        }
+        std::error_code error;
+        const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (error) {
+            return nullptr;
+        }
+        return Bundle::open(executable.parent_path().parent_path() / "Resources");
+    }();
+    return bundle;
+}
+
 }  // namespace lumora::sdk

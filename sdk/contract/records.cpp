@@ -43,22 +43,11 @@ std::string EventData::toJson() const {
     return json.dump();
 }
 
-std::string_view themeKeyString(ThemeKey key) {
-    switch (key) {
-        case ThemeKey::velmorTheme:
-            return "velmorTheme";
-        case ThemeKey::qorTheme:
-            return "qorTheme";
-        case ThemeKey::standardTheme:
-            return "standardTheme";
-    }
-    return "standardTheme";
-}
-
 std::optional<ThemeKey> themeKeyFromString(std::string_view key) {
-    for (ThemeKey candidate : {ThemeKey::velmorTheme, ThemeKey::qorTheme, ThemeKey::standardTheme}) {
-        if (themeKeyString(candidate) == key) {
-            return candidate;
+    for (const ThemeKey* candidate :
+         {&ThemeKey::velmorTheme, &ThemeKey::qorTheme, &ThemeKey::standardTheme}) {
+        if (candidate->key() == key) {
+            return *candidate;
         }
     }
     return std::nullopt;

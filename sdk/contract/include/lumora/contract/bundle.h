@@ -31,4 +31,8 @@ using BundlePtr = std::shared_ptr<const Bundle>;
 // LUMORA_SDK_RESOURCES. Found once and kept for the process; nothing when no candidate holds it.
 BundlePtr sdkResourceBundle();
 
+// The running application's own bundle: Contents/Resources beside the executable's Contents/MacOS
+// folder, or the folder named by LUMORA_MAIN_BUNDLE. Found once; nothing when no folder is there.
+BundlePtr mainBundle();
+
 }  // namespace lumora::sdk

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -10,21 +12,46 @@
 
 namespace lumora::sdk {
 
-// The three looks of the suite. Views read only the key string of the current one.
-enum class ThemeKey { velmorTheme, qorTheme, standardTheme };
+// A look of the suite, identified by its key text alone. Keys other than the three statics can exist
+// (read from storage, or made by a plug-in); views treat every key that is not "velmorTheme" or
+// "qorTheme" as the standard look.
+class ThemeKey {
+public:
+    explicit ThemeKey(std::string key) : key_(std::move(key)) {}
 
-std::string_view themeKeyString(ThemeKey key);
+    const std::string& key() const { return key_; }
+
+    static const ThemeKey velmorTheme;
+    static const ThemeKey qorTheme;
+    static const ThemeKey standardTheme;
+
+    friend bool operator==(const ThemeKey& a, const ThemeKey& b) { return a.key_ == b.key_; }
+    friend std::ostream& operator<<(std::ostream& out, const ThemeKey& key) { return out << key.key_; }
+
+private:
+    std::string key_;
+};
+
+inline const ThemeKey ThemeKey::velmorTheme{"velmorTheme"};
+inline const ThemeKey ThemeKey::qorTheme{"qorTheme"};
+inline const ThemeKey ThemeKey::standardTheme{"standardTheme"};
+
+inline std::string_view themeKeyString(const ThemeKey& key) { return key.key(); }
+// One of the three statics for its key text, or nothing for any other text.
 std::optional<ThemeKey> themeKeyFromString(std::string_view key);
 
-// An image by name, looked up in the given bundle and then in the SDK's own.
+// An image by name in a resource bundle. With no bundle the SDK's own bundle is searched; a name
+// missing from a given bundle is not searched for anywhere else.
 struct ImageRef {
     std::string name;
     BundlePtr bundle;
 
-    friend bool operator==(const ImageRef& a, const ImageRef& b) { return a.name == b.name && a.bundle == b.bundle; }
+    friend bool operator==(const ImageRef& a, const ImageRef& b) {
+        return a.name == b.name && a.bundle == b.bundle;
+    }
 };
 
-// The two icons of a sidebar button; observable so that a button redraws when one is replaced.
+// The two icons of a sidebar feature button; observable so that a button redraws when one is replaced.
 class SidebarButtonIconSet {
 public:
     SidebarButtonIconSet(ImageRef defaultIcon, ImageRef selectedIcon)
@@ -34,10 +61,40 @@ public:
     Published<ImageRef> selectedIcon;
 };
 
+// The five icons of a fixed sidebar button.
+class SidebarFixedButtonIconSet {
+public:
+    SidebarFixedButtonIconSet(ImageRef defaultIcon, ImageRef selectedIcon, ImageRef pressedIcon,
+                              ImageRef hoveredIcon, ImageRef disabledIcon)
+        : defaultIcon(std::move(defaultIcon)),
+          selectedIcon(std::move(selectedIcon)),
+          pressedIcon(std::move(pressedIcon)),
+          hoveredIcon(std::move(hoveredIcon)),
+          disabledIcon(std::move(disabledIcon)) {}
+
+    Published<ImageRef> defaultIcon;
+    Published<ImageRef> selectedIcon;
+    Published<ImageRef> pressedIcon;
+    Published<ImageRef> hoveredIcon;
+    Published<ImageRef> disabledIcon;
+};
+
 // One icon set per look; copying shares the icon set.
 struct ThemedIconSet {
     ThemeKey theme = ThemeKey::standardTheme;
     std::shared_ptr<SidebarButtonIconSet> iconSet;
 };
 
+struct ThemedFixedIconSet {
+    ThemeKey theme = ThemeKey::standardTheme;
+    std::shared_ptr<SidebarFixedButtonIconSet> iconSet;
+};
+
 }  // namespace lumora::sdk
+
+template <>
+struct std::hash<lumora::sdk::ThemeKey> {
+    std::size_t operator()(const lumora::sdk::ThemeKey& key) const noexcept {
+        return std::hash<std::string>{}(key.key());
+    }
+};

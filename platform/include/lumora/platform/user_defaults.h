@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace lumora::platform {
+
+// A key-value store of small typed settings that survive a restart. A value read with the wrong type
+// reads as absent. Thread-safe; every set takes effect at once for later reads.
+class UserDefaults {
+public:
+    using Value = std::variant<bool, std::int64_t, double, std::string>;
+
+    virtual ~UserDefaults() = default;
+
+    virtual std::optional<Value> value(const std::string& key) const = 0;
+    virtual void setValue(const std::string& key, Value value) = 0;
+    virtual void removeValue(const std::string& key) = 0;
+
+    bool contains(const std::string& key) const { return value(key).has_value(); }
+
+    std::optional<bool> boolValue(const std::string& key) const;
+    std::optional<std::int64_t> intValue(const std::string& key) const;
+    // Whole numbers read as doubles too.
+    std::optional<double> doubleValue(const std::string& key) const;
+    std::optional<std::string> stringValue(const std::string& key) const;
+
+    void setBool(const std::string& key, bool v) { setValue(key, Value{v}); }
+    void setInt(const std::string& key, std::int64_t v) { setValue(key, Value{v}); }
+    void setDouble(const std::string& key, double v) { setValue(key, Value{v}); }
+    void setString(const std::string& key, std::string v) { setValue(key, Value{std::move(v)}); }
+};
+
+// Keeps the values in memory only: the simulation, and what tests hand in.
+class MemoryUserDefaults : public UserDefaults {
+public:
+    std::optional<Value> value(const std::string& key) const override;
+    void setValue(const std::string& key, Value value) override;
+    void removeValue(const std::string& key) override;
+
+    // How many sets and removals reached the store (tests check that nothing was written).
+    std::size_t writeCount() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, Value> values_;
+    std::size_t writes_ = 0;
+};
+
+// One JSON object in a file, read when created and written whole (atomically) after every change.
+// A missing or unreadable file counts as empty; a failed write keeps the value in memory.
+class JsonFileUserDefaults : public UserDefaults {
+public:
+    explicit JsonFileUserDefaults(std::filesystem::path file);
+
+    std::optional<Value> value(const std::string& key) const override;
+    void setValue(const std::string& key, Value value) override;
+    void removeValue(const std::string& key) override;
+
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    void save() const;  // called with mutex_ held
+
+    std::filesystem::path file_;
+    mutable std::mutex mutex_;
+    std::map<std::string, Value> values_;
+};
+
+// The process's standard user defaults: Paths::configFolder()/"LumoraCenter"/"user-defaults.json",
+// created on first use. Tests build their own store instead.
+UserDefaults& standardUserDefaults();
+
+}  // namespace lumora::platform

@@ -1,0 +1,91 @@
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <system_error>
+
+#include "lumora/platform/paths.h"
+#include "lumora/platform/user_defaults.h"
+
+namespace lumora::platform {
+
+namespace {
+
+std::optional<UserDefaults::Value> fromJson(const nlohmann::json& json) {
+    if (json.is_boolean()) {
+        return UserDefaults::Value{json.get<bool>()};
+    }
+    if (json.is_number_integer()) {
+        return UserDefaults::Value{json.get<std::int64_t>()};
+    }
+    if (json.is_number_float()) {
+        return UserDefaults::Value{json.get<double>()};
+    }
+    if (json.is_string()) {
+        return UserDefaults::Value{json.get<std::string>()};
+    }
+    return std::nullopt;  // kinds we never write are dropped
+}
+
+nlohmann::json toJson(const UserDefaults::Value& value) {
+    return std::visit([](const auto& v) { return nlohmann::json(v); }, value);
+}
+
+}  // namespace
+
+JsonFileUserDefaults::JsonFileUserDefaults(std::filesystem::path file) : file_(std::move(file)) {
+    std::ifstream in(file_);
+    if (!in) {
+        return;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto json = nlohmann::json::parse(text.str(), nullptr, false);
+    if (!json.is_object()) {
+        std::cerr << "[UserDefaults] ignoring unreadable " << file_ << "\n";
+        return;
+    }
+    for (const auto& [key, item] : json.items()) {
+        if (auto value = fromJson(item)) {
+            values_.emplace(key, std::move(*value));
+        }
+    }
+}
+
+std::optional<UserDefaults::Value> JsonFileUserDefaults::value(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    auto it = values_.find(key);
+    return it == values_.end() ? std::nullopt : std::optional<Value>(it->second);
+}
+
+void JsonFileUserDefaults::setValue(const std::string& key, Value value) {
+    std::lock_guard lock(mutex_);
+    values_[key] = std::move(value);
+    save();
+}
+
+void JsonFileUserDefaults::removeValue(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    if (values_.erase(key) > 0) {
+        save();
+    }
+}
+
+void JsonFileUserDefaults::save() const {
+    nlohmann::json json = nlohmann::json::object();
+    for (const auto& [key, value] : values_) {
+        json[key] = toJson(value);
+    }
+    std::error_code error;
+    std::filesystem::create_directories(file_.parent_path(), error);
+    if (!writeFileAtomically(file_, json.dump(2) + "\n")) {
+        std::cerr << "[UserDefaults] could not write " << file_ << "\n";
+    }
+}
+
+UserDefaults& standardUserDefaults() {
+    static JsonFileUserDefaults defaults(Paths::configFolder() / "LumoraCenter" / "user-defaults.json");
+    return defaults;
+}
+
+}  // namespace lumora::platform

@@ -1,0 +1,47 @@
+#pragma once
+
+// The boundary between the plain theme core and Qt: colour conversion, the kit's pinned font and
+// the painters that the kit's widgets share.
+
+#include <QColor>
+#include <QFont>
+#include <QLinearGradient>
+#include <QPainterPath>
+#include <QRectF>
+#include <QString>
+#include <string>
+
+#include "lumora/uikit/button_look.h"
+#include "lumora/uikit/color.h"
+
+class QPainter;
+
+namespace lumora::sdk {
+
+QColor toQColor(const Color& color);
+Color fromQColor(const QColor& color);
+// Top to bottom over `rect`, colours spread evenly.
+QLinearGradient verticalGradient(const Gradient& gradient, const QRectF& rect);
+
+// The font family behind the kit's "system font", pinned so that renderings are the same on every
+// machine.
+inline constexpr const char* kKitFontFamily = "DejaVu Sans";
+// The kit's font at `size` points, regular weight (one point is one device-independent pixel).
+QFont kitFont(double size);
+
+inline QString toQString(const std::string& text) { return QString::fromStdString(text); }
+
+// A rounded rectangle; radius 0 gives square corners.
+QPainterPath roundedRectPath(const QRectF& rect, double radius);
+
+// Draws a button's look with its label inside `widgetRect` (the look's box plus its padding).
+void paintButtonLook(QPainter& painter, const ButtonLook& look, const QString& label,
+                     const QRectF& widgetRect);
+
+// The Qor look's corner marks of a w x h box at the origin: eight segments, in drawing order.
+struct Segment {
+    double x1, y1, x2, y2;
+};
+std::array<Segment, 8> qorCornerMarkSegments(double width, double height);
+
+}  // namespace lumora::sdk

@@ -1,0 +1,115 @@
+#include "lumora/uikit/kit_qt.h"
+
+#include <QPainter>
+#include <cmath>
+
+namespace lumora::sdk {
+
+QColor toQColor(const Color& c) {
+    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
+}
+
+Color fromQColor(const QColor& c) { return Color{c.redF(), c.greenF(), c.blueF(), c.alphaF()}; }
+
+QLinearGradient verticalGradient(const Gradient& gradient, const QRectF& rect) {
+    QLinearGradient result(rect.topLeft(), rect.bottomLeft());
+    const auto count = gradient.colors.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const double at = count == 1 ? 0.0 : static_cast<double>(i) / static_cast<double>(count - 1);
+        result.setColorAt(at, toQColor(gradient.colors[i]));
+    }
+    if (count == 1) {
+        result.setColorAt(1.0, toQColor(gradient.colors[0]));
+    }
+    return result;
+}
+
+QFont kitFont(double size) {
+    QFont font(kKitFontFamily);
+    font.setStyleHint(QFont::SansSerif);
+    font.setWeight(QFont::Normal);
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+    return font;
+}
+
+QPainterPath roundedRectPath(const QRectF& rect, double radius) {
+    QPainterPath path;
+    if (radius <= 0) {
+        path.addRect(rect);
+    } else {
+        path.addRoundedRect(rect, radius, radius);
+    }
+    return path;
+}
+
+std::array<Segment, 8> qorCornerMarkSegments(double w, double h) {
+    return {{{0, -0.5, 0, 7},
+             {0, 0, 7, 0},
+             {w, -0.5, w, 7},
+             {w, 0, w - 7, 0},
+             {0, h + 0.5, 0, h - 7},
+             {0, h, 7, h},
+             {w, h + 0.5, w, h - 7},
+             {w, h, w - 7, h}}};
+}
+
+namespace {
+
+QPen hairline(const Color& color) {
+    QPen pen(toQColor(color), 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    return pen;
+}
+
+// One-point lines are kept inside the box (moved in by half a point), so that at one device pixel
+// per point they are not cut in half by the widget's edge.
+QRectF strokeRect(const QRectF& box) { return box.adjusted(0.5, 0.5, -0.5, -0.5); }
+
+}  // namespace
+
+void paintButtonLook(QPainter& painter, const ButtonLook& look, const QString& label,
+                     const QRectF& widgetRect) {
+    if (!look.visible) {
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF box(widgetRect.left() + look.padding, widgetRect.top() + look.padding, look.width,
+                     look.height);
+    const QPainterPath clip = roundedRectPath(box, look.cornerRadius);
+
+    if (const auto* color = std::get_if<Color>(&look.background)) {
+        painter.fillPath(clip, toQColor(*color));
+    } else if (const auto* gradient = std::get_if<Gradient>(&look.background)) {
+        painter.fillPath(clip, verticalGradient(*gradient, box));
+    }
+    if (look.outline) {
+        painter.setPen(hairline(*look.outline));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(roundedRectPath(strokeRect(box), std::max(0.0, look.cornerRadius - 0.5)));
+    }
+    if (look.frame) {
+        painter.setPen(hairline(*look.frame));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(strokeRect(box));
+    }
+    if (look.cornerMarks) {
+        painter.setPen(hairline(*look.cornerMarks));
+        // Moved inward by half a point like the frame, so the marks stay on top of it.
+        auto inward = [](double v, double size) { return v <= size / 2 ? v + 0.5 : v - 0.5; };
+        auto map = [&](double x, double y) {
+            return QPointF(box.left() + inward(x, look.width), box.top() + inward(y, look.height));
+        };
+        for (const Segment& s : qorCornerMarkSegments(look.width, look.height)) {
+            painter.drawLine(map(s.x1, s.y1), map(s.x2, s.y2));
+        }
+    }
+    painter.setClipPath(clip);
+    painter.setFont(kitFont(look.fontSize));
+    // Without a colour of its own the label takes the page's default text colour.
+    painter.setPen(look.textColor ? toQColor(*look.textColor) : QColor(Qt::black));
+    painter.drawText(box, Qt::AlignCenter, label);
+    painter.restore();
+}
+
+}  // namespace lumora::sdk
