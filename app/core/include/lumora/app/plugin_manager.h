@@ -1,0 +1,136 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "lumora/app/app_data_manager.h"
+#include "lumora/app/fixed_button_selection.h"
+#include "lumora/contract/device_finder_plugin.h"
+#include "lumora/contract/event_collector.h"
+#include "lumora/contract/feature_info.h"
+#include "lumora/contract/function_plugin.h"
+#include "lumora/contract/logger.h"
+#include "lumora/contract/lumora_device.h"
+#include "lumora/contract/main_app_service.h"
+#include "lumora/contract/mouse_event.h"
+#include "lumora/contract/observable.h"
+#include "lumora/contract/plugin_metadata.h"
+
+class QWidget;
+
+namespace lumora::platform {
+class DispatchQueue;
+class DynamicLoader;
+}  // namespace lumora::platform
+
+namespace lumora::sdk {
+class ThemeEnvironment;
+}
+
+namespace lumora::app {
+
+// One sidebar row: a function plug-in and the features it offers for the current device.
+struct FeatureRow {
+    sdk::PluginMetadata plugin;
+    std::vector<sdk::FeatureInfo> features;
+
+    // Rows are equal when they name the same plug-in and features; an unchanged table is not
+    // announced again.
+    friend bool operator==(const FeatureRow& a, const FeatureRow& b) {
+        return a.plugin.pluginName == b.plugin.pluginName && a.plugin.version == b.plugin.version &&
+               a.features == b.features;
+    }
+};
+
+// What one plug-in library built; either may be absent.
+struct LoadedPlugins {
+    sdk::DeviceFinderPluginPtr deviceFinder;
+    sdk::FunctionPluginPtr functionPlugin;
+};
+
+// Where the manager finds what it does not own.
+struct PluginManagerEnvironment {
+    // The application bundle's frameworks folder; by default the one of the running program.
+    std::filesystem::path frameworksFolder;
+    // The dynamic loader; by default dlopen.
+    platform::DynamicLoader* loader = nullptr;
+    // The queue the feature table changes on; by default the process's main queue at that moment.
+    std::shared_ptr<platform::DispatchQueue> mainQueue;
+};
+
+// Finds, loads and owns the plug-ins, and keeps the sidebar's feature table. Loading and every
+// published field belong to the main queue. Hold it in a std::shared_ptr: queued work checks that
+// the manager still exists.
+class PluginManager : public std::enable_shared_from_this<PluginManager> {
+public:
+    // Names the plug-in search skips: the SDK itself in either folder.
+    static constexpr const char* kSDKLibraryFileName = "libLumoraCenter-SDK.so";
+    static constexpr const char* kSDKFrameworkName = "LumoraCenter-SDK";
+
+    PluginManager(sdk::LoggerPtr logger, sdk::EventCollectorPtr eventCollector,
+                  std::shared_ptr<IAppDataManager> appDataManager, PluginManagerEnvironment environment = {});
+
+    // Loads every plug-in: the ".so" files of the data folder's "Plugins", each with its resource
+    // bundle, then the frameworks of the application bundle that no loaded plug-in already names.
+    // False (with "Can't loaded plugins") when a folder cannot be listed; what loaded stays loaded.
+    bool loadPlugins(const sdk::MainAppServicePtr& host);
+    LoadedPlugins loadPluginWithBundle(const std::filesystem::path& path, const sdk::MainAppServicePtr& host);
+    LoadedPlugins loadPluginWithoutBundle(const std::filesystem::path& path,
+                                          const sdk::MainAppServicePtr& host);
+
+    const std::vector<sdk::DeviceFinderPluginPtr>& deviceFinderPlugins() const {
+        return deviceFinderPlugins_;
+    }
+    const std::vector<sdk::FunctionPluginPtr>& functionPlugins() const { return functionPlugins_; }
+
+    // Rebuilds the table for the device on the main queue, then calls the completion there.
+    void setCurrentDevice(sdk::LumoraDevicePtr device, std::function<void()> completion);
+    // The rows for a device, function plug-ins by ascending precedence (equal ones in load order).
+    std::vector<FeatureRow> buildFeatureTable(const sdk::LumoraDevicePtr& device) const;
+    // On the main queue: asks one plug-in anew for the current device's features, keeps the other
+    // rows, selects the table's first feature and clears the fixed button.
+    void refreshFeatures(const std::string& pluginName);
+    // The page of a feature, owned by the caller; a text when no loaded plug-in has that name.
+    // Needs a QApplication.
+    std::unique_ptr<QWidget> featureView(const sdk::LumoraDevicePtr& device, const sdk::FeatureInfo& feature,
+                                         sdk::ThemeEnvironment& themeProvider) const;
+    // Hands a mouse event to every function plug-in whose name is among the clients.
+    void notifyMouseEventTriggered(const std::set<std::string>& activeClients, sdk::MouseEventType type,
+                                   const sdk::MouseEvent& event);
+
+    sdk::Published<std::vector<FeatureRow>> featureTable;
+    sdk::Published<sdk::LumoraDevicePtr> currentDevice;
+    sdk::Published<std::optional<sdk::FeatureInfo>> currentFeature;
+    sdk::Published<FixedButtonSelection> currentFixedbutton{FixedButtonSelection::none};
+
+    const sdk::LoggerPtr& logger() const { return logger_; }
+    const sdk::EventCollectorPtr& eventCollector() const { return eventCollector_; }
+    const std::shared_ptr<IAppDataManager>& appDataManager() const { return appDataManager_; }
+
+    // <bundle>/Contents/Frameworks of the running program.
+    static std::filesystem::path defaultFrameworksFolder();
+
+private:
+    LoadedPlugins load(const std::filesystem::path& path, const sdk::MainAppServicePtr& host,
+                       bool withBundle);
+    void keep(LoadedPlugins plugins);
+    bool isLoadedName(const std::string& name) const;
+    std::vector<sdk::FunctionPluginPtr> functionPluginsByPrecedence() const;
+    void onMainQueue(std::function<void(PluginManager&)> work);
+
+    sdk::LoggerPtr logger_;
+    sdk::EventCollectorPtr eventCollector_;
+    std::shared_ptr<IAppDataManager> appDataManager_;
+    std::filesystem::path frameworksFolder_;
+    platform::DynamicLoader& loader_;
+    std::shared_ptr<platform::DispatchQueue> mainQueue_;
+    std::vector<sdk::DeviceFinderPluginPtr> deviceFinderPlugins_;
+    std::vector<sdk::FunctionPluginPtr> functionPlugins_;
+};
+
+}  // namespace lumora::app

@@ -1,0 +1,275 @@
+#include "lumora/app/plugin_manager.h"
+
+#include <algorithm>
+#include <exception>
+#include <system_error>
+
+#include "lumora/contract/bundle.h"
+#include "lumora/contract/plugin_builder.h"
+#include "lumora/contract/sdk_version.h"
+#include "lumora/platform/dispatch.h"
+#include "lumora/platform/dynamic_loader.h"
+
+namespace lumora::app {
+namespace fs = std::filesystem;
+namespace {
+
+// The entries of a folder with the given extension, by name. The order in which the system lists
+// a folder means nothing, so the manager settles on one that every start repeats.
+std::optional<std::vector<fs::path>> listFolder(const fs::path& folder, const std::string& extension) {
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    if (error) {
+        return std::nullopt;
+    }
+    std::vector<fs::path> kept;
+    for (const fs::directory_iterator end; entries != end; entries.increment(error)) {
+        if (error) {
+            return std::nullopt;
+        }
+        if (entries->path().extension() == extension) {  // exact: ".SO" is no plug-in
+            kept.push_back(entries->path());
+        }
+    }
+    if (error) {
+        return std::nullopt;
+    }
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+fs::path absolutePath(const fs::path& path) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    return (error ? path : absolute).lexically_normal();
+}
+
+std::string describeException(std::exception_ptr thrown) {
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
+}  // namespace
+
+PluginManager::PluginManager(sdk::LoggerPtr logger, sdk::EventCollectorPtr eventCollector,
+                             std::shared_ptr<IAppDataManager> appDataManager,
+                             PluginManagerEnvironment environment)
+    : logger_(std::move(logger)),
+      eventCollector_(std::move(eventCollector)),
+      appDataManager_(std::move(appDataManager)),
+      frameworksFolder_(environment.frameworksFolder.empty() ? defaultFrameworksFolder()
+                                                             : std::move(environment.frameworksFolder)),
+      loader_(environment.loader ? *environment.loader : platform::systemDynamicLoader()),
+      mainQueue_(std::move(environment.mainQueue)) {}
+
+fs::path PluginManager::defaultFrameworksFolder() {
+    std::error_code error;
+    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
+    // <bundle>/Contents/MacOS/<program>
+    const fs::path bundle = executable.parent_path().parent_path().parent_path();
+    return bundle / "Contents" / "Frameworks";
+}
+
+bool PluginManager::loadPlugins(const sdk::MainAppServicePtr& host) {
+    deviceFinderPlugins_.clear();
+    functionPlugins_.clear();
+
+    const auto libraries = listFolder(absolutePath(appDataManager_->pluginsUrl()), ".so");
+    if (!libraries) {
+        logger_->logError("Can't loaded plugins");
+        return false;
+    }
+    for (const fs::path& library : *libraries) {
+        if (library.filename() == kSDKLibraryFileName) {
+            continue;
+        }
+        keep(loadPluginWithBundle(library, host));
+    }
+
+    const auto frameworks = listFolder(absolutePath(frameworksFolder_), ".framework");
+    if (!frameworks) {
+        logger_->logError("Can't loaded plugins");
+        return false;
+    }
+    for (const fs::path& framework : *frameworks) {
+        const std::string name = framework.stem().string();
+        // A plug-in installed in the data folder overrides the copy inside the application.
+        if (name == kSDKFrameworkName || isLoadedName(name)) {
+            continue;
+        }
+        keep(loadPluginWithoutBundle(framework / ("lib" + name + ".so"), host));
+    }
+    return true;
+}
+
+LoadedPlugins PluginManager::loadPluginWithBundle(const fs::path& path, const sdk::MainAppServicePtr& host) {
+    return load(path, host, true);
+}
+
+LoadedPlugins PluginManager::loadPluginWithoutBundle(const fs::path& path,
+                                                     const sdk::MainAppServicePtr& host) {
+    return load(path, host, false);
+}
+
+LoadedPlugins PluginManager::load(const fs::path& givenPath, const sdk::MainAppServicePtr& host,
+                                  bool withBundle) {
+    // By absolute path: a bare file name would make the loader search the library path instead.
+    const fs::path path = absolutePath(givenPath);
+    const std::string pathText = path.string();
+
+    // The library stays loaded for the life of the process whatever happens below: objects it made
+    // may still run after they were let go.
+    const platform::LoadedLibrary library = loader_.open(path);
+    if (!library.handle) {
+        logger_->logError("Error opening lib: " + library.error.value_or("unknown error") +
+                          ", path: " + pathText);
+        return {};
+    }
+    void* entry = loader_.symbol(library.handle, sdk::kCreatePluginSymbol);
+    if (!entry) {
+        logger_->logError("Error loading lib: symbol createPlugin not found, path: " + pathText);
+        return {};
+    }
+
+    LoadedPlugins built;
+    try {
+        const auto createPlugin = reinterpret_cast<sdk::CreatePluginFunction>(entry);
+        const std::unique_ptr<sdk::PluginBuilder> builder(createPlugin());
+        if (!builder) {
+            logger_->logError("Error loading lib: createPlugin returned no builder, path: " + pathText);
+            return {};
+        }
+        built.deviceFinder = builder->buildDeviceFinderPlugin(logger_, eventCollector_, host);
+
+        sdk::BundlePtr bundle;
+        if (withBundle) {
+            // libFoo.so -> libFoo.bundle beside it; only the final extension is replaced.
+            const std::string name = path.stem().string();
+            const fs::path bundlePath = path.parent_path() / (name + ".bundle");
+            bundle = sdk::Bundle::open(bundlePath);
+            if (!bundle) {
+                logger_->logInformation("dylib name: " + name + " does not have bundle file " +
+                                        bundlePath.string());
+            }
+        }
+        built.functionPlugin =
+            builder->buildFunctionPlugin(logger_, eventCollector_, host, std::move(bundle));
+    } catch (...) {
+        logger_->logError("Error loading lib: " + describeException(std::current_exception()) +
+                          ", path: " + pathText);
+        return {};
+    }
+
+    // A plug-in written against a newer contract may call what this SDK lacks: skip the whole file.
+    for (const sdk::PluginMetadata* metadata :
+         {built.deviceFinder ? &built.deviceFinder->pluginMetadata() : nullptr,
+          built.functionPlugin ? &built.functionPlugin->pluginMetadata() : nullptr}) {
+        if (metadata && metadata->dependencySDKVersion > sdk::kSDKVersion) {
+            logger_->logError("Error loading lib: plugin " + metadata->pluginName + " needs SDK version " +
+                              std::to_string(metadata->dependencySDKVersion) + ", this SDK is version " +
+                              std::to_string(sdk::kSDKVersion) + ", path: " + pathText);
+            return {};
+        }
+    }
+    return built;
+}
+
+void PluginManager::keep(LoadedPlugins plugins) {
+    if (plugins.deviceFinder) {
+        deviceFinderPlugins_.push_back(std::move(plugins.deviceFinder));
+    }
+    if (plugins.functionPlugin) {
+        functionPlugins_.push_back(std::move(plugins.functionPlugin));
+    }
+}
+
+bool PluginManager::isLoadedName(const std::string& name) const {
+    return std::any_of(deviceFinderPlugins_.begin(), deviceFinderPlugins_.end(),
+                       [&](const auto& p) { return p->pluginMetadata().pluginName == name; }) ||
+           std::any_of(functionPlugins_.begin(), functionPlugins_.end(),
+                       [&](const auto& p) { return p->pluginMetadata().pluginName == name; });
+}
+
+std::vector<sdk::FunctionPluginPtr> PluginManager::functionPluginsByPrecedence() const {
+    std::vector<sdk::FunctionPluginPtr> sorted = functionPlugins_;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a->precedence() < b->precedence(); });
+    return sorted;
+}
+
+void PluginManager::onMainQueue(std::function<void(PluginManager&)> work) {
+    std::weak_ptr<PluginManager> weak = weak_from_this();
+    platform::DispatchQueue& queue = mainQueue_ ? *mainQueue_ : platform::mainQueue();
+    queue.post([weak, work = std::move(work)] {
+        if (auto self = weak.lock()) {
+            work(*self);
+        }
+    });
+}
+
+void PluginManager::setCurrentDevice(sdk::LumoraDevicePtr device, std::function<void()> completion) {
+    onMainQueue([device = std::move(device), completion = std::move(completion)](PluginManager& self) {
+        self.featureTable.set(self.buildFeatureTable(device));
+        if (completion) {
+            completion();
+        }
+    });
+}
+
+std::vector<FeatureRow> PluginManager::buildFeatureTable(const sdk::LumoraDevicePtr& device) const {
+    std::vector<FeatureRow> rows;
+    for (const auto& plugin : functionPluginsByPrecedence()) {
+        rows.push_back({plugin->pluginMetadata(), plugin->getFeatures(device)});
+    }
+    return rows;
+}
+
+void PluginManager::refreshFeatures(const std::string& pluginName) {
+    onMainQueue([pluginName](PluginManager& self) {
+        const auto sorted = self.functionPluginsByPrecedence();
+        const sdk::LumoraDevicePtr device = self.currentDevice.get();
+        if (!device) {
+            return;
+        }
+        const std::vector<FeatureRow>& present = self.featureTable.get();
+        std::vector<FeatureRow> rows;
+        for (const auto& plugin : sorted) {
+            const sdk::PluginMetadata& metadata = plugin->pluginMetadata();
+            if (metadata.pluginName == pluginName) {
+                rows.push_back({metadata, plugin->getFeatures(device)});
+                continue;
+            }
+            const auto old = std::find_if(present.begin(), present.end(), [&](const FeatureRow& row) {
+                return row.plugin.pluginName == metadata.pluginName;
+            });
+            rows.push_back(
+                {metadata, old == present.end() ? std::vector<sdk::FeatureInfo>{} : old->features});
+        }
+        std::optional<sdk::FeatureInfo> first;
+        for (const FeatureRow& row : rows) {
+            if (!row.features.empty()) {
+                first = row.features.front();
+                break;
+            }
+        }
+        self.featureTable.set(std::move(rows));
+        self.currentFeature.set(std::move(first));
+        self.currentFixedbutton.set(FixedButtonSelection::none);
+    });
+}
+
+void PluginManager::notifyMouseEventTriggered(const std::set<std::string>& activeClients,
+                                              sdk::MouseEventType type, const sdk::MouseEvent& event) {
+    for (const auto& plugin : functionPlugins_) {
+        if (activeClients.count(plugin->pluginMetadata().pluginName) != 0) {
+            plugin->notifiedMouseEventTriggered(type, event);
+        }
+    }
+}
+
+}  // namespace lumora::app

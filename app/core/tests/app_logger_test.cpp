@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "lumora/app/console_logger.h"
+#include "lumora/app/file_logger.h"
+#include "lumora/platform/clock.h"
+#include "lumora/platform/paths.h"
+#include "lumora/platform/system_log.h"
+#include "test_support.h"
+
+using lumora::app::testing::readLog;
+using lumora::app::testing::testKeys;
+using lumora::sdk::LoggerLevel;
+
+namespace {
+
+constexpr const char* kStamp = "2023-11-14T22:13:20.000Z";
+
+class AppLogger : public ::testing::Test {
+protected:
+    lumora::platform::TemporaryFolder temp{"appcore-log"};
+    lumora::platform::ManualClock clock;
+    lumora::platform::MemorySystemLog systemLog;
+    lumora::sdk::FileLogger sdkLogger{testKeys(), clock, systemLog};
+    lumora::app::FileLogger logger{testKeys(), sdkLogger, clock, systemLog};
+
+    std::vector<std::string> lines() const { return readLog(sdkLogger.filePath(), testKeys()); }
+    void open() {
+        ASSERT_TRUE(sdkLogger.initLogFile((temp.path() / "Logs").string()));
+        EXPECT_TRUE(logger.initLogFile("the folder is not used"));
+    }
+};
+
+TEST_F(AppLogger, TaggedAndUntaggedLinesShareTheOneFileInAppendOrder) {
+    open();
+    logger.logInformation("first");
+    logger.log(LoggerLevel::Warning, "Pellora", "second");
+    sdkLogger.logError("third");
+    logger.log(LoggerLevel::Error, "Tessaly", "fourth");
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           std::string(kStamp) + ";first\n", std::string(kStamp) + ";Pellora;second\n",
+                           std::string(kStamp) + ";third\n", std::string(kStamp) + ";Tessaly;fourth\n"}));
+}
+
+TEST_F(AppLogger, EachKindOfLineFollowsItsOwnThreshold) {
+    open();
+    // Tagged lines: this object's threshold, Information at first.
+    logger.log(LoggerLevel::Debug, "T", "tagged debug");
+    logger.log(LoggerLevel::Information, "T", "tagged info");
+    // Untagged lines: the SDK logger's threshold, whatever this object's says.
+    logger.setMiniumLogLevel(LoggerLevel::Trace);
+    logger.logDebug("untagged debug, SDK at Information");
+    sdkLogger.setMiniumLogLevel(LoggerLevel::Debug);
+    logger.setMiniumLogLevel(LoggerLevel::Error);
+    logger.logDebug("untagged debug, SDK at Debug");
+    logger.log(LoggerLevel::Warning, "T", "tagged warning under Error");
+
+    EXPECT_EQ(lines(), (std::vector<std::string>{std::string(kStamp) + ";T;tagged info\n",
+                                                 std::string(kStamp) + ";untagged debug, SDK at Debug\n"}));
+    EXPECT_EQ(logger.miniumLogLevel(), LoggerLevel::Error);
+}
+
+TEST_F(AppLogger, TaggedLinesBeforeAttachingAreLostWithASystemLogMessage) {
+    ASSERT_TRUE(sdkLogger.initLogFile((temp.path() / "Logs").string()));
+    logger.log(LoggerLevel::Error, "T", "too early");
+    EXPECT_TRUE(systemLog.contains("File handle is not initialized."));
+    EXPECT_TRUE(lines().empty());
+
+    // Attaching works even when the SDK has no file yet: it reports success and stays detached.
+    lumora::sdk::FileLogger unopened{testKeys(), clock, systemLog};
+    lumora::app::FileLogger detached{testKeys(), unopened, clock, systemLog};
+    EXPECT_TRUE(detached.initLogFile("/nowhere"));
+}
+
+TEST_F(AppLogger, WrongKeyMaterialDropsTaggedLinesSilently) {
+    open();
+    lumora::platform::MemorySystemLog quiet;
+    lumora::app::FileLogger badKeys{lumora::sdk::KavoCryptKeys({"short", "", "", ""}, {"iv", "", ""}),
+                                    sdkLogger, clock, quiet};
+    ASSERT_TRUE(badKeys.initLogFile(""));
+    badKeys.log(LoggerLevel::Error, "T", "dropped");
+    EXPECT_TRUE(lines().empty());
+    EXPECT_TRUE(quiet.entries().empty());
+}
+
+TEST(ConsoleLoggerTest, StoresItsThresholdAndWritesNothing) {
+    lumora::app::ConsoleLogger logger;
+    logger.setMiniumLogLevel(LoggerLevel::Trace);
+    EXPECT_EQ(logger.miniumLogLevel(), LoggerLevel::Trace);
+    logger.logError("nothing");
+    EXPECT_TRUE(logger.initLogFile("/anywhere"));
+}
+
+}  // namespace

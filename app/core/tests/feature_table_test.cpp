@@ -1,0 +1,175 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QWidget>
+
+#include "lumora/app/plugin_manager.h"
+#include "lumora/platform/manual_queue.h"
+#include "lumora/platform/paths.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+using lumora::app::FeatureRow;
+using lumora::app::FixedButtonSelection;
+using lumora::app::PluginManager;
+using lumora::app::PluginManagerEnvironment;
+using namespace lumora::app::testing;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+std::vector<std::string> rowNames(const std::vector<FeatureRow>& rows) {
+    std::vector<std::string> names;
+    for (const auto& row : rows) {
+        std::string text = row.plugin.pluginName + ":";
+        for (const auto& feature : row.features) text += " " + feature.featureName;
+        names.push_back(text);
+    }
+    return names;
+}
+
+// Function plug-ins loaded in the order given, through files named so that they list in that order.
+class FeatureTable : public ::testing::Test {
+protected:
+    lumora::platform::TemporaryFolder temp{"appcore-features"};
+    FakeLoader loader;
+    std::shared_ptr<lumora::platform::ManualQueue> queue = std::make_shared<lumora::platform::ManualQueue>();
+    std::shared_ptr<PluginManager> manager;
+    std::vector<std::shared_ptr<FakeFunctionPlugin>> plugins;
+    lumora::sdk::LumoraDevicePtr device =
+        std::make_shared<lumora::sdk::LumoraDevice>("M27", "SN1", "Left", nullptr);
+
+    void load(const std::vector<std::pair<std::string, std::int64_t>>& namesAndPrecedence) {
+        for (std::size_t i = 0; i < namesAndPrecedence.size(); ++i) {
+            const std::string file = "lib" + std::to_string(i) + namesAndPrecedence[i].first + ".so";
+            auto plugin = std::make_shared<FakeFunctionPlugin>(namesAndPrecedence[i].first,
+                                                               namesAndPrecedence[i].second);
+            plugin->featureNames = {namesAndPrecedence[i].first + "1"};
+            loader.libraries[file].functionPlugin = plugin;
+            plugins.push_back(plugin);
+            touchFile(temp.path() / "Plugins" / file);
+        }
+        fs::create_directories(temp.path() / "Frameworks");
+        manager = std::make_shared<PluginManager>(
+            std::make_shared<RecordingLogger>(), nullptr, std::make_shared<FixedDataManager>(temp.path()),
+            PluginManagerEnvironment{temp.path() / "Frameworks", &loader, queue});
+        ASSERT_TRUE(manager->loadPlugins(std::make_shared<StubHost>()));
+    }
+};
+
+TEST_F(FeatureTable, RowsFollowAscendingPrecedenceAndKeepLoadOrderForEqualOnes) {
+    load({{"A", 100}, {"B", 100}, {"Empty", 500}, {"C", 10}});
+    plugins[1]->featureNames = {"B1", "B2", "B3"};
+    plugins[2]->featureNames = {};
+    const auto rows = manager->buildFeatureTable(device);
+    EXPECT_THAT(rowNames(rows), ElementsAre("C: C1", "A: A1", "B: B1 B2 B3", "Empty:"));
+    EXPECT_EQ(plugins[0]->lastDevice, device);
+    // The stored list keeps its load order.
+    EXPECT_EQ(manager->functionPlugins()[3]->pluginMetadata().pluginName, "C");
+}
+
+TEST_F(FeatureTable, SettingTheDeviceRebuildsOnTheMainQueueThenCompletes) {
+    load({{"A", 1}});
+    std::vector<std::string> seen;
+    manager->setCurrentDevice(
+        device, [&] { seen.push_back("done with " + std::to_string(manager->featureTable.get().size())); });
+    manager->setCurrentDevice(nullptr, [&] { seen.push_back("second"); });
+    EXPECT_THAT(manager->featureTable.get(), IsEmpty());  // nothing before the hop
+    EXPECT_EQ(queue->runUntilIdle(), 2u);
+    EXPECT_THAT(seen, ElementsAre("done with 1", "second"));
+    EXPECT_EQ(plugins[0]->featureRequests, 2);
+    // The window's own fields stay as they were.
+    EXPECT_FALSE(manager->currentDevice.get());
+    EXPECT_FALSE(manager->currentFeature.get());
+}
+
+TEST_F(FeatureTable, RefreshAsksOnePluginAnewAndMovesTheSelectionToTheFirstFeature) {
+    load({{"A", 1}, {"B", 2}, {"Late", 3}});
+    // Without a current device nothing happens.
+    manager->refreshFeatures("B");
+    queue->runUntilIdle();
+    EXPECT_THAT(manager->featureTable.get(), IsEmpty());
+
+    manager->currentDevice.set(device);
+    auto table = manager->buildFeatureTable(device);
+    table.pop_back();  // "Late" was never asked
+    manager->featureTable.set(table);
+    plugins[0]->featureNames = {"A-new"};
+    plugins[1]->featureNames = {"B-new"};
+    plugins[2]->featureNames = {"Late-new"};
+    manager->currentFeature.set(table[1].features[0]);
+    manager->currentFixedbutton.set(FixedButtonSelection::help);
+    const int askedA = plugins[0]->featureRequests;
+
+    manager->refreshFeatures("B");
+    EXPECT_EQ(manager->currentFixedbutton.get(), FixedButtonSelection::help);  // not before the hop
+    queue->runUntilIdle();
+    EXPECT_THAT(rowNames(manager->featureTable.get()), ElementsAre("A: A1", "B: B-new", "Late:"));
+    EXPECT_EQ(plugins[0]->featureRequests, askedA);
+    EXPECT_EQ(manager->currentFeature.get()->featureName, "A1");
+    EXPECT_EQ(manager->currentFixedbutton.get(), FixedButtonSelection::none);
+
+    // A name no plug-in has keeps the rows and still moves the selection.
+    manager->currentFeature.set(manager->featureTable.get()[1].features[0]);
+    manager->refreshFeatures("Nobody");
+    queue->runUntilIdle();
+    EXPECT_THAT(rowNames(manager->featureTable.get()), ElementsAre("A: A1", "B: B-new", "Late:"));
+    EXPECT_EQ(manager->currentFeature.get()->featureName, "A1");
+
+    // A table without any feature selects nothing.
+    plugins[1]->featureNames = {};
+    manager->featureTable.set({});
+    manager->refreshFeatures("B");
+    queue->runUntilIdle();
+    EXPECT_FALSE(manager->currentFeature.get());
+}
+
+TEST_F(FeatureTable, QueuedWorkOfAManagerThatIsGoneDoesNothing) {
+    load({{"A", 1}});
+    bool completed = false;
+    manager->setCurrentDevice(device, [&] { completed = true; });
+    manager.reset();
+    loader.libraries.clear();
+    plugins.clear();
+    queue->runUntilIdle();
+    EXPECT_FALSE(completed);
+}
+
+TEST_F(FeatureTable, TheFeaturePageComesFromThePluginNamedByTheFeature) {
+    ensureQtApplication();
+    load({{"A", 1}, {"B", 2}});
+    QWidget* page = nullptr;
+    plugins[1]->pageFactory = [&] { return page = new QWidget; };
+    // The fakes never touch the theme provider, whose type the kit defines.
+    alignas(std::max_align_t) unsigned char storage[64] = {};
+    auto& theme = *reinterpret_cast<lumora::sdk::ThemeEnvironment*>(storage);
+
+    const auto features = plugins[1]->getFeatures(device);
+    auto view = manager->featureView(device, features[0], theme);
+    EXPECT_EQ(view.get(), page);
+    EXPECT_THAT(plugins[1]->requestedPages, ElementsAre(features[0].identifier));
+
+    plugins[1]->pageFactory = nullptr;  // a plug-in without a page for it: an empty area
+    EXPECT_TRUE(manager->featureView(device, features[0], theme));
+
+    lumora::sdk::FeatureInfo stray("Stray", "Unloaded", lumora::sdk::FeatureType::view, std::nullopt, {}, 0,
+                                   nullptr);
+    auto missing = manager->featureView(nullptr, stray, theme);
+    auto* label = dynamic_cast<QLabel*>(missing.get());
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text().toStdString(), "Plugin not found");
+}
+
+TEST_F(FeatureTable, MouseEventsReachOnlyTheRegisteredClients) {
+    load({{"A", 1}, {"B", 2}, {"A", 3}});
+    const lumora::sdk::MouseEvent event{lumora::sdk::MouseEventType::leftMouseDragged, 10, 20, {}};
+    manager->notifyMouseEventTriggered({}, event.type, event);
+    manager->notifyMouseEventTriggered({"A", "Nobody"}, event.type, event);
+    EXPECT_THAT(plugins[0]->events, ElementsAre("mouse 2"));
+    EXPECT_THAT(plugins[1]->events, IsEmpty());
+    EXPECT_THAT(plugins[2]->events, ElementsAre("mouse 2"));
+}
+
+}  // namespace

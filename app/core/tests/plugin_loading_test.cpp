@@ -1,0 +1,233 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "lumora/app/plugin_manager.h"
+#include "lumora/contract/bundle.h"
+#include "lumora/platform/manual_queue.h"
+#include "lumora/platform/paths.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+using lumora::app::PluginManager;
+using lumora::app::PluginManagerEnvironment;
+using namespace lumora::app::testing;
+using lumora::sdk::LoggerLevel;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace {
+
+// A data folder and an application bundle of their own for every test.
+class PluginFolders : public ::testing::Test {
+protected:
+    lumora::platform::TemporaryFolder temp{"appcore-plugins"};
+    fs::path plugins = temp.path() / "Data" / "Plugins";
+    fs::path frameworks = temp.path() / "LumoraCenter.app" / "Contents" / "Frameworks";
+    std::shared_ptr<RecordingLogger> logger = std::make_shared<RecordingLogger>();
+    std::shared_ptr<StubHost> host = std::make_shared<StubHost>();
+    std::shared_ptr<lumora::platform::ManualQueue> queue = std::make_shared<lumora::platform::ManualQueue>();
+
+    void SetUp() override {
+        fs::create_directories(plugins);
+        fs::create_directories(frameworks);
+    }
+
+    std::shared_ptr<PluginManager> manager(lumora::platform::DynamicLoader* loader = nullptr) {
+        return std::make_shared<PluginManager>(logger, nullptr,
+                                               std::make_shared<FixedDataManager>(temp.path() / "Data"),
+                                               PluginManagerEnvironment{frameworks, loader, queue});
+    }
+    static void copyLibrary(const char* built, const fs::path& to) {
+        fs::create_directories(to.parent_path());
+        fs::copy_file(built, to, fs::copy_options::overwrite_existing);
+    }
+    fs::path framework(const std::string& name) const {
+        return frameworks / (name + ".framework") / ("lib" + name + ".so");
+    }
+    std::vector<std::string> errors() const { return logger->messages(LoggerLevel::Error); }
+};
+
+// Real libraries in both folders: what loads, what the search skips, and that the objects the
+// libraries built keep working after loading returned (run under valgrind as well).
+using LoadedPlugins = PluginFolders;
+
+TEST_F(LoadedPlugins, BothFoldersLoadWithTheSkipRulesAndTheObjectsStayCallable) {
+    copyLibrary(TEST_FUNCTION_PLUGIN, plugins / "libTestFunction.so");
+    fs::create_directories(plugins / "libTestFunction.bundle");
+    copyLibrary(TEST_FUNCTION_PLUGIN, plugins / "libLumoraCenter-SDK.so");  // the SDK's name: never opened
+    copyLibrary(TEST_FINDER_PLUGIN, plugins / "libUpper.SO");               // not ".so": not a plug-in
+    copyLibrary(TEST_NO_ENTRY_LIBRARY, plugins / "libNoEntry.so");
+    copyLibrary(TEST_FINDER_PLUGIN, framework("TestFinder"));
+    copyLibrary(TEST_FINDER_PLUGIN, framework("TestFunction"));  // named like a loaded plug-in: skipped
+    copyLibrary(TEST_FUNCTION_PLUGIN, framework("LumoraCenter-SDK"));
+    copyLibrary(TEST_NO_ENTRY_LIBRARY, framework("NoEntry"));
+    lumora::app::testing::touchFile(frameworks / "Notes.txt");
+
+    auto pluginManager = manager();
+    EXPECT_TRUE(pluginManager->loadPlugins(host));
+
+    ASSERT_EQ(pluginManager->functionPlugins().size(), 1u);
+    ASSERT_EQ(pluginManager->deviceFinderPlugins().size(), 1u);
+    EXPECT_THAT(errors(), ElementsAre("Error loading lib: symbol createPlugin not found, path: " +
+                                          (plugins / "libNoEntry.so").string(),
+                                      "Error loading lib: symbol createPlugin not found, path: " +
+                                          framework("NoEntry").string()));
+    EXPECT_THAT(logger->messages(LoggerLevel::Information), ElementsAre("TestFinder scanning"));
+    // The finder reported its monitor while it was built.
+    EXPECT_THAT(host->reported, ElementsAre("KVO Test 27"));
+
+    // The builders are gone; the plug-ins' code and data are not.
+    const auto& plugin = pluginManager->functionPlugins()[0];
+    EXPECT_EQ(plugin->pluginMetadata().pluginName, "TestFunction");
+    EXPECT_EQ(pluginManager->deviceFinderPlugins()[0]->pluginMetadata().pluginName, "TestFinder");
+    auto device = std::make_shared<lumora::sdk::LumoraDevice>("Monitor", "SN", "Display", nullptr);
+    for (int i = 0; i < 3; ++i) {
+        plugin->notifiedDeviceChanged({device}, {});
+        const auto features = plugin->getFeatures(device);
+        ASSERT_EQ(features.size(), 1u);
+        EXPECT_EQ(features[0].featureName, "Test Feature");
+        EXPECT_EQ(features[0].hyperlink, "/stub/data");  // built with the host
+        ASSERT_TRUE(features[0].bundle);                 // and with its resource bundle
+        EXPECT_EQ(features[0].bundle->root(), plugins / "libTestFunction.bundle");
+    }
+    const auto table = pluginManager->buildFeatureTable(device);
+    ASSERT_EQ(table.size(), 1u);
+    EXPECT_EQ(table[0].plugin.pluginName, "TestFunction");
+}
+
+TEST_F(LoadedPlugins, AMissingBundleIsOnlyLogged) {
+    copyLibrary(TEST_FUNCTION_PLUGIN, plugins / "libTestFunction.so");
+    auto pluginManager = manager();
+    EXPECT_TRUE(pluginManager->loadPlugins(host));
+    ASSERT_EQ(pluginManager->functionPlugins().size(), 1u);
+    EXPECT_FALSE(pluginManager->functionPlugins()[0]->bundle());
+    EXPECT_THAT(logger->messages(LoggerLevel::Information),
+                ElementsAre("dylib name: libTestFunction does not have bundle file " +
+                            (plugins / "libTestFunction.bundle").string()));
+    EXPECT_THAT(errors(), IsEmpty());
+}
+
+TEST_F(PluginFolders, AMissingPluginsFolderStopsBeforeTheFrameworks) {
+    fs::remove_all(plugins);
+    FakeLoader loader;
+    loader.libraries["libA.so"].functionPlugin = std::make_shared<FakeFunctionPlugin>("A", 1);
+    lumora::app::testing::touchFile(framework("A"));
+
+    auto pluginManager = manager(&loader);
+    EXPECT_FALSE(pluginManager->loadPlugins(host));
+    EXPECT_THAT(errors(), ElementsAre("Can't loaded plugins"));
+    EXPECT_THAT(loader.opened, IsEmpty());
+}
+
+TEST_F(PluginFolders, AMissingFrameworksFolderKeepsWhatTheDataFolderGave) {
+    fs::remove_all(frameworks);
+    FakeLoader loader;
+    loader.libraries["libA.so"].functionPlugin = std::make_shared<FakeFunctionPlugin>("A", 1);
+    lumora::app::testing::touchFile(plugins / "libA.so");
+
+    auto pluginManager = manager(&loader);
+    EXPECT_FALSE(pluginManager->loadPlugins(host));
+    EXPECT_THAT(errors(), ElementsAre("Can't loaded plugins"));
+    EXPECT_EQ(pluginManager->functionPlugins().size(), 1u);
+}
+
+TEST_F(PluginFolders, AnEmptyPluginsFolderStillLoadsTheFrameworks) {
+    FakeLoader loader;
+    auto& both = loader.libraries["libBoth.so"];
+    both.deviceFinder = std::make_shared<FakeDeviceFinder>("Both");
+    both.functionPlugin = std::make_shared<FakeFunctionPlugin>("Both", 1);
+    lumora::app::testing::touchFile(framework("Both"));
+
+    auto pluginManager = manager(&loader);
+    EXPECT_TRUE(pluginManager->loadPlugins(host));
+    // Opened through the library inside the framework folder, by absolute path.
+    EXPECT_THAT(loader.opened, ElementsAre(framework("Both")));
+    // One library that builds both kinds lands in both lists, the finder built first, without bundle.
+    EXPECT_EQ(pluginManager->deviceFinderPlugins().size(), 1u);
+    EXPECT_EQ(pluginManager->functionPlugins().size(), 1u);
+    EXPECT_THAT(both.calls, ElementsAre("finder", "function"));
+    EXPECT_FALSE(both.bundle);
+    EXPECT_EQ(both.host, host);
+    EXPECT_THAT(logger->lines(), IsEmpty());
+
+    // A second load starts from empty lists.
+    EXPECT_TRUE(pluginManager->loadPlugins(host));
+    EXPECT_EQ(pluginManager->functionPlugins().size(), 1u);
+}
+
+TEST_F(PluginFolders, FailingLibrariesAreLoggedAndSkippedAndLoadingGoesOn) {
+    FakeLoader loader;
+    loader.libraries["libNewer.so"].functionPlugin = std::make_shared<FakeFunctionPlugin>("Newer", 1, 2);
+    loader.libraries["libThrows.so"].builderThrows = true;
+    loader.libraries["libGood.so"].functionPlugin = std::make_shared<FakeFunctionPlugin>("Good", 1);
+    for (const char* name : {"libGood.so", "libMissing.so", "libNewer.so", "libThrows.so", "libUnknown.so"}) {
+        lumora::app::testing::touchFile(plugins / name);
+    }
+    auto pluginManager = manager(&loader);
+
+    loader.openError = "cannot open shared object file";
+    EXPECT_TRUE(pluginManager->loadPlugins(host));
+    ASSERT_EQ(pluginManager->functionPlugins().size(), 1u);
+    EXPECT_EQ(pluginManager->functionPlugins()[0]->pluginMetadata().pluginName, "Good");
+    const std::string path = plugins.string() + "/";
+    EXPECT_THAT(
+        errors(),
+        ElementsAre("Error opening lib: cannot open shared object file, path: " + path + "libMissing.so",
+                    "Error loading lib: plugin Newer needs SDK version 2, this SDK is version 1, path: " +
+                        path + "libNewer.so",
+                    "Error loading lib: finder failed, path: " + path + "libThrows.so",
+                    "Error opening lib: cannot open shared object file, path: " + path + "libUnknown.so"));
+
+    // A loader failure without any text.
+    loader.openError.reset();
+    EXPECT_TRUE(pluginManager->loadPlugins(host));
+    EXPECT_THAT(errors().back(), "Error opening lib: unknown error, path: " + path + "libUnknown.so");
+}
+
+TEST_F(PluginFolders, TheBundleNameReplacesOnlyTheLastExtension) {
+    FakeLoader loader;
+    auto& library = loader.libraries["a.so.x.so"];
+    library.functionPlugin = std::make_shared<FakeFunctionPlugin>("A", 1);
+    lumora::app::testing::touchFile(plugins / "a.so.x.so");
+    fs::create_directories(plugins / "a.so.x.bundle");
+
+    EXPECT_TRUE(manager(&loader)->loadPlugins(host));
+    ASSERT_TRUE(library.bundle);
+    EXPECT_EQ(library.bundle->root(), plugins / "a.so.x.bundle");
+}
+
+TEST_F(PluginFolders, AFrameworkNamedLikeAPluginFromTheDataFolderIsSkipped) {
+    FakeLoader loader;
+    loader.libraries["libPellora.so"].functionPlugin = std::make_shared<FakeFunctionPlugin>("Pellora", 10);
+    loader.libraries["libFinder.so"].deviceFinder = std::make_shared<FakeDeviceFinder>("DisplayFinder");
+    lumora::app::testing::touchFile(plugins / "libPellora.so");
+    lumora::app::testing::touchFile(plugins / "libFinder.so");
+    for (const char* name : {"DisplayFinder", "Pellora", "LumoraCenter-SDK"}) {
+        lumora::app::testing::touchFile(framework(name));
+    }
+
+    auto pluginManager = manager(&loader);
+    EXPECT_TRUE(pluginManager->loadPlugins(host));
+    EXPECT_THAT(loader.opened, ElementsAre(plugins / "libFinder.so", plugins / "libPellora.so"));
+}
+
+TEST_F(PluginFolders, RelativeFoldersAreOpenedByAbsolutePath) {
+    FakeLoader loader;
+    loader.libraries["libA.so"].functionPlugin = std::make_shared<FakeFunctionPlugin>("A", 1);
+    lumora::app::testing::touchFile(plugins / "libA.so");
+    const fs::path previous = fs::current_path();
+    fs::current_path(temp.path());
+    auto pluginManager =
+        std::make_shared<PluginManager>(logger, nullptr, std::make_shared<FixedDataManager>("Data"),
+                                        PluginManagerEnvironment{frameworks, &loader, queue});
+    EXPECT_TRUE(pluginManager->loadPlugins(host));
+    fs::current_path(previous);
+    ASSERT_EQ(loader.opened.size(), 1u);
+    EXPECT_TRUE(loader.opened[0].is_absolute());
+    EXPECT_EQ(loader.opened[0].filename(), "libA.so");
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "lumora/app/qt_main_queue.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "test_support.h"
+
+using namespace std::chrono_literals;
+using lumora::app::QtMainQueue;
+using ::testing::ElementsAre;
+
+namespace {
+
+// Runs the event loop until `done` says so; the safety timer only ends a broken test.
+void runUntil(const std::function<bool()>& done) {
+    QEventLoop loop;
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, &loop, &QEventLoop::quit);
+    safety.start(10s);
+    while (!done() && safety.isActive()) {
+        loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+}
+
+TEST(QtMainQueueTest, RunsTasksOnTheGuiThreadInPostOrderFromAnyThread) {
+    lumora::app::testing::ensureQtApplication();
+    QtMainQueue queue;
+    std::mutex mutex;
+    std::vector<int> order;
+    std::atomic<bool> ranOnQueue{true};
+    auto record = [&](int value) {
+        return [&, value] {
+            ranOnQueue = ranOnQueue && queue.isCurrent();
+            std::lock_guard lock(mutex);
+            order.push_back(value);
+        };
+    };
+
+    queue.post(record(1));
+    queue.post([&] {
+        // Posted from inside a task: runs after everything already queued.
+        queue.post(record(4));
+        record(2)();
+    });
+    std::thread other([&] {
+        EXPECT_FALSE(queue.isCurrent());
+        queue.post(record(3));
+    });
+    other.join();
+    EXPECT_TRUE(queue.isCurrent());  // the test runs on the GUI thread
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(order.empty());  // never inline
+    }
+    runUntil([&] {
+        std::lock_guard lock(mutex);
+        return order.size() == 4;
+    });
+    EXPECT_THAT(order, ElementsAre(1, 2, 3, 4));
+    EXPECT_TRUE(ranOnQueue);
+}
+
+TEST(QtMainQueueTest, DelayedTasksDueTogetherKeepPostOrder) {
+    lumora::app::testing::ensureQtApplication();
+    QtMainQueue queue;
+    std::vector<int> order;
+    queue.postAfter(2ms, [&] { order.push_back(2); });
+    queue.postAfter(2ms, [&] { order.push_back(3); });
+    queue.postAfter(0ms, [&] { order.push_back(1); });
+    runUntil([&] { return order.size() == 3; });
+    EXPECT_THAT(order, ElementsAre(1, 2, 3));
+}
+
+}  // namespace

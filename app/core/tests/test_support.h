@@ -1,0 +1,265 @@
+#pragma once
+
+// Fixtures shared by the application core's tests: a logger that records, plug-ins made in the test
+// itself, a loader that hands them out for files in a temporary folder, and the Qt application.
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "lumora/app/app_data_manager.h"
+#include "lumora/contract/plugin_builder.h"
+#include "lumora/platform/dynamic_loader.h"
+
+namespace lumora::app::testing {
+
+struct LogLine {
+    sdk::LoggerLevel level;
+    std::string message;
+};
+
+class RecordingLogger final : public sdk::ILogger {
+public:
+    sdk::LoggerLevel miniumLogLevel() const override { return sdk::LoggerLevel::Trace; }
+    void setMiniumLogLevel(sdk::LoggerLevel) override {}
+    void log(sdk::LoggerLevel level, const std::string& message) override {
+        std::lock_guard lock(mutex_);
+        lines_.push_back({level, message});
+    }
+    void log(sdk::LoggerLevel level, const std::string& tag, const std::string& message) override {
+        log(level, tag + ";" + message);
+    }
+    bool initLogFile(const std::string&) override { return true; }
+
+    std::vector<LogLine> lines() const {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+    std::vector<std::string> messages(sdk::LoggerLevel level) const {
+        std::vector<std::string> found;
+        for (const auto& line : lines()) {
+            if (line.level == level) found.push_back(line.message);
+        }
+        return found;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<LogLine> lines_;
+};
+
+// A data folder whose paths the test chooses.
+class FixedDataManager final : public IAppDataManager {
+public:
+    explicit FixedDataManager(std::filesystem::path base)
+        : base_(std::move(base)), logs_(base_ / "Logs"), plugins_(base_ / "Plugins") {}
+    const std::filesystem::path& appBaseUrl() const override { return base_; }
+    const std::filesystem::path& loggerUrl() const override { return logs_; }
+    const std::filesystem::path& pluginsUrl() const override { return plugins_; }
+    bool createFolders() override { return std::filesystem::create_directories(plugins_); }
+
+private:
+    std::filesystem::path base_, logs_, plugins_;
+};
+
+// A function plug-in whose answers and received events the test sets and reads.
+class FakeFunctionPlugin final : public sdk::IFunctionPlugin {
+public:
+    FakeFunctionPlugin(std::string name, std::int64_t precedence, std::int64_t sdkVersion = 1)
+        : metadata_(std::move(name), "1.0", 1, {}, sdkVersion, ""), precedence_(precedence) {}
+
+    const sdk::PluginMetadata& pluginMetadata() const override { return metadata_; }
+    std::int64_t precedence() const override { return precedence_; }
+
+    std::vector<sdk::FeatureInfo> getFeatures(const sdk::LumoraDevicePtr& device) override {
+        ++featureRequests;
+        lastDevice = device;
+        std::vector<sdk::FeatureInfo> features;
+        for (const auto& name : featureNames) {
+            features.emplace_back(name, metadata_.pluginName, sdk::FeatureType::view, std::nullopt,
+                                  std::vector<sdk::ThemedIconSet>{},
+                                  static_cast<std::int64_t>(features.size()), nullptr);
+        }
+        return features;
+    }
+    QWidget* getFeatureContent(const sdk::LumoraDevicePtr&, std::int64_t identifier,
+                               sdk::ThemeEnvironment&) override {
+        requestedPages.push_back(identifier);
+        return pageFactory ? pageFactory() : nullptr;
+    }
+
+    void notifiedDeviceChanged(const std::vector<sdk::LumoraDevicePtr>& added,
+                               const std::vector<sdk::LumoraDevicePtr>& removed) override {
+        events.push_back("device " + std::to_string(added.size()) + "+" + std::to_string(removed.size()));
+    }
+    void notifiedMouseEventTriggered(sdk::MouseEventType type, const sdk::MouseEvent&) override {
+        events.push_back("mouse " + std::to_string(static_cast<int>(type)));
+    }
+    void notifiedHotkeyTriggered(const sdk::Uuid& id) override {
+        events.push_back("hotkey " + id.toString());
+    }
+    void notifiedHIDDeviceChanged(sdk::HIDDeviceEvent type, const sdk::LumoraHIDDevicePtr&) override {
+        events.push_back(type == sdk::HIDDeviceEvent::add ? "hid add" : "hid remove");
+    }
+    void notifiedHIDDeviceInputReceived(const sdk::LumoraHIDDevicePtr&,
+                                        const std::vector<std::uint8_t>& data) override {
+        events.push_back("hid input " + std::to_string(data.size()));
+    }
+
+    std::vector<std::string> featureNames;
+    std::function<QWidget*()> pageFactory;
+    int featureRequests = 0;
+    sdk::LumoraDevicePtr lastDevice;
+    std::vector<std::int64_t> requestedPages;
+    std::vector<std::string> events;
+
+private:
+    sdk::PluginMetadata metadata_;
+    std::int64_t precedence_;
+};
+
+class FakeDeviceFinder final : public sdk::IDeviceFinderPlugin {
+public:
+    explicit FakeDeviceFinder(std::string name) : metadata_(std::move(name), "1.0", 1, {}, 1, "") {}
+    const sdk::PluginMetadata& pluginMetadata() const override { return metadata_; }
+
+private:
+    sdk::PluginMetadata metadata_;
+};
+
+// What one fake library builds.
+struct FakeLibrary {
+    std::shared_ptr<FakeDeviceFinder> deviceFinder;
+    std::shared_ptr<FakeFunctionPlugin> functionPlugin;
+    bool hasEntry = true;
+    bool builderThrows = false;
+    // The bundle and host the builder was handed, and the order of its builds.
+    sdk::BundlePtr bundle;
+    sdk::MainAppServicePtr host;
+    std::vector<std::string> calls;
+};
+
+// A loader that opens every file named in its table, whatever the file holds, and whose createPlugin
+// builds that entry's plug-ins. Records what it was asked to open.
+class FakeLoader final : public platform::DynamicLoader {
+public:
+    std::map<std::string, FakeLibrary> libraries;  // by file name
+    std::vector<std::filesystem::path> opened;
+    std::optional<std::string> openError;  // for names not in the table; nothing: an error without text
+
+    platform::LoadedLibrary open(const std::filesystem::path& path) override {
+        opened.push_back(path);
+        const auto found = libraries.find(path.filename().string());
+        if (found == libraries.end()) {
+            return {nullptr, openError};
+        }
+        return {&found->second, std::nullopt};
+    }
+    void* symbol(void* handle, const std::string& name) override {
+        auto* library = static_cast<FakeLibrary*>(handle);
+        if (name != sdk::kCreatePluginSymbol || !library->hasEntry) {
+            return nullptr;
+        }
+        pending() = library;  // createPlugin is called right after the look-up
+        return reinterpret_cast<void*>(&createPlugin);
+    }
+
+private:
+    class Builder final : public sdk::PluginBuilder {
+    public:
+        explicit Builder(FakeLibrary& library) : library_(library) {}
+        sdk::FunctionPluginPtr buildFunctionPlugin(sdk::LoggerPtr, sdk::EventCollectorPtr,
+                                                   sdk::MainAppServicePtr host,
+                                                   sdk::BundlePtr bundle) override {
+            library_.calls.push_back("function");
+            library_.bundle = std::move(bundle);
+            library_.host = host;
+            if (library_.functionPlugin) library_.functionPlugin->setHost(host);
+            return library_.functionPlugin;
+        }
+        sdk::DeviceFinderPluginPtr buildDeviceFinderPlugin(sdk::LoggerPtr, sdk::EventCollectorPtr,
+                                                           sdk::MainAppServicePtr) override {
+            library_.calls.push_back("finder");
+            if (library_.builderThrows) throw std::runtime_error("finder failed");
+            return library_.deviceFinder;
+        }
+
+    private:
+        FakeLibrary& library_;
+    };
+
+    static FakeLibrary*& pending() {
+        static FakeLibrary* library = nullptr;
+        return library;
+    }
+    static sdk::PluginBuilder* createPlugin() { return new Builder(*pending()); }
+};
+
+inline void touchFile(const std::filesystem::path& path) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << "";
+}
+
+// The process's QApplication, made on first use (offscreen in the tests).
+void ensureQtApplication();
+
+}  // namespace lumora::app::testing
+
+#include "lumora/contract/file_logger.h"
+
+namespace lumora::app::testing {
+
+// Keys of the tests' own, never the build's.
+inline sdk::KavoCryptKeys testKeys() {
+    return sdk::KavoCryptKeys({"test", "-key", "-of-", "16ch"}, {"iv--", "of-six", "teench"});
+}
+
+// The plaintext of every line of a service log, in file order; an undecryptable line reads "?".
+inline std::vector<std::string> readLog(const std::filesystem::path& file, const sdk::KavoCryptKeys& keys) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty()) continue;
+        lines.push_back(sdk::FileLogger::decryptRecord(keys, line).value_or("?"));
+    }
+    return lines;
+}
+
+}  // namespace lumora::app::testing
+
+#include "lumora/contract/main_app_service.h"
+
+namespace lumora::app::testing {
+
+// A host that records the device reports it gets and does nothing else.
+class StubHost final : public sdk::IMainAppService {
+public:
+    std::string dataFolder() const override { return "/stub/data"; }
+    void showBusyView(bool) override {}
+    void jumpToPage(const std::string&) override {}
+    void showDialog(const std::string&, const std::string&) override {}
+    void notifyDeviceChanged(const std::vector<sdk::LumoraDevicePtr>& added,
+                             const std::vector<sdk::LumoraDevicePtr>&) override {
+        for (const auto& device : added) reported.push_back(device->deviceName());
+    }
+    void registerMouseEventClient(const std::string&) override {}
+    void unregisterMouseEventClient(const std::string&) override {}
+    void registerMouseEventCallback() override {}
+    void registerHotkeyCallback() override {}
+    sdk::HDRStatus getHDRStatus(std::uint32_t) override { return {}; }
+    void setHDRMode(std::uint32_t, bool) override {}
+    int getDisplayRotation(std::uint32_t) override { return 0; }
+    void setDisplayRotation(std::uint32_t, int) override {}
+    void registerHIDDeviceCallbacks() override {}
+    void refreshFeatures(const std::string&) override {}
+
+    std::vector<std::string> reported;
+};
+
+}  // namespace lumora::app::testing
