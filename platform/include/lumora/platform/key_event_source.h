@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace lumora::platform {
+
+// Event types with the system's raw values: key down and up, a change of the modifier flags alone,
+// and the two notices that the system disabled the tap.
+enum class KeyEventType : std::int64_t {
+    keyDown = 10,
+    keyUp = 11,
+    flagsChanged = 12,
+    tapDisabledByTimeout = -2,
+    tapDisabledByUserInput = -1,
+};
+
+// Modifier flag bits of a key event, with the system's raw values.
+namespace key_flags {
+inline constexpr std::uint64_t shift = 0x20000;
+inline constexpr std::uint64_t control = 0x40000;
+inline constexpr std::uint64_t option = 0x80000;
+inline constexpr std::uint64_t command = 0x100000;
+}  // namespace key_flags
+
+// One key event: the virtual key code and the modifier flags held while it happened.
+struct KeyEvent {
+    KeyEventType type = KeyEventType::keyDown;
+    std::int64_t keyCode = 0;
+    std::uint64_t flags = 0;
+};
+
+// The mask bit of an event type (bit = raw type value), as start() takes it.
+constexpr std::uint64_t keyEventMaskBit(KeyEventType type) {
+    return std::uint64_t{1} << static_cast<std::int64_t>(type);
+}
+
+// A global, listen-only source of key events (it never swallows a key). Started and stopped on the
+// main queue; the events reach the handler on the main queue.
+class KeyEventSource {
+public:
+    using Handler = std::function<void(const KeyEvent&)>;
+
+    virtual ~KeyEventSource() = default;
+
+    // Delivers the key events whose type bit is in `eventMask`, and always the tap notices. False when
+    // the system refuses (input monitoring not allowed); a later start() may succeed.
+    virtual bool start(std::uint64_t eventMask, Handler handler) = 0;
+    virtual void stop() = 0;
+    virtual bool isRunning() const = 0;
+};
+
+// The source of this machine. Linux has no session-wide key tap for a desktop program, so it is a
+// simulated source that nothing feeds unless a simulated mode injects events.
+std::shared_ptr<KeyEventSource> systemKeyEventSource();
+
+}  // namespace lumora::platform

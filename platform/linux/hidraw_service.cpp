@@ -1,0 +1,357 @@
+// HID devices through the kernel's hidraw nodes: libudev lists them and reports hot-plug, each open
+// device gets a reader thread that posts its input reports to the main queue.
+#include <fcntl.h>
+#include <libudev.h>
+#include <linux/hidraw.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "lumora/platform/hid_service.h"
+#include "lumora/platform/posted_handler.h"
+
+namespace lumora::platform {
+namespace {
+
+// An eventfd that wakes a thread blocked in poll().
+class Wakeup {
+public:
+    Wakeup() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~Wakeup() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Wakeup(const Wakeup&) = delete;
+    Wakeup& operator=(const Wakeup&) = delete;
+    int fd() const { return fd_; }
+    void signal() const {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(fd_, &one, sizeof one);
+    }
+    void reset() const {
+        std::uint64_t value = 0;
+        [[maybe_unused]] const auto got = ::read(fd_, &value, sizeof value);
+    }
+
+private:
+    int fd_;
+};
+
+std::uint32_t fnv1a(std::string_view text) {
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : text) {
+        hash = (hash ^ c) * 16777619u;
+    }
+    return hash;
+}
+
+std::optional<std::int64_t> hexField(std::string_view text) {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (error != std::errc{} || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Reads what the device tells about itself from its udev record and its HID parent.
+std::optional<HIDDeviceInfo> describe(udev_device* hidraw) {
+    const char* node = udev_device_get_devnode(hidraw);
+    udev_device* hid = udev_device_get_parent_with_subsystem_devtype(hidraw, "hid", nullptr);
+    if (!node || !hid) {
+        return std::nullopt;
+    }
+    HIDDeviceInfo info;
+    info.path = node;
+    if (const char* syspath = udev_device_get_syspath(hid)) {
+        info.locationId = fnv1a(syspath);
+    }
+    // HID_ID is "bus:vendor:product" in hexadecimal.
+    if (const char* id = udev_device_get_property_value(hid, "HID_ID")) {
+        const std::string_view text(id);
+        const auto first = text.find(':');
+        const auto second = text.find(':', first == std::string_view::npos ? first : first + 1);
+        if (first != std::string_view::npos && second != std::string_view::npos) {
+            info.vendorId = hexField(text.substr(first + 1, second - first - 1));
+            info.productId = hexField(text.substr(second + 1));
+        }
+    }
+    udev_device* usb = udev_device_get_parent_with_subsystem_devtype(hidraw, "usb", "usb_device");
+    const char* product = usb ? udev_device_get_sysattr_value(usb, "product") : nullptr;
+    if (!product) {
+        product = udev_device_get_property_value(hid, "HID_NAME");
+    }
+    if (product) {
+        info.product = product;
+    }
+    return info;
+}
+
+class HidrawDevice final : public HIDDevice {
+public:
+    explicit HidrawDevice(HIDDeviceInfo info) : info_(std::move(info)) {}
+    ~HidrawDevice() override { close(); }
+
+    const HIDDeviceInfo& info() const override { return info_; }
+
+    bool open() override {
+        std::lock_guard lock(mutex_);
+        if (fd_ >= 0) {
+            return true;
+        }
+        fd_ = ::open(info_.path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+        if (fd_ < 0) {
+            return false;
+        }
+        wakeup_.reset();
+        reader_ = std::thread([this, fd = fd_] { readLoop(fd); });
+        return true;
+    }
+
+    void close() override {
+        std::thread reader;
+        int fd = -1;
+        {
+            std::lock_guard lock(mutex_);
+            reader = std::move(reader_);
+            fd = std::exchange(fd_, -1);
+            input_.clear();
+        }
+        if (reader.joinable()) {
+            wakeup_.signal();
+            reader.join();
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+
+    bool isOpen() const override {
+        std::lock_guard lock(mutex_);
+        return fd_ >= 0;
+    }
+
+    void setInputReportHandler(std::size_t maxLength, InputReportHandler handler) override {
+        maxInputLength_ = maxLength;
+        input_.set(std::move(handler));
+    }
+
+    bool setReport(HIDReportType type, const std::vector<std::uint8_t>& report) override {
+        std::lock_guard lock(mutex_);
+        if (fd_ < 0 || report.empty() || type == HIDReportType::input) {
+            return false;
+        }
+        if (type == HIDReportType::output) {
+            return ::write(fd_, report.data(), report.size()) == static_cast<ssize_t>(report.size());
+        }
+        std::vector<std::uint8_t> buffer = report;
+        return ::ioctl(fd_, HIDIOCSFEATURE(buffer.size()), buffer.data()) >= 0;
+    }
+
+    std::optional<std::size_t> getReport(HIDReportType type, std::uint8_t reportId,
+                                         std::span<std::uint8_t> buffer) override {
+        std::lock_guard lock(mutex_);
+        if (fd_ < 0 || buffer.empty() || type != HIDReportType::feature) {
+            return std::nullopt;
+        }
+        buffer[0] = reportId;
+        const int got = ::ioctl(fd_, HIDIOCGFEATURE(buffer.size()), buffer.data());
+        if (got < 0) {
+            return std::nullopt;
+        }
+        return std::min(static_cast<std::size_t>(got), buffer.size());
+    }
+
+private:
+    void readLoop(int fd) {
+        std::array<std::uint8_t, 4096> buffer{};
+        for (;;) {
+            std::array<pollfd, 2> fds{pollfd{fd, POLLIN, 0}, pollfd{wakeup_.fd(), POLLIN, 0}};
+            if (::poll(fds.data(), fds.size(), -1) < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (fds[1].revents != 0) {
+                return;
+            }
+            if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+                return;  // unplugged: the service reports the removal
+            }
+            const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+            if (got < 0) {
+                if (errno == EAGAIN || errno == EINTR) continue;
+                return;
+            }
+            const std::size_t length = std::min(static_cast<std::size_t>(got), maxInputLength_.load());
+            if (input_.isSet()) {
+                input_.post(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + length));
+            }
+        }
+    }
+
+    const HIDDeviceInfo info_;
+    mutable std::mutex mutex_;
+    int fd_ = -1;
+    Wakeup wakeup_;
+    std::thread reader_;
+    std::atomic<std::size_t> maxInputLength_{0};
+    PostedHandler<std::vector<std::uint8_t>> input_;
+};
+
+// Lists hidraw nodes and watches for changes: udev events where a udev daemon sends them, and a
+// fresh listing every two seconds where none does (containers, minimal systems).
+class HidrawService final : public HIDService {
+public:
+    ~HidrawService() override { close(); }
+
+    void setDeviceMatchedHandler(DeviceHandler handler) override { matched_.set(std::move(handler)); }
+    void setDeviceRemovedHandler(DeviceHandler handler) override { removed_.set(std::move(handler)); }
+
+    bool open() override {
+        std::lock_guard lock(mutex_);
+        if (udev_) {
+            return true;
+        }
+        udev_ = udev_new();
+        if (!udev_) {
+            return false;
+        }
+        wakeup_.reset();
+        monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
+        if (monitor_ && (udev_monitor_filter_add_match_subsystem_devtype(monitor_, "hidraw", nullptr) < 0 ||
+                         udev_monitor_enable_receiving(monitor_) < 0)) {
+            udev_monitor_unref(monitor_);
+            monitor_ = nullptr;
+        }
+        rescanLocked();
+        watcher_ = std::thread([this] { watch(); });
+        return true;
+    }
+
+    void close() override {
+        std::thread watcher;
+        {
+            std::lock_guard lock(mutex_);
+            watcher = std::move(watcher_);
+            matched_.clear();
+            removed_.clear();
+        }
+        if (watcher.joinable()) {
+            wakeup_.signal();
+            watcher.join();
+        }
+        std::lock_guard lock(mutex_);
+        if (monitor_) monitor_ = udev_monitor_unref(monitor_);
+        if (udev_) udev_ = udev_unref(udev_);
+        listed_.clear();
+    }
+
+    void setMatching(const std::vector<HIDMatch>& criteria) override {
+        std::lock_guard lock(mutex_);
+        criteria_ = criteria;
+        for (const auto& [syspath, device] : listed_) {
+            if (hidMatches(criteria_, device->info())) {
+                matched_.post(device);
+            }
+        }
+    }
+
+    std::vector<HIDDevicePtr> devices() override {
+        std::lock_guard lock(mutex_);
+        std::vector<HIDDevicePtr> result;
+        for (const auto& [syspath, device] : listed_) {
+            if (hidMatches(criteria_, device->info())) {
+                result.push_back(device);
+            }
+        }
+        return result;
+    }
+
+private:
+    void watch() {
+        const int monitorFd = monitor_ ? udev_monitor_get_fd(monitor_) : -1;
+        for (;;) {
+            std::array<pollfd, 2> fds{pollfd{wakeup_.fd(), POLLIN, 0}, pollfd{monitorFd, POLLIN, 0}};
+            const int ready = ::poll(fds.data(), monitorFd >= 0 ? 2 : 1, 2000);
+            if (ready < 0 && errno != EINTR) {
+                return;
+            }
+            if (fds[0].revents != 0) {
+                return;
+            }
+            std::lock_guard lock(mutex_);
+            if (fds[1].revents != 0) {
+                // Drain the events; the listing below tells what changed.
+                while (udev_device* event = udev_monitor_receive_device(monitor_)) {
+                    udev_device_unref(event);
+                }
+            }
+            rescanLocked();
+        }
+    }
+
+    void rescanLocked() {
+        std::map<std::string, std::shared_ptr<HidrawDevice>> now;
+        udev_enumerate* enumerate = udev_enumerate_new(udev_);
+        if (!enumerate) {
+            return;
+        }
+        udev_enumerate_add_match_subsystem(enumerate, "hidraw");
+        udev_enumerate_scan_devices(enumerate);
+        udev_list_entry* entry = nullptr;
+        udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate)) {
+            const std::string syspath = udev_list_entry_get_name(entry);
+            if (const auto known = listed_.find(syspath); known != listed_.end()) {
+                now.emplace(syspath, known->second);
+                continue;
+            }
+            udev_device* device = udev_device_new_from_syspath(udev_, syspath.c_str());
+            if (!device) continue;
+            if (auto info = describe(device)) {
+                auto created = std::make_shared<HidrawDevice>(std::move(*info));
+                if (hidMatches(criteria_, created->info())) {
+                    matched_.post(created);
+                }
+                now.emplace(syspath, std::move(created));
+            }
+            udev_device_unref(device);
+        }
+        udev_enumerate_unref(enumerate);
+        for (const auto& [syspath, device] : listed_) {
+            if (!now.contains(syspath) && hidMatches(criteria_, device->info())) {
+                removed_.post(device);
+            }
+        }
+        listed_ = std::move(now);
+    }
+
+    std::mutex mutex_;
+    udev* udev_ = nullptr;
+    udev_monitor* monitor_ = nullptr;
+    std::thread watcher_;
+    Wakeup wakeup_;
+    std::vector<HIDMatch> criteria_;
+    std::map<std::string, std::shared_ptr<HidrawDevice>> listed_;
+    PostedHandler<HIDDevicePtr> matched_;
+    PostedHandler<HIDDevicePtr> removed_;
+};
+
+}  // namespace
+
+std::shared_ptr<HIDService> systemHIDService() {
+    static const auto service = std::make_shared<HidrawService>();
+    return service;
+}
+
+std::shared_ptr<HIDService> makeHidrawService() { return std::make_shared<HidrawService>(); }
+
+}  // namespace lumora::platform
