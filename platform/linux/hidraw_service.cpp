@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "hidraw_properties.h"
 #include "lumora/platform/hid_service.h"
 #include "lumora/platform/posted_handler.h"
 
@@ -46,23 +47,6 @@ private:
     int fd_;
 };
 
-std::uint32_t fnv1a(std::string_view text) {
-    std::uint32_t hash = 2166136261u;
-    for (unsigned char c : text) {
-        hash = (hash ^ c) * 16777619u;
-    }
-    return hash;
-}
-
-std::optional<std::int64_t> hexField(std::string_view text) {
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (error != std::errc{} || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // Reads what the device tells about itself from its udev record and its HID parent.
 std::optional<HIDDeviceInfo> describe(udev_device* hidraw) {
     const char* node = udev_device_get_devnode(hidraw);
@@ -73,16 +57,12 @@ std::optional<HIDDeviceInfo> describe(udev_device* hidraw) {
     HIDDeviceInfo info;
     info.path = node;
     if (const char* syspath = udev_device_get_syspath(hid)) {
-        info.locationId = fnv1a(syspath);
+        info.locationId = hidLocationId(syspath);
     }
-    // HID_ID is "bus:vendor:product" in hexadecimal.
     if (const char* id = udev_device_get_property_value(hid, "HID_ID")) {
-        const std::string_view text(id);
-        const auto first = text.find(':');
-        const auto second = text.find(':', first == std::string_view::npos ? first : first + 1);
-        if (first != std::string_view::npos && second != std::string_view::npos) {
-            info.vendorId = hexField(text.substr(first + 1, second - first - 1));
-            info.productId = hexField(text.substr(second + 1));
+        if (const auto ids = hidIdsFromProperty(id)) {
+            info.vendorId = ids->first;
+            info.productId = ids->second;
         }
     }
     udev_device* usb = udev_device_get_parent_with_subsystem_devtype(hidraw, "usb", "usb_device");
@@ -353,5 +333,43 @@ std::shared_ptr<HIDService> systemHIDService() {
 }
 
 std::shared_ptr<HIDService> makeHidrawService() { return std::make_shared<HidrawService>(); }
+
+}  // namespace lumora::platform
+
+namespace lumora::platform {
+
+std::optional<std::pair<std::int64_t, std::int64_t>> hidIdsFromProperty(std::string_view hidId) {
+    auto hex = [](std::string_view text) -> std::optional<std::int64_t> {
+        std::int64_t value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+        if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
+            return std::nullopt;
+        }
+        return value;
+    };
+    const auto first = hidId.find(':');
+    if (first == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto second = hidId.find(':', first + 1);
+    if (second == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto vendor = hex(hidId.substr(first + 1, second - first - 1));
+    const auto product = hex(hidId.substr(second + 1));
+    if (!vendor || !product) {
+        return std::nullopt;
+    }
+    return std::pair{*vendor, *product};
+}
+
+std::uint32_t hidLocationId(std::string_view syspath) {
+    // FNV-1a: small, and the same on every run.
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : syspath) {
+        hash = (hash ^ c) * 16777619u;
+    }
+    return hash;
+}
 
 }  // namespace lumora::platform

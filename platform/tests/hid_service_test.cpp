@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "../linux/hidraw_properties.h"
 #include "lumora/platform/manual_queue.h"
 #include "lumora/platform/simulated_hid_service.h"
 
@@ -10,6 +11,25 @@ using ::testing::ElementsAre;
 namespace {
 
 HIDDeviceInfo dial(std::uint32_t location) { return HIDDeviceInfo{location, 0x2E8A, 0x1041, "Dial", "sim"}; }
+
+TEST(HidrawProperties, ReadsVendorAndProductFromTheHidId) {
+    using Ids = std::optional<std::pair<std::int64_t, std::int64_t>>;
+    const std::vector<std::pair<const char*, Ids>> cases = {
+        {"0003:00002E8A:00001041", std::pair<std::int64_t, std::int64_t>{0x2E8A, 0x1041}},
+        {"0005:0000046d:0000b023", std::pair<std::int64_t, std::int64_t>{0x046D, 0xB023}},
+        {"0003:00002E8A", std::nullopt},
+        {"0003::00001041", std::nullopt},
+        {"0003:00002E8A:10x41", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, ids] : cases) {
+        EXPECT_EQ(hidIdsFromProperty(text), ids) << text;
+    }
+    EXPECT_EQ(hidLocationId("/sys/devices/a/0003:2E8A:1041.0001"),
+              hidLocationId("/sys/devices/a/0003:2E8A:1041.0001"));
+    EXPECT_NE(hidLocationId("/sys/devices/a/0003:2E8A:1041.0001"),
+              hidLocationId("/sys/devices/a/0003:2E8A:1041.0002"));
+}
 
 TEST(HidrawService, ListsNothingWhenNothingMatchesAndClosesCleanly) {
     auto service = makeHidrawService();
