@@ -82,7 +82,8 @@ void HIDManager::handleDeviceRemoved(const std::shared_ptr<platform::HIDDevice>&
         return;
     }
     if (const auto known = knownDevices_.find(*location); known != knownDevices_.end()) {
-        closeDevice(known->second);
+        const auto stored = known->second;  // closeDevice erases the entry
+        closeDevice(stored);
     }
 }
 
@@ -96,7 +97,9 @@ void HIDManager::openDevice(const std::shared_ptr<platform::HIDDevice>& device) 
     notifyDeviceChanged(HIDDeviceEvent::add, device);
 }
 
-void HIDManager::closeDevice(const std::shared_ptr<platform::HIDDevice>& device) {
+void HIDManager::closeDevice(const std::shared_ptr<platform::HIDDevice>& given) {
+    // Held here: the argument may refer to the entry of knownDevices erased below.
+    const std::shared_ptr<platform::HIDDevice> device = given;
     device->setInputReportHandler(0, nullptr);
     device->close();
     if (const auto location = device->info().locationId) {
@@ -193,7 +196,9 @@ void HIDManager::registerDevice(const std::string& plugin, std::int64_t vid, std
     updateDeviceMatching();
 }
 
-void HIDManager::unregisterDevice(const std::string& plugin, const LumoraHIDDevicePtr& device) {
+void HIDManager::unregisterDevice(const std::string& plugin, const LumoraHIDDevicePtr& given) {
+    // Held here: the caller may pass a reference into the set this erases from.
+    const LumoraHIDDevicePtr device = given;
     const auto entry = registeredTable_.find(plugin);
     if (entry == registeredTable_.end()) {
         return;

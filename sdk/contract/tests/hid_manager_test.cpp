@@ -277,7 +277,9 @@ TEST_F(HIDManagerTest, UnregisterClosesTheDeviceOnlyWhenNoOtherPluginHoldsIt) {
     ASSERT_EQ(inputs.size(), 1u);
     EXPECT_EQ(inputs[0].plugin, "Tessaly");
 
-    api.unregisterDevice("Tessaly", tessaly);
+    // Passed straight out of the table it is removed from.
+    ASSERT_EQ(manager.registeredTable().at("Tessaly").front(), tessaly);
+    api.unregisterDevice("Tessaly", manager.registeredTable().at("Tessaly").front());
     queue->runUntilIdle();
     EXPECT_FALSE(dial->isOpen());
     EXPECT_TRUE(manager.knownDevices().empty());
