@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <charconv>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace lumora::platform {
@@ -46,10 +48,17 @@ std::shared_ptr<LinuxI2CChannel> LinuxI2CChannel::open(int bus, const std::files
                                                        const std::filesystem::path& sysFolder) {
     if (bus < 0) return nullptr;
     const auto file = devFolder / ("i2c-" + std::to_string(bus));
+    // Every opener of one bus shares one channel object, and so its one exchange lock.
+    static std::mutex mutex;
+    static std::map<std::string, std::weak_ptr<LinuxI2CChannel>> opened;
+    std::lock_guard lock(mutex);
+    if (auto existing = opened[file.string()].lock()) return existing;
     const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return nullptr;
-    return std::shared_ptr<LinuxI2CChannel>(
+    std::shared_ptr<LinuxI2CChannel> channel(
         new LinuxI2CChannel(fd, bus, describeBus(bus, devFolder, sysFolder)));
+    opened[file.string()] = channel;
+    return channel;
 }
 
 LinuxI2CChannel::LinuxI2CChannel(int fd, int bus, std::string path)

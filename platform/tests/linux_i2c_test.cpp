@@ -41,3 +41,14 @@ TEST(LinuxI2C, TransfersOnAFileThatIsNoBusFailCleanly) {
     EXPECT_FALSE(channel->read(0x37, 0x00, reply));
     EXPECT_FALSE(channel->read(0x50, 0x00, reply));
 }
+
+TEST(LinuxI2C, OpenersOfOneBusShareOneChannelAndItsLock) {
+    TemporaryFolder dev("lumora-i2c-dev");
+    std::ofstream(dev.path() / "i2c-2").put('\0');
+    auto first = LinuxI2CChannel::open(2, dev.path());
+    auto second = LinuxI2CChannel::open(2, dev.path());
+    EXPECT_EQ(first, second);
+    first.reset();
+    second.reset();
+    EXPECT_NE(LinuxI2CChannel::open(2, dev.path()), nullptr) << "reopened once the last user let go";
+}

@@ -19,7 +19,9 @@ namespace lumora::platform {
 class LinuxI2CChannel final : public I2CChannel {
 public:
     // Opens /dev/i2c-<bus> for reading and writing; nothing when it cannot be opened (no such bus,
-    // no permission). sysFolder is where the bus's sysfs entry is looked up for path().
+    // no permission). While a channel of the bus is alive, opening it again returns that same
+    // channel, so every user of one bus shares its exchange lock. sysFolder is where the bus's sysfs
+    // entry is looked up for path().
     static std::shared_ptr<LinuxI2CChannel> open(
         int bus, const std::filesystem::path& devFolder = "/dev",
         const std::filesystem::path& sysFolder = "/sys/class/i2c-dev");
