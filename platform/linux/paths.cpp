@@ -17,6 +17,15 @@ std::string environment(const char* name) {
     return value != nullptr ? std::string(value) : std::string();
 }
 
+// An XDG base folder: the variable when it holds an absolute path, else the fallback under home.
+std::filesystem::path xdgFolder(const char* variable, const std::filesystem::path& underHome) {
+    std::filesystem::path base = environment(variable);
+    if (base.empty() || !base.is_absolute()) {
+        base = Paths::homeFolder() / underHome;
+    }
+    return base;
+}
+
 }  // namespace
 
 std::filesystem::path Paths::homeFolder() {
@@ -33,20 +42,12 @@ std::filesystem::path Paths::dataFolder() {
     if (auto overridden = environment("LUMORA_DATA_DIR"); !overridden.empty()) {
         return overridden;
     }
-    std::filesystem::path base = environment("XDG_DATA_HOME");
-    if (base.empty() || !base.is_absolute()) {
-        base = homeFolder() / ".local" / "share";
-    }
-    return base / "Kavo" / "LumoraCenter";
+    return xdgFolder("XDG_DATA_HOME", ".local/share") / "Kavo" / "LumoraCenter";
 }
 
-std::filesystem::path Paths::configFolder() {
-    std::filesystem::path base = environment("XDG_CONFIG_HOME");
-    if (base.empty() || !base.is_absolute()) {
-        base = homeFolder() / ".config";
-    }
-    return base;
-}
+std::filesystem::path Paths::cacheFolder() { return xdgFolder("XDG_CACHE_HOME", ".cache"); }
+
+std::filesystem::path Paths::configFolder() { return xdgFolder("XDG_CONFIG_HOME", ".config"); }
 
 std::filesystem::path Paths::desktopFolder() {
     if (auto desktop = environment("XDG_DESKTOP_DIR"); !desktop.empty()) {

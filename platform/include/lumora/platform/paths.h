@@ -12,6 +12,8 @@ struct Paths {
     static std::filesystem::path dataFolder();
     // $XDG_CONFIG_HOME, else ~/.config.
     static std::filesystem::path configFolder();
+    // $XDG_CACHE_HOME, else ~/.cache: files that can be fetched again, such as downloads.
+    static std::filesystem::path cacheFolder();
     // $XDG_DESKTOP_DIR, else ~/Desktop when it exists, else the home folder.
     static std::filesystem::path desktopFolder();
     // The user's temporary folder as text ending with a separator ($TMPDIR, else "/tmp/").

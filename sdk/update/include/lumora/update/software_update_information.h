@@ -1,0 +1,134 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lumora/contract/observable.h"
+#include "lumora/update/software_update_model.h"
+#include "lumora/update/task_handle.h"
+#include "lumora/update/update_error.h"
+
+namespace lumora::platform {
+class DispatchQueue;
+class HttpClient;
+class Workspace;
+}  // namespace lumora::platform
+
+namespace lumora::sdk {
+
+// Where a channel fetches from and what it trusts. The product's values are the default; tests hand
+// in their own server, CA file and key.
+struct SoftwareUpdateSettings {
+    std::string downloadHost;                   // "host" or "host:port"
+    std::string signingPublicKey;               // Ed25519, PEM; empty refuses every installer
+    std::string caFile;                         // empty: the system's certificate authorities
+    std::optional<std::string> currentVersion;  // none: the main bundle's version
+    // A private folder of the user (mode 0700) that holds downloaded installers.
+    std::filesystem::path downloadFolder;
+    std::shared_ptr<platform::HttpClient> http;      // none: an HTTPS-only client with caFile
+    std::shared_ptr<platform::Workspace> workspace;  // none: the desktop's opener
+    // Checks and the periodic timer run on `checkQueue`, installations on `installQueue`; none: one
+    // queue each with a thread of its own, shared by every channel.
+    std::shared_ptr<platform::DispatchQueue> checkQueue;
+    std::shared_ptr<platform::DispatchQueue> installQueue;
+    // Ends the host after its installer was opened on a channel that requires a restart. None: the
+    // process exits with status 0 from the main queue.
+    std::function<void()> endProcess;
+
+    // The product's host and key, the system's authorities, "$XDG_CACHE_HOME/Kavo/LumoraCenter/Updates".
+    static SoftwareUpdateSettings product();
+};
+
+// One update channel: an update list on the maker's download server, whether the host ends after
+// starting an installer, and whether packages are compared with the host's version.
+//
+// Threads: the published fields are written on the main queue, except showDownloadProgress,
+// updateTask and periodicCheckTask, which the caller of softwareUpdate(), startPeriodicCheck() and
+// stopPeriodicCheck() writes (the main thread in both hosts). The blocking operations
+// (getUpdatePackageInfo, checkUpdate, performUpdateProcess, downloadFile) run off the main thread.
+// A channel is always owned through std::shared_ptr: its tasks keep it alive while they run.
+class SoftwareUpdateInformation : public std::enable_shared_from_this<SoftwareUpdateInformation> {
+    struct Token {};
+
+public:
+    static constexpr const char* kDownloadFolderPath = "/pub/Kavo/LCD%20Monitors/App/LumoraCenterMacOS/";
+    static constexpr double kDailyInterval = 86400;
+
+    static std::shared_ptr<SoftwareUpdateInformation> create(
+        const std::string& filePath, bool restartRequired, bool checkVersion,
+        SoftwareUpdateSettings settings = SoftwareUpdateSettings::product());
+    SoftwareUpdateInformation(Token, const std::string& filePath, bool restartRequired, bool checkVersion,
+                              SoftwareUpdateSettings settings);
+
+    Published<bool> hasUpdate{false};
+    Published<std::shared_ptr<TaskHandle>> updateTask;
+    Published<std::shared_ptr<TaskHandle>> currentDownloadTask;
+    Published<std::optional<std::string>> updateVersion;
+    Published<std::optional<SoftwareUpdateModel>> latestPackage;
+    Published<bool> isAutoUpdateEnabled{false};
+    Published<std::shared_ptr<TaskHandle>> periodicCheckTask;
+    Published<bool> showDownloadProgress{false};
+    Published<double> downloadProgress{0.0};
+
+    // Main queue only.
+    const std::vector<SoftwareUpdateModel>& availablePackage() const { return availablePackage_; }
+    // Fixed at construction.
+    const std::string& basePath() const { return basePath_; }
+    const std::optional<std::string>& updateInfoURL() const { return updateInfoURL_; }
+    bool restartRequired() const { return restartRequired_; }
+    bool checkVersion() const { return checkVersion_; }
+    const std::string& currentVersion() const { return currentVersion_; }
+
+    // Fetches and filters the list; calls the completion once on success (on the calling thread),
+    // never on failure. Blocks.
+    void getUpdatePackageInfo(const std::function<void(std::vector<SoftwareUpdateModel>, bool)>& completion);
+    // Fetches, then queues the publication of the result on the main queue. Blocks until the fetch
+    // has ended; the publication may not have run yet.
+    void checkUpdate();
+    // Runs checkUpdate() on the check queue and then calls `completion` on the main queue.
+    void checkUpdateAsync(std::function<void()> completion = {});
+
+    // Installs latestPackage in the background: shows the download dialog, downloads, verifies and
+    // opens the installer. Returns at once. A failure hides the dialog and is logged.
+    void softwareUpdate();
+    // Downloads, verifies (SHA-256 against `checksum`, then the Ed25519 signature "<installer>.sig")
+    // and opens the installer; ends the process through endProcess when a restart is required.
+    // Returns whether the desktop opened it; throws UpdateError. `task` stops it between steps.
+    bool performUpdateProcess(const SoftwareUpdateModel& softwareUpdateInfo,
+                              const std::function<void(double)>& progressCallback,
+                              const std::shared_ptr<TaskHandle>& task = nullptr);
+    // Downloads an "https" address into the private download folder under the address's last path
+    // component and returns the file's path; an older file of that name is replaced. Throws UpdateError.
+    std::filesystem::path downloadFile(const std::string& url,
+                                       const std::function<void(double)>& progressCallback,
+                                       const std::shared_ptr<TaskHandle>& task = nullptr);
+
+    // Checks every `interval` seconds, the first check one interval from now; a running periodic
+    // check is stopped first, so there is only ever one. An interval that is not finite, negative,
+    // or longer than the timer can hold (about 146 years) starts nothing.
+    void startPeriodicCheck(double interval);
+    void stopPeriodicCheck();
+    // The download dialog's cancel: the download task, then the installation task.
+    void cancelInstallation();
+
+private:
+    void publish(std::vector<SoftwareUpdateModel> packages, bool found);
+    void schedulePeriodicCheck(std::shared_ptr<TaskHandle> task, std::int64_t intervalMs);
+    void verifySignature(const std::string& url, const std::string& contents,
+                         const std::shared_ptr<TaskHandle>& task);
+    void postToMain(std::function<void(SoftwareUpdateInformation&)> work);
+
+    SoftwareUpdateSettings settings_;
+    std::vector<SoftwareUpdateModel> availablePackage_;
+    std::string basePath_;
+    std::optional<std::string> updateInfoURL_;
+    bool restartRequired_;
+    bool checkVersion_;
+    std::string currentVersion_;
+};
+
+}  // namespace lumora::sdk

@@ -1,0 +1,378 @@
+#include "lumora/update/software_update_information.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "download_folder.h"
+#include "lumora/contract/file_logger.h"
+#include "lumora/contract/product_settings.h"
+#include "lumora/platform/crypto.h"
+#include "lumora/platform/dispatch.h"
+#include "lumora/platform/http_client.h"
+#include "lumora/platform/paths.h"
+#include "lumora/platform/serial_queue.h"
+#include "lumora/platform/workspace.h"
+#include "lumora/update/bundle_version.h"
+
+namespace lumora::sdk {
+namespace {
+
+constexpr std::size_t kMaxSignatureBytes = 1024;
+
+// Queues shared by every channel, never destroyed: a task may still hold a channel at exit.
+std::shared_ptr<platform::DispatchQueue> sharedQueue(const char* label) {
+    return std::shared_ptr<platform::DispatchQueue>(new platform::SerialQueue(label),
+                                                    [](platform::DispatchQueue*) {});
+}
+
+UpdateError transportError(const platform::HttpError& error) {
+    using Kind = platform::HttpErrorKind;
+    switch (error.kind) {
+        case Kind::cancelled:
+            return UpdateError::cancelled();
+        case Kind::timedOut:
+            return {UpdateError::kURLErrorDomain, UpdateError::kTimedOut, error.message};
+        case Kind::invalidUrl:
+        case Kind::unsupportedScheme:
+            return {UpdateError::kURLErrorDomain, UpdateError::kUnsupportedURL, error.message};
+        case Kind::cannotResolveHost:
+            return {UpdateError::kURLErrorDomain, UpdateError::kCannotFindHost, error.message};
+        case Kind::cannotConnect:
+            return {UpdateError::kURLErrorDomain, UpdateError::kCannotConnectToHost, error.message};
+        case Kind::certificateRejected:
+            return {UpdateError::kURLErrorDomain, UpdateError::kServerCertificateUntrusted, error.message};
+        case Kind::fileError:
+            return {UpdateError::kPOSIXErrorDomain, EIO, error.message};
+        case Kind::tooLarge:
+        case Kind::transport:
+            break;
+    }
+    return {UpdateError::kURLErrorDomain, UpdateError::kUnknown, error.message};
+}
+
+bool isHttps(const std::optional<platform::UrlParts>& parts) { return parts && parts->scheme == "https"; }
+
+// The address of the installer's detached signature: the path with ".sig" appended.
+std::string signatureUrl(const std::string& url) {
+    const std::size_t end = url.find_first_of("?#");
+    if (end == std::string::npos) {
+        return url + ".sig";
+    }
+    return url.substr(0, end) + ".sig" + url.substr(end);
+}
+
+std::string readWholeFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw UpdateError::posix(errno != 0 ? errno : EIO, "cannot read " + path.string());
+    }
+    std::string contents((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) {
+        throw UpdateError::posix(EIO, "cannot read " + path.string());
+    }
+    return contents;
+}
+
+void removeQuietly(const std::filesystem::path& path) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+void throwIfCancelled(const std::shared_ptr<TaskHandle>& task) {
+    if (task && task->isCancelled()) {
+        throw UpdateError::cancelled();
+    }
+}
+
+}  // namespace
+
+SoftwareUpdateSettings SoftwareUpdateSettings::product() {
+    SoftwareUpdateSettings settings;
+    settings.downloadHost = productSettings().updateDownloadHost;
+    settings.signingPublicKey = productSettings().updateSigningPublicKey;
+    settings.downloadFolder = platform::Paths::cacheFolder() / "Kavo" / "LumoraCenter" / "Updates";
+    return settings;
+}
+
+std::shared_ptr<SoftwareUpdateInformation> SoftwareUpdateInformation::create(
+    const std::string& filePath, bool restartRequired, bool checkVersion, SoftwareUpdateSettings settings) {
+    return std::make_shared<SoftwareUpdateInformation>(Token{}, filePath, restartRequired, checkVersion,
+                                                       std::move(settings));
+}
+
+SoftwareUpdateInformation::SoftwareUpdateInformation(Token, const std::string& filePath, bool restartRequired,
+                                                     bool checkVersion, SoftwareUpdateSettings settings)
+    : settings_(std::move(settings)),
+      basePath_("https://" + settings_.downloadHost + kDownloadFolderPath),
+      restartRequired_(restartRequired),
+      checkVersion_(checkVersion),
+      currentVersion_(settings_.currentVersion ? *settings_.currentVersion : mainBundleVersionText()) {
+    const std::string address = basePath_ + filePath;
+    if (platform::parseUrl(address)) {
+        updateInfoURL_ = address;
+    }
+    if (!settings_.http) {
+        platform::HttpSettings http;
+        http.caFile = settings_.caFile;
+        settings_.http = std::make_shared<platform::CurlHttpClient>(http);
+    }
+    if (!settings_.workspace) {
+        settings_.workspace =
+            std::shared_ptr<platform::Workspace>(&platform::systemWorkspace(), [](auto*) {});
+    }
+    if (!settings_.checkQueue) {
+        static const auto checks = sharedQueue("update.check");
+        settings_.checkQueue = checks;
+    }
+    if (!settings_.installQueue) {
+        static const auto installs = sharedQueue("update.install");
+        settings_.installQueue = installs;
+    }
+    if (!settings_.endProcess) {
+        settings_.endProcess = [] { platform::mainQueue().post([] { std::exit(0); }); };
+    }
+}
+
+void SoftwareUpdateInformation::postToMain(std::function<void(SoftwareUpdateInformation&)> work) {
+    platform::mainQueue().post([self = shared_from_this(), work = std::move(work)] { work(*self); });
+}
+
+void SoftwareUpdateInformation::getUpdatePackageInfo(
+    const std::function<void(std::vector<SoftwareUpdateModel>, bool)>& completion) {
+    if (!updateInfoURL_) {
+        return;
+    }
+    platform::HttpRequest request;
+    request.url = *updateInfoURL_;
+    const platform::HttpResult response = settings_.http->send(request);
+    if (!response.ok()) {
+        return;
+    }
+    auto packages = parseUpdateList(response.body);
+    if (!packages) {
+        return;
+    }
+    std::vector<SoftwareUpdateModel> selected;
+    for (auto& package : *packages) {
+        if (!checkVersion_ || compareVersions(package.version, currentVersion_) > 0) {
+            selected.push_back(std::move(package));
+        }
+    }
+    const bool found = !selected.empty();
+    completion(std::move(selected), found);
+}
+
+void SoftwareUpdateInformation::checkUpdate() {
+    getUpdatePackageInfo([this](std::vector<SoftwareUpdateModel> packages, bool found) {
+        postToMain([packages = std::move(packages), found](SoftwareUpdateInformation& self) mutable {
+            self.publish(std::move(packages), found);
+        });
+    });
+}
+
+void SoftwareUpdateInformation::checkUpdateAsync(std::function<void()> completion) {
+    settings_.checkQueue->post([self = shared_from_this(), completion = std::move(completion)] {
+        self->checkUpdate();
+        if (completion) {
+            platform::mainQueue().post(completion);
+        }
+    });
+}
+
+void SoftwareUpdateInformation::publish(std::vector<SoftwareUpdateModel> packages, bool found) {
+    availablePackage_ = std::move(packages);
+    hasUpdate.set(found);
+    tempLog(LoggerLevel::Information,
+            std::string("Software update check completed, has update: ") + (found ? "true" : "false"));
+    updateVersion.set(availablePackage_.empty() ? std::nullopt
+                                                : std::optional(availablePackage_.front().version));
+    std::optional<SoftwareUpdateModel> latest;
+    for (const auto& package : availablePackage_) {
+        if (!latest || compareVersions(latest->version, package.version) < 0) {
+            latest = package;
+        }
+    }
+    latestPackage.set(std::move(latest));
+    if (isAutoUpdateEnabled.get() && hasUpdate.get()) {
+        softwareUpdate();
+    }
+}
+
+void SoftwareUpdateInformation::softwareUpdate() {
+    showDownloadProgress.set(true);
+    auto task = std::make_shared<TaskHandle>();
+    updateTask.set(task);
+    // Read here, on the caller's thread, which owns the published fields.
+    std::optional<SoftwareUpdateModel> package = latestPackage.get();
+    settings_.installQueue->post([self = shared_from_this(), task, package = std::move(package)] {
+        auto hideDialog = [&self] {
+            self->postToMain([](auto& channel) { channel.showDownloadProgress.set(false); });
+        };
+        if (!package) {
+            hideDialog();
+            return;
+        }
+        std::weak_ptr<SoftwareUpdateInformation> weak = self;
+        auto progress = [weak](double fraction) {
+            if (auto channel = weak.lock()) {
+                channel->postToMain([fraction](auto& c) { c.downloadProgress.set(fraction); });
+            }
+        };
+        try {
+            const bool opened = self->performUpdateProcess(*package, progress, task);
+            if (!(opened && self->restartRequired_)) {
+                hideDialog();
+            }
+        } catch (const UpdateError& error) {
+            tempLog(LoggerLevel::Error, "[SoftwareUpdate] Installation of " + package->version +
+                                            " failed: " + error.domain() + " " +
+                                            std::to_string(error.code()) + " " + error.message());
+            hideDialog();
+        }
+    });
+}
+
+bool SoftwareUpdateInformation::performUpdateProcess(const SoftwareUpdateModel& softwareUpdateInfo,
+                                                     const std::function<void(double)>& progressCallback,
+                                                     const std::shared_ptr<TaskHandle>& task) {
+    if (!platform::parseUrl(softwareUpdateInfo.downloadURL)) {
+        throw UpdateError::invalidFileURL();
+    }
+    const std::filesystem::path installer =
+        downloadFile(softwareUpdateInfo.downloadURL, progressCallback, task);
+    // From here on a failure leaves nothing behind that could be opened later.
+    try {
+        const std::string contents = readWholeFile(installer);
+        if (platform::toHex(platform::sha256(platform::asBytes(contents))) != softwareUpdateInfo.checksum) {
+            throw UpdateError::checksumMismatch();
+        }
+        throwIfCancelled(task);
+        verifySignature(softwareUpdateInfo.downloadURL, contents, task);
+        throwIfCancelled(task);
+    } catch (...) {
+        removeQuietly(installer);
+        throw;
+    }
+    const bool opened = settings_.workspace->open(installer.string());
+    if (opened && restartRequired_) {
+        settings_.endProcess();
+    }
+    return opened;
+}
+
+void SoftwareUpdateInformation::verifySignature(const std::string& url, const std::string& contents,
+                                                const std::shared_ptr<TaskHandle>& task) {
+    platform::HttpRequest request;
+    request.url = signatureUrl(url);
+    bool oversized = false;
+    platform::TransferControl control;
+    control.progress = [&oversized](std::int64_t received, std::int64_t) {
+        oversized = oversized || received > static_cast<std::int64_t>(kMaxSignatureBytes);
+    };
+    control.isCancelled = [&] { return oversized || (task && task->isCancelled()); };
+    const platform::HttpResult response = settings_.http->send(request, control);
+    throwIfCancelled(task);
+    if (!response.ok() || !platform::ed25519Verify(settings_.signingPublicKey, platform::asBytes(contents),
+                                                   platform::asBytes(response.body))) {
+        throw UpdateError::signatureFailed();
+    }
+}
+
+std::filesystem::path SoftwareUpdateInformation::downloadFile(
+    const std::string& url, const std::function<void(double)>& progressCallback,
+    const std::shared_ptr<TaskHandle>& task) {
+    const auto parts = platform::parseUrl(url);
+    if (!isHttps(parts)) {
+        throw UpdateError(UpdateError::kURLErrorDomain, UpdateError::kUnsupportedURL,
+                          "only https addresses are downloaded");
+    }
+    const auto name = update_detail::installerFileName(parts->path);
+    if (!name) {
+        throw UpdateError::badServerResponse();
+    }
+    update_detail::preparePrivateFolder(settings_.downloadFolder);
+    const std::filesystem::path destination = settings_.downloadFolder / *name;
+    const std::filesystem::path partial = update_detail::partialDownloadPath(destination);
+
+    auto download = std::make_shared<TaskHandle>();
+    postToMain([download](auto& channel) { channel.currentDownloadTask.set(download); });
+    platform::TransferControl control;
+    control.progress = [&progressCallback](std::int64_t received, std::int64_t expected) {
+        // Without an announced length there is no fraction to show.
+        if (expected > 0 && progressCallback) {
+            progressCallback(std::min(1.0, static_cast<double>(received) / static_cast<double>(expected)));
+        }
+    };
+    control.isCancelled = [&] { return download->isCancelled() || (task && task->isCancelled()); };
+    platform::HttpRequest request;
+    request.url = url;
+    const platform::HttpResult response = settings_.http->download(request, partial, control);
+    if (response.error || !response.ok()) {
+        removeQuietly(partial);
+        if (response.error) {
+            throw transportError(*response.error);
+        }
+        throw UpdateError::badServerResponse();
+    }
+    // rename() replaces an older installer of the same name in one step.
+    if (std::rename(partial.c_str(), destination.c_str()) != 0) {
+        const int error = errno;
+        removeQuietly(partial);
+        throw UpdateError::posix(error, "cannot store " + destination.string());
+    }
+    return destination;
+}
+
+void SoftwareUpdateInformation::startPeriodicCheck(double interval) {
+    // The timer counts in signed 64-bit nanoseconds from now; keep well inside that.
+    constexpr double kMaxNanoseconds = 4.611686018427388e18;  // 2^62
+    if (!std::isfinite(interval) || interval < 0 || interval * 1e9 >= kMaxNanoseconds) {
+        tempLog(LoggerLevel::Warning, "[SoftwareUpdate] Periodic check not started: interval " +
+                                          std::to_string(interval) + " s is out of range");
+        return;
+    }
+    if (const auto& running = periodicCheckTask.get()) {
+        running->cancel();
+    }
+    auto task = std::make_shared<TaskHandle>();
+    periodicCheckTask.set(task);
+    const auto nanoseconds = static_cast<std::uint64_t>(interval * 1e9);
+    schedulePeriodicCheck(std::move(task), static_cast<std::int64_t>(nanoseconds / 1'000'000));
+}
+
+void SoftwareUpdateInformation::schedulePeriodicCheck(std::shared_ptr<TaskHandle> task,
+                                                      std::int64_t intervalMs) {
+    settings_.checkQueue->postAfter(std::chrono::milliseconds(intervalMs),
+                                    [self = shared_from_this(), task = std::move(task), intervalMs] {
+                                        if (task->isCancelled()) {
+                                            return;
+                                        }
+                                        self->checkUpdate();
+                                        if (!task->isCancelled()) {
+                                            self->schedulePeriodicCheck(task, intervalMs);
+                                        }
+                                    });
+}
+
+void SoftwareUpdateInformation::stopPeriodicCheck() {
+    if (const auto& running = periodicCheckTask.get()) {
+        running->cancel();
+    }
+    periodicCheckTask.set(nullptr);
+}
+
+void SoftwareUpdateInformation::cancelInstallation() {
+    if (const auto& download = currentDownloadTask.get()) {
+        download->cancel();
+    }
+    if (const auto& task = updateTask.get()) {
+        task->cancel();
+    }
+}
+
+}  // namespace lumora::sdk

@@ -1,0 +1,505 @@
+#include "lumora/update/software_update_information.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "lumora/platform/crypto.h"
+#include "lumora/platform/dispatch.h"
+#include "lumora/platform/manual_queue.h"
+#include "lumora/platform/paths.h"
+#include "lumora/platform/serial_queue.h"
+#include "lumora/platform/workspace.h"
+#include "lumora/testing/https_test_server.h"
+
+using namespace lumora::sdk;
+using lumora::platform::ManualQueue;
+using lumora::platform::RecordingWorkspace;
+using lumora::platform::TemporaryFolder;
+using lumora::testing::Ed25519TestKey;
+using lumora::testing::HttpsTestServer;
+
+namespace {
+
+constexpr const char* kFolder = "/pub/Kavo/LCD Monitors/App/LumoraCenterMacOS/";
+constexpr std::chrono::milliseconds kDay{86'400'000};
+
+std::string checksumOf(const std::string& contents) {
+    return lumora::platform::toHex(lumora::platform::sha256(lumora::platform::asBytes(contents)));
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class SoftwareUpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override { lumora::platform::setMainQueue(main); }
+    void TearDown() override { lumora::platform::setMainQueue(std::make_shared<ManualQueue>()); }
+
+    SoftwareUpdateSettings settings() {
+        SoftwareUpdateSettings s;
+        s.downloadHost = server.hostAndPort();
+        s.signingPublicKey = key.publicKeyPem();
+        s.caFile = server.caFile();
+        s.currentVersion = "1.2.0.9";
+        s.downloadFolder = scratch.path() / "Updates";
+        s.workspace = workspace;
+        s.checkQueue = work;
+        s.installQueue = work;
+        s.endProcess = [this] { ++processEnds; };
+        return s;
+    }
+    std::shared_ptr<SoftwareUpdateInformation> channel(bool restartRequired = false,
+                                                       bool checkVersion = true) {
+        return SoftwareUpdateInformation::create("UpdateInformation.txt", restartRequired, checkVersion,
+                                                 settings());
+    }
+
+    std::string installerUrl(const std::string& encodedName) const {
+        return "https://" + server.hostAndPort() + "/pub/Kavo/LCD%20Monitors/App/LumoraCenterMacOS/" +
+               encodedName;
+    }
+    static std::string record(const std::string& version, const std::string& url,
+                              const std::string& checksum) {
+        SoftwareUpdateModel model;
+        model.title = "Lumora Center";
+        model.version = version;
+        model.downloadURL = url;
+        model.checksum = checksum;
+        model.fileSize = "1 MB";
+        return model.toJson();
+    }
+    void serveList(const std::vector<std::string>& records) {
+        std::string text = "[";
+        for (const auto& r : records) text += (text.size() > 1 ? "," : "") + r;
+        server.serve(std::string(kFolder) + "UpdateInformation.txt", text + "]", 200, "text/plain");
+    }
+    // Serves an installer under its decoded name, with its signature beside it.
+    void serveInstaller(const std::string& name, const std::string& contents,
+                        std::optional<std::string> signature) {
+        server.serve(std::string(kFolder) + name, contents);
+        if (signature) {
+            server.serve(std::string(kFolder) + name + ".sig", *signature);
+        }
+    }
+    SoftwareUpdateModel package(const std::string& encodedName, const std::string& contents) const {
+        SoftwareUpdateModel model;
+        model.version = "1.3.0.1";
+        model.downloadURL = installerUrl(encodedName);
+        model.checksum = checksumOf(contents);
+        return model;
+    }
+    int listRequests() const { return server.requestCount(std::string(kFolder) + "UpdateInformation.txt"); }
+    std::vector<std::filesystem::path> downloadedFiles() const {
+        std::vector<std::filesystem::path> files;
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(scratch.path() / "Updates", ignored)) {
+            files.push_back(entry.path());
+        }
+        return files;
+    }
+    // Runs both queues until neither has anything left.
+    void runAll() {
+        while (work->runUntilIdle() + main->runUntilIdle() > 0) {
+        }
+    }
+
+    HttpsTestServer server;
+    Ed25519TestKey key;
+    TemporaryFolder scratch;
+    std::shared_ptr<ManualQueue> main = std::make_shared<ManualQueue>();
+    std::shared_ptr<ManualQueue> work = std::make_shared<ManualQueue>();
+    std::shared_ptr<RecordingWorkspace> workspace = std::make_shared<RecordingWorkspace>();
+    int processEnds = 0;
+};
+
+void expectError(const std::function<void()>& action, const std::string& domain, int code,
+                 const std::string& message = {}) {
+    try {
+        action();
+        ADD_FAILURE() << "no error, expected " << domain << " " << code;
+    } catch (const UpdateError& error) {
+        EXPECT_EQ(error.domain(), domain);
+        EXPECT_EQ(error.code(), code) << error.message();
+        if (!message.empty()) {
+            EXPECT_EQ(error.message(), message);
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(SoftwareUpdateTest, BuildsTheListAddressFromTheHostSettingAndTheFilePath) {
+    const auto app = channel(true, true);
+    EXPECT_EQ(app->basePath(),
+              "https://" + server.hostAndPort() + "/pub/Kavo/LCD%20Monitors/App/LumoraCenterMacOS/");
+    EXPECT_EQ(app->updateInfoURL(), app->basePath() + "UpdateInformation.txt");
+    EXPECT_TRUE(app->restartRequired());
+    EXPECT_EQ(app->currentVersion(), "1.2.0.9");
+    const auto calibration =
+        SoftwareUpdateInformation::create("Chromaset/UpdateInformation.txt", false, false, settings());
+    EXPECT_EQ(calibration->updateInfoURL(), calibration->basePath() + "Chromaset/UpdateInformation.txt");
+    EXPECT_FALSE(calibration->checkVersion());
+
+    // A path that makes no address leaves the channel without a list: every check ends at once.
+    const auto broken = SoftwareUpdateInformation::create("Update Information.txt", false, true, settings());
+    EXPECT_FALSE(broken->updateInfoURL());
+    broken->checkUpdate();
+    runAll();
+    EXPECT_EQ(main->pendingCount(), 0u);
+
+    const auto shipped = SoftwareUpdateInformation::create("UpdateInformation.txt", true, true);
+    EXPECT_EQ(shipped->basePath(),
+              "https://downloads.lumora.example/pub/Kavo/LCD%20Monitors/App/LumoraCenterMacOS/");
+}
+
+TEST_F(SoftwareUpdateTest, PublishesOnlyNewerPackagesOnTheMainQueue) {
+    serveList({record("1.2.0.9", "https://h/a.pkg", "a"), record("1.2.0.10", "https://h/b.pkg", "b"),
+               record("1.1.9.99", "https://h/c.pkg", "c")});
+    const auto update = channel();
+    std::vector<bool> hasUpdateSeen;
+    auto observed = update->hasUpdate.observe([&](const bool& v) { hasUpdateSeen.push_back(v); });
+    update->checkUpdate();
+    EXPECT_FALSE(update->hasUpdate.get());  // nothing changes before the main queue runs
+    runAll();
+    EXPECT_TRUE(update->hasUpdate.get());
+    EXPECT_EQ(hasUpdateSeen, std::vector<bool>{true});
+    ASSERT_EQ(update->availablePackage().size(), 1u);
+    EXPECT_EQ(update->availablePackage()[0].version, "1.2.0.10");
+    EXPECT_EQ(update->updateVersion.get(), "1.2.0.10");
+    EXPECT_EQ(update->latestPackage.get()->downloadURL, "https://h/b.pkg");
+    EXPECT_FALSE(update->showDownloadProgress.get());  // automatic update is off: nothing starts
+    EXPECT_TRUE(workspace->opened().empty());
+
+    serveList({record("1.2.0.9", "https://h/a.pkg", "a"), record("1.0", "https://h/old.pkg", "o")});
+    update->checkUpdate();
+    runAll();
+    EXPECT_FALSE(update->hasUpdate.get());
+    EXPECT_TRUE(update->availablePackage().empty());
+    EXPECT_FALSE(update->updateVersion.get());
+    EXPECT_FALSE(update->latestPackage.get());
+}
+
+TEST_F(SoftwareUpdateTest, FirstSelectedGivesTheVersionAndTheHighestTheLatestPackage) {
+    serveList({record("1.3", "https://h/first.pkg", ""), record("1.5", "https://h/high.pkg", ""),
+               record("1.5", "https://h/same.pkg", ""), record("1.0", "https://h/old.pkg", "")});
+    const auto checked = channel(false, true);
+    checked->checkUpdate();
+    const auto unchecked = channel(false, false);
+    unchecked->checkUpdate();
+    runAll();
+    EXPECT_EQ(checked->updateVersion.get(), "1.3");
+    EXPECT_EQ(checked->latestPackage.get()->downloadURL, "https://h/high.pkg");  // the earlier of two equals
+    EXPECT_EQ(checked->availablePackage().size(), 3u);
+    EXPECT_EQ(unchecked->availablePackage().size(), 4u);  // older packages too
+    EXPECT_TRUE(unchecked->hasUpdate.get());
+
+    SoftwareUpdateSettings unknown = settings();
+    unknown.currentVersion = "Unknown.Unknown";
+    const auto noBundle = SoftwareUpdateInformation::create("UpdateInformation.txt", false, true, unknown);
+    noBundle->checkUpdate();
+    runAll();
+    EXPECT_FALSE(noBundle->hasUpdate.get());
+}
+
+TEST_F(SoftwareUpdateTest, AFailedCheckChangesNothing) {
+    serveList({record("1.3", "https://h/a.pkg", "")});
+    const auto update = channel();
+    update->checkUpdate();
+    runAll();
+    ASSERT_EQ(update->updateVersion.get(), "1.3");
+
+    const std::string list = std::string(kFolder) + "UpdateInformation.txt";
+    const std::string plainList = "http://" + server.hostAndPort() + "/plain";
+    for (const auto& serve : std::vector<std::function<void()>>{
+             [&] { server.serve(list, "[]", 404); },
+             [&] { server.serve(list, "[{\"version\":\"2.0\"}]"); },
+             [&] { server.serve(list, "<html>"); },
+             [&] { server.route(list, [&](const auto&, auto& r) { r.set_redirect(plainList); }); },
+         }) {
+        serve();
+        update->checkUpdate();
+        runAll();
+        EXPECT_TRUE(update->hasUpdate.get());
+        EXPECT_EQ(update->updateVersion.get(), "1.3");
+        EXPECT_EQ(update->availablePackage().size(), 1u);
+    }
+    EXPECT_EQ(server.requestCount("/plain"), 0);
+}
+
+TEST_F(SoftwareUpdateTest, AutomaticUpdateDownloadsVerifiesAndOpensTheInstaller) {
+    std::string installer(256 * 1024, '\0');
+    for (std::size_t i = 0; i < installer.size(); ++i) installer[i] = static_cast<char>(i * 7);
+    for (const bool restartRequired : {false, true}) {
+        SCOPED_TRACE(restartRequired);
+        processEnds = 0;
+        workspace = std::make_shared<RecordingWorkspace>();
+        serveInstaller("Lumora Center 1.3.pkg", installer, key.sign(installer));
+        serveList({record("1.3.0.1", installerUrl("Lumora%20Center%201.3.pkg"), checksumOf(installer))});
+        // An older installer of the same name is replaced.
+        std::filesystem::create_directories(scratch.path() / "Updates");
+        std::ofstream(scratch.path() / "Updates" / "Lumora Center 1.3.pkg") << "old";
+
+        const auto update = channel(restartRequired);
+        update->isAutoUpdateEnabled.set(true);
+        std::vector<double> progress;
+        std::vector<bool> dialog;
+        auto p = update->downloadProgress.observe([&](const double& v) { progress.push_back(v); });
+        auto d = update->showDownloadProgress.observe([&](const bool& v) { dialog.push_back(v); });
+        update->checkUpdate();
+        runAll();
+
+        const auto stored = scratch.path() / "Updates" / "Lumora Center 1.3.pkg";
+        EXPECT_EQ(workspace->opened(), std::vector<std::string>{stored.string()});
+        EXPECT_EQ(readFile(stored), installer);
+        EXPECT_EQ(downloadedFiles().size(), 1u);  // no partial file left behind
+        struct stat info {};
+        ASSERT_EQ(::stat((scratch.path() / "Updates").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        ASSERT_GE(progress.size(), 2u);
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+        EXPECT_GT(progress.front(), 0.0);
+        EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+        EXPECT_TRUE(update->updateTask.get());
+        EXPECT_TRUE(update->currentDownloadTask.get());
+        // A channel that requires a restart ends the host instead of hiding the dialog.
+        EXPECT_EQ(processEnds, restartRequired ? 1 : 0);
+        EXPECT_EQ(dialog, (restartRequired ? std::vector<bool>{true} : std::vector<bool>{true, false}));
+    }
+}
+
+TEST_F(SoftwareUpdateTest, RefusesAnInstallerWhoseChecksumOrSignatureFailsAndDeletesIt) {
+    const std::string installer = "installer bytes";
+    const Ed25519TestKey otherKey;
+    struct Case {
+        const char* what;
+        std::optional<std::string> signature;
+        std::string checksum;
+        std::string publicKey;
+        std::string domain;
+        int code;
+        std::string message;
+    };
+    const std::string good = checksumOf(installer);
+    std::string upper = good;
+    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+    for (const auto& c : std::vector<Case>{
+             {"upper-case checksum", key.sign(installer), upper, key.publicKeyPem(), "ChecksumError", 0,
+              "Checksum mismatch"},
+             {"other checksum", key.sign(installer), checksumOf("other"), key.publicKeyPem(), "ChecksumError",
+              0, "Checksum mismatch"},
+             {"signature of other bytes", key.sign("other"), good, key.publicKeyPem(), "SignatureError", 1,
+              "Signature verification failed"},
+             {"signature by another key", otherKey.sign(installer), good, key.publicKeyPem(),
+              "SignatureError", 1, "Signature verification failed"},
+             {"missing signature", std::nullopt, good, key.publicKeyPem(), "SignatureError", 1,
+              "Signature verification failed"},
+             {"truncated signature", key.sign(installer).substr(0, 32), good, key.publicKeyPem(),
+              "SignatureError", 1, "Signature verification failed"},
+             {"no key configured", key.sign(installer), good, "", "SignatureError", 1,
+              "Signature verification failed"},
+         }) {
+        SCOPED_TRACE(c.what);
+        server.remove(std::string(kFolder) + "a.pkg.sig");
+        serveInstaller("a.pkg", installer, c.signature);
+        SoftwareUpdateSettings s = settings();
+        s.signingPublicKey = c.publicKey;
+        const auto update = SoftwareUpdateInformation::create("UpdateInformation.txt", true, true, s);
+        SoftwareUpdateModel model = package("a.pkg", installer);
+        model.checksum = c.checksum;
+        expectError([&] { update->performUpdateProcess(model, {}); }, c.domain, c.code, c.message);
+        EXPECT_TRUE(downloadedFiles().empty());
+
+        // Through the channel's own installation the dialog closes again.
+        update->latestPackage.set(model);
+        update->softwareUpdate();
+        EXPECT_TRUE(update->showDownloadProgress.get());
+        runAll();
+        EXPECT_FALSE(update->showDownloadProgress.get());
+        EXPECT_TRUE(downloadedFiles().empty());
+    }
+    EXPECT_TRUE(workspace->opened().empty());
+    EXPECT_EQ(processEnds, 0);
+}
+
+TEST_F(SoftwareUpdateTest, RefusesAddressesAndFileNamesThatAreNotPlainHttpsFiles) {
+    const auto update = channel();
+    std::filesystem::create_directories(scratch.path() / "Updates");
+    std::ofstream(scratch.path() / "keep.txt") << "outside";
+    server.serve("/etc", "x");
+    struct Case {
+        std::string url;
+        std::string domain;
+        int code;
+    };
+    const std::string base = "https://" + server.hostAndPort();
+    for (const auto& c : std::vector<Case>{
+             {"not an address", "URLError", 0},
+             {"http://" + server.hostAndPort() + "/a.pkg", "NSURLErrorDomain", -1002},
+             {"file:///etc/passwd", "NSURLErrorDomain", -1002},
+             {base, "NSURLErrorDomain", -1011},
+             {base + "/", "NSURLErrorDomain", -1011},
+             {base + "/pub/%2e%2e", "NSURLErrorDomain", -1011},
+             {base + "/pub/..%2Fkeep.txt", "NSURLErrorDomain", -1011},
+             {base + "/pub/a%00b", "NSURLErrorDomain", -1011},
+             {base + "/pub/missing.pkg", "NSURLErrorDomain", -1011},  // answered with 404
+         }) {
+        SCOPED_TRACE(c.url);
+        SoftwareUpdateModel model;
+        model.downloadURL = c.url;
+        expectError([&] { update->performUpdateProcess(model, {}); }, c.domain, c.code);
+    }
+    EXPECT_TRUE(downloadedFiles().empty());
+    EXPECT_EQ(readFile(scratch.path() / "keep.txt"), "outside");
+    EXPECT_TRUE(workspace->opened().empty());
+}
+
+TEST_F(SoftwareUpdateTest, CancelDuringTheDownloadStopsItAndOpensNothing) {
+    const std::size_t size = 512 * 1024;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    server.route(std::string(kFolder) + "slow.pkg", [&](const httplib::Request&,
+                                                        httplib::Response& response) {
+        response.set_content_provider(
+            size, "application/octet-stream", [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset == 0) {
+                    const std::string half(size / 2, 'h');
+                    return sink.write(half.data(), half.size());
+                }
+                // The rest never comes before the test has finished.
+                std::unique_lock lock(mutex);
+                released.wait_for(lock, std::chrono::seconds(30), [&] { return release; });
+                return false;
+            });
+    });
+    SoftwareUpdateSettings s = settings();
+    auto installs = std::make_shared<lumora::platform::SerialQueue>("test.install");
+    s.installQueue = installs;
+    const auto update = SoftwareUpdateInformation::create("UpdateInformation.txt", false, true, s);
+    update->latestPackage.set(package("slow.pkg", std::string(size, 'h')));
+    update->softwareUpdate();
+    // Wait (bounded) until the download task is published and the first half has arrived.
+    for (int i = 0;
+         i < 10'000 && !(update->currentDownloadTask.get() && update->downloadProgress.get() >= 0.5); ++i) {
+        main->runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(update->currentDownloadTask.get());
+    EXPECT_DOUBLE_EQ(update->downloadProgress.get(), 0.5);
+    update->cancelInstallation();
+    update->showDownloadProgress.set(false);  // the dialog's binding
+    installs->drain();
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    main->runUntilIdle();
+    EXPECT_TRUE(workspace->opened().empty());
+    EXPECT_TRUE(downloadedFiles().empty());
+    EXPECT_FALSE(update->showDownloadProgress.get());
+}
+
+TEST_F(SoftwareUpdateTest, CancelAfterTheDownloadCompletedOpensNothing) {
+    const std::string installer = "complete installer";
+    serveInstaller("done.pkg", installer, std::nullopt);
+    const auto update = channel();
+    update->latestPackage.set(package("done.pkg", installer));
+    update->softwareUpdate();
+    const auto task = update->updateTask.get();
+    ASSERT_TRUE(task);
+    // The user cancels while the verification runs, after every byte has arrived.
+    server.route(std::string(kFolder) + "done.pkg.sig", [&](const auto&, auto& response) {
+        task->cancel();
+        response.set_content(key.sign(installer), "application/octet-stream");
+    });
+    runAll();
+    EXPECT_EQ(server.requestCount(std::string(kFolder) + "done.pkg"), 1);
+    EXPECT_TRUE(workspace->opened().empty());
+    EXPECT_TRUE(downloadedFiles().empty());
+    EXPECT_FALSE(update->showDownloadProgress.get());
+}
+
+TEST_F(SoftwareUpdateTest, InstallingWithoutAPackageOnlyClosesTheDialog) {
+    const auto update = channel();
+    update->softwareUpdate();
+    EXPECT_TRUE(update->showDownloadProgress.get());
+    runAll();
+    EXPECT_FALSE(update->showDownloadProgress.get());
+    EXPECT_TRUE(workspace->opened().empty());
+}
+
+TEST_F(SoftwareUpdateTest, PeriodicCheckRunsOncePerIntervalUntilStopped) {
+    serveList({record("1.3", "https://h/a.pkg", "")});
+    const auto update = channel();
+    update->startPeriodicCheck(SoftwareUpdateInformation::kDailyInterval);
+    ASSERT_TRUE(update->periodicCheckTask.get());
+    work->advance(kDay - std::chrono::milliseconds(1));
+    EXPECT_EQ(listRequests(), 0);  // no check at the start
+    work->advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(listRequests(), 1);
+    EXPECT_FALSE(update->hasUpdate.get());
+    main->runUntilIdle();
+    EXPECT_TRUE(update->hasUpdate.get());
+    work->advance(kDay);
+    EXPECT_EQ(listRequests(), 2);
+
+    // A failing check does not end the schedule.
+    server.serve(std::string(kFolder) + "UpdateInformation.txt", "", 500);
+    work->advance(kDay);
+    EXPECT_EQ(listRequests(), 3);
+    work->advance(kDay);
+    EXPECT_EQ(listRequests(), 4);
+
+    update->stopPeriodicCheck();
+    EXPECT_FALSE(update->periodicCheckTask.get());
+    work->advance(kDay * 3);
+    EXPECT_EQ(listRequests(), 4);
+    update->stopPeriodicCheck();  // nothing running: only clears the handle
+    EXPECT_FALSE(update->periodicCheckTask.get());
+}
+
+TEST_F(SoftwareUpdateTest, StartingThePeriodicCheckTwiceLeavesOneTask) {
+    serveList({});
+    const auto update = channel();
+    update->startPeriodicCheck(SoftwareUpdateInformation::kDailyInterval);
+    const auto first = update->periodicCheckTask.get();
+    work->advance(kDay / 2);
+    update->startPeriodicCheck(SoftwareUpdateInformation::kDailyInterval);
+    EXPECT_TRUE(first->isCancelled());
+    work->advance(kDay);
+    EXPECT_EQ(listRequests(), 1);  // only the second schedule, half a day after the first would have run
+    update->stopPeriodicCheck();
+    work->advance(kDay * 2);
+    EXPECT_EQ(listRequests(), 1);
+
+    for (const double bad : {-1.0, std::nan(""), std::numeric_limits<double>::infinity(), 1e300}) {
+        update->startPeriodicCheck(bad);
+        EXPECT_FALSE(update->periodicCheckTask.get()) << bad;
+    }
+}
+
+TEST_F(SoftwareUpdateTest, AsyncCheckCallsBackOnTheMainQueueAfterTheFetch) {
+    serveList({record("1.3", "https://h/a.pkg", "")});
+    const auto update = channel();
+    bool done = false;
+    update->checkUpdateAsync([&] {
+        done = true;
+        EXPECT_EQ(listRequests(), 1);
+    });
+    EXPECT_EQ(listRequests(), 0);
+    runAll();
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(update->hasUpdate.get());
+}
