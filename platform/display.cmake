@@ -4,6 +4,7 @@ target_sources(lumora_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/common/edid_facts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/drm_display_registry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/simulated_display_registry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim/simulated_screens.cpp
 )
 target_link_libraries(lumora_platform PUBLIC nlohmann_json::nlohmann_json)
 if(TARGET platform_tests)

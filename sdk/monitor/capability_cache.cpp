@@ -1,0 +1,267 @@
+#include "lumora/monitor/capability_cache.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <system_error>
+
+#include "lumora/contract/logger.h"
+#include "lumora/platform/clock.h"
+#include "lumora/platform/paths.h"
+
+namespace lumora::sdk {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kPrefix = "[VCPAPI] ";
+
+std::mutex& fileMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+void logLine(ILogger* logger, LoggerLevel level, const std::string& message) {
+    if (logger) {
+        logger->log(level, kPrefix + message);
+    }
+}
+
+// Cc: U+0000-001F, U+007F-009F. Cf: the format characters of the Unicode database.
+bool isControlOrFormat(char32_t c) {
+    if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) {
+        return true;
+    }
+    static constexpr std::pair<char32_t, char32_t> kFormat[] = {
+        {0x00AD, 0x00AD}, {0x0600, 0x0605}, {0x061C, 0x061C}, {0x06DD, 0x06DD}, {0x070F, 0x070F},
+        {0x0890, 0x0891}, {0x08E2, 0x08E2}, {0x180E, 0x180E}, {0x200B, 0x200F}, {0x202A, 0x202E},
+        {0x2060, 0x2064}, {0x2066, 0x206F}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB}, {0x110BD, 0x110BD},
+        {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+        {0xE0020, 0xE007F}};
+    for (const auto& [first, last] : kFormat) {
+        if (c >= first && c <= last) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The code point starting at `at` and its length in bytes; a malformed byte counts as itself.
+std::pair<char32_t, std::size_t> decodeAt(const std::string& text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || at + length > text.size()) {
+        return {lead, 1};
+    }
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80) {
+            return {lead, 1};
+        }
+        c = (c << 6) | (next & 0x3F);
+    }
+    return {c, length};
+}
+
+// Where the code point that ends at `end` (exclusive) starts.
+std::size_t startBefore(const std::string& text, std::size_t end) {
+    std::size_t start = end - 1;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+        --start;
+    }
+    return decodeAt(text, start).second == end - start ? start : end - 1;
+}
+
+std::string utcStamp(platform::Clock& clock) {
+    const auto now = clock.now();
+    const auto seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%S", &utc);
+    char full[48];
+    std::snprintf(full, sizeof full, "%s.%03dZ", text, static_cast<int>(millis));
+    return full;
+}
+
+// What the file holds: nothing at the path, a usable array of records, or a damaged file.
+struct FileState {
+    bool exists = false;
+    bool usable = false;
+    json records = json::array();
+};
+
+// Reads the file and logs what the lookup found wrong with it.
+FileState readFile(const fs::path& path, ILogger* logger, bool logFindings) {
+    FileState state;
+    std::error_code error;
+    if (!fs::exists(path, error)) {
+        if (logFindings) {
+            logLine(logger, LoggerLevel::Information, "CapabilityData.json 不存在，創建新檔案");
+        }
+        return state;
+    }
+    state.exists = true;
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream bytes;
+    if (!file || !(bytes << file.rdbuf())) {
+        if (logFindings) {
+            logLine(logger, LoggerLevel::Warning, "無法讀取 CapabilityData.json");
+        }
+        return state;
+    }
+    json parsed;
+    try {
+        parsed = json::parse(bytes.str());
+    } catch (const json::exception& exception) {
+        if (logFindings) {
+            logLine(logger, LoggerLevel::Error, std::string("處理 JSON 資料時發生錯誤: ") + exception.what());
+        }
+        return state;
+    }
+    bool arrayOfObjects = parsed.is_array();
+    for (const auto& item : parsed) {
+        arrayOfObjects = arrayOfObjects && item.is_object();
+    }
+    if (!arrayOfObjects) {
+        if (logFindings) {
+            logLine(logger, LoggerLevel::Warning, "JSON 格式錯誤");
+        }
+        return state;
+    }
+    state.usable = true;
+    state.records = std::move(parsed);
+    return state;
+}
+
+std::optional<std::string> findRecord(const json& records, const std::string& modelName, const std::string& fw) {
+    for (const auto& record : records) {
+        const auto model = record.find("ModelName");
+        const auto version = record.find("FWVersion");
+        const auto capability = record.find("CapabilityString");
+        if (model == record.end() || version == record.end() || capability == record.end() ||
+            !model->is_string() || !version->is_string() || !capability->is_string()) {
+            continue;
+        }
+        if (*model == modelName && *version == fw) {
+            return capability->get<std::string>();
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string trimControlCharacters(const std::string& utf8) {
+    std::size_t begin = 0;
+    std::size_t end = utf8.size();
+    while (begin < end) {
+        const auto [c, length] = decodeAt(utf8, begin);
+        if (!isControlOrFormat(c)) {
+            break;
+        }
+        begin += length;
+    }
+    while (end > begin) {
+        const std::size_t start = startBefore(utf8, end);
+        if (!isControlOrFormat(decodeAt(utf8, start).first)) {
+            break;
+        }
+        end = start;
+    }
+    return utf8.substr(begin, end - begin);
+}
+
+fs::path CapabilityCache::keptAsidePath(const fs::path& file, platform::Clock& clock) {
+    return fs::path(file.string() + "." + utcStamp(clock) + ".damaged");
+}
+
+std::string CapabilityCache::capabilities(const fs::path& dataFolder, const std::string& modelName,
+                                          const std::string& serialNumber, const ReadText& readFirmware,
+                                          const ReadText& readCapabilities, ILogger* logger, platform::Clock& clock) {
+    const fs::path folder = dataFolder / kFolderName;
+    const fs::path path = folder / kFileName;
+    std::error_code error;
+    if (!fs::exists(folder, error)) {
+        if (!fs::create_directories(folder, error) && !fs::is_directory(folder)) {
+            logLine(logger, LoggerLevel::Error, "創建 UserConfig 資料夾失敗: " + error.message());
+            return readCapabilities();
+        }
+        logLine(logger, LoggerLevel::Information, "成功創建 UserConfig 資料夾");
+    }
+    const std::string fw = readFirmware();
+
+    {
+        std::lock_guard lock(fileMutex());
+        const FileState state = readFile(path, logger, true);
+        if (state.usable) {
+            if (auto stored = findRecord(state.records, modelName, fw)) {
+                logLine(logger, LoggerLevel::Information, "找到匹配的 Capability 記錄: " + modelName + " - " + fw);
+                return *stored;
+            }
+            logLine(logger, LoggerLevel::Information, "未找到匹配記錄，新增設備: " + modelName + " - " + fw);
+        }
+    }
+
+    // The monitor is read without the lock: a capability string takes seconds to arrive.
+    const std::string capability = readCapabilities();
+    if (capability.empty()) {
+        // A failed read must not be stored: it would be answered from the file for good.
+        logLine(logger, LoggerLevel::Warning,
+                "Capability string of " + modelName + " - " + fw + " is empty; not stored");
+        return capability;
+    }
+
+    std::lock_guard lock(fileMutex());
+    // Read again: another caller may have written the file meanwhile.
+    FileState state = readFile(path, logger, false);
+    if (state.usable && findRecord(state.records, modelName, fw)) {
+        return capability;
+    }
+    if (state.exists && !state.usable) {
+        const fs::path aside = keptAsidePath(path, clock);
+        fs::rename(path, aside, error);
+        if (error) {
+            logLine(logger, LoggerLevel::Error,
+                    "創建 CapabilityData.json 失敗: cannot keep the damaged file aside: " + error.message());
+            return capability;
+        }
+        logLine(logger, LoggerLevel::Warning, "Damaged CapabilityData.json kept as " + aside.filename().string());
+    }
+    const bool appending = state.usable;
+    state.records.push_back({{"Index", state.records.size()},
+                             {"ModelName", modelName},
+                             {"FWVersion", fw},
+                             {"SeriesNumber", serialNumber},
+                             {"CapabilityString", capability}});
+    std::string failure;
+    try {
+        if (!platform::writeFileAtomically(path, state.records.dump(2) + "\n")) {
+            failure = "cannot write " + path.string() + ": " + std::strerror(errno);
+        }
+    } catch (const json::exception& exception) {
+        failure = exception.what();
+    }
+    if (appending) {
+        logLine(logger, failure.empty() ? LoggerLevel::Information : LoggerLevel::Error,
+                failure.empty() ? "成功新增記錄到 CapabilityData.json: " + modelName + " - " + fw
+                                : "新增記錄失敗: " + failure);
+    } else {
+        logLine(logger, failure.empty() ? LoggerLevel::Information : LoggerLevel::Error,
+                failure.empty() ? "成功創建 CapabilityData.json，新增設備: " + modelName
+                                : "創建 CapabilityData.json 失敗: " + failure);
+    }
+    return capability;
+}
+
+}  // namespace lumora::sdk

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "lumora/contract/lumora_device.h"
+
+namespace lumora::sdk {
+
+class ILogger;
+
+using VCPGetFunction = std::function<bool(const MonitorHandle&, std::uint32_t& current, std::uint32_t& max)>;
+using VCPStatusFunction = std::function<bool(const MonitorHandle&, std::uint32_t& status)>;
+using VCPSetFunction = std::function<bool(const MonitorHandle&, std::uint32_t value)>;
+using VCPValueSink = std::function<void(double)>;
+
+// Calls a VCPAPI getter up to retryLimit times until it succeeds, then hands the current value and
+// the maximum to the sinks; after only failures nothing is delivered. Each attempt and each failure
+// is logged when a logger is given. Blocks for the attempts.
+void GetVCPValue(const MonitorHandle& deviceHandle, int retryLimit, const VCPGetFunction& getValueFunction,
+                 const VCPValueSink& getCurrentValue, const VCPValueSink& getMaxValue, ILogger* logger,
+                 const std::string& logMessage);
+
+// As GetVCPValue with one status value.
+void GetVCPStatusValue(const MonitorHandle& deviceHandle, int retryLimit, const VCPStatusFunction& getValueFunction,
+                       const VCPValueSink& getStatusValue, ILogger* logger, const std::string& logMessage);
+
+// Calls a VCPAPI setter up to retryLimit times until it succeeds.
+void SetVCPValue(const MonitorHandle& deviceHandle, int retryLimit, const VCPSetFunction& setValueFunction,
+                 std::uint32_t value, ILogger* logger, const std::string& logMessage);
+
+}  // namespace lumora::sdk

@@ -1,0 +1,396 @@
+// The exported C interface by display number, over the C monitor list and the VCPAPI primitives.
+#include "lumora/monitor/monitor_c_api.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+
+#include "lumora/contract/product_settings.h"
+#include "lumora/monitor/display_listing.h"
+#include "lumora/monitor/vcp_api.h"
+#include "monitor_list.h"
+#include "simulated_displays.h"
+
+namespace {
+
+using lumora::sdk::DeviceStatus;
+using lumora::sdk::MonitorHandle;
+using lumora::sdk::MonitorList;
+using lumora::sdk::ProductLine;
+using lumora::sdk::VCPAPI;
+
+// Runs `request` on the listed monitor with a fresh one-slot handle; false without monitor traffic
+// when the text does not parse, the number is not listed or the monitor has no channel.
+bool withMonitor(const char* displayID, const std::function<bool(VCPAPI&, const MonitorHandle&)>& request) {
+    const auto number = lumora::sdk::parseDisplayNumber(displayID);
+    if (!number) {
+        return false;
+    }
+    auto& list = MonitorList::shared();
+    const auto monitor = list.find(*number);
+    if (!monitor || !monitor->platformService) {
+        return false;
+    }
+    VCPAPI api(list.clock());
+    const auto handle = std::make_shared<lumora::sdk::ChannelCell>(monitor->platformService);
+    return request(api, handle);
+}
+
+uint32_t setCode(const char* displayID, uint32_t code, uint32_t value) {
+    return withMonitor(displayID, [&](VCPAPI& api, const MonitorHandle& handle) {
+        return api.writeVCP(handle, code, value);
+    });
+}
+
+// Reads into locals first: the caller's storage may hold anything, and stays as it was on failure.
+bool readInto(VCPAPI& api, const MonitorHandle& handle, uint32_t code, uint32_t* currentValue, uint32_t* maxValue) {
+    uint32_t current = 0;
+    uint32_t max = 0;
+    if (!api.readVCP(handle, code, current, max)) {
+        return false;
+    }
+    *currentValue = current;
+    *maxValue = max;
+    return true;
+}
+
+uint32_t getCode(const char* displayID, uint32_t code, uint32_t* currentValue, uint32_t* maxValue) {
+    if (!currentValue || !maxValue) {
+        return 0;
+    }
+    return withMonitor(displayID, [&](VCPAPI& api, const MonitorHandle& handle) {
+        return readInto(api, handle, code, currentValue, maxValue);
+    });
+}
+
+// The register 0xFD read whole; `ok` false when the monitor is missing or silent.
+struct FeatureBits {
+    bool ok = false;
+    uint32_t current = 0;
+    uint32_t max = 0;
+};
+
+FeatureBits readCode(const char* displayID, uint32_t code) {
+    FeatureBits bits;
+    bits.ok = withMonitor(displayID, [&](VCPAPI& api, const MonitorHandle& handle) {
+        return api.readVCP(handle, code, bits.current, bits.max);
+    });
+    return bits;
+}
+
+uint32_t setAfterFeatureRead(const char* displayID, uint32_t value) {
+    return withMonitor(displayID, [&](VCPAPI& api, const MonitorHandle& handle) {
+        uint32_t current = 0;
+        uint32_t max = 0;
+        return api.readVCP(handle, lumora::sdk::vcp::kFeatureBits, current, max) &&
+               api.writeVCP(handle, lumora::sdk::vcp::kFeatureBits, value);
+    });
+}
+
+// Every array EnumMonitorsData handed out, with its length, so FreeMonitorData never frees past one
+// nor frees what it did not allocate.
+std::mutex& allocationMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::map<void*, std::size_t>& allocations() {
+    static std::map<void*, std::size_t> arrays;
+    return arrays;
+}
+
+}  // namespace
+
+extern "C" {
+
+uint32_t EnumMonitorsCount(void) { return static_cast<uint32_t>(MonitorList::shared().rebuild().size()); }
+
+uint32_t EnumMonitorsData(void** out) {
+    const auto monitors = MonitorList::shared().rebuild();
+    if (!out) {
+        return 0;
+    }
+    if (monitors.empty()) {
+        *out = nullptr;
+        return 1;
+    }
+    auto* array = static_cast<CMonitorData*>(std::malloc(sizeof(CMonitorData) * monitors.size()));
+    if (!array) {
+        *out = nullptr;
+        return 1;
+    }
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const auto& monitor = monitors[i];
+        array[i].DisplayID = strdup(std::to_string(monitor.displayID).c_str());
+        array[i].Name = strdup(monitor.name ? monitor.name->c_str() : "Unknown Monitor");
+        array[i].SerialNumber = strdup(monitor.serialNumber ? monitor.serialNumber->c_str() : "Unknown Serial");
+    }
+    {
+        std::lock_guard lock(allocationMutex());
+        allocations()[array] = monitors.size();
+    }
+    *out = array;
+    return 0;
+}
+
+void FreeMonitorData(void* data, int32_t count) {
+    if (!data) {
+        return;
+    }
+    std::size_t length = 0;
+    {
+        std::lock_guard lock(allocationMutex());
+        const auto found = allocations().find(data);
+        if (found == allocations().end()) {
+            return;
+        }
+        length = found->second;
+        allocations().erase(found);
+    }
+    auto* array = static_cast<CMonitorData*>(data);
+    const std::size_t elements = count < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(count), length);
+    for (std::size_t i = 0; i < elements; ++i) {
+        std::free(array[i].DisplayID);
+        std::free(array[i].Name);
+        std::free(array[i].SerialNumber);
+    }
+    std::free(array);
+}
+
+uint32_t SetVCP(const char* displayID, uint32_t dwVCPCode, uint32_t dwNewValue) {
+    return setCode(displayID, dwVCPCode, dwNewValue);
+}
+
+uint32_t GetVCP(const char* displayID, uint32_t dwVCPCode, uint32_t* currentValue, uint32_t* maxValue) {
+    return getCode(displayID, dwVCPCode, currentValue, maxValue);
+}
+
+uint32_t SetBrightness(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x10, dwNewValue); }
+uint32_t SetContrast(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x12, dwNewValue); }
+uint32_t SetColorPreset(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x14, dwNewValue); }
+uint32_t SetRed(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x16, dwNewValue); }
+uint32_t SetGreen(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x18, dwNewValue); }
+uint32_t SetBlue(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x1A, dwNewValue); }
+uint32_t SetRedOffset(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x6C, dwNewValue); }
+uint32_t SetGreenOffset(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x6E, dwNewValue); }
+uint32_t SetBlueOffset(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x70, dwNewValue); }
+uint32_t SetGamma(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x72, dwNewValue); }
+uint32_t SetSaturation(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x8A, dwNewValue); }
+uint32_t SetHue(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x90, dwNewValue); }
+uint32_t SetOD(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xE0, dwNewValue); }
+uint32_t SetPowerSaving(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xE1, dwNewValue); }
+uint32_t SetScreenSaver0xE2(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xE2, dwNewValue); }
+uint32_t SetCrosshair(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xE3, dwNewValue); }
+uint32_t SetInputRange(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xE4, dwNewValue); }
+uint32_t SetHexelTimer(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xE4, dwNewValue); }
+uint32_t SetUmbrex(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xE5, dwNewValue); }
+uint32_t SetDynamicDimming(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xE5, dwNewValue); }
+uint32_t SetBlueLightFilter(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xE6, dwNewValue); }
+uint32_t SetDisplayAlignment(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xE7, dwNewValue); }
+uint32_t SetHexelPosition(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xE8, dwNewValue); }
+uint32_t SetFPSCounter(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xEA, dwNewValue); }
+uint32_t SetProximitySensor(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xED, dwNewValue); }
+uint32_t SetScreenSaver0xF9(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xF9, dwNewValue); }
+
+uint32_t SetDNLR(const char* displayID, uint32_t dwNewValue) {
+    return withMonitor(displayID,
+                       [&](VCPAPI& api, const MonitorHandle& handle) { return api.SetDNLR(handle, dwNewValue); });
+}
+
+uint32_t SetUniformity(const char* displayID, uint32_t dwNewValue) { return setAfterFeatureRead(displayID, dwNewValue); }
+uint32_t SetAmbientEffectBrightness(const char* displayID, uint32_t dwNewValue) {
+    return setAfterFeatureRead(displayID, dwNewValue);
+}
+uint32_t SetAmbientEffectColorTemp(const char* displayID, uint32_t dwNewValue) {
+    return setAfterFeatureRead(displayID, dwNewValue);
+}
+
+uint32_t SetDisplayMode(const char* displayID, uint32_t dwNewValue) {
+    return withMonitor(displayID, [&](VCPAPI& api, const MonitorHandle& handle) {
+        DeviceStatus::Series.store(ProductLine::Gaming);
+        return api.writeVCP(handle, lumora::sdk::vcp::kPictureMode, dwNewValue);
+    });
+}
+
+uint32_t SetVelmorPreset(const char* displayID, uint32_t dwNewValue) {
+    return withMonitor(displayID, [&](VCPAPI& api, const MonitorHandle& handle) {
+        DeviceStatus::Series.store(ProductLine::Velmor);
+        const auto value = lumora::sdk::velmorPictureModeValue(dwNewValue);
+        return value && api.writeVCP(handle, lumora::sdk::vcp::kVelmorPictureMode, *value);
+    });
+}
+
+uint32_t ResetModeDefault(const char* displayID) { return setCode(displayID, lumora::sdk::vcp::kReset, 1); }
+
+uint32_t GetBrightness(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
+    return getCode(displayID, 0x10, currentValue, maxValue);
+}
+uint32_t GetContrast(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
+    return getCode(displayID, 0x12, currentValue, maxValue);
+}
+uint32_t GetColorPreset(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
+    return getCode(displayID, 0x14, currentValue, maxValue);
+}
+uint32_t GetRed(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
+    return getCode(displayID, 0x16, currentValue, maxValue);
+}
+uint32_t GetGreen(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
+    return getCode(displayID, 0x18, currentValue, maxValue);
+}
+uint32_t GetBlue(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
+    return getCode(displayID, 0x1A, currentValue, maxValue);
+}
+uint32_t GetRedOffset(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
+    return getCode(displayID, 0x6C, currentValue, maxValue);
+}
+uint32_t GetGreenOffset(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
+    return getCode(displayID, 0x6E, currentValue, maxValue);
+}
+uint32_t GetBlueOffset(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
+    return getCode(displayID, 0x70, currentValue, maxValue);
+}
+uint32_t GetGamma(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
+    return getCode(displayID, 0x72, currentValue, maxValue);
+}
+uint32_t GetSaturation(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
+    return getCode(displayID, 0x8A, currentValue, maxValue);
+}
+uint32_t GetOrientation(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
+    return getCode(displayID, 0xAA, currentValue, maxValue);
+}
+uint32_t GetOD(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
+    return getCode(displayID, 0xE0, currentValue, maxValue);
+}
+uint32_t GetPowerSaving(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
+    return getCode(displayID, 0xE1, currentValue, maxValue);
+}
+uint32_t GetScreenSaver0xE2(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
+    return getCode(displayID, 0xE2, currentValue, maxValue);
+}
+uint32_t GetInputRange(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
+    return getCode(displayID, 0xE4, currentValue, maxValue);
+}
+uint32_t GetUmbrex(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
+    return getCode(displayID, 0xE5, currentValue, maxValue);
+}
+uint32_t GetDynamicDimmingStatus(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
+    return getCode(displayID, 0xE5, currentValue, maxValue);
+}
+uint32_t GetBlueLightFilter(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
+    return getCode(displayID, 0xE6, currentValue, maxValue);
+}
+uint32_t GetProximitySensor(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
+    return getCode(displayID, 0xED, currentValue, maxValue);
+}
+uint32_t GetScreenSaver0xF9(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
+    return getCode(displayID, 0xF9, currentValue, maxValue);
+}
+
+uint32_t GetHue(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
+    if (!currentValue || !maxValue) {
+        return 0;
+    }
+    const uint32_t ok = getCode(displayID, lumora::sdk::vcp::kHue, currentValue, maxValue);
+    if (*maxValue == 0) {
+        *maxValue = 100;
+    }
+    return ok;
+}
+
+uint32_t GetDNLR(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
+    if (!currentValue || !maxValue) {
+        return 0;
+    }
+    const auto bits = readCode(displayID, lumora::sdk::vcp::kFeatureBits);
+    *currentValue = bits.ok ? (bits.current & 2u) : 0;
+    *maxValue = bits.ok ? (bits.max & 2u) : 0;
+    return bits.ok;
+}
+
+uint32_t GetDisplayMode(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
+    if (!currentValue || !maxValue) {
+        return 0;
+    }
+    return withMonitor(displayID, [&](VCPAPI& api, const MonitorHandle& handle) {
+        DeviceStatus::Series.store(ProductLine::Gaming);
+        return readInto(api, handle, lumora::sdk::vcp::kPictureMode, currentValue, maxValue);
+    });
+}
+
+uint32_t GetVelmorPreset(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
+    if (!currentValue || !maxValue) {
+        return 0;
+    }
+    return withMonitor(displayID, [&](VCPAPI& api, const MonitorHandle& handle) {
+        DeviceStatus::Series.store(ProductLine::Velmor);
+        return readInto(api, handle, lumora::sdk::vcp::kVelmorPictureMode, currentValue, maxValue);
+    });
+}
+
+uint32_t GetFWVersion(const char* displayID, uint32_t* fwVersion, uint32_t* panelID) {
+    const auto bits = readCode(displayID, lumora::sdk::vcp::kFirmware);
+    if (fwVersion) {
+        *fwVersion = bits.ok ? bits.max : 0;
+    }
+    if (panelID) {
+        *panelID = bits.ok ? (bits.current & 0xFF) : 0;
+    }
+    return bits.ok && fwVersion && panelID;
+}
+
+bool GetUniformityStatus(const char* displayID) {
+    const auto bits = readCode(displayID, lumora::sdk::vcp::kFeatureBits);
+    return bits.ok && (bits.current >> 8 & 1u);
+}
+
+bool GetUniformitySupportStatus(const char* displayID) {
+    const auto bits = readCode(displayID, lumora::sdk::vcp::kFeatureBits);
+    return bits.ok && (bits.max >> 8 & 1u);
+}
+
+bool GetAmbientEffectBrightnessStatus(const char* displayID) {
+    const auto bits = readCode(displayID, lumora::sdk::vcp::kFeatureBits);
+    return bits.ok && (bits.current >> 11 & 1u);
+}
+
+bool GetAmbientEffectColorTempStatus(const char* displayID) {
+    const auto bits = readCode(displayID, lumora::sdk::vcp::kFeatureBits);
+    return bits.ok && (bits.current >> 12 & 1u);
+}
+
+bool GetDynamicDimmingSupportStatus(const char* displayID) {
+    const auto bits = readCode(displayID, lumora::sdk::vcp::kUmbrex);
+    return bits.ok && bits.current != 254 && bits.max != 254;
+}
+
+bool GetKAVOMonitorSupport(const char* displayID) {
+    const auto bits = readCode(displayID, lumora::sdk::vcp::kMonitorSupport);
+    return bits.ok && lumora::sdk::productSettings().isMonitorSeriesCode(bits.current);
+}
+
+uint32_t GetCapabilitiesText(const char* displayID, char* buffer, uint32_t bufferSize, uint32_t* length) {
+    std::string text;
+    const bool ok = withMonitor(displayID, [&](VCPAPI& api, const MonitorHandle& handle) {
+        text = api.readTrimmedCapabilities(handle);
+        return true;
+    });
+    if (!ok) {
+        return 0;
+    }
+    if (length) {
+        *length = static_cast<uint32_t>(text.size());
+    }
+    if (buffer && bufferSize > 0) {
+        const std::size_t copied = std::min<std::size_t>(text.size(), bufferSize - 1);
+        std::memcpy(buffer, text.data(), copied);
+        buffer[copied] = '\0';
+    }
+    return 1;
+}
+
+uint32_t UseSimulatedDisplays(const char* definitionPath) {
+    return lumora::sdk::useSimulatedDisplays(definitionPath ? std::string(definitionPath) : std::string()) ? 1 : 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,50 @@
+# Display binding, the VCP command set, the capability cache and the C interface by display number.
+target_sources(LumoraCenter-SDK PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/capability_cache.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/display_binding.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/display_listing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/display_manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/monitor_c_api.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/monitor_list.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/silicon_ddc_func.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/simulated_displays.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vcp_api.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vcp_retry.cpp
+)
+
+lumora_test(sdk_monitor_tests LABEL "monitor"
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/capability_cache_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/display_binding_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/display_listing_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/display_manager_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/monitor_c_api_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/vcp_api_test.cpp
+  LIBS LumoraCenter-SDK)
+if(TARGET sdk_monitor_tests)
+  target_include_directories(sdk_monitor_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  target_compile_definitions(sdk_monitor_tests PRIVATE
+    LUMORA_SIMULATED_MONITORS_DIR="${CMAKE_SOURCE_DIR}/resources/LumoraCenter/SimulatedMonitors")
+endif()
+
+# A C client of the public C header, run under valgrind when it is installed: listing and freeing the
+# monitor array must neither leak nor touch memory it does not own.
+if(LUMORA_BUILD_TESTS)
+  add_executable(monitor_c_client_test ${CMAKE_CURRENT_LIST_DIR}/tests/monitor_c_client.c)
+  target_link_libraries(monitor_c_client_test PRIVATE LumoraCenter-SDK)
+  target_compile_options(monitor_c_client_test PRIVATE -Wall -Wextra -Werror)
+  set_target_properties(monitor_c_client_test PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    BUILD_RPATH "${LUMORA_SDK_FRAMEWORK_DIR};${LUMORA_FRAMEWORKS_DIR}/Corvane.framework")
+  set(client_args ${CMAKE_SOURCE_DIR}/resources/LumoraCenter/SimulatedMonitors)
+  find_program(VALGRIND_PROGRAM valgrind)
+  if(VALGRIND_PROGRAM)
+    add_test(NAME monitor_c_client_valgrind
+      COMMAND ${VALGRIND_PROGRAM} --quiet --leak-check=full --errors-for-leak-kinds=definite,indirect
+              --error-exitcode=9 $<TARGET_FILE:monitor_c_client_test> ${client_args})
+  else()
+    add_test(NAME monitor_c_client_valgrind COMMAND monitor_c_client_test ${client_args})
+  endif()
+  set_tests_properties(monitor_c_client_valgrind PROPERTIES LABELS "monitor" TIMEOUT 300
+    ENVIRONMENT "LUMORA_DATA_DIR=${CMAKE_BINARY_DIR}/test-data/monitor_c_client")
+endif()

@@ -1,0 +1,104 @@
+#include "monitor_list.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "lumora/contract/file_logger.h"
+#include "lumora/contract/product_settings.h"
+#include "lumora/monitor/display_listing.h"
+#include "lumora/monitor/silicon_ddc_func.h"
+#include "lumora/platform/i2c_channel.h"
+
+namespace lumora::sdk {
+
+MonitorList::MonitorList(DisplayManager& manager, platform::Clock& clock, std::FILE* out)
+    : manager_(manager), defaultClock_(clock), out_(out) {}
+
+MonitorList& MonitorList::shared() {
+    static MonitorList list(DisplayManager::shared(), platform::systemClock(), stdout);
+    return list;
+}
+
+platform::Clock& MonitorList::clock() const {
+    std::lock_guard lock(mutex_);
+    return clock_ ? *clock_ : defaultClock_;
+}
+
+void MonitorList::setClock(platform::Clock* clock) {
+    std::lock_guard lock(mutex_);
+    clock_ = clock;
+}
+
+std::string MonitorList::doubleText(double value) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    std::string out(text, result.ptr);
+    if (out.find_first_of(".eninf") == std::string::npos) {
+        out += ".0";
+    }
+    return out;
+}
+
+std::vector<MonitorData> MonitorList::rebuild() {
+    {
+        std::lock_guard lock(mutex_);
+        monitors_.clear();
+    }
+    auto registry = manager_.registry();
+    const auto listing = parseDisplayListing(registry->profilerListing());
+    if (!listing || listing->empty()) {
+        std::fprintf(out_, "Get SPDisplaysDataType information failed\n");
+        return {};
+    }
+    auto online = registry->onlineDisplays();
+    if (online.size() > DisplayManager::kMaxDisplays) {
+        online.resize(DisplayManager::kMaxDisplays);
+    }
+    SiliconDDCfunc ddc(manager_, clock(), sdkSystemLog());
+    const std::string& makerVendor = productSettings().displayVendorId;
+    std::vector<MonitorData> monitors;
+    for (const auto& listed : *listing) {
+        const auto display = std::find_if(online.begin(), online.end(), [&](const platform::OnlineDisplay& d) {
+            return listed.displayID && d.displayId == *listed.displayID && d.displayId != 0;
+        });
+        if (display == online.end()) {
+            continue;
+        }
+        const std::uint32_t number = display->displayId;
+        std::fprintf(out_, "FindDisplay\xEF\xBC\x9A%u\n", number);
+        std::string name = listed.name;
+        std::string serial = listed.serialNumber;
+        auto service = manager_.serviceAtDisplayLocation(number);
+        if (service) {
+            std::fprintf(out_, "FindService\xEF\xBC\x9A%s\n", service->path().c_str());
+            const auto [edidName, edidSerial] = ddc.GetModelNameAndSerialNumber(service);
+            if (edidName == name) {
+                serial = edidSerial;
+            }
+        } else {
+            std::fprintf(out_, "Failed to get AVService for displayID: %u\n", number);
+        }
+        const auto& bounds = display->bounds;
+        std::fprintf(out_, "x:%s y:%s w:%s h:%s\n", doubleText(bounds.x).c_str(), doubleText(bounds.y).c_str(),
+                     doubleText(bounds.width).c_str(), doubleText(bounds.height).c_str());
+        if (listed.vendorId && *listed.vendorId == makerVendor && service) {
+            monitors.push_back({number, name, serial, service});
+        }
+    }
+    std::fflush(out_);
+    std::lock_guard lock(mutex_);
+    monitors_ = monitors;
+    return monitors;
+}
+
+std::optional<MonitorData> MonitorList::find(std::uint32_t displayID) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& monitor : monitors_) {
+        if (monitor.displayID == displayID) {
+            return monitor;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace lumora::sdk

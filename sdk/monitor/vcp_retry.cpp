@@ -1,0 +1,67 @@
+#include "lumora/monitor/vcp_retry.h"
+
+#include "lumora/contract/logger.h"
+
+namespace lumora::sdk {
+
+namespace {
+
+// The loop the three helpers share: `attempt` runs once per try and says whether it succeeded.
+void retry(const MonitorHandle& handle, int retryLimit, const char* name, ILogger* logger,
+           const std::string& logMessage, const std::function<bool()>& attempt) {
+    if (!handle) {
+        if (logger) {
+            logger->logWarning(std::string(name) + ": Device handle is nil. " + logMessage);
+        }
+        return;
+    }
+    for (int tried = 1; tried <= retryLimit; ++tried) {
+        if (logger) {
+            logger->logInformation(std::string(name) + ": " + logMessage);
+        }
+        if (attempt()) {
+            return;
+        }
+        if (logger) {
+            logger->logWarning("Retry " + std::to_string(tried) + " to " + logMessage + " failed, retrying...");
+        }
+    }
+}
+
+}  // namespace
+
+void GetVCPValue(const MonitorHandle& deviceHandle, int retryLimit, const VCPGetFunction& getValueFunction,
+                 const VCPValueSink& getCurrentValue, const VCPValueSink& getMaxValue, ILogger* logger,
+                 const std::string& logMessage) {
+    retry(deviceHandle, retryLimit, "GetVCPValue", logger, logMessage, [&] {
+        std::uint32_t current = 0;
+        std::uint32_t max = 0;
+        if (!getValueFunction(deviceHandle, current, max)) {
+            return false;
+        }
+        getCurrentValue(static_cast<double>(current));
+        getMaxValue(static_cast<double>(max));
+        return true;
+    });
+}
+
+void GetVCPStatusValue(const MonitorHandle& deviceHandle, int retryLimit, const VCPStatusFunction& getValueFunction,
+                       const VCPValueSink& getStatusValue, ILogger* logger, const std::string& logMessage) {
+    // The status helper logs under the value helper's name, as the plug-ins' log readers expect.
+    retry(deviceHandle, retryLimit, "GetVCPValue", logger, logMessage, [&] {
+        std::uint32_t status = 0;
+        if (!getValueFunction(deviceHandle, status)) {
+            return false;
+        }
+        getStatusValue(static_cast<double>(status));
+        return true;
+    });
+}
+
+void SetVCPValue(const MonitorHandle& deviceHandle, int retryLimit, const VCPSetFunction& setValueFunction,
+                 std::uint32_t value, ILogger* logger, const std::string& logMessage) {
+    retry(deviceHandle, retryLimit, "SetVCPValue", logger, logMessage,
+          [&] { return setValueFunction(deviceHandle, value); });
+}
+
+}  // namespace lumora::sdk
