@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "lumora/platform/edid_facts.h"
+#include "lumora/platform/linux_i2c.h"
 
 namespace lumora::platform {
 
@@ -183,7 +184,15 @@ std::shared_ptr<I2CChannel> DrmDisplayRegistry::channelFor(const std::string& de
 }
 
 std::shared_ptr<DisplayRegistry> makeSystemDisplayRegistry() {
-    return std::make_shared<DrmDisplayRegistry>();
+    return std::make_shared<DrmDisplayRegistry>("/sys/class/drm", "/dev", [](const std::string& devicePath) {
+        const fs::path device(devicePath);
+        const std::string name = device.filename().string();  // "i2c-N"
+        try {
+            return std::shared_ptr<I2CChannel>(LinuxI2CChannel::open(std::stoi(name.substr(4)), device.parent_path()));
+        } catch (const std::exception&) {
+            return std::shared_ptr<I2CChannel>();
+        }
+    });
 }
 
 }  // namespace lumora::platform
