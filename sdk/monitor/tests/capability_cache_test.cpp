@@ -1,1 +1,187 @@
+#include "lumora/monitor/capability_cache.h"
+
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "lumora/monitor/vcp_api.h"
+#include "lumora/platform/paths.h"
+#include "monitor_fixtures.h"
+
+namespace fs = std::filesystem;
+using namespace lumora::sdk;
+using namespace lumora::sdk::testing;
+using lumora::platform::ManualClock;
+using lumora::platform::SimulatedMonitor;
+using lumora::platform::TemporaryFolder;
+using nlohmann::json;
+
+namespace {
+
+struct Fixture {
+    TemporaryFolder data{"capability"};
+    ManualClock clock;
+    RecordingLogger logger;
+    VCPAPI api{clock};
+    std::shared_ptr<SimulatedMonitor> monitor;
+    std::shared_ptr<LumoraDevice> device;
+
+    explicit Fixture(std::string name = "KVO Q27", std::string serial = "A1", std::uint16_t firmware = 7,
+                     std::string capabilities = "(prot(monitor)type(LCD)model(Q27)vcp(10 12))") {
+        monitor = makeMonitor(monitorFacts(name, serial), capabilities, {{0x10, {50, 100}}, {0xFF, {0x0102, firmware}}});
+        device = deviceFor(monitor, name, serial);
+    }
+
+    static std::shared_ptr<LumoraDevice> deviceFor(std::shared_ptr<SimulatedMonitor> monitor, const std::string& name,
+                                                   const std::string& serial) {
+        return std::make_shared<LumoraDevice>(name, serial, name, std::make_shared<ChannelCell>(std::move(monitor)));
+    }
+
+    fs::path file() const { return data.path() / "UserConfig" / "CapabilityData.json"; }
+    std::string get(const LumoraDevice& which) { return api.GetCapabilitiesString(which, data.path().string(), &logger); }
+    std::string get() { return get(*device); }
+    json stored() const {
+        std::ifstream in(file());
+        return json::parse(in);
+    }
+    void write(const std::string& text) const {
+        fs::create_directories(file().parent_path());
+        std::ofstream(file()) << text;
+    }
+};
+
+}  // namespace
+
+TEST(CapabilityCache, FirstCallStoresTheStringAndASecondCallSendsNoCapabilityRequest) {
+    Fixture f;
+    EXPECT_EQ(f.get(), "(prot(monitor)type(LCD)model(Q27)vcp(10 12))");
+    EXPECT_TRUE(f.logger.contains("[VCPAPI] 成功創建 UserConfig 資料夾"));
+    EXPECT_TRUE(f.logger.contains("[VCPAPI] CapabilityData.json 不存在，創建新檔案"));
+    EXPECT_TRUE(f.logger.contains("[VCPAPI] 成功創建 CapabilityData.json，新增設備: KVO Q27"));
+    const auto records = f.stored();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0], (json{{"Index", 0},
+                                {"ModelName", "KVO Q27"},
+                                {"FWVersion", "7"},
+                                {"SeriesNumber", "A1"},
+                                {"CapabilityString", "(prot(monitor)type(LCD)model(Q27)vcp(10 12))"}}));
+
+    f.monitor->resetStatistics();
+    EXPECT_EQ(f.get(), "(prot(monitor)type(LCD)model(Q27)vcp(10 12))");
+    EXPECT_EQ(f.monitor->statistics().capabilityRequests, 0);
+    EXPECT_EQ(f.monitor->statistics().vcpGets, 1);  // only the firmware version
+    EXPECT_TRUE(f.logger.contains("[VCPAPI] 找到匹配的 Capability 記錄: KVO Q27 - 7"));
+}
+
+TEST(CapabilityCache, RecordsAreKeyedByModelAndFirmwareNotSerial) {
+    Fixture f;
+    f.get();
+    // Same model and firmware, another serial number: the stored record answers.
+    auto twin = makeMonitor(monitorFacts("KVO Q27", "B2"), "(other)", {{0xFF, {0, 7}}});
+    EXPECT_EQ(f.get(*Fixture::deviceFor(twin, "KVO Q27", "B2")), "(prot(monitor)type(LCD)model(Q27)vcp(10 12))");
+    EXPECT_EQ(twin->statistics().capabilityRequests, 0);
+
+    // New firmware: a second record, appended with the next index.
+    auto updated = makeMonitor(monitorFacts("KVO Q27", "A1"), "(new)", {{0xFF, {0, 8}}});
+    EXPECT_EQ(f.get(*Fixture::deviceFor(updated, "KVO Q27", "A1")), "(new)");
+    EXPECT_TRUE(f.logger.contains("[VCPAPI] 未找到匹配記錄，新增設備: KVO Q27 - 8"));
+    EXPECT_TRUE(f.logger.contains("[VCPAPI] 成功新增記錄到 CapabilityData.json: KVO Q27 - 8"));
+    const auto records = f.stored();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1]["Index"], 1);
+    EXPECT_EQ(records[1]["FWVersion"], "8");
+}
+
+TEST(CapabilityCache, AFailedFirmwareReadIsStoredAndMatchedAsZero) {
+    Fixture f("KVO U32", "C3", 0);
+    EXPECT_FALSE(f.get().empty());
+    EXPECT_EQ(f.stored()[0]["FWVersion"], "0");
+    f.monitor->removeVcp(0xFF);
+    f.monitor->failNextReads(1000);  // firmware read fails; the record under "0" still answers
+    EXPECT_FALSE(f.get().empty());
+    EXPECT_TRUE(f.logger.contains("[VCPAPI] 找到匹配的 Capability 記錄: KVO U32 - 0"));
+}
+
+TEST(CapabilityCache, AnEmptyStringIsReturnedButNotStored) {
+    Fixture f;
+    f.monitor->setSilent(true);
+    EXPECT_EQ(f.get(), "");
+    EXPECT_FALSE(fs::exists(f.file()));
+    f.monitor->setSilent(false);
+    EXPECT_EQ(f.get(), "(prot(monitor)type(LCD)model(Q27)vcp(10 12))");  // a later call reads again
+}
+
+TEST(CapabilityCache, ADamagedFileIsKeptAsideBeforeANewOneIsWritten) {
+    const char* damaged[] = {"{not json", R"({"ModelName":"KVO Q27"})", "[1, 2]"};
+    for (const char* text : damaged) {
+        Fixture f;
+        f.write(text);
+        EXPECT_FALSE(f.get().empty()) << text;
+        ASSERT_EQ(f.stored().size(), 1u) << text;
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(f.file().parent_path())) {
+            if (entry.path().filename() != "CapabilityData.json") {
+                aside.push_back(entry.path());
+            }
+        }
+        ASSERT_EQ(aside.size(), 1u) << text;
+        EXPECT_EQ(aside[0], CapabilityCache::keptAsidePath(f.file(), f.clock));
+        std::ifstream kept(aside[0]);
+        std::stringstream contents;
+        contents << kept.rdbuf();
+        EXPECT_EQ(contents.str(), text);
+    }
+    Fixture f;
+    f.write("{not json");
+    f.get();
+    const auto lines = f.logger.lines();
+    const auto parseError = std::find_if(lines.begin(), lines.end(), [](const RecordingLogger::Line& line) {
+        return line.message.rfind("[VCPAPI] 處理 JSON 資料時發生錯誤: ", 0) == 0;
+    });
+    ASSERT_NE(parseError, lines.end());
+    EXPECT_EQ(parseError->level, LoggerLevel::Error);
+    Fixture g;
+    g.write("{}");
+    g.get();
+    EXPECT_TRUE(g.logger.contains("[VCPAPI] JSON 格式錯誤"));
+}
+
+TEST(CapabilityCache, ARecordWithoutItsTextsIsSkippedAndKept) {
+    Fixture f;
+    f.write(R"([{"Index":0,"ModelName":"KVO Q27","FWVersion":"7","Extra":true}])");
+    EXPECT_EQ(f.get(), "(prot(monitor)type(LCD)model(Q27)vcp(10 12))");
+    const auto records = f.stored();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]["Extra"], true);  // written back with all its keys
+    EXPECT_EQ(records[1]["Index"], 1);
+}
+
+TEST(CapabilityCache, WithoutADataFolderOrAHandle) {
+    Fixture f;
+    EXPECT_EQ(f.api.GetCapabilitiesString(*f.device, "", &f.logger), "(prot(monitor)type(LCD)model(Q27)vcp(10 12))");
+    const auto oneRead = f.monitor->statistics().capabilityRequests;
+    EXPECT_EQ(f.api.GetCapabilitiesString(*f.device, "", &f.logger), "(prot(monitor)type(LCD)model(Q27)vcp(10 12))");
+    EXPECT_EQ(f.monitor->statistics().capabilityRequests, 2 * oneRead);  // read afresh every time
+    EXPECT_FALSE(fs::exists(f.data.path() / "UserConfig"));
+
+    LumoraDevice orphan("KVO Q27", "A1", "KVO Q27", nullptr);
+    EXPECT_EQ(f.api.GetCapabilitiesString(orphan, f.data.path().string(), &f.logger), "");
+    EXPECT_TRUE(f.logger.contains("[VCPAPI] GetCapabilitiesString deviceHandle is nil"));
+    EXPECT_EQ(f.api.GetCapabilitiesString(orphan, f.data.path().string(), nullptr), "");
+}
+
+TEST(CapabilityCache, ControlCharactersAreTrimmedFromBothEnds) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"\n\t(vcp(10))\r\n", "(vcp(10))"},
+        {"\xC2\xAD(a)\xE2\x80\x8B", "(a)"},      // soft hyphen and zero-width space (Cf)
+        {"\xC2\x85(a\nb)\x7F", "(a\nb)"},        // inner control characters stay
+        {"(caf\xC3\xA9)", "(caf\xC3\xA9)"},
+        {"\x01\x02", ""},
+        {"", ""},
+    };
+    for (const auto& [input, trimmed] : cases) {
+        EXPECT_EQ(trimControlCharacters(input), trimmed);
+    }
+}
