@@ -55,6 +55,15 @@ bool runCycles(SiliconDDC::Channel& service, std::span<const std::uint8_t> frame
     return false;
 }
 
+// One whole exchange under the channel's lock; an empty frame is a request too long to frame.
+template <typename Validator>
+bool lockedExchange(SiliconDDC::Channel* service, const std::vector<std::uint8_t>& frame,
+                    std::span<std::uint8_t> reply, SiliconDDC::Clock& clock, Validator valid) {
+    if (!service || frame.empty()) return false;
+    auto lock = service->lockExchange();
+    return runCycles(*service, frame, reply, clock, valid);
+}
+
 // Unicode letters and numbers among U+0000-U+00FF, the characters an EDID byte can stand for.
 bool isLetter(std::uint8_t c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == 0xAA || c == 0xB5 || c == 0xBA ||
@@ -105,11 +114,7 @@ std::vector<std::uint8_t> SiliconDDC::capabilityRequestFrame(std::span<const std
 
 bool SiliconDDC::exchange(Channel* service, std::span<const std::uint8_t> request,
                           std::span<std::uint8_t> reply, Clock& clock) {
-    if (!service) return false;
-    const auto frame = vcpRequestFrame(request);
-    if (frame.empty()) return false;
-    auto lock = service->lockExchange();
-    return runCycles(*service, frame, reply, clock, vcpReplyValid);
+    return lockedExchange(service, vcpRequestFrame(request), reply, clock, vcpReplyValid);
 }
 
 bool SiliconDDC::readVCP(Channel* service, std::uint8_t code, std::uint16_t& current, std::uint16_t& maximum,
@@ -130,11 +135,7 @@ bool SiliconDDC::writeVCP(Channel* service, std::uint8_t code, std::uint16_t val
 
 bool SiliconDDC::exchangeCapabilityChunk(Channel* service, std::span<const std::uint8_t> request,
                                          std::span<std::uint8_t> reply, Clock& clock) {
-    if (!service) return false;
-    const auto frame = capabilityRequestFrame(request);
-    if (frame.empty()) return false;
-    auto lock = service->lockExchange();
-    return runCycles(*service, frame, reply, clock, capabilityReplyValid);
+    return lockedExchange(service, capabilityRequestFrame(request), reply, clock, capabilityReplyValid);
 }
 
 std::string SiliconDDC::readCapabilities(Channel* service, Clock& clock) {
