@@ -1,6 +1,7 @@
 #include "lumora/uikit/kit_qt.h"
 
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <cmath>
 
 namespace lumora::sdk {
@@ -53,10 +54,17 @@ std::array<Segment, 8> qorCornerMarkSegments(double w, double h) {
              {w, h, w - 7, h}}};
 }
 
+void strokePath(QPainter& painter, const QPainterPath& path, const QPen& pen) {
+    QPainterPathStroker stroker(pen);
+    painter.fillPath(stroker.createStroke(path), pen.color());
+}
+
 namespace {
 
-QPen hairline(const Color& color) {
-    QPen pen(toQColor(color), 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+// Closed outlines take square caps, since the stroker leaves the starting corner of a closed path
+// unjoined; the open corner marks keep butt caps.
+QPen hairline(const Color& color, Qt::PenCapStyle cap = Qt::SquareCap) {
+    QPen pen(toQColor(color), 1.0, Qt::SolidLine, cap, Qt::MiterJoin);
     pen.setMiterLimit(10);
     return pen;
 }
@@ -84,24 +92,23 @@ void paintButtonLook(QPainter& painter, const ButtonLook& look, const QString& l
         painter.fillPath(clip, verticalGradient(*gradient, box));
     }
     if (look.outline) {
-        painter.setPen(hairline(*look.outline));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(roundedRectPath(strokeRect(box), std::max(0.0, look.cornerRadius - 0.5)));
+        strokePath(painter, roundedRectPath(strokeRect(box), std::max(0.0, look.cornerRadius - 0.5)),
+                   hairline(*look.outline));
     }
     if (look.frame) {
-        painter.setPen(hairline(*look.frame));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(strokeRect(box));
+        strokePath(painter, roundedRectPath(strokeRect(box), 0), hairline(*look.frame));
     }
     if (look.cornerMarks) {
-        painter.setPen(hairline(*look.cornerMarks));
+        const QPen pen = hairline(*look.cornerMarks, Qt::FlatCap);
         // Moved inward by half a point like the frame, so the marks stay on top of it.
         auto inward = [](double v, double size) { return v <= size / 2 ? v + 0.5 : v - 0.5; };
         auto map = [&](double x, double y) {
             return QPointF(box.left() + inward(x, look.width), box.top() + inward(y, look.height));
         };
         for (const Segment& s : qorCornerMarkSegments(look.width, look.height)) {
-            painter.drawLine(map(s.x1, s.y1), map(s.x2, s.y2));
+            QPainterPath segment(map(s.x1, s.y1));
+            segment.lineTo(map(s.x2, s.y2));
+            strokePath(painter, segment, pen);
         }
     }
     painter.setClipPath(clip);

@@ -5,25 +5,18 @@
 #include <QImage>
 #include <QPainter>
 
+#include "kit_test_support.h"
 #include "lumora/platform/user_defaults.h"
 #include "lumora/uikit/kit_button.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/theme_environment.h"
 
 using namespace lumora::sdk;
-using lumora::platform::MemoryUserDefaults;
+using lumora::sdk::testing::render;
 
 namespace {
 
-class ButtonStyles : public ::testing::Test {
-protected:
-    ButtonStyles() : theme(defaults) {}
-
-    Color role(ColorAsset asset) const { return theme.themedColor(asset); }
-
-    MemoryUserDefaults defaults;
-    ThemeEnvironment theme;
-};
+using ButtonStyles = lumora::sdk::testing::KitTest;
 
 ButtonConfiguration config(bool enabled, bool pressed, bool hovered) { return {pressed, enabled, hovered}; }
 
@@ -162,17 +155,6 @@ TEST_F(ButtonStyles, CornerMarkSegmentsInOrder) {
     EXPECT_EQ(s[6].y1, 36.5);
     EXPECT_EQ(s[7].x2, 3);
 }
-
-namespace {
-
-QImage render(QWidget& widget) {
-    QImage image(widget.size(), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
-
-}  // namespace
 
 TEST_F(ButtonStyles, RenderedPrimaryButtonFollowsStateAndTheme) {
     theme.selectTheme(ThemeKey::velmorTheme);

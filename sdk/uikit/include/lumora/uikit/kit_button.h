@@ -1,19 +1,14 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <memory>
 
-#include "lumora/contract/observable.h"
 #include "lumora/uikit/button_styles.h"
+#include "lumora/uikit/themed_button.h"
 
 namespace lumora::sdk {
 
-class ThemeEnvironment;
-
-// A push button drawn by a ButtonStyle. It keeps the hover flag (which follows the pointer also while
-// the button is disabled) and redraws when the look changes. A disabled button runs no action.
-// Main thread only.
-class KitButton : public QAbstractButton {
+// A push button drawn by a ButtonStyle, sized to the style's box.
+class KitButton : public ThemedButton {
 public:
     KitButton(ThemeEnvironment& theme, const QString& label, std::unique_ptr<ButtonStyle> style,
               QWidget* parent = nullptr);
@@ -22,11 +17,6 @@ public:
     void setButtonStyle(std::unique_ptr<ButtonStyle> style);
     const ButtonStyle& buttonStyle() const { return *style_; }
 
-    bool isHovered() const { return hovered_; }
-    // What the pointer tracking sets; public so that a gallery can show the hovered look.
-    void setHovered(bool hovered);
-
-    ButtonConfiguration configuration() const;
     ButtonLook currentLook() const;
 
     QSize sizeHint() const override;
@@ -34,16 +24,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     void updateSize();
 
-    ThemeEnvironment& theme_;
     std::unique_ptr<ButtonStyle> style_;
-    bool hovered_ = false;
-    Connection themeConnection_;
 };
 
 }  // namespace lumora::sdk

@@ -67,7 +67,7 @@ struct DialogLooks {
     DialogLook standard;
     DialogLook gaming;  // the Qor look
 
-    const DialogLook& forLook(KitLook look) const {
+    DialogLook forLook(KitLook look) const {
         return look == KitLook::velmor ? velmor : look == KitLook::qor ? gaming : standard;
     }
 };

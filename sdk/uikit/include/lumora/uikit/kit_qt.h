@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainterPath>
+#include <QPen>
 #include <QRectF>
 #include <QString>
 #include <string>
@@ -33,6 +34,10 @@ inline QString toQString(const std::string& text) { return QString::fromStdStrin
 
 // A rounded rectangle; radius 0 gives square corners.
 QPainterPath roundedRectPath(const QRectF& rect, double radius);
+
+// Strokes `path` by filling its outline: Qt's fast path for thin pens leaves corners a quarter
+// uncovered, which shows at one device pixel per point.
+void strokePath(QPainter& painter, const QPainterPath& path, const QPen& pen);
 
 // Draws a button's look with its label inside `widgetRect` (the look's box plus its padding).
 void paintButtonLook(QPainter& painter, const ButtonLook& look, const QString& label,

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "lumora/contract/uuid.h"
+#include "lumora/uikit/button_styles.h"
+
+namespace lumora::platform {
+class DispatchQueue;
+}
+
+namespace lumora::sdk {
+
+// One button of a dialog. Records are equal when their ids are: a copy equals its original, two
+// records made from the same arguments do not.
+struct DialogButtonModel {
+    DialogButtonModel(std::string title, std::function<void()> action, DialogButtonType buttonType)
+        : id(Uuid::random()), title(std::move(title)), action(std::move(action)), buttonType(buttonType) {}
+
+    Uuid id;
+    std::string title;  // shown as given, not translated
+    std::function<void()> action;
+    DialogButtonType buttonType;
+
+    friend bool operator==(const DialogButtonModel& a, const DialogButtonModel& b) { return a.id == b.id; }
+};
+
+// The time-out of the timer dialog: each appearance with a time-out schedules one run of the action
+// on the queue; disappearing first makes a pending run do nothing. Methods run on the queue's thread.
+class DialogTimeout {
+public:
+    DialogTimeout(platform::DispatchQueue& queue, std::optional<double> timeoutSeconds,
+                  std::function<void()> action);
+    ~DialogTimeout();
+    DialogTimeout(const DialogTimeout&) = delete;
+    DialogTimeout& operator=(const DialogTimeout&) = delete;
+
+    void appear();
+    void disappear();
+    bool isScheduled() const;
+
+private:
+    platform::DispatchQueue& queue_;
+    std::optional<double> timeoutSeconds_;
+    std::function<void()> action_;
+    std::shared_ptr<bool> pending_;  // the running timer: false once invalidated
+};
+
+// The progress shown by the download dialog: the bar length changes only when the progress changes
+// between two builds, while the text always follows the progress given.
+class DownloadProgressModel {
+public:
+    static constexpr double kProgressFullLength = 400;
+
+    explicit DownloadProgressModel(double progress) : progress_(progress) {}
+
+    void setProgress(double progress);
+    double progress() const { return progress_; }
+    double progressLength() const { return progressLength_; }
+    // progress x 100 as "%.2f %%": 0.5 gives "50.00 %".
+    std::string percentText() const;
+
+private:
+    double progress_;
+    double progressLength_ = 0;
+};
+
+}  // namespace lumora::sdk
+
+template <>
+struct std::hash<lumora::sdk::DialogButtonModel> {
+    std::size_t operator()(const lumora::sdk::DialogButtonModel& model) const noexcept {
+        return std::hash<lumora::sdk::Uuid>{}(model.id);
+    }
+};
