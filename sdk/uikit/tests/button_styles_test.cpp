@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QImage>
 #include <QPainter>
 
@@ -187,4 +189,17 @@ TEST_F(ButtonStyles, DisabledButtonRunsNoAction) {
     button.setEnabled(false);
     button.click();
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ButtonStyles, PointerEnterAndLeaveSetTheHoverFlagAlsoWhenDisabled) {
+    KitButton button(theme, "Go", std::make_unique<SecondaryButtonStyle>(100, 30, 14));
+    button.setEnabled(false);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&button, &enter);
+    EXPECT_TRUE(button.isHovered());
+    button.setEnabled(true);  // enabled under the pointer: the hovered look at once
+    EXPECT_EQ(button.currentLook().textColor, role(ColorAsset::secondaryButtonForegroundColorHovered));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&button, &leave);
+    EXPECT_FALSE(button.isHovered());
 }

@@ -83,3 +83,24 @@ TEST(ThemeEnvironmentDeathTest, ResolvingInALookWithoutTableStops) {
     theme.selectTheme(ThemeKey("nightTheme"));
     EXPECT_DEATH(theme.themedColor(ColorAsset::brandPrimary), "You are accessing an undefined theme.");
 }
+
+#include <QWidget>
+
+#include "lumora/uikit/theme_environment_qt.h"
+
+TEST(ThemeEnvironmentQt, InstalledOnARootIsFoundFromItsChildren) {
+    MemoryUserDefaults defaults;
+    ThemeEnvironment theme(defaults);
+    QWidget root;
+    auto* child = new QWidget(&root);
+    auto* grandchild = new QWidget(child);
+    withThemeEnvironment(root, theme);
+    EXPECT_EQ(&themeEnvironmentOf(*grandchild), &theme);
+    EXPECT_TRUE(theme.currentColorScheme().has_value());
+}
+
+TEST(ThemeEnvironmentQtDeathTest, ATreeWithoutOneStops) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QWidget lonely;
+    EXPECT_DEATH(themeEnvironmentOf(lonely), "ThemeEnvironment");
+}
