@@ -8,5 +8,7 @@ target_sources(lumora_platform PRIVATE
 )
 target_link_libraries(lumora_platform PUBLIC nlohmann_json::nlohmann_json)
 if(TARGET platform_tests)
-  target_sources(platform_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests/display_registry_test.cpp)
+  target_sources(platform_tests PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/tests/display_registry_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/simulated_screens_test.cpp)
 endif()

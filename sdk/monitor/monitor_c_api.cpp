@@ -149,7 +149,8 @@ void FreeMonitorData(void* data, int32_t count) {
         allocations().erase(found);
     }
     auto* array = static_cast<CMonitorData*>(data);
-    const std::size_t elements = count < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(count), length);
+    // A negative count is outside the contract; the array's own length is known, so all of it goes.
+    const std::size_t elements = count < 0 ? length : std::min<std::size_t>(static_cast<std::size_t>(count), length);
     for (std::size_t i = 0; i < elements; ++i) {
         std::free(array[i].DisplayID);
         std::free(array[i].Name);

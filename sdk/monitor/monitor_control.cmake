@@ -48,3 +48,11 @@ if(LUMORA_BUILD_TESTS)
   set_tests_properties(monitor_c_client_valgrind PROPERTIES LABELS "monitor" TIMEOUT 300
     ENVIRONMENT "LUMORA_DATA_DIR=${CMAKE_BINARY_DIR}/test-data/monitor_c_client")
 endif()
+
+if(LUMORA_BUILD_TESTS)
+  add_test(NAME sdk_c_exports
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIBRARY=$<TARGET_FILE:LumoraCenter-SDK>
+            -DHEADER=${CMAKE_CURRENT_LIST_DIR}/include/lumora/monitor/monitor_c_api.h
+            -P ${CMAKE_CURRENT_LIST_DIR}/tests/check_c_exports.cmake)
+  set_tests_properties(sdk_c_exports PROPERTIES LABELS "monitor")
+endif()

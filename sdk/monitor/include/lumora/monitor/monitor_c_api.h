@@ -34,7 +34,8 @@ LUMORA_C_EXPORT uint32_t EnumMonitorsCount(void);
  * new array of CMonitorData, one per monitor, and the result is 0; free it with FreeMonitorData. */
 LUMORA_C_EXPORT uint32_t EnumMonitorsData(void** out);
 /* Frees an array from EnumMonitorsData: the strings of its first `count` elements (never more than
- * the array holds), then the array. NULL and pointers it did not hand out are ignored. */
+ * the array holds; all of them for a negative count), then the array. NULL and pointers it did not
+ * hand out are ignored. */
 LUMORA_C_EXPORT void FreeMonitorData(void* data, int32_t count);
 
 /* Any VCP code (below 256) and value (below 65536). */

@@ -1,0 +1,17 @@
+# Every function the public C header declares must be exported by the SDK with C linkage (an
+# unmangled, defined, dynamic text symbol). Run as: cmake -DNM=… -DLIBRARY=… -DHEADER=… -P this file.
+file(STRINGS ${HEADER} declarations REGEX "^LUMORA_C_EXPORT ")
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+set(count 0)
+foreach(line ${declarations})
+  string(REGEX MATCH "([A-Za-z0-9_]+)\\(" match "${line}")
+  set(name ${CMAKE_MATCH_1})
+  if(NOT symbols MATCHES " T ${name}\n")
+    message(FATAL_ERROR "${name} is not exported with C linkage")
+  endif()
+  math(EXPR count "${count} + 1")
+endforeach()
+message(STATUS "${count} C functions exported")
