@@ -1,0 +1,15 @@
+#pragma once
+
+#include "lumora/platform/notification_center.h"
+
+namespace lumora::platform {
+
+// Posted when the set of screens or their geometry changed (a monitor plugged in or out, moved,
+// rotated). The application posts it; observers run on the main queue.
+inline constexpr const char* kDidChangeScreenParametersNotification = "DidChangeScreenParameters";
+
+// The application object's own notifications, within this process only. Created on first use; the
+// SDK and every plug-in share the one instance.
+NotificationCenter& applicationNotificationCenter();
+
+}  // namespace lumora::platform

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lumora/contract/device_finder_plugin.h"
+#include "lumora/contract/lumora_device.h"
+#include "lumora/contract/plugin_builder.h"
+#include "lumora/platform/display_registry.h"
+#include "lumora/platform/notification_center.h"
+
+namespace lumora::platform {
+class Clock;
+}
+
+namespace lumora::finder {
+
+// What a scan reads; every field has the process's own as its default.
+struct OrlindeEnvironment {
+    std::shared_ptr<platform::DisplayRegistry> registry;  // null: platform::displayRegistry() at each scan
+    platform::Clock* clock = nullptr;                     // DDC/CI pauses; null: the system clock
+    // Where screen changes are announced; null: platform::applicationNotificationCenter().
+    platform::NotificationCenter* applicationNotifications = nullptr;
+    std::optional<std::string> vendorId;  // the maker's display vendor id; nothing: the product settings'
+};
+
+// The device finder: lists the displays, keeps the maker's monitors as records with their channel
+// cells and reports appearances and removals to the host, once when built and again after every
+// screen change. Main queue only.
+class Orlinde final : public sdk::IDeviceFinderPlugin, public std::enable_shared_from_this<Orlinde> {
+public:
+    // The key of the record's DisplayInformation JSON ("PluninInfoTag" is the plug-in's own spelling).
+    static constexpr const char* kPluninInfoTag = "DisplayFinder";
+    static constexpr const char* kDisplayIdKey = "DisplayId";
+
+    // Scans once (reporting every monitor found as added), then observes screen changes.
+    static std::shared_ptr<Orlinde> create(sdk::LoggerPtr logger, sdk::EventCollectorPtr eventCollector,
+                                           const sdk::MainAppServicePtr& host,
+                                           OrlindeEnvironment environment = {});
+    ~Orlinde() override;
+
+    const sdk::PluginMetadata& pluginMetadata() const override { return pluginMetadata_; }
+
+    // One scan and, when something changed, its report to the host.
+    void updateDevice();
+    // One scan: the maker's monitors in listing order; nothing when the listing could not be read.
+    std::optional<std::vector<sdk::LumoraDevicePtr>> findDisplays();
+    // The listing's display entries (objects) of the first graphics processor; nothing on a bad listing.
+    std::optional<std::vector<nlohmann::json>> readDisplaysProfile();
+    // The display numbers of the online displays, at most 16.
+    std::vector<std::uint32_t> getOnlineDisplayIds();
+    // 1024 bytes from the EDID chip of the display's channel; nothing without a channel or on a failed read.
+    std::optional<std::vector<std::uint8_t>> getSiliconEdid(std::uint32_t displayId);
+
+    // The records of the last scan.
+    const std::vector<sdk::LumoraDevicePtr>& devices() const { return devices_; }
+
+private:
+    Orlinde(sdk::LoggerPtr logger, sdk::EventCollectorPtr eventCollector, const sdk::MainAppServicePtr& host,
+            OrlindeEnvironment environment);
+
+    std::shared_ptr<platform::DisplayRegistry> registry() const;
+    platform::NotificationCenter& applicationNotifications() const;
+    void log(sdk::LoggerLevel level, const std::string& message) const;
+
+    OrlindeEnvironment environment_;
+    sdk::PluginMetadata pluginMetadata_;
+    sdk::LoggerPtr constructionLogger_;  // the screen-change trace line always goes here
+    std::vector<sdk::LumoraDevicePtr> devices_;
+    std::vector<platform::OnlineDisplay> lastOnline_;  // of the scan in progress: the display bounds
+    std::optional<platform::NotificationCenter::ObserverId> screenObserver_;
+};
+
+// The plug-in's builder: a device finder, no function plug-in.
+class OrlindeBuilder final : public sdk::PluginBuilder {
+public:
+    sdk::FunctionPluginPtr buildFunctionPlugin(sdk::LoggerPtr logger, sdk::EventCollectorPtr eventCollector,
+                                               sdk::MainAppServicePtr host, sdk::BundlePtr bundle) override;
+    sdk::DeviceFinderPluginPtr buildDeviceFinderPlugin(sdk::LoggerPtr logger,
+                                                       sdk::EventCollectorPtr eventCollector,
+                                                       sdk::MainAppServicePtr host) override;
+};
+
+// "2560.0", "-12.5": a decimal number with at least one fractional digit.
+std::string decimalWithFraction(double value);
+
+}  // namespace lumora::finder

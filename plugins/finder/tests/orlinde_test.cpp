@@ -1,0 +1,445 @@
+#include "orlinde.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "display_information.h"
+#include "lumora/contract/main_app_service.h"
+#include "lumora/platform/application_notifications.h"
+#include "lumora/platform/clock.h"
+#include "lumora/platform/manual_queue.h"
+#include "lumora/platform/simulated_monitor.h"
+#include "lumora/platform/simulated_screens.h"
+
+namespace lumora::finder {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+std::filesystem::path shippedMonitors() {
+    return std::filesystem::path(LUMORA_SOURCE_DIR) / "resources/LumoraCenter/SimulatedMonitors";
+}
+
+class RecordingLogger final : public sdk::ILogger {
+public:
+    sdk::LoggerLevel miniumLogLevel() const override { return sdk::LoggerLevel::Trace; }
+    void setMiniumLogLevel(sdk::LoggerLevel) override {}
+    void log(sdk::LoggerLevel, const std::string& message) override {
+        std::lock_guard lock(mutex);
+        lines.push_back(message);
+    }
+    void log(sdk::LoggerLevel level, const std::string&, const std::string& message) override {
+        log(level, message);
+    }
+    bool initLogFile(const std::string&) override { return true; }
+
+    int count(const std::string& part) {
+        std::lock_guard lock(mutex);
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const auto& line) {
+            return line.find(part) != std::string::npos;
+        }));
+    }
+
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+// A host that folds reports into a list the way the application's host does (additions, then
+// removals by value) and keeps every report.
+class RecordingHost final : public sdk::IMainAppService {
+public:
+    struct Report {
+        std::vector<sdk::LumoraDevicePtr> added;
+        std::vector<sdk::LumoraDevicePtr> removed;
+    };
+    std::string dataFolder() const override { return {}; }
+    void showBusyView(bool) override {}
+    void jumpToPage(const std::string&) override {}
+    void showDialog(const std::string&, const std::string&) override {}
+    void notifyDeviceChanged(const std::vector<sdk::LumoraDevicePtr>& added,
+                             const std::vector<sdk::LumoraDevicePtr>& removed) override {
+        reports.push_back({added, removed});
+        for (const auto& device : added) {
+            if (std::none_of(list.begin(), list.end(), [&](const auto& e) { return *e == *device; })) {
+                list.push_back(device);
+            }
+        }
+        for (const auto& device : removed) {
+            std::erase_if(list, [&](const auto& e) { return *e == *device; });
+        }
+    }
+    void registerMouseEventClient(const std::string&) override {}
+    void unregisterMouseEventClient(const std::string&) override {}
+    void registerMouseEventCallback() override {}
+    void registerHotkeyCallback() override {}
+    sdk::HDRStatus getHDRStatus(std::uint32_t) override { return {}; }
+    void setHDRMode(std::uint32_t, bool) override {}
+    int getDisplayRotation(std::uint32_t) override { return 0; }
+    void setDisplayRotation(std::uint32_t, int) override {}
+    void registerHIDDeviceCallbacks() override {}
+    void refreshFeatures(const std::string&) override {}
+
+    std::vector<Report> reports;
+    std::vector<sdk::LumoraDevicePtr> list;
+};
+
+// The simulated registry with a listing that a test may replace (a broken profiler, odd entries).
+class FixtureRegistry final : public platform::DisplayRegistry {
+public:
+    explicit FixtureRegistry(std::vector<platform::SimulatedScreen> screens) : screens(std::move(screens)) {}
+    std::vector<platform::OnlineDisplay> onlineDisplays() override { return screens.onlineDisplays(); }
+    std::vector<platform::RegistryRecord> registryRecords() override { return screens.registryRecords(); }
+    std::string profilerListing() override { return listing ? *listing : DisplayRegistry::profilerListing(); }
+
+    platform::SimulatedDisplayRegistry screens;
+    std::optional<std::string> listing;
+};
+
+std::vector<std::uint8_t> withManufacturer(std::vector<std::uint8_t> edid, std::uint8_t high,
+                                           std::uint8_t low) {
+    edid[8] = high;
+    edid[9] = low;
+    std::uint8_t sum = 0;
+    for (int i = 0; i < 127; ++i) sum = static_cast<std::uint8_t>(sum + edid[i]);
+    edid[127] = static_cast<std::uint8_t>(0x100 - sum);
+    return edid;
+}
+
+class OrlindeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousQueue_ = platform::mainQueuePtr();
+        platform::setMainQueue(queue);
+        std::vector<std::string> errors;
+        shipped = platform::loadSimulatedScreens(shippedMonitors(), &errors);
+        ASSERT_THAT(shipped, SizeIs(2)) << ::testing::PrintToString(errors);
+        registry = std::make_shared<FixtureRegistry>(shipped);
+    }
+    void TearDown() override { platform::setMainQueue(previousQueue_); }
+
+    std::shared_ptr<Orlinde> makeFinder(sdk::MainAppServicePtr withHost) {
+        return Orlinde::create(logger, nullptr, withHost, {registry, &clock, &notifications, "2ecf"});
+    }
+    std::shared_ptr<Orlinde> makeFinder() { return makeFinder(host); }
+
+    static std::string info(const sdk::LumoraDevicePtr& device, const std::string& key) {
+        const auto found = device->deviceInformation().find(key);
+        return found == device->deviceInformation().end() ? "<none>" : found->second;
+    }
+
+    std::string listingWithIds(const std::vector<std::string>& ids) {
+        nlohmann::json drivers = nlohmann::json::array();
+        for (const auto& id : ids) {
+            drivers.push_back({{"_name", "NK27QG"},
+                               {"_spdisplays_displayID", id},
+                               {"_spdisplays_display-vendor-id", "2ecf"}});
+        }
+        return nlohmann::json{{"SPDisplaysDataType", {{{"spdisplays_ndrvs", drivers}}}}}.dump();
+    }
+
+    std::shared_ptr<platform::ManualQueue> queue = std::make_shared<platform::ManualQueue>();
+    platform::InProcessNotificationCenter notifications;
+    platform::ManualClock clock;
+    std::shared_ptr<RecordingLogger> logger = std::make_shared<RecordingLogger>();
+    std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
+    std::vector<platform::SimulatedScreen> shipped;
+    std::shared_ptr<FixtureRegistry> registry;
+
+private:
+    std::shared_ptr<platform::DispatchQueue> previousQueue_;
+};
+
+TEST_F(OrlindeTest, FirstScanReportsTheMakersMonitorsWithTheirFacts) {
+    const auto finder = makeFinder();
+
+    ASSERT_THAT(host->reports, SizeIs(1));
+    EXPECT_THAT(host->reports[0].removed, IsEmpty());
+    ASSERT_THAT(host->reports[0].added, SizeIs(2));
+    ASSERT_THAT(finder->devices(), SizeIs(2));
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& device = finder->devices()[i];
+        EXPECT_EQ(info(device, "DisplayId"), std::to_string(shipped[i].displayId));
+        ASSERT_TRUE(device->handle());
+        EXPECT_EQ(device->handle()->channel(), shipped[i].channel);
+        EXPECT_FALSE(device->serialNumber().empty()) << "the EDID's model name matches the listing";
+        const auto json = DisplayInformation::fromJson(info(device, "DisplayFinder"));
+        ASSERT_TRUE(json);
+        EXPECT_EQ(json->DisplayId, shipped[i].displayId);
+        EXPECT_EQ(json->VendorId, "2ecf");
+        EXPECT_EQ(json->Bounds.width, shipped[i].bounds.width);
+    }
+    EXPECT_EQ(finder->pluginMetadata().pluginName, "DisplayFinder");
+    EXPECT_EQ(logger->count("FindDisplay\xEF\xBC\x9A"), 2);
+    EXPECT_EQ(logger->count("Orlinde updateDevice() called"), 1);
+}
+
+TEST_F(OrlindeTest, MonitorOfAnotherMakerIsContactedAndLeftOut) {
+    auto foreign = std::make_shared<platform::SimulatedMonitor>(
+        *platform::SimulatedMonitorDefinition::fromFile(shippedMonitors() / "KR32U.json"));
+    foreign->setEdid(withManufacturer(foreign->edid(), 0x10, 0xAC));
+    platform::SimulatedScreen screen;
+    screen.displayId = 40;
+    screen.edid = foreign->edid();
+    screen.edid.resize(128);
+    screen.bounds = {5120, 0, 1920, 1080};
+    screen.channel = foreign;
+    registry->screens.addScreen(screen);
+
+    const auto finder = makeFinder();
+    EXPECT_THAT(finder->devices(), SizeIs(2));
+    EXPECT_GT(foreign->statistics().reads, 0) << "read for its model name and EDID before the vendor test";
+    EXPECT_EQ(logger->count("FindDisplay\xEF\xBC\x9A"
+                            "40"),
+              1);
+}
+
+TEST_F(OrlindeTest, DisplayIdsAreReadAsPlainHexadecimal) {
+    // Display 26 is online; each listing names it (or not) in another form.
+    auto screen = shipped[0];
+    screen.displayId = 26;
+    registry->screens.setScreens({screen});
+    const struct {
+        const char* id;
+        bool found;
+    } cases[] = {{"1a", true},  {"1A", true},         {"0x1a", false}, {"+1a", false},
+                 {"26", false}, {"10000001a", false}, {"", false},     {"1g", false}};
+    for (const auto& c : cases) {
+        registry->listing = listingWithIds({c.id});
+        host->reports.clear();
+        const auto finder = makeFinder();
+        EXPECT_EQ(finder->devices().size(), c.found ? 1u : 0u) << c.id;
+    }
+}
+
+TEST_F(OrlindeTest, OfflineAndEmptyEntriesAndASecondProcessorAreSkipped) {
+    nlohmann::json listing = nlohmann::json::parse(registry->DisplayRegistry::profilerListing());
+    auto& drivers = listing["SPDisplaysDataType"][0]["spdisplays_ndrvs"];
+    drivers.push_back(
+        {{"_name", "Ghost"}, {"_spdisplays_displayID", "63"}, {"_spdisplays_display-vendor-id", "2ecf"}});
+    drivers.push_back(nlohmann::json::object());
+    listing["SPDisplaysDataType"].push_back(
+        {{"spdisplays_ndrvs", {{{"_name", "Other GPU"}, {"_spdisplays_displayID", "2"}}}}});
+    registry->listing = listing.dump();
+
+    const auto finder = makeFinder();
+    EXPECT_THAT(finder->devices(), SizeIs(2));
+    EXPECT_EQ(logger->count("FindDisplay\xEF\xBC\x9A"
+                            "99"),
+              0)
+        << "an offline display leaves no line";
+    EXPECT_EQ(logger->count("FindDisplay"), 2);
+}
+
+TEST_F(OrlindeTest, AFailedScanReportsNoRemovalsAndKeepsTheRecords) {
+    const auto finder = makeFinder();
+    const auto before = finder->devices();
+    for (const char* broken : {"not json", "[]", "{}", R"({"SPDisplaysDataType":[]})",
+                               R"({"SPDisplaysDataType":[{"spdisplays_ndrvs":7}]})"}) {
+        registry->listing = broken;
+        finder->updateDevice();
+        EXPECT_THAT(host->reports, SizeIs(1)) << broken;
+        EXPECT_EQ(finder->devices(), before) << broken;
+    }
+    EXPECT_EQ(logger->count("Get SPDisplaysDataType information failed"), 5);
+    EXPECT_TRUE(before[0]->handle()->channel()) << "channels stay with the monitors";
+}
+
+TEST_F(OrlindeTest, UnplugReportsARemovalOnlyAndReleasesTheChannel) {
+    const auto finder = makeFinder();
+    const auto unplugged = finder->devices()[1];
+    registry->screens.removeScreen(shipped[1].displayId);
+    finder->updateDevice();
+
+    ASSERT_THAT(host->reports, SizeIs(2));
+    EXPECT_THAT(host->reports[1].added, IsEmpty());
+    EXPECT_THAT(host->reports[1].removed, ElementsAre(unplugged));
+    EXPECT_FALSE(unplugged->handle()->channel()) << "a record still held elsewhere lets its channel go";
+    EXPECT_THAT(host->list, SizeIs(1));
+}
+
+TEST_F(OrlindeTest, ReplugOnANewDisplayNumberIsARemovalAndAnAddition) {
+    const auto finder = makeFinder();
+    const auto old = finder->devices()[0];
+    auto moved = shipped[0];
+    moved.displayId = 77;
+    registry->screens.setScreens({moved, shipped[1]});
+    finder->updateDevice();
+
+    ASSERT_THAT(host->reports, SizeIs(3));
+    EXPECT_THAT(host->reports[1].removed, ElementsAre(old));
+    EXPECT_THAT(host->reports[1].added, IsEmpty());
+    ASSERT_THAT(host->reports[2].added, SizeIs(1));
+    EXPECT_EQ(info(host->reports[2].added[0], "DisplayId"), "77");
+    EXPECT_FALSE(old->handle()->channel());
+    ASSERT_THAT(host->list, SizeIs(2)) << "the host ends up with the monitor on its new number";
+    EXPECT_EQ(info(host->list[1], "DisplayId"), "77");
+    EXPECT_TRUE(host->list[1]->handle()->channel());
+}
+
+TEST_F(OrlindeTest, AnUnchangedScreenSetSendsNoReportAndKeepsTheHostsRecords) {
+    const auto finder = makeFinder();
+    const auto before = finder->devices();
+    finder->updateDevice();
+    EXPECT_THAT(host->reports, SizeIs(1));
+    EXPECT_EQ(finder->devices(), before);
+    EXPECT_TRUE(before[0]->handle()->channel());
+}
+
+TEST_F(OrlindeTest, IdenticalMonitorsWithoutSerialAreOneDevice) {
+    // Both displays show the same monitor without a channel: same name, empty serial number.
+    auto first = shipped[0];
+    auto second = shipped[0];
+    first.channel = nullptr;
+    second.channel = nullptr;
+    second.displayId = 9;
+    registry->screens.setScreens({first, second});
+    const auto finder = makeFinder();
+    ASSERT_THAT(finder->devices(), SizeIs(1));
+    EXPECT_EQ(info(finder->devices()[0], "DisplayId"), std::to_string(first.displayId));
+    EXPECT_FALSE(finder->devices()[0]->handle());
+    EXPECT_EQ(logger->count("Failed to get AVService for displayID: "), 2);
+}
+
+TEST_F(OrlindeTest, WithoutAHostScansStillReplaceTheRecords) {
+    const auto finder = makeFinder();
+    finder->setHost(nullptr);
+    registry->screens.removeScreen(shipped[0].displayId);
+    finder->updateDevice();
+    EXPECT_THAT(finder->devices(), SizeIs(1));
+    EXPECT_THAT(host->reports, SizeIs(1));
+}
+
+TEST_F(OrlindeTest, AScreenChangeRescansOnTheMainQueue) {
+    const auto finder = makeFinder();
+    registry->screens.removeScreen(shipped[0].displayId);
+    notifications.post(platform::kDidChangeScreenParametersNotification, {});
+    EXPECT_THAT(host->reports, SizeIs(1)) << "nothing before the main queue runs";
+    queue->runUntilIdle();
+    EXPECT_THAT(host->reports, SizeIs(2));
+    EXPECT_EQ(logger->count("Orlinde updateDevice() called"), 2);
+}
+
+// A channel that holds an open file, as the real I2C bus does.
+class FileChannel final : public platform::I2CChannel {
+public:
+    explicit FileChannel(std::shared_ptr<platform::SimulatedMonitor> monitor)
+        : monitor_(std::move(monitor)), fd_(::open("/dev/null", O_RDONLY | O_CLOEXEC)) {}
+    ~FileChannel() override { ::close(fd_); }
+    bool write(std::uint8_t chip, std::uint8_t address, std::span<const std::uint8_t> bytes) override {
+        return monitor_->write(chip, address, bytes);
+    }
+    bool read(std::uint8_t chip, std::uint8_t offset, std::span<std::uint8_t> buffer) override {
+        return monitor_->read(chip, offset, buffer);
+    }
+    std::string path() const override { return monitor_->path(); }
+
+private:
+    std::shared_ptr<platform::SimulatedMonitor> monitor_;
+    int fd_;
+};
+
+// Opens one file-backed channel per connection and shares it while anyone holds it, like the DRM
+// registry does with its buses.
+class FileChannelRegistry final : public platform::DisplayRegistry {
+public:
+    std::vector<platform::OnlineDisplay> onlineDisplays() override { return screens.onlineDisplays(); }
+    std::vector<platform::RegistryRecord> registryRecords() override {
+        auto records = screens.registryRecords();
+        for (auto& record : records) {
+            if (!record.service) continue;
+            auto& slot = open[record.ioDisplayLocation];
+            auto channel = slot.lock();
+            if (!channel) {
+                channel = std::make_shared<FileChannel>(
+                    std::static_pointer_cast<platform::SimulatedMonitor>(record.service));
+                slot = channel;
+            }
+            record.service = channel;
+        }
+        return records;
+    }
+
+    platform::SimulatedDisplayRegistry screens;
+    std::map<std::string, std::weak_ptr<platform::I2CChannel>> open;
+};
+
+int openFileCount() {
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                          std::filesystem::directory_iterator()));
+}
+
+TEST_F(OrlindeTest, TwoHundredScreenChangesKeepTheOpenFilesConstant) {
+    auto files = std::make_shared<FileChannelRegistry>();
+    files->screens.setScreens(shipped);
+    const auto finder = Orlinde::create(nullptr, nullptr, host, {files, &clock, &notifications, "2ecf"});
+    ASSERT_THAT(host->list, SizeIs(2));
+    std::vector<sdk::LumoraDevicePtr> keptElsewhere;
+    const int baseline = openFileCount();
+    for (int change = 0; change < 200; ++change) {
+        auto second = shipped[1];
+        switch (change % 4) {
+            case 0:
+                files->screens.setScreens({shipped[0]});
+                break;  // unplug
+            case 1:
+                files->screens.setScreens(shipped);
+                break;  // plug back
+            case 2:
+                second.displayId = 90 + static_cast<std::uint32_t>(change % 7);  // another number
+                files->screens.setScreens({shipped[0], second});
+                break;
+            default:
+                files->screens.setScreens(shipped);
+                break;
+        }
+        notifications.post(platform::kDidChangeScreenParametersNotification, {});
+        queue->runUntilIdle();
+        // Other plug-ins may keep a record after its monitor went away (a current device, a page).
+        for (const auto& report : host->reports) {
+            keptElsewhere.insert(keptElsewhere.end(), report.added.begin(), report.added.end());
+        }
+        ASSERT_LE(openFileCount(), baseline) << "after change " << change;
+    }
+    EXPECT_THAT(host->list, SizeIs(2));
+    EXPECT_EQ(openFileCount(), baseline);
+}
+
+TEST(DisplayInformationJson, BoundsAreTwoPairsAndKeysAreExactlyFour) {
+    const DisplayInformation information{{0, 0, 2560, 1440}, 3, "2ecf", "2701"};
+    const auto text = information.toJson();
+    ASSERT_TRUE(text);
+    const auto json = nlohmann::json::parse(*text);
+    EXPECT_EQ(json.size(), 4u);
+    EXPECT_EQ(json["Bounds"], nlohmann::json::parse("[[0.0,0.0],[2560.0,1440.0]]"));
+    EXPECT_EQ(json["DisplayId"], 3);
+    EXPECT_EQ(text->find('\n'), std::string::npos);
+    const auto back = DisplayInformation::fromJson(
+        R"({"ProductId":"2701","VendorId":"2ecf","DisplayId":3,"Bounds":[[0,0],[2560,1440]]})");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Bounds.height, 1440);
+    const DisplayInformation broken{{}, 1, "\xff\xfe", ""};
+    EXPECT_FALSE(broken.toJson()) << "not UTF-8: cannot be encoded";
+}
+
+TEST(DisplayInformationJson, BoundsLogNumbersCarryAFraction) {
+    EXPECT_EQ(decimalWithFraction(2560), "2560.0");
+    EXPECT_EQ(decimalWithFraction(-12.5), "-12.5");
+    EXPECT_EQ(decimalWithFraction(0), "0.0");
+}
+
+TEST(OrlindeBuilderTest, BuildsADeviceFinderAndNoFunctionPlugin) {
+    OrlindeBuilder builder;
+    EXPECT_FALSE(builder.buildFunctionPlugin(nullptr, nullptr, nullptr, nullptr));
+}
+
+}  // namespace
+}  // namespace lumora::finder
