@@ -7,6 +7,8 @@
 #include "lumora/app/plugin_manager.h"
 #include "lumora/platform/manual_queue.h"
 #include "lumora/platform/paths.h"
+#include "lumora/platform/user_defaults.h"
+#include "lumora/uikit/theme_environment.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -30,31 +32,16 @@ std::vector<std::string> rowNames(const std::vector<FeatureRow>& rows) {
     return names;
 }
 
-// Function plug-ins loaded in the order given, through files named so that they list in that order.
 class FeatureTable : public ::testing::Test {
 protected:
-    lumora::platform::TemporaryFolder temp{"appcore-features"};
-    FakeLoader loader;
-    std::shared_ptr<lumora::platform::ManualQueue> queue = std::make_shared<lumora::platform::ManualQueue>();
-    std::shared_ptr<PluginManager> manager;
-    std::vector<std::shared_ptr<FakeFunctionPlugin>> plugins;
-    lumora::sdk::LumoraDevicePtr device =
-        std::make_shared<lumora::sdk::LumoraDevice>("M27", "SN1", "Left", nullptr);
+    FakePluginSet fakes;
+    std::shared_ptr<lumora::platform::ManualQueue>& queue = fakes.queue;
+    std::shared_ptr<PluginManager>& manager = fakes.manager;
+    std::vector<std::shared_ptr<FakeFunctionPlugin>>& plugins = fakes.plugins;
+    lumora::sdk::LumoraDevicePtr device = std::make_shared<lumora::sdk::LumoraDevice>("M27", "SN1", "Left", nullptr);
 
     void load(const std::vector<std::pair<std::string, std::int64_t>>& namesAndPrecedence) {
-        for (std::size_t i = 0; i < namesAndPrecedence.size(); ++i) {
-            const std::string file = "lib" + std::to_string(i) + namesAndPrecedence[i].first + ".so";
-            auto plugin = std::make_shared<FakeFunctionPlugin>(namesAndPrecedence[i].first,
-                                                               namesAndPrecedence[i].second);
-            plugin->featureNames = {namesAndPrecedence[i].first + "1"};
-            loader.libraries[file].functionPlugin = plugin;
-            plugins.push_back(plugin);
-            touchFile(temp.path() / "Plugins" / file);
-        }
-        fs::create_directories(temp.path() / "Frameworks");
-        manager = std::make_shared<PluginManager>(
-            std::make_shared<RecordingLogger>(), nullptr, std::make_shared<FixedDataManager>(temp.path()),
-            PluginManagerEnvironment{temp.path() / "Frameworks", &loader, queue});
+        fakes.prepare(namesAndPrecedence);
         ASSERT_TRUE(manager->loadPlugins(std::make_shared<StubHost>()));
     }
 };
@@ -131,8 +118,6 @@ TEST_F(FeatureTable, QueuedWorkOfAManagerThatIsGoneDoesNothing) {
     bool completed = false;
     manager->setCurrentDevice(device, [&] { completed = true; });
     manager.reset();
-    loader.libraries.clear();
-    plugins.clear();
     queue->runUntilIdle();
     EXPECT_FALSE(completed);
 }
@@ -142,9 +127,8 @@ TEST_F(FeatureTable, TheFeaturePageComesFromThePluginNamedByTheFeature) {
     load({{"A", 1}, {"B", 2}});
     QWidget* page = nullptr;
     plugins[1]->pageFactory = [&] { return page = new QWidget; };
-    // The fakes never touch the theme provider, whose type the kit defines.
-    alignas(std::max_align_t) unsigned char storage[64] = {};
-    auto& theme = *reinterpret_cast<lumora::sdk::ThemeEnvironment*>(storage);
+    lumora::platform::MemoryUserDefaults defaults;
+    lumora::sdk::ThemeEnvironment theme(defaults);
 
     const auto features = plugins[1]->getFeatures(device);
     auto view = manager->featureView(device, features[0], theme);

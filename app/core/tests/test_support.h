@@ -263,3 +263,40 @@ public:
 };
 
 }  // namespace lumora::app::testing
+
+#include "lumora/app/plugin_manager.h"
+#include "lumora/platform/manual_queue.h"
+#include "lumora/platform/paths.h"
+
+namespace lumora::app::testing {
+
+// Function plug-ins made in the test, in files named so that they list in the order given, and a
+// plug-in manager that finds them through the fake loader. Its queue stands in for the main queue.
+struct FakePluginSet {
+    platform::TemporaryFolder temp{"appcore-fakes"};
+    FakeLoader loader;
+    std::shared_ptr<platform::ManualQueue> queue = std::make_shared<platform::ManualQueue>();
+    std::shared_ptr<RecordingLogger> logger = std::make_shared<RecordingLogger>();
+    std::shared_ptr<PluginManager> manager;
+    std::vector<std::shared_ptr<FakeFunctionPlugin>> plugins;
+
+    // Each plug-in offers one feature, its name followed by "1".
+    void prepare(const std::vector<std::pair<std::string, std::int64_t>>& namesAndPrecedence) {
+        for (std::size_t i = 0; i < namesAndPrecedence.size(); ++i) {
+            const auto& [name, precedence] = namesAndPrecedence[i];
+            const std::string file = "lib" + std::to_string(i) + name + ".so";
+            auto plugin = std::make_shared<FakeFunctionPlugin>(name, precedence);
+            plugin->featureNames = {name + "1"};
+            loader.libraries[file].functionPlugin = plugin;
+            plugins.push_back(plugin);
+            touchFile(temp.path() / "Plugins" / file);
+        }
+        std::filesystem::create_directories(temp.path() / "Plugins");
+        std::filesystem::create_directories(temp.path() / "Frameworks");
+        manager = std::make_shared<PluginManager>(
+            logger, nullptr, std::make_shared<FixedDataManager>(temp.path()),
+            PluginManagerEnvironment{temp.path() / "Frameworks", &loader, queue});
+    }
+};
+
+}  // namespace lumora::app::testing

@@ -5,7 +5,7 @@
 
 namespace lumora::app {
 
-// The host's requests to the main window, posted on NotificationCenter::defaultCenter().
+// The host's requests to the main window, posted on LocalNotificationCenter::defaultCenter().
 inline constexpr const char* kMainAppViewNotification = "MainAppViewNotification";
 inline constexpr const char* kMainAppViewNotificationTypeKey = "MainAppViewNotificationType";
 inline constexpr const char* kVisibleKey = "visible";    // bool, with busyView

@@ -20,12 +20,12 @@ struct Notification {
 // The process's own notification centre, for messages between the host and its window. post()
 // calls the observers of that name synchronously on the posting thread, in the order they were
 // added. Thread-safe.
-class NotificationCenter {
+class LocalNotificationCenter {
 public:
     using Handler = std::function<void(const Notification&)>;
 
     // The process's centre, created on first use.
-    static NotificationCenter& defaultCenter();
+    static LocalNotificationCenter& defaultCenter();
 
     void post(const std::string& name, UserInfo userInfo = {});
     // Observes one name until the connection ends.
