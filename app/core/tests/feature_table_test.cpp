@@ -38,7 +38,8 @@ protected:
     std::shared_ptr<lumora::platform::ManualQueue>& queue = fakes.queue;
     std::shared_ptr<PluginManager>& manager = fakes.manager;
     std::vector<std::shared_ptr<FakeFunctionPlugin>>& plugins = fakes.plugins;
-    lumora::sdk::LumoraDevicePtr device = std::make_shared<lumora::sdk::LumoraDevice>("M27", "SN1", "Left", nullptr);
+    lumora::sdk::LumoraDevicePtr device =
+        std::make_shared<lumora::sdk::LumoraDevice>("M27", "SN1", "Left", nullptr);
 
     void load(const std::vector<std::pair<std::string, std::int64_t>>& namesAndPrecedence) {
         fakes.prepare(namesAndPrecedence);

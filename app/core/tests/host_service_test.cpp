@@ -1,10 +1,11 @@
+#include "lumora/app/host_service.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <thread>
 
-#include "lumora/app/host_service.h"
 #include "lumora/app/main_app_view_notification.h"
 #include "lumora/contract/hid_manager.h"
 #include "lumora/contract/hotkey_manager.h"
@@ -58,7 +59,8 @@ protected:
         std::make_shared<lumora::platform::SimulatedDisplaySettings>();
     std::shared_ptr<lumora::sdk::MouseEventMonitor> mouse = std::make_shared<lumora::sdk::MouseEventMonitor>(
         std::make_shared<lumora::platform::SimulatedPointerEventSource>(fakes.queue));
-    lumora::sdk::HotkeyManager hotkeys{std::make_shared<lumora::platform::SimulatedKeyEventSource>(fakes.queue)};
+    lumora::sdk::HotkeyManager hotkeys{
+        std::make_shared<lumora::platform::SimulatedKeyEventSource>(fakes.queue)};
     lumora::sdk::HIDManager hid{std::make_shared<lumora::platform::SimulatedHIDService>(fakes.queue)};
     std::shared_ptr<HostService> host;
 
@@ -84,7 +86,13 @@ protected:
         host->notifyDeviceChanged(added, removed);
         fakes.queue->runUntilIdle();
     }
-    std::vector<std::string> selectionLog() const { return fakes.logger->messages(LoggerLevel::Information); }
+    std::vector<std::string> selectionLog() const {
+        std::vector<std::string> lines;
+        for (const auto& line : fakes.logger->messages(LoggerLevel::Information)) {
+            if (line.rfind("nofifyDeviceChanged", 0) == 0) lines.push_back(line);
+        }
+        return lines;
+    }
     std::vector<std::vector<std::string>> pluginEvents() const {
         return {fakes.plugins[0]->events, fakes.plugins[1]->events, fakes.plugins[2]->events};
     }
@@ -94,8 +102,10 @@ TEST_F(Host, DeviceReportsMergeIntoTheListOnTheMainQueueInCallOrder) {
     auto left = monitor("M27", "SN1", "Left");
     auto right = monitor("M27", "SN2", "Right");
     std::vector<std::string> published;
-    auto watch = host->parts().devicesList->deviceList.observe(
-        [&](const std::vector<LumoraDevicePtr>& devices) { published.push_back(describe(devices).front()); });
+    auto watch =
+        host->parts().devicesList->deviceList.observe([&](const std::vector<LumoraDevicePtr>& devices) {
+            published.push_back(::testing::PrintToString(describe(devices)));
+        });
 
     // From another thread, and twice from this one: nothing happens before the queue runs.
     std::thread finder([&] { host->notifyDeviceChanged({left, right}, {}); });
@@ -112,8 +122,9 @@ TEST_F(Host, DeviceReportsMergeIntoTheListOnTheMainQueueInCallOrder) {
     EXPECT_THAT(pluginEvents(), ElementsAre(ElementsAre("device 2+0", "device 0+1", "device 0+0"),
                                             ElementsAre("device 2+0", "device 0+1", "device 0+0"),
                                             ElementsAre("device 2+0", "device 0+1", "device 0+0")));
-    // Observers see the records already marked.
-    EXPECT_THAT(published, ElementsAre("Left: isSelected=true"));
+    // Observers see the records already marked, once per change of the list.
+    EXPECT_THAT(published, ElementsAre(R"({ "Left: isSelected=true", "Right: isSelected=false" })",
+                                       R"({ "Left: isSelected=true" })"));
 }
 
 TEST_F(Host, TheSelectionRuleKeepsExactlyTheFirstSelectedMonitor) {
@@ -170,10 +181,17 @@ TEST_F(Host, EventsGoToEveryFunctionPluginOfTheCarriedName) {
     const std::vector<Case> cases = {
         {"hotkey " + id.toString(), [&] { hotkeys.onHotkeyTriggered()("A", id); }, {true, false, true}},
         {"hotkey " + id.toString(), [&] { hotkeys.onHotkeyTriggered()("a", id); }, {false, false, false}},
-        {"hid add", [&] { hid.onHIDDeviceChanged()(lumora::sdk::HIDDeviceEvent::add, "B", dial); }, {false, true, false}},
-        {"hid remove", [&] { hid.onHIDDeviceChanged()(lumora::sdk::HIDDeviceEvent::remove, "A", dial); },
+        {"hid add",
+         [&] { hid.onHIDDeviceChanged()(lumora::sdk::HIDDeviceEvent::add, "B", dial); },
+         {false, true, false}},
+        {"hid remove",
+         [&] { hid.onHIDDeviceChanged()(lumora::sdk::HIDDeviceEvent::remove, "A", dial); },
          {true, false, true}},
-        {"hid input 5", [&] { hid.onHIDDeviceInputReceived()("A", dial, {1, 2, 3, 4, 5}); }, {true, false, true}},
+        {"hid input 5",
+         [&] {
+             hid.onHIDDeviceInputReceived()("A", dial, {1, 2, 3, 4, 5});
+         },
+         {true, false, true}},
         {"hid input 1", [&] { hid.onHIDDeviceInputReceived()("Nobody", dial, {1}); }, {false, false, false}},
         // Mouse events follow the clients registered through the host, read at each event.
         {"mouse 0", [&] { mouse->onMouseEventTriggered()(press.type, press); }, {false, false, false}},
@@ -195,7 +213,8 @@ TEST_F(Host, EventsGoToEveryFunctionPluginOfTheCarriedName) {
         for (auto& plugin : fakes.plugins) plugin->events.clear();
         c.deliver();
         for (std::size_t i = 0; i < fakes.plugins.size(); ++i) {
-            EXPECT_EQ(fakes.plugins[i]->events, c.reaches[i] ? std::vector<std::string>{c.what} : std::vector<std::string>{})
+            EXPECT_EQ(fakes.plugins[i]->events,
+                      c.reaches[i] ? std::vector<std::string>{c.what} : std::vector<std::string>{})
                 << c.what << " at plug-in " << i;
         }
     }
@@ -222,12 +241,14 @@ TEST_F(Host, BusyViewAndPageJumpsReachTheWindowAsNotifications) {
     host->jumpToPage("Picture Mode");
     host->showDialog("Title", "Message");
 
-    EXPECT_THAT(console, ElementsAre("Send post for busy view, visible: true",
-                                     "Send post for busy view, visible: false", "ShowDialog: [Title][Message]"));
+    EXPECT_THAT(console,
+                ElementsAre("Send post for busy view, visible: true",
+                            "Send post for busy view, visible: false", "ShowDialog: [Title][Message]"));
     ASSERT_EQ(seen.size(), 3u);  // synchronously, on the caller's thread
     using lumora::app::userInfoValue;
     const char* type = lumora::app::kMainAppViewNotificationTypeKey;
-    EXPECT_EQ(*userInfoValue<MainAppViewNotificationType>(seen[0].userInfo, type), MainAppViewNotificationType::busyView);
+    EXPECT_EQ(*userInfoValue<MainAppViewNotificationType>(seen[0].userInfo, type),
+              MainAppViewNotificationType::busyView);
     EXPECT_EQ(*userInfoValue<bool>(seen[0].userInfo, lumora::app::kVisibleKey), true);
     EXPECT_EQ(*userInfoValue<bool>(seen[1].userInfo, lumora::app::kVisibleKey), false);
     EXPECT_EQ(*userInfoValue<MainAppViewNotificationType>(seen[2].userInfo, type),
@@ -239,8 +260,7 @@ TEST_F(Host, BusyViewAndPageJumpsReachTheWindowAsNotifications) {
 }
 
 TEST_F(Host, HDRAndRotationActOnTheListedDisplayOfThatNumber) {
-    displays->setDisplays({PanelDisplay{-1, true, true, true, 90},
-                           PanelDisplay{5, true, false, true, 0},
+    displays->setDisplays({PanelDisplay{-1, true, true, true, 90}, PanelDisplay{5, true, false, true, 0},
                            PanelDisplay{6, false, false, false, 180}});
     EXPECT_EQ(host->getHDRStatus(5), (lumora::sdk::HDRStatus{true, false}));
     EXPECT_EQ(host->getHDRStatus(7), (lumora::sdk::HDRStatus{false, false}));
@@ -261,8 +281,15 @@ TEST_F(Host, HDRAndRotationActOnTheListedDisplayOfThatNumber) {
 }
 
 TEST(HostRotation, AnyIntBecomesADegreeFrom0To359) {
-    const std::vector<std::pair<int, int>> cases = {{0, 0},     {90, 90},   {-90, 270}, {360, 0},  {450, 90},
-                                                    {-360, 0},  {-450, 270}, {-721, 359}, {INT_MAX, INT_MAX % 360},
+    const std::vector<std::pair<int, int>> cases = {{0, 0},
+                                                    {90, 90},
+                                                    {-90, 270},
+                                                    {360, 0},
+                                                    {450, 90},
+                                                    {-360, 0},
+                                                    {-450, 270},
+                                                    {-721, 359},
+                                                    {INT_MAX, INT_MAX % 360},
                                                     {INT_MIN, 360 + INT_MIN % 360}};
     for (const auto& [degrees, expected] : cases) {
         EXPECT_EQ(HostService::normalizedRotation(degrees), expected) << degrees;

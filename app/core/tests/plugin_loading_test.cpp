@@ -150,7 +150,7 @@ TEST_F(PluginFolders, AnEmptyPluginsFolderStillLoadsTheFrameworks) {
     EXPECT_EQ(pluginManager->functionPlugins().size(), 1u);
     EXPECT_THAT(both.calls, ElementsAre("finder", "function"));
     EXPECT_FALSE(both.bundle);
-    EXPECT_EQ(both.host, host);
+    EXPECT_EQ(both.host.lock(), host);
     EXPECT_THAT(logger->lines(), IsEmpty());
 
     // A second load starts from empty lists.

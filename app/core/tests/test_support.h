@@ -141,7 +141,7 @@ struct FakeLibrary {
     bool builderThrows = false;
     // The bundle and host the builder was handed, and the order of its builds.
     sdk::BundlePtr bundle;
-    sdk::MainAppServicePtr host;
+    std::weak_ptr<sdk::IMainAppService> host;  // held as weakly as a plug-in holds it
     std::vector<std::string> calls;
 };
 

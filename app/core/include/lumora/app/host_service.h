@@ -38,9 +38,9 @@ struct HostServiceParts {
     std::shared_ptr<sdk::HotkeyAPI> hotkeyAPI;
     std::shared_ptr<sdk::HIDManagerAPI> hidAPI;
     std::shared_ptr<platform::DisplaySettings> displaySettings;
-    LocalNotificationCenter* notificationCenter = nullptr;    // null: LocalNotificationCenter::defaultCenter()
-    ConsoleWriter console;                               // empty: standard output
-    std::shared_ptr<platform::DispatchQueue> mainQueue;  // null: the process's main queue at each hop
+    LocalNotificationCenter* notificationCenter = nullptr;  // null: LocalNotificationCenter::defaultCenter()
+    ConsoleWriter console;                                  // empty: standard output
+    std::shared_ptr<platform::DispatchQueue> mainQueue;     // null: the process's main queue at each hop
 };
 
 // The host service handed to every plug-in. Its state lives in the shared parts, so the plug-ins'
