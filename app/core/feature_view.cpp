@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "lumora/app/plugin_manager.h"
+#include "lumora/uikit/theme_environment_qt.h"
 
 namespace lumora::app {
 
@@ -14,7 +15,12 @@ std::unique_ptr<QWidget> PluginManager::featureView(const sdk::LumoraDevicePtr& 
             std::unique_ptr<QWidget> page(
                 plugin->getFeatureContent(device, feature.identifier, themeProvider));
             // A plug-in that has no page for the entry gets an empty area rather than a null view.
-            return page ? std::move(page) : std::make_unique<QWidget>();
+            if (!page) {
+                page = std::make_unique<QWidget>();
+            }
+            // The page and everything in it find the current look through the environment.
+            sdk::withThemeEnvironment(*page, themeProvider);
+            return page;
         }
     }
     return std::make_unique<QLabel>(QStringLiteral("Plugin not found"));

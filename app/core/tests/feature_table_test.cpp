@@ -9,6 +9,7 @@
 #include "lumora/platform/paths.h"
 #include "lumora/platform/user_defaults.h"
 #include "lumora/uikit/theme_environment.h"
+#include "lumora/uikit/theme_environment_qt.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -134,6 +135,7 @@ TEST_F(FeatureTable, TheFeaturePageComesFromThePluginNamedByTheFeature) {
     const auto features = plugins[1]->getFeatures(device);
     auto view = manager->featureView(device, features[0], theme);
     EXPECT_EQ(view.get(), page);
+    EXPECT_EQ(&lumora::sdk::themeEnvironmentOf(*view), &theme);  // the page sees the host's look
     EXPECT_THAT(plugins[1]->requestedPages, ElementsAre(features[0].identifier));
 
     plugins[1]->pageFactory = nullptr;  // a plug-in without a page for it: an empty area

@@ -43,8 +43,11 @@ struct HostServiceParts {
     std::shared_ptr<platform::DispatchQueue> mainQueue;     // null: the process's main queue at each hop
 };
 
-// The host service handed to every plug-in. Its state lives in the shared parts, so the plug-ins'
-// references and the application's all act on the same objects. The device merge, the event
+// The host service handed to every plug-in. Start-up builds the parts in its own order, creates the
+// host, then calls PluginManager::loadPlugins(host); when the main view first shows it installs the
+// dispatchers with registerMouseEventCallback(), registerHotkeyCallback() and
+// registerHIDDeviceCallbacks(), which plug-ins may call again. Its state lives in the shared parts, so the
+// plug-ins' references and the application's all act on the same objects. The device merge, the event
 // dispatchers and the plug-in calls run on the main queue; the rest may be called from any thread.
 class HostService final : public sdk::IMainAppService, public std::enable_shared_from_this<HostService> {
 public:
