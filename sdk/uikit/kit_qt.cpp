@@ -4,6 +4,8 @@
 #include <QPainterPathStroker>
 #include <cmath>
 
+#include "lumora/uikit/kit_resources.h"
+
 namespace lumora::sdk {
 
 QColor toQColor(const Color& c) {
@@ -31,6 +33,11 @@ QFont kitFont(double size) {
     font.setWeight(QFont::Normal);
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
     return font;
+}
+
+QImage loadKitImage(const ImageRef& image) {
+    const auto path = imagePath(image);
+    return path ? QImage(QString::fromStdString(path->string())) : QImage();
 }
 
 QPainterPath roundedRectPath(const QRectF& rect, double radius) {

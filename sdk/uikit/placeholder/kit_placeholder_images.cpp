@@ -2,6 +2,7 @@
 // every image the kit names is found. Run at build time; the real artwork can replace the files.
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -117,11 +118,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir out(args.at(at + 1));
+    QStringList drawn;
     for (const Placeholder& p : sdkPlaceholders()) {
         if (!draw(p, out)) {
             std::fprintf(stderr, "kit-placeholder-images: could not write %s\n", qPrintable(p.name));
             return 1;
         }
+        drawn << p.name + ".png";
+    }
+    QFile list(out.filePath("placeholder-images.txt"));
+    if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        list.write((drawn.join('\n') + '\n').toUtf8()) < 0) {
+        std::fprintf(stderr, "kit-placeholder-images: could not write the list\n");
+        return 1;
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "lumora/platform/paths.h"
+#include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/kit_resources.h"
 
 using namespace lumora::sdk;
@@ -49,6 +50,7 @@ TEST(KitResources, ImagesComeFromTheGivenBundleOrTheSdkBundle) {
     for (const char* name : {"velmor/combobox_down_n", "velmor/combobox_checkmark", "qor/combobox_down_h",
                              "standard/combobox_up_n_modelTitle", "xmark", "questionmark"}) {
         EXPECT_TRUE(imagePath(ImageRef{name, nullptr})) << name;
+        EXPECT_FALSE(loadKitImage(ImageRef{name, nullptr}).isNull()) << name;
     }
     lumora::platform::TemporaryFolder folder;
     std::filesystem::create_directories(folder.path() / "velmor");

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QPen>
@@ -12,6 +13,7 @@
 #include <QString>
 #include <string>
 
+#include "lumora/contract/theme_key.h"
 #include "lumora/uikit/button_look.h"
 #include "lumora/uikit/color.h"
 
@@ -31,6 +33,9 @@ inline constexpr const char* kKitFontFamily = "DejaVu Sans";
 QFont kitFont(double size);
 
 inline QString toQString(const std::string& text) { return QString::fromStdString(text); }
+
+// The image an ImageRef names (see imagePath); a null image when the file is missing or unreadable.
+QImage loadKitImage(const ImageRef& image);
 
 // A rounded rectangle; radius 0 gives square corners.
 QPainterPath roundedRectPath(const QRectF& rect, double radius);
