@@ -103,8 +103,8 @@ int main(int argc, char** argv) {
         } else if (strcmp(argv[i], "--simulate") == 0) {
             simulate = 1;
             const char* next = i + 1 < argc ? argv[i + 1] : NULL;
-            if (next && strncmp(next, "--", 2) != 0 && strcmp(next, "list") != 0 && strcmp(next, "get") != 0 &&
-                strcmp(next, "set") != 0 && strcmp(next, "caps") != 0) {
+            if (next && strncmp(next, "--", 2) != 0 && strcmp(next, "list") != 0 &&
+                strcmp(next, "get") != 0 && strcmp(next, "set") != 0 && strcmp(next, "caps") != 0) {
                 simulateFile = next;
                 ++i;
             }
@@ -144,11 +144,13 @@ int main(int argc, char** argv) {
     unsigned long code = 0;
     unsigned long value = 0;
     if (wanted >= 2 && !parseNumber(argv[i + 1], 255, &code)) {
-        fprintf(stderr, "lumora-ddc: malformed VCP code \"%s\" (0-255, decimal or 0x-hexadecimal)\n", argv[i + 1]);
+        fprintf(stderr, "lumora-ddc: malformed VCP code \"%s\" (0-255, decimal or 0x-hexadecimal)\n",
+                argv[i + 1]);
         return kExitUsage;
     }
     if (wanted == 3 && !parseNumber(argv[i + 2], 65535, &value)) {
-        fprintf(stderr, "lumora-ddc: malformed value \"%s\" (0-65535, decimal or 0x-hexadecimal)\n", argv[i + 2]);
+        fprintf(stderr, "lumora-ddc: malformed value \"%s\" (0-65535, decimal or 0x-hexadecimal)\n",
+                argv[i + 2]);
         return kExitUsage;
     }
 
@@ -175,7 +177,8 @@ int main(int argc, char** argv) {
     } else {
         const char* display = argv[i];
         if (findMonitor(monitors, listed, display) < 0) {
-            fprintf(stderr, "lumora-ddc: no monitor of the maker with display number \"%s\" (see: lumora-ddc list)\n",
+            fprintf(stderr,
+                    "lumora-ddc: no monitor of the maker with display number \"%s\" (see: lumora-ddc list)\n",
                     display);
             status = kExitFailed;
         } else if (wanted == 1) {

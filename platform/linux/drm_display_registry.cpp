@@ -162,25 +162,12 @@ std::vector<RegistryRecord> DrmDisplayRegistry::registryRecords() {
         auto record = registryRecordFromEdid(parseEdidFacts(connector.edid), connector.folder.string(),
                                              !connector.builtIn);
         record.serviceLocation = ++ordinal;
-        if (connector.connected && !connector.builtIn && !connector.busDevice.empty()) {
-            record.service = channelFor(connector.busDevice);
+        if (connector.connected && !connector.builtIn && !connector.busDevice.empty() && opener_) {
+            record.service = opener_(connector.busDevice);
         }
         records.push_back(std::move(record));
     }
     return records;
-}
-
-std::shared_ptr<I2CChannel> DrmDisplayRegistry::channelFor(const std::string& devicePath) {
-    if (!opener_) {
-        return nullptr;
-    }
-    std::lock_guard lock(mutex_);
-    if (auto existing = channels_[devicePath].lock()) {
-        return existing;
-    }
-    auto channel = opener_(devicePath);
-    channels_[devicePath] = channel;
-    return channel;
 }
 
 std::shared_ptr<DisplayRegistry> makeSystemDisplayRegistry() {
@@ -188,7 +175,8 @@ std::shared_ptr<DisplayRegistry> makeSystemDisplayRegistry() {
         const fs::path device(devicePath);
         const std::string name = device.filename().string();  // "i2c-N"
         try {
-            return std::shared_ptr<I2CChannel>(LinuxI2CChannel::open(std::stoi(name.substr(4)), device.parent_path()));
+            return std::shared_ptr<I2CChannel>(
+                LinuxI2CChannel::open(std::stoi(name.substr(4)), device.parent_path()));
         } catch (const std::exception&) {
             return std::shared_ptr<I2CChannel>();
         }

@@ -72,7 +72,8 @@ std::uint32_t displayIdOf(const json& object, std::uint32_t fallback) {
                : fallback;
 }
 
-std::vector<SimulatedScreen> screenSet(const json& root, const fs::path& base, std::vector<std::string>* errors) {
+std::vector<SimulatedScreen> screenSet(const json& root, const fs::path& base,
+                                       std::vector<std::string>* errors) {
     std::vector<SimulatedScreen> screens;
     std::uint32_t next = kFirstDisplayNumber;
     for (const auto& entry : root.at("screens")) {
@@ -101,13 +102,14 @@ std::vector<SimulatedScreen> screenSet(const json& root, const fs::path& base, s
         screen.displayId = displayIdOf(entry, next);
         next = std::max(next, screen.displayId) + 1;
         screen.builtIn = entry.value("builtIn", false);
-        if (const auto mirror = entry.find("mirrorOf"); mirror != entry.end() && mirror->is_number_unsigned()) {
+        if (const auto mirror = entry.find("mirrorOf");
+            mirror != entry.end() && mirror->is_number_unsigned()) {
             screen.mirrorOf = mirror->get<std::uint32_t>();
         }
         if (const auto bounds = entry.find("bounds");
             bounds != entry.end() && bounds->is_array() && bounds->size() == 4) {
-            screen.bounds = {(*bounds)[0].get<double>(), (*bounds)[1].get<double>(), (*bounds)[2].get<double>(),
-                             (*bounds)[3].get<double>()};
+            screen.bounds = {(*bounds)[0].get<double>(), (*bounds)[1].get<double>(),
+                             (*bounds)[2].get<double>(), (*bounds)[3].get<double>()};
         }
         screens.push_back(std::move(screen));
     }

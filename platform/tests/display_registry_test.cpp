@@ -157,11 +157,6 @@ TEST(DrmDisplayRegistry, ReadsConnectorsAndBindsEachToItsOwnBusOnly) {
     EXPECT_FALSE(byName["card0-eDP-1"]->service);
     EXPECT_EQ(byName["card0-eDP-1"]->location, "Embedded");
     EXPECT_EQ(opened, (std::vector<std::string>{"/dev/i2c-5", "/dev/i2c-7"}));
-
-    // The same bus yields the same channel object while it is held, so its lock covers every user.
-    const auto again = registry.registryRecords();
-    EXPECT_EQ(again[0].service, records[0].service);
-    EXPECT_EQ(opened.size(), 2u);
 }
 
 TEST(DrmDisplayRegistry, AMachineWithoutDrmListsNothing) {

@@ -32,8 +32,9 @@ std::string edidHex(const std::string& name) {
 }
 
 std::string definition(const std::string& name, const std::string& extra = "") {
-    return R"({"name":")" + name + R"(","edid":")" + edidHex(name) + R"x(","capabilities":"(prot(monitor))",)x" +
-           extra + R"("vcp":{"10":{"current":50,"maximum":100}}})";
+    return R"({"name":")" + name + R"(","edid":")" + edidHex(name) +
+           R"x(","capabilities":"(prot(monitor))",)x" + extra +
+           R"("vcp":{"10":{"current":50,"maximum":100}}})";
 }
 
 }  // namespace
@@ -44,7 +45,8 @@ TEST(SimulatedScreens, AScreenSetWithFileInlineAndPlainScreens) {
     writeFile(folder.path() / "set.json", R"({"screens":[
         {"displayId": 7, "monitor": "monitors/A.json", "bounds": [0, 0, 1920, 1080]},
         {"monitor": )" + definition("B") + R"(},
-        {"displayId": 1, "builtIn": true, "edid": ")" + edidHex("Panel") + R"("},
+        {"displayId": 1, "builtIn": true, "edid": ")" +
+                                              edidHex("Panel") + R"("},
         {"monitor": "missing.json"}]})");
     std::vector<std::string> errors;
     const auto screens = loadSimulatedScreens(folder.path() / "set.json", &errors);
@@ -54,7 +56,7 @@ TEST(SimulatedScreens, AScreenSetWithFileInlineAndPlainScreens) {
     EXPECT_EQ(screens[0].bounds.width, 1920);
     ASSERT_TRUE(screens[0].channel);
     EXPECT_EQ(parseEdidFacts(screens[0].edid)->name, "A");
-    EXPECT_EQ(screens[1].displayId, 8u);  // numbered after the highest so far
+    EXPECT_EQ(screens[1].displayId, 8u);   // numbered after the highest so far
     EXPECT_EQ(screens[1].bounds.x, 1920);  // placed beside the first
     EXPECT_TRUE(screens[2].builtIn);
     EXPECT_FALSE(screens[2].channel);

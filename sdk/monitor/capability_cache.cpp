@@ -40,9 +40,9 @@ bool isControlOrFormat(char32_t c) {
         return true;
     }
     static constexpr std::pair<char32_t, char32_t> kFormat[] = {
-        {0x00AD, 0x00AD}, {0x0600, 0x0605}, {0x061C, 0x061C}, {0x06DD, 0x06DD}, {0x070F, 0x070F},
-        {0x0890, 0x0891}, {0x08E2, 0x08E2}, {0x180E, 0x180E}, {0x200B, 0x200F}, {0x202A, 0x202E},
-        {0x2060, 0x2064}, {0x2066, 0x206F}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB}, {0x110BD, 0x110BD},
+        {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+        {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x202A, 0x202E},
+        {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
         {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
         {0xE0020, 0xE007F}};
     for (const auto& [first, last] : kFormat) {
@@ -56,7 +56,11 @@ bool isControlOrFormat(char32_t c) {
 // The code point starting at `at` and its length in bytes; a malformed byte counts as itself.
 std::pair<char32_t, std::size_t> decodeAt(const std::string& text, std::size_t at) {
     const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    std::size_t length = lead < 0x80           ? 1
+                         : (lead >> 5) == 0x6  ? 2
+                         : (lead >> 4) == 0xE  ? 3
+                         : (lead >> 3) == 0x1E ? 4
+                                               : 0;
     if (length == 0 || at + length > text.size()) {
         return {lead, 1};
     }
@@ -144,7 +148,8 @@ FileState readFile(const fs::path& path, ILogger* logger, bool logFindings) {
     return state;
 }
 
-std::optional<std::string> findRecord(const json& records, const std::string& modelName, const std::string& fw) {
+std::optional<std::string> findRecord(const json& records, const std::string& modelName,
+                                      const std::string& fw) {
     for (const auto& record : records) {
         const auto model = record.find("ModelName");
         const auto version = record.find("FWVersion");
@@ -188,7 +193,8 @@ fs::path CapabilityCache::keptAsidePath(const fs::path& file, platform::Clock& c
 
 std::string CapabilityCache::capabilities(const fs::path& dataFolder, const std::string& modelName,
                                           const std::string& serialNumber, const ReadText& readFirmware,
-                                          const ReadText& readCapabilities, ILogger* logger, platform::Clock& clock) {
+                                          const ReadText& readCapabilities, ILogger* logger,
+                                          platform::Clock& clock) {
     const fs::path folder = dataFolder / kFolderName;
     const fs::path path = folder / kFileName;
     std::error_code error;
@@ -206,7 +212,8 @@ std::string CapabilityCache::capabilities(const fs::path& dataFolder, const std:
         const FileState state = readFile(path, logger, true);
         if (state.usable) {
             if (auto stored = findRecord(state.records, modelName, fw)) {
-                logLine(logger, LoggerLevel::Information, "找到匹配的 Capability 記錄: " + modelName + " - " + fw);
+                logLine(logger, LoggerLevel::Information,
+                        "找到匹配的 Capability 記錄: " + modelName + " - " + fw);
                 return *stored;
             }
             logLine(logger, LoggerLevel::Information, "未找到匹配記錄，新增設備: " + modelName + " - " + fw);
@@ -236,7 +243,8 @@ std::string CapabilityCache::capabilities(const fs::path& dataFolder, const std:
                     "創建 CapabilityData.json 失敗: cannot keep the damaged file aside: " + error.message());
             return capability;
         }
-        logLine(logger, LoggerLevel::Warning, "Damaged CapabilityData.json kept as " + aside.filename().string());
+        logLine(logger, LoggerLevel::Warning,
+                "Damaged CapabilityData.json kept as " + aside.filename().string());
     }
     const bool appending = state.usable;
     state.records.push_back({{"Index", state.records.size()},

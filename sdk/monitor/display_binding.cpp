@@ -67,8 +67,8 @@ int ioregMatchScore(const std::optional<platform::DisplayInformation>& info, con
     if (!record.productName.empty() && !info->productNames.empty()) {
         const auto english = std::find_if(info->productNames.begin(), info->productNames.end(),
                                           [](const auto& entry) { return entry.first == "en_US"; });
-        const std::string& name = english != info->productNames.end() ? english->second
-                                                                       : info->productNames.front().second;
+        const std::string& name =
+            english != info->productNames.end() ? english->second : info->productNames.front().second;
         if (lowered(name) == lowered(record.productName)) {
             ++score;
         }
@@ -109,7 +109,8 @@ std::vector<SiliconService> matchServices(const std::vector<std::uint32_t>& disp
             continue;
         }
         for (const auto& candidate : bucket->second) {
-            if (takenDisplays.contains(candidate.displayID) || takenLocations.contains(candidate.serviceLocation)) {
+            if (takenDisplays.contains(candidate.displayID) ||
+                takenLocations.contains(candidate.serviceLocation)) {
                 continue;
             }
             takenDisplays.insert(candidate.displayID);

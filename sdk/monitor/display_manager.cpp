@@ -39,19 +39,22 @@ Display::Display(std::uint32_t identifier, std::string name, std::optional<std::
       modelNumber(modelNumber),
       serialNumber(serialNumber) {
     if (log) {
-        log->write(platform::SystemLogType::Info, kLogCategory, "Display init with prefsIdentifier " + prefsId);
+        log->write(platform::SystemLogType::Info, kLogCategory,
+                   "Display init with prefsIdentifier " + prefsId);
     }
 }
 
 std::string Display::makePrefsId(std::uint32_t identifier, const std::string& name,
-                                 std::optional<std::uint32_t> vendorNumber, std::optional<std::uint32_t> modelNumber) {
+                                 std::optional<std::uint32_t> vendorNumber,
+                                 std::optional<std::uint32_t> modelNumber) {
     std::string compact;
     for (const unsigned char c : name) {
         if (!std::isspace(c)) {
             compact.push_back(static_cast<char>(c));
         }
     }
-    return "(" + compact + numberText(vendorNumber) + numberText(modelNumber) + "@" + std::to_string(identifier) + ")";
+    return "(" + compact + numberText(vendorNumber) + numberText(modelNumber) + "@" +
+           std::to_string(identifier) + ")";
 }
 
 DisplayManager& DisplayManager::shared() {
@@ -89,8 +92,8 @@ void DisplayManager::refreshDisplayList() {
             continue;
         }
         const std::string name = displayName(display.displayId);
-        auto entry = std::make_shared<Display>(display.displayId, name, display.vendorNumber, display.modelNumber,
-                                               display.serialNumber, &log_);
+        auto entry = std::make_shared<Display>(display.displayId, name, display.vendorNumber,
+                                               display.modelNumber, display.serialNumber, &log_);
         log_.write(platform::SystemLogType::Info, kLogCategory,
                    "Display found - ID: " + std::to_string(display.displayId) + ", Name: " + name +
                        " (Vendor: " + numberText(display.vendorNumber) +
@@ -167,10 +170,11 @@ void DisplayManager::updateAVServices() {
         ids.push_back(display->identifier);
     }
     const auto records = collectIoregServices(*registry());
-    const auto matches = matchServices(ids, records, [this](std::uint32_t id) -> std::optional<platform::DisplayInformation> {
-        const auto display = onlineDisplay(id);
-        return display ? display->information : std::nullopt;
-    });
+    const auto matches =
+        matchServices(ids, records, [this](std::uint32_t id) -> std::optional<platform::DisplayInformation> {
+            const auto display = onlineDisplay(id);
+            return display ? display->information : std::nullopt;
+        });
     for (const auto& match : matches) {
         for (const auto& display : displays_) {
             if (display->identifier != match.displayID || !match.service) {

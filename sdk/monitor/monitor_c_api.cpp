@@ -45,7 +45,8 @@ uint32_t setCode(const char* displayID, uint32_t code, uint32_t value) {
 }
 
 // Reads into locals first: the caller's storage may hold anything, and stays as it was on failure.
-bool readInto(VCPAPI& api, const MonitorHandle& handle, uint32_t code, uint32_t* currentValue, uint32_t* maxValue) {
+bool readInto(VCPAPI& api, const MonitorHandle& handle, uint32_t code, uint32_t* currentValue,
+              uint32_t* maxValue) {
     uint32_t current = 0;
     uint32_t max = 0;
     if (!api.readVCP(handle, code, current, max)) {
@@ -65,19 +66,25 @@ uint32_t getCode(const char* displayID, uint32_t code, uint32_t* currentValue, u
     });
 }
 
-// The register 0xFD read whole; `ok` false when the monitor is missing or silent.
-struct FeatureBits {
+// One code read whole; `ok` false when the monitor is missing or silent.
+struct Reading {
     bool ok = false;
     uint32_t current = 0;
     uint32_t max = 0;
 };
 
-FeatureBits readCode(const char* displayID, uint32_t code) {
-    FeatureBits bits;
+Reading readCode(const char* displayID, uint32_t code) {
+    Reading bits;
     bits.ok = withMonitor(displayID, [&](VCPAPI& api, const MonitorHandle& handle) {
         return api.readVCP(handle, code, bits.current, bits.max);
     });
     return bits;
+}
+
+// One bit of 0xFD's current value or maximum; false when the read fails.
+bool featureBit(const char* displayID, bool ofMaximum, unsigned bit) {
+    const auto bits = readCode(displayID, lumora::sdk::vcp::kFeatureBits);
+    return bits.ok && (((ofMaximum ? bits.max : bits.current) >> bit) & 1u);
 }
 
 uint32_t setAfterFeatureRead(const char* displayID, uint32_t value) {
@@ -124,7 +131,8 @@ uint32_t EnumMonitorsData(void** out) {
         const auto& monitor = monitors[i];
         array[i].DisplayID = strdup(std::to_string(monitor.displayID).c_str());
         array[i].Name = strdup(monitor.name ? monitor.name->c_str() : "Unknown Monitor");
-        array[i].SerialNumber = strdup(monitor.serialNumber ? monitor.serialNumber->c_str() : "Unknown Serial");
+        array[i].SerialNumber =
+            strdup(monitor.serialNumber ? monitor.serialNumber->c_str() : "Unknown Serial");
     }
     {
         std::lock_guard lock(allocationMutex());
@@ -150,7 +158,8 @@ void FreeMonitorData(void* data, int32_t count) {
     }
     auto* array = static_cast<CMonitorData*>(data);
     // A negative count is outside the contract; the array's own length is known, so all of it goes.
-    const std::size_t elements = count < 0 ? length : std::min<std::size_t>(static_cast<std::size_t>(count), length);
+    const std::size_t elements =
+        count < 0 ? length : std::min<std::size_t>(static_cast<std::size_t>(count), length);
     for (std::size_t i = 0; i < elements; ++i) {
         std::free(array[i].DisplayID);
         std::free(array[i].Name);
@@ -167,39 +176,81 @@ uint32_t GetVCP(const char* displayID, uint32_t dwVCPCode, uint32_t* currentValu
     return getCode(displayID, dwVCPCode, currentValue, maxValue);
 }
 
-uint32_t SetBrightness(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x10, dwNewValue); }
-uint32_t SetContrast(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x12, dwNewValue); }
-uint32_t SetColorPreset(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x14, dwNewValue); }
+uint32_t SetBrightness(const char* displayID, uint32_t dwNewValue) {
+    return setCode(displayID, 0x10, dwNewValue);
+}
+uint32_t SetContrast(const char* displayID, uint32_t dwNewValue) {
+    return setCode(displayID, 0x12, dwNewValue);
+}
+uint32_t SetColorPreset(const char* displayID, uint32_t dwNewValue) {
+    return setCode(displayID, 0x14, dwNewValue);
+}
 uint32_t SetRed(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x16, dwNewValue); }
 uint32_t SetGreen(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x18, dwNewValue); }
 uint32_t SetBlue(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x1A, dwNewValue); }
-uint32_t SetRedOffset(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x6C, dwNewValue); }
-uint32_t SetGreenOffset(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x6E, dwNewValue); }
-uint32_t SetBlueOffset(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x70, dwNewValue); }
+uint32_t SetRedOffset(const char* displayID, uint32_t dwNewValue) {
+    return setCode(displayID, 0x6C, dwNewValue);
+}
+uint32_t SetGreenOffset(const char* displayID, uint32_t dwNewValue) {
+    return setCode(displayID, 0x6E, dwNewValue);
+}
+uint32_t SetBlueOffset(const char* displayID, uint32_t dwNewValue) {
+    return setCode(displayID, 0x70, dwNewValue);
+}
 uint32_t SetGamma(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x72, dwNewValue); }
-uint32_t SetSaturation(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x8A, dwNewValue); }
+uint32_t SetSaturation(const char* displayID, uint32_t dwNewValue) {
+    return setCode(displayID, 0x8A, dwNewValue);
+}
 uint32_t SetHue(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x90, dwNewValue); }
 uint32_t SetOD(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xE0, dwNewValue); }
-uint32_t SetPowerSaving(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xE1, dwNewValue); }
-uint32_t SetScreenSaver0xE2(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xE2, dwNewValue); }
-uint32_t SetCrosshair(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xE3, dwNewValue); }
-uint32_t SetInputRange(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xE4, dwNewValue); }
-uint32_t SetHexelTimer(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xE4, dwNewValue); }
-uint32_t SetUmbrex(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xE5, dwNewValue); }
-uint32_t SetDynamicDimming(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xE5, dwNewValue); }
-uint32_t SetBlueLightFilter(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xE6, dwNewValue); }
-uint32_t SetDisplayAlignment(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xE7, dwNewValue); }
-uint32_t SetHexelPosition(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xE8, dwNewValue); }
-uint32_t SetFPSCounter(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xEA, dwNewValue); }
-uint32_t SetProximitySensor(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xED, dwNewValue); }
-uint32_t SetScreenSaver0xF9(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xF9, dwNewValue); }
-
-uint32_t SetDNLR(const char* displayID, uint32_t dwNewValue) {
-    return withMonitor(displayID,
-                       [&](VCPAPI& api, const MonitorHandle& handle) { return api.SetDNLR(handle, dwNewValue); });
+uint32_t SetPowerSaving(const char* displayID, uint32_t dwNewValue) {
+    return setCode(displayID, 0xE1, dwNewValue);
+}
+uint32_t SetScreenSaver0xE2(const char* displayID, uint32_t dwNewValue) {
+    return setCode(displayID, 0xE2, dwNewValue);
+}
+uint32_t SetCrosshair(const char* displayID, uint32_t dwNewValue) {
+    return setCode(displayID, 0xE3, dwNewValue);
+}
+uint32_t SetInputRange(const char* displayID, uint32_t dwNewValue) {
+    return setCode(displayID, 0xE4, dwNewValue);
+}
+uint32_t SetHexelTimer(const char* displayID, uint32_t dwNewValue) {
+    return setCode(displayID, 0xE4, dwNewValue);
+}
+uint32_t SetUmbrex(const char* displayID, uint32_t dwNewValue) {
+    return setCode(displayID, 0xE5, dwNewValue);
+}
+uint32_t SetDynamicDimming(const char* displayID, uint32_t dwNewValue) {
+    return setCode(displayID, 0xE5, dwNewValue);
+}
+uint32_t SetBlueLightFilter(const char* displayID, uint32_t dwNewValue) {
+    return setCode(displayID, 0xE6, dwNewValue);
+}
+uint32_t SetDisplayAlignment(const char* displayID, uint32_t dwNewValue) {
+    return setCode(displayID, 0xE7, dwNewValue);
+}
+uint32_t SetHexelPosition(const char* displayID, uint32_t dwNewValue) {
+    return setCode(displayID, 0xE8, dwNewValue);
+}
+uint32_t SetFPSCounter(const char* displayID, uint32_t dwNewValue) {
+    return setCode(displayID, 0xEA, dwNewValue);
+}
+uint32_t SetProximitySensor(const char* displayID, uint32_t dwNewValue) {
+    return setCode(displayID, 0xED, dwNewValue);
+}
+uint32_t SetScreenSaver0xF9(const char* displayID, uint32_t dwNewValue) {
+    return setCode(displayID, 0xF9, dwNewValue);
 }
 
-uint32_t SetUniformity(const char* displayID, uint32_t dwNewValue) { return setAfterFeatureRead(displayID, dwNewValue); }
+uint32_t SetDNLR(const char* displayID, uint32_t dwNewValue) {
+    return withMonitor(
+        displayID, [&](VCPAPI& api, const MonitorHandle& handle) { return api.SetDNLR(handle, dwNewValue); });
+}
+
+uint32_t SetUniformity(const char* displayID, uint32_t dwNewValue) {
+    return setAfterFeatureRead(displayID, dwNewValue);
+}
 uint32_t SetAmbientEffectBrightness(const char* displayID, uint32_t dwNewValue) {
     return setAfterFeatureRead(displayID, dwNewValue);
 }
@@ -340,25 +391,13 @@ uint32_t GetFWVersion(const char* displayID, uint32_t* fwVersion, uint32_t* pane
     return bits.ok && fwVersion && panelID;
 }
 
-bool GetUniformityStatus(const char* displayID) {
-    const auto bits = readCode(displayID, lumora::sdk::vcp::kFeatureBits);
-    return bits.ok && (bits.current >> 8 & 1u);
-}
+bool GetUniformityStatus(const char* displayID) { return featureBit(displayID, false, 8); }
 
-bool GetUniformitySupportStatus(const char* displayID) {
-    const auto bits = readCode(displayID, lumora::sdk::vcp::kFeatureBits);
-    return bits.ok && (bits.max >> 8 & 1u);
-}
+bool GetUniformitySupportStatus(const char* displayID) { return featureBit(displayID, true, 8); }
 
-bool GetAmbientEffectBrightnessStatus(const char* displayID) {
-    const auto bits = readCode(displayID, lumora::sdk::vcp::kFeatureBits);
-    return bits.ok && (bits.current >> 11 & 1u);
-}
+bool GetAmbientEffectBrightnessStatus(const char* displayID) { return featureBit(displayID, false, 11); }
 
-bool GetAmbientEffectColorTempStatus(const char* displayID) {
-    const auto bits = readCode(displayID, lumora::sdk::vcp::kFeatureBits);
-    return bits.ok && (bits.current >> 12 & 1u);
-}
+bool GetAmbientEffectColorTempStatus(const char* displayID) { return featureBit(displayID, false, 12); }
 
 bool GetDynamicDimmingSupportStatus(const char* displayID) {
     const auto bits = readCode(displayID, lumora::sdk::vcp::kUmbrex);
@@ -391,7 +430,9 @@ uint32_t GetCapabilitiesText(const char* displayID, char* buffer, uint32_t buffe
 }
 
 uint32_t UseSimulatedDisplays(const char* definitionPath) {
-    return lumora::sdk::useSimulatedDisplays(definitionPath ? std::string(definitionPath) : std::string()) ? 1 : 0;
+    return lumora::sdk::useSimulatedDisplays(definitionPath ? std::string(definitionPath) : std::string())
+               ? 1
+               : 0;
 }
 
 }  // extern "C"

@@ -58,9 +58,10 @@ std::vector<MonitorData> MonitorList::rebuild() {
     const std::string& makerVendor = productSettings().displayVendorId;
     std::vector<MonitorData> monitors;
     for (const auto& listed : *listing) {
-        const auto display = std::find_if(online.begin(), online.end(), [&](const platform::OnlineDisplay& d) {
-            return listed.displayID && d.displayId == *listed.displayID && d.displayId != 0;
-        });
+        const auto display =
+            std::find_if(online.begin(), online.end(), [&](const platform::OnlineDisplay& d) {
+                return listed.displayID && d.displayId == *listed.displayID && d.displayId != 0;
+            });
         if (display == online.end()) {
             continue;
         }
@@ -79,8 +80,9 @@ std::vector<MonitorData> MonitorList::rebuild() {
             std::fprintf(out_, "Failed to get AVService for displayID: %u\n", number);
         }
         const auto& bounds = display->bounds;
-        std::fprintf(out_, "x:%s y:%s w:%s h:%s\n", doubleText(bounds.x).c_str(), doubleText(bounds.y).c_str(),
-                     doubleText(bounds.width).c_str(), doubleText(bounds.height).c_str());
+        std::fprintf(out_, "x:%s y:%s w:%s h:%s\n", doubleText(bounds.x).c_str(),
+                     doubleText(bounds.y).c_str(), doubleText(bounds.width).c_str(),
+                     doubleText(bounds.height).c_str());
         if (listed.vendorId && *listed.vendorId == makerVendor && service) {
             monitors.push_back({number, name, serial, service});
         }

@@ -10,7 +10,8 @@ namespace {
 constexpr const char* kLogCategory = "SiliconDDC";
 }
 
-SiliconDDCfunc::SiliconDDCfunc() : SiliconDDCfunc(DisplayManager::shared(), platform::systemClock(), sdkSystemLog()) {}
+SiliconDDCfunc::SiliconDDCfunc()
+    : SiliconDDCfunc(DisplayManager::shared(), platform::systemClock(), sdkSystemLog()) {}
 
 SiliconDDCfunc::SiliconDDCfunc(DisplayManager& manager, platform::Clock& clock, platform::SystemLog& log)
     : manager_(manager), clock_(clock), log_(log) {}
@@ -39,7 +40,8 @@ std::string SiliconDDCfunc::GetCapabilities(const Service& service) {
     return SiliconDDC::readCapabilities(service.get(), clock_);
 }
 
-bool SiliconDDCfunc::GetVCPFeature(const Service& service, int vcp, std::uint16_t& current, std::uint16_t& max) {
+bool SiliconDDCfunc::GetVCPFeature(const Service& service, int vcp, std::uint16_t& current,
+                                   std::uint16_t& max) {
     if (vcp < 0 || vcp > 0xFF) {
         return false;
     }
@@ -50,8 +52,8 @@ bool SiliconDDCfunc::SetVCPFeature(const Service& service, int vcp, std::uint32_
     if (vcp < 0 || vcp > 0xFF || value > 0xFFFF) {
         return false;
     }
-    return SiliconDDC::writeVCP(service.get(), static_cast<std::uint8_t>(vcp), static_cast<std::uint16_t>(value),
-                                clock_);
+    return SiliconDDC::writeVCP(service.get(), static_cast<std::uint8_t>(vcp),
+                                static_cast<std::uint16_t>(value), clock_);
 }
 
 std::vector<std::uint8_t> SiliconDDCfunc::GetEDID(const Service& service) {

@@ -43,8 +43,9 @@ public:
             }
             for (const auto& [code, value] : entry->items()) {
                 try {
-                    monitor->setVcp(static_cast<std::uint8_t>(std::stoul(code, nullptr, 16)),
-                                    {value.at("current").get<std::uint16_t>(), value.at("maximum").get<std::uint16_t>()});
+                    monitor->setVcp(
+                        static_cast<std::uint8_t>(std::stoul(code, nullptr, 16)),
+                        {value.at("current").get<std::uint16_t>(), value.at("maximum").get<std::uint16_t>()});
                 } catch (const std::exception&) {
                     // a damaged entry is skipped; the definition's value stands
                 }
@@ -53,9 +54,13 @@ public:
     }
 
 private:
-    static fs::path file() { return platform::Paths::dataFolder() / "Simulation" / "SimulatedMonitorState.json"; }
+    static fs::path file() {
+        return platform::Paths::dataFolder() / "Simulation" / "SimulatedMonitorState.json";
+    }
 
-    std::string key(const platform::SimulatedMonitor& monitor) const { return source_ + "|" + monitor.path(); }
+    std::string key(const platform::SimulatedMonitor& monitor) const {
+        return source_ + "|" + monitor.path();
+    }
 
     static json load() {
         std::ifstream in(file());

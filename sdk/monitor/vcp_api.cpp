@@ -86,11 +86,12 @@ bool VCPAPI::writeVCP(const MonitorHandle& hMonitor, std::uint32_t code, std::ui
     }
     std::this_thread::yield();
     const auto channel = hMonitor->channel();
-    return SiliconDDC::writeVCP(channel.get(), static_cast<std::uint8_t>(code), static_cast<std::uint16_t>(value),
-                                clock_);
+    return SiliconDDC::writeVCP(channel.get(), static_cast<std::uint8_t>(code),
+                                static_cast<std::uint16_t>(value), clock_);
 }
 
-bool VCPAPI::readVCP(const MonitorHandle& hMonitor, std::uint32_t code, std::uint32_t& current, std::uint32_t& max) {
+bool VCPAPI::readVCP(const MonitorHandle& hMonitor, std::uint32_t code, std::uint32_t& current,
+                     std::uint32_t& max) {
     if (!hMonitor || code > 0xFF || current > 0xFFFF || max > 0xFFFF) {
         return false;
     }
@@ -106,7 +107,8 @@ bool VCPAPI::readVCP(const MonitorHandle& hMonitor, std::uint32_t code, std::uin
     return true;
 }
 
-bool VCPAPI::readVCPBits(const MonitorHandle& hMonitor, std::uint32_t code, std::uint32_t mask, std::uint32_t& status) {
+bool VCPAPI::readVCPBits(const MonitorHandle& hMonitor, std::uint32_t code, std::uint32_t mask,
+                         std::uint32_t& status) {
     status = 0;
     std::uint32_t current = 0;
     std::uint32_t max = 0;
@@ -115,7 +117,8 @@ bool VCPAPI::readVCPBits(const MonitorHandle& hMonitor, std::uint32_t code, std:
     return ok;
 }
 
-bool VCPAPI::SetVCPFeatureInternal(const MonitorHandle& hMonitor, std::uint32_t dwVCPCode, std::uint32_t dwNewValue) {
+bool VCPAPI::SetVCPFeatureInternal(const MonitorHandle& hMonitor, std::uint32_t dwVCPCode,
+                                   std::uint32_t dwNewValue) {
     return writeVCP(hMonitor, dwVCPCode, dwNewValue);
 }
 
@@ -135,34 +138,90 @@ bool VCPAPI::GetVCP(const MonitorHandle& hMonitor, std::uint32_t dwVCPCode, std:
     return readVCP(hMonitor, dwVCPCode, currentValue, maxValue);
 }
 
-bool VCPAPI::SetBrightness(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) { return setCode(hMonitor, vcp::kBrightness, dwNewValue); }
-bool VCPAPI::SetContrast(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) { return setCode(hMonitor, vcp::kContrast, dwNewValue); }
-bool VCPAPI::SetColorPreset(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) { return setCode(hMonitor, vcp::kColorPreset, dwNewValue); }
-bool VCPAPI::SetRed(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) { return setCode(hMonitor, vcp::kRed, dwNewValue); }
-bool VCPAPI::SetGreen(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) { return setCode(hMonitor, vcp::kGreen, dwNewValue); }
-bool VCPAPI::SetBlue(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) { return setCode(hMonitor, vcp::kBlue, dwNewValue); }
-bool VCPAPI::SetBacklight(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) { return setCode(hMonitor, vcp::kBacklight, dwNewValue); }
-bool VCPAPI::SetBlackLevelRed(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) { return setCode(hMonitor, vcp::kBlackLevelRed, dwNewValue); }
-bool VCPAPI::SetBlackLevelGreen(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) { return setCode(hMonitor, vcp::kBlackLevelGreen, dwNewValue); }
-bool VCPAPI::SetBlackLevelBlue(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) { return setCode(hMonitor, vcp::kBlackLevelBlue, dwNewValue); }
-bool VCPAPI::SetSharpness(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) { return setCode(hMonitor, vcp::kSharpness, dwNewValue); }
-bool VCPAPI::SetGamma(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) { return setCode(hMonitor, vcp::kGamma, dwNewValue); }
-bool VCPAPI::SetSaturation(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) { return setCode(hMonitor, vcp::kSaturation, dwNewValue); }
-bool VCPAPI::SetHue(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) { return setCode(hMonitor, vcp::kHue, dwNewValue); }
-bool VCPAPI::SetOrientation(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) { return setCode(hMonitor, vcp::kOrientation, dwNewValue); }
-bool VCPAPI::SetOD(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) { return setCode(hMonitor, vcp::kOD, dwNewValue); }
-bool VCPAPI::SetVelmorInputRange(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) { return setCode(hMonitor, vcp::kInputRange, dwNewValue); }
-bool VCPAPI::SetUmbrex(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) { return setCode(hMonitor, vcp::kUmbrex, dwNewValue); }
-bool VCPAPI::SetBlueLightFilter(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) { return setCode(hMonitor, vcp::kBlueLightFilter, dwNewValue); }
-bool VCPAPI::SetDisplayAlignment(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) { return setCode(hMonitor, vcp::kDisplayAlignment, dwNewValue); }
-bool VCPAPI::SetReset(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) { return setCode(hMonitor, vcp::kReset, dwNewValue); }
-bool VCPAPI::SetBlackLevelSignal(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) { return setCode(hMonitor, vcp::kBlackLevelSignal, dwNewValue); }
-bool VCPAPI::SetKVMMode(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) { return setCode(hMonitor, vcp::kKVMMode, dwNewValue); }
-bool VCPAPI::SetPIPPBPMode(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) { return setCode(hMonitor, vcp::kPIPPBPMode, dwNewValue); }
-bool VCPAPI::SetPIPPBPSource(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) { return setCode(hMonitor, vcp::kPIPPBPSource, dwNewValue); }
-bool VCPAPI::SetPIPPBPColorSetting(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) { return setCode(hMonitor, vcp::kPIPPBPColorSetting, dwNewValue); }
-bool VCPAPI::SetChromasetControlMode(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) { return setCode(hMonitor, vcp::kChromasetControlMode, dwNewValue); }
-bool VCPAPI::SetShortcuts(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) { return setCode(hMonitor, vcp::kShortcuts, dwNewValue); }
+bool VCPAPI::SetBrightness(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
+    return setCode(hMonitor, vcp::kBrightness, dwNewValue);
+}
+bool VCPAPI::SetContrast(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
+    return setCode(hMonitor, vcp::kContrast, dwNewValue);
+}
+bool VCPAPI::SetColorPreset(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
+    return setCode(hMonitor, vcp::kColorPreset, dwNewValue);
+}
+bool VCPAPI::SetRed(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
+    return setCode(hMonitor, vcp::kRed, dwNewValue);
+}
+bool VCPAPI::SetGreen(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
+    return setCode(hMonitor, vcp::kGreen, dwNewValue);
+}
+bool VCPAPI::SetBlue(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
+    return setCode(hMonitor, vcp::kBlue, dwNewValue);
+}
+bool VCPAPI::SetBacklight(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
+    return setCode(hMonitor, vcp::kBacklight, dwNewValue);
+}
+bool VCPAPI::SetBlackLevelRed(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
+    return setCode(hMonitor, vcp::kBlackLevelRed, dwNewValue);
+}
+bool VCPAPI::SetBlackLevelGreen(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
+    return setCode(hMonitor, vcp::kBlackLevelGreen, dwNewValue);
+}
+bool VCPAPI::SetBlackLevelBlue(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
+    return setCode(hMonitor, vcp::kBlackLevelBlue, dwNewValue);
+}
+bool VCPAPI::SetSharpness(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
+    return setCode(hMonitor, vcp::kSharpness, dwNewValue);
+}
+bool VCPAPI::SetGamma(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
+    return setCode(hMonitor, vcp::kGamma, dwNewValue);
+}
+bool VCPAPI::SetSaturation(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
+    return setCode(hMonitor, vcp::kSaturation, dwNewValue);
+}
+bool VCPAPI::SetHue(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
+    return setCode(hMonitor, vcp::kHue, dwNewValue);
+}
+bool VCPAPI::SetOrientation(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
+    return setCode(hMonitor, vcp::kOrientation, dwNewValue);
+}
+bool VCPAPI::SetOD(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
+    return setCode(hMonitor, vcp::kOD, dwNewValue);
+}
+bool VCPAPI::SetVelmorInputRange(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
+    return setCode(hMonitor, vcp::kInputRange, dwNewValue);
+}
+bool VCPAPI::SetUmbrex(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
+    return setCode(hMonitor, vcp::kUmbrex, dwNewValue);
+}
+bool VCPAPI::SetBlueLightFilter(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
+    return setCode(hMonitor, vcp::kBlueLightFilter, dwNewValue);
+}
+bool VCPAPI::SetDisplayAlignment(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
+    return setCode(hMonitor, vcp::kDisplayAlignment, dwNewValue);
+}
+bool VCPAPI::SetReset(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
+    return setCode(hMonitor, vcp::kReset, dwNewValue);
+}
+bool VCPAPI::SetBlackLevelSignal(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
+    return setCode(hMonitor, vcp::kBlackLevelSignal, dwNewValue);
+}
+bool VCPAPI::SetKVMMode(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
+    return setCode(hMonitor, vcp::kKVMMode, dwNewValue);
+}
+bool VCPAPI::SetPIPPBPMode(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
+    return setCode(hMonitor, vcp::kPIPPBPMode, dwNewValue);
+}
+bool VCPAPI::SetPIPPBPSource(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
+    return setCode(hMonitor, vcp::kPIPPBPSource, dwNewValue);
+}
+bool VCPAPI::SetPIPPBPColorSetting(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
+    return setCode(hMonitor, vcp::kPIPPBPColorSetting, dwNewValue);
+}
+bool VCPAPI::SetChromasetControlMode(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
+    return setCode(hMonitor, vcp::kChromasetControlMode, dwNewValue);
+}
+bool VCPAPI::SetShortcuts(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
+    return setCode(hMonitor, vcp::kShortcuts, dwNewValue);
+}
 
 bool VCPAPI::SetTavrin(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
     if (DeviceStatus::Series.load() != ProductLine::Velmor) {
@@ -195,13 +254,16 @@ bool VCPAPI::SetOSDInstruction(const MonitorHandle& hMonitor, OSDOperate behavio
     return setCode(hMonitor, vcp::kOSDInstruction, static_cast<std::uint32_t>(behavior));
 }
 
-bool VCPAPI::GetBrightness(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
+bool VCPAPI::GetBrightness(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                           std::uint32_t& maxValue) {
     return getCode(hMonitor, vcp::kBrightness, currentValue, maxValue);
 }
-bool VCPAPI::GetContrast(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
+bool VCPAPI::GetContrast(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                         std::uint32_t& maxValue) {
     return getCode(hMonitor, vcp::kContrast, currentValue, maxValue);
 }
-bool VCPAPI::GetColorPreset(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
+bool VCPAPI::GetColorPreset(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                            std::uint32_t& maxValue) {
     return getCode(hMonitor, vcp::kColorPreset, currentValue, maxValue);
 }
 bool VCPAPI::GetRed(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
@@ -213,70 +275,88 @@ bool VCPAPI::GetGreen(const MonitorHandle& hMonitor, std::uint32_t& currentValue
 bool VCPAPI::GetBlue(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
     return getCode(hMonitor, vcp::kBlue, currentValue, maxValue);
 }
-bool VCPAPI::GetInputSelect(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
+bool VCPAPI::GetInputSelect(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                            std::uint32_t& maxValue) {
     return getCode(hMonitor, vcp::kInputSelect, currentValue, maxValue);
 }
-bool VCPAPI::GetBacklight(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
+bool VCPAPI::GetBacklight(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                          std::uint32_t& maxValue) {
     return getCode(hMonitor, vcp::kBacklight, currentValue, maxValue);
 }
-bool VCPAPI::GetBlackLevelRed(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
+bool VCPAPI::GetBlackLevelRed(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                              std::uint32_t& maxValue) {
     return getCode(hMonitor, vcp::kBlackLevelRed, currentValue, maxValue);
 }
-bool VCPAPI::GetBlackLevelGreen(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
+bool VCPAPI::GetBlackLevelGreen(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                                std::uint32_t& maxValue) {
     return getCode(hMonitor, vcp::kBlackLevelGreen, currentValue, maxValue);
 }
-bool VCPAPI::GetBlackLevelBlue(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
+bool VCPAPI::GetBlackLevelBlue(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                               std::uint32_t& maxValue) {
     return getCode(hMonitor, vcp::kBlackLevelBlue, currentValue, maxValue);
 }
 bool VCPAPI::GetGamma(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
     return getCode(hMonitor, vcp::kGamma, currentValue, maxValue);
 }
-bool VCPAPI::GetSharpness(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
+bool VCPAPI::GetSharpness(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                          std::uint32_t& maxValue) {
     return getCode(hMonitor, vcp::kSharpness, currentValue, maxValue);
 }
-bool VCPAPI::GetSaturation(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
+bool VCPAPI::GetSaturation(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                           std::uint32_t& maxValue) {
     return getCode(hMonitor, vcp::kSaturation, currentValue, maxValue);
 }
-bool VCPAPI::GetOrientation(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
+bool VCPAPI::GetOrientation(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                            std::uint32_t& maxValue) {
     return getCode(hMonitor, vcp::kOrientation, currentValue, maxValue);
 }
 bool VCPAPI::GetOD(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
     return getCode(hMonitor, vcp::kOD, currentValue, maxValue);
 }
-bool VCPAPI::GetVelmorInputRange(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
+bool VCPAPI::GetVelmorInputRange(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                                 std::uint32_t& maxValue) {
     return getCode(hMonitor, vcp::kInputRange, currentValue, maxValue);
 }
 bool VCPAPI::GetUmbrex(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
     return getCode(hMonitor, vcp::kUmbrex, currentValue, maxValue);
 }
-bool VCPAPI::GetBlueLightFilter(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
+bool VCPAPI::GetBlueLightFilter(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                                std::uint32_t& maxValue) {
     return getCode(hMonitor, vcp::kBlueLightFilter, currentValue, maxValue);
 }
-bool VCPAPI::GetDisplayAlignment(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
+bool VCPAPI::GetDisplayAlignment(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                                 std::uint32_t& maxValue) {
     return getCode(hMonitor, vcp::kDisplayAlignment, currentValue, maxValue);
 }
-bool VCPAPI::GetMonitorSupport(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
+bool VCPAPI::GetMonitorSupport(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                               std::uint32_t& maxValue) {
     return getCode(hMonitor, vcp::kMonitorSupport, currentValue, maxValue);
 }
-bool VCPAPI::GetBlackLevelSignal(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
+bool VCPAPI::GetBlackLevelSignal(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                                 std::uint32_t& maxValue) {
     return getCode(hMonitor, vcp::kBlackLevelSignal, currentValue, maxValue);
 }
 bool VCPAPI::GetKVMMode(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
     return getCode(hMonitor, vcp::kKVMMode, currentValue, maxValue);
 }
-bool VCPAPI::GetPIPPBPMode(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
+bool VCPAPI::GetPIPPBPMode(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                           std::uint32_t& maxValue) {
     return getCode(hMonitor, vcp::kPIPPBPMode, currentValue, maxValue);
 }
-bool VCPAPI::GetPIPPBPSource(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
+bool VCPAPI::GetPIPPBPSource(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                             std::uint32_t& maxValue) {
     return getCode(hMonitor, vcp::kPIPPBPSource, currentValue, maxValue);
 }
-bool VCPAPI::GetPIPPBPColorSetting(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
+bool VCPAPI::GetPIPPBPColorSetting(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                                   std::uint32_t& maxValue) {
     return getCode(hMonitor, vcp::kPIPPBPColorSetting, currentValue, maxValue);
 }
-bool VCPAPI::GetChromasetControlMode(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
+bool VCPAPI::GetChromasetControlMode(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                                     std::uint32_t& maxValue) {
     return getCode(hMonitor, vcp::kChromasetControlMode, currentValue, maxValue);
 }
-bool VCPAPI::GetShortcuts(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
+bool VCPAPI::GetShortcuts(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                          std::uint32_t& maxValue) {
     return getCode(hMonitor, vcp::kShortcuts, currentValue, maxValue);
 }
 
@@ -288,7 +368,8 @@ bool VCPAPI::GetHue(const MonitorHandle& hMonitor, std::uint32_t& currentValue, 
     return ok;
 }
 
-bool VCPAPI::GetDynamicDimming(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
+bool VCPAPI::GetDynamicDimming(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                               std::uint32_t& maxValue) {
     return GetUmbrex(hMonitor, currentValue, maxValue);
 }
 
@@ -302,7 +383,8 @@ bool VCPAPI::GetFWVersion(const MonitorHandle& hMonitor, std::uint32_t& fwVersio
 }
 
 bool VCPAPI::GetTavrin(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
-    const auto code = DeviceStatus::Series.load() == ProductLine::Velmor ? vcp::kVelmorPictureMode : vcp::kPictureMode;
+    const auto code =
+        DeviceStatus::Series.load() == ProductLine::Velmor ? vcp::kVelmorPictureMode : vcp::kPictureMode;
     return getCode(hMonitor, code, currentValue, maxValue);
 }
 
@@ -333,7 +415,9 @@ bool VCPAPI::IsLustrelValueOverRange(std::uint32_t value, std::uint32_t max) {
 
 std::uint32_t VCPAPI::CheckAndSetSRGBMode(std::uint32_t currentLocal) { return currentLocal; }
 
-std::string VCPAPI::GetSourceTypeFromTable(std::uint32_t currentLocal) { return inputSourceName(currentLocal); }
+std::string VCPAPI::GetSourceTypeFromTable(std::uint32_t currentLocal) {
+    return inputSourceName(currentLocal);
+}
 
 void VCPAPI::ResetPreviousSetMode() { PreviousSetMode.store(LustrelGroup::None); }
 
@@ -342,7 +426,8 @@ std::string VCPAPI::readTrimmedCapabilities(const MonitorHandle& handle) {
     return trimControlCharacters(SiliconDDC::readCapabilities(channel.get(), clock_));
 }
 
-std::string VCPAPI::GetCapabilitiesString(const LumoraDevice& device, const std::string& dataFolder, ILogger* logger) {
+std::string VCPAPI::GetCapabilitiesString(const LumoraDevice& device, const std::string& dataFolder,
+                                          ILogger* logger) {
     const MonitorHandle& handle = device.handle();
     if (!handle) {
         if (logger) {
@@ -358,7 +443,8 @@ std::string VCPAPI::GetCapabilitiesString(const LumoraDevice& device, const std:
         [&] {
             std::uint32_t version = 0;
             std::uint32_t panel = 0;
-            return GetFWVersion(handle, version, panel) && version != 0 ? std::to_string(version) : std::string("0");
+            return GetFWVersion(handle, version, panel) && version != 0 ? std::to_string(version)
+                                                                        : std::string("0");
         },
         [&] { return readTrimmedCapabilities(handle); }, logger, clock_);
 }

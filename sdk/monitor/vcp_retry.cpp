@@ -23,7 +23,8 @@ void retry(const MonitorHandle& handle, int retryLimit, const char* name, ILogge
             return;
         }
         if (logger) {
-            logger->logWarning("Retry " + std::to_string(tried) + " to " + logMessage + " failed, retrying...");
+            logger->logWarning("Retry " + std::to_string(tried) + " to " + logMessage +
+                               " failed, retrying...");
         }
     }
 }
@@ -45,8 +46,9 @@ void GetVCPValue(const MonitorHandle& deviceHandle, int retryLimit, const VCPGet
     });
 }
 
-void GetVCPStatusValue(const MonitorHandle& deviceHandle, int retryLimit, const VCPStatusFunction& getValueFunction,
-                       const VCPValueSink& getStatusValue, ILogger* logger, const std::string& logMessage) {
+void GetVCPStatusValue(const MonitorHandle& deviceHandle, int retryLimit,
+                       const VCPStatusFunction& getValueFunction, const VCPValueSink& getStatusValue,
+                       ILogger* logger, const std::string& logMessage) {
     // The status helper logs under the value helper's name, as the plug-ins' log readers expect.
     retry(deviceHandle, retryLimit, "GetVCPValue", logger, logMessage, [&] {
         std::uint32_t status = 0;

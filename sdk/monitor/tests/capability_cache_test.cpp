@@ -30,17 +30,21 @@ struct Fixture {
 
     explicit Fixture(std::string name = "KVO Q27", std::string serial = "A1", std::uint16_t firmware = 7,
                      std::string capabilities = "(prot(monitor)type(LCD)model(Q27)vcp(10 12))") {
-        monitor = makeMonitor(monitorFacts(name, serial), capabilities, {{0x10, {50, 100}}, {0xFF, {0x0102, firmware}}});
+        monitor = makeMonitor(monitorFacts(name, serial), capabilities,
+                              {{0x10, {50, 100}}, {0xFF, {0x0102, firmware}}});
         device = deviceFor(monitor, name, serial);
     }
 
-    static std::shared_ptr<LumoraDevice> deviceFor(std::shared_ptr<SimulatedMonitor> monitor, const std::string& name,
-                                                   const std::string& serial) {
-        return std::make_shared<LumoraDevice>(name, serial, name, std::make_shared<ChannelCell>(std::move(monitor)));
+    static std::shared_ptr<LumoraDevice> deviceFor(std::shared_ptr<SimulatedMonitor> monitor,
+                                                   const std::string& name, const std::string& serial) {
+        return std::make_shared<LumoraDevice>(name, serial, name,
+                                              std::make_shared<ChannelCell>(std::move(monitor)));
     }
 
     fs::path file() const { return data.path() / "UserConfig" / "CapabilityData.json"; }
-    std::string get(const LumoraDevice& which) { return api.GetCapabilitiesString(which, data.path().string(), &logger); }
+    std::string get(const LumoraDevice& which) {
+        return api.GetCapabilitiesString(which, data.path().string(), &logger);
+    }
     std::string get() { return get(*device); }
     json stored() const {
         std::ifstream in(file());
@@ -80,7 +84,8 @@ TEST(CapabilityCache, RecordsAreKeyedByModelAndFirmwareNotSerial) {
     f.get();
     // Same model and firmware, another serial number: the stored record answers.
     auto twin = makeMonitor(monitorFacts("KVO Q27", "B2"), "(other)", {{0xFF, {0, 7}}});
-    EXPECT_EQ(f.get(*Fixture::deviceFor(twin, "KVO Q27", "B2")), "(prot(monitor)type(LCD)model(Q27)vcp(10 12))");
+    EXPECT_EQ(f.get(*Fixture::deviceFor(twin, "KVO Q27", "B2")),
+              "(prot(monitor)type(LCD)model(Q27)vcp(10 12))");
     EXPECT_EQ(twin->statistics().capabilityRequests, 0);
 
     // New firmware: a second record, appended with the next index.
@@ -160,9 +165,11 @@ TEST(CapabilityCache, ARecordWithoutItsTextsIsSkippedAndKept) {
 
 TEST(CapabilityCache, WithoutADataFolderOrAHandle) {
     Fixture f;
-    EXPECT_EQ(f.api.GetCapabilitiesString(*f.device, "", &f.logger), "(prot(monitor)type(LCD)model(Q27)vcp(10 12))");
+    EXPECT_EQ(f.api.GetCapabilitiesString(*f.device, "", &f.logger),
+              "(prot(monitor)type(LCD)model(Q27)vcp(10 12))");
     const auto oneRead = f.monitor->statistics().capabilityRequests;
-    EXPECT_EQ(f.api.GetCapabilitiesString(*f.device, "", &f.logger), "(prot(monitor)type(LCD)model(Q27)vcp(10 12))");
+    EXPECT_EQ(f.api.GetCapabilitiesString(*f.device, "", &f.logger),
+              "(prot(monitor)type(LCD)model(Q27)vcp(10 12))");
     EXPECT_EQ(f.monitor->statistics().capabilityRequests, 2 * oneRead);  // read afresh every time
     EXPECT_FALSE(fs::exists(f.data.path() / "UserConfig"));
 
@@ -175,8 +182,8 @@ TEST(CapabilityCache, WithoutADataFolderOrAHandle) {
 TEST(CapabilityCache, ControlCharactersAreTrimmedFromBothEnds) {
     const std::pair<std::string, std::string> cases[] = {
         {"\n\t(vcp(10))\r\n", "(vcp(10))"},
-        {"\xC2\xAD(a)\xE2\x80\x8B", "(a)"},      // soft hyphen and zero-width space (Cf)
-        {"\xC2\x85(a\nb)\x7F", "(a\nb)"},        // inner control characters stay
+        {"\xC2\xAD(a)\xE2\x80\x8B", "(a)"},  // soft hyphen and zero-width space (Cf)
+        {"\xC2\x85(a\nb)\x7F", "(a\nb)"},    // inner control characters stay
         {"(caf\xC3\xA9)", "(caf\xC3\xA9)"},
         {"\x01\x02", ""},
         {"", ""},

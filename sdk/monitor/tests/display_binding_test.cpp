@@ -82,7 +82,8 @@ TEST(DisplayBinding, MatchScoreTable) {
     for (const auto& c : cases) {
         EXPECT_EQ(ioregMatchScore(sampleInfo(), c.record), c.score) << c.what;
     }
-    EXPECT_EQ(ioregMatchScore(std::nullopt, record(uuid, path, "KVO Q27", 4242)), 0) << "no information dictionary";
+    EXPECT_EQ(ioregMatchScore(std::nullopt, record(uuid, path, "KVO Q27", 4242)), 0)
+        << "no information dictionary";
 }
 
 TEST(DisplayBinding, AKeyOfZerosNeverScores) {
@@ -96,7 +97,8 @@ TEST(DisplayBinding, AssignmentTakesTheBestPairsAndLeavesZeroScoresUnbound) {
     auto infoA = sampleInfo();
     auto infoB = sampleInfo();
     infoB.displayLocation = "/drm/card0-DP-2";
-    std::map<std::uint32_t, std::optional<DisplayInformation>> infos = {{1, infoA}, {2, infoB}, {3, std::nullopt}};
+    std::map<std::uint32_t, std::optional<DisplayInformation>> infos = {
+        {1, infoA}, {2, infoB}, {3, std::nullopt}};
     const auto lookup = [&](std::uint32_t id) { return infos[id]; };
 
     // Record 1 matches both displays by the four pieces (4); record 2 is display 2's own path (10 + 4).
@@ -120,7 +122,7 @@ TEST(DisplayBinding, APathMatchWinsOverPiecesAndEachLocationIsUsedOnce) {
     const auto lookup = [&](std::uint32_t id) { return infos[id]; };
     const std::vector<IOregService> records = {
         record("2ECF0127-0000-0000-1A1E-0104B53B2178", "", "", 0, 1),  // 4
-        record("", "/drm/card0-DP-1", "", 0, 2),                        // 10
+        record("", "/drm/card0-DP-1", "", 0, 2),                       // 10
     };
     const auto matches = matchServices({1}, records, lookup);
     ASSERT_EQ(matches.size(), 1u);

@@ -116,7 +116,8 @@ TEST(SiliconDDCfunc, ForwardsToTheTransportOfABoundDisplay) {
     EXPECT_EQ(ddc.allDisplays.size(), 1u);
     EXPECT_TRUE(f.log.contains("Found 1 monitor(s)"));
 
-    EXPECT_EQ(ddc.GetModelNameAndSerialNumber(services[0]), std::make_pair(std::string("KVO Q27"), std::string("A1")));
+    EXPECT_EQ(ddc.GetModelNameAndSerialNumber(services[0]),
+              std::make_pair(std::string("KVO Q27"), std::string("A1")));
     EXPECT_TRUE(f.log.contains("Model Name: KVO Q27"));
     EXPECT_TRUE(f.log.contains("Serial Number: A1"));
     EXPECT_EQ(ddc.GetCapabilities(services[0]), "(prot(monitor))");

@@ -24,8 +24,12 @@ class ListingRegistry final : public DisplayRegistry {
 public:
     ListingRegistry(std::shared_ptr<SimulatedDisplayRegistry> screens, std::string listing)
         : screens_(std::move(screens)), listing_(std::move(listing)) {}
-    std::vector<lumora::platform::OnlineDisplay> onlineDisplays() override { return screens_->onlineDisplays(); }
-    std::vector<lumora::platform::RegistryRecord> registryRecords() override { return screens_->registryRecords(); }
+    std::vector<lumora::platform::OnlineDisplay> onlineDisplays() override {
+        return screens_->onlineDisplays();
+    }
+    std::vector<lumora::platform::RegistryRecord> registryRecords() override {
+        return screens_->registryRecords();
+    }
     std::string profilerListing() override { return listing_; }
 
 private:
@@ -94,8 +98,12 @@ TEST_F(CInterface, BeforeTheFirstListingEveryCallFails) {
 
 TEST_F(CInterface, ListsTheMakersMonitorsThatHaveAChannel) {
     EXPECT_EQ(enumerate(), 2u);
-    EXPECT_NE(printed.find("FindDisplay\xEF\xBC\x9A" "2\n"), std::string::npos);
-    EXPECT_NE(printed.find("FindService\xEF\xBC\x9A" "sim/KVO Q27\n"), std::string::npos);
+    EXPECT_NE(printed.find("FindDisplay\xEF\xBC\x9A"
+                           "2\n"),
+              std::string::npos);
+    EXPECT_NE(printed.find("FindService\xEF\xBC\x9A"
+                           "sim/KVO Q27\n"),
+              std::string::npos);
     EXPECT_NE(printed.find("x:2560.0 y:0.0 w:2560.0 h:1440.0\n"), std::string::npos);
     EXPECT_NE(printed.find("Failed to get AVService for displayID: 5\n"), std::string::npos);
 
@@ -146,8 +154,8 @@ TEST_F(CInterface, ListingIdsAreHexadecimalAndTheSerialFollowsTheEdidOnlyWhenThe
     ASSERT_EQ(EnumMonitorsData(&out), 0u);
     ::testing::internal::GetCapturedStdout();
     auto* monitors = static_cast<CMonitorData*>(out);
-    EXPECT_STREQ(monitors[0].SerialNumber, "A1");    // EDID name equals the listing's: the EDID serial
-    EXPECT_STREQ(monitors[1].DisplayID, "31");       // "1f"
+    EXPECT_STREQ(monitors[0].SerialNumber, "A1");  // EDID name equals the listing's: the EDID serial
+    EXPECT_STREQ(monitors[1].DisplayID, "31");     // "1f"
     EXPECT_STREQ(monitors[1].Name, "Renamed");
     EXPECT_STREQ(monitors[1].SerialNumber, "P-B");  // names differ: the listing's serial stays
     FreeMonitorData(out, 2);
@@ -180,13 +188,32 @@ TEST_F(CInterface, EachFunctionUsesItsCode) {
     using CSetter = uint32_t (*)(const char*, uint32_t);
     using CGetter = uint32_t (*)(const char*, uint32_t*, uint32_t*);
     const std::pair<CSetter, std::uint8_t> setters[] = {
-        {SetBrightness, 0x10}, {SetContrast, 0x12}, {SetColorPreset, 0x14}, {SetRed, 0x16},
-        {SetGreen, 0x18}, {SetBlue, 0x1A}, {SetRedOffset, 0x6C}, {SetGreenOffset, 0x6E},
-        {SetBlueOffset, 0x70}, {SetGamma, 0x72}, {SetSaturation, 0x8A}, {SetHue, 0x90},
-        {SetOD, 0xE0}, {SetPowerSaving, 0xE1}, {SetScreenSaver0xE2, 0xE2}, {SetCrosshair, 0xE3},
-        {SetInputRange, 0xE4}, {SetHexelTimer, 0xE4}, {SetUmbrex, 0xE5}, {SetDynamicDimming, 0xE5},
-        {SetBlueLightFilter, 0xE6}, {SetDisplayAlignment, 0xE7}, {SetHexelPosition, 0xE8},
-        {SetFPSCounter, 0xEA}, {SetProximitySensor, 0xED}, {SetScreenSaver0xF9, 0xF9},
+        {SetBrightness, 0x10},
+        {SetContrast, 0x12},
+        {SetColorPreset, 0x14},
+        {SetRed, 0x16},
+        {SetGreen, 0x18},
+        {SetBlue, 0x1A},
+        {SetRedOffset, 0x6C},
+        {SetGreenOffset, 0x6E},
+        {SetBlueOffset, 0x70},
+        {SetGamma, 0x72},
+        {SetSaturation, 0x8A},
+        {SetHue, 0x90},
+        {SetOD, 0xE0},
+        {SetPowerSaving, 0xE1},
+        {SetScreenSaver0xE2, 0xE2},
+        {SetCrosshair, 0xE3},
+        {SetInputRange, 0xE4},
+        {SetHexelTimer, 0xE4},
+        {SetUmbrex, 0xE5},
+        {SetDynamicDimming, 0xE5},
+        {SetBlueLightFilter, 0xE6},
+        {SetDisplayAlignment, 0xE7},
+        {SetHexelPosition, 0xE8},
+        {SetFPSCounter, 0xEA},
+        {SetProximitySensor, 0xED},
+        {SetScreenSaver0xF9, 0xF9},
         {SetDisplayMode, 0xDC},
     };
     std::uint16_t value = 100;
@@ -195,12 +222,28 @@ TEST_F(CInterface, EachFunctionUsesItsCode) {
         EXPECT_EQ(makerB->vcp(code)->current, value) << std::hex << int(code);
     }
     const std::pair<CGetter, std::uint8_t> getters[] = {
-        {GetBrightness, 0x10}, {GetContrast, 0x12}, {GetColorPreset, 0x14}, {GetRed, 0x16},
-        {GetGreen, 0x18}, {GetBlue, 0x1A}, {GetRedOffset, 0x6C}, {GetGreenOffset, 0x6E},
-        {GetBlueOffset, 0x70}, {GetGamma, 0x72}, {GetSaturation, 0x8A}, {GetHue, 0x90},
-        {GetOrientation, 0xAA}, {GetOD, 0xE0}, {GetPowerSaving, 0xE1}, {GetScreenSaver0xE2, 0xE2},
-        {GetInputRange, 0xE4}, {GetUmbrex, 0xE5}, {GetDynamicDimmingStatus, 0xE5},
-        {GetBlueLightFilter, 0xE6}, {GetProximitySensor, 0xED}, {GetScreenSaver0xF9, 0xF9},
+        {GetBrightness, 0x10},
+        {GetContrast, 0x12},
+        {GetColorPreset, 0x14},
+        {GetRed, 0x16},
+        {GetGreen, 0x18},
+        {GetBlue, 0x1A},
+        {GetRedOffset, 0x6C},
+        {GetGreenOffset, 0x6E},
+        {GetBlueOffset, 0x70},
+        {GetGamma, 0x72},
+        {GetSaturation, 0x8A},
+        {GetHue, 0x90},
+        {GetOrientation, 0xAA},
+        {GetOD, 0xE0},
+        {GetPowerSaving, 0xE1},
+        {GetScreenSaver0xE2, 0xE2},
+        {GetInputRange, 0xE4},
+        {GetUmbrex, 0xE5},
+        {GetDynamicDimmingStatus, 0xE5},
+        {GetBlueLightFilter, 0xE6},
+        {GetProximitySensor, 0xED},
+        {GetScreenSaver0xF9, 0xF9},
         {GetDisplayMode, 0xDC},
     };
     for (const auto& [getter, code] : getters) {

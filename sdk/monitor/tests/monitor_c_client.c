@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
     const CMonitorData* monitors = (const CMonitorData*)data;
     size_t characters = 0;
     for (uint32_t i = 0; i < count && data; ++i) {
-        characters += strlen(monitors[i].DisplayID) + strlen(monitors[i].Name) + strlen(monitors[i].SerialNumber);
+        characters +=
+            strlen(monitors[i].DisplayID) + strlen(monitors[i].Name) + strlen(monitors[i].SerialNumber);
     }
     check(characters > 0, "the strings are readable");
     char display[32] = "";

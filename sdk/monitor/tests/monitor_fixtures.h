@@ -81,7 +81,8 @@ inline std::shared_ptr<platform::SimulatedMonitor> makeMonitor(
     return std::make_shared<platform::SimulatedMonitor>(std::move(definition));
 }
 
-inline platform::SimulatedScreen screenWith(std::uint32_t displayId, std::shared_ptr<platform::SimulatedMonitor> monitor,
+inline platform::SimulatedScreen screenWith(std::uint32_t displayId,
+                                            std::shared_ptr<platform::SimulatedMonitor> monitor,
                                             double x = 0) {
     platform::SimulatedScreen screen;
     screen.displayId = displayId;

@@ -44,7 +44,8 @@ struct Fixture {
     }
     // The set frame 0x84 0x03 code high low checksum, without the checksum.
     static Bytes setFrame(std::uint8_t code, std::uint16_t value) {
-        return {0x84, 0x03, code, static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value & 0xFF)};
+        return {0x84, 0x03, code, static_cast<std::uint8_t>(value >> 8),
+                static_cast<std::uint8_t>(value & 0xFF)};
     }
     Bytes lastFrameWithoutChecksum() const {
         auto frame = lastFrame();
@@ -62,21 +63,36 @@ using Getter = bool (VCPAPI::*)(const MonitorHandle&, std::uint32_t&, std::uint3
 
 TEST(VCPAPI, EachSetterWritesItsCode) {
     const std::pair<Setter, std::uint8_t> table[] = {
-        {&VCPAPI::SetBrightness, 0x10},       {&VCPAPI::SetContrast, 0x12},
-        {&VCPAPI::SetColorPreset, 0x14},      {&VCPAPI::SetRed, 0x16},
-        {&VCPAPI::SetGreen, 0x18},            {&VCPAPI::SetBlue, 0x1A},
-        {&VCPAPI::SetBacklight, 0x6B},        {&VCPAPI::SetBlackLevelRed, 0x6C},
-        {&VCPAPI::SetBlackLevelGreen, 0x6E},  {&VCPAPI::SetBlackLevelBlue, 0x70},
-        {&VCPAPI::SetSharpness, 0x87},        {&VCPAPI::SetGamma, 0x72},
-        {&VCPAPI::SetSaturation, 0x8A},       {&VCPAPI::SetHue, 0x90},
-        {&VCPAPI::SetOrientation, 0xAA},      {&VCPAPI::SetTavrin, 0xDC},
-        {&VCPAPI::SetOD, 0xE0},               {&VCPAPI::SetVelmorInputRange, 0xE4},
-        {&VCPAPI::SetUmbrex, 0xE5},           {&VCPAPI::SetDynamicDimming, 0xE5},
-        {&VCPAPI::SetBlueLightFilter, 0xE6},  {&VCPAPI::SetDisplayAlignment, 0xE7},
-        {&VCPAPI::SetReset, 0xEC},            {&VCPAPI::SetBlackLevelSignal, 0xF2},
-        {&VCPAPI::SetKVMMode, 0xF3},          {&VCPAPI::SetPIPPBPMode, 0xF4},
-        {&VCPAPI::SetPIPPBPSource, 0xF5},     {&VCPAPI::SetPIPPBPColorSetting, 0xF6},
-        {&VCPAPI::SetChromasetControlMode, 0x0F}, {&VCPAPI::SetShortcuts, 0xFB},
+        {&VCPAPI::SetBrightness, 0x10},
+        {&VCPAPI::SetContrast, 0x12},
+        {&VCPAPI::SetColorPreset, 0x14},
+        {&VCPAPI::SetRed, 0x16},
+        {&VCPAPI::SetGreen, 0x18},
+        {&VCPAPI::SetBlue, 0x1A},
+        {&VCPAPI::SetBacklight, 0x6B},
+        {&VCPAPI::SetBlackLevelRed, 0x6C},
+        {&VCPAPI::SetBlackLevelGreen, 0x6E},
+        {&VCPAPI::SetBlackLevelBlue, 0x70},
+        {&VCPAPI::SetSharpness, 0x87},
+        {&VCPAPI::SetGamma, 0x72},
+        {&VCPAPI::SetSaturation, 0x8A},
+        {&VCPAPI::SetHue, 0x90},
+        {&VCPAPI::SetOrientation, 0xAA},
+        {&VCPAPI::SetTavrin, 0xDC},
+        {&VCPAPI::SetOD, 0xE0},
+        {&VCPAPI::SetVelmorInputRange, 0xE4},
+        {&VCPAPI::SetUmbrex, 0xE5},
+        {&VCPAPI::SetDynamicDimming, 0xE5},
+        {&VCPAPI::SetBlueLightFilter, 0xE6},
+        {&VCPAPI::SetDisplayAlignment, 0xE7},
+        {&VCPAPI::SetReset, 0xEC},
+        {&VCPAPI::SetBlackLevelSignal, 0xF2},
+        {&VCPAPI::SetKVMMode, 0xF3},
+        {&VCPAPI::SetPIPPBPMode, 0xF4},
+        {&VCPAPI::SetPIPPBPSource, 0xF5},
+        {&VCPAPI::SetPIPPBPColorSetting, 0xF6},
+        {&VCPAPI::SetChromasetControlMode, 0x0F},
+        {&VCPAPI::SetShortcuts, 0xFB},
     };
     Fixture f;
     std::uint16_t value = 1;
@@ -96,21 +112,36 @@ TEST(VCPAPI, EachSetterWritesItsCode) {
 
 TEST(VCPAPI, EachGetterReadsItsCode) {
     const std::pair<Getter, std::uint8_t> table[] = {
-        {&VCPAPI::GetBrightness, 0x10},        {&VCPAPI::GetContrast, 0x12},
-        {&VCPAPI::GetColorPreset, 0x14},       {&VCPAPI::GetRed, 0x16},
-        {&VCPAPI::GetGreen, 0x18},             {&VCPAPI::GetBlue, 0x1A},
-        {&VCPAPI::GetInputSelect, 0x60},       {&VCPAPI::GetBacklight, 0x6B},
-        {&VCPAPI::GetBlackLevelRed, 0x6C},     {&VCPAPI::GetBlackLevelGreen, 0x6E},
-        {&VCPAPI::GetBlackLevelBlue, 0x70},    {&VCPAPI::GetGamma, 0x72},
-        {&VCPAPI::GetSharpness, 0x87},         {&VCPAPI::GetSaturation, 0x8A},
-        {&VCPAPI::GetHue, 0x90},               {&VCPAPI::GetOrientation, 0xAA},
-        {&VCPAPI::GetOD, 0xE0},                {&VCPAPI::GetVelmorInputRange, 0xE4},
-        {&VCPAPI::GetUmbrex, 0xE5},            {&VCPAPI::GetDynamicDimming, 0xE5},
-        {&VCPAPI::GetBlueLightFilter, 0xE6},   {&VCPAPI::GetDisplayAlignment, 0xE7},
-        {&VCPAPI::GetMonitorSupport, 0xEF},    {&VCPAPI::GetBlackLevelSignal, 0xF2},
-        {&VCPAPI::GetTavrin, 0xDC},            {&VCPAPI::GetKVMMode, 0xF3},
-        {&VCPAPI::GetPIPPBPMode, 0xF4},        {&VCPAPI::GetPIPPBPSource, 0xF5},
-        {&VCPAPI::GetPIPPBPColorSetting, 0xF6}, {&VCPAPI::GetChromasetControlMode, 0x0F},
+        {&VCPAPI::GetBrightness, 0x10},
+        {&VCPAPI::GetContrast, 0x12},
+        {&VCPAPI::GetColorPreset, 0x14},
+        {&VCPAPI::GetRed, 0x16},
+        {&VCPAPI::GetGreen, 0x18},
+        {&VCPAPI::GetBlue, 0x1A},
+        {&VCPAPI::GetInputSelect, 0x60},
+        {&VCPAPI::GetBacklight, 0x6B},
+        {&VCPAPI::GetBlackLevelRed, 0x6C},
+        {&VCPAPI::GetBlackLevelGreen, 0x6E},
+        {&VCPAPI::GetBlackLevelBlue, 0x70},
+        {&VCPAPI::GetGamma, 0x72},
+        {&VCPAPI::GetSharpness, 0x87},
+        {&VCPAPI::GetSaturation, 0x8A},
+        {&VCPAPI::GetHue, 0x90},
+        {&VCPAPI::GetOrientation, 0xAA},
+        {&VCPAPI::GetOD, 0xE0},
+        {&VCPAPI::GetVelmorInputRange, 0xE4},
+        {&VCPAPI::GetUmbrex, 0xE5},
+        {&VCPAPI::GetDynamicDimming, 0xE5},
+        {&VCPAPI::GetBlueLightFilter, 0xE6},
+        {&VCPAPI::GetDisplayAlignment, 0xE7},
+        {&VCPAPI::GetMonitorSupport, 0xEF},
+        {&VCPAPI::GetBlackLevelSignal, 0xF2},
+        {&VCPAPI::GetTavrin, 0xDC},
+        {&VCPAPI::GetKVMMode, 0xF3},
+        {&VCPAPI::GetPIPPBPMode, 0xF4},
+        {&VCPAPI::GetPIPPBPSource, 0xF5},
+        {&VCPAPI::GetPIPPBPColorSetting, 0xF6},
+        {&VCPAPI::GetChromasetControlMode, 0x0F},
         {&VCPAPI::GetShortcuts, 0xFB},
     };
     Fixture f;
@@ -120,7 +151,8 @@ TEST(VCPAPI, EachGetterReadsItsCode) {
         std::uint32_t current = 0;
         std::uint32_t max = 0;
         EXPECT_TRUE((f.api.*getter)(f.handle, current, max)) << std::hex << int(code);
-        EXPECT_EQ(f.lastFrame(), (Bytes{0x82, 0x01, code, static_cast<std::uint8_t>(0x3F ^ 0x82 ^ 0x01 ^ code)}))
+        EXPECT_EQ(f.lastFrame(),
+                  (Bytes{0x82, 0x01, code, static_cast<std::uint8_t>(0x3F ^ 0x82 ^ 0x01 ^ code)}))
             << std::hex << int(code);
         EXPECT_EQ(current, value) << std::hex << int(code);
         EXPECT_EQ(max, 200u) << std::hex << int(code);
@@ -135,14 +167,20 @@ TEST(VCPAPI, PictureModeFollowsTheProductLine) {
             std::uint32_t value;
             std::optional<std::uint16_t> written;
         };
-        const Case cases[] = {{3, 0x0300}, {0x1001, 0x1001}, {0x0F02, 0x0F02}, {0x1402, 0x1402}, {0xFF, 0xFF00},
+        const Case cases[] = {{3, 0x0300},
+                              {0x1001, 0x1001},
+                              {0x0F02, 0x0F02},
+                              {0x1402, 0x1402},
+                              {0xFF, 0xFF00},
                               // Mended: a mode that does not fit 16 bits after the shift is refused.
-                              {0x1003, std::nullopt}, {0x100, std::nullopt}};
+                              {0x1003, std::nullopt},
+                              {0x100, std::nullopt}};
         for (const auto& c : cases) {
             const auto sets = f.monitor->statistics().vcpSets;
             EXPECT_EQ(f.api.SetTavrin(f.handle, c.value), c.written.has_value()) << std::hex << c.value;
             if (c.written) {
-                EXPECT_EQ(f.lastFrameWithoutChecksum(), Fixture::setFrame(0xE3, *c.written)) << std::hex << c.value;
+                EXPECT_EQ(f.lastFrameWithoutChecksum(), Fixture::setFrame(0xE3, *c.written))
+                    << std::hex << c.value;
             } else {
                 EXPECT_EQ(f.monitor->statistics().vcpSets, sets) << std::hex << c.value;
             }
@@ -245,12 +283,12 @@ TEST(VCPAPI, TablesAndProductLineRules) {
         bool over;
     };
     const Case cases[] = {
-        {ProductLine::Gaming, 0, 0, false},     {ProductLine::Gaming, 10, 10, false},
-        {ProductLine::Gaming, 11, 10, true},    {ProductLine::Gaming, 0, 5, true},
+        {ProductLine::Gaming, 0, 0, false},      {ProductLine::Gaming, 10, 10, false},
+        {ProductLine::Gaming, 11, 10, true},     {ProductLine::Gaming, 0, 5, true},
         {ProductLine::MainStream, 10, 10, true}, {ProductLine::MainStream, 9, 10, false},
-        {ProductLine::Portable, 0, 0, false},   {ProductLine::Velmor, 0, 5, true},
-        {ProductLine::Velmor, 0, 0, false},     {ProductLine::Velmor, 40, 5, false},
-        {ProductLine::NONE, 500, 1, false},     {ProductLine::LightBar, 0, 3, false},
+        {ProductLine::Portable, 0, 0, false},    {ProductLine::Velmor, 0, 5, true},
+        {ProductLine::Velmor, 0, 0, false},      {ProductLine::Velmor, 40, 5, false},
+        {ProductLine::NONE, 500, 1, false},      {ProductLine::LightBar, 0, 3, false},
     };
     for (const auto& c : cases) {
         SeriesGuard line(c.line);
@@ -280,7 +318,10 @@ TEST(VCPRetry, ASilentMonitorIsTriedRetryLimitTimesAndDeliversNothing) {
     RecordingLogger logger;
     int delivered = 0;
     GetVCPValue(
-        f.handle, 3, [&](const MonitorHandle& h, std::uint32_t& c, std::uint32_t& m) { return f.api.GetBrightness(h, c, m); },
+        f.handle, 3,
+        [&](const MonitorHandle& h, std::uint32_t& c, std::uint32_t& m) {
+            return f.api.GetBrightness(h, c, m);
+        },
         [&](double) { ++delivered; }, [&](double) { ++delivered; }, &logger, "get brightness");
     EXPECT_EQ(delivered, 0);
     EXPECT_EQ(logger.messages(), (std::vector<std::string>{
@@ -306,7 +347,8 @@ TEST(VCPRetry, SuccessDeliversOnceAndStops) {
         [&](const MonitorHandle& h, std::uint32_t& c, std::uint32_t& m) {
             return ++calls > 1 && f.api.GetBrightness(h, c, m);
         },
-        [&](double v) { values.push_back(v); }, [&](double v) { values.push_back(v); }, &logger, "brightness");
+        [&](double v) { values.push_back(v); }, [&](double v) { values.push_back(v); }, &logger,
+        "brightness");
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(values, (std::vector<double>{65, 100}));
     EXPECT_EQ(logger.messages().size(), 3u);
@@ -319,8 +361,8 @@ TEST(VCPRetry, SuccessDeliversOnceAndStops) {
     EXPECT_TRUE(logger.contains("GetVCPValue: dnlr"));
 
     SetVCPValue(
-        f.handle, 2, [&](const MonitorHandle& h, std::uint32_t v) { return f.api.SetBrightness(h, v); }, 30, &logger,
-        "set brightness");
+        f.handle, 2, [&](const MonitorHandle& h, std::uint32_t v) { return f.api.SetBrightness(h, v); }, 30,
+        &logger, "set brightness");
     EXPECT_EQ(f.monitor->vcp(0x10)->current, 30);
     EXPECT_TRUE(logger.contains("SetVCPValue: set brightness"));
 }
@@ -332,11 +374,13 @@ TEST(VCPRetry, ANilHandleIsReportedOnce) {
         nullptr, 3, [&](const MonitorHandle&, std::uint32_t&, std::uint32_t&) { return called = true; },
         [](double) {}, [](double) {}, &logger, "x");
     GetVCPStatusValue(
-        nullptr, 3, [&](const MonitorHandle&, std::uint32_t&) { return called = true; }, [](double) {}, &logger, "y");
+        nullptr, 3, [&](const MonitorHandle&, std::uint32_t&) { return called = true; }, [](double) {},
+        &logger, "y");
     SetVCPValue(
         nullptr, 3, [&](const MonitorHandle&, std::uint32_t) { return called = true; }, 1, &logger, "z");
     SetVCPValue(
-        nullptr, 3, [&](const MonitorHandle&, std::uint32_t) { return called = true; }, 1, nullptr, "no logger");
+        nullptr, 3, [&](const MonitorHandle&, std::uint32_t) { return called = true; }, 1, nullptr,
+        "no logger");
     EXPECT_FALSE(called);
     EXPECT_EQ(logger.messages(), (std::vector<std::string>{"GetVCPValue: Device handle is nil. x",
                                                            "GetVCPValue: Device handle is nil. y",

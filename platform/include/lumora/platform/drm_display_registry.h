@@ -2,14 +2,13 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
-#include <mutex>
 
 #include "lumora/platform/display_registry.h"
 
 namespace lumora::platform {
 
-// Opens the I2C channel of a bus device such as "/dev/i2c-5"; nothing when it cannot be opened.
+// Opens the I2C channel of a bus device such as "/dev/i2c-5"; nothing when it cannot be opened. It
+// hands out one channel object per bus while that is alive, so its exchange lock covers every user.
 using I2CChannelOpener = std::function<std::shared_ptr<I2CChannel>(const std::string& devicePath)>;
 
 // The displays of this machine from the DRM connectors under /sys/class/drm: a connected connector
@@ -40,14 +39,10 @@ private:
     };
 
     std::vector<Connector> scan() const;
-    std::shared_ptr<I2CChannel> channelFor(const std::string& devicePath);
 
     std::filesystem::path sysfsRoot_;
     std::filesystem::path deviceRoot_;
     I2CChannelOpener opener_;
-    std::mutex mutex_;  // guards channels_
-    // One channel object per bus, so its exchange lock covers every user of that bus.
-    std::map<std::string, std::weak_ptr<I2CChannel>> channels_;
 };
 
 }  // namespace lumora::platform

@@ -32,7 +32,8 @@ public:
     // before a new one is written.
     static std::string capabilities(const std::filesystem::path& dataFolder, const std::string& modelName,
                                     const std::string& serialNumber, const ReadText& readFirmware,
-                                    const ReadText& readCapabilities, ILogger* logger, platform::Clock& clock);
+                                    const ReadText& readCapabilities, ILogger* logger,
+                                    platform::Clock& clock);
 
     // The name a damaged file is moved to: "CapabilityData.json.<yyyyMMddTHHmmss.SSSZ>.damaged".
     static std::filesystem::path keptAsidePath(const std::filesystem::path& file, platform::Clock& clock);

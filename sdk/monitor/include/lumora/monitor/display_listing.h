@@ -10,10 +10,11 @@ namespace lumora::sdk {
 
 // One display object of the profiler-form listing ("spdisplays_ndrvs").
 struct ListedDisplay {
-    std::optional<std::uint32_t> displayID;  // "_spdisplays_displayID" read as hexadecimal; nothing when it is not
-    std::string name;                        // "_name", empty when missing or not text
-    std::string serialNumber;                // "_spdisplays_display-serial-number", likewise
-    std::optional<std::string> vendorId;     // "_spdisplays_display-vendor-id" when it is text
+    std::optional<std::uint32_t>
+        displayID;             // "_spdisplays_displayID" read as hexadecimal; nothing when it is not
+    std::string name;          // "_name", empty when missing or not text
+    std::string serialNumber;  // "_spdisplays_display-serial-number", likewise
+    std::optional<std::string> vendorId;  // "_spdisplays_display-vendor-id" when it is text
 };
 
 // The display objects of a listing, in order; nothing when the text is not an object whose

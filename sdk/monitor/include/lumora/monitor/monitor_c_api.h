@@ -40,35 +40,36 @@ LUMORA_C_EXPORT void FreeMonitorData(void* data, int32_t count);
 
 /* Any VCP code (below 256) and value (below 65536). */
 LUMORA_C_EXPORT uint32_t SetVCP(const char* displayID, uint32_t dwVCPCode, uint32_t dwNewValue);
-LUMORA_C_EXPORT uint32_t GetVCP(const char* displayID, uint32_t dwVCPCode, uint32_t* currentValue, uint32_t* maxValue);
+LUMORA_C_EXPORT uint32_t GetVCP(const char* displayID, uint32_t dwVCPCode, uint32_t* currentValue,
+                                uint32_t* maxValue);
 
 /* Setters: the feature's VCP code := dwNewValue. */
-LUMORA_C_EXPORT uint32_t SetBrightness(const char* displayID, uint32_t dwNewValue); /* 0x10 */
-LUMORA_C_EXPORT uint32_t SetContrast(const char* displayID, uint32_t dwNewValue); /* 0x12 */
-LUMORA_C_EXPORT uint32_t SetColorPreset(const char* displayID, uint32_t dwNewValue); /* 0x14 */
-LUMORA_C_EXPORT uint32_t SetRed(const char* displayID, uint32_t dwNewValue); /* 0x16 */
-LUMORA_C_EXPORT uint32_t SetGreen(const char* displayID, uint32_t dwNewValue); /* 0x18 */
-LUMORA_C_EXPORT uint32_t SetBlue(const char* displayID, uint32_t dwNewValue); /* 0x1A */
-LUMORA_C_EXPORT uint32_t SetRedOffset(const char* displayID, uint32_t dwNewValue); /* 0x6C */
-LUMORA_C_EXPORT uint32_t SetGreenOffset(const char* displayID, uint32_t dwNewValue); /* 0x6E */
-LUMORA_C_EXPORT uint32_t SetBlueOffset(const char* displayID, uint32_t dwNewValue); /* 0x70 */
-LUMORA_C_EXPORT uint32_t SetGamma(const char* displayID, uint32_t dwNewValue); /* 0x72 */
-LUMORA_C_EXPORT uint32_t SetSaturation(const char* displayID, uint32_t dwNewValue); /* 0x8A */
-LUMORA_C_EXPORT uint32_t SetHue(const char* displayID, uint32_t dwNewValue); /* 0x90 */
-LUMORA_C_EXPORT uint32_t SetOD(const char* displayID, uint32_t dwNewValue); /* 0xE0 */
-LUMORA_C_EXPORT uint32_t SetPowerSaving(const char* displayID, uint32_t dwNewValue); /* 0xE1 */
-LUMORA_C_EXPORT uint32_t SetScreenSaver0xE2(const char* displayID, uint32_t dwNewValue); /* 0xE2 */
-LUMORA_C_EXPORT uint32_t SetCrosshair(const char* displayID, uint32_t dwNewValue); /* 0xE3 */
-LUMORA_C_EXPORT uint32_t SetInputRange(const char* displayID, uint32_t dwNewValue); /* 0xE4 */
-LUMORA_C_EXPORT uint32_t SetHexelTimer(const char* displayID, uint32_t dwNewValue); /* 0xE4 */
-LUMORA_C_EXPORT uint32_t SetUmbrex(const char* displayID, uint32_t dwNewValue); /* 0xE5 */
-LUMORA_C_EXPORT uint32_t SetDynamicDimming(const char* displayID, uint32_t dwNewValue); /* 0xE5 */
-LUMORA_C_EXPORT uint32_t SetBlueLightFilter(const char* displayID, uint32_t dwNewValue); /* 0xE6 */
+LUMORA_C_EXPORT uint32_t SetBrightness(const char* displayID, uint32_t dwNewValue);       /* 0x10 */
+LUMORA_C_EXPORT uint32_t SetContrast(const char* displayID, uint32_t dwNewValue);         /* 0x12 */
+LUMORA_C_EXPORT uint32_t SetColorPreset(const char* displayID, uint32_t dwNewValue);      /* 0x14 */
+LUMORA_C_EXPORT uint32_t SetRed(const char* displayID, uint32_t dwNewValue);              /* 0x16 */
+LUMORA_C_EXPORT uint32_t SetGreen(const char* displayID, uint32_t dwNewValue);            /* 0x18 */
+LUMORA_C_EXPORT uint32_t SetBlue(const char* displayID, uint32_t dwNewValue);             /* 0x1A */
+LUMORA_C_EXPORT uint32_t SetRedOffset(const char* displayID, uint32_t dwNewValue);        /* 0x6C */
+LUMORA_C_EXPORT uint32_t SetGreenOffset(const char* displayID, uint32_t dwNewValue);      /* 0x6E */
+LUMORA_C_EXPORT uint32_t SetBlueOffset(const char* displayID, uint32_t dwNewValue);       /* 0x70 */
+LUMORA_C_EXPORT uint32_t SetGamma(const char* displayID, uint32_t dwNewValue);            /* 0x72 */
+LUMORA_C_EXPORT uint32_t SetSaturation(const char* displayID, uint32_t dwNewValue);       /* 0x8A */
+LUMORA_C_EXPORT uint32_t SetHue(const char* displayID, uint32_t dwNewValue);              /* 0x90 */
+LUMORA_C_EXPORT uint32_t SetOD(const char* displayID, uint32_t dwNewValue);               /* 0xE0 */
+LUMORA_C_EXPORT uint32_t SetPowerSaving(const char* displayID, uint32_t dwNewValue);      /* 0xE1 */
+LUMORA_C_EXPORT uint32_t SetScreenSaver0xE2(const char* displayID, uint32_t dwNewValue);  /* 0xE2 */
+LUMORA_C_EXPORT uint32_t SetCrosshair(const char* displayID, uint32_t dwNewValue);        /* 0xE3 */
+LUMORA_C_EXPORT uint32_t SetInputRange(const char* displayID, uint32_t dwNewValue);       /* 0xE4 */
+LUMORA_C_EXPORT uint32_t SetHexelTimer(const char* displayID, uint32_t dwNewValue);       /* 0xE4 */
+LUMORA_C_EXPORT uint32_t SetUmbrex(const char* displayID, uint32_t dwNewValue);           /* 0xE5 */
+LUMORA_C_EXPORT uint32_t SetDynamicDimming(const char* displayID, uint32_t dwNewValue);   /* 0xE5 */
+LUMORA_C_EXPORT uint32_t SetBlueLightFilter(const char* displayID, uint32_t dwNewValue);  /* 0xE6 */
 LUMORA_C_EXPORT uint32_t SetDisplayAlignment(const char* displayID, uint32_t dwNewValue); /* 0xE7 */
-LUMORA_C_EXPORT uint32_t SetHexelPosition(const char* displayID, uint32_t dwNewValue); /* 0xE8 */
-LUMORA_C_EXPORT uint32_t SetFPSCounter(const char* displayID, uint32_t dwNewValue); /* 0xEA */
-LUMORA_C_EXPORT uint32_t SetProximitySensor(const char* displayID, uint32_t dwNewValue); /* 0xED */
-LUMORA_C_EXPORT uint32_t SetScreenSaver0xF9(const char* displayID, uint32_t dwNewValue); /* 0xF9 */
+LUMORA_C_EXPORT uint32_t SetHexelPosition(const char* displayID, uint32_t dwNewValue);    /* 0xE8 */
+LUMORA_C_EXPORT uint32_t SetFPSCounter(const char* displayID, uint32_t dwNewValue);       /* 0xEA */
+LUMORA_C_EXPORT uint32_t SetProximitySensor(const char* displayID, uint32_t dwNewValue);  /* 0xED */
+LUMORA_C_EXPORT uint32_t SetScreenSaver0xF9(const char* displayID, uint32_t dwNewValue);  /* 0xF9 */
 /* bit 1 of 0xFD, the register's other bits kept; nothing is written when its read fails */
 LUMORA_C_EXPORT uint32_t SetDNLR(const char* displayID, uint32_t dwNewValue);
 /* 0xFD written as given, only after a successful read of 0xFD */
@@ -85,27 +86,46 @@ LUMORA_C_EXPORT uint32_t SetVelmorPreset(const char* displayID, uint32_t dwNewVa
 LUMORA_C_EXPORT uint32_t ResetModeDefault(const char* displayID);
 
 /* Getters: the current value and the maximum, written only on success unless noted. */
-LUMORA_C_EXPORT uint32_t GetBrightness(const char* displayID, uint32_t* currentValue, uint32_t* maxValue); /* 0x10 */
-LUMORA_C_EXPORT uint32_t GetContrast(const char* displayID, uint32_t* currentValue, uint32_t* maxValue); /* 0x12 */
-LUMORA_C_EXPORT uint32_t GetColorPreset(const char* displayID, uint32_t* currentValue, uint32_t* maxValue); /* 0x14 */
+LUMORA_C_EXPORT uint32_t GetBrightness(const char* displayID, uint32_t* currentValue,
+                                       uint32_t* maxValue); /* 0x10 */
+LUMORA_C_EXPORT uint32_t GetContrast(const char* displayID, uint32_t* currentValue,
+                                     uint32_t* maxValue); /* 0x12 */
+LUMORA_C_EXPORT uint32_t GetColorPreset(const char* displayID, uint32_t* currentValue,
+                                        uint32_t* maxValue);                                        /* 0x14 */
 LUMORA_C_EXPORT uint32_t GetRed(const char* displayID, uint32_t* currentValue, uint32_t* maxValue); /* 0x16 */
-LUMORA_C_EXPORT uint32_t GetGreen(const char* displayID, uint32_t* currentValue, uint32_t* maxValue); /* 0x18 */
-LUMORA_C_EXPORT uint32_t GetBlue(const char* displayID, uint32_t* currentValue, uint32_t* maxValue); /* 0x1A */
-LUMORA_C_EXPORT uint32_t GetRedOffset(const char* displayID, uint32_t* currentValue, uint32_t* maxValue); /* 0x6C */
-LUMORA_C_EXPORT uint32_t GetGreenOffset(const char* displayID, uint32_t* currentValue, uint32_t* maxValue); /* 0x6E */
-LUMORA_C_EXPORT uint32_t GetBlueOffset(const char* displayID, uint32_t* currentValue, uint32_t* maxValue); /* 0x70 */
-LUMORA_C_EXPORT uint32_t GetGamma(const char* displayID, uint32_t* currentValue, uint32_t* maxValue); /* 0x72 */
-LUMORA_C_EXPORT uint32_t GetSaturation(const char* displayID, uint32_t* currentValue, uint32_t* maxValue); /* 0x8A */
-LUMORA_C_EXPORT uint32_t GetOrientation(const char* displayID, uint32_t* currentValue, uint32_t* maxValue); /* 0xAA */
+LUMORA_C_EXPORT uint32_t GetGreen(const char* displayID, uint32_t* currentValue,
+                                  uint32_t* maxValue); /* 0x18 */
+LUMORA_C_EXPORT uint32_t GetBlue(const char* displayID, uint32_t* currentValue,
+                                 uint32_t* maxValue); /* 0x1A */
+LUMORA_C_EXPORT uint32_t GetRedOffset(const char* displayID, uint32_t* currentValue,
+                                      uint32_t* maxValue); /* 0x6C */
+LUMORA_C_EXPORT uint32_t GetGreenOffset(const char* displayID, uint32_t* currentValue,
+                                        uint32_t* maxValue); /* 0x6E */
+LUMORA_C_EXPORT uint32_t GetBlueOffset(const char* displayID, uint32_t* currentValue,
+                                       uint32_t* maxValue); /* 0x70 */
+LUMORA_C_EXPORT uint32_t GetGamma(const char* displayID, uint32_t* currentValue,
+                                  uint32_t* maxValue); /* 0x72 */
+LUMORA_C_EXPORT uint32_t GetSaturation(const char* displayID, uint32_t* currentValue,
+                                       uint32_t* maxValue); /* 0x8A */
+LUMORA_C_EXPORT uint32_t GetOrientation(const char* displayID, uint32_t* currentValue,
+                                        uint32_t* maxValue);                                       /* 0xAA */
 LUMORA_C_EXPORT uint32_t GetOD(const char* displayID, uint32_t* currentValue, uint32_t* maxValue); /* 0xE0 */
-LUMORA_C_EXPORT uint32_t GetPowerSaving(const char* displayID, uint32_t* currentValue, uint32_t* maxValue); /* 0xE1 */
-LUMORA_C_EXPORT uint32_t GetScreenSaver0xE2(const char* displayID, uint32_t* currentValue, uint32_t* maxValue); /* 0xE2 */
-LUMORA_C_EXPORT uint32_t GetInputRange(const char* displayID, uint32_t* currentValue, uint32_t* maxValue); /* 0xE4 */
-LUMORA_C_EXPORT uint32_t GetUmbrex(const char* displayID, uint32_t* currentValue, uint32_t* maxValue); /* 0xE5 */
-LUMORA_C_EXPORT uint32_t GetDynamicDimmingStatus(const char* displayID, uint32_t* currentValue, uint32_t* maxValue); /* 0xE5 */
-LUMORA_C_EXPORT uint32_t GetBlueLightFilter(const char* displayID, uint32_t* currentValue, uint32_t* maxValue); /* 0xE6 */
-LUMORA_C_EXPORT uint32_t GetProximitySensor(const char* displayID, uint32_t* currentValue, uint32_t* maxValue); /* 0xED */
-LUMORA_C_EXPORT uint32_t GetScreenSaver0xF9(const char* displayID, uint32_t* currentValue, uint32_t* maxValue); /* 0xF9 */
+LUMORA_C_EXPORT uint32_t GetPowerSaving(const char* displayID, uint32_t* currentValue,
+                                        uint32_t* maxValue); /* 0xE1 */
+LUMORA_C_EXPORT uint32_t GetScreenSaver0xE2(const char* displayID, uint32_t* currentValue,
+                                            uint32_t* maxValue); /* 0xE2 */
+LUMORA_C_EXPORT uint32_t GetInputRange(const char* displayID, uint32_t* currentValue,
+                                       uint32_t* maxValue); /* 0xE4 */
+LUMORA_C_EXPORT uint32_t GetUmbrex(const char* displayID, uint32_t* currentValue,
+                                   uint32_t* maxValue); /* 0xE5 */
+LUMORA_C_EXPORT uint32_t GetDynamicDimmingStatus(const char* displayID, uint32_t* currentValue,
+                                                 uint32_t* maxValue); /* 0xE5 */
+LUMORA_C_EXPORT uint32_t GetBlueLightFilter(const char* displayID, uint32_t* currentValue,
+                                            uint32_t* maxValue); /* 0xE6 */
+LUMORA_C_EXPORT uint32_t GetProximitySensor(const char* displayID, uint32_t* currentValue,
+                                            uint32_t* maxValue); /* 0xED */
+LUMORA_C_EXPORT uint32_t GetScreenSaver0xF9(const char* displayID, uint32_t* currentValue,
+                                            uint32_t* maxValue); /* 0xF9 */
 /* 0x90; a maximum of 0 becomes 100, also after a failed read */
 LUMORA_C_EXPORT uint32_t GetHue(const char* displayID, uint32_t* currentValue, uint32_t* maxValue);
 /* bit 1 of 0xFD in both (current: on, maximum: supported); 0 and 0 after any failure */
@@ -121,15 +141,20 @@ LUMORA_C_EXPORT uint32_t GetFWVersion(const char* displayID, uint32_t* fwVersion
 /* Status functions: false when the monitor is not listed or the read fails. */
 LUMORA_C_EXPORT bool GetUniformityStatus(const char* displayID); /* bit 8 of the current value of 0xFD */
 LUMORA_C_EXPORT bool GetUniformitySupportStatus(const char* displayID); /* bit 8 of the maximum of 0xFD */
-LUMORA_C_EXPORT bool GetAmbientEffectBrightnessStatus(const char* displayID); /* bit 11 of the current value of 0xFD */
-LUMORA_C_EXPORT bool GetAmbientEffectColorTempStatus(const char* displayID); /* bit 12 of the current value of 0xFD */
-LUMORA_C_EXPORT bool GetDynamicDimmingSupportStatus(const char* displayID); /* 0xE5 was read and neither value is 254 */
-LUMORA_C_EXPORT bool GetKAVOMonitorSupport(const char* displayID); /* 0xEF holds one of the maker's monitor-series codes */
+LUMORA_C_EXPORT bool GetAmbientEffectBrightnessStatus(
+    const char* displayID); /* bit 11 of the current value of 0xFD */
+LUMORA_C_EXPORT bool GetAmbientEffectColorTempStatus(
+    const char* displayID); /* bit 12 of the current value of 0xFD */
+LUMORA_C_EXPORT bool GetDynamicDimmingSupportStatus(
+    const char* displayID); /* 0xE5 was read and neither value is 254 */
+LUMORA_C_EXPORT bool GetKAVOMonitorSupport(
+    const char* displayID); /* 0xEF holds one of the maker's monitor-series codes */
 
 /* The monitor's capability string (read from the monitor, control characters trimmed from both
  * ends) as UTF-8 into buffer, NUL-terminated and cut to bufferSize - 1 bytes; *length (when not
  * NULL) receives the whole string's length. 1 on success, 0 when the monitor is not listed. */
-LUMORA_C_EXPORT uint32_t GetCapabilitiesText(const char* displayID, char* buffer, uint32_t bufferSize, uint32_t* length);
+LUMORA_C_EXPORT uint32_t GetCapabilitiesText(const char* displayID, char* buffer, uint32_t bufferSize,
+                                             uint32_t* length);
 
 /* Makes the process work on simulated screens instead of this machine's displays: the screen set of a
  * JSON file, one simulated monitor definition, or a folder of definitions; NULL for the definitions

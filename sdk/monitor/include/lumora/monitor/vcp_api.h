@@ -13,7 +13,14 @@ namespace lumora::sdk {
 class ILogger;
 
 // The maker's product lines; VCP variants depend on the one the process works with.
-enum class ProductLine : int { NONE = -1, Gaming = 0, MainStream = 1, Portable = 2, Velmor = 3, LightBar = 4 };
+enum class ProductLine : int {
+    NONE = -1,
+    Gaming = 0,
+    MainStream = 1,
+    Portable = 2,
+    Velmor = 3,
+    LightBar = 4
+};
 std::optional<ProductLine> productLineFromRaw(int raw);
 
 // The one current product line of the process. Any thread may read or set it.
@@ -24,11 +31,40 @@ public:
 
 // Picture modes; `None` is 99.
 enum class LustrelGroup : int {
-    Cinema = 0, Scenery = 1, sRGB = 2, User = 3, Racing = 4, RTS = 5, FPS = 6, MOBA = 7, Standard = 8,
-    Game = 9, NightView = 10, Reading = 11, Darkroom = 12, Native = 13, AdobeRGB = 14, Rec2020 = 15,
-    DCIP3 = 16, DICOM = 17, Rec709 = 18, User1 = 19, User2 = 20, HDRPQOptimized = 21, HDRPQClip = 22,
-    HDRPQBasic = 23, LBReading = 24, LBGaming = 25, LBNightView = 26, LBMovie = 27, LBMusic = 28,
-    LBUser1 = 29, LBUser2 = 30, LBON = 31, LBOFF = 32, None = 99
+    Cinema = 0,
+    Scenery = 1,
+    sRGB = 2,
+    User = 3,
+    Racing = 4,
+    RTS = 5,
+    FPS = 6,
+    MOBA = 7,
+    Standard = 8,
+    Game = 9,
+    NightView = 10,
+    Reading = 11,
+    Darkroom = 12,
+    Native = 13,
+    AdobeRGB = 14,
+    Rec2020 = 15,
+    DCIP3 = 16,
+    DICOM = 17,
+    Rec709 = 18,
+    User1 = 19,
+    User2 = 20,
+    HDRPQOptimized = 21,
+    HDRPQClip = 22,
+    HDRPQBasic = 23,
+    LBReading = 24,
+    LBGaming = 25,
+    LBNightView = 26,
+    LBMovie = 27,
+    LBMusic = 28,
+    LBUser1 = 29,
+    LBUser2 = 30,
+    LBON = 31,
+    LBOFF = 32,
+    None = 99
 };
 std::optional<LustrelGroup> lustrelGroupFromRaw(int raw);
 
@@ -88,8 +124,18 @@ class VCPAPI {
 public:
     // On-screen-display operations written to 0xEB.
     enum class OSDOperate : std::uint32_t {
-        Close = 0, Show = 1, Up = 2, Down = 3, Right = 4, Left = 5, Enter = 6, Back = 7,
-        InputSelect = 8, Zelvo = 9, Shortcut1 = 10, Shortcut2 = 11
+        Close = 0,
+        Show = 1,
+        Up = 2,
+        Down = 3,
+        Right = 4,
+        Left = 5,
+        Enter = 6,
+        Back = 7,
+        InputSelect = 8,
+        Zelvo = 9,
+        Shortcut1 = 10,
+        Shortcut2 = 11
     };
     static std::optional<OSDOperate> osdOperateFromRaw(std::uint32_t raw);
 
@@ -101,10 +147,13 @@ public:
     // The primitives. A code above 255, a value above 65535, or in/out values of 65536 or more on
     // entry never reach the monitor: the call fails.
     bool writeVCP(const MonitorHandle& hMonitor, std::uint32_t code, std::uint32_t value);
-    bool readVCP(const MonitorHandle& hMonitor, std::uint32_t code, std::uint32_t& current, std::uint32_t& max);
-    bool readVCPBits(const MonitorHandle& hMonitor, std::uint32_t code, std::uint32_t mask, std::uint32_t& status);
+    bool readVCP(const MonitorHandle& hMonitor, std::uint32_t code, std::uint32_t& current,
+                 std::uint32_t& max);
+    bool readVCPBits(const MonitorHandle& hMonitor, std::uint32_t code, std::uint32_t mask,
+                     std::uint32_t& status);
 
-    virtual bool SetVCPFeatureInternal(const MonitorHandle& hMonitor, std::uint32_t dwVCPCode, std::uint32_t dwNewValue);
+    virtual bool SetVCPFeatureInternal(const MonitorHandle& hMonitor, std::uint32_t dwVCPCode,
+                                       std::uint32_t dwNewValue);
     virtual bool GetVCPFeatureInternal(const MonitorHandle& hMonitor, std::uint32_t dwVCPCode,
                                        std::uint32_t& currentValue, std::uint32_t& maxValue);
     virtual void TestAdd(int a, std::uint32_t b);
@@ -144,43 +193,71 @@ public:
     virtual bool SetShortcuts(const MonitorHandle& hMonitor, std::uint32_t dwNewValue);
     virtual bool GetVCP(const MonitorHandle& hMonitor, std::uint32_t dwVCPCode, std::uint32_t& currentValue,
                         std::uint32_t& maxValue);
-    virtual bool GetBrightness(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
-    virtual bool GetContrast(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
-    virtual bool GetColorPreset(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
+    virtual bool GetBrightness(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                               std::uint32_t& maxValue);
+    virtual bool GetContrast(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                             std::uint32_t& maxValue);
+    virtual bool GetColorPreset(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                                std::uint32_t& maxValue);
     virtual bool GetRed(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
-    virtual bool GetGreen(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
+    virtual bool GetGreen(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                          std::uint32_t& maxValue);
     virtual bool GetBlue(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
-    virtual bool GetInputSelect(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
-    virtual bool GetBacklight(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
-    virtual bool GetBlackLevelRed(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
-    virtual bool GetBlackLevelGreen(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
-    virtual bool GetBlackLevelBlue(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
-    virtual bool GetGamma(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
-    virtual bool GetSharpness(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
-    virtual bool GetSaturation(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
+    virtual bool GetInputSelect(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                                std::uint32_t& maxValue);
+    virtual bool GetBacklight(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                              std::uint32_t& maxValue);
+    virtual bool GetBlackLevelRed(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                                  std::uint32_t& maxValue);
+    virtual bool GetBlackLevelGreen(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                                    std::uint32_t& maxValue);
+    virtual bool GetBlackLevelBlue(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                                   std::uint32_t& maxValue);
+    virtual bool GetGamma(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                          std::uint32_t& maxValue);
+    virtual bool GetSharpness(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                              std::uint32_t& maxValue);
+    virtual bool GetSaturation(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                               std::uint32_t& maxValue);
     // a maximum of 0 becomes 100, also after a failed read
     virtual bool GetHue(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
-    virtual bool GetOrientation(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
+    virtual bool GetOrientation(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                                std::uint32_t& maxValue);
     virtual bool GetOD(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
-    virtual bool GetVelmorInputRange(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
-    virtual bool GetUmbrex(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
-    virtual bool GetDynamicDimming(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
-    virtual bool GetBlueLightFilter(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
-    virtual bool GetDisplayAlignment(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
-    virtual bool GetMonitorSupport(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
-    virtual bool GetBlackLevelSignal(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
+    virtual bool GetVelmorInputRange(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                                     std::uint32_t& maxValue);
+    virtual bool GetUmbrex(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                           std::uint32_t& maxValue);
+    virtual bool GetDynamicDimming(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                                   std::uint32_t& maxValue);
+    virtual bool GetBlueLightFilter(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                                    std::uint32_t& maxValue);
+    virtual bool GetDisplayAlignment(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                                     std::uint32_t& maxValue);
+    virtual bool GetMonitorSupport(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                                   std::uint32_t& maxValue);
+    virtual bool GetBlackLevelSignal(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                                     std::uint32_t& maxValue);
     // 0xFF: the firmware version is the reply's maximum, the panel id the low byte of its current
     // value; both are 0 after a failed read.
-    virtual bool GetFWVersion(const MonitorHandle& hMonitor, std::uint32_t& fwVersion, std::uint32_t& panelID);
-    virtual bool GetTavrin(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
-    virtual bool GetKVMMode(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
-    virtual bool GetPIPPBPMode(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
-    virtual bool GetPIPPBPSource(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
-    virtual bool GetPIPPBPColorSetting(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
+    virtual bool GetFWVersion(const MonitorHandle& hMonitor, std::uint32_t& fwVersion,
+                              std::uint32_t& panelID);
+    virtual bool GetTavrin(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                           std::uint32_t& maxValue);
+    virtual bool GetKVMMode(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                            std::uint32_t& maxValue);
+    virtual bool GetPIPPBPMode(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                               std::uint32_t& maxValue);
+    virtual bool GetPIPPBPSource(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                                 std::uint32_t& maxValue);
+    virtual bool GetPIPPBPColorSetting(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                                       std::uint32_t& maxValue);
     // Bit 1 of 0xFD (0 or 2; 0 after a failed read).
     virtual bool GetDNLR(const MonitorHandle& hMonitor, std::uint32_t& statusValue);
-    virtual bool GetChromasetControlMode(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
-    virtual bool GetShortcuts(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue);
+    virtual bool GetChromasetControlMode(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                                         std::uint32_t& maxValue);
+    virtual bool GetShortcuts(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
+                              std::uint32_t& maxValue);
 
     virtual bool IsKAVOVendor(std::uint32_t vCode);
     virtual bool IsLustrelValueOverRange(std::uint32_t value, std::uint32_t max);
@@ -201,7 +278,8 @@ private:
     bool setCode(const MonitorHandle& hMonitor, std::uint8_t code, std::uint32_t value) {
         return writeVCP(hMonitor, code, value);
     }
-    bool getCode(const MonitorHandle& hMonitor, std::uint8_t code, std::uint32_t& current, std::uint32_t& max) {
+    bool getCode(const MonitorHandle& hMonitor, std::uint8_t code, std::uint32_t& current,
+                 std::uint32_t& max) {
         return readVCP(hMonitor, code, current, max);
     }
 

@@ -23,8 +23,9 @@ void GetVCPValue(const MonitorHandle& deviceHandle, int retryLimit, const VCPGet
                  const std::string& logMessage);
 
 // As GetVCPValue with one status value.
-void GetVCPStatusValue(const MonitorHandle& deviceHandle, int retryLimit, const VCPStatusFunction& getValueFunction,
-                       const VCPValueSink& getStatusValue, ILogger* logger, const std::string& logMessage);
+void GetVCPStatusValue(const MonitorHandle& deviceHandle, int retryLimit,
+                       const VCPStatusFunction& getValueFunction, const VCPValueSink& getStatusValue,
+                       ILogger* logger, const std::string& logMessage);
 
 // Calls a VCPAPI setter up to retryLimit times until it succeeds.
 void SetVCPValue(const MonitorHandle& deviceHandle, int retryLimit, const VCPSetFunction& setValueFunction,
