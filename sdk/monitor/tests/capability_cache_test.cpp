@@ -4,7 +4,9 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "lumora/monitor/vcp_api.h"
 #include "lumora/platform/paths.h"
@@ -191,4 +193,31 @@ TEST(CapabilityCache, ControlCharactersAreTrimmedFromBothEnds) {
     for (const auto& [input, trimmed] : cases) {
         EXPECT_EQ(trimControlCharacters(input), trimmed);
     }
+}
+
+TEST(CapabilityCache, ConcurrentCallsForDifferentModelsLoseNoRecord) {
+    Fixture f;
+    std::vector<std::shared_ptr<LumoraDevice>> devices;
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "KVO M" + std::to_string(i);
+        devices.push_back(
+            Fixture::deviceFor(makeMonitor(monitorFacts(name, "S"), "(model(" + name + "))"), name, "S"));
+    }
+    std::vector<std::thread> threads;
+    for (const auto& device : devices) {
+        threads.emplace_back([&f, device] { f.get(*device); });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    const auto records = f.stored();
+    ASSERT_EQ(records.size(), devices.size());
+    std::set<std::string> names;
+    std::set<int> indexes;
+    for (const auto& record : records) {
+        names.insert(record["ModelName"].get<std::string>());
+        indexes.insert(record["Index"].get<int>());
+    }
+    EXPECT_EQ(names.size(), devices.size());
+    EXPECT_EQ(indexes.size(), devices.size());
 }

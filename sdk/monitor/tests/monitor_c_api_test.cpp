@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "lumora/monitor/vcp_api.h"
 #include "monitor_fixtures.h"
@@ -348,4 +350,35 @@ TEST(MonitorListText, DoublesAsTheirDecimalText) {
     EXPECT_EQ(MonitorList::doubleText(-1920), "-1920.0");
     EXPECT_EQ(MonitorList::doubleText(0.5), "0.5");
     EXPECT_EQ(MonitorList::doubleText(0), "0.0");
+}
+
+TEST_F(CInterface, RebuildingTheListWhileOtherThreadsUseItIsSafe) {
+    ASSERT_EQ(enumerate(), 2u);
+    std::atomic<bool> stop{false};
+    std::atomic<int> answered{0};
+    std::vector<std::thread> users;
+    for (int t = 0; t < 3; ++t) {
+        users.emplace_back([&] {
+            while (!stop) {
+                std::uint32_t current = 0;
+                std::uint32_t max = 0;
+                answered += GetBrightness("31", &current, &max) == 1 ? 1 : 0;
+                void* data = nullptr;
+                if (EnumMonitorsData(&data) == 0) {
+                    FreeMonitorData(data, 2);
+                }
+            }
+        });
+    }
+    ::testing::internal::CaptureStdout();
+    for (int i = 0; i < 20; ++i) {
+        EnumMonitorsCount();
+    }
+    stop = true;
+    for (auto& user : users) {
+        user.join();
+    }
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(makerB->integrityViolations().empty());
+    EXPECT_EQ(EnumMonitorsCount(), 2u);
 }
