@@ -82,6 +82,10 @@ QRectF strokeRect(const QRectF& box) { return box.adjusted(0.5, 0.5, -0.5, -0.5)
 
 }  // namespace
 
+void outlineRoundedRect(QPainter& painter, const QRectF& box, double radius, const Color& color) {
+    strokePath(painter, roundedRectPath(strokeRect(box), std::max(0.0, radius - 0.5)), hairline(color));
+}
+
 void paintButtonLook(QPainter& painter, const ButtonLook& look, const QString& label,
                      const QRectF& widgetRect) {
     if (!look.visible) {
@@ -99,8 +103,7 @@ void paintButtonLook(QPainter& painter, const ButtonLook& look, const QString& l
         painter.fillPath(clip, verticalGradient(*gradient, box));
     }
     if (look.outline) {
-        strokePath(painter, roundedRectPath(strokeRect(box), std::max(0.0, look.cornerRadius - 0.5)),
-                   hairline(*look.outline));
+        outlineRoundedRect(painter, box, look.cornerRadius, *look.outline);
     }
     if (look.frame) {
         strokePath(painter, roundedRectPath(strokeRect(box), 0), hairline(*look.frame));

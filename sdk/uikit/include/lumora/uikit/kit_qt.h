@@ -44,6 +44,9 @@ QPainterPath roundedRectPath(const QRectF& rect, double radius);
 // uncovered, which shows at one device pixel per point.
 void strokePath(QPainter& painter, const QPainterPath& path, const QPen& pen);
 
+// A 1-point outline of a rounded rectangle, kept inside `box` so the widget's edge does not cut it.
+void outlineRoundedRect(QPainter& painter, const QRectF& box, double radius, const Color& color);
+
 // Draws a button's look with its label inside `widgetRect` (the look's box plus its padding).
 void paintButtonLook(QPainter& painter, const ButtonLook& look, const QString& label,
                      const QRectF& widgetRect);

@@ -1,0 +1,256 @@
+#include "lumora/uikit/dropdown_view.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "lumora/uikit/custom_scroll_view.h"
+#include "lumora/uikit/kit_qt.h"
+#include "lumora/uikit/kit_resources.h"
+#include "lumora/uikit/theme_environment.h"
+
+namespace lumora::sdk {
+
+namespace {
+
+// The list's background is the same in every look.
+const Color kListBackground = Color::rgb(35, 39, 47);
+constexpr double kListCornerRadius = 5;
+
+int points(double value) { return static_cast<int>(std::lround(value)); }
+
+// A missing image draws nothing.
+QImage kitImage(const ImageRef& ref) {
+    if (auto path = imagePath(ref)) {
+        return QImage(QString::fromStdString(path->string()));
+    }
+    return QImage();
+}
+
+// The outline over the list; lets the pointer through to the rows.
+class ListOutline : public QWidget {
+public:
+    ListOutline(ThemeEnvironment& theme, QWidget* parent) : QWidget(parent), theme_(theme) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        outlineRoundedRect(painter, QRectF(rect()), kListCornerRadius,
+                           theme_.themedColor(ColorAsset::comboBoxExpandedAreaBorder));
+    }
+
+private:
+    ThemeEnvironment& theme_;
+};
+
+}  // namespace
+
+DropdownHeadButton::DropdownHeadButton(ThemeEnvironment& theme, DropdownMainButtonStyle style,
+                                       QWidget* parent)
+    : ThemedButton(theme, QString(), parent), style_(std::move(style)) {
+    setFixedSize(points(style_.width), points(style_.height));
+}
+
+void DropdownHeadButton::setStyle(DropdownMainButtonStyle style) {
+    style_ = std::move(style);
+    update();
+}
+
+DropdownHeadLook DropdownHeadButton::currentLook() const { return style_.look(configuration(), theme()); }
+
+void DropdownHeadButton::paintEvent(QPaintEvent*) {
+    const DropdownHeadLook look = currentLook();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(0, 0, look.width, look.height);
+    outlineRoundedRect(painter, box, DropdownHeadLook::kCornerRadius, look.borderColor);
+    // The fill goes over the outline's inner half, as the outline is drawn first.
+    painter.fillPath(
+        roundedRectPath(box.adjusted(0.5, 0.5, -0.5, -0.5), DropdownHeadLook::kCornerRadius - 0.5),
+        toQColor(look.fillColor));
+
+    const QImage arrow = kitImage(look.arrow);
+    const double arrowLeft = look.width - DropdownHeadLook::kArrowPadding - arrow.width();
+    if (!arrow.isNull()) {
+        painter.drawImage(QPointF(arrowLeft, (look.height - arrow.height()) / 2), arrow);
+    }
+    painter.setFont(kitFont(DropdownHeadLook::kFontSize));
+    painter.setPen(toQColor(look.labelColor));
+    painter.drawText(
+        QRectF(DropdownHeadLook::kLabelPadding, 0, arrowLeft - DropdownHeadLook::kLabelPadding, look.height),
+        Qt::AlignLeft | Qt::AlignVCenter, text());
+
+    if (look.cornerArcColor) {
+        const double r = DropdownHeadLook::kArcRadius;
+        const double w = look.width - 1, h = look.height - 1;
+        QPainterPath arcs;
+        // Each arc runs clockwise over a quarter, from the corner's outer side to its top or bottom.
+        const struct {
+            double cx, cy, start;
+        } corners[] = {{r + 0.5, r + 0.5, 180},
+                       {w - r + 0.5, r + 0.5, 90},
+                       {r + 0.5, h - r + 0.5, 270},
+                       {w - r + 0.5, h - r + 0.5, 0}};
+        for (const auto& c : corners) {
+            const QRectF circle(c.cx - r, c.cy - r, 2 * r, 2 * r);
+            arcs.arcMoveTo(circle, c.start);
+            arcs.arcTo(circle, c.start, -90);
+        }
+        QPen pen(toQColor(*look.cornerArcColor), 1.0, Qt::SolidLine, Qt::RoundCap);
+        strokePath(painter, arcs, pen);
+    }
+}
+
+DropdownRowButton::DropdownRowButton(ThemeEnvironment& theme, DropdownExpandButtonStyle style,
+                                     const QString& title, QWidget* parent)
+    : ThemedButton(theme, title, parent), style_(std::move(style)) {
+    setFixedSize(points(style_.width), points(style_.height));
+}
+
+void DropdownRowButton::setStyle(DropdownExpandButtonStyle style) {
+    style_ = std::move(style);
+    update();
+}
+
+DropdownRowLook DropdownRowButton::currentLook() const { return style_.look(configuration(), theme()); }
+
+void DropdownRowButton::paintEvent(QPaintEvent*) {
+    const DropdownRowLook look = currentLook();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(QRectF(0, 0, look.width, look.height), toQColor(look.backgroundColor));
+    double textRight = look.width;
+    if (look.checkmark) {
+        const QImage mark = kitImage(*look.checkmark);
+        if (!mark.isNull()) {
+            textRight = look.width - DropdownRowLook::kCheckmarkPadding - mark.width();
+            painter.drawImage(QPointF(textRight, (look.height - mark.height()) / 2), mark);
+        }
+    }
+    painter.setFont(kitFont(DropdownRowLook::kFontSize));
+    painter.setPen(toQColor(look.labelColor));
+    painter.drawText(
+        QRectF(DropdownRowLook::kLabelPadding, 0, textRight - DropdownRowLook::kLabelPadding, look.height),
+        Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+DropdownView::DropdownView(ThemeEnvironment& theme, std::unique_ptr<DropdownModelBase> model,
+                           BundlePtr bundle, bool isModelTitleOnly, QWidget* parent)
+    : QWidget(parent),
+      theme_(theme),
+      model_(std::move(model)),
+      bundle_(std::move(bundle)),
+      isModelTitleOnly_(isModelTitleOnly) {
+    head_ = new DropdownHeadButton(
+        theme_,
+        DropdownMainButtonStyle(model_->width(), model_->height(), model_->isDropdownVisible(), bundle_,
+                                isModelTitleOnly_),
+        this);
+    setFixedSize(head_->size());
+    QObject::connect(head_, &QAbstractButton::clicked, this, [this] { model_->tapHead(); });
+    connections_ = model_->observe([this] { sync(); });
+    sync();
+}
+
+DropdownView::~DropdownView() {
+    connections_.clear();
+    if (list_) {
+        delete list_.data();
+    }
+}
+
+void DropdownView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    model_->appear();
+    sync();
+}
+
+void DropdownView::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    placeList();
+}
+
+void DropdownView::sync() {
+    head_->setText(toQString(model_->headText()));
+    head_->setStyle(DropdownMainButtonStyle(model_->width(), model_->height(), model_->isDropdownVisible(),
+                                            bundle_, isModelTitleOnly_));
+    if (!model_->isDropdownVisible()) {
+        closeList();
+    } else if (!list_ || rows_.size() != model_->optionCount()) {
+        closeList();
+        openList();
+    } else {
+        refreshRows();
+    }
+}
+
+void DropdownView::openList() {
+    const DropdownListGeometry g = model_->listGeometry();
+    QWidget* host = window() != this ? window() : this;
+    auto* list = new QWidget(host);
+    list_ = list;
+    list->resize(points(g.width), points(g.height));
+    auto* scroll = new CustomScrollView(
+        theme_,
+        [this] {
+            auto* column = new QWidget;
+            auto* layout = new QVBoxLayout(column);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(0);
+            rows_.clear();
+            for (std::size_t i = 0; i < model_->optionCount(); ++i) {
+                auto* row =
+                    new DropdownRowButton(theme_,
+                                          DropdownExpandButtonStyle(model_->width(), model_->height(),
+                                                                    model_->rowIsSelected(i), bundle_),
+                                          toQString(model_->rowTitle(i)), column);
+                QObject::connect(row, &QAbstractButton::clicked, this, [this, i] { model_->tapRow(i); });
+                layout->addWidget(row);
+                rows_.push_back(row);
+            }
+            return column;
+        },
+        g.width, g.height, toQColor(kListBackground), list);
+    scroll->setGeometry(0, 0, points(g.width), points(g.height));
+    auto* outline = new ListOutline(theme_, list);
+    outline->setGeometry(0, 0, points(g.width), points(g.height));
+    outline->raise();
+    placeList();
+    list->show();
+    list->raise();
+}
+
+void DropdownView::closeList() {
+    rows_.clear();
+    if (list_) {
+        // A row's click may be what closes the list: let it return before the row goes.
+        list_->hide();
+        list_->deleteLater();
+        list_ = nullptr;
+    }
+}
+
+void DropdownView::refreshRows() {
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        rows_[i]->setText(toQString(model_->rowTitle(i)));
+        rows_[i]->setStyle(
+            DropdownExpandButtonStyle(model_->width(), model_->height(), model_->rowIsSelected(i), bundle_));
+    }
+}
+
+void DropdownView::placeList() {
+    if (!list_) {
+        return;
+    }
+    const DropdownListGeometry g = model_->listGeometry();
+    QWidget* host = list_->parentWidget();
+    const QPoint topLeft = host == this ? QPoint(0, points(g.top)) : mapTo(host, QPoint(0, points(g.top)));
+    list_->move(topLeft);
+    list_->raise();
+}
+
+}  // namespace lumora::sdk

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "lumora/contract/bundle.h"
+#include "lumora/uikit/dropdown_expand_button_style.h"
+#include "lumora/uikit/dropdown_main_button_style.h"
+#include "lumora/uikit/dropdown_model.h"
+#include "lumora/uikit/themed_button.h"
+
+namespace lumora::sdk {
+
+class CustomScrollView;
+class ThemeEnvironment;
+
+// The dropdown's head: the current choice and an arrow, drawn by DropdownMainButtonStyle.
+class DropdownHeadButton : public ThemedButton {
+public:
+    DropdownHeadButton(ThemeEnvironment& theme, DropdownMainButtonStyle style, QWidget* parent);
+    void setStyle(DropdownMainButtonStyle style);
+    const DropdownMainButtonStyle& style() const { return style_; }
+    DropdownHeadLook currentLook() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    DropdownMainButtonStyle style_;
+};
+
+// One row of the open list, drawn by DropdownExpandButtonStyle.
+class DropdownRowButton : public ThemedButton {
+public:
+    DropdownRowButton(ThemeEnvironment& theme, DropdownExpandButtonStyle style, const QString& title,
+                      QWidget* parent);
+    void setStyle(DropdownExpandButtonStyle style);
+    DropdownRowLook currentLook() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    DropdownExpandButtonStyle style_;
+};
+
+// The kit's dropdown over the owner's bindings: the head, and while the bound open flag is true, the
+// list 4 points below it. Qt clips children to their parent, so the list is a child of the head's
+// window, raised above the page, rather than of the dropdown. Main thread only.
+class DropdownView : public QWidget {
+public:
+    template <BaseDropdownOption Option>
+    DropdownView(ThemeEnvironment& theme, double width, double height, std::string placeholder,
+                 Binding<std::vector<Option>> options, Binding<std::optional<Option>> selectedOption,
+                 Binding<bool> isDropdownVisible, bool multipleSelection, BundlePtr bundle, double rowNumber,
+                 bool isModelTitleOnly, QWidget* parent = nullptr)
+        : DropdownView(theme,
+                       std::make_unique<DropdownModel<Option>>(width, height, std::move(placeholder),
+                                                               std::move(options), std::move(selectedOption),
+                                                               std::move(isDropdownVisible),
+                                                               multipleSelection, rowNumber),
+                       std::move(bundle), isModelTitleOnly, parent) {}
+
+    DropdownView(ThemeEnvironment& theme, std::unique_ptr<DropdownModelBase> model, BundlePtr bundle,
+                 bool isModelTitleOnly, QWidget* parent = nullptr);
+    ~DropdownView() override;
+
+    DropdownModelBase& model() { return *model_; }
+    DropdownHeadButton* head() const { return head_; }
+    // The open list (null while closed) and its rows.
+    QWidget* list() const { return list_; }
+    const std::vector<DropdownRowButton*>& rows() const { return rows_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void sync();
+    void openList();
+    void closeList();
+    void placeList();
+    void refreshRows();
+
+    ThemeEnvironment& theme_;
+    std::unique_ptr<DropdownModelBase> model_;
+    BundlePtr bundle_;
+    bool isModelTitleOnly_;
+    DropdownHeadButton* head_;
+    QPointer<QWidget> list_;
+    std::vector<DropdownRowButton*> rows_;
+    std::vector<Connection> connections_;
+};
+
+}  // namespace lumora::sdk
