@@ -1,0 +1,298 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "lumora/app/device_selection_mark.h"
+#include "lumora/app/main_app_view_notification.h"
+#include "lumora/app/stored_options.h"
+#include "lumora/app/web_address.h"
+#include "window_support.h"
+
+using namespace lumora::app;
+using namespace lumora::app::testing;
+using lumora::sdk::FeatureInfo;
+using lumora::sdk::FeatureType;
+using lumora::sdk::ThemeKey;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+class MainWindow : public ::testing::Test, public WindowFixture {
+protected:
+    void SetUp() override {
+        loadPlugins({{"Presets", {"Picture", "Colour"}}, {"Tools", {"Layout"}}});
+        model = makeModel();
+    }
+
+    void appearWith(std::vector<lumora::sdk::LumoraDevicePtr> list) {
+        devices->deviceList.set(std::move(list));
+        model->appear();
+        queue->runUntilIdle();
+    }
+
+    void post(UserInfo info) { center.post(kMainAppViewNotification, std::move(info)); }
+    void busy(bool visible) {
+        post({{kMainAppViewNotificationTypeKey, MainAppViewNotificationType::busyView},
+              {kVisibleKey, visible}});
+    }
+    void jump(const std::string& page) {
+        post({{kMainAppViewNotificationTypeKey, MainAppViewNotificationType::jumpPageTo},
+              {kPageNameKey, page}});
+    }
+
+    std::shared_ptr<MainWindowModel> model;
+    lumora::sdk::LumoraDevicePtr first = monitor("NK27QG", "A1");
+    lumora::sdk::LumoraDevicePtr second = monitor("KR32U", "B2");
+    lumora::sdk::LumoraDevicePtr third = monitor("Z24", "C3");
+};
+
+TEST_F(MainWindow, WithoutMonitorsShowsTheSettingsPage) {
+    appearWith({});
+    EXPECT_EQ(manager->currentDevice.get(), nullptr);
+    EXPECT_THAT(model->listedFeatures(), IsEmpty());
+    EXPECT_EQ(model->currentPage(), WindowPage::applicationSettings);
+}
+
+TEST_F(MainWindow, FirstAppearanceChoosesTheFirstMonitorAndItsFirstFeature) {
+    appearWith({first, second});
+    EXPECT_EQ(manager->currentDevice.get(), first);
+    EXPECT_EQ(currentFeatureName(), "Picture");
+    EXPECT_EQ(manager->currentFixedbutton.get(), FixedButtonSelection::none);
+    EXPECT_EQ(model->currentPage(), WindowPage::feature);
+    EXPECT_FALSE(setting->isShowingBusyView.get());
+    EXPECT_THAT(console, ::testing::Contains("currentDevice Changed, update feature list..."));
+}
+
+TEST_F(MainWindow, ListChangesMoveTheCurrentMonitor) {
+    appearWith({first, second});
+    console.clear();
+
+    // No record marked: the first is marked and becomes current; the others read as "false".
+    devices->deviceList.set({second, third});
+    queue->runUntilIdle();
+    EXPECT_EQ(manager->currentDevice.get(), second);
+    EXPECT_EQ(second->deviceInformation().at(kIsSelectedKey), "true");
+    EXPECT_EQ(third->deviceInformation().at(kIsSelectedKey), "false");
+    EXPECT_THAT(console, ::testing::Contains("nothing selected, select the first one"));
+
+    // Only the third record is marked: it becomes current although the first is not marked.
+    setDeviceIsSelected(*second, false);
+    auto fourth = monitor("W27", "D4");
+    setDeviceIsSelected(*fourth, true);
+    devices->deviceList.set({second, third, fourth});
+    queue->runUntilIdle();
+    EXPECT_EQ(manager->currentDevice.get(), fourth);
+
+    // The last monitor goes: everything is cleared and the settings page is chosen.
+    devices->deviceList.set({});
+    queue->runUntilIdle();
+    EXPECT_EQ(manager->currentDevice.get(), nullptr);
+    EXPECT_THAT(manager->featureTable.get(), IsEmpty());
+    EXPECT_FALSE(manager->currentFeature.get().has_value());
+    EXPECT_EQ(manager->currentFixedbutton.get(), FixedButtonSelection::applicationSetting);
+}
+
+TEST_F(MainWindow, AnEqualRecordKeepsTheCurrentMonitorWithoutReloading) {
+    appearWith({first});
+    const int requests = plugins[0]->featureRequests;
+    auto again = monitor("NK27QG", "A1");
+    setDeviceIsSelected(*again, true);
+    devices->deviceList.set({again});
+    queue->runUntilIdle();
+    EXPECT_EQ(plugins[0]->featureRequests, requests);
+    EXPECT_EQ(currentFeatureName(), "Picture");
+}
+
+TEST_F(MainWindow, AMonitorWithoutFeaturesShowsTheSettingsPage) {
+    plugins[0]->featureNames.clear();
+    plugins[1]->featureNames.clear();
+    appearWith({first});
+    EXPECT_EQ(manager->currentFixedbutton.get(), FixedButtonSelection::applicationSetting);
+    EXPECT_FALSE(setting->isShowingBusyView.get());
+}
+
+TEST_F(MainWindow, TheBusyOverlayCoversTheFeatureReload) {
+    devices->deviceList.set({first});
+    model->appear();
+    EXPECT_TRUE(setting->isShowingBusyView.get());
+    queue->runUntilIdle();
+    EXPECT_FALSE(setting->isShowingBusyView.get());
+    EXPECT_THAT(tapSwitches, IsEmpty()) << "the window's own overlay leaves the tap alone";
+}
+
+TEST_F(MainWindow, LookFollowsTheMonitorNameInTheAutomaticOption) {
+    struct Case {
+        const char* name;
+        ThemeKey look;
+    } cases[] = {{"NK27QG", ThemeKey::qorTheme},    {"NW34", ThemeKey::qorTheme},
+                 {"KR32U", ThemeKey::velmorTheme},  {"KRNK", ThemeKey::velmorTheme},
+                 {"kr32", ThemeKey::standardTheme}, {"XNW", ThemeKey::standardTheme},
+                 {"", ThemeKey::standardTheme}};
+    for (const Case& c : cases) EXPECT_EQ(themeForMonitorName(c.name), c.look) << c.name;
+
+    // Nothing stored: the automatic option, as on the settings page.
+    appearWith({second});
+    EXPECT_EQ(theme.currentTheme(), ThemeKey::velmorTheme);
+    defaults.setString(kThemeOptionKey, kThemeOptionStandard);
+    devices->deviceList.set({first});
+    queue->runUntilIdle();
+    EXPECT_EQ(manager->currentDevice.get(), first);
+    EXPECT_EQ(theme.currentTheme(), ThemeKey::velmorTheme) << "a stored look is kept";
+}
+
+TEST_F(MainWindow, FeatureAndFixedButtonTaps) {
+    appearWith({first});
+    const auto features = model->listedFeatures();
+    ASSERT_EQ(features.size(), 3u);
+
+    model->tapApplicationSettings();
+    EXPECT_EQ(model->currentPage(), WindowPage::applicationSettings);
+    EXPECT_FALSE(manager->currentFeature.get().has_value());
+
+    model->tapFeature(features[2]);
+    EXPECT_EQ(currentFeatureName(), "Layout");
+    EXPECT_EQ(model->currentPage(), WindowPage::feature);
+
+    // Tapping the current feature assigns nothing.
+    int announcements = 0;
+    auto connection = manager->currentFeature.observe([&](const auto&) { ++announcements; });
+    model->tapFeature(features[2]);
+    EXPECT_EQ(announcements, 0);
+
+    // Help and a link open their addresses and keep the page.
+    model->tapHelp();
+    FeatureInfo link("Manual", "Tools", FeatureType::hyperlink, "https://example.com/manual", {}, 9, nullptr);
+    model->tapFeature(link);
+    FeatureInfo unsafe("Local", "Tools", FeatureType::hyperlink, "file:///etc/passwd", {}, 10, nullptr);
+    model->tapFeature(unsafe);
+    queue->runUntilIdle();
+    EXPECT_THAT(opened, ElementsAre(kDefaultHelpPageAddress, "https://example.com/manual"));
+    EXPECT_EQ(currentFeatureName(), "Layout");
+    EXPECT_EQ(manager->currentFixedbutton.get(), FixedButtonSelection::none);
+}
+
+TEST(WebAddress, OnlyWebAddressesWithAHostOpen) {
+    struct Case {
+        const char* address;
+        bool openable;
+    } cases[] = {{"https://example.com/faq", true},
+                 {"http://example.com", true},
+                 {"HTTPS://example.com", true},
+                 {"file:///etc/passwd", false},
+                 {"javascript:alert(1)", false},
+                 {"x-apple.systempreferences:com.apple", false},
+                 {"https://", false},
+                 {"not an address", false},
+                 {"", false},
+                 {"ftp://example.com", false}};
+    for (const Case& c : cases) EXPECT_EQ(isOpenableWebAddress(c.address), c.openable) << c.address;
+}
+
+TEST_F(MainWindow, BusyNotificationsSwitchTheOverlayAndTheTap) {
+    appearWith({first});
+    busy(true);
+    EXPECT_FALSE(setting->isShowingBusyView.get()) << "applied on the main queue";
+    queue->runUntilIdle();
+    EXPECT_TRUE(setting->isShowingBusyView.get());
+    busy(true);
+    busy(false);
+    queue->runUntilIdle();
+    EXPECT_FALSE(setting->isShowingBusyView.get()) << "one hide request hides";
+    EXPECT_THAT(tapSwitches, ElementsAre(false, false, true));
+
+    // Without the accessibility permission hiding keeps the tap off; with the setting off the tap
+    // is never touched.
+    trusted = false;
+    busy(false);
+    queue->runUntilIdle();
+    preferences->setIsMediaKeyBrightnessControlEnabled(false);
+    busy(true);
+    busy(false);
+    queue->runUntilIdle();
+    EXPECT_THAT(tapSwitches, ElementsAre(false, false, true, false));
+}
+
+TEST_F(MainWindow, MalformedNotificationsChangeNothing) {
+    appearWith({first});
+    post({});
+    post({{kMainAppViewNotificationTypeKey, std::string("busyView")}, {kVisibleKey, true}});
+    post({{kMainAppViewNotificationTypeKey, MainAppViewNotificationType::busyView}});
+    post({{kMainAppViewNotificationTypeKey, MainAppViewNotificationType::busyView},
+          {kVisibleKey, std::string("true")}});
+    queue->runUntilIdle();
+    EXPECT_FALSE(setting->isShowingBusyView.get());
+    EXPECT_THAT(tapSwitches, IsEmpty());
+}
+
+TEST_F(MainWindow, PageJumpsSelectTheFirstFeatureOfThatName) {
+    plugins[1]->featureNames = {"Layout", "Colour"};
+    appearWith({first});
+    model->tapApplicationSettings();
+    console.clear();
+
+    jump("Colour");
+    queue->runUntilIdle();
+    EXPECT_EQ(manager->currentFeature.get()->pluginName, "Presets");
+    EXPECT_EQ(model->currentPage(), WindowPage::feature);
+
+    // Unknown names and other letter cases change nothing, but both lines are still written.
+    jump("layout");
+    jump("Nowhere");
+    queue->runUntilIdle();
+    EXPECT_EQ(currentFeatureName(), "Colour");
+    EXPECT_THAT(console, ElementsAre("Get event that jump to another page", "pagen name: Colour",
+                                     "Get event that jump to another page", "pagen name: layout",
+                                     "Get event that jump to another page", "pagen name: Nowhere"));
+}
+
+TEST_F(MainWindow, OneDeliveryPerNotificationAfterAppearingTwice) {
+    appearWith({first});
+    model->appear();
+    queue->runUntilIdle();
+    console.clear();
+    jump("Layout");
+    queue->runUntilIdle();
+    EXPECT_THAT(console, ElementsAre("Get event that jump to another page", "pagen name: Layout"));
+
+    // The observer ends with the window: a later post reaches nothing that is gone.
+    model.reset();
+    console.clear();
+    jump("Picture");
+    queue->runUntilIdle();
+    EXPECT_THAT(console, IsEmpty());
+    EXPECT_EQ(currentFeatureName(), "Layout");
+}
+
+TEST_F(MainWindow, AppearanceAppliesTheStoredSettings) {
+    preferences->setIsMediaKeyBrightnessControlEnabled(false);
+    defaults.setString(kUpdateOptionKey, "auto update");
+    trusted = false;
+    appearWith({});
+    EXPECT_THAT(tapSwitches, ElementsAre(false));
+    EXPECT_FALSE(update->isAutoUpdateEnabled.get()) << "the text must match exactly";
+    EXPECT_EQ(prompts, 1);
+
+    defaults.removeValue(kUpdateOptionKey);
+    model->appear();
+    queue->runUntilIdle();
+    EXPECT_TRUE(update->isAutoUpdateEnabled.get());
+    EXPECT_EQ(prompts, 2) << "the prompt shows on every appearance without the permission";
+    EXPECT_EQ(http->requests, 0) << "the window itself never checks for updates";
+}
+
+TEST(DeviceSelectionMark, ReadsAndWritesTheMark) {
+    auto device = WindowFixture::monitor("NK27QG", "A1");
+    EXPECT_FALSE(deviceIsSelected(*device));
+    EXPECT_EQ(device->deviceInformation().at(kIsSelectedKey), "false");
+    for (const char* other : {"TRUE", "1", " true"}) {
+        device->deviceInformation()[kIsSelectedKey] = other;
+        EXPECT_FALSE(deviceIsSelected(*device)) << other;
+        EXPECT_EQ(device->deviceInformation().at(kIsSelectedKey), other);
+    }
+    device->deviceInformation()["DisplayId"] = "7";
+    setDeviceIsSelected(*device, true);
+    EXPECT_TRUE(deviceIsSelected(*device));
+    EXPECT_EQ(device->deviceInformation().at("DisplayId"), "7");
+}
+
+}  // namespace
