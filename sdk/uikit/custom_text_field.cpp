@@ -1,7 +1,6 @@
 #include "lumora/uikit/custom_text_field.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -134,13 +133,16 @@ PlaceholderView::PlaceholderView(QWidget* view, bool when, Qt::Alignment alignme
     layout->addWidget(placeholder_, 0, 0, alignment);
     layout->addWidget(view_, 0, 0);
     view_->raise();
-    placeholder_->setGraphicsEffect(new QGraphicsOpacityEffect(placeholder_));
+    // Hidden, the placeholder still takes part in the layout.
+    QSizePolicy policy = placeholder_->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    placeholder_->setSizePolicy(policy);
     setWhen(when);
 }
 
 void PlaceholderView::setWhen(bool when) {
     when_ = when;
-    static_cast<QGraphicsOpacityEffect*>(placeholder_->graphicsEffect())->setOpacity(when ? 1.0 : 0.0);
+    placeholder_->setVisible(when);
 }
 
 PlaceholderView* placeholder(QWidget* view, bool when, Qt::Alignment alignment,

@@ -167,6 +167,18 @@ void DropdownView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     model_->appear();
     sync();
+    if (list_) {
+        placeList();
+        list_->show();
+    }
+}
+
+void DropdownView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // The list lies on the window, not in this view: it goes with the view's page.
+    if (list_) {
+        list_->hide();
+    }
 }
 
 void DropdownView::moveEvent(QMoveEvent* event) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -18,10 +19,17 @@
 #include "lumora/platform/user_defaults.h"
 #include "lumora/uikit/checkbox_button.h"
 #include "lumora/uikit/custom_scroll_view.h"
+#include "lumora/uikit/custom_text_field.h"
 #include "lumora/uikit/dialog_views.h"
+#include "lumora/uikit/dropdown_view.h"
 #include "lumora/uikit/kit_button.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/kit_resources.h"
+#include "lumora/uikit/popup_eula_view.h"
+#include "lumora/uikit/radio_button.h"
+#include "lumora/uikit/slider_track_view.h"
+#include "lumora/uikit/slider_view.h"
+#include "lumora/uikit/switch_button.h"
 #include "lumora/uikit/theme_environment.h"
 
 namespace {
@@ -122,6 +130,212 @@ QColor pageColor(const ThemeKey& key) {
     if (key == ThemeKey::standardTheme) return QColor("#F2F2F2");
     if (key == ThemeKey::qorTheme) return QColor("#0B0B0C");
     return QColor("#111112");
+}
+
+// The state a gallery keeps for the controls that bind to it; lives as long as one sheet.
+struct GalleryState {
+    std::vector<std::unique_ptr<Published<std::vector<DropdownOption>>>> options;
+    std::vector<std::unique_ptr<Published<std::optional<DropdownOption>>>> selections;
+    std::vector<std::unique_ptr<Published<bool>>> flags;
+    std::vector<std::unique_ptr<Published<double>>> values;
+
+    template <typename T, typename V>
+    Published<T>& keep(std::vector<std::unique_ptr<Published<T>>>& list, V value) {
+        list.push_back(std::make_unique<Published<T>>(T(std::move(value))));
+        return *list.back();
+    }
+    Published<bool>& flag(bool value) { return keep(flags, value); }
+    Published<double>& value(double v) { return keep(values, v); }
+};
+
+std::vector<DropdownOption> monitorOptions(int selected) {
+    std::vector<DropdownOption> list;
+    const char* names[] = {"Monitor KV-27Q", "Monitor KV-32U", "Monitor KV-49W",
+                           "Monitor KV-24F", "Monitor KV-34C", "Monitor KV-27P"};
+    for (int i = 0; i < 6; ++i) list.emplace_back(Uuid::random(), names[i], i == selected, i);
+    return list;
+}
+
+// The controls of the kit's second share: dropdowns, sliders, switches, radio buttons, text fields and
+// the text popup. Open dropdowns open after the sheet is placed, since their list lies on the page.
+void secondShare(Sheet& sheet, ThemeEnvironment& theme, GalleryState& state,
+                 std::vector<std::function<void()>>& later) {
+    const Shown four[] = {Shown::normal, Shown::hovered, Shown::pressed, Shown::disabled};
+    auto dropdown = [&](bool modelTitle, int selected, bool open) {
+        auto& options = state.keep(state.options, monitorOptions(selected));
+        auto& chosen = state.keep(state.selections, selected >= 0 ? std::optional(options.get()[selected])
+                                                                  : std::optional<DropdownOption>());
+        auto& isOpen = state.flag(false);
+        auto* view = new DropdownView(theme, 220, 32, "Select a monitor",
+                                      Binding<std::vector<DropdownOption>>(options),
+                                      Binding<std::optional<DropdownOption>>(chosen), Binding<bool>(isOpen),
+                                      false, nullptr, 3.5, modelTitle);
+        if (open) later.push_back([&isOpen] { isOpen.set(true); });
+        return view;
+    };
+    for (bool modelTitle : {false, true}) {
+        sheet.caption(modelTitle ? "DropdownView, head with isModelTitleOnly"
+                                 : "DropdownView, head (220 x 32)");
+        std::vector<std::pair<QWidget*, QString>> items;
+        // The model-title colours are made for the sidebar, so those heads sit on its background.
+        auto onSidebar = [&](QWidget* view) -> QWidget* {
+            if (!modelTitle) return view;
+            auto* box = new QWidget;
+            box->setFixedSize(view->width() + 8, view->height() + 8);
+            box->setAutoFillBackground(true);
+            QPalette palette = box->palette();
+            const Gradient sidebar = theme.themedGradient(GradientAsset::sidebarBaseBackground);
+            palette.setColor(QPalette::Window, toQColor(sidebar.colors.front().withOpacity(1)));
+            box->setPalette(palette);
+            view->setParent(box);
+            view->move(4, 4);
+            return box;
+        };
+        for (Shown s : four) {
+            auto* view = dropdown(modelTitle, 1, false);
+            applyState(*view->head(), s);
+            items.push_back({onSidebar(view), shownName(s)});
+        }
+        auto* placeholder = dropdown(modelTitle, -1, false);
+        items.push_back({onSidebar(placeholder), "placeholder (appearing selects the first)"});
+        sheet.row(items);
+    }
+    sheet.caption(
+        "DropdownView open (3.5 rows of 6, scrolls); rows: normal, hovered, pressed, selected, disabled");
+    {
+        auto* open = dropdown(false, 1, true);
+        auto* box = new QWidget;
+        box->setFixedSize(240, 32 + 4 + 112 + 6);
+        open->setParent(box);
+        std::vector<std::pair<QWidget*, QString>> items{{box, "open, Monitor KV-32U selected"}};
+        auto* rows = new QWidget;
+        int y = 0;
+        for (Shown s : {Shown::normal, Shown::hovered, Shown::pressed, Shown::selected, Shown::disabled}) {
+            auto* row = new DropdownRowButton(
+                theme, DropdownExpandButtonStyle(220, 32, s == Shown::selected, nullptr), shownName(s), rows);
+            applyState(*row, s == Shown::selected ? Shown::hovered : s);
+            row->move(0, y);
+            y += 32;
+        }
+        rows->setFixedSize(220, y);
+        items.push_back({rows, "DropdownExpandButtonStyle (selected row hovered)"});
+        sheet.row(items);
+    }
+
+    sheet.caption("SliderTrackView (300-point bar, 0 to 100 at 40): knob normal, hovered, pressed, disabled");
+    {
+        std::vector<std::pair<QWidget*, QString>> items;
+        for (Shown s : four) {
+            auto* track = new SliderTrackView(theme, state.value(40), state.value(0), 0, state.value(100),
+                                              false, 300, 36, 300, nullptr, nullptr);
+            track->knob()->setHovered(s == Shown::hovered);
+            if (s == Shown::pressed) track->model().dragChanged(track->model().position(40));
+            track->setEnabled(s != Shown::disabled);
+            items.push_back({track, shownName(s)});
+        }
+        sheet.row(items);
+    }
+    sheet.caption("SliderView (720 x 36): arrows hovered and pressed; the row disabled");
+    {
+        auto* row = new SliderView(theme, 0, state.value(100), false, state.value(65), state.value(0),
+                                   nullptr, nullptr);
+        row->leftArrow()->setHovered(true);
+        row->rightArrow()->setDown(true);
+        auto* disabled = new SliderView(theme, 0, state.value(100), false, state.value(25), state.value(0),
+                                        nullptr, nullptr);
+        disabled->setEnabled(false);
+        sheet.row({{row, "left hovered, right pressed, value 65"}});
+        sheet.row({{disabled, "disabled, value 25"}});
+    }
+
+    for (bool on : {true, false}) {
+        sheet.caption(
+            QString("SwitchButtonStyle, %1 (with and without the ON/OFF text)").arg(on ? "on" : "off"));
+        std::vector<std::pair<QWidget*, QString>> items;
+        for (bool text : {true, false}) {
+            for (Shown s : four) {
+                auto* toggle = new SwitchButton(theme, on, text);
+                applyState(*toggle, s);
+                items.push_back({toggle, shownName(s)});
+            }
+        }
+        sheet.row(items);
+    }
+
+    for (bool toggled : {true, false}) {
+        sheet.caption(QString("RadioButtonStyle, %1").arg(toggled ? "selected" : "unselected"));
+        std::vector<std::pair<QWidget*, QString>> items;
+        for (Shown s : four) {
+            auto* radio = new RadioButton(theme, toggled ? "Gaming" : "Movie", toggled,
+                                          Binding<bool>::constant(s == Shown::hovered),
+                                          Binding<bool>::constant(s == Shown::pressed));
+            radio->setEnabled(s != Shown::disabled);
+            items.push_back({radio, shownName(s)});
+        }
+        sheet.row(items);
+    }
+
+    sheet.caption(
+        "CustomTextFieldStyle (300 x 32): normal, hovered, focused, invalid, disabled; placeholder");
+    {
+        std::vector<std::pair<QWidget*, QString>> items;
+        // The field's fixed colours are made for a dark page.
+        auto onDark = [](QWidget* field) -> QWidget* {
+            auto* box = new QWidget;
+            box->setFixedSize(field->width() + 16, field->height() + 12);
+            box->setAutoFillBackground(true);
+            QPalette palette = box->palette();
+            palette.setColor(QPalette::Window, QColor("#23272F"));
+            box->setPalette(palette);
+            field->setParent(box);
+            field->move(8, 6);
+            return box;
+        };
+        const char* notes[] = {"normal", "hovered", "focused (clear button)", "invalid, hovered", "disabled"};
+        for (int i = 0; i < 5; ++i) {
+            auto* field = new CustomTextField(CustomTextFieldStyle(
+                300, 32, nullptr, i != 3, "The name must be shorter than 20 letters", true));
+            field->lineEdit()->setText(i == 3 ? "Living room monitor, left side" : "Living room");
+            field->setHovered(i == 1 || i == 3);
+            field->setFocused(i == 2);
+            field->setEnabled(i != 4);
+            items.push_back({onDark(field), notes[i]});
+        }
+        auto* empty = new QLineEdit;
+        empty->setFrame(false);
+        empty->setFixedSize(260, 32);
+        QPalette clear = empty->palette();
+        clear.setColor(QPalette::Base, Qt::transparent);
+        empty->setPalette(clear);
+        auto* hint = placeholder(empty, true, Qt::AlignLeft | Qt::AlignVCenter, [] {
+            auto* text = new QLabel("Enter a name");
+            text->setFont(kitFont(14));
+            QPalette palette = text->palette();
+            palette.setColor(QPalette::WindowText, QColor("#8A8F9C"));
+            text->setPalette(palette);
+            return text;
+        });
+        hint->setFixedSize(260, 32);
+        items.push_back({onDark(hint), "placeholder(when: true)"});
+        sheet.row(items);
+    }
+
+    sheet.caption("PopupEULAView over a 1000 x 600 page");
+    {
+        auto* host = new QWidget;
+        host->setFixedSize(1000, 600);
+        auto& shown = state.flag(true);
+        popupOverlay(*host, shown, [&theme, &shown] {
+            std::string text;
+            for (int i = 1; i <= 40; ++i) {
+                text += "Section " + std::to_string(i) +
+                        ". The software is licensed, not sold; you may use it with the maker's monitors and "
+                        "glasses.\n";
+            }
+            return new PopupEULAView(theme, shown, "End User License Agreement", text, "Agree", nullptr);
+        });
+        sheet.row({{host, "backdrop, card, scrolling text and the primary button"}});
+    }
 }
 
 bool renderLook(const ThemeKey& key, const QDir& out, lumora::platform::ManualQueue& queue) {
@@ -244,7 +458,13 @@ bool renderLook(const ThemeKey& key, const QDir& out, lumora::platform::ManualQu
         sheet.row({{download, "progress 0.6"}, {hovered, "progress 0.25, Cancel hovered"}});
     }
 
+    GalleryState state;
+    std::vector<std::function<void()>> later;
+    secondShare(sheet, theme, state, later);
+
     page.resize(sheet.size());
+    page.show();
+    for (const auto& open : later) open();
     QImage image(page.size(), QImage::Format_ARGB32);
     image.fill(pageColor(key));
     page.render(&image);

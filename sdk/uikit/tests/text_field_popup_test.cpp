@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QTest>
 #include <QTextEdit>
@@ -96,11 +95,9 @@ TEST(Placeholder, InvisibleButKeepsItsSpace) {
     });
     box->adjustSize();
     EXPECT_GE(box->width(), 400);
-    EXPECT_EQ(static_cast<QGraphicsOpacityEffect*>(box->placeholderWidget()->graphicsEffect())->opacity(),
-              0.0);
+    EXPECT_TRUE(box->placeholderWidget()->isHidden());
     box->setWhen(true);
-    EXPECT_EQ(static_cast<QGraphicsOpacityEffect*>(box->placeholderWidget()->graphicsEffect())->opacity(),
-              1.0);
+    EXPECT_FALSE(box->placeholderWidget()->isHidden());
     delete box;
 }
 
