@@ -1,8 +1,155 @@
+// The program: Contents/MacOS/lumora-center [--simulate [FILE]] [--exit-after-ms N].
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 
+#include "lumora/app/app_delegate.h"
+#include "lumora/app/brightness_overlay.h"
+#include "lumora/app/lumora_center_app.h"
+#include "lumora/app/media_key_event_tap_manager.h"
+#include "lumora/app/placeholder_window.h"
+#include "lumora/app/qt_main_queue.h"
 #include "lumora/contract/sdk_version.h"
+#include "lumora/platform/application_notifications.h"
+#include "lumora/platform/display_registry.h"
 
-int main() {
-    std::printf("Lumora Center %s\n", lumora::sdk::sdkVersionText());
-    return 0;
+namespace {
+
+using namespace lumora;
+
+int signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the event loop like any other quit, so the termination work runs.
+void quitOnTerminationSignals(QObject* parent) {
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return;
+    }
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, parent);
+    QObject::connect(notifier, &QSocketNotifier::activated, parent, [] {
+        char byte;
+        while (::read(signalPipe[0], &byte, 1) > 0) {
+        }
+        QCoreApplication::quit();
+    });
+}
+
+// Every change of the screens or their geometry is announced to the device finders.
+void announceScreenChanges(QApplication& application) {
+    const auto announce = [] {
+        platform::applicationNotificationCenter().post(platform::kDidChangeScreenParametersNotification, {});
+    };
+    const auto watch = [announce](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, qApp, announce);
+    };
+    for (QScreen* screen : QGuiApplication::screens()) {
+        watch(screen);
+    }
+    QObject::connect(&application, &QGuiApplication::screenAdded, qApp, [announce, watch](QScreen* screen) {
+        watch(screen);
+        announce();
+    });
+    QObject::connect(&application, &QGuiApplication::screenRemoved, qApp, announce);
+}
+
+std::optional<platform::DisplayBounds> boundsOfDisplay(std::uint32_t displayId) {
+    for (const auto& display : platform::displayRegistry()->onlineDisplays()) {
+        if (display.displayId == displayId) {
+            return display.bounds;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto options = app::StartupOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
+    if (!options.error.empty()) {
+        std::fprintf(stderr,
+                     "lumora-center: %s\nusage: lumora-center [--simulate [FILE]] [--exit-after-ms N]\n",
+                     options.error.c_str());
+        return 2;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(app::AppDelegate::kMainWindowTitle));
+    QApplication::setApplicationVersion(QString::fromUtf8(sdk::sdkVersionText()));
+    auto mainQueue = std::make_shared<app::QtMainQueue>();
+    platform::setMainQueue(mainQueue);
+
+    std::string reason;
+    const bool simulated = app::chooseSimulatedDisplays(options, &reason);
+    if (simulated) {
+        std::printf("Lumora Center %s: simulated screens (%s)\n", sdk::sdkVersionText(), reason.c_str());
+    } else if (options.simulate) {
+        std::fprintf(stderr, "lumora-center: %s\n", reason.c_str());
+        return 1;
+    } else {
+        std::printf("Lumora Center %s\n", sdk::sdkVersionText());
+    }
+    std::fflush(stdout);
+
+    std::unique_ptr<platform::NotificationCenter> crossProcess = platform::makeSessionBusNotificationCenter();
+    if (!crossProcess) {
+        crossProcess = std::make_unique<platform::InProcessNotificationCenter>();  // no session bus
+    }
+    auto& tap = app::MediaKeyEventTapManager::shared();
+    tap.setPoster([](const std::string& name, const app::MediaKeyEventTapManager::UserInfo& userInfo) {
+        app::LocalNotificationCenter::defaultCenter().post(name, userInfo);
+    });
+    auto overlay = std::make_shared<app::BrightnessOverlay>(mainQueue, boundsOfDisplay);
+    platform::setSharedBrightnessDisplay(overlay);
+
+    app::LumoraCenterApp lumora;  // every plug-in is loaded when this returns
+
+    app::AppDelegate delegate({crossProcess.get(), &tap, mainQueue});
+    delegate.attach();
+    delegate.applicationWillFinishLaunching();
+    app::PlaceholderWindow window(lumora.devicesList());
+    lumora.applicationSetting();
+    lumora.userPreferences();
+    lumora.softwareUpdateInformation();
+    window.show();
+    delegate.applicationDidFinishLaunching();
+    if (!lumora.userPreferences().isMediaKeyBrightnessControlEnabled()) {
+        tap.setEventTapEnabled(false);
+    }
+    // The window's start task, after the device reports queued during loading.
+    mainQueue->post([&lumora] { lumora.registerHostCallbacks(); });
+    mainQueue->post([&lumora, started] {
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                .count();
+        std::printf("Ready: %zu monitors, window shown, %lld ms\n",
+                    lumora.devicesList()->deviceList.get().size(), static_cast<long long>(elapsed));
+        std::fflush(stdout);
+    });
+
+    announceScreenChanges(application);
+    quitOnTerminationSignals(&application);
+    if (options.exitAfterMs) {
+        QTimer::singleShot(*options.exitAfterMs, &application, &QCoreApplication::quit);
+    }
+    const int status = application.exec();
+    platform::setSharedBrightnessDisplay(nullptr);
+    return status;
 }

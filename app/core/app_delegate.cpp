@@ -1,0 +1,183 @@
+#include "lumora/app/app_delegate.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+#include "lumora/app/media_key_event_tap_manager.h"
+#include "lumora/contract/bundle.h"
+#include "lumora/platform/dispatch.h"
+#include "lumora/platform/notification_center.h"
+
+namespace lumora::app {
+
+namespace {
+
+constexpr int kPopupWidth = 220;
+constexpr int kPopupHeight = 40;
+constexpr std::chrono::milliseconds kPopupTime{3000};
+constexpr std::chrono::milliseconds kResumeDelay{100};
+constexpr int kIconSize = 24;
+
+// "AppIcon" from the application's resources, drawn at 24 × 24; a null icon when there is none.
+QIcon appIcon() {
+    const QString path = QCoreApplication::applicationDirPath() + "/../Resources/AppIcon.png";
+    QPixmap source;
+    if (!QFile::exists(path) || !source.load(path)) {
+        return {};
+    }
+    QPixmap scaled(kIconSize, kIconSize);
+    scaled.fill(Qt::transparent);
+    QPainter painter(&scaled);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawPixmap(QRect(0, 0, kIconSize, kIconSize), source);
+    return QIcon(scaled);
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(Parts parts) : parts_(std::move(parts)) {}
+
+AppDelegate::~AppDelegate() {
+    *alive_ = false;
+    delete popup_;
+}
+
+platform::DispatchQueue& AppDelegate::mainQueue() const {
+    return parts_.mainQueue ? *parts_.mainQueue : platform::mainQueue();
+}
+
+MediaKeyEventTapManager& AppDelegate::tapManager() const {
+    return parts_.tapManager ? *parts_.tapManager : MediaKeyEventTapManager::shared();
+}
+
+void AppDelegate::attach() {
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, this,
+                     [this] { applicationShouldTerminateAfterLastWindowClosed(); });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { applicationWillTerminate(); });
+}
+
+void AppDelegate::applicationWillFinishLaunching() {
+    // Qt never merges windows into tabs by itself: there is nothing to turn off.
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window->isWindow() && !window->inherits("QMenu") && window != popup_) {
+            // The window is never zoomed or put into full screen.
+            window->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+            window->setWindowFlag(Qt::WindowFullscreenButtonHint, false);
+            break;
+        }
+    }
+    isWindowVisible_ = true;
+
+    statusItem_ = std::make_unique<QSystemTrayIcon>();
+    statusItem_->setIcon(appIcon());
+    statusItem_->setToolTip(kMainWindowTitle);
+    menu_ = std::make_unique<QMenu>();
+    QAction* resume = menu_->addAction(QStringLiteral("Resume"));
+    resume->setShortcut(QKeySequence(QStringLiteral("R")));
+    QObject::connect(resume, &QAction::triggered, this, [this] { resumeApp(); });
+    QAction* quitAction = menu_->addAction(QStringLiteral("Quit"));
+    quitAction->setShortcut(QKeySequence(QStringLiteral("Q")));
+    QObject::connect(quitAction, &QAction::triggered, this, [this] { quit(); });
+    statusItem_->setContextMenu(menu_.get());
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        statusItem_->show();
+    }
+
+    tapManager().startEventTap();
+}
+
+bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed() {
+    if (!isWindowVisible_) {
+        return false;
+    }
+    isWindowVisible_ = false;
+    activationPolicy_ = ActivationPolicy::accessory;
+    showPopupFromStatusMenuItem();
+    return false;
+}
+
+void AppDelegate::showPopupFromStatusMenuItem() {
+    if (!statusItem_) {
+        return;
+    }
+    // Just under the item where the system tells its place, else at the top left.
+    const QRect item = statusItem_->geometry();
+    const QPoint origin = item.isValid() ? QPoint(item.x(), item.y() + item.height()) : QPoint(0, 0);
+
+    auto* window = new QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    window->setObjectName("BackgroundPopup");
+    window->move(origin);
+    window->setFixedSize(kPopupWidth, kPopupHeight);
+    auto* layout = new QHBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(QString::fromUtf8(kPopupMessage), window);
+    label->setAlignment(Qt::AlignCenter);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    label->setStyleSheet(
+        "QLabel { background: rgba(0, 0, 0, 217); color: white; border-radius: 8px; font-size: 14px;"
+        " padding-left: 8px; padding-right: 8px; }");
+    layout->addWidget(label);
+    window->show();
+    window->raise();
+
+    delete popup_;
+    popup_ = window;
+    std::weak_ptr<bool> alive = alive_;
+    mainQueue().postAfter(kPopupTime, [this, alive, window] {
+        if (alive.lock() && popup_ == window) {
+            window->hide();
+        }
+    });
+}
+
+void AppDelegate::resumeApp() {
+    activationPolicy_ = ActivationPolicy::regular;
+    std::weak_ptr<bool> alive = alive_;
+    mainQueue().postAfter(kResumeDelay, [this, alive] {
+        if (alive.lock()) {
+            bringMainWindowToFront();
+        }
+    });
+}
+
+void AppDelegate::bringMainWindowToFront() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->windowTitle() == QString::fromUtf8(kMainWindowTitle)) {
+            window->show();
+            window->raise();
+            window->activateWindow();
+            return;
+        }
+    }
+}
+
+void AppDelegate::quit() {
+    sendQuitToGlasses();
+    QCoreApplication::quit();
+}
+
+void AppDelegate::applicationWillTerminate() {
+    tapManager().removeEventTap();
+    sendQuitToGlasses();
+}
+
+void AppDelegate::sendQuitToGlasses() {
+    if (parts_.crossProcess) {
+        parts_.crossProcess->post(kGlassesMessage, {{"method", "Quit"}, {"param", ""}});
+    }
+}
+
+}  // namespace lumora::app

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lumora/app/app_data_manager.h"
+#include "lumora/app/brightness_adjuster.h"
+#include "lumora/app/devices_view_model.h"
+#include "lumora/app/host_service.h"
+#include "lumora/app/local_notification_center.h"
+#include "lumora/app/media_key_event_tap_manager.h"
+#include "lumora/app/plugin_manager.h"
+#include "lumora/app/application_setting.h"
+#include "lumora/app/user_preferences.h"
+#include "lumora/contract/observable.h"
+
+namespace lumora::platform {
+class Clock;
+class DispatchQueue;
+class DisplaySettings;
+class UserDefaults;
+}  // namespace lumora::platform
+
+namespace lumora::sdk {
+class HIDManagerAPI;
+class HotkeyAPI;
+class MouseEventMonitor;
+class SoftwareUpdateInformation;
+}  // namespace lumora::sdk
+
+namespace lumora::app {
+
+// The command line of the program.
+struct StartupOptions {
+    bool simulate = false;           // --simulate [FILE]: simulated screens even with real monitors
+    std::string simulationFile;      // FILE of --simulate: another definition, screen set or folder
+    std::optional<int> exitAfterMs;  // --exit-after-ms N: quit N ms after the event loop started
+    std::string error;               // set when the arguments cannot be used
+
+    static StartupOptions parse(const std::vector<std::string>& arguments);
+};
+
+// Whether the process runs on simulated screens, chosen before the plug-ins load: simulated when
+// asked, or when no DDC/CI monitor of this machine can be reached. False when the definitions could
+// not be loaded (the process then stays on the real registry).
+bool chooseSimulatedDisplays(const StartupOptions& options, std::string* reason);
+
+// The main application's object graph, built in a fixed order before any window exists; the
+// plug-ins are loaded when the constructor returns. Main queue only.
+class LumoraCenterApp {
+public:
+    static constexpr const char* kBrightnessQueueLabel = "com.kavo.display.LCX_BrightnessAdjustment";
+
+    // What tests replace; every null field is the process's own.
+    struct Environment {
+        PluginManagerEnvironment plugins;
+        sdk::LoggerPtr logger;                                     // null: the application's FileLogger
+        std::shared_ptr<IAppDataManager> appDataManager;           // null: AppDataManager(logger)
+        std::shared_ptr<platform::DispatchQueue> brightnessQueue;  // null: a serial queue of its own
+        MediaKeyEventTapManager* tapManager = nullptr;
+        platform::Clock* clock = nullptr;
+        platform::UserDefaults* userDefaults = nullptr;
+        std::shared_ptr<platform::DisplaySettings> displaySettings;
+        LocalNotificationCenter* notificationCenter = nullptr;
+        std::shared_ptr<platform::DispatchQueue> mainQueue;
+    };
+
+    LumoraCenterApp();
+    explicit LumoraCenterApp(Environment environment);
+    ~LumoraCenterApp();
+
+    // The start task of the window: the brightness observer, then the host's four dispatchers.
+    void registerHostCallbacks();
+    void observeBrightnessNotification();
+
+    const std::shared_ptr<DevicesViewModel>& devicesList() const { return devicesList_; }
+    const std::shared_ptr<PluginManager>& pluginManager() const { return pluginManager_; }
+    const std::shared_ptr<HostService>& host() const { return host_; }
+    const std::shared_ptr<BrightnessAdjuster>& brightness() const { return brightness_; }
+    const sdk::LoggerPtr& logger() const { return logger_; }
+    const std::string& dataFolder() const { return dataFolder_; }
+    const std::shared_ptr<sdk::MouseEventMonitor>& mouseEventMonitor() const { return mouseEventMonitor_; }
+    const std::shared_ptr<sdk::HIDManagerAPI>& hidAPI() const { return hidAPI_; }
+    const std::shared_ptr<sdk::HotkeyAPI>& hotkeyAPI() const { return hotkeyAPI_; }
+
+    // Created on first use, then kept.
+    ApplicationSetting& applicationSetting();
+    UserPreferences& userPreferences();
+    const std::shared_ptr<sdk::SoftwareUpdateInformation>& softwareUpdateInformation();
+
+private:
+    LocalNotificationCenter& notificationCenter() const;
+    void logDeviceList(const std::vector<sdk::LumoraDevicePtr>& devices) const;
+
+    Environment environment_;
+    std::shared_ptr<DevicesViewModel> devicesList_;
+    std::shared_ptr<platform::DispatchQueue> brightnessAdjustmentQueue_;
+    std::shared_ptr<BrightnessAdjuster> brightness_;
+    std::unique_ptr<ApplicationSetting> applicationSetting_;
+    std::unique_ptr<UserPreferences> userPreferences_;
+    std::shared_ptr<sdk::SoftwareUpdateInformation> softwareUpdateInformation_;
+    std::shared_ptr<sdk::MouseEventMonitor> mouseEventMonitor_;
+    std::shared_ptr<sdk::HIDManagerAPI> hidAPI_;
+    std::shared_ptr<sdk::HotkeyAPI> hotkeyAPI_;
+    sdk::LoggerPtr logger_;
+    std::shared_ptr<IAppDataManager> appDataManager_;
+    sdk::EventCollectorPtr eventCollector_;
+    std::string dataFolder_;
+    std::shared_ptr<PluginManager> pluginManager_;
+    std::shared_ptr<HostService> host_;
+    std::vector<sdk::Connection> observers_;  // never removed while the application runs
+    sdk::Connection deviceLog_;
+};
+
+}  // namespace lumora::app

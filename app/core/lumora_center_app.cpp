@@ -1,0 +1,194 @@
+#include "lumora/app/lumora_center_app.h"
+
+#include <charconv>
+
+#include "lumora/app/console_event_collector.h"
+#include "lumora/app/file_logger.h"
+#include "lumora/contract/hid_manager.h"
+#include "lumora/contract/hotkey_manager.h"
+#include "lumora/contract/mouse_event_monitor.h"
+#include "lumora/monitor/display_manager.h"
+#include "lumora/monitor/monitor_c_api.h"
+#include "lumora/monitor/vcp_api.h"
+#include "lumora/platform/clock.h"
+#include "lumora/platform/display_settings.h"
+#include "lumora/platform/serial_queue.h"
+#include "lumora/platform/user_defaults.h"
+#include "lumora/update/software_update_information.h"
+
+namespace lumora::app {
+
+StartupOptions StartupOptions::parse(const std::vector<std::string>& arguments) {
+    StartupOptions options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--simulate") {
+            options.simulate = true;
+            // An optional file: the next argument unless it is another option.
+            if (i + 1 < arguments.size() && arguments[i + 1].rfind("--", 0) != 0) {
+                options.simulationFile = arguments[++i];
+            }
+        } else if (argument.rfind("--simulate=", 0) == 0) {
+            options.simulate = true;
+            options.simulationFile = argument.substr(11);
+        } else if (argument == "--exit-after-ms" && i + 1 < arguments.size()) {
+            const std::string& text = arguments[++i];
+            int value = -1;
+            const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value < 0) {
+                options.error = "--exit-after-ms needs a number of milliseconds, not \"" + text + "\"";
+                return options;
+            }
+            options.exitAfterMs = value;
+        } else {
+            options.error = "unknown argument \"" + argument + "\"";
+            return options;
+        }
+    }
+    return options;
+}
+
+namespace {
+
+// A real monitor counts when its display is bound to a channel that answers a brightness read.
+bool reachableRealMonitor() {
+    sdk::VCPAPI api;
+    for (const auto& display : sdk::DisplayManager::shared().prepareAllMonitors().displays) {
+        if (!display->arm64ddc || !display->arm64avService) {
+            continue;
+        }
+        std::uint32_t current = 0;
+        std::uint32_t maximum = 0;
+        const auto cell = std::make_shared<sdk::ChannelCell>(display->arm64avService);
+        if (api.GetVCPFeatureInternal(cell, sdk::vcp::kBrightness, current, maximum)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool chooseSimulatedDisplays(const StartupOptions& options, std::string* reason) {
+    if (!options.simulate && reachableRealMonitor()) {
+        return false;
+    }
+    const char* file = options.simulationFile.empty() ? nullptr : options.simulationFile.c_str();
+    if (!UseSimulatedDisplays(file)) {
+        if (reason) {
+            *reason = "no simulated screens could be loaded from " +
+                      (file ? options.simulationFile : std::string("the shipped definitions"));
+        }
+        return false;
+    }
+    if (reason) {
+        *reason = options.simulate ? "asked for" : "no DDC/CI monitor reachable";
+    }
+    return true;
+}
+
+LumoraCenterApp::LumoraCenterApp() : LumoraCenterApp(Environment{}) {}
+
+LumoraCenterApp::LumoraCenterApp(Environment environment) : environment_(std::move(environment)) {
+    platform::Clock& clock = environment_.clock ? *environment_.clock : platform::systemClock();
+    // The order matters: each object exists before the ones that are handed it.
+    devicesList_ = std::make_shared<DevicesViewModel>();
+    brightnessAdjustmentQueue_ = environment_.brightnessQueue
+                                     ? environment_.brightnessQueue
+                                     : std::make_shared<platform::SerialQueue>(kBrightnessQueueLabel);
+    brightness_ = std::make_shared<BrightnessAdjuster>(BrightnessAdjuster::Parts{
+        devicesList_, nullptr, brightnessAdjustmentQueue_, environment_.tapManager, &clock, {}});
+    mouseEventMonitor_ = std::make_shared<sdk::MouseEventMonitor>();
+    hidAPI_ = std::make_shared<sdk::HIDManagerAPI>(sdk::HIDManager::shared());
+    hotkeyAPI_ = std::make_shared<sdk::HotkeyAPI>(sdk::HotkeyManager::shared());
+    logger_ = environment_.logger ? environment_.logger : std::make_shared<FileLogger>();
+    appDataManager_ =
+        environment_.appDataManager ? environment_.appDataManager : std::make_shared<AppDataManager>(logger_);
+    appDataManager_->createFolders();  // a failure is logged by the manager; start-up goes on
+    eventCollector_ = std::make_shared<ConsoleEventCollector>();
+    dataFolder_ = appDataManager_->appBaseUrl().string();
+    while (dataFolder_.size() > 1 && dataFolder_.back() == '/') {
+        dataFolder_.pop_back();
+    }
+    brightness_->setLogger(logger_);
+    pluginManager_ =
+        std::make_shared<PluginManager>(logger_, eventCollector_, appDataManager_, environment_.plugins);
+
+    HostServiceParts parts;
+    parts.dataFolder = dataFolder_;
+    parts.logger = logger_;
+    parts.pluginManager = pluginManager_;
+    parts.devicesList = devicesList_;
+    parts.mouseEventMonitor = mouseEventMonitor_;
+    parts.hotkeyAPI = hotkeyAPI_;
+    parts.hidAPI = hidAPI_;
+    parts.displaySettings = environment_.displaySettings
+                                ? environment_.displaySettings
+                                : std::make_shared<platform::SimulatedDisplaySettings>();
+    parts.notificationCenter = environment_.notificationCenter;
+    parts.mainQueue = environment_.mainQueue;
+    host_ = HostService::create(std::move(parts));
+
+    // What the finders report shows in the service log.
+    deviceLog_ = devicesList_->deviceList.observe([this](const auto& devices) { logDeviceList(devices); });
+    pluginManager_->loadPlugins(host_);
+}
+
+LumoraCenterApp::~LumoraCenterApp() = default;
+
+LocalNotificationCenter& LumoraCenterApp::notificationCenter() const {
+    return environment_.notificationCenter ? *environment_.notificationCenter
+                                           : LocalNotificationCenter::defaultCenter();
+}
+
+void LumoraCenterApp::logDeviceList(const std::vector<sdk::LumoraDevicePtr>& devices) const {
+    std::string text = "Monitors: " + std::to_string(devices.size());
+    for (const auto& device : devices) {
+        const auto id = device->deviceInformation().find("DisplayId");
+        text += "; " + device->deviceName() + " (display " +
+                (id == device->deviceInformation().end() ? std::string("?") : id->second) + ")";
+    }
+    logger_->log(sdk::LoggerLevel::Information, "MainApp", text);
+}
+
+void LumoraCenterApp::registerHostCallbacks() {
+    observeBrightnessNotification();
+    host_->registerMouseEventCallback();
+    host_->registerHotkeyCallback();
+    host_->registerHIDDeviceCallbacks();
+}
+
+void LumoraCenterApp::observeBrightnessNotification() {
+    std::weak_ptr<BrightnessAdjuster> weak = brightness_;
+    observers_.push_back(
+        notificationCenter().observe(kBrightnessNotification, [weak](const Notification& notification) {
+            if (const auto adjuster = weak.lock()) {
+                adjuster->handleBrightnessNotification(notification.userInfo);
+            }
+        }));
+}
+
+ApplicationSetting& LumoraCenterApp::applicationSetting() {
+    if (!applicationSetting_) {
+        applicationSetting_ = std::make_unique<ApplicationSetting>();
+    }
+    return *applicationSetting_;
+}
+
+UserPreferences& LumoraCenterApp::userPreferences() {
+    if (!userPreferences_) {
+        userPreferences_ = std::make_unique<UserPreferences>(
+            environment_.userDefaults ? *environment_.userDefaults : platform::standardUserDefaults());
+    }
+    return *userPreferences_;
+}
+
+const std::shared_ptr<sdk::SoftwareUpdateInformation>& LumoraCenterApp::softwareUpdateInformation() {
+    if (!softwareUpdateInformation_) {
+        softwareUpdateInformation_ =
+            sdk::SoftwareUpdateInformation::create("UpdateInformation.txt", true, true);
+    }
+    return softwareUpdateInformation_;
+}
+
+}  // namespace lumora::app

@@ -1,0 +1,276 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "lumora/app/app_data_manager.h"
+#include "lumora/app/lumora_center_app.h"
+#include "lumora/contract/file_logger.h"
+#include "lumora/platform/manual_queue.h"
+#include "lumora/platform/paths.h"
+#include "lumora/platform/simulated_media_key_tap.h"
+#include "lumora/platform/simulated_monitor.h"
+#include "lumora/platform/simulated_screens.h"
+#include "lumora/platform/user_defaults.h"
+
+namespace lumora::app {
+namespace {
+
+namespace mk = platform::media_keys;
+using ::testing::HasSubstr;
+using ::testing::SizeIs;
+
+std::filesystem::path shippedMonitors() {
+    return std::filesystem::path(LUMORA_SOURCE_DIR) / "resources/LumoraCenter/SimulatedMonitors";
+}
+
+class QuietLogger final : public sdk::ILogger {
+public:
+    sdk::LoggerLevel miniumLogLevel() const override { return sdk::LoggerLevel::Trace; }
+    void setMiniumLogLevel(sdk::LoggerLevel) override {}
+    void log(sdk::LoggerLevel, const std::string& message) override { lines.push_back(message); }
+    void log(sdk::LoggerLevel, const std::string& tag, const std::string& message) override {
+        lines.push_back(tag + ";" + message);
+    }
+    bool initLogFile(const std::string&) override { return true; }
+    std::vector<std::string> lines;
+};
+
+// The whole graph on the simulated screens, with the real plug-in folder of the build.
+class StartupFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousQueue_ = platform::mainQueuePtr();
+        platform::setMainQueue(queue);
+        screens = platform::loadSimulatedScreens(shippedMonitors());
+        ASSERT_THAT(screens, SizeIs(2));
+        previousRegistry_ = platform::displayRegistry();
+        platform::setDisplayRegistry(std::make_shared<platform::SimulatedDisplayRegistry>(screens));
+    }
+    void TearDown() override {
+        app.reset();
+        platform::setDisplayRegistry(previousRegistry_);
+        platform::setMainQueue(previousQueue_);
+    }
+
+    void start(std::filesystem::path frameworks = LUMORA_FRAMEWORKS_DIR) {
+        LumoraCenterApp::Environment environment;
+        environment.plugins.frameworksFolder = std::move(frameworks);
+        environment.plugins.mainQueue = queue;
+        environment.logger = logger;
+        environment.appDataManager =
+            std::make_shared<AppDataManager>(logger, data.path(), sdk::sharedFileLogger());
+        environment.brightnessQueue = brightnessQueue;
+        environment.tapManager = &tap;
+        environment.userDefaults = &defaults;
+        environment.notificationCenter = &centre;
+        environment.mainQueue = queue;
+        app = std::make_unique<LumoraCenterApp>(std::move(environment));
+        queue->runUntilIdle();  // the device reports made while loading
+        tap.startEventTap();
+    }
+
+    std::shared_ptr<platform::SimulatedMonitor> monitorOfDisplay(const std::string& displayId) {
+        for (const auto& screen : screens) {
+            if (std::to_string(screen.displayId) == displayId) {
+                service->setMouseLocation(platform::ScreenPoint{screen.bounds.x + 10, screen.bounds.y + 10});
+                return std::static_pointer_cast<platform::SimulatedMonitor>(screen.channel);
+            }
+        }
+        return nullptr;
+    }
+
+    std::shared_ptr<platform::ManualQueue> queue = std::make_shared<platform::ManualQueue>();
+    std::shared_ptr<platform::ManualQueue> brightnessQueue = std::make_shared<platform::ManualQueue>();
+    std::shared_ptr<platform::SimulatedMediaKeyTapService> service =
+        std::make_shared<platform::SimulatedMediaKeyTapService>();
+    LocalNotificationCenter centre;
+    MediaKeyEventTapManager tap{
+        service, [] { return platform::displayRegistry()->onlineDisplays(); },
+        [this](const std::string& name, const MediaKeyEventTapManager::UserInfo& info) {
+            centre.post(name, info);
+        }};
+    platform::MemoryUserDefaults defaults;
+    std::shared_ptr<QuietLogger> logger = std::make_shared<QuietLogger>();
+    platform::TemporaryFolder data;
+    std::vector<platform::SimulatedScreen> screens;
+    std::unique_ptr<LumoraCenterApp> app;
+
+private:
+    std::shared_ptr<platform::DispatchQueue> previousQueue_;
+    std::shared_ptr<platform::DisplayRegistry> previousRegistry_;
+};
+
+TEST_F(StartupFixture, LoadsTheFinderAndABrightnessKeyRaisesTheMonitorUnderThePointer) {
+    start();
+    ASSERT_THAT(app->pluginManager()->deviceFinderPlugins(), SizeIs(1));
+    EXPECT_EQ(app->pluginManager()->deviceFinderPlugins()[0]->pluginMetadata().pluginName, "DisplayFinder");
+    const auto& devices = app->devicesList()->deviceList.get();
+    ASSERT_THAT(devices, SizeIs(2));
+    EXPECT_EQ(app->dataFolder(), data.path().string());
+
+    app->registerHostCallbacks();
+    const auto monitor = monitorOfDisplay(devices[0]->deviceInformation().at("DisplayId"));
+    ASSERT_TRUE(monitor);
+    const auto before = monitor->vcp(0x10)->current;
+    EXPECT_FALSE(service->injectMediaKey(mk::kBrightnessUp, false)) << "swallowed over an external screen";
+    brightnessQueue->runUntilIdle();
+    EXPECT_EQ(monitor->vcp(0x10)->current, (before / 10 + 1) * 10);
+    EXPECT_FALSE(tap.isAdjustingBrightness);
+}
+
+TEST_F(StartupFixture, BeforeTheStartTaskAPressIsDroppedWithoutBlockingLaterOnes) {
+    start();
+    const auto monitor =
+        monitorOfDisplay(app->devicesList()->deviceList.get()[0]->deviceInformation().at("DisplayId"));
+    const auto before = monitor->vcp(0x10)->current;
+    EXPECT_FALSE(service->injectMediaKey(mk::kBrightnessDown, false));
+    EXPECT_EQ(brightnessQueue->pendingCount(), 0u);
+    EXPECT_FALSE(tap.isAdjustingBrightness) << "no observer took it";
+
+    app->registerHostCallbacks();
+    service->injectMediaKey(mk::kBrightnessDown, false);
+    brightnessQueue->runUntilIdle();
+    EXPECT_EQ(monitor->vcp(0x10)->current, before % 10 == 0 ? before - 10 : before / 10 * 10 - 10);
+}
+
+TEST_F(StartupFixture, WithoutPluginFilesStartUpCompletesEmpty) {
+    platform::TemporaryFolder empty;
+    start(empty.path());
+    EXPECT_TRUE(app->pluginManager()->deviceFinderPlugins().empty());
+    EXPECT_TRUE(app->pluginManager()->functionPlugins().empty());
+    EXPECT_TRUE(app->devicesList()->deviceList.get().empty());
+    EXPECT_TRUE(app->userPreferences().isMediaKeyBrightnessControlEnabled()) << "on by default";
+    EXPECT_FALSE(app->applicationSetting().isShowingBusyView.get());
+}
+
+TEST(UserPreferencesTest, BrightnessKeysSettingIsKeptInTheDefaultsFile) {
+    platform::TemporaryFolder folder;
+    const auto file = folder.path() / "user-defaults.json";
+    {
+        platform::JsonFileUserDefaults defaults(file);
+        UserPreferences preferences(defaults);
+        EXPECT_TRUE(preferences.isMediaKeyBrightnessControlEnabled());
+        preferences.setIsMediaKeyBrightnessControlEnabled(false);
+    }
+    platform::JsonFileUserDefaults reread(file);
+    EXPECT_FALSE(UserPreferences(reread).isMediaKeyBrightnessControlEnabled());
+    std::ifstream stream(file);
+    const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    EXPECT_THAT(text, HasSubstr("\"isMediaKeyBrightnessControlEnabled\""));
+}
+
+TEST(StartupOptionsTest, CommandLine) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool simulate;
+        std::string file;
+        std::optional<int> exitAfter;
+        bool error;
+    } cases[] = {
+        {{}, false, "", std::nullopt, false},
+        {{"--simulate"}, true, "", std::nullopt, false},
+        {{"--simulate", "a.json"}, true, "a.json", std::nullopt, false},
+        {{"--simulate", "--exit-after-ms", "250"}, true, "", 250, false},
+        {{"--exit-after-ms", "12x"}, false, "", std::nullopt, true},
+        {{"--exit-after-ms", "-1"}, false, "", std::nullopt, true},
+        {{"--bogus"}, false, "", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        const auto options = StartupOptions::parse(c.arguments);
+        const auto text = ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(options.error.empty(), !c.error) << text;
+        if (c.error) continue;
+        EXPECT_EQ(options.simulate, c.simulate) << text;
+        EXPECT_EQ(options.simulationFile, c.file) << text;
+        EXPECT_EQ(options.exitAfterMs, c.exitAfter) << text;
+    }
+}
+
+// The program itself, started as a person would, offscreen on the simulated monitors.
+struct Run {
+    int status = -1;
+    std::string output;
+};
+
+Run runProgram(const std::filesystem::path& dataFolder, const std::vector<std::string>& arguments,
+               bool terminate) {
+    int out[2];
+    if (::pipe(out) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("LUMORA_DATA_DIR", dataFolder.c_str(), 1);
+        std::vector<char*> argv{const_cast<char*>(LUMORA_CENTER_PROGRAM)};
+        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(LUMORA_CENTER_PROGRAM, argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    Run run;
+    char buffer[512];
+    ssize_t got;
+    bool signalled = false;
+    while ((got = ::read(out[0], buffer, sizeof buffer)) > 0) {
+        run.output.append(buffer, static_cast<std::size_t>(got));
+        if (terminate && !signalled && run.output.find("Ready:") != std::string::npos) {
+            ::kill(child, SIGTERM);
+            signalled = true;
+        }
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+std::string decryptedLog(const std::filesystem::path& dataFolder) {
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(dataFolder / "Logs")) {
+        std::ifstream stream(entry.path());
+        std::string line;
+        while (std::getline(stream, line)) {
+            if (const auto plain = sdk::FileLogger::decryptRecord(sdk::KavoCryptKeys{}, line))
+                text += *plain + "\n";
+        }
+    }
+    return text;
+}
+
+TEST(ProgramTest, SimulatedStartFindsBothMonitorsAndExitsAfterTheGivenTime) {
+    platform::TemporaryFolder data;
+    const auto run = runProgram(data.path(), {"--simulate", "--exit-after-ms", "200"}, false);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("simulated screens"));
+    EXPECT_THAT(run.output, HasSubstr("Ready: 2 monitors"));
+    const auto log = decryptedLog(data.path());
+    EXPECT_THAT(log, HasSubstr("MainApp;Monitors: 2;"));
+    EXPECT_THAT(log, HasSubstr("NK27QG"));
+    EXPECT_THAT(log, HasSubstr("KR32U"));
+}
+
+TEST(ProgramTest, QuitsCleanlyOnSigterm) {
+    platform::TemporaryFolder data;
+    const auto run = runProgram(data.path(), {"--simulate"}, true);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("Ready:"));
+}
+
+TEST(ProgramTest, AnUnusableDefinitionOrArgumentFailsWithAMessage) {
+    platform::TemporaryFolder data;
+    EXPECT_EQ(runProgram(data.path(), {"--simulate", (data.path() / "missing.json").string()}, false).status,
+              1);
+    EXPECT_EQ(runProgram(data.path(), {"--exit-after-ms", "soon"}, false).status, 2);
+}
+
+}  // namespace
+}  // namespace lumora::app
