@@ -15,17 +15,10 @@
 #include "lumora/platform/manual_queue.h"
 #include "lumora/platform/notification_center.h"
 #include "lumora/platform/simulated_media_key_tap.h"
+#include "test_support.h"
 
 namespace lumora::app {
 namespace {
-
-QApplication& qtApplication() {
-    static int argc = 1;
-    static char name[] = "app_startup_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = new QApplication(argc, argv);
-    return *application;
-}
 
 // Counts the posts of a centre and what they carried.
 class RecordingCentre final : public platform::NotificationCenter {
@@ -42,7 +35,7 @@ public:
 class DelegateFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        qtApplication();
+        testing::ensureQtApplication();
         window = std::make_unique<QWidget>();
         window->setWindowTitle("Kavo Lumora Center");
         window->show();

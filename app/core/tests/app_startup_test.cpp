@@ -16,6 +16,7 @@
 #include "lumora/platform/simulated_monitor.h"
 #include "lumora/platform/simulated_screens.h"
 #include "lumora/platform/user_defaults.h"
+#include "test_support.h"
 
 namespace lumora::app {
 namespace {
@@ -27,18 +28,6 @@ using ::testing::SizeIs;
 std::filesystem::path shippedMonitors() {
     return std::filesystem::path(LUMORA_SOURCE_DIR) / "resources/LumoraCenter/SimulatedMonitors";
 }
-
-class QuietLogger final : public sdk::ILogger {
-public:
-    sdk::LoggerLevel miniumLogLevel() const override { return sdk::LoggerLevel::Trace; }
-    void setMiniumLogLevel(sdk::LoggerLevel) override {}
-    void log(sdk::LoggerLevel, const std::string& message) override { lines.push_back(message); }
-    void log(sdk::LoggerLevel, const std::string& tag, const std::string& message) override {
-        lines.push_back(tag + ";" + message);
-    }
-    bool initLogFile(const std::string&) override { return true; }
-    std::vector<std::string> lines;
-};
 
 // The whole graph on the simulated screens, with the real plug-in folder of the build.
 class StartupFixture : public ::testing::Test {
@@ -95,7 +84,7 @@ protected:
             centre.post(name, info);
         }};
     platform::MemoryUserDefaults defaults;
-    std::shared_ptr<QuietLogger> logger = std::make_shared<QuietLogger>();
+    std::shared_ptr<testing::RecordingLogger> logger = std::make_shared<testing::RecordingLogger>();
     platform::TemporaryFolder data;
     std::vector<platform::SimulatedScreen> screens;
     std::unique_ptr<LumoraCenterApp> app;

@@ -8,6 +8,7 @@
 #include "lumora/platform/manual_queue.h"
 #include "lumora/platform/simulated_media_key_tap.h"
 #include "lumora/platform/simulated_monitor.h"
+#include "test_support.h"
 
 namespace lumora::app {
 namespace {
@@ -132,21 +133,12 @@ TEST(TapRefused, NoTapIsMadeAndKeysPass) {
     EXPECT_TRUE(service->injectMediaKey(mk::kBrightnessUp, false));
 }
 
-class CountingLogger final : public sdk::ILogger {
-public:
-    sdk::LoggerLevel miniumLogLevel() const override { return sdk::LoggerLevel::Trace; }
-    void setMiniumLogLevel(sdk::LoggerLevel) override {}
-    void log(sdk::LoggerLevel, const std::string& message) override { lines.push_back(message); }
-    void log(sdk::LoggerLevel, const std::string& tag, const std::string& message) override {
-        lines.push_back(tag + "|" + message);
-    }
-    bool initLogFile(const std::string&) override { return true; }
-    bool has(const std::string& part) const {
-        return std::any_of(lines.begin(), lines.end(),
-                           [&](const auto& l) { return l.find(part) != std::string::npos; });
-    }
-    std::vector<std::string> lines;
-};
+// Whether any logged line holds the text.
+bool logged(const testing::RecordingLogger& logger, const std::string& part) {
+    const auto lines = logger.lines();
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const auto& line) { return line.message.find(part) != std::string::npos; });
+}
 
 std::shared_ptr<platform::SimulatedMonitor> shippedMonitor(const char* file) {
     return platform::SimulatedMonitor::fromFile(std::filesystem::path(LUMORA_SOURCE_DIR) /
@@ -185,7 +177,7 @@ protected:
     std::shared_ptr<platform::SimulatedMonitor> second = shippedMonitor("KR32U.json");
     std::shared_ptr<DevicesViewModel> devices = std::make_shared<DevicesViewModel>();
     std::shared_ptr<platform::ManualQueue> queue = std::make_shared<platform::ManualQueue>();
-    std::shared_ptr<CountingLogger> logger = std::make_shared<CountingLogger>();
+    std::shared_ptr<testing::RecordingLogger> logger = std::make_shared<testing::RecordingLogger>();
     std::shared_ptr<platform::RecordingBrightnessDisplay> display =
         std::make_shared<platform::RecordingBrightnessDisplay>();
     platform::ManualClock clock;
@@ -208,7 +200,8 @@ TEST_F(AdjusterFixture, UpRaisesTheMonitorToTheNextTenAndShowsIt) {
     EXPECT_EQ(shown.total, 100u);
     EXPECT_FALSE(shown.locked);
     EXPECT_FALSE(manager.isAdjustingBrightness);
-    EXPECT_TRUE(logger->has("MainApp;Fetched latest brightness values: currentValue = 60, maxValue = 100"));
+    EXPECT_TRUE(
+        logged(*logger, "MainApp;Fetched latest brightness values: currentValue = 60, maxValue = 100"));
 
     press(3, "down");
     EXPECT_EQ(level(second), 10) << "from 25 down to 10";
@@ -220,7 +213,7 @@ TEST_F(AdjusterFixture, TheReadIsCachedForSixtySecondsForTheSameMonitor) {
     clock.advance(std::chrono::seconds(59));
     press(2, "up");
     EXPECT_EQ(level(first), 80) << "the cached 70 is stepped, the change is not seen";
-    EXPECT_TRUE(logger->has("MainApp;Using cached brightness values: currentValue = 70, maxValue = 100"));
+    EXPECT_TRUE(logged(*logger, "MainApp;Using cached brightness values: currentValue = 70, maxValue = 100"));
 
     clock.advance(std::chrono::seconds(61));
     first->setVcp(0x10, {40, 100});
@@ -237,7 +230,7 @@ TEST_F(AdjusterFixture, FirstStepAfterStartReadsWhateverTheNumber) {
     devices->deviceList.set({device("NK27QG", "0", first)});
     press(0, "down");
     EXPECT_EQ(level(first), 50);
-    EXPECT_TRUE(logger->has("Fetched latest"));
+    EXPECT_TRUE(logged(*logger, "Fetched latest"));
 }
 
 TEST_F(AdjusterFixture, ThePendingMarkClearsOnEveryPath) {
@@ -249,7 +242,7 @@ TEST_F(AdjusterFixture, ThePendingMarkClearsOnEveryPath) {
         adjuster->handleBrightnessNotification(info);
         EXPECT_FALSE(manager.isAdjustingBrightness);
     }
-    EXPECT_TRUE(logger->has("MainApp|Invalid or missing userInfo in BrightnessNotification"));
+    EXPECT_TRUE(logged(*logger, "MainApp;Invalid or missing userInfo in BrightnessNotification"));
     EXPECT_EQ(queue->pendingCount(), 0u);
 
     press(9, "up");  // no such monitor
@@ -263,7 +256,7 @@ TEST_F(AdjusterFixture, ThePendingMarkClearsOnEveryPath) {
     first->setSilent(true);
     press(2, "up");  // the read fails
     EXPECT_FALSE(manager.isAdjustingBrightness);
-    EXPECT_TRUE(logger->has("MainApp;Failed to get brightness value"));
+    EXPECT_TRUE(logged(*logger, "MainApp;Failed to get brightness value"));
     EXPECT_TRUE(display->shown().empty());
 
     first->setSilent(false);
