@@ -49,19 +49,6 @@ private:
 
 }  // namespace
 
-DropdownHeadButton::DropdownHeadButton(ThemeEnvironment& theme, DropdownMainButtonStyle style,
-                                       QWidget* parent)
-    : ThemedButton(theme, QString(), parent), style_(std::move(style)) {
-    setFixedSize(points(style_.width), points(style_.height));
-}
-
-void DropdownHeadButton::setStyle(DropdownMainButtonStyle style) {
-    style_ = std::move(style);
-    update();
-}
-
-DropdownHeadLook DropdownHeadButton::currentLook() const { return style_.look(configuration(), theme()); }
-
 void DropdownHeadButton::paintEvent(QPaintEvent*) {
     const DropdownHeadLook look = currentLook();
     QPainter painter(this);
@@ -105,19 +92,6 @@ void DropdownHeadButton::paintEvent(QPaintEvent*) {
     }
 }
 
-DropdownRowButton::DropdownRowButton(ThemeEnvironment& theme, DropdownExpandButtonStyle style,
-                                     const QString& title, QWidget* parent)
-    : ThemedButton(theme, title, parent), style_(std::move(style)) {
-    setFixedSize(points(style_.width), points(style_.height));
-}
-
-void DropdownRowButton::setStyle(DropdownExpandButtonStyle style) {
-    style_ = std::move(style);
-    update();
-}
-
-DropdownRowLook DropdownRowButton::currentLook() const { return style_.look(configuration(), theme()); }
-
 void DropdownRowButton::paintEvent(QPaintEvent*) {
     const DropdownRowLook look = currentLook();
     QPainter painter(this);
@@ -149,7 +123,7 @@ DropdownView::DropdownView(ThemeEnvironment& theme, std::unique_ptr<DropdownMode
         theme_,
         DropdownMainButtonStyle(model_->width(), model_->height(), model_->isDropdownVisible(), bundle_,
                                 isModelTitleOnly_),
-        this);
+        QString(), this);
     setFixedSize(head_->size());
     QObject::connect(head_, &QAbstractButton::clicked, this, [this] { model_->tapHead(); });
     connections_ = model_->observe([this] { sync(); });

@@ -177,15 +177,17 @@ void secondShare(Sheet& sheet, ThemeEnvironment& theme, GalleryState& state,
         sheet.caption(modelTitle ? "DropdownView, head with isModelTitleOnly"
                                  : "DropdownView, head (220 x 32)");
         std::vector<std::pair<QWidget*, QString>> items;
-        // The model-title colours are made for the sidebar, so those heads sit on its background.
+        // The model-title colours are made for the sidebar, so in the standard look those heads sit on
+        // its blue.
         auto onSidebar = [&](QWidget* view) -> QWidget* {
-            if (!modelTitle) return view;
+            // The other looks' sidebars are as dark as their pages.
+            if (!modelTitle || kitLook(theme.currentTheme()) != KitLook::standard) return view;
             auto* box = new QWidget;
             box->setFixedSize(view->width() + 8, view->height() + 8);
             box->setAutoFillBackground(true);
             QPalette palette = box->palette();
             const Gradient sidebar = theme.themedGradient(GradientAsset::sidebarBaseBackground);
-            palette.setColor(QPalette::Window, toQColor(sidebar.colors.front().withOpacity(1)));
+            palette.setColor(QPalette::Window, toQColor(sidebar.colors.front()));
             box->setPalette(palette);
             view->setParent(box);
             view->move(4, 4);

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -16,34 +17,43 @@ namespace lumora::sdk {
 class CustomScrollView;
 class ThemeEnvironment;
 
-// The dropdown's head: the current choice and an arrow, drawn by DropdownMainButtonStyle.
-class DropdownHeadButton : public ThemedButton {
+// A kit button drawn by a style value of the dropdown, framed to the style's size. The caller builds a
+// new style whenever what it shows changes (the open flag, the selection).
+template <typename Style>
+class DropdownStyledButton : public ThemedButton {
 public:
-    DropdownHeadButton(ThemeEnvironment& theme, DropdownMainButtonStyle style, QWidget* parent);
-    void setStyle(DropdownMainButtonStyle style);
-    const DropdownMainButtonStyle& style() const { return style_; }
-    DropdownHeadLook currentLook() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    DropdownStyledButton(ThemeEnvironment& theme, Style style, const QString& label, QWidget* parent)
+        : ThemedButton(theme, label, parent), style_(std::move(style)) {
+        setFixedSize(static_cast<int>(std::lround(style_.width)),
+                     static_cast<int>(std::lround(style_.height)));
+    }
+    void setStyle(Style style) {
+        style_ = std::move(style);
+        update();
+    }
+    const Style& style() const { return style_; }
+    auto currentLook() const { return style_.look(configuration(), theme()); }
 
 private:
-    DropdownMainButtonStyle style_;
+    Style style_;
 };
 
-// One row of the open list, drawn by DropdownExpandButtonStyle.
-class DropdownRowButton : public ThemedButton {
+// The dropdown's head: the current choice and an arrow.
+class DropdownHeadButton : public DropdownStyledButton<DropdownMainButtonStyle> {
 public:
-    DropdownRowButton(ThemeEnvironment& theme, DropdownExpandButtonStyle style, const QString& title,
-                      QWidget* parent);
-    void setStyle(DropdownExpandButtonStyle style);
-    DropdownRowLook currentLook() const;
+    using DropdownStyledButton::DropdownStyledButton;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+};
 
-private:
-    DropdownExpandButtonStyle style_;
+// One row of the open list.
+class DropdownRowButton : public DropdownStyledButton<DropdownExpandButtonStyle> {
+public:
+    using DropdownStyledButton::DropdownStyledButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // The kit's dropdown over the owner's bindings: the head, and while the bound open flag is true, the
