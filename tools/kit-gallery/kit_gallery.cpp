@@ -148,6 +148,20 @@ struct GalleryState {
     Published<double>& value(double v) { return keep(values, v); }
 };
 
+// The slider's and the text field's fixed colours are made for a dark page: on a light one they sit on
+// a dark box.
+QWidget* onDark(QWidget* control) {
+    auto* box = new QWidget;
+    box->setFixedSize(control->width() + 16, control->height() + 12);
+    box->setAutoFillBackground(true);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Window, QColor("#23272F"));
+    box->setPalette(palette);
+    control->setParent(box);
+    control->move(8, 6);
+    return box;
+}
+
 std::vector<DropdownOption> monitorOptions(int selected) {
     std::vector<DropdownOption> list;
     const char* names[] = {"Monitor KV-27Q", "Monitor KV-32U", "Monitor KV-49W",
@@ -161,6 +175,7 @@ std::vector<DropdownOption> monitorOptions(int selected) {
 void secondShare(Sheet& sheet, ThemeEnvironment& theme, GalleryState& state,
                  std::vector<std::function<void()>>& later) {
     const Shown four[] = {Shown::normal, Shown::hovered, Shown::pressed, Shown::disabled};
+    const bool light = kitLook(theme.currentTheme()) == KitLook::standard;
     auto dropdown = [&](bool modelTitle, int selected, bool open) {
         auto& options = state.keep(state.options, monitorOptions(selected));
         auto& chosen = state.keep(state.selections, selected >= 0 ? std::optional(options.get()[selected])
@@ -233,7 +248,7 @@ void secondShare(Sheet& sheet, ThemeEnvironment& theme, GalleryState& state,
             track->knob()->setHovered(s == Shown::hovered);
             if (s == Shown::pressed) track->model().dragChanged(track->model().position(40));
             track->setEnabled(s != Shown::disabled);
-            items.push_back({track, shownName(s)});
+            items.push_back({light ? onDark(track) : track, shownName(s)});
         }
         sheet.row(items);
     }
@@ -246,8 +261,8 @@ void secondShare(Sheet& sheet, ThemeEnvironment& theme, GalleryState& state,
         auto* disabled = new SliderView(theme, 0, state.value(100), false, state.value(25), state.value(0),
                                         nullptr, nullptr);
         disabled->setEnabled(false);
-        sheet.row({{row, "left hovered, right pressed, value 65"}});
-        sheet.row({{disabled, "disabled, value 25"}});
+        sheet.row({{light ? onDark(row) : row, "left hovered, right pressed, value 65"}});
+        sheet.row({{light ? onDark(disabled) : disabled, "disabled, value 25"}});
     }
 
     for (bool on : {true, false}) {
@@ -281,18 +296,6 @@ void secondShare(Sheet& sheet, ThemeEnvironment& theme, GalleryState& state,
         "CustomTextFieldStyle (300 x 32): normal, hovered, focused, invalid, disabled; placeholder");
     {
         std::vector<std::pair<QWidget*, QString>> items;
-        // The field's fixed colours are made for a dark page.
-        auto onDark = [](QWidget* field) -> QWidget* {
-            auto* box = new QWidget;
-            box->setFixedSize(field->width() + 16, field->height() + 12);
-            box->setAutoFillBackground(true);
-            QPalette palette = box->palette();
-            palette.setColor(QPalette::Window, QColor("#23272F"));
-            box->setPalette(palette);
-            field->setParent(box);
-            field->move(8, 6);
-            return box;
-        };
         const char* notes[] = {"normal", "hovered", "focused (clear button)", "invalid, hovered", "disabled"};
         for (int i = 0; i < 5; ++i) {
             auto* field = new CustomTextField(CustomTextFieldStyle(
@@ -318,8 +321,8 @@ void secondShare(Sheet& sheet, ThemeEnvironment& theme, GalleryState& state,
             return text;
         });
         hint->setFixedSize(260, 32);
-        items.push_back({onDark(hint), "placeholder(when: true)"});
         sheet.row(items);
+        sheet.row({{onDark(hint), "placeholder(when: true) behind an empty field"}});
     }
 
     sheet.caption("PopupEULAView over a 1000 x 600 page");
