@@ -1,5 +1,6 @@
 #include "lumora/uikit/dropdown_view.h"
 
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -160,6 +161,13 @@ void DropdownView::moveEvent(QMoveEvent* event) {
     placeList();
 }
 
+bool DropdownView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+        placeList();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void DropdownView::sync() {
     head_->setText(toQString(model_->headText()));
     head_->setStyle(DropdownMainButtonStyle(model_->width(), model_->height(), model_->isDropdownVisible(),
@@ -205,6 +213,9 @@ void DropdownView::openList() {
     auto* outline = new ListOutline(theme_, list);
     outline->setGeometry(0, 0, points(g.width), points(g.height));
     outline->raise();
+    for (QWidget* parent = parentWidget(); parent && parent != host; parent = parent->parentWidget()) {
+        parent->installEventFilter(this);
+    }
     placeList();
     list->show();
     list->raise();

@@ -280,6 +280,9 @@ TEST_F(DropdownStyles, ListOpensAsAnOverlayOfTheWindowAndAPickClosesIt) {
     EXPECT_EQ(view.list()->geometry(), QRect(15, 15 + 34, 200, 90));
     ASSERT_EQ(view.rows().size(), 3u);
 
+    page.move(30, 20);  // the list follows its head when the page moves
+    EXPECT_EQ(view.list()->pos(), QPoint(35, 25 + 34));
+
     QTest::mouseClick(view.rows()[2], Qt::LeftButton);
     EXPECT_FALSE(owner.isOpen.get());
     EXPECT_EQ(view.list(), nullptr);

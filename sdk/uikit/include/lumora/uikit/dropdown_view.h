@@ -87,6 +87,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    // Keeps the open list under the head when a parent between the view and the window moves.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void sync();
