@@ -80,9 +80,9 @@ void MainWindowModel::appear() {
         });
     });
 
-    if (!appeared_) {
+    const bool firstAppearance = !appeared_;
+    if (firstAppearance) {
         appeared_ = true;
-        lastDevice_ = parts_.pluginManager->currentDevice.get();
         notificationConnection_ = parts_.notificationCenter->observe(
             kMainAppViewNotification, [weak](const Notification& notification) {
                 // Posted on any thread; handled on the main queue.
@@ -115,6 +115,10 @@ void MainWindowModel::appear() {
     const auto& list = parts_.devicesList->deviceList.get();
     if (!parts_.pluginManager->currentDevice.get() && !list.empty()) {
         chooseDevice(list.front());
+    } else if (firstAppearance && parts_.pluginManager->currentDevice.get() && !lastDevice_) {
+        // The dropdown came on screen first and already chose: that choice loads the features too.
+        lastDevice_ = parts_.pluginManager->currentDevice.get();
+        currentDeviceChanged(lastDevice_);
     }
 }
 

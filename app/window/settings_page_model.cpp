@@ -206,6 +206,9 @@ void SettingsPageModel::packLogs() {
     parts_.logPacker->pack(parts_.dataFolder, parts_.desktopFolder(), [weak, showAlert](bool succeeded) {
         if (auto self = weak.lock()) {
             self->packing_ = false;
+            if (self->packingFinished_) {
+                self->packingFinished_();
+            }
         }
         if (!showAlert) {
             return;

@@ -105,6 +105,11 @@ public:
     // "App Version: " and its value.
     std::string appVersion() const { return parts_.appVersion; }
     const sdk::LumoraDevicePtr& device() const { return device_; }
+    const std::shared_ptr<sdk::SoftwareUpdateInformation>& updateChannel() const {
+        return parts_.softwareUpdateInformation;
+    }
+    // Called on the main queue after each packing, before its alert.
+    void setPackingFinished(std::function<void()> finished) { packingFinished_ = std::move(finished); }
 
 private:
     SettingsPageModel(SettingsPageParts parts, sdk::LumoraDevicePtr device);
@@ -118,6 +123,7 @@ private:
     SettingsPageParts parts_;
     sdk::LumoraDevicePtr device_;
     bool packing_ = false;
+    std::function<void()> packingFinished_;
     std::vector<sdk::Connection> connections_;
 };
 

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "lumora/app/main_window_model.h"
+#include "lumora/contract/observable.h"
+
+namespace lumora::sdk {
+class DownloadProgressView;
+}
+
+namespace lumora::app {
+
+// The application's one window, 1280 x 788: the sidebar with the monitor dropdown, the feature buttons
+// and the fixed buttons, the page area, the busy overlay and the download dialog. Everything it shows
+// follows the model's shared objects; it redraws when they change. Main thread only.
+class MainWindow : public QWidget {
+public:
+    static constexpr int kWindowWidth = 1280;
+    static constexpr int kWindowHeight = 788;
+    static constexpr int kMenuWidth = 240;
+    static constexpr int kContainerWidth = 1040;
+
+    explicit MainWindow(MainWindowParts parts, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    MainWindowModel& model() { return *model_; }
+    QWidget* page() const { return page_; }
+    QWidget* busyOverlay() const { return overlay_; }
+    QWidget* deviceDropdown() const { return dropdown_; }
+    sdk::DownloadProgressView* downloadDialog() const { return download_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void rebuildFeatureButtons();
+    void rebuildPage();
+    void syncOverlay();
+    void syncDownloadDialog();
+
+    std::shared_ptr<MainWindowModel> model_;
+    QWidget* sidebar_ = nullptr;
+    QWidget* featureList_ = nullptr;
+    std::vector<QWidget*> featureButtons_;
+    std::vector<QWidget*> fixedButtons_;
+    QWidget* pageArea_ = nullptr;
+    QWidget* page_ = nullptr;
+    QWidget* overlay_ = nullptr;
+    QWidget* dropdown_ = nullptr;
+    sdk::DownloadProgressView* download_ = nullptr;
+    sdk::Published<bool> isDropdownVisible_{false};
+    std::vector<sdk::Connection> connections_;
+};
+
+// Renders the window as it is now into a PNG file; false when the file could not be written.
+bool saveWindowScreenshot(QWidget& window, const QString& file);
+
+}  // namespace lumora::app

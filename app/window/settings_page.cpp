@@ -1,0 +1,157 @@
+#include "lumora/app/settings_page.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "lumora/uikit/button_styles.h"
+#include "lumora/uikit/dropdown_view.h"
+#include "lumora/uikit/kit_button.h"
+#include "lumora/uikit/kit_qt.h"
+#include "lumora/uikit/switch_button.h"
+#include "lumora/uikit/theme_environment.h"
+#include "lumora/update/software_update_information.h"
+
+namespace lumora::app {
+namespace {
+
+constexpr int kLeading = 35;
+constexpr int kBlockWidth = 968;
+constexpr int kLeadingSpacing = 832;
+
+QColor titleColor(const sdk::ThemeEnvironment& theme) {
+    const auto& key = theme.currentTheme();
+    if (key == sdk::ThemeKey::standardTheme) return Qt::black;
+    if (key == sdk::ThemeKey::velmorTheme) return QColor(205, 172, 131);
+    return Qt::white;
+}
+
+QColor descriptionColor(const sdk::ThemeEnvironment& theme) {
+    const auto& key = theme.currentTheme();
+    if (key == sdk::ThemeKey::standardTheme) return Qt::black;
+    if (key == sdk::ThemeKey::velmorTheme) return QColor(235, 235, 235);
+    return Qt::white;
+}
+
+QLabel* label(QWidget* parent, const std::string& text, double size, const QColor& color, int x, int y,
+              int width = kLeadingSpacing) {
+    auto* widget = new QLabel(sdk::toQString(text), parent);
+    widget->setFont(sdk::kitFont(size));
+    widget->setWordWrap(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+    widget->setGeometry(x, y, width, widget->heightForWidth(width) > 0 ? widget->heightForWidth(width) : 20);
+    return widget;
+}
+
+sdk::DropdownView* dropdown(sdk::ThemeEnvironment& theme, sdk::Published<OptionList>& options,
+                            sdk::Published<std::optional<GeneralDropdownOption>>& current,
+                            sdk::Published<bool>& visible, QWidget* parent) {
+    return new sdk::DropdownView(theme, 200, 32, "Not avaliable", sdk::Binding<OptionList>(options),
+                                 sdk::Binding<std::optional<GeneralDropdownOption>>(current),
+                                 sdk::Binding<bool>(visible), false, nullptr, 5, false, parent);
+}
+
+}  // namespace
+
+SettingsPage::SettingsPage(std::shared_ptr<SettingsPageModel> model, sdk::ThemeEnvironment& theme,
+                           QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), theme_(theme) {
+    setFixedSize(1040, 788);
+    build();
+    connections_.push_back(theme_.observe([this] { update(); }));
+}
+
+SettingsPage::~SettingsPage() = default;
+
+void SettingsPage::build() {
+    const QColor title = titleColor(theme_);
+    const QColor description = descriptionColor(theme_);
+    label(this, "Application Settings", 24, title, kLeading, 24);
+
+    // Blocks from the bottom up, so that an open list of an earlier block lies over the later ones.
+    int y = 24 + 40;
+    const int blockY[5] = {y, y + 140, y + 240, y + 340, y + 450};
+
+    // 5: the service log.
+    label(this, "Information log (for service use only)", 14, title, kLeading, blockY[4] + 16);
+    label(this,
+          "You can save the current log to your desktop. This log records application details and usage "
+          "errors when they occur.",
+          13, description, kLeading, blockY[4] + 46);
+    auto* download =
+        new sdk::KitButton(theme_, "Download", std::make_unique<sdk::PrimaryButtonStyle>(120, 36, 16), this);
+    download->move(kLeading + kLeadingSpacing, blockY[4] + 30);
+    connect(download, &QAbstractButton::clicked, this, [this, download] {
+        download->setEnabled(false);
+        model_->packLogs();
+    });
+    // 4: the brightness keys.
+    label(this, "Brightness control keys", 14, title, kLeading, blockY[3] + 16);
+    label(this,
+          "Use the brightness control keys on the MacBook to adjust the screen brightness; you can determine "
+          "whether to control the brightness of the laptop or the external Kavo monitor based on the "
+          "position of "
+          "the mouse cursor.",
+          13, description, kLeading, blockY[3] + 46);
+    auto* keys = new sdk::SwitchButton(theme_, model_->brightnessKeysEnabled(), false, this);
+    const int trailing = theme_.currentTheme() == sdk::ThemeKey::qorTheme ? 7 : 0;
+    keys->move(kLeading + kBlockWidth - keys->sizeHint().width() - trailing, blockY[3] + 30);
+    connect(keys, &QAbstractButton::clicked, this, [this, keys] {
+        model_->toggleBrightnessKeys();
+        keys->setButtonState(model_->brightnessKeysEnabled());
+    });
+    // 3, 2, 1: look, language, update.
+    label(this, "Select Current Theme", 14, title, kLeading, blockY[2] + 16);
+    dropdown(theme_, model_->themeOptions, model_->currentThemeOption, model_->isThemeDropdownVisible, this)
+        ->move(kLeading, blockY[2] + 46);
+    label(this, "Select Language", 14, title, kLeading, blockY[1] + 16);
+    dropdown(theme_, model_->languageOptions, model_->currentLanguageOption,
+             model_->isLanguageDropdownVisible, this)
+        ->move(kLeading, blockY[1] + 46);
+
+    label(this, "App Version: " + model_->appVersion(), 14, title, kLeading, blockY[0] + 16);
+    auto* updateVersion = label(this, "", 14, title, kLeading, blockY[0] + 40);
+    dropdown(theme_, model_->updateOptions, model_->currentUpdateOption, model_->isUpdateDropdownVisible,
+             this)
+        ->move(kLeading, blockY[0] + 72);
+    auto* updateButton =
+        new sdk::KitButton(theme_, "Update", std::make_unique<sdk::PrimaryButtonStyle>(120, 36, 16), this);
+    updateButton->move(kLeading + kLeadingSpacing, blockY[0] + 50);
+    if (const auto& channel = model_->updateChannel()) {
+        auto refresh = [channel, updateVersion, updateButton] {
+            const auto& version = channel->updateVersion.get();
+            updateVersion->setText(version ? sdk::toQString("Update Version: " + *version) : QString());
+            updateButton->setEnabled(channel->hasUpdate.get());
+        };
+        refresh();
+        connections_.push_back(channel->updateVersion.observe([refresh](const auto&) { refresh(); }));
+        connections_.push_back(channel->hasUpdate.observe([refresh](const auto&) { refresh(); }));
+        connect(updateButton, &QAbstractButton::clicked, this, [channel] { channel->softwareUpdate(); });
+    } else {
+        updateButton->setEnabled(false);
+    }
+    model_->setPackingFinished([download] { download->setEnabled(true); });
+}
+
+void SettingsPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    model_->appear();
+}
+
+void SettingsPage::mousePressEvent(QMouseEvent* event) {
+    model_->tapBackground();
+    QWidget::mousePressEvent(event);
+}
+
+void SettingsPage::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(255, 255, 255, 3));
+    const QColor divider = sdk::toQColor(theme_.themedColor(sdk::ColorAsset::pageSectionDivider));
+    for (int y : {64 + 124, 64 + 224, 64 + 324, 64 + 434, 64 + 544}) {
+        painter.fillRect(QRect(kLeading, y, kBlockWidth, 1), divider);
+    }
+}
+
+}  // namespace lumora::app
