@@ -9,16 +9,19 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 #include "lumora/app/app_delegate.h"
 #include "lumora/app/brightness_overlay.h"
 #include "lumora/app/lumora_center_app.h"
+#include "lumora/app/main_window.h"
 #include "lumora/app/media_key_event_tap_manager.h"
-#include "lumora/app/placeholder_window.h"
 #include "lumora/app/qt_main_queue.h"
 #include "lumora/contract/sdk_version.h"
 #include "lumora/platform/application_notifications.h"
 #include "lumora/platform/display_registry.h"
+#include "lumora/uikit/theme_environment.h"
 
 namespace {
 
@@ -78,11 +81,39 @@ std::optional<platform::DisplayBounds> boundsOfDisplay(std::uint32_t displayId) 
     return std::nullopt;
 }
 
+// "--screenshot FILE": render the window offscreen once start-up has settled, save it and end.
+std::optional<std::string> takeScreenshotOption(std::vector<std::string>& arguments) {
+    for (auto it = arguments.begin(); it != arguments.end(); ++it) {
+        if (*it == "--screenshot" && it + 1 != arguments.end()) {
+            std::string file = *(it + 1);
+            arguments.erase(it, it + 2);
+            return file;
+        }
+    }
+    return std::nullopt;
+}
+
+template <typename T>
+std::shared_ptr<T> unowned(T& object) {
+    return std::shared_ptr<T>(&object, [](T*) {});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
-    const auto options = app::StartupOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::optional<std::string> screenshot = takeScreenshotOption(arguments);
+    if (screenshot && !std::getenv("QT_QPA_PLATFORM")) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    } else if (!screenshot && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+               !std::getenv("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr,
+                     "lumora-center: no display here; for a picture of the window run\n"
+                     "  lumora-center --simulate --screenshot out.png\n");
+        return 1;
+    }
+    const auto options = app::StartupOptions::parse(arguments);
     if (!options.error.empty()) {
         std::fprintf(stderr,
                      "lumora-center: %s\nusage: lumora-center [--simulate [FILE]] [--exit-after-ms N]\n",
@@ -124,10 +155,17 @@ int main(int argc, char** argv) {
     app::AppDelegate delegate({crossProcess.get(), &tap, mainQueue});
     delegate.attach();
     delegate.applicationWillFinishLaunching();
-    app::PlaceholderWindow window(lumora.devicesList());
-    lumora.applicationSetting();
-    lumora.userPreferences();
-    lumora.softwareUpdateInformation();
+    app::MainWindowParts windowParts;
+    windowParts.pluginManager = lumora.pluginManager();
+    windowParts.devicesList = lumora.devicesList();
+    windowParts.applicationSetting = unowned(lumora.applicationSetting());
+    windowParts.userPreferences = unowned(lumora.userPreferences());
+    windowParts.softwareUpdateInformation = lumora.softwareUpdateInformation();
+    windowParts.themeProvider = &sdk::ThemeEnvironment::shared();
+    windowParts.mainQueue = mainQueue;
+    windowParts.desktop.setBrightnessTapEnabled = [&tap](bool enabled) { tap.setEventTapEnabled(enabled); };
+    windowParts.desktop.isProcessTrusted = [&tap] { return tap.isProcessTrusted(); };
+    app::MainWindow window(std::move(windowParts));
     window.show();
     delegate.applicationDidFinishLaunching();
     if (!lumora.userPreferences().isMediaKeyBrightnessControlEnabled()) {
@@ -146,6 +184,16 @@ int main(int argc, char** argv) {
 
     announceScreenChanges(application);
     quitOnTerminationSignals(&application);
+    if (screenshot) {
+        // Long enough for the features of the first monitor to load and the overlay to hide.
+        QTimer::singleShot(1500, &application, [&window, &application, file = *screenshot] {
+            const bool saved = app::saveWindowScreenshot(window, QString::fromStdString(file));
+            std::printf(saved ? "Screenshot written to %s\n" : "Screenshot could not be written to %s\n",
+                        file.c_str());
+            std::fflush(stdout);
+            application.exit(saved ? 0 : 1);
+        });
+    }
     if (options.exitAfterMs) {
         QTimer::singleShot(*options.exitAfterMs, &application, &QCoreApplication::quit);
     }

@@ -290,10 +290,9 @@ MainWindow::MainWindow(MainWindowParts parts, QWidget* parent) : QWidget(parent)
     dropdown->setEnabled(!devices->deviceList.get().empty());
     connections_.push_back(
         p.applicationSetting->isShowingBusyView.observe([this](const auto&) { syncOverlay(); }));
-    connections_.push_back(theme.observe([this] {
-        update();
-        rebuildPage();
-    }));
+    // Pages follow the look themselves; rebuilding one here would replace a page in the middle of its
+    // own look change.
+    connections_.push_back(theme.observe([this] { update(); }));
     if (const auto& channel = p.softwareUpdateInformation) {
         connections_.push_back(
             channel->showDownloadProgress.observe([this](const auto&) { syncDownloadDialog(); }));
@@ -417,6 +416,9 @@ void MainWindow::rebuildPage() {
     page_->setParent(pageArea_);
     page_->setGeometry(0, 0, kContainerWidth, kWindowHeight);
     page_->show();
+    if (auto* settings = dynamic_cast<SettingsPage*>(page_); settings && isVisible()) {
+        settings->ensureAppeared();
+    }
     overlay_->raise();
     dropdown_->raise();
     if (overlay_->isVisible()) overlay_->raise();

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "lumora/uikit/button_styles.h"
 #include "lumora/uikit/dropdown_view.h"
@@ -33,14 +34,19 @@ QColor descriptionColor(const sdk::ThemeEnvironment& theme) {
     return Qt::white;
 }
 
+void setTextColor(QLabel* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
+
 QLabel* label(QWidget* parent, const std::string& text, double size, const QColor& color, int x, int y,
               int width = kLeadingSpacing) {
     auto* widget = new QLabel(sdk::toQString(text), parent);
     widget->setFont(sdk::kitFont(size));
     widget->setWordWrap(true);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
+    widget->setProperty("description", size < 14);
+    setTextColor(widget, color);
     widget->setGeometry(x, y, width, widget->heightForWidth(width) > 0 ? widget->heightForWidth(width) : 20);
     return widget;
 }
@@ -60,7 +66,13 @@ SettingsPage::SettingsPage(std::shared_ptr<SettingsPageModel> model, sdk::ThemeE
     : QWidget(parent), model_(std::move(model)), theme_(theme) {
     setFixedSize(1040, 788);
     build();
-    connections_.push_back(theme_.observe([this] { update(); }));
+    connections_.push_back(theme_.observe([this] {
+        for (QLabel* text : findChildren<QLabel*>()) {
+            setTextColor(
+                text, text->property("description").toBool() ? descriptionColor(theme_) : titleColor(theme_));
+        }
+        update();
+    }));
 }
 
 SettingsPage::~SettingsPage() = default;
@@ -97,7 +109,7 @@ void SettingsPage::build() {
           13, description, kLeading, blockY[3] + 46);
     auto* keys = new sdk::SwitchButton(theme_, model_->brightnessKeysEnabled(), false, this);
     const int trailing = theme_.currentTheme() == sdk::ThemeKey::qorTheme ? 7 : 0;
-    keys->move(kLeading + kBlockWidth - keys->sizeHint().width() - trailing, blockY[3] + 30);
+    keys->move(kLeading + kBlockWidth - std::max(keys->width(), 52) - trailing, blockY[3] + 30);
     connect(keys, &QAbstractButton::clicked, this, [this, keys] {
         model_->toggleBrightnessKeys();
         keys->setButtonState(model_->brightnessKeysEnabled());
@@ -137,7 +149,15 @@ void SettingsPage::build() {
 
 void SettingsPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    model_->appear();
+    ensureAppeared();
+}
+
+void SettingsPage::ensureAppeared() {
+    // A page is built anew for each showing, so it appears once.
+    if (!appeared_) {
+        appeared_ = true;
+        model_->appear();
+    }
 }
 
 void SettingsPage::mousePressEvent(QMouseEvent* event) {

@@ -82,6 +82,12 @@ TEST_F(MainWindowView, WithoutMonitorsTheSettingsPageShows) {
     queue->runUntilIdle();
     EXPECT_NE(dynamic_cast<SettingsPage*>(window.page()), nullptr);
     EXPECT_FALSE(window.deviceDropdown()->isEnabled());
+    std::vector<std::string> heads;
+    for (QWidget* child : window.page()->findChildren<QWidget*>())  // the kit's views carry no meta object
+        if (auto* dropdown = dynamic_cast<lumora::sdk::DropdownView*>(child))
+            heads.push_back(dropdown->model().headText());
+    EXPECT_THAT(heads,
+                ::testing::UnorderedElementsAre("Auto Update", "US (English)", "Auto(Depends on monitor)"));
 }
 
 }  // namespace

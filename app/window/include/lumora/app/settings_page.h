@@ -17,6 +17,9 @@ public:
     ~SettingsPage() override;
 
     SettingsPageModel& model() { return *model_; }
+    // Marks the stored choices unless this page did already; a page placed while its window was
+    // already showing may get no show event of its own.
+    void ensureAppeared();
 
 protected:
     void showEvent(QShowEvent* event) override;
