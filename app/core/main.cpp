@@ -168,6 +168,8 @@ int main(int argc, char** argv) {
     app::MainWindow window(std::move(windowParts));
     window.show();
     delegate.applicationDidFinishLaunching();
+    // Changing a shown window's flags hides it: show it again.
+    window.show();
     if (!lumora.userPreferences().isMediaKeyBrightnessControlEnabled()) {
         tap.setEventTapEnabled(false);
     }

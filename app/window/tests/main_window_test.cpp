@@ -85,7 +85,25 @@ TEST_F(MainWindowView, WithoutMonitorsTheSettingsPageShows) {
     std::vector<std::string> heads;
     for (QWidget* child : window.page()->findChildren<QWidget*>())  // the kit's views carry no meta object
         if (auto* dropdown = dynamic_cast<lumora::sdk::DropdownView*>(child))
-            heads.push_back(dropdown->model().headText());
+            heads.push_back(dropdown->head()->text().toStdString());
+    EXPECT_THAT(heads,
+                ::testing::UnorderedElementsAre("Auto Update", "US (English)", "Auto(Depends on monitor)"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowView, AMonitorWithoutFeaturesShowsTheStoredChoices) {
+    plugins[0]->featureNames.clear();
+    MainWindow window(parts());
+    window.show();
+    queue->runUntilIdle();
+    ASSERT_NE(dynamic_cast<SettingsPage*>(window.page()), nullptr);
+    std::vector<std::string> heads;
+    for (QWidget* child : window.page()->findChildren<QWidget*>())
+        if (auto* dropdown = dynamic_cast<lumora::sdk::DropdownView*>(child))
+            heads.push_back(dropdown->head()->text().toStdString());
     EXPECT_THAT(heads,
                 ::testing::UnorderedElementsAre("Auto Update", "US (English)", "Auto(Depends on monitor)"));
 }
