@@ -8,7 +8,9 @@
 #include "lumora/app/main_app_view_notification.h"
 #include "lumora/app/settings_page.h"
 #include "lumora/app/sidebar_button_look.h"
+#include "lumora/uikit/dialog_views.h"
 #include "lumora/uikit/dropdown_view.h"
+#include "lumora/uikit/kit_button.h"
 #include "window_support.h"
 
 using namespace lumora::app;
@@ -106,6 +108,29 @@ TEST_F(MainWindowView, AMonitorWithoutFeaturesShowsTheStoredChoices) {
             heads.push_back(dropdown->head()->text().toStdString());
     EXPECT_THAT(heads,
                 ::testing::UnorderedElementsAre("Auto Update", "US (English)", "Auto(Depends on monitor)"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowView, TheDownloadDialogFollowsTheChannelAndCancelsItsTasks) {
+    MainWindow window(parts());
+    window.show();
+    queue->runUntilIdle();
+    EXPECT_EQ(window.downloadDialog(), nullptr);
+    auto download = std::make_shared<lumora::sdk::TaskHandle>();
+    update->currentDownloadTask.set(download);
+    update->showDownloadProgress.set(true);
+    update->downloadProgress.set(0.5);
+    ASSERT_NE(window.downloadDialog(), nullptr);
+    EXPECT_TRUE(window.downloadDialog()->isVisible());
+    EXPECT_EQ(window.downloadDialog()->model().percentText(), "50.00 %");
+
+    window.downloadDialog()->cancelButton()->click();
+    EXPECT_TRUE(download->isCancelled());
+    EXPECT_FALSE(update->showDownloadProgress.get());
+    EXPECT_EQ(window.downloadDialog(), nullptr);
 }
 
 }  // namespace
