@@ -233,31 +233,18 @@ inline std::vector<std::string> readLog(const std::filesystem::path& file, const
 
 }  // namespace lumora::app::testing
 
-#include "lumora/contract/main_app_service.h"
+#include "lumora/testing/null_main_app_service.h"
 
 namespace lumora::app::testing {
 
 // A host that records the device reports it gets and does nothing else.
-class StubHost final : public sdk::IMainAppService {
+class StubHost final : public lumora::testing::NullMainAppService {
 public:
     std::string dataFolder() const override { return "/stub/data"; }
-    void showBusyView(bool) override {}
-    void jumpToPage(const std::string&) override {}
-    void showDialog(const std::string&, const std::string&) override {}
     void notifyDeviceChanged(const std::vector<sdk::LumoraDevicePtr>& added,
                              const std::vector<sdk::LumoraDevicePtr>&) override {
         for (const auto& device : added) reported.push_back(device->deviceName());
     }
-    void registerMouseEventClient(const std::string&) override {}
-    void unregisterMouseEventClient(const std::string&) override {}
-    void registerMouseEventCallback() override {}
-    void registerHotkeyCallback() override {}
-    sdk::HDRStatus getHDRStatus(std::uint32_t) override { return {}; }
-    void setHDRMode(std::uint32_t, bool) override {}
-    int getDisplayRotation(std::uint32_t) override { return 0; }
-    void setDisplayRotation(std::uint32_t, int) override {}
-    void registerHIDDeviceCallbacks() override {}
-    void refreshFeatures(const std::string&) override {}
 
     std::vector<std::string> reported;
 };

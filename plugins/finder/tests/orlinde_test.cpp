@@ -16,6 +16,7 @@
 #include "lumora/platform/manual_queue.h"
 #include "lumora/platform/simulated_monitor.h"
 #include "lumora/platform/simulated_screens.h"
+#include "lumora/testing/null_main_app_service.h"
 
 namespace lumora::finder {
 namespace {
@@ -55,16 +56,12 @@ public:
 
 // A host that folds reports into a list the way the application's host does (additions, then
 // removals by value) and keeps every report.
-class RecordingHost final : public sdk::IMainAppService {
+class RecordingHost final : public lumora::testing::NullMainAppService {
 public:
     struct Report {
         std::vector<sdk::LumoraDevicePtr> added;
         std::vector<sdk::LumoraDevicePtr> removed;
     };
-    std::string dataFolder() const override { return {}; }
-    void showBusyView(bool) override {}
-    void jumpToPage(const std::string&) override {}
-    void showDialog(const std::string&, const std::string&) override {}
     void notifyDeviceChanged(const std::vector<sdk::LumoraDevicePtr>& added,
                              const std::vector<sdk::LumoraDevicePtr>& removed) override {
         reports.push_back({added, removed});
@@ -77,16 +74,6 @@ public:
             std::erase_if(list, [&](const auto& e) { return *e == *device; });
         }
     }
-    void registerMouseEventClient(const std::string&) override {}
-    void unregisterMouseEventClient(const std::string&) override {}
-    void registerMouseEventCallback() override {}
-    void registerHotkeyCallback() override {}
-    sdk::HDRStatus getHDRStatus(std::uint32_t) override { return {}; }
-    void setHDRMode(std::uint32_t, bool) override {}
-    int getDisplayRotation(std::uint32_t) override { return 0; }
-    void setDisplayRotation(std::uint32_t, int) override {}
-    void registerHIDDeviceCallbacks() override {}
-    void refreshFeatures(const std::string&) override {}
 
     std::vector<Report> reports;
     std::vector<sdk::LumoraDevicePtr> list;
