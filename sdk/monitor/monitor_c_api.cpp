@@ -360,24 +360,25 @@ uint32_t GetDNLR(const char* displayID, uint32_t* currentValue, uint32_t* maxVal
     return bits.ok;
 }
 
-uint32_t GetDisplayMode(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
+// The picture-mode getters record their product line once the monitor is found, then read.
+static uint32_t readPictureMode(const char* displayID, ProductLine line, std::uint8_t code, uint32_t* currentValue,
+                                uint32_t* maxValue) {
     if (!currentValue || !maxValue) {
         return 0;
     }
     return withMonitor(displayID, [&](VCPAPI& api, const MonitorHandle& handle) {
-        DeviceStatus::Series.store(ProductLine::Gaming);
-        return readInto(api, handle, lumora::sdk::vcp::kPictureMode, currentValue, maxValue);
+        DeviceStatus::Series.store(line);
+        return readInto(api, handle, code, currentValue, maxValue);
     });
 }
 
+uint32_t GetDisplayMode(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
+    return readPictureMode(displayID, ProductLine::Gaming, lumora::sdk::vcp::kPictureMode, currentValue, maxValue);
+}
+
 uint32_t GetVelmorPreset(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
-    if (!currentValue || !maxValue) {
-        return 0;
-    }
-    return withMonitor(displayID, [&](VCPAPI& api, const MonitorHandle& handle) {
-        DeviceStatus::Series.store(ProductLine::Velmor);
-        return readInto(api, handle, lumora::sdk::vcp::kVelmorPictureMode, currentValue, maxValue);
-    });
+    return readPictureMode(displayID, ProductLine::Velmor, lumora::sdk::vcp::kVelmorPictureMode, currentValue,
+                           maxValue);
 }
 
 uint32_t GetFWVersion(const char* displayID, uint32_t* fwVersion, uint32_t* panelID) {
