@@ -1,0 +1,140 @@
+#include "lumora/corvane/app_event.h"
+
+#include "app_info.h"
+#include "corvane_build_info.h"
+#include "date_bucket.h"
+#include "event_endpoint.h"
+#include "lumora/platform/http_client.h"
+#include "lumora/platform/serial_queue.h"
+#include "lumora/platform/system_log.h"
+
+namespace lumora::corvane {
+
+namespace {
+
+constexpr const char* kCategory = "Corvane";
+constexpr std::chrono::seconds kRequestTimeout{60};
+
+std::string versionText(const AppVersionKeys& keys) {
+    return keys.shortVersion.value_or("1.0.0") + "." + keys.build.value_or("0");
+}
+
+const char* errorName(platform::HttpErrorKind kind) {
+    switch (kind) {
+        case platform::HttpErrorKind::invalidUrl:
+            return "invalid address";
+        case platform::HttpErrorKind::unsupportedScheme:
+            return "unsupported scheme";
+        case platform::HttpErrorKind::cannotResolveHost:
+            return "cannot resolve host";
+        case platform::HttpErrorKind::cannotConnect:
+            return "cannot connect";
+        case platform::HttpErrorKind::timedOut:
+            return "timed out";
+        case platform::HttpErrorKind::certificateRejected:
+            return "certificate rejected";
+        case platform::HttpErrorKind::cancelled:
+            return "cancelled";
+        case platform::HttpErrorKind::tooLarge:
+            return "answer too large";
+        case platform::HttpErrorKind::fileError:
+            return "file error";
+        case platform::HttpErrorKind::transport:
+            break;
+    }
+    return "transfer failed";
+}
+
+}  // namespace
+
+struct AppEvent::Event {
+    DateType dateType;
+    std::string type;
+    std::string name;
+    std::string label1;
+    std::string label2;
+    std::string label3;
+};
+
+AppEvent::AppEvent() : AppEvent(AppEventOptions{}) {}
+
+AppEvent::AppEvent(AppEventOptions options) : options_(std::move(options)) {
+    if (!options_.log) {
+        options_.log = std::make_shared<platform::Syslog>("com.kavo.LumoraCenter");
+    }
+    if (!options_.http) {
+        platform::HttpSettings settings;
+        settings.httpsOnly = true;
+        settings.caFile = options_.caFile;
+        settings.totalTimeout = kRequestTimeout;
+        options_.http = std::make_shared<platform::CurlHttpClient>(settings);
+    }
+    if (!options_.version) {
+        options_.version = AppVersionKeys{kCorvaneVersion, kCorvaneBuildNumber};
+    }
+    worker_ = std::make_unique<platform::SerialQueue>("Corvane.sender");
+}
+
+AppEvent::~AppEvent() { worker_.reset(); }
+
+std::string AppEvent::appVersion() const {
+    std::lock_guard lock(mutex_);
+    return appVersion_;
+}
+
+void AppEvent::sendCountEvent(DateType dateType, std::string type, std::string name, std::string label1,
+                              std::string label2, std::string label3, Completion completion) {
+    Event event{dateType,          std::move(type),   std::move(name),
+                std::move(label1), std::move(label2), std::move(label3)};
+    worker_->post(
+        [this, event = std::move(event), completion = std::move(completion)] { send(event, completion); });
+}
+
+void AppEvent::send(const Event& event, const Completion& completion) {
+    std::string version;
+    {
+        std::lock_guard lock(mutex_);
+        if (appVersion_.empty()) {
+            appVersion_ = versionText(*options_.version);
+        }
+        version = appVersion_;
+    }
+    AppInfo info{appName_,     version,      event.type,   event.name,
+                 event.label1, event.label2, event.label3, makeDateTime(event.dateType, options_.dates)};
+    bool sent = false;
+    if (auto body = encodeEventBody(info); body && isSendEventEnable()) {
+        sent = upload(*body);
+    }
+    if (completion) {
+        completion(sent);
+    }
+}
+
+bool AppEvent::upload(const std::string& json) {
+    auto endpoint = options_.endpoint ? options_.endpoint : configuredEndpoint(*options_.log);
+    if (!endpoint) {
+        return false;
+    }
+    auto url = eventRequestUrl(*endpoint, *options_.log);
+    if (!url) {
+        return false;
+    }
+    platform::HttpRequest request;
+    request.method = "POST";
+    request.url = *url;
+    request.headers = {{"Content-Type", "application/json; charset=UTF-8"}, {"Accept", "application/json"}};
+    request.body = json;
+    const auto result = options_.http->send(request);
+    if (result.ok()) {
+        return true;
+    }
+    // The key stays out of the log: the address is written redacted, and so is any text of the client.
+    std::string reason = result.error ? std::string(errorName(result.error->kind)) + ": " +
+                                            redactKey(result.error->message, endpoint->key)
+                                      : "status " + std::to_string(result.status);
+    options_.log->write(platform::SystemLogType::Error, kCategory,
+                        "[Corvane] POST " + redactedEventUrl(*endpoint) + " failed: " + reason);
+    return false;
+}
+
+}  // namespace lumora::corvane

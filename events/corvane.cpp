@@ -1,1 +1,0 @@
-// The usage-event library; its records and poster land here.
