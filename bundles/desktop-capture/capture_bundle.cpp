@@ -1,0 +1,93 @@
+#include "capture_bundle.h"
+
+#include <cstring>
+
+namespace lumora::capture {
+
+namespace {
+
+constexpr FrameEntity kNoFrame{-1, -1, nullptr};
+constexpr const char* kNoBackend = "kavoDesktopCapture: no capture backend available";
+
+const char* copied(const std::string& text) { return ::strdup(text.c_str()); }
+
+}  // namespace
+
+CaptureBundle::CaptureBundle(Backend backend) : backend_(std::move(backend)) {}
+
+const char* CaptureBundle::init() {
+    std::lock_guard initializing(initializing_);
+    if (manager()) {
+        return copied("completed");
+    }
+    auto service = backend_ ? backend_() : nullptr;
+    if (!service) {
+        return copied(kNoBackend);
+    }
+    // The first fetch runs before the manager is published, so no caller ever sees one without content.
+    auto fresh = std::make_shared<ScreenCaptureManager>(std::move(service));
+    if (auto error = fresh->updateContent()) {
+        return copied(*error);
+    }
+    std::lock_guard lock(mutex_);
+    manager_ = std::move(fresh);
+    return copied("completed");
+}
+
+void CaptureBundle::update() {
+    if (auto current = manager()) {
+        current->updateContent();
+    }
+}
+
+const char* CaptureBundle::displays() {
+    const auto current = manager();
+    const auto list = current ? current->displays() : DisplayList{};
+    try {
+        return copied(toJson(list).dump());
+    } catch (const std::exception&) {
+        return copied("unknown error");
+    }
+}
+
+void CaptureBundle::startWithDisplayID(std::uint32_t displayId) {
+    if (auto current = manager()) {
+        current->startCaptureWithDisplayId(displayId);
+    }
+}
+
+void CaptureBundle::stop(std::uint32_t displayId) {
+    if (auto current = manager()) {
+        current->stop(displayId);
+    }
+}
+
+void CaptureBundle::destroy(std::uint32_t displayId) {
+    if (auto current = manager()) {
+        current->destory(displayId);
+    }
+}
+
+FrameEntity CaptureBundle::getTexture(std::uint32_t displayId) {
+    auto current = manager();
+    return current ? current->getFrameEntity(displayId) : kNoFrame;
+}
+
+void CaptureBundle::setDebugCallback(DebugLogCallback callback) {
+    if (auto current = manager()) {
+        current->SetDebugCallback(callback);
+    }
+}
+
+std::shared_ptr<ScreenCaptureManager> CaptureBundle::manager() const {
+    std::lock_guard lock(mutex_);
+    return manager_;
+}
+
+CaptureBundle& processCaptureBundle() {
+    // Never destroyed: host threads may still call in while the process exits.
+    static auto* bundle = new CaptureBundle([] { return platform::processScreenCapture(); });
+    return *bundle;
+}
+
+}  // namespace lumora::capture

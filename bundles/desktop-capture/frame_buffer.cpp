@@ -1,0 +1,56 @@
+#include "frame_buffer.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace lumora::capture {
+
+std::unique_ptr<FrameBuffer> FrameBuffer::make(std::int64_t width, std::int64_t height) {
+    constexpr std::int64_t kMaxSide = 1 << 16;  // far beyond any display; keeps the size arithmetic exact
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+        return nullptr;
+    }
+    const std::int64_t stride = width * 4;
+    const auto bytes = sizeof(KavoFrameBuffer) + static_cast<std::size_t>(stride * height);
+    auto* record = static_cast<KavoFrameBuffer*>(std::calloc(1, bytes));
+    if (record == nullptr) {
+        return nullptr;
+    }
+    record->magic = KAVO_FRAME_BUFFER_MAGIC;
+    record->pixelFormat = KAVO_PIXEL_FORMAT_BGRA;
+    record->width = width;
+    record->height = height;
+    record->stride = stride;
+    return std::unique_ptr<FrameBuffer>(new FrameBuffer(record));
+}
+
+FrameBuffer::~FrameBuffer() { std::free(record_); }
+
+void FrameBuffer::copy(const std::uint8_t* pixels, std::int64_t sourceStride) {
+    std::atomic_ref<std::uint64_t> sequence(record_->sequence);
+    const std::uint64_t start = sequence.load(std::memory_order_relaxed);
+    sequence.store(start + 1, std::memory_order_relaxed);
+    // Readers that see the new pixels also see the odd counter.
+    std::atomic_thread_fence(std::memory_order_release);
+    const auto rowBytes = static_cast<std::size_t>(record_->stride);
+    if (sourceStride == record_->stride) {
+        std::memcpy(record_->pixels, pixels, rowBytes * static_cast<std::size_t>(record_->height));
+    } else {
+        for (std::int64_t y = 0; y < record_->height; ++y) {
+            std::memcpy(record_->pixels + y * record_->stride, pixels + y * sourceStride, rowBytes);
+        }
+    }
+    sequence.store(start + 2, std::memory_order_release);
+}
+
+void FrameBuffer::markStale() {
+    std::atomic_ref<std::uint32_t>(record_->magic).store(0, std::memory_order_release);
+}
+
+std::uint64_t FrameBuffer::sequence() const {
+    return std::atomic_ref<std::uint64_t>(record_->sequence).load(std::memory_order_acquire);
+}
+
+}  // namespace lumora::capture

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "kavoDesktopCapture.h"
+
+namespace lumora::capture {
+
+// One published frame buffer (the record behind FrameEntity.texturePtr), made for one size and kept
+// while frames of that size arrive.
+class FrameBuffer {
+public:
+    // Nothing when the size is not positive or the buffer cannot be allocated.
+    static std::unique_ptr<FrameBuffer> make(std::int64_t width, std::int64_t height);
+    ~FrameBuffer();
+    FrameBuffer(const FrameBuffer&) = delete;
+    FrameBuffer& operator=(const FrameBuffer&) = delete;
+
+    KavoFrameBuffer* record() const { return record_; }
+    bool hasSize(std::int64_t width, std::int64_t height) const {
+        return record_->width == width && record_->height == height;
+    }
+    // Copies one frame of this buffer's size (rows of `sourceStride` bytes), the sequence counter odd
+    // while it runs.
+    void copy(const std::uint8_t* pixels, std::int64_t sourceStride);
+    std::uint64_t sequence() const;
+    // Clears the magic number: a host that still holds the pointer can tell the buffer is no longer
+    // published.
+    void markStale();
+
+private:
+    explicit FrameBuffer(KavoFrameBuffer* record) : record_(record) {}
+    KavoFrameBuffer* record_;
+};
+
+}  // namespace lumora::capture

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumora::platform {
+
+// A display that may be captured, as the capture backend lists it.
+struct CaptureDisplay {
+    std::uint32_t displayId = 0;
+    std::int64_t width = 0;   // pixels
+    std::int64_t height = 0;  // pixels
+};
+
+// The stream settings of a whole-display capture.
+struct CaptureConfiguration {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    bool showsCursor = true;
+    std::uint32_t pixelFormat = 0x42475241;  // 'BGRA'
+};
+
+// One delivered frame. The pixels (32-bit BGRA rows of `stride` bytes) belong to the stream and are
+// valid only during the handler's call; `pixels` is null for a buffer that carries no image.
+struct CaptureFrame {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::int64_t stride = 0;
+    const std::uint8_t* pixels = nullptr;
+};
+
+// Called on the stream's own thread, one call at a time per stream.
+struct CaptureHandlers {
+    std::function<void(const CaptureFrame& frame)> frame;
+    // The stream stopped by itself with an error.
+    std::function<void(const std::string& error)> stoppedWithError;
+};
+
+// One display's stream. stop() and the destructor return only once no handler runs any more, so a
+// handler may never be waited for while it waits for the caller: call them without holding a lock
+// that a handler takes.
+class CaptureStream {
+public:
+    virtual ~CaptureStream() = default;
+
+    // Starts the delivery of frames; an error text when the stream cannot start.
+    virtual std::optional<std::string> start() = 0;
+    virtual void stop() = 0;
+};
+
+// Screen capture of whole displays into CPU pixel buffers (they stand in for GPU textures). Thread-safe.
+class ScreenCaptureService {
+public:
+    virtual ~ScreenCaptureService() = default;
+
+    // The displays that may be captured now, in the backend's order; an error text when the fetch
+    // fails. Blocks the caller until the backend has answered.
+    struct Content {
+        std::vector<CaptureDisplay> displays;
+        std::optional<std::string> error;
+    };
+    virtual Content fetchContent() = 0;
+
+    // A stream of the whole display, not started yet; nothing (and the reason in *error) when the
+    // handlers cannot be attached.
+    virtual std::unique_ptr<CaptureStream> makeStream(const CaptureDisplay& display,
+                                                      const CaptureConfiguration& configuration,
+                                                      CaptureHandlers handlers, std::string* error) = 0;
+};
+
+// The process's capture backend: the simulation over the screens named by LUMORA_SIM_SCREENS (a
+// screen-set file), made on first use; nothing where no backend exists (Linux has no real one here).
+std::shared_ptr<ScreenCaptureService> processScreenCapture();
+
+}  // namespace lumora::platform
