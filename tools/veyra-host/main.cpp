@@ -1,0 +1,49 @@
+// veyra-host: a stand-in for the glasses' host application. It loads the bundles from the Plugins
+// folder beside it and drives them through their C functions, as the host does.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host_commands.h"
+
+namespace {
+
+struct Command {
+    const char* name;
+    const char* usage;
+    int (*run)(const std::vector<std::string>& arguments);
+};
+
+const Command kCommands[] = {
+    {"capture", "capture [--frames N] [--simulate]   capture every display and check N frames of each",
+     &lumora::veyrahost::runCapture},
+};
+
+void printHelp() {
+    std::printf(
+        "usage: veyra-host COMMAND [ARGUMENTS]\n\n"
+        "A stand-in for the glasses' host application: loads the bundles from Plugins/ beside it.\n"
+        "--simulate uses the simulated screens beside the program unless LUMORA_SIM_SCREENS names a\n"
+        "screen set.\n\ncommands:\n");
+    for (const auto& command : kCommands) {
+        std::printf("  %s\n", command.usage);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        printHelp();
+        return argc < 2 ? 2 : 0;
+    }
+    const std::vector<std::string> arguments(argv + 2, argv + argc);
+    for (const auto& command : kCommands) {
+        if (argv[1] == std::string(command.name)) {
+            return command.run(arguments);
+        }
+    }
+    std::fprintf(stderr, "veyra-host: unknown command %s (see --help)\n", argv[1]);
+    return 2;
+}
