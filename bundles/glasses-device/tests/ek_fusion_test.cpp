@@ -1,0 +1,191 @@
+#include "lumora/glassesdevice/ek_fusion.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "fusion_samples.h"
+
+namespace lumora::glassesdevice {
+namespace {
+
+using testing::axisRotation;
+using testing::consistentSample;
+
+constexpr double kDt = 1.0 / 72.0;
+
+SensorFusionInput sample(std::array<double, 3> accel, std::array<double, 3> gyro = {0, 0, 0},
+                         std::array<double, 3> mag = {0, 0.4, -0.6}) {
+    return {accel, gyro, mag, kDt};
+}
+
+bool finite(const EulerAngle& a) {
+    return std::isfinite(a.roll) && std::isfinite(a.pitch) && std::isfinite(a.yaw);
+}
+
+TEST(EKFusionInit, AnglesAndMagneticReferenceFromTheFirstSample) {
+    EKFusion level;
+    level.update(sample({0, 0, 9.8}));
+    EXPECT_EQ(level.eulerAngle, (EulerAngle{0, 0, 0}));
+    EXPECT_NEAR(level.referenceBy(), 0.5547002, 1e-7);
+    EXPECT_NEAR(level.referenceBz(), -0.8320503, 1e-7);
+
+    EKFusion tilted;
+    tilted.update(sample({-1, 0, 1}));
+    EXPECT_NEAR(tilted.eulerAngle.roll, 45.0, 1e-12);
+    EXPECT_NEAR(tilted.eulerAngle.pitch, 0.0, 1e-12);
+    EXPECT_NEAR(tilted.eulerAngle.yaw, 0.0, 1e-12);
+}
+
+TEST(EKFusionInit, FirstSampleAlreadyIntegratesTheGyro) {
+    EKFusion fusion;
+    fusion.update(sample({0, 0, 9.8}, {0, 0, 0.5}));
+    // One step of the unnormalised integration: (1, 0, 0, dt/4) turns by 2·atan(dt/4).
+    EXPECT_NEAR(fusion.rawEulerAngle.yaw, 2 * std::atan(0.25 * kDt) * kDegreesPerRadian, 1e-12);
+    EXPECT_EQ(fusion.eulerAngle.yaw, 0.0);
+}
+
+// Turning at 0.5 rad/s about one axis with sensors consistent with the turn; the axis of the result
+// catches a swapped axis in the prediction or the corrections.
+struct KnownRotation {
+    int axis;
+    int samples;
+    double roll, pitch, yaw;
+    double rawYaw;  // of the gyro-only path, checked for the turn about z
+};
+
+class EKFusionKnownRotation : public ::testing::TestWithParam<KnownRotation> {};
+
+TEST_P(EKFusionKnownRotation, EndsAtTheReferenceAngles) {
+    const KnownRotation& c = GetParam();
+    EKFusion fusion;
+    std::array<double, 3> gyro{0, 0, 0};
+    gyro[static_cast<std::size_t>(c.axis)] = 0.5;
+    for (int k = 0; k < c.samples; ++k) {
+        fusion.update(consistentSample(axisRotation(c.axis, 0.5 * k * kDt), gyro, kDt));
+    }
+    EXPECT_NEAR(fusion.eulerAngle.roll, c.roll, 0.05);
+    EXPECT_NEAR(fusion.eulerAngle.pitch, c.pitch, 0.05);
+    EXPECT_NEAR(fusion.eulerAngle.yaw, c.yaw, 0.05);
+    EXPECT_NEAR(fusion.rawEulerAngle.yaw, c.rawYaw, 0.001);
+}
+
+INSTANTIATE_TEST_SUITE_P(Axes, EKFusionKnownRotation,
+                         ::testing::Values(KnownRotation{2, 145, 0, 0, 57.196, 57.694},
+                                           KnownRotation{0, 73, 0, 28.548, 0, 0},
+                                           KnownRotation{1, 73, 28.548, 0, 0, 0}));
+
+TEST(EKFusionDeadBand, SmallRatesLeaveTheFilterBitIdentical) {
+    EKFusion fusion;
+    fusion.update(sample({0, 0, 9.8}));
+    fusion.update(sample({0.3, 0.1, 9.7}, {0.2, 0.0, 0.1}));
+    const auto state = fusion.state();
+    const auto predicted = fusion.predictedState();
+    const auto p = fusion.covariance();
+    const EulerAngle angles = fusion.eulerAngle;
+    const EulerAngle raw = fusion.rawEulerAngle;
+    fusion.update(sample({0.5, 0.5, 9.0}, {0.01, 0.01, 0.01}));
+    EXPECT_EQ(fusion.state(), state);
+    EXPECT_EQ(fusion.predictedState(), predicted);
+    EXPECT_EQ(fusion.covariance(), p);
+    EXPECT_EQ(fusion.eulerAngle, angles);
+    EXPECT_NE(fusion.rawEulerAngle, raw);  // the gyro-only path still runs
+}
+
+TEST(EKFusionInvariants, SeededRandomRunStaysAUnitQuaternionWithSymmetricCovariance) {
+    std::mt19937 random(20261215);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    EKFusion fusion;
+    for (int k = 0; k < 5000; ++k) {
+        fusion.update({{noise(random), noise(random), 9.8 + noise(random)},
+                       {noise(random), noise(random), noise(random)},
+                       {noise(random), 0.4 + noise(random), -0.6 + noise(random)},
+                       kDt});
+        ASSERT_TRUE(fusion.initialised()) << "sample " << k;
+        const auto& s = fusion.state();
+        ASSERT_NEAR(s.head<4>().norm(), 1.0, 1e-12) << "sample " << k;
+        ASSERT_EQ(s(4), 0.0);
+        ASSERT_EQ(s(5), 0.0);
+        ASSERT_EQ(s(6), 0.0);
+        ASSERT_LT((fusion.covariance() - fusion.covariance().transpose()).cwiseAbs().maxCoeff(), 1e-9);
+        ASSERT_TRUE(finite(fusion.eulerAngle)) << "sample " << k;
+    }
+}
+
+TEST(EKFusionReset, NextUpdateEqualsAFreshFirstUpdate) {
+    EKFusion used;
+    for (int k = 0; k < 50; ++k) {
+        used.update(consistentSample(axisRotation(2, 0.5 * k * kDt), {0, 0.1, 0.5}, kDt));
+    }
+    const SensorFusionInput next = sample({-1, 0.2, 1}, {0.1, 0.2, 0.3}, {0.1, 0.3, -0.5});
+    used.reset();
+    used.update(next);
+    EKFusion fresh;
+    fresh.update(next);
+    EXPECT_EQ(used.eulerAngle, fresh.eulerAngle);
+    EXPECT_EQ(used.rawEulerAngle, fresh.rawEulerAngle);
+    EXPECT_EQ(used.state(), fresh.state());
+    EXPECT_EQ(used.covariance(), fresh.covariance());
+    EXPECT_EQ(used.referenceBy(), fresh.referenceBy());
+    EXPECT_EQ(used.referenceBz(), fresh.referenceBz());
+}
+
+TEST(EKFusionRobustness, NoGravityDirectionFirstWaitsForTheNextSample) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const std::array<double, 3>& accel :
+         {std::array<double, 3>{0, 0, 0}, std::array<double, 3>{nan, 0, 1}}) {
+        EKFusion fusion;
+        fusion.update(sample(accel));
+        EXPECT_FALSE(fusion.initialised());
+        fusion.update(sample({-1, 0, 1}));
+        EXPECT_TRUE(fusion.initialised());
+        EXPECT_NEAR(fusion.eulerAngle.roll, 45.0, 1e-12);
+    }
+}
+
+TEST(EKFusionRobustness, PitchAtTheVerticalIsFinite) {
+    for (const double sign : {1.0, -1.0}) {
+        EKFusion fusion;
+        fusion.update(sample({0, sign * 9.8, 0}));
+        EXPECT_DOUBLE_EQ(fusion.eulerAngle.pitch, sign * 90.0);
+        fusion.update(sample({0, sign * 9.8, 0}, {0.2, 0.1, 0.3}));
+        EXPECT_TRUE(finite(fusion.eulerAngle));
+    }
+}
+
+TEST(EKFusionRobustness, YawSmoothingTakesTheShortWayAcrossOneEighty) {
+    EKFusion fusion;
+    bool crossed = false;
+    double previous = 0.0;
+    // Half a turn and a bit more at 0.5 rad/s.
+    for (int k = 0; k < 480; ++k) {
+        fusion.update(consistentSample(axisRotation(2, 0.5 * k * kDt), {0, 0, 0.5}, kDt));
+        const double yaw = fusion.eulerAngle.yaw;
+        if (k > 0) {
+            const double step = std::remainder(yaw - previous, 360.0);
+            ASSERT_LT(std::abs(step), 1.0) << "sample " << k << ": " << previous << " -> " << yaw;
+            crossed = crossed || (previous > 170 && yaw < -170);
+        }
+        previous = yaw;
+    }
+    EXPECT_TRUE(crossed);
+}
+
+TEST(EKFusionRobustness, NonFiniteStepResetsAndKeepsTheLastGoodAngles) {
+    EKFusion fusion;
+    fusion.update(sample({-1, 0, 1}));
+    fusion.update(sample({-1, 0, 1}, {0.2, 0, 0}));
+    const EulerAngle good = fusion.eulerAngle;
+    // A rate this large overflows the predicted covariance: the innovation has no inverse.
+    fusion.update(sample({-1, 0, 1}, {1e200, 1e200, 1e200}));
+    EXPECT_EQ(fusion.eulerAngle, good);
+    EXPECT_FALSE(fusion.initialised());
+    fusion.update(sample({0, 0, 9.8}));
+    EXPECT_TRUE(fusion.initialised());
+    EXPECT_EQ(fusion.eulerAngle, (EulerAngle{0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace lumora::glassesdevice
