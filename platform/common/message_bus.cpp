@@ -1,0 +1,96 @@
+#include "lumora/platform/message_bus.h"
+
+#include <unistd.h>
+
+#include <thread>
+
+namespace lumora::platform {
+
+bool MessageBus::waitForOwner(const std::string& name, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (ownerOf(name)) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+std::uint32_t currentUserId() { return static_cast<std::uint32_t>(::getuid()); }
+
+SimulatedMessageBus::SimulatedMessageBus(std::string uniqueName) : uniqueName_(std::move(uniqueName)) {}
+
+bool SimulatedMessageBus::post(const std::string& name, const BusUserInfo& userInfo) {
+    postAs(BusSender{uniqueName_, currentUserId()}, name, userInfo);
+    return true;
+}
+
+void SimulatedMessageBus::postAs(const BusSender& sender, const std::string& name,
+                                 const BusUserInfo& userInfo) {
+    std::vector<Entry> targets;
+    BusNotification notification{name, userInfo, sender};
+    {
+        std::lock_guard lock(mutex_);
+        posted_.push_back(notification);
+        for (const auto& entry : entries_) {
+            if (entry.name == name) {
+                targets.push_back(entry);
+            }
+        }
+    }
+    for (const auto& target : targets) {
+        std::weak_ptr<Observer> weak = target.observer;
+        target.queue->post([weak, notification] {
+            if (auto observer = weak.lock()) {
+                (*observer)(notification);
+            }
+        });
+    }
+}
+
+MessageBus::ObserverId SimulatedMessageBus::observe(const std::string& name,
+                                                    std::shared_ptr<DispatchQueue> queue, Observer observer) {
+    std::lock_guard lock(mutex_);
+    const ObserverId id = nextId_++;
+    entries_.push_back({id, name, std::move(queue), std::make_shared<Observer>(std::move(observer))});
+    return id;
+}
+
+void SimulatedMessageBus::removeObserver(ObserverId id) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [id](const Entry& entry) { return entry.id == id; });
+}
+
+bool SimulatedMessageBus::claimName(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    auto [found, inserted] = owners_.emplace(name, BusSender{uniqueName_, currentUserId()});
+    return inserted || found->second.uniqueName == uniqueName_;
+}
+
+std::optional<BusSender> SimulatedMessageBus::ownerOf(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    auto found = owners_.find(name);
+    if (found == owners_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+void SimulatedMessageBus::setOwner(const std::string& name, std::optional<BusSender> owner) {
+    std::lock_guard lock(mutex_);
+    if (owner) {
+        owners_[name] = *owner;
+    } else {
+        owners_.erase(name);
+    }
+}
+
+std::vector<BusNotification> SimulatedMessageBus::posted() const {
+    std::lock_guard lock(mutex_);
+    return posted_;
+}
+
+}  // namespace lumora::platform

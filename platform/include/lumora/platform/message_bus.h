@@ -1,0 +1,101 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "lumora/platform/dispatch.h"
+
+namespace lumora::platform {
+
+// One value of a notification's user information: text, or a number or truth value of an a{sv}
+// dictionary.
+using BusValue = std::variant<std::string, std::int64_t, double, bool>;
+using BusUserInfo = std::map<std::string, BusValue>;
+
+// Who sent a notification: the sender's unique bus name and the user id it runs under.
+struct BusSender {
+    std::string uniqueName;
+    std::optional<std::uint32_t> uid;
+    bool operator==(const BusSender&) const = default;
+};
+
+struct BusNotification {
+    std::string name;
+    BusUserInfo userInfo;
+    BusSender sender;
+};
+
+// Cross-process notifications with their senders and well-known names: D-Bus signals of the interface
+// "com.kavo.LumoraCenter.Notify" whose member is the notification name and whose one argument is the
+// user information, a{ss} when every value is text and a{sv} otherwise. Thread-safe.
+class MessageBus {
+public:
+    using Observer = std::function<void(const BusNotification& notification)>;
+    using ObserverId = std::uint64_t;
+
+    virtual ~MessageBus() = default;
+
+    virtual bool post(const std::string& name, const BusUserInfo& userInfo) = 0;
+    // Each notification of that name runs the observer on `queue`, with its sender.
+    virtual ObserverId observe(const std::string& name, std::shared_ptr<DispatchQueue> queue,
+                               Observer observer) = 0;
+    virtual void removeObserver(ObserverId id) = 0;
+
+    // Claims a well-known name for this connection; false when another holds it or the bus refuses.
+    virtual bool claimName(const std::string& name) = 0;
+    // The current owner of a well-known name, with its user id; nothing when the name has none.
+    virtual std::optional<BusSender> ownerOf(const std::string& name) = 0;
+    // Waits until the name has an owner; false at the time-out.
+    virtual bool waitForOwner(const std::string& name, std::chrono::milliseconds timeout);
+    virtual std::string uniqueName() const = 0;
+};
+
+// The process's one connection to the session bus, made on first use; null without a session bus.
+std::shared_ptr<MessageBus> sessionMessageBus();
+
+// The user id of this process, as senders are compared with it.
+std::uint32_t currentUserId();
+
+// A bus within this process. Its own posts carry its unique name and user id; tests post as any
+// sender with postAs() and give names to any owner with setOwner().
+class SimulatedMessageBus final : public MessageBus {
+public:
+    explicit SimulatedMessageBus(std::string uniqueName = ":sim.1");
+
+    bool post(const std::string& name, const BusUserInfo& userInfo) override;
+    ObserverId observe(const std::string& name, std::shared_ptr<DispatchQueue> queue,
+                       Observer observer) override;
+    void removeObserver(ObserverId id) override;
+    bool claimName(const std::string& name) override;
+    std::optional<BusSender> ownerOf(const std::string& name) override;
+    std::string uniqueName() const override { return uniqueName_; }
+
+    void postAs(const BusSender& sender, const std::string& name, const BusUserInfo& userInfo);
+    void setOwner(const std::string& name, std::optional<BusSender> owner);
+    // Every notification posted so far, in order.
+    std::vector<BusNotification> posted() const;
+
+private:
+    struct Entry {
+        ObserverId id;
+        std::string name;
+        std::shared_ptr<DispatchQueue> queue;
+        std::shared_ptr<Observer> observer;
+    };
+    std::string uniqueName_;
+    mutable std::mutex mutex_;
+    std::vector<Entry> entries_;
+    std::map<std::string, BusSender> owners_;
+    std::vector<BusNotification> posted_;
+    ObserverId nextId_ = 1;
+};
+
+}  // namespace lumora::platform

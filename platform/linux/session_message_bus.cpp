@@ -1,0 +1,219 @@
+#include <sdbus-c++/sdbus-c++.h>
+
+#include "lumora/platform/message_bus.h"
+#include "lumora/platform/notification_center.h"
+
+namespace lumora::platform {
+namespace {
+
+constexpr const char* kBusService = "org.freedesktop.DBus";
+constexpr const char* kBusPath = "/org/freedesktop/DBus";
+
+bool allText(const BusUserInfo& userInfo) {
+    for (const auto& entry : userInfo) {
+        if (!std::holds_alternative<std::string>(entry.second)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The values of an a{sv} dictionary that a notification can carry; others are left out.
+std::optional<BusValue> readVariant(const sdbus::Variant& variant) {
+    const std::string type = variant.peekValueType();
+    if (type == "s") return variant.get<std::string>();
+    if (type == "b") return variant.get<bool>();
+    if (type == "d") return variant.get<double>();
+    if (type == "x") return variant.get<std::int64_t>();
+    if (type == "i") return static_cast<std::int64_t>(variant.get<std::int32_t>());
+    if (type == "u") return static_cast<std::int64_t>(variant.get<std::uint32_t>());
+    if (type == "n") return static_cast<std::int64_t>(variant.get<std::int16_t>());
+    if (type == "q") return static_cast<std::int64_t>(variant.get<std::uint16_t>());
+    if (type == "y") return static_cast<std::int64_t>(variant.get<std::uint8_t>());
+    return std::nullopt;
+}
+
+std::optional<BusUserInfo> readUserInfo(sdbus::Message& message) {
+    std::string type, contents;
+    message.peekType(type, contents);
+    BusUserInfo userInfo;
+    if (type == "a" && contents == "{ss}") {
+        std::map<std::string, std::string> texts;
+        message >> texts;
+        for (auto& [key, value] : texts) {
+            userInfo.emplace(key, std::move(value));
+        }
+        return userInfo;
+    }
+    if (type == "a" && contents == "{sv}") {
+        std::map<std::string, sdbus::Variant> values;
+        message >> values;
+        for (const auto& [key, variant] : values) {
+            if (auto value = readVariant(variant)) {
+                userInfo.emplace(key, std::move(*value));
+            }
+        }
+        return userInfo;
+    }
+    return std::nullopt;  // another shape under our interface: not ours to read
+}
+
+class SessionMessageBus final : public MessageBus, public std::enable_shared_from_this<SessionMessageBus> {
+public:
+    explicit SessionMessageBus(std::unique_ptr<sdbus::IConnection> connection)
+        : connection_(std::move(connection)),
+          sender_(sdbus::createObject(*connection_, kNotificationObjectPath)),
+          busProxy_(sdbus::createProxy(*connection_, kBusService, kBusPath)) {
+        connection_->enterEventLoopAsync();
+    }
+
+    ~SessionMessageBus() override {
+        {
+            std::lock_guard lock(mutex_);
+            observers_.clear();
+        }
+        connection_->leaveEventLoop();
+    }
+
+    bool post(const std::string& name, const BusUserInfo& userInfo) override {
+        if (!isValidNotificationName(name)) {
+            return false;
+        }
+        try {
+            auto signal = sender_->createSignal(kNotificationInterface, name);
+            if (allText(userInfo)) {
+                std::map<std::string, std::string> texts;
+                for (const auto& [key, value] : userInfo) {
+                    texts.emplace(key, std::get<std::string>(value));
+                }
+                signal << texts;
+            } else {
+                std::map<std::string, sdbus::Variant> values;
+                for (const auto& [key, value] : userInfo) {
+                    values.emplace(key, std::visit([](const auto& v) { return sdbus::Variant(v); }, value));
+                }
+                signal << values;
+            }
+            sender_->emitSignal(signal);
+            return true;
+        } catch (const sdbus::Error&) {
+            return false;
+        }
+    }
+
+    ObserverId observe(const std::string& name, std::shared_ptr<DispatchQueue> queue,
+                       Observer observer) override {
+        std::lock_guard lock(mutex_);
+        const ObserverId id = nextId_++;
+        if (!isValidNotificationName(name)) {
+            return id;  // nothing can arrive under such a name
+        }
+        const std::string rule =
+            std::string("type='signal',interface='") + kNotificationInterface + "',member='" + name + "'";
+        auto shared = std::make_shared<Observer>(std::move(observer));
+        std::weak_ptr<Observer> weak = shared;
+        std::weak_ptr<SessionMessageBus> self = weak_from_this();
+        try {
+            auto slot = connection_->addMatch(rule, [weak, self, queue, name](sdbus::Message& message) {
+                std::optional<BusUserInfo> userInfo;
+                try {
+                    userInfo = readUserInfo(message);
+                } catch (const sdbus::Error&) {
+                }
+                if (!userInfo) {
+                    return;
+                }
+                BusNotification notification{name, std::move(*userInfo),
+                                             BusSender{message.getSender(), std::nullopt}};
+                // The sender's user id is asked on the observer's queue, off the bus's reading thread.
+                queue->post([weak, self, notification = std::move(notification)]() mutable {
+                    auto observer = weak.lock();
+                    auto bus = self.lock();
+                    if (!observer || !bus) {
+                        return;
+                    }
+                    notification.sender.uid = bus->userOf(notification.sender.uniqueName);
+                    (*observer)(notification);
+                });
+            });
+            observers_.emplace(id, Registration{std::move(shared), std::move(slot)});
+        } catch (const sdbus::Error&) {
+        }
+        return id;
+    }
+
+    void removeObserver(ObserverId id) override {
+        std::lock_guard lock(mutex_);
+        observers_.erase(id);
+    }
+
+    bool claimName(const std::string& name) override {
+        try {
+            connection_->requestName(name);
+            auto owner = ownerOf(name);
+            return owner && owner->uniqueName == uniqueName();
+        } catch (const sdbus::Error&) {
+            return false;
+        }
+    }
+
+    std::optional<BusSender> ownerOf(const std::string& name) override {
+        try {
+            std::string owner;
+            busProxy_->callMethod("GetNameOwner")
+                .onInterface(kBusService)
+                .withArguments(name)
+                .storeResultsTo(owner);
+            return BusSender{owner, userOf(owner)};
+        } catch (const sdbus::Error&) {
+            return std::nullopt;  // the name has no owner
+        }
+    }
+
+    std::string uniqueName() const override { return connection_->getUniqueName(); }
+
+    std::optional<std::uint32_t> userOf(const std::string& uniqueName) {
+        try {
+            std::uint32_t uid = 0;
+            busProxy_->callMethod("GetConnectionUnixUser")
+                .onInterface(kBusService)
+                .withArguments(uniqueName)
+                .storeResultsTo(uid);
+            return uid;
+        } catch (const sdbus::Error&) {
+            return std::nullopt;
+        }
+    }
+
+private:
+    struct Registration {
+        std::shared_ptr<Observer> observer;
+        sdbus::Slot slot;
+    };
+    std::unique_ptr<sdbus::IConnection> connection_;
+    std::unique_ptr<sdbus::IObject> sender_;
+    std::unique_ptr<sdbus::IProxy> busProxy_;
+    std::mutex mutex_;
+    std::map<ObserverId, Registration> observers_;
+    ObserverId nextId_ = 1;
+};
+
+}  // namespace
+
+std::shared_ptr<MessageBus> sessionMessageBus() {
+    static std::mutex mutex;
+    static std::shared_ptr<MessageBus> bus;
+    static bool tried = false;
+    std::lock_guard lock(mutex);
+    if (!tried) {
+        tried = true;
+        try {
+            bus = std::make_shared<SessionMessageBus>(sdbus::createSessionBusConnection());
+        } catch (const sdbus::Error&) {
+            bus = nullptr;
+        }
+    }
+    return bus;
+}
+
+}  // namespace lumora::platform
