@@ -29,11 +29,9 @@ std::optional<std::filesystem::path> Bundle::pathForResource(const std::string& 
     return std::nullopt;
 }
 
-namespace {
-
-std::filesystem::path sdkLibraryFolder() {
+std::filesystem::path libraryFolderOf(const void* address) {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&sdkResourceBundle), &info) == 0 || info.dli_fname == nullptr) {
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) {
         return {};
     }
     std::error_code error;
@@ -41,14 +39,26 @@ std::filesystem::path sdkLibraryFolder() {
     return error ? std::filesystem::path{} : path.parent_path();
 }
 
-}  // namespace
+BundlePtr openFirstBundle(const std::vector<std::filesystem::path>& candidates) {
+    for (const auto& candidate : candidates) {
+        if (candidate.empty()) {
+            continue;
+        }
+        if (auto bundle = Bundle::open(candidate)) {
+            return bundle;
+        }
+    }
+    return nullptr;
+}
 
 BundlePtr sdkResourceBundle() {
     static const BundlePtr bundle = [] {
-        if (const char* overridden = std::getenv("LUMORA_SDK_RESOURCES"); overridden != nullptr && *overridden) {
+        if (const char* overridden = std::getenv("LUMORA_SDK_RESOURCES");
+            overridden != nullptr && *overridden) {
             return Bundle::open(overridden);
         }
-        return Bundle::open(sdkLibraryFolder() / "Resources");
+        const auto folder = libraryFolderOf(reinterpret_cast<const void*>(&sdkResourceBundle));
+        return folder.empty() ? nullptr : Bundle::open(folder / "Resources");
     }();
     return bundle;
 }

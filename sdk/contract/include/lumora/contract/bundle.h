@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lumora::sdk {
 
@@ -30,6 +31,14 @@ using BundlePtr = std::shared_ptr<const Bundle>;
 // The SDK's own resource bundle: the Resources folder beside the SDK library, or the folder named by
 // LUMORA_SDK_RESOURCES. Found once and kept for the process; nothing when no candidate holds it.
 BundlePtr sdkResourceBundle();
+
+// The folder of the shared library (or program) that holds the code at `address`; empty when the
+// loader cannot tell.
+std::filesystem::path libraryFolderOf(const void* address);
+
+// The first of the candidate folders that opens as a bundle, tried in order; empty paths are skipped.
+// Nothing when none opens.
+BundlePtr openFirstBundle(const std::vector<std::filesystem::path>& candidates);
 
 // The running application's own bundle: Contents/Resources beside the executable's Contents/MacOS
 // folder, or the folder named by LUMORA_MAIN_BUNDLE. Found once; nothing when no folder is there.

@@ -1,0 +1,119 @@
+#include "model/capability_parser.h"
+
+#include <optional>
+
+namespace lumora::presets {
+
+namespace {
+
+bool isWordCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool isParenthesis(char c) { return c == '(' || c == ')'; }
+
+std::size_t skipNonParentheses(std::string_view text, std::size_t at) {
+    while (at < text.size() && !isParenthesis(text[at])) {
+        ++at;
+    }
+    return at;
+}
+
+// The end of the value that starts at `at` (just after the opening parenthesis): the position of
+// its closing parenthesis, or nothing when the value nests deeper than one level or is not closed.
+// The pattern's quantifiers never gain from backtracking here: every run stops at a parenthesis and
+// only a parenthesis can continue the match, so this single forward scan decides it.
+std::optional<std::size_t> valueEnd(std::string_view text, std::size_t at) {
+    at = skipNonParentheses(text, at);
+    while (at < text.size() && text[at] == '(') {
+        at = skipNonParentheses(text, at + 1);
+        if (at >= text.size() || text[at] != ')') {
+            return std::nullopt;
+        }
+        at = skipNonParentheses(text, at + 1);
+    }
+    if (at >= text.size()) {
+        return std::nullopt;
+    }
+    return at;  // text[at] == ')'
+}
+
+std::vector<std::string> splitAtSpaces(std::string_view text) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const auto space = text.find(' ', start);
+        if (space == std::string_view::npos) {
+            parts.emplace_back(text.substr(start));
+            return parts;
+        }
+        parts.emplace_back(text.substr(start, space - start));
+        start = space + 1;
+    }
+}
+
+}  // namespace
+
+CapabilityEntries capabilitesFunc::parseCapabilityString(std::string_view text) {
+    CapabilityEntries entries;
+    std::size_t position = 0;
+    while (position < text.size()) {
+        if (!isWordCharacter(text[position])) {
+            ++position;
+            continue;
+        }
+        std::size_t wordEnd = position;
+        while (wordEnd < text.size() && isWordCharacter(text[wordEnd])) {
+            ++wordEnd;
+        }
+        if (wordEnd < text.size() && text[wordEnd] == '(') {
+            if (const auto end = valueEnd(text, wordEnd + 1)) {
+                entries[std::string(text.substr(position, wordEnd - position))] =
+                    std::string(text.substr(wordEnd + 1, *end - wordEnd - 1));
+                position = *end + 1;
+                continue;
+            }
+        }
+        // A match starting inside this word would see the same continuation and fail the same way.
+        position = wordEnd;
+    }
+    return entries;
+}
+
+VCPCodeMap capabilitesFunc::parseVCPCodeList(std::string_view text) {
+    VCPCodeMap codes;
+    const auto tokens = splitAtSpaces(text);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const std::string& token = tokens[i];
+        const auto open = token.find('(');
+        if (open == std::string::npos) {
+            codes[token] = {};
+            continue;
+        }
+        const std::string code = token.substr(0, open);
+        const auto close = token.rfind(')');
+        if (close != std::string::npos) {
+            // A ")" that stands before the first "(" closes nothing: the code has no values.
+            codes[code] = close > open
+                              ? splitAtSpaces(std::string_view(token).substr(open + 1, close - open - 1))
+                              : std::vector<std::string>{};
+            continue;
+        }
+        // A group spread over several tokens runs up to the first token with a ")", or to the end.
+        // Tokens hold no spaces, so each adds one value.
+        std::vector<std::string> values{token.substr(open + 1)};
+        while (tokens[i].find(')') == std::string::npos && i + 1 < tokens.size()) {
+            ++i;
+            values.push_back(tokens[i]);
+        }
+        // Drops the closing ")" (or, in an unclosed group, whatever character ends it); an empty
+        // last value has nothing to drop.
+        if (!values.back().empty()) {
+            values.back().pop_back();
+        }
+        codes[code] = std::move(values);
+    }
+    return codes;
+}
+
+}  // namespace lumora::presets

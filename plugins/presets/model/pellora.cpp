@@ -1,0 +1,91 @@
+#include "model/pellora.h"
+
+#include <array>
+#include <chrono>
+#include <optional>
+
+#include "model/packaged_bundle.h"
+#include "model/pellora_context.h"
+#include "model/product_line_table.h"
+
+namespace lumora::presets {
+
+namespace {
+
+struct IconPair {
+    const sdk::ThemeKey* theme;
+    const char* defaultIcon;
+    const char* selectedIcon;
+};
+
+// The sidebar icons do not depend on the product line.
+const std::array<IconPair, 3> kSidebarIcons{{
+    {&sdk::ThemeKey::velmorTheme, "Velmor_kavo_qnc_sidebar_icon_lustrel_n",
+     "Velmor_kavo_qnc_sidebar_icon_lustrel_s"},
+    {&sdk::ThemeKey::qorTheme, "QOR_Tavrin", "QOR_Tavrin"},
+    {&sdk::ThemeKey::standardTheme, "STD_kavo_qnc_sidebar_icon_tavrin_n",
+     "STD_kavo_qnc_sidebar_icon_tavrin_s"},
+}};
+
+const char* featureName(std::optional<sdk::ProductLine> line) {
+    switch (line.value_or(sdk::ProductLine::NONE)) {
+        case sdk::ProductLine::Gaming:
+            return "Tavrin";
+        case sdk::ProductLine::MainStream:
+        case sdk::ProductLine::Portable:
+            return "Lustrel";
+        case sdk::ProductLine::NONE:
+        case sdk::ProductLine::Velmor:
+        case sdk::ProductLine::LightBar:
+            break;
+    }
+    return "Preset";
+}
+
+}  // namespace
+
+Pellora::Pellora(sdk::LoggerPtr logger, sdk::EventCollectorPtr eventCollector, sdk::MainAppServicePtr host,
+                 sdk::BundlePtr bundle, PageFactory pageFactory)
+    : metadata_("Pellora", "1.0.1.1", 1, std::chrono::system_clock::now(), 1, ""),
+      pageFactory_(std::move(pageFactory)),
+      context_(std::make_shared<PelloraContext>()) {
+    setLogger(std::move(logger));
+    setEventCollector(std::move(eventCollector));
+    setHost(host);
+    setBundle(std::move(bundle));
+}
+
+Pellora::~Pellora() = default;
+
+sdk::BundlePtr Pellora::resourceBundle() const {
+    if (auto handedIn = bundle()) {
+        return handedIn;
+    }
+    return packagedResourceBundle(logger().get());
+}
+
+std::vector<sdk::FeatureInfo> Pellora::getFeatures(const sdk::LumoraDevicePtr& device) {
+    // The glasses' model code: they have no picture presets.
+    if (device && device->deviceName().find("K7") != std::string::npos) {
+        return {};
+    }
+    const auto bundle = resourceBundle();
+    std::vector<sdk::ThemedIconSet> icons;
+    for (const auto& pair : kSidebarIcons) {
+        icons.push_back({*pair.theme, std::make_shared<sdk::SidebarButtonIconSet>(
+                                          sdk::ImageRef{pair.defaultIcon, bundle},
+                                          sdk::ImageRef{pair.selectedIcon, bundle})});
+    }
+    const auto line = productLineForDisplayName(device ? device->displayName() : std::string{});
+    std::vector<sdk::FeatureInfo> features;
+    features.emplace_back(featureName(line), metadata_.pluginName, sdk::FeatureType::view, std::nullopt,
+                          std::move(icons), 0, nullptr);
+    return features;
+}
+
+QWidget* Pellora::getFeatureContent(const sdk::LumoraDevicePtr& device, std::int64_t identifier,
+                                    sdk::ThemeEnvironment& themeProvider) {
+    return pageFactory_ ? pageFactory_(*this, device, identifier, themeProvider) : nullptr;
+}
+
+}  // namespace lumora::presets

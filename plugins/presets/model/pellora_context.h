@@ -1,0 +1,52 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "lumora/monitor/vcp_api.h"
+#include "model/capability_parser.h"
+#include "model/mode_config_parser.h"
+#include "model/preset_catalogue.h"
+
+namespace lumora::sdk {
+class ILogger;
+}
+
+namespace lumora::presets {
+
+// What the plug-in's pages share: the last monitor's capability maps, the mode rows of each line, the
+// preset rows and the picture mode of the last reading applied. One per Pellora object; each test
+// makes its own. The capability maps and mode rows are written by page loads off the main thread and
+// read on it, so they are guarded; the preset rows and the preset value are main thread only.
+class PelloraContext {
+public:
+    // Parses a monitor's capability string into the two maps. Without a usable "vcp" entry the code
+    // map is emptied (with the warning line): keeping the previous monitor's codes would offer and
+    // write codes this monitor never announced.
+    void storeCapabilityString(const std::string& capabilities, sdk::ILogger* logger);
+
+    CapabilityEntries capabilitiesDict() const;
+    VCPCodeMap vcpCodes() const;
+
+    void setModeRows(sdk::ProductLine line, ModeCapabilityRows rows);
+    // The rows of a line's last load; empty before it or after a failed one.
+    ModeCapabilityRows modeRows(sdk::ProductLine line) const;
+
+    TavoUIPresetVisible& presetRows() { return presetRows_; }
+    const TavoUIPresetVisible& presetRows() const { return presetRows_; }
+
+    double currentPresetValue() const { return currentPresetValue_; }
+    void setCurrentPresetValue(double value) { currentPresetValue_ = value; }
+
+private:
+    mutable std::mutex mutex_;
+    CapabilityEntries capabilitiesDict_;
+    VCPCodeMap vcpCodes_;
+    std::map<sdk::ProductLine, ModeCapabilityRows> modeRows_;
+
+    TavoUIPresetVisible presetRows_;
+    double currentPresetValue_ = 0;
+};
+
+}  // namespace lumora::presets

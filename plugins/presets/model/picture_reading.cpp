@@ -1,0 +1,101 @@
+#include "model/picture_reading.h"
+
+#include <array>
+
+#include "lumora/contract/logger.h"
+#include "lumora/monitor/vcp_retry.h"
+
+namespace lumora::presets {
+
+namespace {
+
+constexpr int kRetryLimit = 3;
+
+using Getter = bool (sdk::VCPAPI::*)(const sdk::MonitorHandle&, std::uint32_t&, std::uint32_t&);
+
+struct ReadRow {
+    vcpStatusValue vcpParameterValue::*field;
+    Getter getter;
+    const char* logText;
+};
+
+constexpr std::array<ReadRow, 18> kCommonReads{{
+    {&vcpParameterValue::presetMode, &sdk::VCPAPI::GetTavrin, "[Pellora]get presetMode"},
+    {&vcpParameterValue::sharpness, &sdk::VCPAPI::GetSharpness, "[Pellora]get sharpness"},
+    {&vcpParameterValue::glidara, &sdk::VCPAPI::GetOD, "[Pellora]get glidaraValue"},
+    {&vcpParameterValue::blueLightFilter, &sdk::VCPAPI::GetBlueLightFilter,
+     "[Pellora]get blueLightFilterValue"},
+    {&vcpParameterValue::brightness, &sdk::VCPAPI::GetBrightness, "[Pellora]get brightness"},
+    {&vcpParameterValue::contrast, &sdk::VCPAPI::GetContrast, "[Pellora]get contrast"},
+    {&vcpParameterValue::saturation, &sdk::VCPAPI::GetSaturation, "[Pellora]get saturation"},
+    {&vcpParameterValue::hue, &sdk::VCPAPI::GetHue, "[Pellora]get hue"},
+    {&vcpParameterValue::gainR, &sdk::VCPAPI::GetRed, "[Pellora]get gainR"},
+    {&vcpParameterValue::gainG, &sdk::VCPAPI::GetGreen, "[Pellora]get gainG"},
+    {&vcpParameterValue::gainB, &sdk::VCPAPI::GetBlue, "[Pellora]get gainB"},
+    {&vcpParameterValue::offsetR, &sdk::VCPAPI::GetBlackLevelRed, "[Pellora]get offsetR"},
+    {&vcpParameterValue::offsetG, &sdk::VCPAPI::GetBlackLevelGreen, "[Pellora]get offsetG"},
+    {&vcpParameterValue::offsetB, &sdk::VCPAPI::GetBlackLevelBlue, "[Pellora]get offsetB"},
+    {&vcpParameterValue::blackLevelSignal, &sdk::VCPAPI::GetBlackLevelSignal,
+     "[Pellora]get blackLevelSignal"},
+    {&vcpParameterValue::colorTemp, &sdk::VCPAPI::GetColorPreset, "[Pellora]get colorTemp"},
+    {&vcpParameterValue::gamma, &sdk::VCPAPI::GetGamma, "[Pellora]get gamma"},
+    {&vcpParameterValue::backlight, &sdk::VCPAPI::GetBacklight, "[Pellora]get backlight"},
+}};
+
+void readInto(sdk::VCPAPI& api, const sdk::MonitorHandle& handle, sdk::ILogger* logger, vcpStatusValue& field,
+              Getter getter, const char* logText) {
+    sdk::GetVCPValue(
+        handle, kRetryLimit,
+        [&api, getter](const sdk::MonitorHandle& h, std::uint32_t& current, std::uint32_t& max) {
+            return (api.*getter)(h, current, max);
+        },
+        [&field](double value) {
+            field.curValue = value;
+            field.wasRead = true;
+        },
+        [&field](double value) { field.maxValue = value; }, logger, logText);
+}
+
+}  // namespace
+
+vcpParameterValue readVCPParameterValue(sdk::ILogger* logger, const sdk::MonitorHandle& deviceHandle,
+                                        sdk::ProductLine deviceSeries, platform::Clock& clock) {
+    sdk::VCPAPI api(clock);
+    vcpParameterValue reading;
+    if (!deviceHandle) {
+        if (logger) {
+            logger->logWarning("[Pellora]deviceHandle is nil");
+        }
+        return reading;
+    }
+    for (const auto& row : kCommonReads) {
+        readInto(api, deviceHandle, logger, reading.*row.field, row.getter, row.logText);
+    }
+    switch (deviceSeries) {
+        case sdk::ProductLine::MainStream:
+        case sdk::ProductLine::Portable:
+            sdk::GetVCPStatusValue(
+                deviceHandle, kRetryLimit,
+                [&api](const sdk::MonitorHandle& h, std::uint32_t& status) { return api.GetDNLR(h, status); },
+                [&reading](double status) {
+                    reading.dnlr = (static_cast<std::uint64_t>(status) & 0x02) != 0;
+                    reading.dnlrWasRead = true;
+                },
+                logger, "[Pellora]get dnlr");
+            break;
+        case sdk::ProductLine::Gaming:
+            readInto(api, deviceHandle, logger, reading.umbrex, &sdk::VCPAPI::GetUmbrex,
+                     "[Pellora]get umbrex");
+            break;
+        case sdk::ProductLine::Velmor:
+            readInto(api, deviceHandle, logger, reading.inputRange, &sdk::VCPAPI::GetVelmorInputRange,
+                     "[Pellora]get inputRange");
+            break;
+        case sdk::ProductLine::NONE:
+        case sdk::ProductLine::LightBar:
+            break;
+    }
+    return reading;
+}
+
+}  // namespace lumora::presets

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "lumora/contract/lumora_device.h"
+#include "lumora/monitor/vcp_api.h"
+#include "lumora/platform/clock.h"
+#include "model/picture_settings.h"
+
+namespace lumora::sdk {
+class ILogger;
+}
+
+namespace lumora::presets {
+
+// Reads the picture mode, the eighteen common settings and the line's extra setting (dynamic
+// contrast, dark-area enhancement or input range), each with up to three attempts. A field whose
+// reads all failed is marked unread. Blocks for up to 19 DDC/CI reads: call it off the main thread.
+vcpParameterValue readVCPParameterValue(sdk::ILogger* logger, const sdk::MonitorHandle& deviceHandle,
+                                        sdk::ProductLine deviceSeries,
+                                        platform::Clock& clock = platform::systemClock());
+
+}  // namespace lumora::presets

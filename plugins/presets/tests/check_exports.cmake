@@ -1,0 +1,20 @@
+# The plug-in library exports createPlugin and no other symbol of ours: every other defined dynamic
+# symbol must come from the C++ runtime's templates (namespace std or the compiler's helpers).
+# Run as: cmake -DNM=… -DLIBRARY=… -P this file.
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE output RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${output}")
+set(found_entry OFF)
+foreach(line ${lines})
+  string(REGEX REPLACE "^.* " "" name "${line}")
+  if(name STREQUAL "createPlugin")
+    set(found_entry ON)
+  elseif(name MATCHES "lumora" OR NOT name MATCHES "^_")
+    message(FATAL_ERROR "${LIBRARY} exports ${name}")
+  endif()
+endforeach()
+if(NOT found_entry)
+  message(FATAL_ERROR "${LIBRARY} does not export createPlugin")
+endif()
