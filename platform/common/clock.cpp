@@ -1,8 +1,18 @@
 #include "lumora/platform/clock.h"
 
+#include <condition_variable>
 #include <thread>
 
 namespace lumora::platform {
+
+bool Clock::waitFor(std::chrono::microseconds duration, std::stop_token stop) {
+    std::mutex mutex;
+    std::condition_variable_any wakeUp;
+    std::unique_lock lock(mutex);
+    // Ends early only through the stop token: nothing else notifies this private condition.
+    wakeUp.wait_for(lock, stop, duration, [] { return false; });
+    return !stop.stop_requested();
+}
 
 std::chrono::system_clock::time_point SystemClock::now() const { return std::chrono::system_clock::now(); }
 
@@ -35,6 +45,14 @@ void ManualClock::sleepFor(std::chrono::microseconds duration) {
     steady_ += duration;
     slept_ += duration;
     ++sleeps_;
+}
+
+bool ManualClock::waitFor(std::chrono::microseconds duration, std::stop_token stop) {
+    if (stop.stop_requested()) {
+        return false;
+    }
+    sleepFor(duration);
+    return true;
 }
 
 void ManualClock::advance(std::chrono::microseconds duration) {

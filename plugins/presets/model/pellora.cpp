@@ -4,6 +4,8 @@
 #include <chrono>
 #include <optional>
 
+#include "lumora/platform/serial_queue.h"
+#include "model/monitor_work_queue.h"
 #include "model/packaged_bundle.h"
 #include "model/pellora_context.h"
 #include "model/product_line_table.h"
@@ -45,10 +47,15 @@ const char* featureName(std::optional<sdk::ProductLine> line) {
 }  // namespace
 
 Pellora::Pellora(sdk::LoggerPtr logger, sdk::EventCollectorPtr eventCollector, sdk::MainAppServicePtr host,
-                 sdk::BundlePtr bundle, PageFactory pageFactory)
+                 sdk::BundlePtr bundle, PageFactory pageFactory,
+                 std::shared_ptr<platform::DispatchQueue> monitorQueue, platform::DispatchQueue& mainQueue)
     : metadata_("Pellora", "1.0.1.1", 1, std::chrono::system_clock::now(), 1, ""),
       pageFactory_(std::move(pageFactory)),
-      context_(std::make_shared<PelloraContext>()) {
+      context_(std::make_shared<PelloraContext>()),
+      monitorWork_(std::make_unique<MonitorWorkQueue>(
+          monitorQueue ? std::move(monitorQueue)
+                       : std::make_shared<platform::SerialQueue>("Pellora monitor queue"),
+          mainQueue)) {
     setLogger(std::move(logger));
     setEventCollector(std::move(eventCollector));
     setHost(host);
@@ -81,6 +88,11 @@ std::vector<sdk::FeatureInfo> Pellora::getFeatures(const sdk::LumoraDevicePtr& d
     features.emplace_back(featureName(line), metadata_.pluginName, sdk::FeatureType::view, std::nullopt,
                           std::move(icons), 0, nullptr);
     return features;
+}
+
+void Pellora::notifiedDeviceChanged(const std::vector<sdk::LumoraDevicePtr>& addedDevice,
+                                    const std::vector<sdk::LumoraDevicePtr>& removedDevice) {
+    context_->deviceManager().notifiedDeviceChanged(addedDevice, removedDevice);
 }
 
 QWidget* Pellora::getFeatureContent(const sdk::LumoraDevicePtr& device, std::int64_t identifier,

@@ -6,9 +6,11 @@
 
 #include "lumora/contract/function_plugin.h"
 #include "lumora/contract/plugin_metadata.h"
+#include "lumora/platform/dispatch.h"
 
 namespace lumora::presets {
 
+class MonitorWorkQueue;
 class PelloraContext;
 
 // The picture-presets plug-in as the host sees it: one sidebar feature per monitor (none for the
@@ -20,14 +22,21 @@ public:
         std::function<QWidget*(Pellora& plugin, const sdk::LumoraDevicePtr& device, std::int64_t identifier,
                                sdk::ThemeEnvironment& themeProvider)>;
 
+    // The plug-in's DDC/CI work runs on a serial queue of its own, its results on the program's main
+    // queue (the queues are parameters so tests hand in manual ones).
     Pellora(sdk::LoggerPtr logger, sdk::EventCollectorPtr eventCollector, sdk::MainAppServicePtr host,
-            sdk::BundlePtr bundle, PageFactory pageFactory = {});
+            sdk::BundlePtr bundle, PageFactory pageFactory = {},
+            std::shared_ptr<platform::DispatchQueue> monitorQueue = nullptr,
+            platform::DispatchQueue& mainQueue = platform::mainQueue());
     ~Pellora() override;
 
     const sdk::PluginMetadata& pluginMetadata() const override { return metadata_; }
     std::int64_t precedence() const override { return 10; }
 
     std::vector<sdk::FeatureInfo> getFeatures(const sdk::LumoraDevicePtr& device) override;
+    // Regroups the monitors of one model (the colour-sync groups).
+    void notifiedDeviceChanged(const std::vector<sdk::LumoraDevicePtr>& addedDevice,
+                               const std::vector<sdk::LumoraDevicePtr>& removedDevice) override;
     // Null when the plug-in was made without pages.
     QWidget* getFeatureContent(const sdk::LumoraDevicePtr& device, std::int64_t identifier,
                                sdk::ThemeEnvironment& themeProvider) override;
@@ -37,11 +46,13 @@ public:
 
     // The state the plug-in's pages share.
     const std::shared_ptr<PelloraContext>& context() const { return context_; }
+    MonitorWorkQueue& monitorWork() const { return *monitorWork_; }
 
 private:
     sdk::PluginMetadata metadata_;
     PageFactory pageFactory_;
     std::shared_ptr<PelloraContext> context_;
+    std::unique_ptr<MonitorWorkQueue> monitorWork_;
 };
 
 }  // namespace lumora::presets

@@ -6,6 +6,7 @@
 
 #include "lumora/monitor/vcp_api.h"
 #include "model/capability_parser.h"
+#include "model/device_groups.h"
 #include "model/mode_config_parser.h"
 #include "model/preset_catalogue.h"
 
@@ -39,12 +40,16 @@ public:
     double currentPresetValue() const { return currentPresetValue_; }
     void setCurrentPresetValue(double value) { currentPresetValue_ = value; }
 
+    // The groups of identical monitors; guarded on its own.
+    DisplayDeviceManager& deviceManager() { return deviceManager_; }
+
 private:
     mutable std::mutex mutex_;
     CapabilityEntries capabilitiesDict_;
     VCPCodeMap vcpCodes_;
     std::map<sdk::ProductLine, ModeCapabilityRows> modeRows_;
 
+    DisplayDeviceManager deviceManager_;
     TavoUIPresetVisible presetRows_;
     double currentPresetValue_ = 0;
 };

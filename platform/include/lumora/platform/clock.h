@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <stop_token>
 
 namespace lumora::platform {
 
@@ -15,6 +16,9 @@ public:
     virtual std::chrono::system_clock::time_point now() const = 0;
     virtual std::chrono::steady_clock::time_point monotonicNow() const = 0;
     virtual void sleepFor(std::chrono::microseconds duration) = 0;
+    // Waits for the duration unless `stop` is requested first, which ends the wait at once; false
+    // when it ended early. The base blocks the calling thread in real time.
+    virtual bool waitFor(std::chrono::microseconds duration, std::stop_token stop);
 };
 
 // The real clock of the machine; sleeping blocks the calling thread.
@@ -38,6 +42,8 @@ public:
     std::chrono::system_clock::time_point now() const override;
     std::chrono::steady_clock::time_point monotonicNow() const override;
     void sleepFor(std::chrono::microseconds duration) override;
+    // Counts as a sleep and returns at once; false when a stop was already requested.
+    bool waitFor(std::chrono::microseconds duration, std::stop_token stop) override;
 
     void advance(std::chrono::microseconds duration);
     void setNow(std::chrono::system_clock::time_point time);

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "lumora/platform/dispatch.h"
+
+namespace lumora::presets {
+
+// Runs every DDC/CI exchange of the plug-in on one serial queue, in call order, and hands results back
+// on the main queue. A continuation carries a weak token of its page: once the page is gone it does
+// not run. Writes of one setting to one monitor that are still waiting collapse into the newest, so
+// a slider drag never queues stale values behind the final one, and the final one always lands.
+class MonitorWorkQueue {
+public:
+    MonitorWorkQueue(std::shared_ptr<platform::DispatchQueue> monitorQueue,
+                     platform::DispatchQueue& mainQueue);
+
+    // `work` on the monitor queue, then `done` on the main queue while `token` lives.
+    void run(std::weak_ptr<const void> token, std::function<void()> work, std::function<void()> done = {});
+
+    template <typename Result>
+    void run(std::weak_ptr<const void> token, std::function<Result()> work,
+             std::function<void(Result)> done) {
+        auto result = std::make_shared<Result>();
+        run(
+            std::move(token), [result, work = std::move(work)] { *result = work(); },
+            [result, done = std::move(done)] { done(std::move(*result)); });
+    }
+
+    // A write of the setting named by `key` (for example "brightness@<serial>"); a write of the same key
+    // that has not started yet is replaced by this one.
+    void write(const std::string& key, std::function<void()> write);
+
+    platform::DispatchQueue& monitorQueue() const { return *monitorQueue_; }
+    platform::DispatchQueue& mainQueue() const { return mainQueue_; }
+
+private:
+    struct Pending {
+        std::mutex mutex;
+        std::map<std::string, std::function<void()>> writes;
+    };
+
+    std::shared_ptr<platform::DispatchQueue> monitorQueue_;
+    platform::DispatchQueue& mainQueue_;
+    std::shared_ptr<Pending> pending_ = std::make_shared<Pending>();
+};
+
+}  // namespace lumora::presets
