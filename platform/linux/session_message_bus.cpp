@@ -148,6 +148,9 @@ public:
     }
 
     bool claimName(const std::string& name) override {
+        if (auto owner = ownerOf(name); owner && owner->uniqueName == uniqueName()) {
+            return true;  // ours already
+        }
         try {
             connection_->requestName(name);
             auto owner = ownerOf(name);

@@ -1,0 +1,196 @@
+// The relay on a session bus of its own (dbus-run-session): this process owns the application's name,
+// so its posts come from the application; a second process posts as a stranger.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "lumora/platform/process_runner.h"
+#include "lumora/platform/serial_queue.h"
+#include "mac_service_helper.h"
+
+namespace lumora::macservice {
+namespace {
+
+using platform::BusUserInfo;
+using platform::BusValue;
+
+// What the host's callback saw and what it answers.
+struct Host {
+    static inline std::mutex mutex;
+    static inline std::vector<std::pair<std::string, std::string>> calls;
+    static inline std::string answer;
+    static inline bool fillBuffer = false;
+
+    static void callback(const char* method, const char* param, char* reply) {
+        std::lock_guard lock(mutex);
+        calls.emplace_back(method, param);
+        if (fillBuffer) {
+            std::memset(reply, 'r', kReplyBufferSize);  // breaks the contract: no terminating zero
+        } else if (!answer.empty()) {
+            std::strcpy(reply, answer.c_str());
+        }
+    }
+    static std::vector<std::pair<std::string, std::string>> takeCalls() {
+        std::lock_guard lock(mutex);
+        return std::exchange(calls, {});
+    }
+};
+
+class RelayBusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bus_ = platform::sessionMessageBus();
+        if (!bus_) {
+            GTEST_SKIP() << "no session bus";
+        }
+        ASSERT_TRUE(bus_->claimName(kApplicationBusName));
+        Host::takeCalls();
+        Host::answer.clear();
+        Host::fillBuffer = false;
+        replies_ = std::make_shared<platform::SerialQueue>("replies");
+        observer_ =
+            bus_->observe(kVeyraToLCX, replies_, [this](const platform::BusNotification& notification) {
+                std::lock_guard lock(mutex_);
+                received_.push_back(notification.userInfo);
+            });
+        relay_ = std::make_unique<MacServiceHelper>(bus_);
+    }
+    void TearDown() override {
+        if (!bus_) {
+            return;
+        }
+        relay_.reset();
+        bus_->removeObserver(observer_);
+        replies_.reset();
+    }
+
+    // Waits for the next outbound notification (at most five seconds; a test fails rather than hangs).
+    std::optional<BusUserInfo> next() {
+        for (int i = 0; i < 500; ++i) {
+            {
+                std::lock_guard lock(mutex_);
+                if (!received_.empty()) {
+                    auto first = received_.front();
+                    received_.erase(received_.begin());
+                    return first;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::nullopt;
+    }
+    std::optional<BusUserInfo> request(const std::string& id, BusUserInfo extra = {}) {
+        BusUserInfo info{{"requestId", id}, {"method", "GetDistance"}, {"param", ""}};
+        for (auto& [key, value] : extra) {
+            info[key] = value;
+        }
+        bus_->post(kLCXToVeyra, info);
+        return next();
+    }
+
+    std::shared_ptr<platform::MessageBus> bus_;
+    std::shared_ptr<platform::SerialQueue> replies_;
+    platform::MessageBus::ObserverId observer_ = 0;
+    std::unique_ptr<MacServiceHelper> relay_;
+    std::mutex mutex_;
+    std::vector<BusUserInfo> received_;
+};
+
+TEST_F(RelayBusTest, CommandsReachTheCallbackUnansweredAndRequestsGetItsReply) {
+    relay_->registerLCXMessageCallback(&Host::callback);
+    bus_->post(kLCXToVeyra, {{"method", "SetCursorFollow"}, {"param", "1"}});
+    Host::answer = "2.5";
+    const auto reply = request("A-1");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, (BusUserInfo{{"requestId", "A-1"}, {"reply", "2.5"}})) << "the command got no reply";
+    EXPECT_EQ(Host::takeCalls(), (std::vector<std::pair<std::string, std::string>>{{"SetCursorFollow", "1"},
+                                                                                   {"GetDistance", ""}}));
+}
+
+TEST_F(RelayBusTest, RepliesWithoutACallbackOrTextAreEmpty) {
+    EXPECT_EQ(request("none")->at("reply"), BusValue(std::string()));
+    relay_->registerLCXMessageCallback(&Host::callback);
+    Host::answer = "a long distance text from before";
+    EXPECT_EQ(request("long")->at("reply"), BusValue(Host::answer));
+    Host::answer.clear();
+    EXPECT_EQ(request("short")->at("reply"), BusValue(std::string())) << "nothing of the earlier reply";
+}
+
+TEST_F(RelayBusTest, ValuesOfOtherTypes) {
+    relay_->registerLCXMessageCallback(&Host::callback);
+    request("p", {{"param", std::int64_t{3}}});
+    EXPECT_EQ(Host::takeCalls().at(0).second, "") << "a number param reaches the host as empty text";
+    const auto reply = request("", {{"requestId", std::int64_t{42}}});
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->at("requestId"), BusValue(std::int64_t{42}));
+    // No method: no callback, no reply; the next request's reply is the next thing posted.
+    bus_->post(kLCXToVeyra, {{"requestId", "no-method"}, {"param", "x"}});
+    EXPECT_EQ(request("after")->at("requestId"), BusValue(std::string("after")));
+    EXPECT_EQ(Host::takeCalls().size(), 2u) << "the numbered request and the last one";
+}
+
+TEST_F(RelayBusTest, AFullBufferIsCutAtItsEnd) {
+    relay_->registerLCXMessageCallback(&Host::callback);
+    Host::fillBuffer = true;
+    const auto reply = request("full");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(std::get<std::string>(reply->at("reply")), std::string(kReplyBufferSize - 1, 'r'));
+}
+
+TEST_F(RelayBusTest, AfterStopNothingIsRelayedButTheHostStillSends) {
+    relay_->registerLCXMessageCallback(&Host::callback);
+    relay_->stopObserverThread();
+    bus_->post(kLCXToVeyra, {{"requestId", "late"}, {"method", "GetDistance"}, {"param", ""}});
+    relay_->sendToLCXCommand("SetDeviceMonitoring", "0");
+    const auto sent = next();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(*sent, (BusUserInfo{{"method", "SetDeviceMonitoring"}, {"param", "0"}}));
+    EXPECT_TRUE(Host::takeCalls().empty());
+}
+
+TEST_F(RelayBusTest, AStrangerIsIgnored) {
+    const char* peer = std::getenv("LUMORA_NOTIFY_PEER");
+    if (peer == nullptr) {
+        GTEST_SKIP() << "no notification peer";
+    }
+    relay_->registerLCXMessageCallback(&Host::callback);
+    platform::ProcessRequest post;
+    post.arguments = {peer, "post", kLCXToVeyra, "requestId=stranger", "method=GetDistance", "param="};
+    post.timeout = std::chrono::seconds(10);
+    ASSERT_TRUE(platform::systemProcessRunner().run(post).succeeded());
+    EXPECT_EQ(request("ours")->at("requestId"), BusValue(std::string("ours")));
+    EXPECT_EQ(Host::takeCalls().size(), 1u);
+}
+
+TEST(RelayMessageTest, DecodingTakesTextMethodsOnly) {
+    EXPECT_FALSE(decodeRelayMessage({{"requestId", "x"}}));
+    EXPECT_FALSE(decodeRelayMessage({{"method", std::int64_t{1}}}));
+    const auto message = decodeRelayMessage({{"method", "SetIPD"}, {"param", true}});
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->param, "");
+    EXPECT_FALSE(message->requestId);
+}
+
+TEST(RelayMessageTest, OnlyTheApplicationsOwnerIsHeard) {
+    auto bus = std::make_shared<platform::SimulatedMessageBus>(":relay");
+    auto queue = std::make_shared<platform::SerialQueue>("replies");
+    MacServiceHelper relay(bus);
+    relay.registerLCXMessageCallback(&Host::callback);
+    Host::takeCalls();
+    const BusUserInfo command{{"method", "SetVantrel"}, {"param", "1"}};
+    const platform::BusSender application{":app", platform::currentUserId()};
+    relay.processLCXCommand({kLCXToVeyra, command, application});  // the name has no owner yet
+    bus->setOwner(kApplicationBusName, application);
+    relay.processLCXCommand({kLCXToVeyra, command, {":other", platform::currentUserId()}});
+    relay.processLCXCommand({kLCXToVeyra, command, {":app", platform::currentUserId() + 1}});
+    EXPECT_TRUE(Host::takeCalls().empty());
+    relay.processLCXCommand({kLCXToVeyra, command, application});
+    EXPECT_EQ(Host::takeCalls().size(), 1u);
+    EXPECT_EQ(bus->ownerOf(kRelayBusName)->uniqueName, ":relay");
+}
+
+}  // namespace
+}  // namespace lumora::macservice

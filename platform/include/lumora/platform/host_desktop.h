@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lumora/platform/display_registry.h"
+#include "lumora/platform/sim/simulated_display_registry.h"
+
+namespace lumora::platform {
+
+struct PointerLocation {
+    double x = 0;
+    double y = 0;
+};
+
+// One screen of the screen list. Frames are in screen coordinates: origin at the bottom-left corner of
+// the main screen, y growing upward.
+struct DesktopScreen {
+    std::optional<std::uint32_t> screenNumber;  // the display id; nothing when the screen gives none
+    std::string localizedName;
+    DisplayBounds frame;
+    DisplayBounds visibleFrame;
+    std::string description;
+};
+
+// The desktop as the glasses' host application sees it: displays in global coordinates (origin at the
+// top-left corner of the main display, y growing downward), the pointer, the screen list and the host's
+// own main window. Thread-safe.
+class HostDesktop {
+public:
+    virtual ~HostDesktop() = default;
+
+    virtual std::vector<std::uint32_t> activeDisplays() = 0;
+    virtual std::optional<DisplayBounds> displayBounds(std::uint32_t displayId) = 0;
+    // Nothing when the location cannot be read.
+    virtual std::optional<PointerLocation> pointerLocation() = 0;
+    virtual void warpPointer(double x, double y) = 0;
+    virtual void associateMouseAndPointer(bool associated) = 0;
+
+    virtual std::vector<DesktopScreen> screens() = 0;
+    virtual bool hasMainWindow() = 0;
+    // The index in screens() of the screen the main window is on; nothing when it is on none.
+    virtual std::optional<std::size_t> mainWindowScreen() = 0;
+    virtual bool mainWindowIsFullScreen() = 0;
+    virtual void toggleMainWindowFullScreen() = 0;
+    // Sets the main window's frame (screen coordinates) and redraws it.
+    virtual void setMainWindowFrame(const DisplayBounds& frame) = 0;
+};
+
+// A desktop over simulated screens: names from their EDIDs, screen frames from their bounds; a main
+// window that is moved and switched as asked, with every change kept in order for tests.
+class SimulatedHostDesktop final : public HostDesktop {
+public:
+    explicit SimulatedHostDesktop(const std::vector<SimulatedScreen>& screens);
+
+    std::vector<std::uint32_t> activeDisplays() override;
+    std::optional<DisplayBounds> displayBounds(std::uint32_t displayId) override;
+    std::optional<PointerLocation> pointerLocation() override;
+    void warpPointer(double x, double y) override;
+    void associateMouseAndPointer(bool associated) override;
+    std::vector<DesktopScreen> screens() override;
+    bool hasMainWindow() override;
+    std::optional<std::size_t> mainWindowScreen() override;
+    bool mainWindowIsFullScreen() override;
+    void toggleMainWindowFullScreen() override;
+    void setMainWindowFrame(const DisplayBounds& frame) override;
+
+    // Test controls.
+    void setMainWindow(bool exists, std::optional<std::size_t> screen = 0, bool fullScreen = false);
+    void setPointerLocation(std::optional<PointerLocation> location);
+    void setScreenNames(const std::vector<std::string>& names);
+    std::optional<DisplayBounds> mainWindowFrame() const;
+    // "warp x,y", "associate 1", "toggle full screen", "frame x,y,w,h", in order.
+    std::vector<std::string> changes() const;
+
+private:
+    struct Display {
+        std::uint32_t id;
+        DisplayBounds bounds;
+        std::string name;
+    };
+    mutable std::mutex mutex_;
+    std::vector<Display> displays_;
+    std::optional<PointerLocation> pointer_ = PointerLocation{};
+    bool hasWindow_ = true;
+    std::optional<std::size_t> windowScreen_ = 0;
+    bool fullScreen_ = false;
+    std::optional<DisplayBounds> windowFrame_;
+    std::vector<std::string> changes_;
+};
+
+// The desktop of the host stand-in: the simulation over the screens named by LUMORA_SIM_SCREENS (one
+// 1920 × 1080 screen without it), made on first use.
+std::shared_ptr<HostDesktop> processHostDesktop();
+
+}  // namespace lumora::platform

@@ -1,0 +1,167 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "lumora/platform/edid_facts.h"
+#include "lumora/platform/host_desktop.h"
+#include "lumora/platform/sim/simulated_screens.h"
+
+namespace lumora::platform {
+
+namespace {
+
+std::string number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+std::string rectText(const DisplayBounds& r) {
+    return number(r.x) + "," + number(r.y) + "," + number(r.width) + "," + number(r.height);
+}
+
+}  // namespace
+
+SimulatedHostDesktop::SimulatedHostDesktop(const std::vector<SimulatedScreen>& screens) {
+    for (const auto& screen : screens) {
+        auto facts = parseEdidFacts(screen.edid);
+        displays_.push_back({screen.displayId, screen.bounds, facts ? facts->name : std::string()});
+    }
+}
+
+std::vector<std::uint32_t> SimulatedHostDesktop::activeDisplays() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::uint32_t> ids;
+    for (const auto& display : displays_) {
+        ids.push_back(display.id);
+    }
+    return ids;
+}
+
+std::optional<DisplayBounds> SimulatedHostDesktop::displayBounds(std::uint32_t displayId) {
+    std::lock_guard lock(mutex_);
+    for (const auto& display : displays_) {
+        if (display.id == displayId) {
+            return display.bounds;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<PointerLocation> SimulatedHostDesktop::pointerLocation() {
+    std::lock_guard lock(mutex_);
+    return pointer_;
+}
+
+void SimulatedHostDesktop::warpPointer(double x, double y) {
+    std::lock_guard lock(mutex_);
+    pointer_ = PointerLocation{x, y};
+    changes_.push_back("warp " + number(x) + "," + number(y));
+}
+
+void SimulatedHostDesktop::associateMouseAndPointer(bool associated) {
+    std::lock_guard lock(mutex_);
+    changes_.push_back(std::string("associate ") + (associated ? "1" : "0"));
+}
+
+std::vector<DesktopScreen> SimulatedHostDesktop::screens() {
+    std::lock_guard lock(mutex_);
+    // Screen coordinates flip y about the main (first) display's height.
+    const double mainHeight = displays_.empty() ? 0 : displays_.front().bounds.height;
+    std::vector<DesktopScreen> screens;
+    for (const auto& display : displays_) {
+        DesktopScreen screen;
+        screen.screenNumber = display.id;
+        screen.localizedName = display.name;
+        screen.frame = {display.bounds.x, mainHeight - display.bounds.y - display.bounds.height,
+                        display.bounds.width, display.bounds.height};
+        screen.visibleFrame = screen.frame;
+        screen.description = "<Screen " + std::to_string(display.id) + " \"" + display.name + "\" frame {" +
+                             rectText(screen.frame) + "}>";
+        screens.push_back(std::move(screen));
+    }
+    return screens;
+}
+
+bool SimulatedHostDesktop::hasMainWindow() {
+    std::lock_guard lock(mutex_);
+    return hasWindow_;
+}
+
+std::optional<std::size_t> SimulatedHostDesktop::mainWindowScreen() {
+    std::lock_guard lock(mutex_);
+    return windowScreen_;
+}
+
+bool SimulatedHostDesktop::mainWindowIsFullScreen() {
+    std::lock_guard lock(mutex_);
+    return fullScreen_;
+}
+
+void SimulatedHostDesktop::toggleMainWindowFullScreen() {
+    std::lock_guard lock(mutex_);
+    fullScreen_ = !fullScreen_;
+    changes_.push_back(std::string("toggle full screen ") + (fullScreen_ ? "on" : "off"));
+}
+
+void SimulatedHostDesktop::setMainWindowFrame(const DisplayBounds& frame) {
+    std::lock_guard lock(mutex_);
+    windowFrame_ = frame;
+    changes_.push_back("frame " + rectText(frame));
+    const double mainHeight = displays_.empty() ? 0 : displays_.front().bounds.height;
+    for (std::size_t i = 0; i < displays_.size(); ++i) {
+        const auto& b = displays_[i].bounds;
+        const double screenY = mainHeight - b.y - b.height;
+        if (frame.x >= b.x && frame.x < b.x + b.width && frame.y >= screenY && frame.y < screenY + b.height) {
+            windowScreen_ = i;
+        }
+    }
+}
+
+void SimulatedHostDesktop::setMainWindow(bool exists, std::optional<std::size_t> screen, bool fullScreen) {
+    std::lock_guard lock(mutex_);
+    hasWindow_ = exists;
+    windowScreen_ = screen;
+    fullScreen_ = fullScreen;
+}
+
+void SimulatedHostDesktop::setPointerLocation(std::optional<PointerLocation> location) {
+    std::lock_guard lock(mutex_);
+    pointer_ = location;
+}
+
+void SimulatedHostDesktop::setScreenNames(const std::vector<std::string>& names) {
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < names.size() && i < displays_.size(); ++i) {
+        displays_[i].name = names[i];
+    }
+}
+
+std::optional<DisplayBounds> SimulatedHostDesktop::mainWindowFrame() const {
+    std::lock_guard lock(mutex_);
+    return windowFrame_;
+}
+
+std::vector<std::string> SimulatedHostDesktop::changes() const {
+    std::lock_guard lock(mutex_);
+    return changes_;
+}
+
+std::shared_ptr<HostDesktop> processHostDesktop() {
+    static const std::shared_ptr<HostDesktop> desktop = [] {
+        std::vector<SimulatedScreen> screens;
+        if (const char* file = std::getenv("LUMORA_SIM_SCREENS"); file != nullptr && *file != '\0') {
+            screens = loadSimulatedScreens(file);
+        }
+        if (screens.empty()) {
+            SimulatedScreen main;
+            main.displayId = 1;
+            main.bounds = {0, 0, 1920, 1080};
+            main.builtIn = true;
+            screens.push_back(main);
+        }
+        return std::make_shared<SimulatedHostDesktop>(screens);
+    }();
+    return desktop;
+}
+
+}  // namespace lumora::platform
