@@ -1,94 +1,94 @@
-#include <sdbus-c++/sdbus-c++.h>
-
 #include <map>
+#include <type_traits>
 
+#include "lumora/platform/message_bus.h"
 #include "lumora/platform/notification_center.h"
 
 namespace lumora::platform {
 namespace {
 
+// Posts to whatever the process's main queue is when a notification arrives.
+class CurrentMainQueue final : public DispatchQueue {
+public:
+    void post(Task task) override { mainQueue().post(std::move(task)); }
+    void postAfter(std::chrono::milliseconds delay, Task task) override {
+        mainQueue().postAfter(delay, std::move(task));
+    }
+    bool isCurrent() const override { return mainQueue().isCurrent(); }
+};
+
+// Texts as they are; numbers and truth values of an a{sv} dictionary in their plain text form.
+NotificationUserInfo textsOf(const BusUserInfo& userInfo) {
+    NotificationUserInfo texts;
+    for (const auto& [key, value] : userInfo) {
+        texts[key] = std::visit(
+            [](const auto& v) -> std::string {
+                using Value = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<Value, std::string>) {
+                    return v;
+                } else if constexpr (std::is_same_v<Value, bool>) {
+                    return v ? "1" : "0";
+                } else {
+                    return std::to_string(v);
+                }
+            },
+            value);
+    }
+    return texts;
+}
+
+// The centre over the process's one bus connection, so that a name claimed on that connection is the
+// sender of every post.
 class SessionBusNotificationCenter final : public NotificationCenter {
 public:
-    explicit SessionBusNotificationCenter(std::unique_ptr<sdbus::IConnection> connection)
-        : connection_(std::move(connection)),
-          sender_(sdbus::createObject(*connection_, kNotificationObjectPath)) {
-        connection_->enterEventLoopAsync();
-    }
+    explicit SessionBusNotificationCenter(std::shared_ptr<MessageBus> bus) : bus_(std::move(bus)) {}
 
     ~SessionBusNotificationCenter() override {
-        {
-            std::lock_guard lock(mutex_);
-            matches_.clear();
+        std::lock_guard lock(mutex_);
+        for (const auto& [id, busId] : observers_) {
+            bus_->removeObserver(busId);
         }
-        connection_->leaveEventLoop();
     }
 
     bool post(const std::string& name, const NotificationUserInfo& userInfo) override {
-        if (!isValidNotificationName(name)) {
-            return false;
-        }
-        try {
-            auto signal = sender_->createSignal(kNotificationInterface, name);
-            signal << std::map<std::string, std::string>(userInfo.begin(), userInfo.end());
-            sender_->emitSignal(signal);
-            return true;
-        } catch (const sdbus::Error&) {
-            return false;
-        }
+        return bus_->post(name, BusUserInfo(userInfo.begin(), userInfo.end()));
     }
 
     ObserverId addObserver(const std::string& name, Observer observer) override {
-        const ObserverId id = observers_->add(name, std::move(observer));
-        if (!isValidNotificationName(name)) {
-            return id;  // nothing can arrive under such a name
-        }
+        const auto busId =
+            bus_->observe(name, queue_, [observer = std::move(observer)](const BusNotification& n) {
+                observer(n.name, textsOf(n.userInfo));
+            });
         std::lock_guard lock(mutex_);
-        if (matches_.count(name) == 0) {
-            const std::string rule = std::string("type='signal',interface='") + kNotificationInterface +
-                                     "',member='" + name + "'";
-            std::weak_ptr<ObserverList> weak = observers_;
-            try {
-                matches_.emplace(name, connection_->addMatch(rule, [weak, name](sdbus::Message& message) {
-                    std::map<std::string, std::string> userInfo;
-                    try {
-                        message >> userInfo;
-                    } catch (const sdbus::Error&) {
-                        return;  // a signal of another shape under our interface: not ours to read
-                    }
-                    if (auto observers = weak.lock()) {
-                        observers->deliver(name, NotificationUserInfo(userInfo.begin(), userInfo.end()));
-                    }
-                }));
-            } catch (const sdbus::Error&) {
-            }
-        }
+        const ObserverId id = nextId_++;
+        observers_.emplace(id, busId);
         return id;
     }
 
     void removeObserver(ObserverId id) override {
-        const std::string name = observers_->remove(id);
-        if (!name.empty() && !observers_->hasObservers(name)) {
-            std::lock_guard lock(mutex_);
-            matches_.erase(name);
+        std::lock_guard lock(mutex_);
+        if (auto found = observers_.find(id); found != observers_.end()) {
+            bus_->removeObserver(found->second);
+            observers_.erase(found);
         }
     }
 
 private:
-    std::unique_ptr<sdbus::IConnection> connection_;
-    std::unique_ptr<sdbus::IObject> sender_;
-    std::shared_ptr<ObserverList> observers_ = std::make_shared<ObserverList>();
+    std::shared_ptr<MessageBus> bus_;
+    std::shared_ptr<DispatchQueue> queue_ = std::make_shared<CurrentMainQueue>();
     std::mutex mutex_;
-    std::map<std::string, sdbus::Slot> matches_;
+    std::map<ObserverId, MessageBus::ObserverId> observers_;
+    ObserverId nextId_ = 1;
 };
 
 }  // namespace
 
 std::unique_ptr<NotificationCenter> makeSessionBusNotificationCenter() {
-    try {
-        return std::make_unique<SessionBusNotificationCenter>(sdbus::createSessionBusConnection());
-    } catch (const sdbus::Error&) {
+    auto bus = sessionMessageBus();
+    if (!bus) {
         return nullptr;
     }
+    return std::make_unique<SessionBusNotificationCenter>(std::move(bus));
 }
 
 }  // namespace lumora::platform
