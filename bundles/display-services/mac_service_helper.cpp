@@ -1,5 +1,6 @@
 #include "mac_service_helper.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "utf8_text.h"
@@ -33,6 +34,7 @@ MacServiceHelper::MacServiceHelper(std::shared_ptr<platform::MessageBus> bus) : 
     observerThread_ = std::make_shared<platform::SerialQueue>("kavoMacService.relay");
     // The plug-in checks that replies come from the relay's name.
     bus_->claimName(kRelayBusName);
+    bus_->watchName(kApplicationBusName);
     observer_ = bus_->observe(
         kLCXToVeyra, observerThread_,
         [this](const platform::BusNotification& notification) { processLCXCommand(notification); });
@@ -79,9 +81,9 @@ void MacServiceHelper::stopObserverThread() {
 }
 
 bool MacServiceHelper::fromApplication(const platform::BusSender& sender) const {
-    const auto owner = bus_->ownerOf(kApplicationBusName);
-    const auto self = platform::currentUserId();
-    return owner && owner->uniqueName == sender.uniqueName && owner->uid == self && sender.uid == self;
+    const bool owner = std::find(sender.ownedNames.begin(), sender.ownedNames.end(), kApplicationBusName) !=
+                       sender.ownedNames.end();
+    return owner && sender.uid == platform::currentUserId();
 }
 
 void MacServiceHelper::processLCXCommand(const platform::BusNotification& notification) {

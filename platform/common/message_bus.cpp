@@ -24,7 +24,7 @@ std::uint32_t currentUserId() { return static_cast<std::uint32_t>(::getuid()); }
 SimulatedMessageBus::SimulatedMessageBus(std::string uniqueName) : uniqueName_(std::move(uniqueName)) {}
 
 bool SimulatedMessageBus::post(const std::string& name, const BusUserInfo& userInfo) {
-    postAs(BusSender{uniqueName_, currentUserId()}, name, userInfo);
+    postAs(BusSender{uniqueName_, currentUserId(), {}}, name, userInfo);
     return true;
 }
 
@@ -34,6 +34,11 @@ void SimulatedMessageBus::postAs(const BusSender& sender, const std::string& nam
     BusNotification notification{name, userInfo, sender};
     {
         std::lock_guard lock(mutex_);
+        for (const auto& [ownedName, owner] : owners_) {
+            if (owner.uniqueName == sender.uniqueName) {
+                notification.sender.ownedNames.push_back(ownedName);
+            }
+        }
         posted_.push_back(notification);
         for (const auto& entry : entries_) {
             if (entry.name == name) {
@@ -66,7 +71,7 @@ void SimulatedMessageBus::removeObserver(ObserverId id) {
 
 bool SimulatedMessageBus::claimName(const std::string& name) {
     std::lock_guard lock(mutex_);
-    auto [found, inserted] = owners_.emplace(name, BusSender{uniqueName_, currentUserId()});
+    auto [found, inserted] = owners_.emplace(name, BusSender{uniqueName_, currentUserId(), {}});
     return inserted || found->second.uniqueName == uniqueName_;
 }
 

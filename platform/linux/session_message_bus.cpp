@@ -1,5 +1,7 @@
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <set>
+
 #include "lumora/platform/message_bus.h"
 #include "lumora/platform/notification_center.h"
 
@@ -64,7 +66,53 @@ public:
         : connection_(std::move(connection)),
           sender_(sdbus::createObject(*connection_, kNotificationObjectPath)),
           busProxy_(sdbus::createProxy(*connection_, kBusService, kBusPath)) {
+        // Owners change in the order of the bus's messages, so each notification is judged by the
+        // owners of the moment it arrived.
+        ownerChanges_ = connection_->addMatch(
+            "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',member='"
+            "NameOwnerChanged'",
+            [this](sdbus::Message& message) {
+                std::string name, oldOwner, newOwner;
+                try {
+                    message >> name >> oldOwner >> newOwner;
+                } catch (const sdbus::Error&) {
+                    return;
+                }
+                std::lock_guard lock(ownersMutex_);
+                if (watched_.count(name) == 0) {
+                    return;
+                }
+                if (newOwner.empty()) {
+                    owners_.erase(name);
+                } else {
+                    owners_[name] = newOwner;
+                }
+            });
         connection_->enterEventLoopAsync();
+    }
+
+    void watchName(const std::string& name) override {
+        {
+            std::lock_guard lock(ownersMutex_);
+            if (!watched_.insert(name).second) {
+                return;
+            }
+        }
+        if (auto owner = ownerOf(name)) {
+            std::lock_guard lock(ownersMutex_);
+            owners_.emplace(name, owner->uniqueName);
+        }
+    }
+
+    std::vector<std::string> namesOwnedBy(const std::string& uniqueName) {
+        std::lock_guard lock(ownersMutex_);
+        std::vector<std::string> names;
+        for (const auto& [name, owner] : owners_) {
+            if (owner == uniqueName) {
+                names.push_back(name);
+            }
+        }
+        return names;
     }
 
     ~SessionMessageBus() override {
@@ -72,6 +120,7 @@ public:
             std::lock_guard lock(mutex_);
             observers_.clear();
         }
+        ownerChanges_ = {};
         connection_->leaveEventLoop();
     }
 
@@ -123,17 +172,19 @@ public:
                 if (!userInfo) {
                     return;
                 }
-                BusNotification notification{name, std::move(*userInfo),
-                                             BusSender{message.getSender(), std::nullopt}};
-                // The sender's user id is asked on the observer's queue, off the bus's reading thread.
-                queue->post([weak, self, notification = std::move(notification)]() mutable {
-                    auto observer = weak.lock();
-                    auto bus = self.lock();
-                    if (!observer || !bus) {
-                        return;
+                auto live = self.lock();
+                if (!live) {
+                    return;
+                }
+                // Asked at once, in the order of arrival: a sender may quit right after posting.
+                const std::string sender = message.getSender();
+                BusNotification notification{
+                    name, std::move(*userInfo),
+                    BusSender{sender, live->userOf(sender), live->namesOwnedBy(sender)}};
+                queue->post([weak, notification = std::move(notification)] {
+                    if (auto observer = weak.lock()) {
+                        (*observer)(notification);
                     }
-                    notification.sender.uid = bus->userOf(notification.sender.uniqueName);
-                    (*observer)(notification);
                 });
             });
             observers_.emplace(id, Registration{std::move(shared), std::move(slot)});
@@ -167,7 +218,7 @@ public:
                 .onInterface(kBusService)
                 .withArguments(name)
                 .storeResultsTo(owner);
-            return BusSender{owner, userOf(owner)};
+            return BusSender{owner, userOf(owner), {name}};
         } catch (const sdbus::Error&) {
             return std::nullopt;  // the name has no owner
         }
@@ -198,6 +249,10 @@ private:
     std::unique_ptr<sdbus::IProxy> busProxy_;
     std::mutex mutex_;
     std::map<ObserverId, Registration> observers_;
+    std::mutex ownersMutex_;
+    std::set<std::string> watched_;
+    std::map<std::string, std::string> owners_;  // watched name to its owner's unique name
+    sdbus::Slot ownerChanges_;
     ObserverId nextId_ = 1;
 };
 

@@ -176,19 +176,25 @@ TEST(RelayMessageTest, DecodingTakesTextMethodsOnly) {
 
 TEST(RelayMessageTest, OnlyTheApplicationsOwnerIsHeard) {
     auto bus = std::make_shared<platform::SimulatedMessageBus>(":relay");
-    auto queue = std::make_shared<platform::SerialQueue>("replies");
     MacServiceHelper relay(bus);
     relay.registerLCXMessageCallback(&Host::callback);
     Host::takeCalls();
     const BusUserInfo command{{"method", "SetVantrel"}, {"param", "1"}};
-    const platform::BusSender application{":app", platform::currentUserId()};
-    relay.processLCXCommand({kLCXToVeyra, command, application});  // the name has no owner yet
-    bus->setOwner(kApplicationBusName, application);
-    relay.processLCXCommand({kLCXToVeyra, command, {":other", platform::currentUserId()}});
-    relay.processLCXCommand({kLCXToVeyra, command, {":app", platform::currentUserId() + 1}});
+    const auto self = platform::currentUserId();
+    const std::vector<std::string> owned{kApplicationBusName};
+    relay.processLCXCommand({kLCXToVeyra, command, {":app", self, {}}});  // not the name's owner
+    relay.processLCXCommand({kLCXToVeyra, command, {":app", self + 1, owned}});
+    relay.processLCXCommand({kLCXToVeyra, command, {":app", std::nullopt, owned}});
     EXPECT_TRUE(Host::takeCalls().empty());
-    relay.processLCXCommand({kLCXToVeyra, command, application});
+    relay.processLCXCommand({kLCXToVeyra, command, {":app", self, owned}});
     EXPECT_EQ(Host::takeCalls().size(), 1u);
+    // Through the bus: what the sender owned when it posted counts.
+    bus->setOwner(kApplicationBusName, platform::BusSender{":app", self, {}});
+    bus->postAs({":app", self, {}}, kLCXToVeyra, command);
+    bus->postAs({":stranger", self, {}}, kLCXToVeyra, command);
+    bus->setOwner(kApplicationBusName, std::nullopt);
+    relay.stopObserverThread();  // handles what was delivered before it returns
+    EXPECT_EQ(Host::takeCalls().size(), 1u) << "the stranger was dropped";
     EXPECT_EQ(bus->ownerOf(kRelayBusName)->uniqueName, ":relay");
 }
 

@@ -20,10 +20,12 @@ namespace lumora::platform {
 using BusValue = std::variant<std::string, std::int64_t, double, bool>;
 using BusUserInfo = std::map<std::string, BusValue>;
 
-// Who sent a notification: the sender's unique bus name and the user id it runs under.
+// Who sent a notification: the sender's unique bus name, the user id it runs under and the watched
+// well-known names it owned when the notification arrived (a sender may quit right after posting).
 struct BusSender {
     std::string uniqueName;
     std::optional<std::uint32_t> uid;
+    std::vector<std::string> ownedNames;
     bool operator==(const BusSender&) const = default;
 };
 
@@ -51,6 +53,9 @@ public:
 
     // Claims a well-known name for this connection; false when another holds it or the bus refuses.
     virtual bool claimName(const std::string& name) = 0;
+    // Follows the owner of a well-known name from now on, so that each arriving notification tells
+    // whether its sender owned it (BusSender::ownedNames).
+    virtual void watchName(const std::string& name) = 0;
     // The current owner of a well-known name, with its user id; nothing when the name has none.
     virtual std::optional<BusSender> ownerOf(const std::string& name) = 0;
     // Waits until the name has an owner; false at the time-out.
@@ -75,6 +80,7 @@ public:
                        Observer observer) override;
     void removeObserver(ObserverId id) override;
     bool claimName(const std::string& name) override;
+    void watchName(const std::string&) override {}
     std::optional<BusSender> ownerOf(const std::string& name) override;
     std::string uniqueName() const override { return uniqueName_; }
 
