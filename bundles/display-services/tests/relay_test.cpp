@@ -192,9 +192,21 @@ TEST(RelayMessageTest, OnlyTheApplicationsOwnerIsHeard) {
     bus->setOwner(kApplicationBusName, platform::BusSender{":app", self, {}});
     bus->postAs({":app", self, {}}, kLCXToVeyra, command);
     bus->postAs({":stranger", self, {}}, kLCXToVeyra, command);
-    bus->setOwner(kApplicationBusName, std::nullopt);
-    relay.stopObserverThread();  // handles what was delivered before it returns
-    EXPECT_EQ(Host::takeCalls().size(), 1u) << "the stranger was dropped";
+    // A request behind them: once its reply is out, both were handled, in order.
+    bus->postAs({":app", self, {}}, kLCXToVeyra, {{"requestId", "sync"}, {"method", "GetDistance"}});
+    auto replied = [&bus] {
+        for (const auto& notification : bus->posted()) {
+            if (notification.name == kVeyraToLCX) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (int i = 0; i < 500 && !replied(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(replied());
+    EXPECT_EQ(Host::takeCalls().size(), 2u) << "the stranger was dropped";
     EXPECT_EQ(bus->ownerOf(kRelayBusName)->uniqueName, ":relay");
 }
 
