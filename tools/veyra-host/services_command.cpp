@@ -1,0 +1,160 @@
+// "veyra-host services": the display-services bundle's display list, placement and virtual displays,
+// and "veyra-host -monitor N": the host's message loop with every bundle loaded.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "host_bundles.h"
+#include "host_commands.h"
+#include "kavoMacService.h"
+
+namespace lumora::veyrahost {
+
+namespace {
+
+std::string take(char* text) {
+    std::string copy = text ? text : "";
+    std::free(text);
+    return copy;
+}
+
+template <typename Function>
+bool resolve(const HostBundle& bundle, const char* name, Function& out) {
+    out = bundle.function<Function>(name);
+    return out != nullptr;
+}
+
+}  // namespace
+
+int runServices(const std::vector<std::string>& arguments) {
+    std::vector<std::string> rest;
+    for (const auto& argument : arguments) {
+        if (argument == "--simulate") {
+            useSimulatedScreens();
+        } else {
+            rest.push_back(argument);
+        }
+    }
+    HostBundle bundle("libkavoMacService.so");
+    if (!bundle.loaded() || rest.empty()) {
+        std::fprintf(stderr,
+                     "usage: veyra-host services [--simulate] list | place TEXT | virtual-add ID W H\n");
+        return 2;
+    }
+    if (rest[0] == "list" && rest.size() == 1) {
+        decltype(&kavoMacService_listDisplay) listDisplay = nullptr;
+        if (!resolve(bundle, "kavoMacService_listDisplay", listDisplay)) {
+            return 1;
+        }
+        std::printf("%s\n", take(listDisplay()).c_str());
+        return 0;
+    }
+    if (rest[0] == "place" && rest.size() == 2) {
+        decltype(&kavoMacService_placeDisplay) placeDisplay = nullptr;
+        if (!resolve(bundle, "kavoMacService_placeDisplay", placeDisplay)) {
+            return 1;
+        }
+        placeDisplay(rest[1].c_str());
+        return 0;
+    }
+    if (rest[0] == "virtual-add" && rest.size() == 4) {
+        decltype(&kavoMacService_createVirtualDisplay) create = nullptr;
+        decltype(&kavoMacService_listVirtalDisplay) list = nullptr;
+        if (!resolve(bundle, "kavoMacService_createVirtualDisplay", create) ||
+            !resolve(bundle, "kavoMacService_listVirtalDisplay", list)) {
+            return 1;
+        }
+        const auto id = std::strtoll(rest[1].c_str(), nullptr, 10);
+        const auto width = static_cast<std::int32_t>(std::strtol(rest[2].c_str(), nullptr, 10));
+        const auto height = static_cast<std::int32_t>(std::strtol(rest[3].c_str(), nullptr, 10));
+        const auto displayId = create(id, width, height, 0x2ECF, 0, 0);
+        std::printf("display id: %lld\n%s\n", static_cast<long long>(displayId), take(list()).c_str());
+        return displayId < 0 ? 1 : 0;
+    }
+    std::fprintf(stderr, "veyra-host services: unknown command\n");
+    return 2;
+}
+
+namespace {
+
+int wakePipe[2] = {-1, -1};
+std::mutex distanceMutex;
+std::string lastDistance = "2.5";
+
+void wake(char reason) {
+    // Only a write: this also runs in a signal handler.
+    [[maybe_unused]] auto written = ::write(wakePipe[1], &reason, 1);
+}
+
+void onSignal(int) { wake('t'); }
+
+// Each message as one JSON line; "GetDistance" answered with the last "SetDistance".
+void onMessage(const char* method, const char* param, char* reply) {
+    const std::string name = method ? method : "";
+    const std::string value = param ? param : "";
+    std::printf("%s\n", nlohmann::ordered_json{{"method", name}, {"param", value}}.dump().c_str());
+    std::fflush(stdout);
+    if (name == "SetDistance") {
+        std::lock_guard lock(distanceMutex);
+        lastDistance = value;
+    } else if (name == "GetDistance") {
+        std::lock_guard lock(distanceMutex);
+        std::snprintf(reply, 2048, "%s", lastDistance.c_str());
+    } else if (name == "Quit") {
+        wake('q');
+    }
+}
+
+}  // namespace
+
+int runMonitor(const std::vector<std::string>& arguments) {
+    for (const auto& argument : arguments) {
+        if (argument == "--simulate") {
+            useSimulatedScreens();
+        }
+    }
+    if (::pipe2(wakePipe, O_CLOEXEC) != 0) {
+        return 1;
+    }
+    HostBundle services("libkavoMacService.so");
+    HostBundle glasses("libkavoVeyra.so");
+    HostBundle capture("libkavoDesktopCapture.so");
+    decltype(&kavoMacService_setIPCCallback) setCallback = nullptr;
+    decltype(&kavoMacService_stop) stop = nullptr;
+    if (!services.loaded() || !resolve(services, "kavoMacService_setIPCCallback", setCallback) ||
+        !resolve(services, "kavoMacService_stop", stop)) {
+        return 1;
+    }
+    struct sigaction action {};
+    action.sa_handler = &onSignal;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    setCallback(&onMessage);
+    std::fprintf(stderr, "veyra-host: relaying messages (glasses bundle %s)\n",
+                 glasses.loaded() ? "loaded" : "missing");
+
+    char reason = 0;
+    while (::read(wakePipe[0], &reason, 1) < 0 && errno == EINTR) {
+    }
+    if (glasses.loaded()) {
+        if (auto disconnect = glasses.function<void (*)()>("kavoVeyra_Disconnect")) {
+            disconnect();
+        }
+        if (auto release = glasses.function<void (*)()>("kavoVeyra_Release")) {
+            release();
+        }
+    }
+    stop();
+    return 0;
+}
+
+}  // namespace lumora::veyrahost
