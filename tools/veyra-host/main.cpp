@@ -18,6 +18,10 @@ struct Command {
 const Command kCommands[] = {
     {"capture", "capture [--frames N] [--simulate]   capture every display and check N frames of each",
      &lumora::veyrahost::runCapture},
+    {"services", "services [--simulate] list | place TEXT | virtual-add ID W H   the display services",
+     &lumora::veyrahost::runServices},
+    {"-monitor", "-monitor N [--simulate]   relay the plug-in's messages until \"Quit\" or SIGTERM",
+     &lumora::veyrahost::runMonitor},
 };
 
 void printHelp() {
