@@ -258,12 +258,10 @@ constexpr std::array<GradientSpec, kGradientAssetCount> kGradients = {{
 
 }  // namespace
 
-ColorEntry QorTheme::colorEntry(ColorAsset role) const {
-    return ColorEntry(resolveColor(kColors.at(indexOf(role))));
-}
+ColorEntry QorTheme::colorEntry(ColorAsset role) const { return theme_data::colorEntry(kColors, role); }
 
 GradientEntry QorTheme::gradientEntry(GradientAsset role) const {
-    return GradientEntry(resolveGradient(kGradients.at(indexOf(role))));
+    return theme_data::gradientEntry(kGradients, role);
 }
 
 }  // namespace lumora::sdk

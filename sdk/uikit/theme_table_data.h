@@ -61,4 +61,15 @@ constexpr std::size_t indexOf(Role role) {
     return static_cast<std::size_t>(role);
 }
 
+// The one lookup of every look: the row of `role` in that look's table, built into its entry.
+template <std::size_t N>
+ColorEntry colorEntry(const std::array<ColorSpec, N>& table, ColorAsset role) {
+    return ColorEntry(resolveColor(table.at(indexOf(role))));
+}
+
+template <std::size_t N>
+GradientEntry gradientEntry(const std::array<GradientSpec, N>& table, GradientAsset role) {
+    return GradientEntry(resolveGradient(table.at(indexOf(role))));
+}
+
 }  // namespace lumora::sdk::theme_data

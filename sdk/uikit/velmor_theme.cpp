@@ -265,12 +265,10 @@ constexpr std::array<GradientSpec, kGradientAssetCount> kGradients = {{
 
 }  // namespace
 
-ColorEntry VelmorTheme::colorEntry(ColorAsset role) const {
-    return ColorEntry(resolveColor(kColors.at(indexOf(role))));
-}
+ColorEntry VelmorTheme::colorEntry(ColorAsset role) const { return theme_data::colorEntry(kColors, role); }
 
 GradientEntry VelmorTheme::gradientEntry(GradientAsset role) const {
-    return GradientEntry(resolveGradient(kGradients.at(indexOf(role))));
+    return theme_data::gradientEntry(kGradients, role);
 }
 
 }  // namespace lumora::sdk
