@@ -72,11 +72,11 @@ void CustomScroller::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
-CustomScrollView::CustomScrollView(ThemeEnvironment& themeProvider, std::function<QWidget*()> content,
+// The theme stays in the signature as every themed view takes one; this view's colours are fixed.
+CustomScrollView::CustomScrollView(ThemeEnvironment& /*theme*/, std::function<QWidget*()> content,
                                    double width, double height, const QColor& backgroundColor,
                                    QWidget* parent)
     : QWidget(parent),
-      themeProvider_(themeProvider),
       content_(std::move(content)),
       width_(width),
       height_(height),

@@ -42,7 +42,7 @@ private:
 // A vertically scrolling container with the kit's overlay scroller (never hidden), no horizontal
 // scroller and no border. `content` builds the widget tree to scroll; rebuild() builds it again and
 // puts it in place of the shown one. `width` and `height` are kept for the caller, which sizes the
-// view itself.
+// view itself. Its colours are fixed, so the theme it is given is not kept.
 class CustomScrollView : public QWidget {
 public:
     CustomScrollView(ThemeEnvironment& themeProvider, std::function<QWidget*()> content, double width,
@@ -63,7 +63,6 @@ private:
     void syncScrollerFromArea();
     void scrollToScrollerValue(double value);
 
-    ThemeEnvironment& themeProvider_;  // kept as every themed view does; the colours here are fixed
     std::function<QWidget*()> content_;
     double width_;
     double height_;
