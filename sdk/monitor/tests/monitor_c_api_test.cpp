@@ -265,7 +265,7 @@ TEST_F(CInterface, EachFunctionUsesItsCode) {
     EXPECT_EQ(SetVCP("31", 0x42, 0x10000), 0u);
 }
 
-TEST_F(CInterface, ProductLineFunctionsAndTheMendedReads) {
+TEST_F(CInterface, ProductLineFunctionsAndBitFieldReads) {
     ASSERT_EQ(enumerate(), 2u);
     EXPECT_EQ(SetVelmorPreset("99", 4), 0u);
     EXPECT_EQ(DeviceStatus::Series.load(), ProductLine::NONE);  // changed only once the monitor is found

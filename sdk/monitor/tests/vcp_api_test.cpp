@@ -172,7 +172,7 @@ TEST(VCPAPI, PictureModeFollowsTheProductLine) {
                               {0x0F02, 0x0F02},
                               {0x1402, 0x1402},
                               {0xFF, 0xFF00},
-                              // Mended: a mode that does not fit 16 bits after the shift is refused.
+                              // A mode that does not fit 16 bits after the shift is refused, not cut.
                               {0x1003, std::nullopt},
                               {0x100, std::nullopt}};
         for (const auto& c : cases) {
@@ -209,7 +209,7 @@ TEST(VCPAPI, DynamicContrastChangesOnlyItsBit) {
     EXPECT_TRUE(f.api.GetDNLR(f.handle, status));
     EXPECT_EQ(status, 2u);
 
-    // Mended: when the read fails nothing is written, so the register's other bits survive.
+    // When the read fails nothing is written, so the register's other bits survive.
     f.monitor->failNextReads(1000);
     const auto sets = f.monitor->statistics().vcpSets;
     EXPECT_FALSE(f.api.SetDNLR(f.handle, 0));

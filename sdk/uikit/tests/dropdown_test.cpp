@@ -84,7 +84,7 @@ TEST(DropdownModel, OpenPickCloseSequences) {
          false,
          {{Act::head, true, std::nullopt, {false, false, false}},
           {Act::head, false, std::nullopt, {false, false, false}}}},
-        // The mend: a list the owner closed opens again on the very next tap.
+        // A list the owner closed opens again on the very next tap, not on the second.
         {"closed from outside opens on the next tap",
          false,
          false,

@@ -107,7 +107,8 @@ TEST(SliderTrack, WithoutDeviceNothingIsSentAndCallerChangesAreOnlyDrawn) {
     EXPECT_TRUE(drawn.monitor.sent.empty());
 }
 
-// The mends: a range of no width divides nothing, and nothing outside the range or not a number is sent.
+// A range of no width divides nothing, and nothing outside the range or not a number is sent: a
+// monitor given such a value would keep it.
 TEST(SliderTrack, DegenerateRangesNeverSendOutsideTheRange) {
     Track flat(5, 5, 5, false);
     EXPECT_EQ(flat.model.realSliderValue(), 0);
