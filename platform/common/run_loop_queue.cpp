@@ -1,77 +1,43 @@
 #include "lumora/platform/run_loop_queue.h"
+
 #include <utility>
 
 namespace lumora::platform {
 
-void RunLoopQueue::post(Task task) {
-    {
-        std::lock_guard lock(mutex_);
-        ready_.push_back(std::move(task));
-    }
-    wake_.notify_one();
-}
+void RunLoopQueue::post(Task task) { tasks_.post(std::move(task)); }
 
 void RunLoopQueue::postAfter(std::chrono::milliseconds delay, Task task) {
-    {
-        std::lock_guard lock(mutex_);
-        delayed_.add(std::chrono::steady_clock::now() + delay, std::move(task));
-    }
-    wake_.notify_one();
+    tasks_.postAfter(delay, std::move(task));
 }
 
 bool RunLoopQueue::isCurrent() const {
-    std::lock_guard lock(mutex_);
+    auto lock = tasks_.lock();
     return runningOn_ == std::this_thread::get_id();
 }
 
-bool RunLoopQueue::runOne(std::unique_lock<std::mutex>& lock, bool wait) {
-    for (;;) {
-        while (auto due = delayed_.takeDue(std::chrono::steady_clock::now())) {
-            ready_.push_back(std::move(*due));
-        }
-        if (!ready_.empty()) {
-            Task task = std::move(ready_.front());
-            ready_.pop_front();
-            lock.unlock();
-            task();
-            task = nullptr;
-            lock.lock();
-            return true;
-        }
-        if (quit_ || !wait) {
-            return false;
-        }
-        if (auto next = delayed_.nextDue()) {
-            wake_.wait_until(lock, *next);
-        } else {
-            wake_.wait(lock);
-        }
-    }
-}
-
 void RunLoopQueue::run() {
-    std::unique_lock lock(mutex_);
+    auto lock = tasks_.lock();
     quit_ = false;
     runningOn_ = std::this_thread::get_id();
-    while (!quit_ && runOne(lock, true)) {
+    while (!quit_ && tasks_.runNext(lock, true, quit_)) {
     }
     runningOn_ = {};
 }
 
 void RunLoopQueue::runPending() {
-    std::unique_lock lock(mutex_);
+    auto lock = tasks_.lock();
     const auto previous = std::exchange(runningOn_, std::this_thread::get_id());
-    while (runOne(lock, false)) {
+    while (tasks_.runNext(lock, false, quit_)) {
     }
     runningOn_ = previous;
 }
 
 void RunLoopQueue::quit() {
     {
-        std::lock_guard lock(mutex_);
+        auto lock = tasks_.lock();
         quit_ = true;
     }
-    wake_.notify_all();
+    tasks_.wakeAll();
 }
 
 }  // namespace lumora::platform

@@ -2,6 +2,9 @@
 
 #include <pthread.h>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace lumora::platform {
 
 SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {
@@ -12,27 +15,17 @@ SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {
 
 SerialQueue::~SerialQueue() {
     {
-        std::lock_guard lock(mutex_);
+        auto lock = tasks_.lock();
         stopping_ = true;
     }
-    wake_.notify_all();
+    tasks_.wakeAll();
     thread_.join();
 }
 
-void SerialQueue::post(Task task) {
-    {
-        std::lock_guard lock(mutex_);
-        ready_.push_back(std::move(task));
-    }
-    wake_.notify_one();
-}
+void SerialQueue::post(Task task) { tasks_.post(std::move(task)); }
 
 void SerialQueue::postAfter(std::chrono::milliseconds delay, Task task) {
-    {
-        std::lock_guard lock(mutex_);
-        delayed_.add(std::chrono::steady_clock::now() + delay, std::move(task));
-    }
-    wake_.notify_one();
+    tasks_.postAfter(delay, std::move(task));
 }
 
 bool SerialQueue::isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
@@ -50,29 +43,10 @@ void SerialQueue::drain() {
     doneSignal.wait(lock, [&] { return done; });
 }
 
+// Stopping lets the tasks already posted run first: runNext returns false only when none is ready.
 void SerialQueue::run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        while (auto due = delayed_.takeDue(std::chrono::steady_clock::now())) {
-            ready_.push_back(std::move(*due));
-        }
-        if (!ready_.empty()) {
-            Task task = std::move(ready_.front());
-            ready_.pop_front();
-            lock.unlock();
-            task();
-            task = nullptr;
-            lock.lock();
-            continue;
-        }
-        if (stopping_) {
-            return;
-        }
-        if (auto next = delayed_.nextDue()) {
-            wake_.wait_until(lock, *next);
-        } else {
-            wake_.wait(lock);
-        }
+    auto lock = tasks_.lock();
+    while (tasks_.runNext(lock, true, stopping_)) {
     }
 }
 

@@ -1,13 +1,10 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <thread>
 
-#include "lumora/platform/delayed_tasks.h"
 #include "lumora/platform/dispatch.h"
+#include "lumora/platform/task_core.h"
 
 namespace lumora::platform {
 
@@ -25,14 +22,9 @@ public:
     void quit();
 
 private:
-    bool runOne(std::unique_lock<std::mutex>& lock, bool wait);
-
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Task> ready_;
-    DelayedTasks delayed_;
-    bool quit_ = false;
-    std::thread::id runningOn_{};
+    TaskCore tasks_;
+    bool quit_ = false;            // under tasks_.lock()
+    std::thread::id runningOn_{};  // under tasks_.lock()
 };
 
 }  // namespace lumora::platform

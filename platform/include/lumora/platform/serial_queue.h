@@ -1,14 +1,11 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <string>
 #include <thread>
 
-#include "lumora/platform/delayed_tasks.h"
 #include "lumora/platform/dispatch.h"
+#include "lumora/platform/task_core.h"
 
 namespace lumora::platform {
 
@@ -35,11 +32,8 @@ private:
     void run();
 
     std::string label_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Task> ready_;
-    DelayedTasks delayed_;
-    bool stopping_ = false;
+    TaskCore tasks_;
+    bool stopping_ = false;  // under tasks_.lock()
     std::thread thread_;
 };
 

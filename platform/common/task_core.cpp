@@ -1,0 +1,49 @@
+#include "lumora/platform/task_core.h"
+
+#include <utility>
+
+namespace lumora::platform {
+
+void TaskCore::post(Task task) {
+    {
+        std::lock_guard lock(mutex_);
+        ready_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+}
+
+void TaskCore::postAfter(std::chrono::milliseconds delay, Task task) {
+    {
+        std::lock_guard lock(mutex_);
+        delayed_.add(std::chrono::steady_clock::now() + delay, std::move(task));
+    }
+    wake_.notify_one();
+}
+
+bool TaskCore::runNext(std::unique_lock<std::mutex>& lock, bool wait, const bool& stop) {
+    for (;;) {
+        while (auto due = delayed_.takeDue(std::chrono::steady_clock::now())) {
+            ready_.push_back(std::move(*due));
+        }
+        if (!ready_.empty()) {
+            Task task = std::move(ready_.front());
+            ready_.pop_front();
+            lock.unlock();
+            task();
+            // Destroyed before the lock is taken again: what the task captured may post or lock.
+            task = nullptr;
+            lock.lock();
+            return true;
+        }
+        if (stop || !wait) {
+            return false;
+        }
+        if (auto next = delayed_.nextDue()) {
+            wake_.wait_until(lock, *next);
+        } else {
+            wake_.wait(lock);
+        }
+    }
+}
+
+}  // namespace lumora::platform
