@@ -8,11 +8,11 @@ namespace {
 
 constexpr std::size_t kDescriptorOffsets[] = {54, 72, 90, 108};
 
-// A descriptor's 13 text bytes up to the line feed that ends them, without trailing padding.
-std::string descriptorText(const std::vector<std::uint8_t>& edid, std::size_t offset) {
+// A descriptor's 13 text bytes up to the line feed that ends them, without trailing padding; a byte
+// outside printable ASCII reads '?'.
+std::string descriptorText(std::span<const std::uint8_t> bytes) {
     std::string text;
-    for (std::size_t i = offset + 5; i < offset + 18; ++i) {
-        const auto byte = edid[i];
+    for (const auto byte : bytes) {
         if (byte == 0x0A || byte == 0x00) {
             break;
         }
@@ -35,6 +35,20 @@ std::string hexBytes(const std::vector<std::uint8_t>& edid, std::size_t from, st
 }
 
 }  // namespace
+
+void forEachEdidTextDescriptor(
+    std::span<const std::uint8_t> block,
+    const std::function<void(std::uint8_t tag, std::span<const std::uint8_t> text)>& visit) {
+    if (block.size() < 128) {
+        return;
+    }
+    for (const auto offset : kDescriptorOffsets) {
+        if (block[offset] != 0 || block[offset + 1] != 0) {
+            continue;  // a detailed timing, not a text descriptor
+        }
+        visit(block[offset + 3], block.subspan(offset + 5, 13));
+    }
+}
 
 std::optional<EdidFacts> parseEdidFacts(const std::vector<std::uint8_t>& edid) {
     if (edid.size() < 128) {
@@ -62,16 +76,13 @@ std::optional<EdidFacts> parseEdidFacts(const std::vector<std::uint8_t>& edid) {
         const int letter = (facts.vendorId >> shift) & 0x1F;
         facts.pnpId.push_back(letter >= 1 && letter <= 26 ? static_cast<char>('A' + letter - 1) : '?');
     }
-    for (const auto offset : kDescriptorOffsets) {
-        if (edid[offset] != 0 || edid[offset + 1] != 0) {
-            continue;  // a detailed timing, not a text descriptor
+    forEachEdidTextDescriptor(edid, [&facts](std::uint8_t tag, std::span<const std::uint8_t> text) {
+        if (tag == kEdidNameTag) {
+            facts.name += descriptorText(text);
+        } else if (tag == kEdidSerialTag) {
+            facts.serialText += descriptorText(text);
         }
-        if (edid[offset + 3] == 0xFC) {
-            facts.name += descriptorText(edid, offset);
-        } else if (edid[offset + 3] == 0xFF) {
-            facts.serialText += descriptorText(edid, offset);
-        }
-    }
+    });
     facts.uuid = hexBytes(edid, 8, 4) + "-0000-0000-" + hexBytes(edid, 16, 2) + "-" + hexBytes(edid, 18, 6);
     return facts;
 }
@@ -167,8 +178,8 @@ std::vector<std::uint8_t> makeEdid(const EdidFacts& facts) {
     };
     edid[54] = 0x02;  // a detailed timing first, as real blocks have
     edid[55] = 0x3A;
-    textDescriptor(72, 0xFC, facts.name);
-    textDescriptor(90, 0xFF, facts.serialText);
+    textDescriptor(72, kEdidNameTag, facts.name);
+    textDescriptor(90, kEdidSerialTag, facts.serialText);
     textDescriptor(108, 0xFD, "");
     unsigned sum = 0;
     for (int i = 0; i < 127; ++i) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lumora/platform/edid_facts.h"
 #include "lumora/platform/latin1.h"
 
 namespace lumora::sdk {
@@ -13,9 +14,6 @@ constexpr std::size_t kMaxCapabilityPayload = 255;
 constexpr std::uint8_t kCapabilityRequestOpcode = 0xF3;
 constexpr std::uint8_t kCapabilityReplyOpcode = 0xE3;
 constexpr std::uint8_t kMonitorSourceAddress = 0x6E;
-constexpr std::size_t kDescriptorOffsets[] = {54, 72, 90, 108};
-constexpr std::uint8_t kNameTag = 0xFC;
-constexpr std::uint8_t kSerialTag = 0xFF;
 
 // The VCP reply's last byte is the checksum of every byte before it.
 bool vcpReplyValid(std::span<const std::uint8_t> reply) {
@@ -74,10 +72,9 @@ bool isNumber(std::uint8_t c) {
     return (c >= '0' && c <= '9') || c == 0xB2 || c == 0xB3 || c == 0xB9 || (c >= 0xBC && c <= 0xBE);
 }
 
-void appendDescriptorText(std::string& text, const EDIDBlock& block, std::size_t descriptor,
-                          bool spaceAllowed) {
-    for (std::size_t i = descriptor + 5; i <= descriptor + 17; ++i) {
-        const auto c = block[i];
+// The descriptor's letters and numbers (and spaces, where allowed) up to the first other byte.
+void appendDescriptorText(std::string& text, std::span<const std::uint8_t> bytes, bool spaceAllowed) {
+    for (const auto c : bytes) {
         if (!isLetter(c) && !isNumber(c) && !(spaceAllowed && c == ' ')) return;
         platform::appendLatin1AsUtf8(text, c);
     }
@@ -196,14 +193,14 @@ std::optional<EDIDBlock> SiliconDDC::readEDID(Channel* service, Clock& clock) {
 
 std::pair<std::string, std::string> SiliconDDC::nameAndSerial(const EDIDBlock& block) {
     std::pair<std::string, std::string> result;
-    for (auto descriptor : kDescriptorOffsets) {
-        const auto tag = block[descriptor + 3];
-        if (tag == kNameTag) {
-            appendDescriptorText(result.first, block, descriptor, true);
-        } else if (tag == kSerialTag) {
-            appendDescriptorText(result.second, block, descriptor, false);
-        }
-    }
+    platform::forEachEdidTextDescriptor(block,
+                                        [&result](std::uint8_t tag, std::span<const std::uint8_t> text) {
+                                            if (tag == platform::kEdidNameTag) {
+                                                appendDescriptorText(result.first, text, true);
+                                            } else if (tag == platform::kEdidSerialTag) {
+                                                appendDescriptorText(result.second, text, false);
+                                            }
+                                        });
     return result;
 }
 

@@ -262,6 +262,14 @@ TEST(SiliconDDCEDID, NameAndSerialFromDescriptors) {
     }
 }
 
+TEST(SiliconDDCEDID, DetailedTimingsAreNoText) {
+    // A detailed timing whose fourth byte (horizontal blanking) happens to read as the name tag.
+    auto block = edidWithDescriptors({{0xFC, "TIMING BYTES\n"}, {0xFC, "NK27QG\n"}});
+    block[54] = 0x02;
+    block[55] = 0x3A;
+    EXPECT_EQ(SiliconDDC::nameAndSerial(block).first, "NK27QG");
+}
+
 TEST(SiliconDDCEDID, ReadRetriesUntilTheHeaderPasses) {
     ScriptedChannel channel;
     auto good = edidWithDescriptors({{0xFC, "NK27QG\n"}});

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,18 @@ struct EdidFacts {
     // so that the vendor, product, date and size pieces stand where the match score looks for them.
     std::string uuid;
 };
+
+// The tags of the base block's text descriptors that the suite reads.
+inline constexpr std::uint8_t kEdidNameTag = 0xFC;
+inline constexpr std::uint8_t kEdidSerialTag = 0xFF;
+
+// Walks the four 18-byte descriptors of an EDID base block (bytes 54, 72, 90 and 108) in order and
+// calls `visit` with the tag and the 13 text bytes of each display descriptor. Detailed timings (a
+// pixel clock in their first two bytes) hold no text and are passed over, as is a block shorter than
+// 128 bytes. Which of the text bytes count is each caller's own rule.
+void forEachEdidTextDescriptor(
+    std::span<const std::uint8_t> block,
+    const std::function<void(std::uint8_t tag, std::span<const std::uint8_t> text)>& visit);
 
 // Nothing when the block is shorter than 128 bytes or its header is wrong.
 std::optional<EdidFacts> parseEdidFacts(const std::vector<std::uint8_t>& edid);
