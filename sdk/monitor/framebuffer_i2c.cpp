@@ -5,14 +5,14 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <span>
 #include <string>
 
+#include "lumora/platform/edid_facts.h"
 #include "lumora/platform/linux_i2c.h"
-
-uint64_t DDCDelayBase = 1;
 
 namespace {
 
@@ -23,6 +23,19 @@ constexpr uint8_t kDDCReadAddress = 0x6F;
 constexpr uint8_t kHostSubAddress = 0x51;
 constexpr uint8_t kEDIDWriteAddress = 0xA0;
 constexpr uint8_t kEDIDReadAddress = 0xA1;
+// DDC/CI frames: a length byte with this flag, then the opcode and its data.
+constexpr uint8_t kLengthFlag = 0x80;
+constexpr uint8_t kGetVCPOpcode = 0x01;
+constexpr uint8_t kGetVCPReplyOpcode = 0x02;
+constexpr uint8_t kSetVCPOpcode = 0x03;
+constexpr uint8_t kCapabilitiesRequestOpcode = 0xF3;
+constexpr uint8_t kCapabilitiesReplyOpcode = 0xE3;
+constexpr uint8_t kGetVCPReplyLength = 8;
+// A reply's checksum seed: the host's address as the monitor writes to it.
+constexpr uint8_t kReplySeed = 0x50;
+// What a whole get-VCP reply (bytes 3-10) XORs to when seeded with the request's reply address and
+// sub-address: the checksum over 0x6F 0x51 and the reply's source, length and opcode bytes.
+constexpr uint8_t kGetVCPReplyCheck = 0x8A;
 constexpr uint64_t kAMDExtraDelay = 30'000'000;  // ns
 constexpr std::chrono::milliseconds kWriteHold{20};
 constexpr std::chrono::milliseconds kRetryWait{50};
@@ -30,7 +43,6 @@ constexpr int kAttempts = 30;
 constexpr int kMaxCapabilityChunks = 100;
 constexpr std::size_t kCapabilityReplyLength = 38;
 constexpr std::size_t kVCPReplyLength = 11;
-constexpr std::size_t kDescriptorOffsets[] = {54, 72, 90, 108};
 
 std::mutex& environmentMutex() {
     static std::mutex mutex;
@@ -102,6 +114,11 @@ uint32_t perform(I2CChannel& channel, const IOI2CRequest& request) {
 uint8_t xorBytes(uint8_t seed, const uint8_t* bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) seed ^= bytes[i];
     return seed;
+}
+
+// The checksum of a request to the monitor: its address, then every byte sent after it.
+uint8_t requestChecksum(std::initializer_list<uint8_t> bytes) {
+    return xorBytes(kDDCWriteAddress, bytes.begin(), bytes.size());
 }
 
 // Appends up to count bytes to the C string in text (capacity bytes in all); false when some did not fit.
@@ -186,7 +203,11 @@ I2CRequestSemaphore* I2CRequestQueue(uint32_t framebuffer) {
 }
 
 uint64_t DDCDelay(uint32_t framebuffer) {
-    uint64_t delay = DDCDelayBase;
+    uint64_t delay = 0;
+    {
+        std::lock_guard lock(environmentMutex());
+        delay = environment().delayBase;
+    }
     if (auto channel = channelOf(framebuffer)) {
         std::string path = channel->path();
         std::transform(path.begin(), path.end(), path.begin(),
@@ -234,9 +255,10 @@ bool I2CRead(uint32_t framebuffer, uint8_t address, const uint8_t* sendBuffer, u
     request.replyAddress = address | 1u;
     const bool sent = FramebufferI2CRequest(framebuffer, &request);
     const bool valid =
-        sent && scratch[0] == 0x6E && scratch[1] == 0x88 && scratch[2] == 0x02 &&
-        scratch[4] == sendBuffer[3] &&
-        xorBytes(static_cast<uint8_t>(request.replyAddress ^ replySubAddress), &scratch[3], 8) == 0x8A;
+        sent && scratch[0] == kDDCWriteAddress && scratch[1] == (kLengthFlag | kGetVCPReplyLength) &&
+        scratch[2] == kGetVCPReplyOpcode && scratch[4] == sendBuffer[3] &&
+        xorBytes(static_cast<uint8_t>(request.replyAddress ^ replySubAddress), &scratch[3], 8) ==
+            kGetVCPReplyCheck;
     reportUnsupported(request);
     if (!valid) return false;
     std::copy(scratch.begin(), scratch.end(), replyBuffer);
@@ -273,8 +295,14 @@ bool DDCCapabilitiesRequest(uint32_t framebuffer, char* text, size_t capacity, u
     for (int chunk = 0; chunk < kMaxCapabilityChunks; ++chunk) {
         const auto high = static_cast<uint8_t>(*length >> 8);
         const auto low = static_cast<uint8_t>(*length & 0xFF);
+        constexpr uint8_t frameLength = kLengthFlag | 3;
         const uint8_t send[] = {
-            kHostSubAddress, 0x83, 0xF3, high, low, static_cast<uint8_t>(0x4F ^ high ^ low)};
+            kHostSubAddress,
+            frameLength,
+            kCapabilitiesRequestOpcode,
+            high,
+            low,
+            requestChecksum({kHostSubAddress, frameLength, kCapabilitiesRequestOpcode, high, low})};
         int count = 0;
         for (int attempt = 1;; ++attempt) {
             auto request = ddcRequest(send, sizeof send, reply.data(), static_cast<uint32_t>(reply.size()),
@@ -282,9 +310,10 @@ bool DDCCapabilitiesRequest(uint32_t framebuffer, char* text, size_t capacity, u
             const bool sent = FramebufferI2CRequest(framebuffer, &request);
             count = (reply[1] & 0x7F) - 3;
             const bool valid =
-                sent && reply[0] == 0x6E && reply[2] == 0xE3 && reply[3] == high && reply[4] == low &&
-                count >= 0 && static_cast<std::size_t>(count) + 5 < reply.size() &&
-                reply[count + 5] == xorBytes(0x50, reply.data(), static_cast<std::size_t>(count) + 5);
+                sent && reply[0] == kDDCWriteAddress && reply[2] == kCapabilitiesReplyOpcode &&
+                reply[3] == high && reply[4] == low && count >= 0 &&
+                static_cast<std::size_t>(count) + 5 < reply.size() &&
+                reply[count + 5] == xorBytes(kReplySeed, reply.data(), static_cast<std::size_t>(count) + 5);
             if (valid) break;
             reportUnsupported(request);
             std::printf("No data after %d tries!\n", attempt);
@@ -329,8 +358,14 @@ bool I2CReadBusImpl(uint32_t framebuffer, uint8_t address, const uint8_t* sendBu
 uint32_t SetVCPCommandImpl(uint32_t framebuffer, uint8_t code, uint16_t value) {
     const auto high = static_cast<uint8_t>(value >> 8);
     const auto low = static_cast<uint8_t>(value & 0xFF);
-    const uint8_t send[] = {
-        kHostSubAddress, 0x84, 0x03, code, high, low, static_cast<uint8_t>(0xB8 ^ code ^ high ^ low)};
+    constexpr uint8_t frameLength = kLengthFlag | 4;
+    const uint8_t send[] = {kHostSubAddress,
+                            frameLength,
+                            kSetVCPOpcode,
+                            code,
+                            high,
+                            low,
+                            requestChecksum({kHostSubAddress, frameLength, kSetVCPOpcode, code, high, low})};
     return I2CWrite(framebuffer, kDDCWriteAddress, send, sizeof send) ? 0 : 0xFFFFFFFF;
 }
 
@@ -338,7 +373,9 @@ uint32_t GetVCPCommandImpl(uint32_t framebuffer, uint8_t code, uint16_t* current
     if (!current || !maximum) return 0;
     *current = 0;
     *maximum = 0;
-    const uint8_t send[] = {kHostSubAddress, 0x82, 0x01, code, static_cast<uint8_t>(0xBC ^ code)};
+    constexpr uint8_t frameLength = kLengthFlag | 2;
+    const uint8_t send[] = {kHostSubAddress, frameLength, kGetVCPOpcode, code,
+                            requestChecksum({kHostSubAddress, frameLength, kGetVCPOpcode, code})};
     std::array<uint8_t, kVCPReplyLength> reply{};
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         if (attempt > 1) layerClock().sleepFor(kRetryWait);
@@ -360,16 +397,14 @@ uint32_t GetModelNameAndSNImpl(uint32_t framebuffer, char* name, size_t nameCapa
                                size_t serialCapacity) {
     std::array<uint8_t, 128> edid{};
     if (!EDIDTest(framebuffer, edid.data())) return 0xFFFFFFFF;
-    for (auto descriptor : kDescriptorOffsets) {
+    lumora::platform::forEachEdidTextDescriptor(edid, [&](uint8_t tag, std::span<const uint8_t> bytes) {
         char text[14];
-        const auto tag = edid[descriptor + 3];
-        if (tag == 0xFC && name)
-            appendBounded(name, nameCapacity, text,
-                          std::strlen(EDIDString(&edid[descriptor + 5], text, sizeof text)));
-        if (tag == 0xFF && serial)
+        if (tag == lumora::platform::kEdidNameTag && name)
+            appendBounded(name, nameCapacity, text, std::strlen(EDIDString(bytes.data(), text, sizeof text)));
+        if (tag == lumora::platform::kEdidSerialTag && serial)
             appendBounded(serial, serialCapacity, text,
-                          std::strlen(EDIDString(&edid[descriptor + 5], text, sizeof text)));
-    }
+                          std::strlen(EDIDString(bytes.data(), text, sizeof text)));
+    });
     return 0;
 }
 

@@ -15,6 +15,7 @@
 
 namespace {
 
+namespace vcp = lumora::sdk::vcp;
 using lumora::sdk::DeviceStatus;
 using lumora::sdk::MonitorHandle;
 using lumora::sdk::MonitorList;
@@ -83,7 +84,7 @@ Reading readCode(const char* displayID, uint32_t code) {
 
 // One bit of 0xFD's current value or maximum; false when the read fails.
 bool featureBit(const char* displayID, bool ofMaximum, unsigned bit) {
-    const auto bits = readCode(displayID, lumora::sdk::vcp::kFeatureBits);
+    const auto bits = readCode(displayID, vcp::kFeatureBits);
     return bits.ok && (((ofMaximum ? bits.max : bits.current) >> bit) & 1u);
 }
 
@@ -91,8 +92,8 @@ uint32_t setAfterFeatureRead(const char* displayID, uint32_t value) {
     return withMonitor(displayID, [&](VCPAPI& api, const MonitorHandle& handle) {
         uint32_t current = 0;
         uint32_t max = 0;
-        return api.readVCP(handle, lumora::sdk::vcp::kFeatureBits, current, max) &&
-               api.writeVCP(handle, lumora::sdk::vcp::kFeatureBits, value);
+        return api.readVCP(handle, vcp::kFeatureBits, current, max) &&
+               api.writeVCP(handle, vcp::kFeatureBits, value);
     });
 }
 
@@ -177,70 +178,83 @@ uint32_t GetVCP(const char* displayID, uint32_t dwVCPCode, uint32_t* currentValu
 }
 
 uint32_t SetBrightness(const char* displayID, uint32_t dwNewValue) {
-    return setCode(displayID, 0x10, dwNewValue);
+    return setCode(displayID, vcp::kBrightness, dwNewValue);
 }
 uint32_t SetContrast(const char* displayID, uint32_t dwNewValue) {
-    return setCode(displayID, 0x12, dwNewValue);
+    return setCode(displayID, vcp::kContrast, dwNewValue);
 }
 uint32_t SetColorPreset(const char* displayID, uint32_t dwNewValue) {
-    return setCode(displayID, 0x14, dwNewValue);
+    return setCode(displayID, vcp::kColorPreset, dwNewValue);
 }
-uint32_t SetRed(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x16, dwNewValue); }
-uint32_t SetGreen(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x18, dwNewValue); }
-uint32_t SetBlue(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x1A, dwNewValue); }
+uint32_t SetRed(const char* displayID, uint32_t dwNewValue) {
+    return setCode(displayID, vcp::kRed, dwNewValue);
+}
+uint32_t SetGreen(const char* displayID, uint32_t dwNewValue) {
+    return setCode(displayID, vcp::kGreen, dwNewValue);
+}
+uint32_t SetBlue(const char* displayID, uint32_t dwNewValue) {
+    return setCode(displayID, vcp::kBlue, dwNewValue);
+}
 uint32_t SetRedOffset(const char* displayID, uint32_t dwNewValue) {
-    return setCode(displayID, 0x6C, dwNewValue);
+    return setCode(displayID, vcp::kBlackLevelRed, dwNewValue);
 }
 uint32_t SetGreenOffset(const char* displayID, uint32_t dwNewValue) {
-    return setCode(displayID, 0x6E, dwNewValue);
+    return setCode(displayID, vcp::kBlackLevelGreen, dwNewValue);
 }
 uint32_t SetBlueOffset(const char* displayID, uint32_t dwNewValue) {
-    return setCode(displayID, 0x70, dwNewValue);
+    return setCode(displayID, vcp::kBlackLevelBlue, dwNewValue);
 }
-uint32_t SetGamma(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x72, dwNewValue); }
+uint32_t SetGamma(const char* displayID, uint32_t dwNewValue) {
+    return setCode(displayID, vcp::kGamma, dwNewValue);
+}
 uint32_t SetSaturation(const char* displayID, uint32_t dwNewValue) {
-    return setCode(displayID, 0x8A, dwNewValue);
+    return setCode(displayID, vcp::kSaturation, dwNewValue);
 }
-uint32_t SetHue(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0x90, dwNewValue); }
-uint32_t SetOD(const char* displayID, uint32_t dwNewValue) { return setCode(displayID, 0xE0, dwNewValue); }
+uint32_t SetHue(const char* displayID, uint32_t dwNewValue) {
+    return setCode(displayID, vcp::kHue, dwNewValue);
+}
+uint32_t SetOD(const char* displayID, uint32_t dwNewValue) {
+    return setCode(displayID, vcp::kOD, dwNewValue);
+}
 uint32_t SetPowerSaving(const char* displayID, uint32_t dwNewValue) {
-    return setCode(displayID, 0xE1, dwNewValue);
+    return setCode(displayID, vcp::kPowerSaving, dwNewValue);
 }
 uint32_t SetScreenSaver0xE2(const char* displayID, uint32_t dwNewValue) {
-    return setCode(displayID, 0xE2, dwNewValue);
+    return setCode(displayID, vcp::kScreenSaverE2, dwNewValue);
 }
 uint32_t SetCrosshair(const char* displayID, uint32_t dwNewValue) {
-    return setCode(displayID, 0xE3, dwNewValue);
+    return setCode(displayID, vcp::kVelmorPictureMode, dwNewValue);
 }
 uint32_t SetInputRange(const char* displayID, uint32_t dwNewValue) {
-    return setCode(displayID, 0xE4, dwNewValue);
+    return setCode(displayID, vcp::kInputRange, dwNewValue);
 }
+// The hexel timer and the input range are one code on the lines that have either.
 uint32_t SetHexelTimer(const char* displayID, uint32_t dwNewValue) {
-    return setCode(displayID, 0xE4, dwNewValue);
+    return setCode(displayID, vcp::kInputRange, dwNewValue);
 }
 uint32_t SetUmbrex(const char* displayID, uint32_t dwNewValue) {
-    return setCode(displayID, 0xE5, dwNewValue);
+    return setCode(displayID, vcp::kUmbrex, dwNewValue);
 }
 uint32_t SetDynamicDimming(const char* displayID, uint32_t dwNewValue) {
-    return setCode(displayID, 0xE5, dwNewValue);
+    return setCode(displayID, vcp::kUmbrex, dwNewValue);
 }
 uint32_t SetBlueLightFilter(const char* displayID, uint32_t dwNewValue) {
-    return setCode(displayID, 0xE6, dwNewValue);
+    return setCode(displayID, vcp::kBlueLightFilter, dwNewValue);
 }
 uint32_t SetDisplayAlignment(const char* displayID, uint32_t dwNewValue) {
-    return setCode(displayID, 0xE7, dwNewValue);
+    return setCode(displayID, vcp::kDisplayAlignment, dwNewValue);
 }
 uint32_t SetHexelPosition(const char* displayID, uint32_t dwNewValue) {
-    return setCode(displayID, 0xE8, dwNewValue);
+    return setCode(displayID, vcp::kHexelPosition, dwNewValue);
 }
 uint32_t SetFPSCounter(const char* displayID, uint32_t dwNewValue) {
-    return setCode(displayID, 0xEA, dwNewValue);
+    return setCode(displayID, vcp::kFPSCounter, dwNewValue);
 }
 uint32_t SetProximitySensor(const char* displayID, uint32_t dwNewValue) {
-    return setCode(displayID, 0xED, dwNewValue);
+    return setCode(displayID, vcp::kProximitySensor, dwNewValue);
 }
 uint32_t SetScreenSaver0xF9(const char* displayID, uint32_t dwNewValue) {
-    return setCode(displayID, 0xF9, dwNewValue);
+    return setCode(displayID, vcp::kScreenSaverF9, dwNewValue);
 }
 
 uint32_t SetDNLR(const char* displayID, uint32_t dwNewValue) {
@@ -261,7 +275,7 @@ uint32_t SetAmbientEffectColorTemp(const char* displayID, uint32_t dwNewValue) {
 uint32_t SetDisplayMode(const char* displayID, uint32_t dwNewValue) {
     return withMonitor(displayID, [&](VCPAPI& api, const MonitorHandle& handle) {
         DeviceStatus::Series.store(ProductLine::Gaming);
-        return api.writeVCP(handle, lumora::sdk::vcp::kPictureMode, dwNewValue);
+        return api.writeVCP(handle, vcp::kPictureMode, dwNewValue);
     });
 }
 
@@ -269,81 +283,81 @@ uint32_t SetVelmorPreset(const char* displayID, uint32_t dwNewValue) {
     return withMonitor(displayID, [&](VCPAPI& api, const MonitorHandle& handle) {
         DeviceStatus::Series.store(ProductLine::Velmor);
         const auto value = lumora::sdk::velmorPictureModeValue(dwNewValue);
-        return value && api.writeVCP(handle, lumora::sdk::vcp::kVelmorPictureMode, *value);
+        return value && api.writeVCP(handle, vcp::kVelmorPictureMode, *value);
     });
 }
 
-uint32_t ResetModeDefault(const char* displayID) { return setCode(displayID, lumora::sdk::vcp::kReset, 1); }
+uint32_t ResetModeDefault(const char* displayID) { return setCode(displayID, vcp::kReset, 1); }
 
 uint32_t GetBrightness(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
-    return getCode(displayID, 0x10, currentValue, maxValue);
+    return getCode(displayID, vcp::kBrightness, currentValue, maxValue);
 }
 uint32_t GetContrast(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
-    return getCode(displayID, 0x12, currentValue, maxValue);
+    return getCode(displayID, vcp::kContrast, currentValue, maxValue);
 }
 uint32_t GetColorPreset(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
-    return getCode(displayID, 0x14, currentValue, maxValue);
+    return getCode(displayID, vcp::kColorPreset, currentValue, maxValue);
 }
 uint32_t GetRed(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
-    return getCode(displayID, 0x16, currentValue, maxValue);
+    return getCode(displayID, vcp::kRed, currentValue, maxValue);
 }
 uint32_t GetGreen(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
-    return getCode(displayID, 0x18, currentValue, maxValue);
+    return getCode(displayID, vcp::kGreen, currentValue, maxValue);
 }
 uint32_t GetBlue(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
-    return getCode(displayID, 0x1A, currentValue, maxValue);
+    return getCode(displayID, vcp::kBlue, currentValue, maxValue);
 }
 uint32_t GetRedOffset(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
-    return getCode(displayID, 0x6C, currentValue, maxValue);
+    return getCode(displayID, vcp::kBlackLevelRed, currentValue, maxValue);
 }
 uint32_t GetGreenOffset(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
-    return getCode(displayID, 0x6E, currentValue, maxValue);
+    return getCode(displayID, vcp::kBlackLevelGreen, currentValue, maxValue);
 }
 uint32_t GetBlueOffset(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
-    return getCode(displayID, 0x70, currentValue, maxValue);
+    return getCode(displayID, vcp::kBlackLevelBlue, currentValue, maxValue);
 }
 uint32_t GetGamma(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
-    return getCode(displayID, 0x72, currentValue, maxValue);
+    return getCode(displayID, vcp::kGamma, currentValue, maxValue);
 }
 uint32_t GetSaturation(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
-    return getCode(displayID, 0x8A, currentValue, maxValue);
+    return getCode(displayID, vcp::kSaturation, currentValue, maxValue);
 }
 uint32_t GetOrientation(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
-    return getCode(displayID, 0xAA, currentValue, maxValue);
+    return getCode(displayID, vcp::kOrientation, currentValue, maxValue);
 }
 uint32_t GetOD(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
-    return getCode(displayID, 0xE0, currentValue, maxValue);
+    return getCode(displayID, vcp::kOD, currentValue, maxValue);
 }
 uint32_t GetPowerSaving(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
-    return getCode(displayID, 0xE1, currentValue, maxValue);
+    return getCode(displayID, vcp::kPowerSaving, currentValue, maxValue);
 }
 uint32_t GetScreenSaver0xE2(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
-    return getCode(displayID, 0xE2, currentValue, maxValue);
+    return getCode(displayID, vcp::kScreenSaverE2, currentValue, maxValue);
 }
 uint32_t GetInputRange(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
-    return getCode(displayID, 0xE4, currentValue, maxValue);
+    return getCode(displayID, vcp::kInputRange, currentValue, maxValue);
 }
 uint32_t GetUmbrex(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
-    return getCode(displayID, 0xE5, currentValue, maxValue);
+    return getCode(displayID, vcp::kUmbrex, currentValue, maxValue);
 }
 uint32_t GetDynamicDimmingStatus(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
-    return getCode(displayID, 0xE5, currentValue, maxValue);
+    return getCode(displayID, vcp::kUmbrex, currentValue, maxValue);
 }
 uint32_t GetBlueLightFilter(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
-    return getCode(displayID, 0xE6, currentValue, maxValue);
+    return getCode(displayID, vcp::kBlueLightFilter, currentValue, maxValue);
 }
 uint32_t GetProximitySensor(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
-    return getCode(displayID, 0xED, currentValue, maxValue);
+    return getCode(displayID, vcp::kProximitySensor, currentValue, maxValue);
 }
 uint32_t GetScreenSaver0xF9(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
-    return getCode(displayID, 0xF9, currentValue, maxValue);
+    return getCode(displayID, vcp::kScreenSaverF9, currentValue, maxValue);
 }
 
 uint32_t GetHue(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
     if (!currentValue || !maxValue) {
         return 0;
     }
-    const uint32_t ok = getCode(displayID, lumora::sdk::vcp::kHue, currentValue, maxValue);
+    const uint32_t ok = getCode(displayID, vcp::kHue, currentValue, maxValue);
     if (*maxValue == 0) {
         *maxValue = 100;
     }
@@ -354,15 +368,15 @@ uint32_t GetDNLR(const char* displayID, uint32_t* currentValue, uint32_t* maxVal
     if (!currentValue || !maxValue) {
         return 0;
     }
-    const auto bits = readCode(displayID, lumora::sdk::vcp::kFeatureBits);
+    const auto bits = readCode(displayID, vcp::kFeatureBits);
     *currentValue = bits.ok ? (bits.current & 2u) : 0;
     *maxValue = bits.ok ? (bits.max & 2u) : 0;
     return bits.ok;
 }
 
 // The picture-mode getters record their product line once the monitor is found, then read.
-static uint32_t readPictureMode(const char* displayID, ProductLine line, std::uint8_t code, uint32_t* currentValue,
-                                uint32_t* maxValue) {
+static uint32_t readPictureMode(const char* displayID, ProductLine line, std::uint8_t code,
+                                uint32_t* currentValue, uint32_t* maxValue) {
     if (!currentValue || !maxValue) {
         return 0;
     }
@@ -373,16 +387,15 @@ static uint32_t readPictureMode(const char* displayID, ProductLine line, std::ui
 }
 
 uint32_t GetDisplayMode(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
-    return readPictureMode(displayID, ProductLine::Gaming, lumora::sdk::vcp::kPictureMode, currentValue, maxValue);
+    return readPictureMode(displayID, ProductLine::Gaming, vcp::kPictureMode, currentValue, maxValue);
 }
 
 uint32_t GetVelmorPreset(const char* displayID, uint32_t* currentValue, uint32_t* maxValue) {
-    return readPictureMode(displayID, ProductLine::Velmor, lumora::sdk::vcp::kVelmorPictureMode, currentValue,
-                           maxValue);
+    return readPictureMode(displayID, ProductLine::Velmor, vcp::kVelmorPictureMode, currentValue, maxValue);
 }
 
 uint32_t GetFWVersion(const char* displayID, uint32_t* fwVersion, uint32_t* panelID) {
-    const auto bits = readCode(displayID, lumora::sdk::vcp::kFirmware);
+    const auto bits = readCode(displayID, vcp::kFirmware);
     if (fwVersion) {
         *fwVersion = bits.ok ? bits.max : 0;
     }
@@ -401,12 +414,12 @@ bool GetAmbientEffectBrightnessStatus(const char* displayID) { return featureBit
 bool GetAmbientEffectColorTempStatus(const char* displayID) { return featureBit(displayID, false, 12); }
 
 bool GetDynamicDimmingSupportStatus(const char* displayID) {
-    const auto bits = readCode(displayID, lumora::sdk::vcp::kUmbrex);
+    const auto bits = readCode(displayID, vcp::kUmbrex);
     return bits.ok && bits.current != 254 && bits.max != 254;
 }
 
 bool GetKAVOMonitorSupport(const char* displayID) {
-    const auto bits = readCode(displayID, lumora::sdk::vcp::kMonitorSupport);
+    const auto bits = readCode(displayID, vcp::kMonitorSupport);
     return bits.ok && lumora::sdk::productSettings().isMonitorSeriesCode(bits.current);
 }
 

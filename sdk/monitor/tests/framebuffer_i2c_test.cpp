@@ -35,18 +35,17 @@ protected:
         monitor =
             SimulatedMonitor::fromFile(std::string(LUMORA_SIMULATED_MONITORS_DIR) + "/NK27QG.json", &error);
         ASSERT_TRUE(monitor) << error;
-        previous =
-            setFramebufferI2CEnvironment({[this](std::uint32_t framebuffer) -> std::shared_ptr<I2CChannel> {
-                                              if (framebuffer == 1) return monitor;
-                                              if (framebuffer == 2) return scripted;
-                                              return nullptr;
-                                          },
-                                          &clock});
-        DDCDelayBase = 1;
+        previous = setFramebufferI2CEnvironment(layerEnvironment());
     }
-    void TearDown() override {
-        setFramebufferI2CEnvironment(std::move(previous));
-        DDCDelayBase = 1;
+    void TearDown() override { setFramebufferI2CEnvironment(std::move(previous)); }
+
+    FramebufferI2CEnvironment layerEnvironment() {
+        return {[this](std::uint32_t framebuffer) -> std::shared_ptr<I2CChannel> {
+                    if (framebuffer == 1) return monitor;
+                    if (framebuffer == 2) return scripted;
+                    return nullptr;
+                },
+                &clock};
     }
 
     ManualClock clock;
@@ -146,7 +145,10 @@ TEST_F(FramebufferLayer, AWriteOnlyRequestHoldsTheSemaphoreTwentyMillisecondsLon
 
 TEST_F(FramebufferLayer, ReplyDelayGrowsOnAMDBuses) {
     scripted->channelPath = "/sys/devices/pci0000:00/0000:00:03.1/0000:0a:00.0/i2c-4/AMDGPU DM i2c hw bus 3";
-    DDCDelayBase = 5;
+    EXPECT_EQ(DDCDelay(1), 1u) << "the default base";
+    auto environment = layerEnvironment();
+    environment.delayBase = 5;
+    setFramebufferI2CEnvironment(environment);
     EXPECT_EQ(DDCDelay(1), 5u);
     EXPECT_EQ(DDCDelay(2), 30'000'005u);
     scripted->channelPath = "/sys/devices/platform/amdgpu-dp";

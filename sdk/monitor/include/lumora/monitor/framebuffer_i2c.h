@@ -52,13 +52,12 @@ typedef struct FramebufferEntry {
     uint32_t framebuffer;
 } FramebufferEntry;
 
-// Reply delay in nanoseconds added to every DDC/CI reply read; other programs may change it.
-extern uint64_t DDCDelayBase;
-
 uint32_t IOFramebufferPortFromCGDisplayID(uint32_t displayID, const char* locationPrefix);
 // The framebuffer's semaphore, created free on first use; never null.
 I2CRequestSemaphore* I2CRequestQueue(uint32_t framebuffer);
 bool FramebufferI2CRequest(uint32_t framebuffer, IOI2CRequest* request);
+// The wait before a DDC/CI reply is read, in nanoseconds: the environment's delayBase, and 30 ms
+// more on an AMD display bus.
 uint64_t DDCDelay(uint32_t framebuffer);
 bool I2CWrite(uint32_t framebuffer, uint8_t address, const uint8_t* buffer, uint32_t length);
 bool I2CRead(uint32_t framebuffer, uint8_t address, const uint8_t* sendBuffer, uint32_t sendLength,
@@ -108,11 +107,13 @@ struct I2CRequestSemaphore {
 
 namespace lumora::sdk {
 
-// Where the layer finds the channel of a framebuffer and whose clock makes its pauses.
+// Where the layer finds the channel of a framebuffer, whose clock makes its pauses and how long it
+// waits for a reply.
 struct FramebufferI2CEnvironment {
     // Null for a framebuffer without a channel. The default opens /dev/i2c-<framebuffer>.
     std::function<std::shared_ptr<platform::I2CChannel>(std::uint32_t framebuffer)> channel;
     platform::Clock* clock = nullptr;  // null: the system clock
+    std::uint64_t delayBase = 1;       // nanoseconds waited before every DDC/CI reply read
 };
 
 // Replaces the layer's environment for the whole process and returns the previous one.
