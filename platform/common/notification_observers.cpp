@@ -5,7 +5,8 @@
 
 namespace lumora::platform {
 
-NotificationCenter::ObserverId ObserverList::add(const std::string& name, NotificationCenter::Observer observer) {
+NotificationCenter::ObserverId ObserverList::add(const std::string& name,
+                                                 NotificationCenter::Observer observer) {
     std::lock_guard lock(mutex_);
     const auto id = nextId_++;
     entries_.push_back(Entry{id, name, std::make_shared<NotificationCenter::Observer>(std::move(observer))});
@@ -29,7 +30,8 @@ bool ObserverList::hasObservers(const std::string& name) const {
 }
 
 void ObserverList::deliver(const std::string& name, const NotificationUserInfo& userInfo) const {
-    std::vector<std::pair<NotificationCenter::ObserverId, std::shared_ptr<NotificationCenter::Observer>>> targets;
+    std::vector<std::pair<NotificationCenter::ObserverId, std::shared_ptr<NotificationCenter::Observer>>>
+        targets;
     {
         std::lock_guard lock(mutex_);
         for (const auto& entry : entries_) {
@@ -38,8 +40,9 @@ void ObserverList::deliver(const std::string& name, const NotificationUserInfo& 
             }
         }
     }
+    const auto queue = queueOrMain(mainQueue_);
     for (auto& [id, observer] : targets) {
-        mainQueue().post([weak = weak_from_this(), id = id, observer = observer, name, userInfo] {
+        queue->post([weak = weak_from_this(), id = id, observer = observer, name, userInfo] {
             // The centre may be gone or the observer removed since the post.
             auto self = weak.lock();
             if (!self) {
@@ -63,7 +66,7 @@ bool InProcessNotificationCenter::post(const std::string& name, const Notificati
 }
 
 NotificationCenter::ObserverId InProcessNotificationCenter::addObserver(const std::string& name,
-                                                                         Observer observer) {
+                                                                        Observer observer) {
     return observers_->add(name, std::move(observer));
 }
 

@@ -12,6 +12,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The session bus centre delivers on the process's main queue, which these tests install.
 class NotificationTest : public ::testing::Test {
 protected:
     void SetUp() override { setMainQueue(queue); }
@@ -40,8 +41,9 @@ bool sessionBusReachable() { return std::getenv("DBUS_SESSION_BUS_ADDRESS") != n
 
 }  // namespace
 
-TEST_F(NotificationTest, InProcessDeliversOnTheMainQueueAfterPostReturns) {
-    InProcessNotificationCenter center;
+TEST(InProcessNotifications, DeliverOnTheirMainQueueAfterPostReturns) {
+    auto queue = std::make_shared<ManualQueue>();
+    InProcessNotificationCenter center(queue);
     std::vector<std::string> seen;
     const auto first = center.addObserver("VeyraMessageFromLCX", [&](const std::string&, const NotificationUserInfo& info) {
         seen.push_back("first:" + info.at("method"));
@@ -64,10 +66,11 @@ TEST_F(NotificationTest, InProcessDeliversOnTheMainQueueAfterPostReturns) {
     EXPECT_EQ(seen.size(), 3u);
 }
 
-TEST_F(NotificationTest, DeliveryQueuedWhenTheCentreGoesAwayCallsNothing) {
+TEST(InProcessNotifications, DeliveryQueuedWhenTheCentreGoesAwayCallsNothing) {
+    auto queue = std::make_shared<ManualQueue>();
     bool called = false;
     {
-        InProcessNotificationCenter center;
+        InProcessNotificationCenter center(queue);
         center.addObserver("Name", [&](const std::string&, const NotificationUserInfo&) { called = true; });
         center.post("Name", {});
     }

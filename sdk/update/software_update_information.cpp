@@ -134,12 +134,16 @@ SoftwareUpdateInformation::SoftwareUpdateInformation(Token, const std::string& f
         settings_.installQueue = installs;
     }
     if (!settings_.endProcess) {
-        settings_.endProcess = [] { platform::mainQueue().post([] { std::exit(0); }); };
+        settings_.endProcess = [queue = settings_.mainQueue] {
+            platform::queueOrMain(queue)->post([] { std::exit(0); });
+        };
     }
 }
 
 void SoftwareUpdateInformation::postToMain(std::function<void(SoftwareUpdateInformation&)> work) {
-    platform::mainQueue().post([self = shared_from_this(), work = std::move(work)] { work(*self); });
+    platform::queueOrMain(settings_.mainQueue)->post([self = shared_from_this(), work = std::move(work)] {
+        work(*self);
+    });
 }
 
 void SoftwareUpdateInformation::getUpdatePackageInfo(
@@ -179,7 +183,7 @@ void SoftwareUpdateInformation::checkUpdateAsync(std::function<void()> completio
     settings_.checkQueue->post([self = shared_from_this(), completion = std::move(completion)] {
         self->checkUpdate();
         if (completion) {
-            platform::mainQueue().post(completion);
+            platform::queueOrMain(self->settings_.mainQueue)->post(completion);
         }
     });
 }

@@ -43,9 +43,6 @@ std::string readFile(const std::filesystem::path& path) {
 
 class SoftwareUpdateTest : public ::testing::Test {
 protected:
-    void SetUp() override { lumora::platform::setMainQueue(main); }
-    void TearDown() override { lumora::platform::setMainQueue(std::make_shared<ManualQueue>()); }
-
     SoftwareUpdateSettings settings() {
         SoftwareUpdateSettings s;
         s.downloadHost = server.hostAndPort();
@@ -56,6 +53,7 @@ protected:
         s.workspace = workspace;
         s.checkQueue = work;
         s.installQueue = work;
+        s.mainQueue = main;
         s.endProcess = [this] { ++processEnds; };
         return s;
     }

@@ -27,4 +27,11 @@ DispatchQueue& mainQueue();
 std::shared_ptr<DispatchQueue> mainQueuePtr();
 void setMainQueue(std::shared_ptr<DispatchQueue> queue);
 
+// The queue a service was given, or else the process's main queue: the default at the program's
+// edge. The caller holds what it gets for as long as it posts, so a main queue replaced meanwhile
+// stays alive.
+inline std::shared_ptr<DispatchQueue> queueOrMain(std::shared_ptr<DispatchQueue> queue) {
+    return queue ? queue : mainQueuePtr();
+}
+
 }  // namespace lumora::platform

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "lumora/platform/dispatch.h"
+
 namespace lumora::platform {
 
 using NotificationUserInfo = std::map<std::string, std::string>;
@@ -31,11 +33,15 @@ public:
 // delivery still queued when its centre goes away finds nothing to call.
 class ObserverList : public std::enable_shared_from_this<ObserverList> {
 public:
+    // Deliveries go to `mainQueue`; none: the process's main queue at the time of delivery.
+    explicit ObserverList(std::shared_ptr<DispatchQueue> mainQueue = nullptr)
+        : mainQueue_(std::move(mainQueue)) {}
+
     NotificationCenter::ObserverId add(const std::string& name, NotificationCenter::Observer observer);
     // The name of the removed observer, or empty when there was none.
     std::string remove(NotificationCenter::ObserverId id);
     bool hasObservers(const std::string& name) const;
-    // Delivers on the main queue; an observer removed meanwhile is not called.
+    // Delivers on the list's main queue; an observer removed meanwhile is not called.
     void deliver(const std::string& name, const NotificationUserInfo& userInfo) const;
 
 private:
@@ -44,6 +50,7 @@ private:
         std::string name;
         std::shared_ptr<NotificationCenter::Observer> observer;
     };
+    std::shared_ptr<DispatchQueue> mainQueue_;
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;
     NotificationCenter::ObserverId nextId_ = 1;
@@ -52,12 +59,16 @@ private:
 // Delivers within this process only: the simulation of the cross-process centre.
 class InProcessNotificationCenter final : public NotificationCenter {
 public:
+    // Observers are called on `mainQueue`; none: the process's main queue.
+    explicit InProcessNotificationCenter(std::shared_ptr<DispatchQueue> mainQueue = nullptr)
+        : observers_(std::make_shared<ObserverList>(std::move(mainQueue))) {}
+
     bool post(const std::string& name, const NotificationUserInfo& userInfo) override;
     ObserverId addObserver(const std::string& name, Observer observer) override;
     void removeObserver(ObserverId id) override;
 
 private:
-    std::shared_ptr<ObserverList> observers_ = std::make_shared<ObserverList>();
+    std::shared_ptr<ObserverList> observers_;
 };
 
 // D-Bus signals on the user's session bus: interface "com.kavo.LumoraCenter.Notify", member = the

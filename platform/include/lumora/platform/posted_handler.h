@@ -33,8 +33,7 @@ public:
 
     void post(Args... args) const {
         std::weak_ptr<State> weak = state_;
-        DispatchQueue& queue = queue_ ? *queue_ : mainQueue();
-        queue.post([weak, ... args = std::move(args)]() mutable {
+        queueOrMain(queue_)->post([weak, ... args = std::move(args)]() mutable {
             const auto state = weak.lock();
             if (!state) {
                 return;

@@ -35,6 +35,8 @@ struct SoftwareUpdateSettings {
     // queue each with a thread of its own, shared by every channel.
     std::shared_ptr<platform::DispatchQueue> checkQueue;
     std::shared_ptr<platform::DispatchQueue> installQueue;
+    // Where results are published and completions called; none: the process's main queue.
+    std::shared_ptr<platform::DispatchQueue> mainQueue;
     // Ends the host after its installer was opened on a channel that requires a restart. None: the
     // process exits with status 0 from the main queue.
     std::function<void()> endProcess;
