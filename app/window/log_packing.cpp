@@ -4,6 +4,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "lumora/contract/local_time_text.h"
 #include "lumora/platform/clock.h"
 #include "lumora/platform/dispatch.h"
 #include "lumora/platform/process_runner.h"
@@ -49,12 +50,7 @@ std::string zipFolder(platform::ProcessRunner& runner, const std::filesystem::pa
 }
 
 std::string logArchiveBaseName(std::chrono::system_clock::time_point time) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", &local);
-    return std::string("LCX_Log_") + text;
+    return "LCX_Log_" + sdk::localTimeText(time, "%Y-%m-%d_%H-%M-%S");
 }
 
 LogPacker::LogPacker() : LogPacker(Parts{}) {}
@@ -72,8 +68,7 @@ void LogPacker::pack(const std::filesystem::path& dataFolder, const std::filesys
                      std::function<void(bool succeeded)> completion) {
     // The time of the press names the archive, not the time the work starts.
     const std::string name = logArchiveBaseName(parts_.now());
-    std::shared_ptr<platform::DispatchQueue> mainQueue =
-        parts_.mainQueue ? parts_.mainQueue : platform::mainQueuePtr();
+    std::shared_ptr<platform::DispatchQueue> mainQueue = platform::queueOrMain(parts_.mainQueue);
     platform::ProcessRunner* runner = parts_.runner;
     parts_.workQueue->post([=, completion = std::move(completion)] {
         bool succeeded = true;

@@ -48,16 +48,6 @@ void releaseChannel(const sdk::LumoraDevicePtr& device) {
 
 }  // namespace
 
-std::string decimalWithFraction(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string text(buffer, result.ptr);
-    if (text.find_first_of(".eEn") == std::string::npos) {
-        text += ".0";
-    }
-    return text;
-}
-
 Orlinde::Orlinde(sdk::LoggerPtr logger, sdk::EventCollectorPtr eventCollector,
                  const sdk::MainAppServicePtr& host, OrlindeEnvironment environment)
     : environment_(std::move(environment)),

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lumora/contract/decimal_text.h"
 #include "lumora/contract/device_finder_plugin.h"
 #include "lumora/contract/lumora_device.h"
 #include "lumora/contract/plugin_builder.h"
@@ -85,7 +86,6 @@ public:
                                                        sdk::MainAppServicePtr host) override;
 };
 
-// "2560.0", "-12.5": a decimal number with at least one fractional digit.
-std::string decimalWithFraction(double value);
+using sdk::decimalWithFraction;
 
 }  // namespace lumora::finder

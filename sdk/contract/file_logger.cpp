@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "lumora/contract/local_time_text.h"
 #include "lumora/contract/product_settings.h"
 #include "lumora/platform/clock.h"
 #include "lumora/platform/crypto.h"
@@ -31,12 +32,7 @@ std::string joined(const std::vector<std::string>& parts) {
 }
 
 std::string localFileStamp(std::chrono::system_clock::time_point time) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
-    return text;
+    return localTimeText(time, "%Y%m%d%H%M%S");
 }
 
 // The moment a file came to be: its birth time where the file system keeps one, but never later
@@ -58,7 +54,8 @@ std::optional<std::chrono::system_clock::time_point> creationDate(const std::str
 }
 
 // Same clock time `days` calendar days earlier, in local time.
-std::chrono::system_clock::time_point calendarDaysBefore(std::chrono::system_clock::time_point time, int days) {
+std::chrono::system_clock::time_point calendarDaysBefore(std::chrono::system_clock::time_point time,
+                                                         int days) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
     std::tm local{};
     localtime_r(&seconds, &local);
@@ -145,8 +142,8 @@ std::string FileLogger::isoTimestamp(std::chrono::system_clock::time_point time)
     std::tm utc{};
     gmtime_r(&seconds, &utc);
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03ldZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, fraction);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03ldZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, fraction);
     return text;
 }
 
@@ -156,7 +153,8 @@ std::string FileLogger::encryptRecord(const KavoCryptKeys& keys, const std::stri
     if ((key.size() != 16 && key.size() != 32) || iv.size() != 16) {
         return {};
     }
-    auto cipher = platform::aesCbcEncrypt(platform::asBytes(key), platform::asBytes(iv), platform::asBytes(plaintext));
+    auto cipher =
+        platform::aesCbcEncrypt(platform::asBytes(key), platform::asBytes(iv), platform::asBytes(plaintext));
     return cipher ? platform::base64Encode(*cipher) : std::string{};
 }
 
@@ -174,7 +172,9 @@ std::optional<std::string> FileLogger::decryptRecord(const KavoCryptKeys& keys, 
     return std::string(plain->begin(), plain->end());
 }
 
-void FileLogger::log(LoggerLevel logLevel, const std::string& logMessage) { writeRecord(logLevel, logMessage); }
+void FileLogger::log(LoggerLevel logLevel, const std::string& logMessage) {
+    writeRecord(logLevel, logMessage);
+}
 
 void FileLogger::log(LoggerLevel logLevel, const std::string& tag, const std::string& logMessage) {
     writeRecord(logLevel, tag + ";" + logMessage);
@@ -184,8 +184,7 @@ void FileLogger::writeRecord(LoggerLevel level, const std::string& plaintextBody
     if (static_cast<int>(miniumLogLevel_.load()) < static_cast<int>(level)) {
         return;
     }
-    const std::string line =
-        encryptRecord(keys_, isoTimestamp(clock_.now()) + ";" + plaintextBody + "\n");
+    const std::string line = encryptRecord(keys_, isoTimestamp(clock_.now()) + ";" + plaintextBody + "\n");
     if (line.empty()) {
         return;  // no key material or a cipher failure: dropped without a message
     }
@@ -238,7 +237,8 @@ void FileLogger::removeOldLogFiles(const std::string& folder) {
     std::error_code error;
     fs::directory_iterator entries(folder, error);
     if (error) {
-        systemLog_.write(platform::SystemLogType::Error, kCategory, "Error while cleaning up files: " + error.message());
+        systemLog_.write(platform::SystemLogType::Error, kCategory,
+                         "Error while cleaning up files: " + error.message());
         return;
     }
     const std::string prefix = kLogFilePrefix;
@@ -246,7 +246,8 @@ void FileLogger::removeOldLogFiles(const std::string& folder) {
         const std::string name = entry.path().filename().string();
         // Only our own log files: a folder or another file that happens to share the prefix stays.
         if (name.rfind(prefix, 0) != 0 || name.size() < prefix.size() + 4 ||
-            name.compare(name.size() - 4, 4, ".txt") != 0 || !entry.is_regular_file(error) || entry.is_symlink(error)) {
+            name.compare(name.size() - 4, 4, ".txt") != 0 || !entry.is_regular_file(error) ||
+            entry.is_symlink(error)) {
             continue;
         }
         const auto created = creationDate(entry.path().string());
@@ -268,14 +269,20 @@ FileLogger& sharedFileLogger() {
 }
 
 void initLogFile(const std::string& folderPath) { (void)sharedFileLogger().initLogFile(folderPath); }
-void setLogFolderPath(const std::string& logFolderPath) { sharedFileLogger().setLogFolderPath(logFolderPath); }
+void setLogFolderPath(const std::string& logFolderPath) {
+    sharedFileLogger().setLogFolderPath(logFolderPath);
+}
 void setLogLevel(LoggerLevel level) { sharedFileLogger().setMiniumLogLevel(level); }
 void logError(const std::string& logMessage) { sharedFileLogger().log(LoggerLevel::Error, logMessage); }
 void logWarning(const std::string& logMessage) { sharedFileLogger().log(LoggerLevel::Warning, logMessage); }
-void logInformation(const std::string& logMessage) { sharedFileLogger().log(LoggerLevel::Information, logMessage); }
+void logInformation(const std::string& logMessage) {
+    sharedFileLogger().log(LoggerLevel::Information, logMessage);
+}
 void logDebug(const std::string& logMessage) { sharedFileLogger().log(LoggerLevel::Debug, logMessage); }
 void logTrace(const std::string& logMessage) { sharedFileLogger().log(LoggerLevel::Trace, logMessage); }
-void tempLog(LoggerLevel logLevel, const std::string& logMessage) { sharedFileLogger().log(logLevel, logMessage); }
+void tempLog(LoggerLevel logLevel, const std::string& logMessage) {
+    sharedFileLogger().log(logLevel, logMessage);
+}
 std::string getLogFilePath() { return sharedFileLogger().filePath(); }
 
 }  // namespace lumora::sdk

@@ -1,8 +1,8 @@
 #include "monitor_list.h"
 
 #include <algorithm>
-#include <charconv>
 
+#include "lumora/contract/decimal_text.h"
 #include "lumora/contract/file_logger.h"
 #include "lumora/contract/product_settings.h"
 #include "lumora/monitor/display_listing.h"
@@ -29,15 +29,7 @@ void MonitorList::setClock(platform::Clock* clock) {
     clock_ = clock;
 }
 
-std::string MonitorList::doubleText(double value) {
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    std::string out(text, result.ptr);
-    if (out.find_first_of(".eninf") == std::string::npos) {
-        out += ".0";
-    }
-    return out;
-}
+std::string MonitorList::doubleText(double value) { return decimalWithFraction(value); }
 
 std::vector<MonitorData> MonitorList::rebuild() {
     {
