@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "lumora/app/console_logger.h"
 #include "lumora/app/file_logger.h"
 #include "lumora/platform/clock.h"
@@ -83,11 +86,23 @@ TEST_F(AppLogger, WrongKeyMaterialDropsTaggedLinesSilently) {
 }
 
 TEST(ConsoleLoggerTest, StoresItsThresholdAndWritesNothing) {
+    lumora::platform::TemporaryFolder temp{"appcore-console"};
+    const auto folder = temp.path() / "Logs";
     lumora::app::ConsoleLogger logger;
     logger.setMiniumLogLevel(LoggerLevel::Trace);
     EXPECT_EQ(logger.miniumLogLevel(), LoggerLevel::Trace);
+
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(logger.initLogFile(folder.string()));
     logger.logError("nothing");
-    EXPECT_TRUE(logger.initLogFile("/anywhere"));
+    logger.log(LoggerLevel::Trace, "Pellora", "nothing either");
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
+    EXPECT_FALSE(std::filesystem::exists(folder)) << "no log folder or file is made";
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
 }
 
 }  // namespace

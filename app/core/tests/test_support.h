@@ -8,7 +8,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,43 +15,11 @@
 #include "lumora/app/app_data_manager.h"
 #include "lumora/contract/plugin_builder.h"
 #include "lumora/platform/dynamic_loader.h"
+#include "lumora/testing/recording_logger.h"
 
 namespace lumora::app::testing {
 
-struct LogLine {
-    sdk::LoggerLevel level;
-    std::string message;
-};
-
-class RecordingLogger final : public sdk::ILogger {
-public:
-    sdk::LoggerLevel miniumLogLevel() const override { return sdk::LoggerLevel::Trace; }
-    void setMiniumLogLevel(sdk::LoggerLevel) override {}
-    void log(sdk::LoggerLevel level, const std::string& message) override {
-        std::lock_guard lock(mutex_);
-        lines_.push_back({level, message});
-    }
-    void log(sdk::LoggerLevel level, const std::string& tag, const std::string& message) override {
-        log(level, tag + ";" + message);
-    }
-    bool initLogFile(const std::string&) override { return true; }
-
-    std::vector<LogLine> lines() const {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-    std::vector<std::string> messages(sdk::LoggerLevel level) const {
-        std::vector<std::string> found;
-        for (const auto& line : lines()) {
-            if (line.level == level) found.push_back(line.message);
-        }
-        return found;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<LogLine> lines_;
-};
+using RecordingLogger = lumora::testing::RecordingLogger;
 
 // A data folder whose paths the test chooses.
 class FixedDataManager final : public IAppDataManager {
@@ -260,6 +227,12 @@ namespace lumora::app::testing {
 // Function plug-ins made in the test, in files named so that they list in the order given, and a
 // plug-in manager that finds them through the fake loader. Its queue stands in for the main queue.
 struct FakePluginSet {
+    struct Entry {
+        std::string name;
+        std::int64_t precedence;
+        std::vector<std::string> features;
+    };
+
     platform::TemporaryFolder temp{"appcore-fakes"};
     FakeLoader loader;
     std::shared_ptr<platform::ManualQueue> queue = std::make_shared<platform::ManualQueue>();
@@ -267,13 +240,12 @@ struct FakePluginSet {
     std::shared_ptr<PluginManager> manager;
     std::vector<std::shared_ptr<FakeFunctionPlugin>> plugins;
 
-    // Each plug-in offers one feature, its name followed by "1".
-    void prepare(const std::vector<std::pair<std::string, std::int64_t>>& namesAndPrecedence) {
-        for (std::size_t i = 0; i < namesAndPrecedence.size(); ++i) {
-            const auto& [name, precedence] = namesAndPrecedence[i];
-            const std::string file = "lib" + std::to_string(i) + name + ".so";
-            auto plugin = std::make_shared<FakeFunctionPlugin>(name, precedence);
-            plugin->featureNames = {name + "1"};
+    // Adds the plug-ins and makes a new manager; plug-ins of an earlier call stay in the table.
+    void prepareWithFeatures(const std::vector<Entry>& entries) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const std::string file = "lib" + std::to_string(i) + entries[i].name + ".so";
+            auto plugin = std::make_shared<FakeFunctionPlugin>(entries[i].name, entries[i].precedence);
+            plugin->featureNames = entries[i].features;
             loader.libraries[file].functionPlugin = plugin;
             plugins.push_back(plugin);
             touchFile(temp.path() / "Plugins" / file);
@@ -283,6 +255,14 @@ struct FakePluginSet {
         manager = std::make_shared<PluginManager>(
             logger, nullptr, std::make_shared<FixedDataManager>(temp.path()),
             PluginManagerEnvironment{temp.path() / "Frameworks", &loader, queue});
+    }
+
+    // Each plug-in offers one feature, its name followed by "1".
+    void prepare(const std::vector<std::pair<std::string, std::int64_t>>& namesAndPrecedence) {
+        std::vector<Entry> entries;
+        for (const auto& [name, precedence] : namesAndPrecedence)
+            entries.push_back({name, precedence, {name + "1"}});
+        prepareWithFeatures(entries);
     }
 };
 

@@ -5,8 +5,6 @@
 namespace lumora::app::testing {
 
 WindowFixture::WindowFixture() {
-    previousMain = platform::mainQueuePtr();
-    platform::setMainQueue(queue);
     sdk::SoftwareUpdateSettings settings;
     settings.downloadHost = "updates.invalid";
     settings.currentVersion = "1.0.0.1";
@@ -14,28 +12,20 @@ WindowFixture::WindowFixture() {
     settings.http = http;
     settings.checkQueue = queue;
     settings.installQueue = queue;
+    settings.mainQueue = queue;
     settings.endProcess = [] {};
     update = sdk::SoftwareUpdateInformation::create("UpdateInformation.txt", true, true, settings);
     loadPlugins({});
 }
 
-WindowFixture::~WindowFixture() { platform::setMainQueue(previousMain); }
+WindowFixture::~WindowFixture() = default;
 
 void WindowFixture::loadPlugins(const std::vector<std::pair<std::string, std::vector<std::string>>>& list) {
+    std::vector<Entry> entries;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::string file = "lib" + std::to_string(i) + list[i].first + ".so";
-        auto plugin =
-            std::make_shared<FakeFunctionPlugin>(list[i].first, static_cast<std::int64_t>(10 * (i + 1)));
-        plugin->featureNames = list[i].second;
-        loader.libraries[file].functionPlugin = plugin;
-        plugins.push_back(plugin);
-        touchFile(temp.path() / "Plugins" / file);
+        entries.push_back({list[i].first, static_cast<std::int64_t>(10 * (i + 1)), list[i].second});
     }
-    std::filesystem::create_directories(temp.path() / "Plugins");
-    std::filesystem::create_directories(temp.path() / "Frameworks");
-    manager = std::make_shared<PluginManager>(
-        std::make_shared<RecordingLogger>(), nullptr, std::make_shared<FixedDataManager>(temp.path()),
-        PluginManagerEnvironment{temp.path() / "Frameworks", &loader, queue});
+    prepareWithFeatures(entries);
     manager->loadPlugins(std::make_shared<StubHost>());
 }
 

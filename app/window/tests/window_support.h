@@ -42,8 +42,9 @@ private:
     }
 };
 
-// Everything the main window is built from, with recorders for what it does to the desktop.
-class WindowFixture {
+// Everything the main window is built from, with recorders for what it does to the desktop. The
+// plug-in set's queue is the main queue and stands in for the background queue too.
+class WindowFixture : public FakePluginSet {
 public:
     WindowFixture();
     ~WindowFixture();
@@ -56,12 +57,6 @@ public:
     static sdk::LumoraDevicePtr monitor(const std::string& name, const std::string& serial);
     std::string currentFeatureName() const;
 
-    platform::TemporaryFolder temp{"window"};
-    std::shared_ptr<platform::ManualQueue> queue = std::make_shared<platform::ManualQueue>();
-    std::shared_ptr<platform::DispatchQueue> previousMain;
-    FakeLoader loader;
-    std::vector<std::shared_ptr<FakeFunctionPlugin>> plugins;
-    std::shared_ptr<PluginManager> manager;
     platform::MemoryUserDefaults defaults;
     sdk::ThemeEnvironment theme{defaults};
     std::shared_ptr<DevicesViewModel> devices = std::make_shared<DevicesViewModel>();

@@ -17,6 +17,7 @@
 #include "lumora/platform/simulated_monitor.h"
 #include "lumora/platform/simulated_screens.h"
 #include "lumora/testing/null_main_app_service.h"
+#include "lumora/testing/recording_logger.h"
 
 namespace lumora::finder {
 namespace {
@@ -30,29 +31,7 @@ std::filesystem::path shippedMonitors() {
     return std::filesystem::path(LUMORA_SOURCE_DIR) / "resources/LumoraCenter/SimulatedMonitors";
 }
 
-class RecordingLogger final : public sdk::ILogger {
-public:
-    sdk::LoggerLevel miniumLogLevel() const override { return sdk::LoggerLevel::Trace; }
-    void setMiniumLogLevel(sdk::LoggerLevel) override {}
-    void log(sdk::LoggerLevel, const std::string& message) override {
-        std::lock_guard lock(mutex);
-        lines.push_back(message);
-    }
-    void log(sdk::LoggerLevel level, const std::string&, const std::string& message) override {
-        log(level, message);
-    }
-    bool initLogFile(const std::string&) override { return true; }
-
-    int count(const std::string& part) {
-        std::lock_guard lock(mutex);
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const auto& line) {
-            return line.find(part) != std::string::npos;
-        }));
-    }
-
-    std::mutex mutex;
-    std::vector<std::string> lines;
-};
+using lumora::testing::RecordingLogger;
 
 // A host that folds reports into a list the way the application's host does (additions, then
 // removals by value) and keeps every report.
@@ -104,14 +83,11 @@ std::vector<std::uint8_t> withManufacturer(std::vector<std::uint8_t> edid, std::
 class OrlindeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previousQueue_ = platform::mainQueuePtr();
-        platform::setMainQueue(queue);
         std::vector<std::string> errors;
         shipped = platform::loadSimulatedScreens(shippedMonitors(), &errors);
         ASSERT_THAT(shipped, SizeIs(2)) << ::testing::PrintToString(errors);
         registry = std::make_shared<FixtureRegistry>(shipped);
     }
-    void TearDown() override { platform::setMainQueue(previousQueue_); }
 
     std::shared_ptr<Orlinde> makeFinder(sdk::MainAppServicePtr withHost) {
         return Orlinde::create(logger, nullptr, withHost, {registry, &clock, &notifications, "2ecf"});
@@ -134,15 +110,12 @@ protected:
     }
 
     std::shared_ptr<platform::ManualQueue> queue = std::make_shared<platform::ManualQueue>();
-    platform::InProcessNotificationCenter notifications;
+    platform::InProcessNotificationCenter notifications{queue};
     platform::ManualClock clock;
     std::shared_ptr<RecordingLogger> logger = std::make_shared<RecordingLogger>();
     std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
     std::vector<platform::SimulatedScreen> shipped;
     std::shared_ptr<FixtureRegistry> registry;
-
-private:
-    std::shared_ptr<platform::DispatchQueue> previousQueue_;
 };
 
 TEST_F(OrlindeTest, FirstScanReportsTheMakersMonitorsWithTheirFacts) {
@@ -423,9 +396,15 @@ TEST(DisplayInformationJson, BoundsLogNumbersCarryAFraction) {
     EXPECT_EQ(decimalWithFraction(0), "0.0");
 }
 
-TEST(OrlindeBuilderTest, BuildsADeviceFinderAndNoFunctionPlugin) {
+TEST_F(OrlindeTest, BuilderBuildsADeviceFinderAndNoFunctionPlugin) {
     OrlindeBuilder builder;
-    EXPECT_FALSE(builder.buildFunctionPlugin(nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(builder.buildFunctionPlugin(logger, nullptr, host, nullptr));
+    // The builder has only the host's arguments, so the finder scans the process's own registry.
+    const auto finder = builder.buildDeviceFinderPlugin(logger, nullptr, host);
+    ASSERT_TRUE(finder);
+    EXPECT_TRUE(std::dynamic_pointer_cast<Orlinde>(finder));
+    EXPECT_EQ(finder->pluginMetadata().pluginName, "DisplayFinder");
+    EXPECT_EQ(logger->count("Orlinde updateDevice() called"), 1) << "built finders scan once at once";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <span>
 #include <unordered_set>
 
 #include "lumora/contract/event_data.h"
@@ -9,13 +10,15 @@
 #include "lumora/contract/lumora_device.h"
 #include "lumora/contract/plugin_builder.h"
 #include "lumora/contract/product_settings.h"
+#include "lumora/platform/i2c_channel.h"
 
 using namespace lumora::sdk;
 
 namespace {
 
-FeatureInfo feature(std::string name, std::string plugin, std::int64_t id, FeatureType type = FeatureType::view,
-                    std::optional<std::string> link = std::nullopt, BundlePtr bundle = nullptr) {
+FeatureInfo feature(std::string name, std::string plugin, std::int64_t id,
+                    FeatureType type = FeatureType::view, std::optional<std::string> link = std::nullopt,
+                    BundlePtr bundle = nullptr) {
     return FeatureInfo(std::move(name), std::move(plugin), type, std::move(link), {}, id, std::move(bundle));
 }
 
@@ -24,10 +27,11 @@ FeatureInfo feature(std::string name, std::string plugin, std::int64_t id, Featu
 TEST(FeatureInfo, IdentityIgnoresIconsBundleTypeAndLink) {
     auto bundle = std::make_shared<const Bundle>("/somewhere");
     FeatureInfo a = feature("Presets", "Pellora", 1);
-    FeatureInfo b = feature("Presets", "Pellora", 1, FeatureType::hyperlink, "https://example.invalid", bundle);
-    b.themedFeatureIconSet.push_back(
-        ThemedIconSet{ThemeKey::qorTheme, std::make_shared<SidebarButtonIconSet>(ImageRef{"a", nullptr},
-                                                                                 ImageRef{"b", nullptr})});
+    FeatureInfo b =
+        feature("Presets", "Pellora", 1, FeatureType::hyperlink, "https://example.invalid", bundle);
+    b.themedFeatureIconSet.push_back(ThemedIconSet{
+        ThemeKey::qorTheme,
+        std::make_shared<SidebarButtonIconSet>(ImageRef{"a", nullptr}, ImageRef{"b", nullptr})});
     EXPECT_EQ(a, b);
     EXPECT_EQ(std::hash<FeatureInfo>{}(a), std::hash<FeatureInfo>{}(b));
 
@@ -71,8 +75,14 @@ TEST(LumoraDevice, MergeInformationTable) {
         std::map<std::string, std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"keep current values", "SN1", false, {{"DisplayId", "1"}, {"isSelected", "true"}, {"DisplayFinder", "{}"}}},
-        {"override with source", "SN1", true, {{"DisplayId", "9"}, {"isSelected", "true"}, {"DisplayFinder", "{}"}}},
+        {"keep current values",
+         "SN1",
+         false,
+         {{"DisplayId", "1"}, {"isSelected", "true"}, {"DisplayFinder", "{}"}}},
+        {"override with source",
+         "SN1",
+         true,
+         {{"DisplayId", "9"}, {"isSelected", "true"}, {"DisplayFinder", "{}"}}},
         {"other serial changes nothing", "SN2", true, {{"DisplayId", "1"}, {"isSelected", "true"}}},
     };
     for (const auto& c : cases) {
@@ -86,10 +96,24 @@ TEST(LumoraDevice, MergeInformationTable) {
 }
 
 TEST(LumoraDevice, DestroyingRecordsLeavesTheCellToItsOtherHolders) {
-    auto cell = std::make_shared<ChannelCell>(nullptr);
-    std::weak_ptr<ChannelCell> watch = cell;
-    { LumoraDevice record("KVO 27Q", "", "", cell); }
-    EXPECT_FALSE(watch.expired());
+    // The records are the cell's only holders: the test keeps no reference of its own to it.
+    struct NoBus final : lumora::platform::I2CChannel {
+        bool write(std::uint8_t, std::uint8_t, std::span<const std::uint8_t>) override { return false; }
+        bool read(std::uint8_t, std::uint8_t, std::span<std::uint8_t>) override { return false; }
+        std::string path() const override { return "none"; }
+    };
+    auto channel = std::make_shared<NoBus>();
+    std::weak_ptr<lumora::platform::I2CChannel> channelWatch = channel;
+    auto kept =
+        std::make_unique<LumoraDevice>("KVO 27Q", "", "", std::make_shared<ChannelCell>(std::move(channel)));
+    std::weak_ptr<ChannelCell> cellWatch = kept->handle();
+    { LumoraDevice dropped("KVO 27Q", "", "", kept->handle()); }
+    ASSERT_FALSE(cellWatch.expired());
+    EXPECT_TRUE(kept->handle()->channel()) << "the other record still reaches the monitor";
+
+    kept.reset();
+    EXPECT_TRUE(cellWatch.expired()) << "the last record takes the cell with it";
+    EXPECT_TRUE(channelWatch.expired()) << "and the cell its channel";
 }
 
 TEST(LumoraHIDDevice, IdentityIsVendorAndProduct) {
@@ -114,10 +138,13 @@ TEST(RawValues, OutsideTheRangeGiveNothing) {
 
 TEST(EventData, EncodesKeysInFieldOrderAndSkipsAbsentOptionals) {
     EventData bare{"LumoraCenter", "1.0.0", "click", "preset", {}, {}, {}, {}, 3};
-    EXPECT_EQ(bare.toJson(), R"({"app_name":"LumoraCenter","app_version":"1.0.0","type":"click","name":"preset","count":3})");
+    EXPECT_EQ(
+        bare.toJson(),
+        R"({"app_name":"LumoraCenter","app_version":"1.0.0","type":"click","name":"preset","count":3})");
     EventData full{"A", "1", "t", "n", "l1", std::nullopt, "l3", "2024-01-31", -1};
-    EXPECT_EQ(full.toJson(),
-              R"({"app_name":"A","app_version":"1","type":"t","name":"n","label_1":"l1","label_3":"l3","dateTime":"2024-01-31","count":-1})");
+    EXPECT_EQ(
+        full.toJson(),
+        R"({"app_name":"A","app_version":"1","type":"t","name":"n","label_1":"l1","label_3":"l3","dateTime":"2024-01-31","count":-1})");
 }
 
 namespace {
@@ -127,7 +154,9 @@ public:
     const PluginMetadata& pluginMetadata() const override { return metadata_; }
     std::int64_t precedence() const override { return 10; }
     std::vector<FeatureInfo> getFeatures(const LumoraDevicePtr&) override { return {}; }
-    QWidget* getFeatureContent(const LumoraDevicePtr&, std::int64_t, ThemeEnvironment&) override { return nullptr; }
+    QWidget* getFeatureContent(const LumoraDevicePtr&, std::int64_t, ThemeEnvironment&) override {
+        return nullptr;
+    }
 
 private:
     PluginMetadata metadata_{"Silent", "1.0.0", 1, {}, 1, ""};

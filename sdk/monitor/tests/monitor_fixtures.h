@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -10,48 +9,11 @@
 #include "lumora/platform/edid_facts.h"
 #include "lumora/platform/simulated_display_registry.h"
 #include "lumora/platform/simulated_monitor.h"
+#include "lumora/testing/recording_logger.h"
 
 namespace lumora::sdk::testing {
 
-// Keeps every line it is given, with its level.
-class RecordingLogger final : public ILogger {
-public:
-    struct Line {
-        LoggerLevel level;
-        std::string message;
-    };
-
-    LoggerLevel miniumLogLevel() const override { return LoggerLevel::Trace; }
-    void setMiniumLogLevel(LoggerLevel) override {}
-    void log(LoggerLevel level, const std::string& message) override {
-        std::lock_guard lock(mutex_);
-        lines_.push_back({level, message});
-    }
-    void log(LoggerLevel level, const std::string& tag, const std::string& message) override {
-        log(level, tag + ";" + message);
-    }
-    bool initLogFile(const std::string&) override { return true; }
-
-    std::vector<Line> lines() const {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-    std::vector<std::string> messages() const {
-        std::vector<std::string> texts;
-        for (const auto& line : lines()) {
-            texts.push_back(line.message);
-        }
-        return texts;
-    }
-    bool contains(const std::string& message) const {
-        const auto texts = messages();
-        return std::find(texts.begin(), texts.end(), message) != texts.end();
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<Line> lines_;
-};
+using RecordingLogger = lumora::testing::RecordingLogger;
 
 inline platform::EdidFacts monitorFacts(const std::string& name, const std::string& serialText,
                                         const std::string& pnpId = "KVO", std::uint16_t productId = 0x2701) {
