@@ -25,9 +25,37 @@ bool holds(const std::vector<LumoraHIDDevicePtr>& set, std::int64_t vid, std::in
 
 }  // namespace
 
+namespace {
+
+// The service the shared manager is built over: the system's unless one was handed in first.
+struct SharedSlot {
+    std::shared_ptr<platform::HIDService> service;
+    bool created = false;
+};
+
+SharedSlot& sharedSlot() {
+    static SharedSlot slot;
+    return slot;
+}
+
+}  // namespace
+
+bool HIDManager::useSharedService(std::shared_ptr<platform::HIDService> service) {
+    SharedSlot& slot = sharedSlot();
+    if (slot.created || !service) {
+        return false;
+    }
+    slot.service = std::move(service);
+    return true;
+}
+
 HIDManager& HIDManager::shared() {
     // Never destroyed: reader threads of the system service may post to it until the process ends.
-    static HIDManager* const manager = new HIDManager(platform::systemHIDService());
+    static HIDManager* const manager = [] {
+        SharedSlot& slot = sharedSlot();
+        slot.created = true;
+        return new HIDManager(slot.service ? slot.service : platform::systemHIDService());
+    }();
     return *manager;
 }
 

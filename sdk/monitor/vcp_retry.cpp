@@ -7,26 +7,27 @@ namespace lumora::sdk {
 namespace {
 
 // The loop the three helpers share: `attempt` runs once per try and says whether it succeeded.
-void retry(const MonitorHandle& handle, int retryLimit, const char* name, ILogger* logger,
+bool retry(const MonitorHandle& handle, int retryLimit, const char* name, ILogger* logger,
            const std::string& logMessage, const std::function<bool()>& attempt) {
     if (!handle) {
         if (logger) {
             logger->logWarning(std::string(name) + ": Device handle is nil. " + logMessage);
         }
-        return;
+        return false;
     }
     for (int tried = 1; tried <= retryLimit; ++tried) {
         if (logger) {
             logger->logInformation(std::string(name) + ": " + logMessage);
         }
         if (attempt()) {
-            return;
+            return true;
         }
         if (logger) {
             logger->logWarning("Retry " + std::to_string(tried) + " to " + logMessage +
                                " failed, retrying...");
         }
     }
+    return false;
 }
 
 }  // namespace
@@ -60,10 +61,16 @@ void GetVCPStatusValue(const MonitorHandle& deviceHandle, int retryLimit,
     });
 }
 
+bool SetVCPValueChecked(const MonitorHandle& deviceHandle, int retryLimit,
+                        const VCPSetFunction& setValueFunction, std::uint32_t value, ILogger* logger,
+                        const std::string& logMessage) {
+    return retry(deviceHandle, retryLimit, "SetVCPValue", logger, logMessage,
+                 [&] { return setValueFunction(deviceHandle, value); });
+}
+
 void SetVCPValue(const MonitorHandle& deviceHandle, int retryLimit, const VCPSetFunction& setValueFunction,
                  std::uint32_t value, ILogger* logger, const std::string& logMessage) {
-    retry(deviceHandle, retryLimit, "SetVCPValue", logger, logMessage,
-          [&] { return setValueFunction(deviceHandle, value); });
+    SetVCPValueChecked(deviceHandle, retryLimit, setValueFunction, value, logger, logMessage);
 }
 
 }  // namespace lumora::sdk

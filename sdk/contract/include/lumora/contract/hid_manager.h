@@ -27,6 +27,9 @@ public:
     // The one manager of the process over the system's HID service, created on first use and never
     // destroyed.
     static HIDManager& shared();
+    // The service the shared manager is to be built over (the application's simulated mode, tests);
+    // false, changing nothing, once the shared manager exists.
+    static bool useSharedService(std::shared_ptr<platform::HIDService> service);
 
     // Starts watching at once.
     explicit HIDManager(std::shared_ptr<platform::HIDService> service);

@@ -27,6 +27,12 @@ void GetVCPStatusValue(const MonitorHandle& deviceHandle, int retryLimit,
                        const VCPStatusFunction& getValueFunction, const VCPValueSink& getStatusValue,
                        ILogger* logger, const std::string& logMessage);
 
+// Calls a VCPAPI setter up to retryLimit times until it succeeds; true when an attempt succeeded
+// (false without a handle or after only failures). Logs as SetVCPValue.
+bool SetVCPValueChecked(const MonitorHandle& deviceHandle, int retryLimit,
+                        const VCPSetFunction& setValueFunction, std::uint32_t value, ILogger* logger,
+                        const std::string& logMessage);
+
 // Calls a VCPAPI setter up to retryLimit times until it succeeds.
 void SetVCPValue(const MonitorHandle& deviceHandle, int retryLimit, const VCPSetFunction& setValueFunction,
                  std::uint32_t value, ILogger* logger, const std::string& logMessage);
