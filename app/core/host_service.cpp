@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "lumora/app/device_selection_mark.h"
 #include "lumora/app/main_app_view_notification.h"
 #include "lumora/contract/hid_manager.h"
 #include "lumora/contract/hotkey_manager.h"
@@ -12,8 +13,6 @@
 
 namespace lumora::app {
 namespace {
-
-constexpr const char* kSelectedKey = "isSelected";
 
 bool sameMonitor(const sdk::LumoraDevice& a, const sdk::LumoraDevice& b) {
     return a.serialNumber() == b.serialNumber() && a.deviceName() == b.deviceName();
@@ -73,8 +72,7 @@ void HostService::notifyDeviceChanged(const std::vector<sdk::LumoraDevicePtr>& a
                                       const std::vector<sdk::LumoraDevicePtr>& removedDevice) {
     // Always a hop, also from the main queue itself: a device finder reports while it is being built,
     // and the merge must not run inside that.
-    platform::DispatchQueue& queue = parts_.mainQueue ? *parts_.mainQueue : platform::mainQueue();
-    queue.post([self = shared_from_this(), addedDevice, removedDevice] {
+    platform::queueOrMain(parts_.mainQueue)->post([self = shared_from_this(), addedDevice, removedDevice] {
         self->mergeDeviceChanges(addedDevice, removedDevice);
     });
 }
@@ -115,11 +113,8 @@ void HostService::mergeDeviceChanges(const std::vector<sdk::LumoraDevicePtr>& ad
     if (!list.empty()) {
         bool selected = false;
         for (const auto& device : list) {
-            auto& information = device->deviceInformation();
-            const auto flag = information.find(kSelectedKey);
-            if (flag == information.end()) {
-                information[kSelectedKey] = "false";
-            } else if (flag->second == "true") {
+            markUnmarkedDeviceUnselected(*device);
+            if (deviceIsSelected(*device)) {
                 selected = true;
                 break;  // records after the selected one are left as they are
             }
@@ -129,7 +124,7 @@ void HostService::mergeDeviceChanges(const std::vector<sdk::LumoraDevicePtr>& ad
                 parts_.logger->logInformation("nofifyDeviceChanged, select the first device " +
                                               list.front()->displayName());
             }
-            list.front()->deviceInformation()[kSelectedKey] = "true";
+            setDeviceIsSelected(*list.front(), true);
         }
     }
 

@@ -204,8 +204,7 @@ std::vector<sdk::FunctionPluginPtr> PluginManager::functionPluginsByPrecedence()
 
 void PluginManager::onMainQueue(std::function<void(PluginManager&)> work) {
     std::weak_ptr<PluginManager> weak = weak_from_this();
-    platform::DispatchQueue& queue = mainQueue_ ? *mainQueue_ : platform::mainQueue();
-    queue.post([weak, work = std::move(work)] {
+    platform::queueOrMain(mainQueue_)->post([weak, work = std::move(work)] {
         if (auto self = weak.lock()) {
             work(*self);
         }

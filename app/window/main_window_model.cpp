@@ -23,9 +23,7 @@ MainWindowModel::MainWindowModel(MainWindowParts parts) : parts_(std::move(parts
     if (!parts_.notificationCenter) {
         parts_.notificationCenter = &LocalNotificationCenter::defaultCenter();
     }
-    if (!parts_.mainQueue) {
-        parts_.mainQueue = platform::mainQueuePtr();
-    }
+    parts_.mainQueue = platform::queueOrMain(parts_.mainQueue);
     if (!parts_.backgroundQueue) {
         parts_.backgroundQueue = std::make_shared<platform::SerialQueue>("MainWindow");
     }
@@ -199,9 +197,10 @@ void MainWindowModel::deviceListChanged(const std::vector<sdk::LumoraDevicePtr>&
     }
     write(manager.currentDevice.get() ? "current device is not nil."
                                       : "current device is nil, select the first one");
-    // Every record is read, so each one without a mark gets "false", as the dropdown reads them.
+    // Every record gets a mark (one without reads "false" in the dropdown); the first marked one wins.
     sdk::LumoraDevicePtr selected;
     for (const auto& device : list) {
+        markUnmarkedDeviceUnselected(*device);
         if (deviceIsSelected(*device) && !selected) {
             selected = device;
         }

@@ -51,9 +51,7 @@ SettingsPageModel::SettingsPageModel(SettingsPageParts parts, sdk::LumoraDeviceP
                      GeneralDropdownOption(kThemeOptionVelmor), GeneralDropdownOption(kThemeOptionStandard)}),
       parts_(std::move(parts)),
       device_(std::move(device)) {
-    if (!parts_.mainQueue) {
-        parts_.mainQueue = platform::mainQueuePtr();
-    }
+    parts_.mainQueue = platform::queueOrMain(parts_.mainQueue);
     if (!parts_.setBrightnessTapEnabled) {
         parts_.setBrightnessTapEnabled = [](bool) {};
     }

@@ -6,6 +6,7 @@
 #include <climits>
 #include <thread>
 
+#include "lumora/app/device_selection_mark.h"
 #include "lumora/app/main_app_view_notification.h"
 #include "lumora/contract/hid_manager.h"
 #include "lumora/contract/hotkey_manager.h"
@@ -333,6 +334,27 @@ TEST(HostWithLoadedPlugins, AFinderReportDuringLoadingIsMergedWhenTheMainQueueRu
                 ElementsAre("Test Display: DisplayId=7 isSelected=true"));
     const auto features = manager->functionPlugins().at(0)->getFeatures(nullptr);
     EXPECT_EQ(features.at(0).hyperlink, temp.path().string());
+}
+
+TEST(DeviceSelectionMark, QueriesChangeNothingAndMarkingKeepsWhatIsThere) {
+    using namespace lumora::app;
+    auto device = std::make_shared<lumora::sdk::LumoraDevice>("NK27QG", "A1", "NK27QG display", nullptr);
+    EXPECT_FALSE(deviceIsSelected(*device));
+    EXPECT_FALSE(device->deviceInformation().contains(kIsSelectedKey)) << "a query writes nothing";
+    markUnmarkedDeviceUnselected(*device);
+    EXPECT_EQ(device->deviceInformation().at(kIsSelectedKey), "false");
+    for (const char* other : {"TRUE", "1", " true"}) {
+        device->deviceInformation()[kIsSelectedKey] = other;
+        EXPECT_FALSE(deviceIsSelected(*device)) << other;
+        markUnmarkedDeviceUnselected(*device);
+        EXPECT_EQ(device->deviceInformation().at(kIsSelectedKey), other);
+    }
+    device->deviceInformation()["DisplayId"] = "7";
+    setDeviceIsSelected(*device, true);
+    EXPECT_TRUE(deviceIsSelected(*device));
+    markUnmarkedDeviceUnselected(*device);
+    EXPECT_TRUE(deviceIsSelected(*device));
+    EXPECT_EQ(device->deviceInformation().at("DisplayId"), "7");
 }
 
 }  // namespace

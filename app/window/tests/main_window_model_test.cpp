@@ -280,19 +280,4 @@ TEST_F(MainWindow, AppearanceAppliesTheStoredSettings) {
     EXPECT_EQ(http->requests, 0) << "the window itself never checks for updates";
 }
 
-TEST(DeviceSelectionMark, ReadsAndWritesTheMark) {
-    auto device = WindowFixture::monitor("NK27QG", "A1");
-    EXPECT_FALSE(deviceIsSelected(*device));
-    EXPECT_EQ(device->deviceInformation().at(kIsSelectedKey), "false");
-    for (const char* other : {"TRUE", "1", " true"}) {
-        device->deviceInformation()[kIsSelectedKey] = other;
-        EXPECT_FALSE(deviceIsSelected(*device)) << other;
-        EXPECT_EQ(device->deviceInformation().at(kIsSelectedKey), other);
-    }
-    device->deviceInformation()["DisplayId"] = "7";
-    setDeviceIsSelected(*device, true);
-    EXPECT_TRUE(deviceIsSelected(*device));
-    EXPECT_EQ(device->deviceInformation().at("DisplayId"), "7");
-}
-
 }  // namespace
