@@ -1,1 +1,19 @@
-// The ChromasetPlugin plug-in; its builder and createPlugin land here.
+// The ChromasetPlugin plug-in file: its one exported entry and the builder it hands out.
+#include "chromaset_plugin.h"
+#include "lumora/contract/plugin_builder.h"
+
+namespace lumora::calibration {
+
+std::shared_ptr<ChromasetPlugin> ChromasetPlugin::create(sdk::LoggerPtr logger,
+                                                         sdk::EventCollectorPtr eventCollector,
+                                                         sdk::MainAppServicePtr host, sdk::BundlePtr bundle) {
+    return std::make_shared<ChromasetPlugin>(std::move(logger), std::move(eventCollector), std::move(host),
+                                             std::move(bundle));
+}
+
+// Builds no device finder, and a new ChromasetPlugin from the host's four values on each call.
+using FuntionPluginBuilder = sdk::FunctionPluginBuilderFor<ChromasetPlugin>;
+
+}  // namespace lumora::calibration
+
+LUMORA_EXPORT_PLUGIN(lumora::calibration::FuntionPluginBuilder)

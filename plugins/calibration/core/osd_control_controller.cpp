@@ -1,0 +1,315 @@
+#include "osd_control_controller.h"
+
+#include <algorithm>
+
+#include "capability_list.h"
+#include "log_text.h"
+
+namespace lumora::calibration {
+namespace {
+
+using Op = sdk::VCPAPI::OSDOperate;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kPadRepeatDelay{400};
+constexpr milliseconds kFastInterval{10};
+constexpr milliseconds kDialSlowDelay{100};
+constexpr milliseconds kDialSlowInterval{100};
+constexpr milliseconds kDialFastDelay{400};
+
+// One set bit of the buttons' mask per key; the rest have no entry.
+std::optional<ShortcutFuntions> buttonKey(int value) {
+    switch (value) {
+        case 1:
+            return ShortcutFuntions::zelvo;
+        case 2:
+            return ShortcutFuntions::input;
+        case 4:
+            return ShortcutFuntions::shortcut2;
+        case 8:
+            return ShortcutFuntions::shortcut1;
+        case 16:
+            return ShortcutFuntions::exit;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<Op> padOperation(int value) {
+    switch (value) {
+        case 1:
+            return Op::Enter;
+        case 2:
+            return Op::Up;
+        case 4:
+            return Op::Right;
+        case 8:
+            return Op::Down;
+        case 16:
+            return Op::Left;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+OSDControlController::OSDControlController(sdk::BundlePtr bundle, sdk::LoggerPtr logger,
+                                           std::weak_ptr<sdk::IMainAppService> host,
+                                           std::shared_ptr<HIDManager> hidManager,
+                                           std::shared_ptr<VCPManager> vcpManager,
+                                           const ChromasetServices& services)
+    : bundle_(std::move(bundle)),
+      logger_(std::move(logger)),
+      host_(std::move(host)),
+      hidManager_(std::move(hidManager)),
+      vcpManager_(std::move(vcpManager)),
+      services_(services),
+      dPadDebounceTask_(services.mainQueue),
+      dPadTimer_(services.mainQueue),
+      dialDebounceTask_(services.mainQueue),
+      dialTimer_(services.mainQueue),
+      repeatDialValueTask_(services.mainQueue) {}
+
+std::string OSDControlController::iconName(Shortcuts shortcut) const {
+    return "STD_kavo_qnc_icon_osd_control_" + std::string(shortcutIconWord(shortcut)) +
+           (theme_ == ThemeManager::Standard ? "_m" : "_n");
+}
+
+void OSDControlController::loadCapabilities(ThemeManager theme) {
+    theme_ = theme;
+    const auto host = host_.lock();
+    if (host) {
+        host->showBusyView(true);
+    }
+    const std::string dataFolder = host ? host->dataFolder() : std::string();
+    std::weak_ptr<OSDControlController> weak = weak_from_this();
+    services_.monitorQueue->post([weak, vcp = vcpManager_, main = services_.mainQueue, dataFolder] {
+        const auto monitor = vcp->device();
+        std::string capabilities;
+        if (monitor && monitor->handle()) {
+            capabilities = vcp->vcpAPI().GetCapabilitiesString(*monitor, dataFolder, vcp->logger().get());
+        }
+        const auto shortcuts = vcp->getShortcuts();
+        const bool tookControl = vcp->takeControl();
+        main->post([weak, capabilities = std::move(capabilities), shortcuts, tookControl]() mutable {
+            if (const auto self = weak.lock()) {
+                self->completeInit(std::move(capabilities), shortcuts, tookControl);
+            }
+        });
+    });
+}
+
+void OSDControlController::completeInit(std::string capabilities, std::optional<std::uint32_t> shortcuts,
+                                        bool tookControl) {
+    deviceCapabilities_ = std::move(capabilities);
+    parseShortcutOptions();
+    shortcuts_ = shortcuts;
+    applyShortcutSelection();
+    // Both keys point into the offered list, also with fewer offers than the defaults assume.
+    if (const int count = static_cast<int>(shortcutOptions.get().size()); count > 0) {
+        selectedItem1.set(std::clamp(selectedItem1.get(), 0, count - 1));
+        selectedItem2.set(std::clamp(selectedItem2.get(), 0, count - 1));
+    }
+    buildShortcutDropdownOptions();
+    isInitCompleted.set(true);
+    if (!tookControl && logger_) {
+        logger_->logInformation(std::string(kLogPrefix) + " Failed to take control from the MCU");
+    }
+    hidManager_->configureInterface(DeviceMode::osd_control);
+    if (const auto host = host_.lock()) {
+        host->showBusyView(false);
+    }
+}
+
+void OSDControlController::parseShortcutOptions() {
+    std::vector<Shortcuts> options;
+    for (const auto& piece : capabilityList(deviceCapabilities_, "FB")) {
+        const auto code = hexNumber(piece);
+        if (code && *code >= 0) {
+            if (const auto shortcut = shortcutFromCode(static_cast<std::uint32_t>(*code))) {
+                options.push_back(*shortcut);
+            }
+        }
+    }
+    shortcutOptions.set(std::move(options));
+}
+
+void OSDControlController::applyShortcutSelection() {
+    if (!shortcuts_) {
+        return;
+    }
+    const auto first = shortcutFromCode(*shortcuts_ & 0xFF);
+    const auto second = shortcutFromCode(*shortcuts_ >> 8);
+    if (!first || !second) {
+        return;
+    }
+    const auto& options = shortcutOptions.get();
+    const auto indexOf = [&options](Shortcuts shortcut) -> std::optional<int> {
+        const auto found = std::find(options.begin(), options.end(), shortcut);
+        return found == options.end() ? std::nullopt
+                                      : std::optional<int>(static_cast<int>(found - options.begin()));
+    };
+    if (const auto index = indexOf(*first)) {
+        selectedItem1.set(*index);
+    }
+    if (const auto index = indexOf(*second)) {
+        selectedItem2.set(*index);
+    }
+}
+
+void OSDControlController::buildShortcutDropdownOptions() {
+    std::vector<OSDDropdownOption> first;
+    std::vector<OSDDropdownOption> second;
+    const auto& options = shortcutOptions.get();
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        const sdk::ImageRef icon{iconName(options[i]), bundle_};
+        const std::string title(shortcutTitle(options[i]));
+        const int index = static_cast<int>(i);
+        first.emplace_back(sdk::Uuid::random(), title, icon, index == selectedItem1.get(), std::any{});
+        second.emplace_back(sdk::Uuid::random(), title, icon, index == selectedItem2.get(), std::any{});
+    }
+    shortcutDropdwonOptions1.set(std::move(first));
+    shortcutDropdwonOptions2.set(std::move(second));
+}
+
+void OSDControlController::saveShortcuts() {
+    const auto& options = shortcutOptions.get();
+    const int first = selectedItem1.get();
+    const int second = selectedItem2.get();
+    const int count = static_cast<int>(options.size());
+    // Unknown assignment (the read failed): a write would replace the other key's real function.
+    if (first < 0 || first >= count || second < 0 || second >= count || !shortcuts_) {
+        return;
+    }
+    const std::uint32_t value = *codeFromShortcut(options[static_cast<std::size_t>(first)]) |
+                                *codeFromShortcut(options[static_cast<std::size_t>(second)]) << 8;
+    if (value == *shortcuts_ || value == pendingShortcuts_) {
+        return;
+    }
+    pendingShortcuts_ = value;
+    std::weak_ptr<OSDControlController> weak = weak_from_this();
+    services_.monitorQueue->post([weak, vcp = vcpManager_, main = services_.mainQueue, value] {
+        const bool written = vcp->setShortcuts(value);
+        main->post([weak, value, written] {
+            const auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            if (self->pendingShortcuts_ == value) {
+                self->pendingShortcuts_.reset();
+            }
+            if (written) {
+                self->shortcuts_ = value;
+            }
+        });
+    });
+}
+
+void OSDControlController::sendOSDOperation(Op operation) {
+    services_.monitorQueue->post([vcp = vcpManager_, operation] { vcp->sendOSDOperation(operation); });
+}
+
+void OSDControlController::sendRepeat(Op operation) {
+    if (repeatWaiting_->exchange(true)) {
+        return;
+    }
+    const std::uint64_t generation = inputGeneration_->load();
+    services_.monitorQueue->post(
+        [vcp = vcpManager_, waiting = repeatWaiting_, current = inputGeneration_, generation, operation] {
+            waiting->store(false);
+            if (current->load() == generation) {
+                vcp->sendOSDOperation(operation);
+            }
+        });
+}
+
+void OSDControlController::handleInput(InputType type, int value) {
+    if (value == 0) {
+        if (type == InputType::dial) {
+            cancelDialRepeatingTimer();
+        } else if (type == InputType::d_pad) {
+            dPadDebounceTask_.cancel();
+            dPadTimer_.cancel();
+            ++*inputGeneration_;
+        }
+        return;
+    }
+    switch (type) {
+        case InputType::button: {
+            const auto key = buttonKey(value);
+            if (key && *key != ShortcutFuntions::zelvo) {
+                services_.monitorQueue->post([vcp = vcpManager_, k = *key] { vcp->setOSDInstruction(k); });
+            }
+            return;
+        }
+        case InputType::d_pad: {
+            const auto operation = padOperation(value);
+            if (!operation) {
+                return;
+            }
+            sendOSDOperation(*operation);
+            if (*operation == Op::Up || *operation == Op::Down) {
+                const Op held = *operation;
+                dPadDebounceTask_.once(kPadRepeatDelay, [this, held] {
+                    dPadTimer_.repeat(kFastInterval, [this, held] { sendRepeat(held); });
+                });
+            }
+            return;
+        }
+        case InputType::dial:
+            break;
+    }
+    if (currentDialValue_ && *currentDialValue_ == value) {
+        scheduleDialRepeat();
+        return;
+    }
+    if (currentDialValue_) {
+        cancelDialRepeatingTimer();
+    }
+    currentDialValue_ = value;
+    scheduleDialRepeat();
+    sendOSDOperation(value == 1 ? Op::Up : Op::Down);
+    dialDebounceTask_.once(kDialSlowDelay, [this] { startDialRepeatingTimer(kDialSlowInterval); });
+}
+
+void OSDControlController::scheduleDialRepeat() {
+    repeatDialValueTask_.once(kDialFastDelay, [this] { startDialRepeatingTimer(kFastInterval); });
+}
+
+void OSDControlController::startDialRepeatingTimer(std::chrono::milliseconds interval) {
+    if (logger_) {
+        logger_->logDebug("[" + std::string(kPluginName) +
+                          "] =========== startDialRepeatingTimer ===========");
+    }
+    dialTimer_.repeat(interval, [this] { sendRepeat(currentDialValue_ == 1 ? Op::Up : Op::Down); });
+}
+
+void OSDControlController::cancelDialRepeatingTimer() {
+    if (logger_) {
+        logger_->logDebug("[" + std::string(kPluginName) +
+                          "] =========== cancelDialRepeatingTimer ===========");
+    }
+    currentDialValue_.reset();
+    dialDebounceTask_.cancel();
+    repeatDialValueTask_.cancel();
+    dialTimer_.cancel();
+    ++*inputGeneration_;
+}
+
+void OSDControlController::stopRepeats() {
+    dPadDebounceTask_.cancel();
+    dPadTimer_.cancel();
+    dialDebounceTask_.cancel();
+    repeatDialValueTask_.cancel();
+    dialTimer_.cancel();
+    currentDialValue_.reset();
+    ++*inputGeneration_;
+}
+
+void OSDControlController::cancelInput() {
+    stopRepeats();
+    currentType.reset();
+}
+
+}  // namespace lumora::calibration
