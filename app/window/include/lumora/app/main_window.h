@@ -9,9 +9,12 @@
 
 namespace lumora::sdk {
 class DownloadProgressView;
-}
+class ThemeEnvironment;
+}  // namespace lumora::sdk
 
 namespace lumora::app {
+
+class SettingsPage;
 
 // The application's one window, 1280 x 788: the sidebar with the monitor dropdown, the feature buttons
 // and the fixed buttons, the page area, the busy overlay and the download dialog. Everything it shows
@@ -37,6 +40,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void buildSidebar(sdk::ThemeEnvironment& theme);
+    void buildDeviceDropdown(sdk::ThemeEnvironment& theme);
+    void observeModel(sdk::ThemeEnvironment& theme);
+    void showAccessibilityPrompt();
+    SettingsPage* makeSettingsPage();
     void rebuildFeatureButtons();
     void rebuildPage();
     void syncOverlay();

@@ -1,0 +1,40 @@
+#include "busy_overlay.h"
+
+#include <QPainter>
+
+#include "lumora/app/main_window.h"
+#include "lumora/uikit/theme_environment.h"
+#include "window_image.h"
+
+namespace lumora::app {
+
+BusyOverlay::BusyOverlay(sdk::ThemeEnvironment& theme, QWidget* parent) : QWidget(parent), theme_(theme) {
+    setGeometry(0, 0, MainWindow::kWindowWidth, MainWindow::kWindowHeight);
+    timer_.setInterval(10);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        rotateDegree_ += 1;
+        if (rotateDegree_ >= 360) rotateDegree_ = 0;
+        update();
+    });
+}
+
+void BusyOverlay::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 128));
+    const auto& key = theme_.currentTheme();
+    const char* name = key == sdk::ThemeKey::velmorTheme ? "velmor/loading"
+                       : key == sdk::ThemeKey::qorTheme  ? "qor/loading"
+                                                         : "standard/loading";
+    painter.translate(width() / 2.0, height() / 2.0);
+    painter.rotate(rotateDegree_);
+    const QPixmap image = imageOf({name, nullptr});
+    if (!image.isNull()) {
+        painter.drawPixmap(QRectF(-32, -32, 64, 64), image, image.rect());
+    } else {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::white, 6, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(QRectF(-28, -28, 56, 56), 0, 270 * 16);
+    }
+}
+
+}  // namespace lumora::app

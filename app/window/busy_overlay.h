@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+namespace lumora::sdk {
+class ThemeEnvironment;
+}
+
+namespace lumora::app {
+
+// The busy overlay: black at half opacity with the spinner turning one degree every 10 ms.
+class BusyOverlay : public QWidget {
+public:
+    BusyOverlay(sdk::ThemeEnvironment& theme, QWidget* parent);
+
+protected:
+    void showEvent(QShowEvent*) override { timer_.start(); }
+    void hideEvent(QHideEvent*) override { timer_.stop(); }  // the angle stays for the next showing
+    void mousePressEvent(QMouseEvent*) override {}           // the overlay takes every click
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    sdk::ThemeEnvironment& theme_;
+    QTimer timer_;
+    double rotateDegree_ = 0;
+};
+
+}  // namespace lumora::app

@@ -1,0 +1,87 @@
+#include "sidebar_buttons.h"
+
+#include <QPainter>
+
+#include "lumora/app/sidebar_button_look.h"
+#include "lumora/uikit/kit_qt.h"
+#include "lumora/uikit/theme_environment.h"
+#include "window_image.h"
+
+namespace lumora::app {
+namespace {
+
+QLinearGradient horizontal(const sdk::Gradient& gradient, const QRectF& box) {
+    QLinearGradient result = sdk::verticalGradient(gradient, box);
+    result.setStart(box.topLeft());
+    result.setFinalStop(box.topRight());
+    return result;
+}
+
+}  // namespace
+
+void SidebarItemButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const SidebarItemLook look = sidebarItemLook(configuration(), selected_);
+    const QRectF box(0, 0, 240, 48);
+    painter.fillRect(box, horizontal(theme().themedGradient(look.background), box));
+    painter.fillRect(QRectF(0, 0, 3, 48), sdk::toQColor(theme().themedColor(look.indicator)));
+    const QRectF iconBox(23, 12, 24, 24);
+    const auto set =
+        sdk::iconSetForLook(icons_, theme().currentTheme(), std::shared_ptr<sdk::SidebarButtonIconSet>());
+    const QPixmap icon =
+        set ? imageOf(look.selectedIcon ? set->selectedIcon.get() : set->defaultIcon.get()) : QPixmap();
+    painter.setPen(sdk::toQColor(theme().themedColor(look.foreground)));
+    if (!icon.isNull()) {
+        painter.drawPixmap(iconBox.toRect(), icon);
+    } else {  // the fallback "xmark" symbol
+        painter.drawLine(iconBox.topLeft() + QPointF(5, 5), iconBox.bottomRight() - QPointF(5, 5));
+        painter.drawLine(iconBox.topRight() + QPointF(-5, 5), iconBox.bottomLeft() + QPointF(5, -5));
+        if (look.selectedIcon) painter.drawRoundedRect(iconBox.adjusted(1, 1, -1, -1), 4, 4);
+    }
+    painter.setFont(sdk::kitFont(14));
+    painter.drawText(QRectF(63, 0, 177, 48), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+void SidebarFixedButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    static const auto fallback = std::make_shared<sdk::SidebarFixedButtonIconSet>(
+        sdk::ImageRef{"questionmark", nullptr}, sdk::ImageRef{"questionmark", nullptr},
+        sdk::ImageRef{"questionmark", nullptr}, sdk::ImageRef{"questionmark", nullptr},
+        sdk::ImageRef{"questionmark", nullptr});
+    const auto set = sdk::iconSetForLook(icons_, theme().currentTheme(), fallback);
+    const SidebarFixedLook look = sidebarFixedLook(configuration(), selected_, *set);
+    const QPixmap icon = imageOf(look.icon);
+    painter.setPen(sdk::toQColor(theme().themedColor(look.foreground)));
+    double x = 8;
+    if (!icon.isNull()) {
+        painter.drawPixmap(QPointF(x, (49 - icon.height()) / 2.0), icon);
+        x += icon.width();
+    } else {
+        painter.setFont(sdk::kitFont(16));
+        painter.drawText(QRectF(x, 0, 32, 49), Qt::AlignCenter, "?");
+        x += 32;
+    }
+    painter.setFont(sdk::kitFont(14));
+    painter.drawText(QRectF(x, 0, 240 - x, 49), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+std::vector<sdk::ThemedFixedIconSet> fixedIcons(const std::string& stem) {
+    struct LookFolder {
+        sdk::ThemeKey key;
+        const char* folder;
+    };
+    std::vector<sdk::ThemedFixedIconSet> sets;
+    for (const LookFolder& look :
+         {LookFolder{sdk::ThemeKey::velmorTheme, "velmor/"}, LookFolder{sdk::ThemeKey::qorTheme, "qor/"},
+          LookFolder{sdk::ThemeKey::standardTheme, "standard/"}}) {
+        auto image = [&stem, &look](const char* state) {
+            return sdk::ImageRef{std::string(look.folder) + "kavo_qnc_sidebar_icon_" + stem + "_" + state,
+                                 nullptr};
+        };
+        sets.push_back({look.key, std::make_shared<sdk::SidebarFixedButtonIconSet>(
+                                      image("n"), image("s"), image("p"), image("h"), image("n"))});
+    }
+    return sets;
+}
+
+}  // namespace lumora::app

@@ -1,0 +1,59 @@
+#pragma once
+
+// The sidebar's buttons: one per feature of the current monitor, and the fixed buttons below them.
+
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "lumora/contract/feature_info.h"
+#include "lumora/contract/theme_key.h"
+#include "lumora/uikit/kit_qt.h"
+#include "lumora/uikit/themed_button.h"
+
+namespace lumora::app {
+
+// A feature button of the sidebar, 240 x 48.
+class SidebarItemButton : public sdk::ThemedButton {
+public:
+    SidebarItemButton(sdk::ThemeEnvironment& theme, const sdk::FeatureInfo& feature, bool selected,
+                      QWidget* parent)
+        : ThemedButton(theme, sdk::toQString(feature.featureName), parent),
+          icons_(feature.themedFeatureIconSet),
+          selected_(selected) {
+        setFixedSize(240, 48);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<sdk::ThemedIconSet> icons_;
+    bool selected_;
+};
+
+// A fixed button of the sidebar, 240 x 49.
+class SidebarFixedButton : public sdk::ThemedButton {
+public:
+    SidebarFixedButton(sdk::ThemeEnvironment& theme, const QString& label,
+                       std::vector<sdk::ThemedFixedIconSet> icons, QWidget* parent)
+        : ThemedButton(theme, label, parent), icons_(std::move(icons)) {
+        setFixedSize(240, 49);
+    }
+    void setSelected(bool selected) {
+        selected_ = selected;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<sdk::ThemedFixedIconSet> icons_;
+    bool selected_ = false;
+};
+
+// The icons of a fixed button in every look, named after `stem` ("faq", "application_setting").
+std::vector<sdk::ThemedFixedIconSet> fixedIcons(const std::string& stem);
+
+}  // namespace lumora::app
