@@ -8,7 +8,7 @@
 
 #include "lumora/monitor/silicon_ddc.h"
 #include "lumora/platform/clock.h"
-#include "lumora/platform/simulated_monitor.h"
+#include "lumora/platform/sim/simulated_monitor.h"
 
 namespace {
 

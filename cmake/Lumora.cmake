@@ -7,6 +7,11 @@ set(LUMORA_FRAMEWORKS_DIR ${LUMORA_CONTENTS_DIR}/Frameworks)
 set(LUMORA_MACOS_DIR ${LUMORA_CONTENTS_DIR}/MacOS)
 set(LUMORA_RESOURCES_DIR ${LUMORA_CONTENTS_DIR}/Resources)
 set(LUMORA_SDK_FRAMEWORK_DIR ${LUMORA_FRAMEWORKS_DIR}/LumoraCenter-SDK.framework)
+set(LUMORA_PLATFORM_FRAMEWORK_DIR ${LUMORA_FRAMEWORKS_DIR}/LumoraPlatform.framework)
+# The run path of programs that run from the build tree (tests, tools, benchmarks): the shared
+# libraries of the application folder.
+set(LUMORA_TREE_RPATH
+  "${LUMORA_SDK_FRAMEWORK_DIR};${LUMORA_FRAMEWORKS_DIR}/Corvane.framework;${LUMORA_PLATFORM_FRAMEWORK_DIR}")
 file(MAKE_DIRECTORY ${LUMORA_FRAMEWORKS_DIR} ${LUMORA_MACOS_DIR} ${LUMORA_RESOURCES_DIR})
 
 # Warnings are errors in our own code; third-party headers come in as system includes.
@@ -25,8 +30,8 @@ function(lumora_framework target)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${ARG_NAME}
     LIBRARY_OUTPUT_DIRECTORY ${dir}
-    BUILD_RPATH "$ORIGIN;$ORIGIN/../LumoraCenter-SDK.framework;$ORIGIN/../Corvane.framework"
-    INSTALL_RPATH "$ORIGIN;$ORIGIN/../LumoraCenter-SDK.framework;$ORIGIN/../Corvane.framework"
+    BUILD_RPATH "$ORIGIN;$ORIGIN/../LumoraCenter-SDK.framework;$ORIGIN/../Corvane.framework;$ORIGIN/../LumoraPlatform.framework"
+    INSTALL_RPATH "$ORIGIN;$ORIGIN/../LumoraCenter-SDK.framework;$ORIGIN/../Corvane.framework;$ORIGIN/../LumoraPlatform.framework"
     BUILD_WITH_INSTALL_RPATH ON)
   if(NOT ARG_RESOURCES)
     set(ARG_RESOURCES ${CMAKE_SOURCE_DIR}/resources/${ARG_NAME})
@@ -38,13 +43,68 @@ function(lumora_framework target)
   endif()
 endfunction()
 
-# A run-time plug-in: a framework that links the SDK and exports createPlugin.
+set(LUMORA_VEYRA_HOST_DIR ${LUMORA_RESOURCES_DIR}/VeyraHost)
+set(LUMORA_VEYRA_PLUGINS_DIR ${LUMORA_VEYRA_HOST_DIR}/Plugins)
+
+# A shared library that exports only what its sources mark for export (its entry points), never the
+# symbols of the static cores linked into it.
+function(lumora_hidden_exports target)
+  set_target_properties(${target} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
+  if(NOT LUMORA_SANITIZE)
+    # Clang links the sanitizer runtimes into programs only, so a sanitized library has open references.
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()
+
+# The code of a plug-in, bundle or library as a static (PIC) target that its shared library, its tests,
+# its benchmarks and its tools link. INCLUDES are the folders its users include from (default: none
+# beyond the folder itself).
+function(lumora_core target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS;INCLUDES" ${ARGN})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(NOT ARG_INCLUDES)
+    set(ARG_INCLUDES ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  target_include_directories(${target} PUBLIC ${ARG_INCLUDES})
+  target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  lumora_warnings(${target})
+endfunction()
+
+# A run-time plug-in: a framework that links the SDK and exports createPlugin only. Its logic lives
+# in a core target (LIBS), its entry file in SOURCES.
 function(lumora_plugin target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${target} SHARED ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE LumoraCenter-SDK ${ARG_LIBS})
   lumora_warnings(${target})
+  lumora_hidden_exports(${target})
   lumora_framework(${target})
+endfunction()
+
+# A C-ABI bundle of the glasses' host application: Contents/Resources/VeyraHost/Plugins/lib<name>.so,
+# linking the shared platform layer (never the SDK) and exporting only its C entry points.
+function(lumora_bundle target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} SHARED ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE lumora_platform ${ARG_LIBS})
+  lumora_warnings(${target})
+  lumora_hidden_exports(${target})
+  set_target_properties(${target} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${LUMORA_VEYRA_PLUGINS_DIR}
+    BUILD_RPATH "$ORIGIN;$ORIGIN/../../../Frameworks/LumoraPlatform.framework"
+    INSTALL_RPATH "$ORIGIN;$ORIGIN/../../../Frameworks/LumoraPlatform.framework"
+    BUILD_WITH_INSTALL_RPATH ON)
+endfunction()
+
+# Precompiled Qt headers for a target of Qt code: most of its compile time is spent in them.
+function(lumora_qt_pch target)
+  target_precompile_headers(${target} PRIVATE
+    <QtCore/QObject> <QtCore/QString> <QtCore/QTimer> <QtGui/QPainter> <QtWidgets/QWidget>
+    <QtWidgets/QLabel> <QtWidgets/QPushButton> <QtWidgets/QBoxLayout>)
 endfunction()
 
 # One GoogleTest executable per module folder, run by CTest with the module's label.
@@ -59,7 +119,7 @@ function(lumora_test target)
   lumora_warnings(${target})
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    BUILD_RPATH "${LUMORA_SDK_FRAMEWORK_DIR};${LUMORA_FRAMEWORKS_DIR}/Corvane.framework")
+    BUILD_RPATH "${LUMORA_TREE_RPATH}")
   # WRAPPER runs the test inside another program, e.g. dbus-run-session for a private session bus.
   add_test(NAME ${target} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${target}>)
   if(NOT ARG_TIMEOUT)
@@ -68,7 +128,39 @@ function(lumora_test target)
   set(env "LUMORA_DATA_DIR=${CMAKE_BINARY_DIR}/test-data/${target}" ${ARG_ENV})
   if(ARG_QT)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    lumora_qt_pch(${target})
   endif()
   set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "${env}")
+endfunction()
+
+# A fuzz target of a parser of outside input: SOURCES define LLVMFuzzerTestOneInput, CORPUS is the
+# folder of seed inputs. With Clang and LUMORA_FUZZ it is a libFuzzer program that the sanitizer pass
+# runs over its corpus (and a bounded number of generated inputs); otherwise a small driver feeds the
+# seeds through the same entry point, so the main suite keeps every seed parsing.
+function(lumora_fuzz target)
+  if(NOT LUMORA_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "CORPUS;LABEL" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL fuzz)
+  endif()
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  lumora_warnings(${target})
+  set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz
+    BUILD_RPATH "${LUMORA_TREE_RPATH}")
+  if(LUMORA_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    add_test(NAME ${target} COMMAND $<TARGET_FILE:${target}> -runs=${LUMORA_FUZZ_RUNS} -max_len=65536
+      -rss_limit_mb=2048 ${ARG_CORPUS})
+  else()
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/fuzz/fuzz_corpus_driver.cpp)
+    add_test(NAME ${target} COMMAND $<TARGET_FILE:${target}> ${ARG_CORPUS})
+  endif()
+  set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABEL};fuzz" TIMEOUT 600
+    ENVIRONMENT "LUMORA_DATA_DIR=${CMAKE_BINARY_DIR}/test-data/${target}")
 endfunction()

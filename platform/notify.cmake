@@ -15,7 +15,8 @@ if(LUMORA_BUILD_TESTS)
   add_executable(platform_notify_peer ${CMAKE_CURRENT_LIST_DIR}/tests/notify_peer.cpp)
   target_link_libraries(platform_notify_peer PRIVATE lumora_platform)
   lumora_warnings(platform_notify_peer)
-  set_target_properties(platform_notify_peer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set_target_properties(platform_notify_peer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    BUILD_RPATH "${LUMORA_TREE_RPATH}")
   lumora_test(platform_notify_tests LABEL platform notify
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/notification_center_test.cpp
     LIBS lumora_platform

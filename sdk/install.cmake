@@ -8,11 +8,14 @@ include(CMakePackageConfigHelpers)
 set(LUMORA_SDK_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/LumoraCenter-SDK)
 set(LUMORA_SDK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/LumoraCenterSDK)
 
-install(TARGETS LumoraCenter-SDK LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT sdk)
+install(TARGETS LumoraCenter-SDK lumora_platform LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT sdk)
 file(GLOB sdk_part_includes LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*/include)
-foreach(dir ${sdk_part_includes} ${CMAKE_SOURCE_DIR}/platform/include)
+foreach(dir ${sdk_part_includes})
   install(DIRECTORY ${dir}/ DESTINATION ${LUMORA_SDK_INCLUDE_DIR} COMPONENT sdk FILES_MATCHING PATTERN "*.h")
 endforeach()
+# The platform interfaces and the simulations a plug-in's tests use; the Linux backends stay inside.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/platform/include/ DESTINATION ${LUMORA_SDK_INCLUDE_DIR} COMPONENT sdk
+  FILES_MATCHING PATTERN "*.h" PATTERN "linux" EXCLUDE)
 
 configure_package_config_file(${CMAKE_CURRENT_SOURCE_DIR}/LumoraCenterSDKConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/LumoraCenterSDKConfig.cmake

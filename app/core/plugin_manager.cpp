@@ -220,6 +220,15 @@ void PluginManager::setCurrentDevice(sdk::LumoraDevicePtr device, std::function<
     });
 }
 
+sdk::FunctionPluginPtr PluginManager::functionPlugin(const std::string& pluginName) const {
+    for (const auto& plugin : functionPlugins_) {
+        if (plugin->pluginMetadata().pluginName == pluginName) {
+            return plugin;
+        }
+    }
+    return nullptr;
+}
+
 std::vector<FeatureRow> PluginManager::buildFeatureTable(const sdk::LumoraDevicePtr& device) const {
     std::vector<FeatureRow> rows;
     for (const auto& plugin : functionPluginsByPrecedence()) {

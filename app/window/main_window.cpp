@@ -10,6 +10,7 @@
 
 #include "busy_overlay.h"
 #include "lumora/app/device_selection_mark.h"
+#include "lumora/app/feature_view.h"
 #include "lumora/app/settings_page.h"
 #include "lumora/uikit/dialog_views.h"
 #include "lumora/uikit/dropdown_view.h"
@@ -243,8 +244,8 @@ void MainWindow::rebuildPage() {
     sdk::ThemeEnvironment& theme = *p.themeProvider;
     switch (model_->currentPage()) {
         case WindowPage::feature: {
-            std::unique_ptr<QWidget> view = p.pluginManager->featureView(
-                p.pluginManager->currentDevice.get(), *p.pluginManager->currentFeature.get(), theme);
+            std::unique_ptr<QWidget> view = featureView(*p.pluginManager, p.pluginManager->currentDevice.get(),
+                                                        *p.pluginManager->currentFeature.get(), theme);
             page_ = view.release();
             break;
         }

@@ -1,7 +1,7 @@
 #include <mutex>
 
 #include "lumora/platform/dispatch.h"
-#include "lumora/platform/manual_queue.h"
+#include "lumora/platform/sim/manual_queue.h"
 
 namespace lumora::platform {
 namespace {

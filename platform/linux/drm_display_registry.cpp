@@ -1,4 +1,4 @@
-#include "lumora/platform/drm_display_registry.h"
+#include "lumora/platform/linux/drm_display_registry.h"
 
 #include <algorithm>
 #include <fstream>
@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "lumora/platform/edid_facts.h"
-#include "lumora/platform/linux_i2c.h"
+#include "lumora/platform/linux/linux_i2c.h"
 
 namespace lumora::platform {
 

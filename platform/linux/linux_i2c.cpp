@@ -1,4 +1,4 @@
-#include "lumora/platform/linux_i2c.h"
+#include "lumora/platform/linux/linux_i2c.h"
 
 #include <fcntl.h>
 #include <linux/i2c-dev.h>

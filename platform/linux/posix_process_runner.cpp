@@ -1,4 +1,4 @@
-#include "lumora/platform/posix_process_runner.h"
+#include "lumora/platform/linux/posix_process_runner.h"
 
 #include <fcntl.h>
 #include <poll.h>

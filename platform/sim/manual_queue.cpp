@@ -1,4 +1,4 @@
-#include "lumora/platform/manual_queue.h"
+#include "lumora/platform/sim/manual_queue.h"
 #include <utility>
 
 namespace lumora::platform {

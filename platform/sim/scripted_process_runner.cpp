@@ -1,4 +1,4 @@
-#include "lumora/platform/scripted_process_runner.h"
+#include "lumora/platform/sim/scripted_process_runner.h"
 
 namespace lumora::platform {
 

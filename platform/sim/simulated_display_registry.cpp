@@ -1,4 +1,4 @@
-#include "lumora/platform/simulated_display_registry.h"
+#include "lumora/platform/sim/simulated_display_registry.h"
 
 #include <algorithm>
 

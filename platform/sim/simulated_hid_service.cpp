@@ -1,4 +1,4 @@
-#include "lumora/platform/simulated_hid_service.h"
+#include "lumora/platform/sim/simulated_hid_service.h"
 
 #include <algorithm>
 

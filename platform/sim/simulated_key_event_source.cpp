@@ -1,4 +1,4 @@
-#include "lumora/platform/simulated_key_event_source.h"
+#include "lumora/platform/sim/simulated_key_event_source.h"
 
 namespace lumora::platform {
 

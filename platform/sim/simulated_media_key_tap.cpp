@@ -1,4 +1,4 @@
-#include "lumora/platform/simulated_media_key_tap.h"
+#include "lumora/platform/sim/simulated_media_key_tap.h"
 
 #include <algorithm>
 #include <atomic>

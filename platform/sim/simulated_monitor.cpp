@@ -1,4 +1,4 @@
-#include "lumora/platform/simulated_monitor.h"
+#include "lumora/platform/sim/simulated_monitor.h"
 
 #include <algorithm>
 #include <cstdio>

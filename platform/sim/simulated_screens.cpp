@@ -1,10 +1,10 @@
-#include "lumora/platform/simulated_screens.h"
+#include "lumora/platform/sim/simulated_screens.h"
 
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "lumora/platform/simulated_monitor.h"
+#include "lumora/platform/sim/simulated_monitor.h"
 
 namespace lumora::platform {
 

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "lumora/platform/manual_queue.h"
+#include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/run_loop_queue.h"
 #include "lumora/platform/serial_queue.h"
 

@@ -4,10 +4,10 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "lumora/platform/drm_display_registry.h"
+#include "lumora/platform/linux/drm_display_registry.h"
 #include "lumora/platform/edid_facts.h"
 #include "lumora/platform/paths.h"
-#include "lumora/platform/simulated_display_registry.h"
+#include "lumora/platform/sim/simulated_display_registry.h"
 
 namespace fs = std::filesystem;
 using namespace lumora::platform;

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "../linux/hidraw_properties.h"
-#include "lumora/platform/manual_queue.h"
-#include "lumora/platform/simulated_hid_service.h"
+#include "lumora/platform/sim/manual_queue.h"
+#include "lumora/platform/sim/simulated_hid_service.h"
 
 using namespace lumora::platform;
 using ::testing::ElementsAre;

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "lumora/platform/paths.h"
-#include "lumora/platform/posix_process_runner.h"
-#include "lumora/platform/scripted_process_runner.h"
+#include "lumora/platform/linux/posix_process_runner.h"
+#include "lumora/platform/sim/scripted_process_runner.h"
 #include "lumora/platform/workspace.h"
 
 using namespace lumora::platform;

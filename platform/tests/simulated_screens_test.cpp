@@ -1,4 +1,4 @@
-#include "lumora/platform/simulated_screens.h"
+#include "lumora/platform/sim/simulated_screens.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "lumora/platform/edid_facts.h"
 #include "lumora/platform/paths.h"
-#include "lumora/platform/simulated_monitor.h"
+#include "lumora/platform/sim/simulated_monitor.h"
 
 namespace fs = std::filesystem;
 using namespace lumora::platform;

@@ -1,17 +1,3 @@
-# Display binding, the VCP command set, the capability cache and the C interface by display number.
-target_sources(LumoraCenter-SDK PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/capability_cache.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/display_binding.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/display_listing.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/display_manager.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/monitor_c_api.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/monitor_list.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/silicon_ddc_func.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/simulated_displays.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/vcp_api.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/vcp_retry.cpp
-)
-
 lumora_test(sdk_monitor_tests LABEL "monitor"
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/capability_cache_test.cpp
@@ -32,10 +18,10 @@ endif()
 if(LUMORA_BUILD_TESTS)
   add_executable(monitor_c_client_test ${CMAKE_CURRENT_LIST_DIR}/tests/monitor_c_client.c)
   target_link_libraries(monitor_c_client_test PRIVATE LumoraCenter-SDK)
-  target_compile_options(monitor_c_client_test PRIVATE -Wall -Wextra -Werror)
+  lumora_warnings(monitor_c_client_test)
   set_target_properties(monitor_c_client_test PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    BUILD_RPATH "${LUMORA_SDK_FRAMEWORK_DIR};${LUMORA_FRAMEWORKS_DIR}/Corvane.framework")
+    BUILD_RPATH "${LUMORA_TREE_RPATH}")
   set(client_args ${CMAKE_SOURCE_DIR}/resources/LumoraCenter/SimulatedMonitors)
   find_program(VALGRIND_PROGRAM valgrind)
   if(VALGRIND_PROGRAM)
@@ -45,7 +31,7 @@ if(LUMORA_BUILD_TESTS)
   else()
     add_test(NAME monitor_c_client_valgrind COMMAND monitor_c_client_test ${client_args})
   endif()
-  set_tests_properties(monitor_c_client_valgrind PROPERTIES LABELS "monitor" TIMEOUT 300
+  set_tests_properties(monitor_c_client_valgrind PROPERTIES LABELS "monitor;valgrind" TIMEOUT 300
     ENVIRONMENT "LUMORA_DATA_DIR=${CMAKE_BINARY_DIR}/test-data/monitor_c_client")
 endif()
 

@@ -8,8 +8,8 @@
 
 #include "lumora/contract/bundle.h"
 #include "lumora/platform/paths.h"
-#include "lumora/platform/simulated_monitor.h"
-#include "lumora/platform/simulated_screens.h"
+#include "lumora/platform/sim/simulated_monitor.h"
+#include "lumora/platform/sim/simulated_screens.h"
 
 namespace lumora::sdk {
 

@@ -10,6 +10,9 @@
 
 namespace lumora::sdk {
 
+std::atomic<ProductLine> DeviceStatus::Series{ProductLine::NONE};
+std::atomic<LustrelGroup> VCPAPI::PreviousSetMode{LustrelGroup::None};
+
 std::optional<ProductLine> productLineFromRaw(int raw) {
     if (raw < -1 || raw > 4) {
         return std::nullopt;
@@ -224,7 +227,11 @@ bool VCPAPI::SetShortcuts(const MonitorHandle& hMonitor, std::uint32_t dwNewValu
 }
 
 bool VCPAPI::SetTavrin(const MonitorHandle& hMonitor, std::uint32_t dwNewValue) {
-    if (DeviceStatus::Series.load() != ProductLine::Velmor) {
+    return SetTavrin(hMonitor, dwNewValue, DeviceStatus::Series.load());
+}
+
+bool VCPAPI::SetTavrin(const MonitorHandle& hMonitor, std::uint32_t dwNewValue, ProductLine line) {
+    if (line != ProductLine::Velmor) {
         return setCode(hMonitor, vcp::kPictureMode, dwNewValue);
     }
     const auto value = velmorPictureModeValue(dwNewValue);

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "gallery_sheet.h"
-#include "lumora/platform/manual_queue.h"
+#include "lumora/platform/sim/manual_queue.h"
 #include "lumora/uikit/checkbox_button.h"
 #include "lumora/uikit/custom_scroll_view.h"
 #include "lumora/uikit/dialog_views.h"

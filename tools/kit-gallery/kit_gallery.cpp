@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gallery_sheet.h"
-#include "lumora/platform/manual_queue.h"
+#include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/user_defaults.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/theme_environment.h"

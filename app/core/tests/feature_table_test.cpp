@@ -1,15 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QLabel>
-#include <QWidget>
-
 #include "lumora/app/plugin_manager.h"
-#include "lumora/platform/manual_queue.h"
+#include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/paths.h"
 #include "lumora/platform/user_defaults.h"
-#include "lumora/uikit/theme_environment.h"
-#include "lumora/uikit/theme_environment_qt.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -124,30 +119,6 @@ TEST_F(FeatureTable, QueuedWorkOfAManagerThatIsGoneDoesNothing) {
     EXPECT_FALSE(completed);
 }
 
-TEST_F(FeatureTable, TheFeaturePageComesFromThePluginNamedByTheFeature) {
-    ensureQtApplication();
-    load({{"A", 1}, {"B", 2}});
-    QWidget* page = nullptr;
-    plugins[1]->pageFactory = [&] { return page = new QWidget; };
-    lumora::platform::MemoryUserDefaults defaults;
-    lumora::sdk::ThemeEnvironment theme(defaults);
-
-    const auto features = plugins[1]->getFeatures(device);
-    auto view = manager->featureView(device, features[0], theme);
-    EXPECT_EQ(view.get(), page);
-    EXPECT_EQ(&lumora::sdk::themeEnvironmentOf(*view), &theme);  // the page sees the host's look
-    EXPECT_THAT(plugins[1]->requestedPages, ElementsAre(features[0].identifier));
-
-    plugins[1]->pageFactory = nullptr;  // a plug-in without a page for it: an empty area
-    EXPECT_TRUE(manager->featureView(device, features[0], theme));
-
-    lumora::sdk::FeatureInfo stray("Stray", "Unloaded", lumora::sdk::FeatureType::view, std::nullopt, {}, 0,
-                                   nullptr);
-    auto missing = manager->featureView(nullptr, stray, theme);
-    auto* label = dynamic_cast<QLabel*>(missing.get());
-    ASSERT_TRUE(label);
-    EXPECT_EQ(label->text().toStdString(), "Plugin not found");
-}
 
 TEST_F(FeatureTable, MouseEventsReachOnlyTheRegisteredClients) {
     load({{"A", 1}, {"B", 2}, {"A", 3}});

@@ -12,9 +12,9 @@
 #include "lumora/contract/hotkey_manager.h"
 #include "lumora/contract/mouse_event_monitor.h"
 #include "lumora/platform/display_settings.h"
-#include "lumora/platform/simulated_hid_service.h"
-#include "lumora/platform/simulated_key_event_source.h"
-#include "lumora/platform/simulated_pointer_event_source.h"
+#include "lumora/platform/sim/simulated_hid_service.h"
+#include "lumora/platform/sim/simulated_key_event_source.h"
+#include "lumora/platform/sim/simulated_pointer_event_source.h"
 #include "test_support.h"
 
 using lumora::app::HostService;

@@ -5,7 +5,7 @@
 
 #include "lumora/app/plugin_manager.h"
 #include "lumora/contract/bundle.h"
-#include "lumora/platform/manual_queue.h"
+#include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/paths.h"
 #include "test_support.h"
 

@@ -219,7 +219,7 @@ public:
 }  // namespace lumora::app::testing
 
 #include "lumora/app/plugin_manager.h"
-#include "lumora/platform/manual_queue.h"
+#include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/paths.h"
 
 namespace lumora::app::testing {

@@ -11,7 +11,7 @@
 
 #include "lumora/app/main_window_model.h"
 #include "lumora/platform/http_client.h"
-#include "lumora/platform/manual_queue.h"
+#include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/paths.h"
 #include "lumora/platform/user_defaults.h"
 #include "lumora/uikit/theme_environment.h"

@@ -13,9 +13,9 @@
 #include "lumora/contract/main_app_service.h"
 #include "lumora/platform/application_notifications.h"
 #include "lumora/platform/clock.h"
-#include "lumora/platform/manual_queue.h"
-#include "lumora/platform/simulated_monitor.h"
-#include "lumora/platform/simulated_screens.h"
+#include "lumora/platform/sim/manual_queue.h"
+#include "lumora/platform/sim/simulated_monitor.h"
+#include "lumora/platform/sim/simulated_screens.h"
 #include "lumora/testing/null_main_app_service.h"
 #include "lumora/testing/recording_logger.h"
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "lumora/contract/function_plugin.h"
-#include "lumora/platform/manual_queue.h"
-#include "lumora/platform/simulated_hid_service.h"
+#include "lumora/platform/sim/manual_queue.h"
+#include "lumora/platform/sim/simulated_hid_service.h"
 
 using namespace lumora::sdk;
 using lumora::platform::HIDDeviceInfo;

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "lumora/contract/hotkey_manager.h"
-#include "lumora/platform/manual_queue.h"
-#include "lumora/platform/simulated_key_event_source.h"
+#include "lumora/platform/sim/manual_queue.h"
+#include "lumora/platform/sim/simulated_key_event_source.h"
 
 using namespace lumora::sdk;
 using lumora::platform::KeyEvent;

@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "lumora/platform/manual_queue.h"
-#include "lumora/platform/simulated_pointer_event_source.h"
+#include "lumora/platform/sim/manual_queue.h"
+#include "lumora/platform/sim/simulated_pointer_event_source.h"
 
 using namespace lumora::sdk;
 using lumora::platform::ManualQueue;

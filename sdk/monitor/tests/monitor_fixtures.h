@@ -7,8 +7,8 @@
 
 #include "lumora/contract/logger.h"
 #include "lumora/platform/edid_facts.h"
-#include "lumora/platform/simulated_display_registry.h"
-#include "lumora/platform/simulated_monitor.h"
+#include "lumora/platform/sim/simulated_display_registry.h"
+#include "lumora/platform/sim/simulated_monitor.h"
 #include "lumora/testing/recording_logger.h"
 
 namespace lumora::sdk::testing {

@@ -3,7 +3,7 @@
 #include <unordered_set>
 
 #include "kit_test_support.h"
-#include "lumora/platform/manual_queue.h"
+#include "lumora/platform/sim/manual_queue.h"
 #include "lumora/uikit/dialog_views.h"
 #include "lumora/uikit/kit_button.h"
 #include "lumora/uikit/kit_qt.h"

@@ -21,7 +21,6 @@
 #include "lumora/contract/observable.h"
 #include "lumora/contract/plugin_metadata.h"
 
-class QWidget;
 
 namespace lumora::platform {
 class DispatchQueue;
@@ -95,10 +94,8 @@ public:
     // On the main queue: asks one plug-in anew for the current device's features, keeps the other
     // rows, selects the table's first feature and clears the fixed button.
     void refreshFeatures(const std::string& pluginName);
-    // The page of a feature, owned by the caller; a text when no loaded plug-in has that name.
-    // Needs a QApplication.
-    std::unique_ptr<QWidget> featureView(const sdk::LumoraDevicePtr& device, const sdk::FeatureInfo& feature,
-                                         sdk::ThemeEnvironment& themeProvider) const;
+    // The loaded function plug-in of that name, or null.
+    sdk::FunctionPluginPtr functionPlugin(const std::string& pluginName) const;
     // Hands a mouse event to every function plug-in whose name is among the clients.
     void notifyMouseEventTriggered(const std::set<std::string>& activeClients, sdk::MouseEventType type,
                                    const sdk::MouseEvent& event);

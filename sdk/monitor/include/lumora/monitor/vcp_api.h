@@ -23,10 +23,11 @@ enum class ProductLine : int {
 };
 std::optional<ProductLine> productLineFromRaw(int raw);
 
-// The one current product line of the process. Any thread may read or set it.
+// The one current product line of the process. Any thread may read or set it. Defined in the SDK,
+// not in this header, so a plug-in built with hidden visibility shares the SDK's object.
 class DeviceStatus {
 public:
-    static inline std::atomic<ProductLine> Series{ProductLine::NONE};
+    static std::atomic<ProductLine> Series;
 };
 
 // Picture modes; `None` is 99.
@@ -139,7 +140,8 @@ public:
     };
     static std::optional<OSDOperate> osdOperateFromRaw(std::uint32_t raw);
 
-    static inline std::atomic<LustrelGroup> PreviousSetMode{LustrelGroup::None};
+    // The picture mode last set through any instance; defined in the SDK (see DeviceStatus::Series).
+    static std::atomic<LustrelGroup> PreviousSetMode;
 
     explicit VCPAPI(platform::Clock& clock = platform::systemClock()) : clock_(clock) {}
     virtual ~VCPAPI() = default;
@@ -174,7 +176,11 @@ public:
     virtual bool SetSaturation(const MonitorHandle& hMonitor, std::uint32_t dwNewValue);
     virtual bool SetHue(const MonitorHandle& hMonitor, std::uint32_t dwNewValue);
     virtual bool SetOrientation(const MonitorHandle& hMonitor, std::uint32_t dwNewValue);
+    // The picture preset in the variant of the process's recorded product line.
     virtual bool SetTavrin(const MonitorHandle& hMonitor, std::uint32_t dwNewValue);
+    // The same in the variant of `line`, for callers that know the monitor's line whatever page
+    // recorded the process's line last.
+    bool SetTavrin(const MonitorHandle& hMonitor, std::uint32_t dwNewValue, ProductLine line);
     virtual bool SetOD(const MonitorHandle& hMonitor, std::uint32_t dwNewValue);
     virtual bool SetDNLR(const MonitorHandle& hMonitor, std::uint32_t dwNewValue);
     virtual bool SetVelmorInputRange(const MonitorHandle& hMonitor, std::uint32_t dwNewValue);

@@ -10,7 +10,7 @@
 #include "lumora/app/console_event_collector.h"
 #include "lumora/app/host_service.h"
 #include "lumora/app/plugin_manager.h"
-#include "lumora/platform/manual_queue.h"
+#include "lumora/platform/sim/manual_queue.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "lumora/platform/simulated_display_registry.h"
+#include "lumora/platform/sim/simulated_display_registry.h"
 
 namespace lumora::platform {
 

@@ -12,9 +12,9 @@
 #include <cstdio>
 
 #include "lumora/app/media_key_event_tap_manager.h"
-#include "lumora/platform/manual_queue.h"
+#include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/notification_center.h"
-#include "lumora/platform/simulated_media_key_tap.h"
+#include "lumora/platform/sim/simulated_media_key_tap.h"
 #include "test_support.h"
 
 namespace lumora::app {
