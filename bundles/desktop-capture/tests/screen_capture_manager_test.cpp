@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "capture_test_support.h"
 #include "lumora/platform/sim/simulated_screen_capture.h"
 
@@ -185,6 +187,49 @@ TEST_F(ScreenCaptureManagerTest, ContentChangesOnlyThroughAnUpdate) {
     sim_->removeDisplay(7);
     EXPECT_EQ(manager_.updateContent(), "fetch failed");
     EXPECT_EQ(manager_.displays(), DisplayList::of({2, 3, 7})) << "a failed fetch keeps the old content";
+}
+
+}  // namespace
+}  // namespace lumora::capture
+
+namespace lumora::capture {
+namespace {
+
+// Host threads calling in while frames arrive on the stream threads: run under ThreadSanitizer by hand.
+TEST(ScreenCaptureManagerThreadsTest, HostThreadsWhileFramesArrive) {
+    auto sim = std::make_shared<SimulatedScreenCapture>(
+        std::vector<platform::CaptureDisplay>{{2, 64, 32}, {3, 48, 24}}, std::chrono::milliseconds{1});
+    ScreenCaptureManager manager(sim);
+    ASSERT_FALSE(manager.updateContent());
+    manager.SetDebugCallback(&Messages::record);
+    std::vector<std::thread> hosts;
+    for (int t = 0; t < 4; ++t) {
+        hosts.emplace_back([&manager, t] {
+            const std::uint32_t display = t % 2 == 0 ? 2 : 3;
+            for (int i = 0; i < 150; ++i) {
+                switch ((i + t) % 4) {
+                    case 0:
+                        manager.startCaptureWithDisplayId(display);
+                        break;
+                    case 3:
+                        manager.stop(display);
+                        break;
+                    default:
+                        if (const auto frame = manager.getFrameEntity(display); frame.texturePtr != nullptr) {
+                            EXPECT_EQ(frame.width, display == 2 ? 64 : 48);
+                        }
+                        break;
+                }
+            }
+        });
+    }
+    for (auto& host : hosts) {
+        host.join();
+    }
+    manager.destory(2);
+    manager.destory(3);
+    EXPECT_EQ(sim->runningStreams(2) + sim->runningStreams(3), 0);
+    Messages::take();
 }
 
 }  // namespace
