@@ -1,14 +1,25 @@
 // The ChromasetPlugin plug-in file: its one exported entry and the builder it hands out.
 #include "chromaset_plugin.h"
+#include "lumora/contract/bundle.h"
 #include "lumora/contract/plugin_builder.h"
 
 namespace lumora::calibration {
+namespace {
+
+// The framework's own Resources folder ("ChromasetPlugin_ChromasetPlugin.bundle"), beside this file.
+sdk::BundlePtr packagedBundle() {
+    static const sdk::BundlePtr bundle = sdk::openFirstBundle(
+        {sdk::libraryFolderOf(reinterpret_cast<const void*>(&packagedBundle)) / "Resources"});
+    return bundle;
+}
+
+}  // namespace
 
 std::shared_ptr<ChromasetPlugin> ChromasetPlugin::create(sdk::LoggerPtr logger,
                                                          sdk::EventCollectorPtr eventCollector,
                                                          sdk::MainAppServicePtr host, sdk::BundlePtr bundle) {
     return std::make_shared<ChromasetPlugin>(std::move(logger), std::move(eventCollector), std::move(host),
-                                             std::move(bundle));
+                                             std::move(bundle), programServices, nullptr, packagedBundle());
 }
 
 // Builds no device finder, and a new ChromasetPlugin from the host's four values on each call.

@@ -107,6 +107,10 @@ TEST(DialPluginFile, FeaturesFollowTheSimulatedDial) {
     ASSERT_EQ(features[1].themedFeatureIconSet.size(), 3u);
     EXPECT_EQ(features[1].themedFeatureIconSet[1].iconSet->selectedIcon.get().name,
               "QOR_kavo_qnc_sidebar_icon_osd_control_s");
+    // Without the host's bundle the icons come from the bundle packaged with the plug-in.
+    const auto icons = features[1].themedFeatureIconSet[1].iconSet->selectedIcon.get().bundle;
+    ASSERT_NE(icons, nullptr);
+    EXPECT_TRUE(icons->pathForResource("Colors", "json"));
 
     hidService->detach(dial);
     main->runUntilIdle();
