@@ -1,0 +1,106 @@
+// The on-screen-display page apart from its widgets: picture layers, hover preview and choices.
+#include <gtest/gtest.h>
+
+#include "controller_fixture.h"
+#include "osd_control_page_model.h"
+
+namespace lumora::calibration {
+namespace {
+
+using testing::ControllerFixture;
+
+std::vector<std::string> images(const std::vector<PictureLayer>& layers) {
+    std::vector<std::string> names;
+    for (const auto& layer : layers) {
+        names.push_back(layer.image);
+    }
+    return names;
+}
+
+struct PageFixture : ControllerFixture {
+    std::shared_ptr<OSDControlController> osd = controller->osbCtrlController();
+
+    void load(const std::string& capabilities, std::uint32_t shortcuts) {
+        vcp->capabilities = capabilities;
+        vcp->shortcuts = shortcuts;
+        controller->setDevice(monitorNamed("JN27Q"));
+        attachDial();
+        hid->replies.push_back({0x0A, 0x00, 0x00, 0x03, 0x00});
+        osd->loadCapabilities(ThemeManager::Velmor);
+        settle();
+        vcp->writes.clear();
+    }
+};
+
+TEST(CalibrationOsdPage, WithoutOptionsThereAreNoTopKeysAndNoPreview) {
+    PageFixture f;
+    OSDControlPageModel page(f.osd, themeFromKey("someUnknownTheme"));
+    EXPECT_EQ(images(page.pictureLayers()),
+              (std::vector<std::string>{"Velmor_kavo_qnc_icon_osd_control_n",
+                                        "Velmor_kavo_qnc_icon_osd_control_input_n",
+                                        "Velmor_kavo_qnc_icon_osd_control_exit_n"}));
+    page.optionHovering(1, true, 0);
+    EXPECT_FALSE(page.preview(1));
+    EXPECT_FALSE(page.dropdownsEnabled());
+    page.optionChosen(1, 0);
+    EXPECT_EQ(f.osd->selectedItem1.get(), 0);
+    EXPECT_TRUE(f.vcp->written(sdk::vcp::kShortcuts).empty());
+}
+
+TEST(CalibrationOsdPage, HoverPreviewsOnTheTopKeyAndLeavingShowsTheChoiceAgain) {
+    PageFixture f;
+    f.load("FB(03 0B 08)", 0x0803);
+    OSDControlPageModel page(f.osd, ThemeManager::Velmor);
+    const auto topKey1 = [&page] { return page.pictureLayers()[2].image; };
+    EXPECT_EQ(topKey1(), "Velmor_kavo_qnc_icon_osd_control_brightness_n");
+    page.optionHovering(1, true, 1);
+    EXPECT_EQ(topKey1(), "Velmor_kavo_qnc_icon_osd_control_volume_n");
+    EXPECT_EQ(f.osd->selectedItem1.get(), 0) << "a preview never writes the controller";
+    // The controller reloads meanwhile; leaving shows its current choice, not an old copy.
+    f.osd->selectedItem1.set(2);
+    page.optionHovering(1, false, 1);
+    EXPECT_EQ(topKey1(), "Velmor_kavo_qnc_icon_osd_control_hdr_n");
+}
+
+TEST(CalibrationOsdPage, AChoiceAfterInitialisationIsOneWrite) {
+    PageFixture f;
+    f.load("FB(03 0B 08)", 0x0803);
+    OSDControlPageModel page(f.osd, ThemeManager::Velmor);
+    ASSERT_TRUE(page.dropdownsEnabled());
+    page.optionHovering(1, true, 1);
+    page.optionChosen(1, 1);
+    f.settle();
+    EXPECT_EQ(f.vcp->written(sdk::vcp::kShortcuts), std::vector<std::uint32_t>{0x080B});
+    EXPECT_FALSE(page.preview(1));
+}
+
+TEST(CalibrationOsdPage, HighlightsFollowTheDropdownsUnderTheKeys) {
+    PageFixture f;
+    f.load("FB(03 0B)", 0x0B03);
+    OSDControlPageModel page(f.osd, ThemeManager::Standard);
+    page.isSettingHovering[0] = true;
+    page.isSettingDropdownVisible[1] = true;
+    const auto layers = page.pictureLayers();
+    ASSERT_EQ(layers.size(), 7u);
+    EXPECT_EQ(layers[1].image, "STD_kavo_qnc_icon_osd_control_setting1_h");
+    EXPECT_EQ(layers[2].image, "STD_kavo_qnc_icon_osd_control_setting2_h");
+    EXPECT_TRUE(std::is_sorted(layers.begin(), layers.end(),
+                               [](const PictureLayer& a, const PictureLayer& b) { return a.z < b.z; }));
+    EXPECT_DOUBLE_EQ(layers[2].leading + layers[2].width, OSDControlPageModel::kPictureSize + 9.7);
+}
+
+TEST(CalibrationOsdPage, TheGamingLookHasASquarePanelAndTheVelmorKeys) {
+    PageFixture f;
+    OSDControlPageModel page(f.osd, ThemeManager::QOR);
+    EXPECT_EQ(page.panelCornerRadius(), 0);
+    EXPECT_EQ(OSDControlPageModel(f.osd, ThemeManager::Velmor).panelCornerRadius(), 8);
+    EXPECT_EQ(images(page.pictureLayers()),
+              (std::vector<std::string>{"QOR_kavo_qnc_icon_osd_control_n",
+                                        "Velmor_kavo_qnc_icon_osd_control_input_n",
+                                        "Velmor_kavo_qnc_icon_osd_control_exit_n"}));
+    EXPECT_EQ(page.colors().settingTitle, (ColorRef{"Red#FF0050"}));
+    EXPECT_EQ(page.colors().panelBorder, (ColorRef{"Gray#5B5B5B", 0.7}));
+}
+
+}  // namespace
+}  // namespace lumora::calibration
