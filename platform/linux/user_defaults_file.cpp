@@ -59,16 +59,23 @@ std::optional<UserDefaults::Value> JsonFileUserDefaults::value(const std::string
 }
 
 void JsonFileUserDefaults::setValue(const std::string& key, Value value) {
-    std::lock_guard lock(mutex_);
-    values_[key] = std::move(value);
-    save();
+    {
+        std::lock_guard lock(mutex_);
+        values_[key] = std::move(value);
+        save();
+    }
+    didChange(key);
 }
 
 void JsonFileUserDefaults::removeValue(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    if (values_.erase(key) > 0) {
+    {
+        std::lock_guard lock(mutex_);
+        if (values_.erase(key) == 0) {
+            return;
+        }
         save();
     }
+    didChange(key);
 }
 
 void JsonFileUserDefaults::save() const {

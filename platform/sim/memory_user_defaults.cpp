@@ -12,24 +12,41 @@ std::optional<T> typed(const std::optional<UserDefaults::Value>& value) {
     return std::nullopt;
 }
 
+std::optional<double> typedDouble(const std::optional<UserDefaults::Value>& value) {
+    if (auto whole = typed<std::int64_t>(value)) {
+        return static_cast<double>(*whole);
+    }
+    return typed<double>(value);
+}
+
 }  // namespace
 
-std::optional<bool> UserDefaults::boolValue(const std::string& key) const { return typed<bool>(value(key)); }
+std::optional<bool> UserDefaults::boolValue(const std::string& key) const {
+    if (auto stored = typed<bool>(value(key))) {
+        return stored;
+    }
+    return typed<bool>(registeredDefault(key));
+}
 
 std::optional<std::int64_t> UserDefaults::intValue(const std::string& key) const {
-    return typed<std::int64_t>(value(key));
+    if (auto stored = typed<std::int64_t>(value(key))) {
+        return stored;
+    }
+    return typed<std::int64_t>(registeredDefault(key));
 }
 
 std::optional<double> UserDefaults::doubleValue(const std::string& key) const {
-    const auto v = value(key);
-    if (auto whole = typed<std::int64_t>(v)) {
-        return static_cast<double>(*whole);
+    if (auto stored = typedDouble(value(key))) {
+        return stored;
     }
-    return typed<double>(v);
+    return typedDouble(registeredDefault(key));
 }
 
 std::optional<std::string> UserDefaults::stringValue(const std::string& key) const {
-    return typed<std::string>(value(key));
+    if (auto stored = typed<std::string>(value(key))) {
+        return stored;
+    }
+    return typed<std::string>(registeredDefault(key));
 }
 
 std::optional<UserDefaults::Value> MemoryUserDefaults::value(const std::string& key) const {
@@ -39,15 +56,21 @@ std::optional<UserDefaults::Value> MemoryUserDefaults::value(const std::string& 
 }
 
 void MemoryUserDefaults::setValue(const std::string& key, Value value) {
-    std::lock_guard lock(mutex_);
-    values_[key] = std::move(value);
-    ++writes_;
+    {
+        std::lock_guard lock(mutex_);
+        values_[key] = std::move(value);
+        ++writes_;
+    }
+    didChange(key);
 }
 
 void MemoryUserDefaults::removeValue(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    values_.erase(key);
-    ++writes_;
+    {
+        std::lock_guard lock(mutex_);
+        values_.erase(key);
+        ++writes_;
+    }
+    didChange(key);
 }
 
 std::size_t MemoryUserDefaults::writeCount() const {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lumora/platform/paths.h"
+#include "lumora/platform/sim/manual_queue.h"
 
 using lumora::platform::JsonFileUserDefaults;
 using lumora::platform::MemoryUserDefaults;
@@ -70,4 +71,41 @@ TEST(UserDefaults, UnreadableFileCountsAsEmptyAndIsReplacedOnWrite) {
     std::ifstream in(file);
     const auto json = nlohmann::json::parse(in);
     EXPECT_EQ(json.at("isMediaKeyBrightnessControlEnabled"), false);
+}
+
+TEST(UserDefaultsObservation, EveryWriterIsSeenOnTheObserversQueueAndDefaultsFillTheGaps) {
+    auto queue = std::make_shared<lumora::platform::ManualQueue>();
+    MemoryUserDefaults defaults;
+    defaults.registerDefaults({{"ipd", UserDefaults::Value{63.5}}, {"on", UserDefaults::Value{true}}});
+    EXPECT_EQ(defaults.doubleValue("ipd"), 63.5);
+    EXPECT_FALSE(defaults.contains("ipd")) << "a registered default is not stored";
+    defaults.setString("on", "text");
+    EXPECT_EQ(defaults.boolValue("on"), true) << "a value of another type reads as the default";
+
+    int seen = 0;
+    const auto id = defaults.addObserver("ipd", queue, [&] { seen += defaults.doubleValue("ipd") == 60.0 ? 1 : 100; });
+    defaults.setDouble("ipd", 60.0);
+    defaults.setDouble("other", 1.0);
+    EXPECT_EQ(seen, 0) << "delivered on the queue only";
+    queue->runUntilIdle();
+    EXPECT_EQ(seen, 1);
+
+    // Removed between the change and its delivery: not called.
+    defaults.removeValue("ipd");
+    defaults.removeObserver(id);
+    queue->runUntilIdle();
+    EXPECT_EQ(seen, 1);
+}
+
+TEST(UserDefaultsObservation, FileStoreNotifiesToo) {
+    auto queue = std::make_shared<lumora::platform::ManualQueue>();
+    TemporaryFolder folder;
+    JsonFileUserDefaults defaults(folder.path() / "d.json");
+    int seen = 0;
+    defaults.addObserver("k", queue, [&] { ++seen; });
+    defaults.setInt("k", 1);
+    defaults.removeValue("k");
+    defaults.removeValue("k");  // nothing there: no change to report
+    queue->runUntilIdle();
+    EXPECT_EQ(seen, 2);
 }

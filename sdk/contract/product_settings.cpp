@@ -28,6 +28,7 @@ std::optional<ProductSettings> ProductSettings::fromJson(const std::string& text
         settings.systemLogSubsystem = json.at("systemLogSubsystem").get<std::string>();
         settings.updateDownloadHost = json.at("updateDownloadHost").get<std::string>();
         settings.updateSigningPublicKey = json.at("updateSigningPublicKey").get<std::string>();
+        settings.supportSite = json.at("supportSite").get<std::string>();
         return settings;
     } catch (const std::exception&) {
         return std::nullopt;

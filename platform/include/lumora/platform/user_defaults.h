@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,13 +12,19 @@
 
 namespace lumora::platform {
 
+class DispatchQueue;
+
 // A key-value store of small typed settings that survive a restart. A value read with the wrong type
 // reads as absent. Thread-safe; every set takes effect at once for later reads.
 class UserDefaults {
 public:
     using Value = std::variant<bool, std::int64_t, double, std::string>;
+    using ObserverId = std::uint64_t;
 
+    UserDefaults();
     virtual ~UserDefaults() = default;
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
 
     virtual std::optional<Value> value(const std::string& key) const = 0;
     virtual void setValue(const std::string& key, Value value) = 0;
@@ -35,6 +42,25 @@ public:
     void setInt(const std::string& key, std::int64_t v) { setValue(key, Value{v}); }
     void setDouble(const std::string& key, double v) { setValue(key, Value{v}); }
     void setString(const std::string& key, std::string v) { setValue(key, Value{std::move(v)}); }
+
+    // What the typed reads give for a key that holds no value of their type. Registering a key again
+    // replaces its default; nothing is stored.
+    void registerDefaults(const std::map<std::string, Value>& defaults);
+    std::optional<Value> registeredDefault(const std::string& key) const;
+
+    // `onChange` runs on `queue` after each set or removal of `key` by any writer of this store; it
+    // reads the value itself. An observer removed before its turn is not called.
+    ObserverId addObserver(const std::string& key, std::shared_ptr<DispatchQueue> queue,
+                           std::function<void()> onChange);
+    void removeObserver(ObserverId id);
+
+protected:
+    // Implementations call this after every set or removal, outside their own lock.
+    void didChange(const std::string& key);
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
 };
 
 // Keeps the values in memory only: the simulation, and what tests hand in.

@@ -16,6 +16,7 @@ struct ProductSettings {
     std::string systemLogSubsystem;
     std::string updateDownloadHost;
     std::string updateSigningPublicKey;  // PEM text
+    std::string supportSite;             // the maker's web site, "https://…" without a final "/"
 
     // Parses the file's JSON text; nothing when it is malformed or misses a field.
     static std::optional<ProductSettings> fromJson(const std::string& text);

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "lumora/platform/child_process.h"
+#include "lumora/platform/sim/manual_queue.h"
+
+using namespace lumora::platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Drains the queue until the predicate holds or five seconds of real time pass (the child is real).
+template <typename Done>
+bool pumpUntil(ManualQueue& queue, Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        queue.runUntilIdle();
+        std::this_thread::sleep_for(5ms);
+    }
+    return done();
+}
+
+}  // namespace
+
+TEST(PosixProcessSpawner, TheChildSeesItsEnvironmentAndItsEndArrivesOnTheQueue) {
+    auto queue = std::make_shared<ManualQueue>();
+    PosixProcessSpawner spawner;
+    std::optional<ExitStatus> status;
+    std::string error;
+    auto child = spawner.spawn(
+        {{"/bin/sh", "-c", "exit $LUMORA_SPAWN_CODE"}, {{"LUMORA_SPAWN_CODE", "3"}}, {}}, queue,
+        [&](const ExitStatus& s) { status = s; }, error);
+    ASSERT_TRUE(child) << error;
+    EXPECT_GT(child->pid(), 0);
+    ASSERT_TRUE(pumpUntil(*queue, [&] { return status.has_value(); }));
+    EXPECT_EQ(status->exitCode, 3);
+}
+
+TEST(PosixProcessSpawner, TerminateEndsTheChildAndRelativeProgramsAreRefused) {
+    auto queue = std::make_shared<ManualQueue>();
+    PosixProcessSpawner spawner;
+    std::optional<ExitStatus> status;
+    std::string error;
+    auto child = spawner.spawn(
+        {{"/bin/sleep", "30"}, {}, {}}, queue, [&](const ExitStatus& s) { status = s; }, error);
+    ASSERT_TRUE(child) << error;
+    child->terminate();
+    ASSERT_TRUE(pumpUntil(*queue, [&] { return status.has_value(); }));
+    EXPECT_EQ(status->termSignal, 15);
+
+    EXPECT_FALSE(spawner.spawn({{"sleep", "1"}, {}, {}}, queue, nullptr, error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(PosixProcessSpawner, ReleasingTheHandleLeavesTheChildRunningAndReturnsAtOnce) {
+    auto queue = std::make_shared<ManualQueue>();
+    PosixProcessSpawner spawner;
+    std::string error;
+    bool notified = false;
+    auto child = spawner.spawn(
+        {{"/bin/sleep", "30"}, {}, {}}, queue, [&](const ExitStatus&) { notified = true; }, error);
+    ASSERT_TRUE(child);
+    const int pid = child->pid();
+    child.reset();
+    EXPECT_EQ(::kill(pid, 0), 0) << "still running";
+    ::kill(pid, SIGKILL);
+    queue->runUntilIdle();
+    EXPECT_FALSE(notified);
+}

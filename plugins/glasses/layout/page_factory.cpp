@@ -1,0 +1,25 @@
+#include "layout/page_factory.h"
+
+#include "pages/placeholder_page.h"
+
+namespace lumora::veyra {
+
+QWidget* makeVeyraPage(const PageContext& context) {
+    // Pages not built yet show a placeholder with their title.
+    switch (context.identifer) {
+        case 1:
+            return makePlaceholderPage("Distance Settings");
+        case 2:
+            return makePlaceholderPage("Display Settings");
+        case 3:
+            return makePlaceholderPage("Gesture Tutorial");
+        case 4:
+            return makePlaceholderPage("System Settings");
+        case 5:
+            return makePlaceholderPage("About K7 Device");
+        default:
+            return makePlaceholderPage("Virtual Screen Setting");
+    }
+}
+
+}  // namespace lumora::veyra

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lumora/contract/bundle.h"
+#include "lumora/contract/logger.h"
+#include "lumora/contract/lumora_device.h"
+#include "lumora/platform/color_profiles.h"
+
+namespace lumora::veyra {
+
+// "DisplayId" as an unsigned 32-bit number: an optional "+", decimal digits only, no overflow; "-0"
+// reads as 0. Anything else is no display.
+std::optional<std::uint32_t> parseDisplayNumber(std::string_view text);
+
+// The profile of an image mode: none for standard (back to the factory profile), the eye-care
+// level choosing among the four eye-care profiles.
+std::optional<std::string> profileNameForImageMode(std::int64_t imageMode, double eyecareLevel);
+
+// Puts the glasses' display on a profile shipped in the plug-in's own bundle, or back on its factory
+// profile. Both report success to their callers, which go on whatever happens; a step that finds a
+// piece missing or a change the service refused leaves a Debug line.
+class ColourProfiles {
+public:
+    ColourProfiles(platform::ColorProfileService& service, sdk::BundlePtr ownBundle, sdk::LoggerPtr logger);
+
+    bool applyColorProfile(const sdk::LumoraDevicePtr& device, const std::string& profileName);
+    bool resetToFactoryProfile(const sdk::LumoraDevicePtr& device);
+    // The settings push's and the Display Settings page's choice by image mode.
+    bool applyImageMode(const sdk::LumoraDevicePtr& device, std::int64_t imageMode, double eyecareLevel);
+
+private:
+    std::optional<std::string> displayUuid(const sdk::LumoraDevicePtr& device) const;
+    void debug(const std::string& message) const;
+
+    platform::ColorProfileService& service_;
+    sdk::BundlePtr ownBundle_;
+    sdk::LoggerPtr logger_;
+};
+
+}  // namespace lumora::veyra

@@ -1,0 +1,114 @@
+#include "model/veyra_ipc.h"
+
+#include <algorithm>
+
+#include "lumora/contract/uuid.h"
+
+namespace lumora::veyra {
+namespace {
+
+const std::string* textOf(const platform::BusUserInfo& info, const char* key) {
+    const auto it = info.find(key);
+    return it == info.end() ? nullptr : std::get_if<std::string>(&it->second);
+}
+
+}  // namespace
+
+VeyraIPC::VeyraIPC(std::shared_ptr<platform::MessageBus> bus,
+                   std::shared_ptr<platform::DispatchQueue> mainQueue)
+    : bus_(std::move(bus)), mainQueue_(std::move(mainQueue)) {
+    bus_->watchName(kHostBusName);
+    observerId_ = bus_->observe(
+        kVeyraToLCX, mainQueue_,
+        [this](const platform::BusNotification& notification) { handleResponse(notification); });
+}
+
+VeyraIPC::~VeyraIPC() { bus_->removeObserver(observerId_); }
+
+VeyraIPC& VeyraIPC::shared() {
+    static VeyraIPC channel(
+        [] {
+            std::shared_ptr<platform::MessageBus> bus = platform::sessionMessageBus();
+            return bus ? bus : std::make_shared<platform::SimulatedMessageBus>();
+        }(),
+        platform::mainQueuePtr());
+    return channel;
+}
+
+void VeyraIPC::post(const std::string& method, const std::string& param) {
+    bus_->post(kLCXToVeyra, {{"method", method}, {"param", param}});
+}
+
+void VeyraIPC::postWaitResponse(const std::string& method, const std::string& param, Completion completion) {
+    const std::string requestId = sdk::Uuid::random().toString();
+    {
+        // In place before the post, so that a reply that comes at once is not lost.
+        std::lock_guard guard(lock_);
+        responseHandlers_[requestId] = std::move(completion);
+    }
+    bus_->post(kLCXToVeyra, {{"requestId", requestId}, {"method", method}, {"param", param}});
+}
+
+void VeyraIPC::setPluginInstance(std::weak_ptr<DeviceMonitoringReceiver> receiver) {
+    std::lock_guard guard(lock_);
+    receiver_ = std::move(receiver);
+}
+
+bool VeyraIPC::fromHost(const platform::BusSender& sender) const {
+    // Judged by the names the sender owned when the message arrived: the host may quit right after.
+    return sender.uid == platform::currentUserId() &&
+           std::find(sender.ownedNames.begin(), sender.ownedNames.end(), kHostBusName) !=
+               sender.ownedNames.end();
+}
+
+void VeyraIPC::handleResponse(const platform::BusNotification& notification) {
+    // Anyone on the bus could otherwise stop the device monitoring or forge a reply.
+    if (!fromHost(notification.sender)) {
+        return;
+    }
+    const auto& info = notification.userInfo;
+    if (const std::string* requestId = textOf(info, "requestId")) {
+        std::optional<std::string> reply;
+        if (const std::string* text = textOf(info, "reply")) {
+            reply = *text;
+        }
+        Completion completion;
+        {
+            std::lock_guard guard(lock_);
+            const auto entry = responseHandlers_.find(*requestId);
+            if (entry == responseHandlers_.end()) {
+                return;  // unknown, or already answered
+            }
+            completion = std::move(entry->second);
+            responseHandlers_.erase(entry);
+        }
+        if (completion) {
+            completion(std::move(reply));
+        }
+        return;
+    }
+    const std::string* method = textOf(info, "method");
+    if (!method || *method != "SetDeviceMonitoring") {
+        return;
+    }
+    std::shared_ptr<DeviceMonitoringReceiver> receiver;
+    {
+        std::lock_guard guard(lock_);
+        receiver = receiver_.lock();
+    }
+    if (receiver) {
+        const std::string* param = textOf(info, "param");
+        receiver->setDeviceMonitoring(!(param && *param == "0"));
+    }
+}
+
+bool VeyraIPC::waitForHost(std::chrono::milliseconds timeout) {
+    return bus_->waitForOwner(kHostBusName, timeout);
+}
+
+std::size_t VeyraIPC::pendingRequestCount() const {
+    std::lock_guard guard(lock_);
+    return responseHandlers_.size();
+}
+
+}  // namespace lumora::veyra

@@ -1,0 +1,366 @@
+#include "model/veyra_plugin.h"
+
+#include <dlfcn.h>
+
+#include <iostream>
+
+#include "lumora/contract/display_information.h"
+#include "lumora/contract/product_settings.h"
+#include "lumora/contract/theme_key.h"
+#include "lumora/platform/serial_queue.h"
+#include "model/settings_push.h"
+
+namespace lumora::veyra {
+
+// One start of the host application. `exited` is set on the main queue when its end is noticed,
+// which may come before the start's own result reaches the main queue.
+struct VeyraUserInterfacePlugin::Launch {
+    std::shared_ptr<platform::ChildProcess> process;
+    bool exited = false;
+};
+
+namespace {
+
+constexpr auto kHostWaitLimit = std::chrono::seconds(10);
+
+struct FeatureRow {
+    std::int64_t identifier;
+    const char* name;
+    const char* iconStem;
+};
+
+constexpr FeatureRow kFeatures[] = {
+    {0, "Virtual Screen Setting", "screen_layout"}, {1, "Distance Settings", "view_distance"},
+    {2, "Display Settings", "image_mode"},          {3, "Gesture Tutorial", "gesture"},
+    {4, "System Settings", "system_settings"},      {5, "About K7 Device", "about_k7"},
+};
+
+std::vector<sdk::ThemedIconSet> sidebarIcons(const char* stem, const sdk::BundlePtr& bundle) {
+    struct Look {
+        const sdk::ThemeKey& theme;
+        const char* folder;
+    };
+    const Look looks[] = {{sdk::ThemeKey::qorTheme, "qor"},
+                          {sdk::ThemeKey::standardTheme, "kavo"},
+                          {sdk::ThemeKey::velmorTheme, "velmor"}};
+    std::vector<sdk::ThemedIconSet> sets;
+    for (const auto& look : looks) {
+        const std::string base = std::string(look.folder) + "/kavo_qnc_sidebar_icon_" + stem;
+        sets.push_back(
+            {look.theme, std::make_shared<sdk::SidebarButtonIconSet>(sdk::ImageRef{base + "_n", bundle},
+                                                                     sdk::ImageRef{base + "_s", bundle})});
+    }
+    return sets;
+}
+
+bool isGlasses(const sdk::LumoraDevicePtr& device) {
+    return device && device->deviceName() == VeyraUserInterfacePlugin::kGlassesName;
+}
+
+}  // namespace
+
+sdk::BundlePtr ownResourceBundle() {
+    // The library this code is linked into: the plug-in's .so in its framework folder.
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<const void*>(&ownResourceBundle), &info) == 0 || !info.dli_fname) {
+        return nullptr;
+    }
+    const std::filesystem::path library = std::filesystem::absolute(info.dli_fname);
+    // A plug-in file in the data folder's "Plugins" keeps its resources in "lib<X>.bundle" beside it.
+    auto beside = library;
+    beside.replace_extension(".bundle");
+    if (auto bundle = sdk::Bundle::open(beside)) {
+        return bundle;
+    }
+    return sdk::Bundle::open(library.parent_path() / "Resources");
+}
+
+VeyraServices defaultVeyraServices() {
+    static GlassesSettings settings(platform::standardUserDefaults(), platform::mainQueuePtr());
+    VeyraServices services;
+    services.settings = &settings;
+    services.channel = &VeyraIPC::shared();
+    services.waitForHost = [channel = services.channel](std::chrono::milliseconds limit) {
+        return channel->waitForHost(limit);
+    };
+    services.spawner = &platform::systemProcessSpawner();
+    services.displays = &platform::systemDisplayConfiguration();
+    services.systemEvents = &platform::systemEvents();
+    services.colorProfiles = &platform::systemColorProfiles();
+    services.mainQueue = platform::mainQueuePtr();
+    services.backgroundQueue = std::make_shared<platform::SerialQueue>("VeyraUserInterfacePlugin");
+    if (const auto main = sdk::mainBundle()) {
+        services.hostExecutable = main->root() / "VeyraHost" / "veyra-host";
+    }
+    services.ownBundle = ownResourceBundle();
+    services.supportSite = sdk::productSettings().supportSite;
+    return services;
+}
+
+std::shared_ptr<VeyraUserInterfacePlugin> VeyraUserInterfacePlugin::create(
+    sdk::LoggerPtr logger, sdk::EventCollectorPtr eventCollector, sdk::MainAppServicePtr host,
+    sdk::BundlePtr bundle, VeyraServices services) {
+    auto plugin =
+        std::make_shared<VeyraUserInterfacePlugin>(std::move(logger), std::move(eventCollector),
+                                                   std::move(host), std::move(bundle), std::move(services));
+    // The object built last receives "SetDeviceMonitoring"; held weakly, so the channel does not
+    // keep a plug-in alive that the host has let go.
+    plugin->services_.channel->setPluginInstance(plugin);
+    plugin->startWakeObserver();
+    return plugin;
+}
+
+VeyraUserInterfacePlugin::VeyraUserInterfacePlugin(sdk::LoggerPtr logger,
+                                                   sdk::EventCollectorPtr eventCollector,
+                                                   sdk::MainAppServicePtr host, sdk::BundlePtr bundle,
+                                                   VeyraServices services)
+    : services_(std::move(services)),
+      metadata_(kPluginName, "1.0.0", 1, std::chrono::system_clock::now(), 1, ""),
+      profiles_(*services_.colorProfiles, services_.ownBundle, logger) {
+    setLogger(std::move(logger));
+    setEventCollector(std::move(eventCollector));
+    setHost(host);
+    setBundle(std::move(bundle));
+}
+
+VeyraUserInterfacePlugin::~VeyraUserInterfacePlugin() { stopWakeObserver(); }
+
+void VeyraUserInterfacePlugin::log(sdk::LoggerLevel level, const char* tag,
+                                   const std::string& message) const {
+    if (const auto logger = this->logger()) {
+        logger->log(level, tag, message);
+    }
+}
+
+std::vector<sdk::FeatureInfo> VeyraUserInterfacePlugin::getFeatures(const sdk::LumoraDevicePtr& device) {
+    if (!isGlasses(device)) {
+        return {};
+    }
+    const sdk::BundlePtr images = bundle() ? bundle() : services_.ownBundle;
+    std::vector<sdk::FeatureInfo> features;
+    for (const auto& row : kFeatures) {
+        const bool link = row.identifier == 5;
+        features.emplace_back(
+            row.name, kPluginName, link ? sdk::FeatureType::hyperlink : sdk::FeatureType::view,
+            link ? std::optional<std::string>(services_.supportSite + "/support/faq/1054069/") : std::nullopt,
+            sidebarIcons(row.iconStem, images), row.identifier, nullptr);
+    }
+    return features;
+}
+
+QWidget* VeyraUserInterfacePlugin::getFeatureContent(const sdk::LumoraDevicePtr& device,
+                                                     std::int64_t identifier,
+                                                     sdk::ThemeEnvironment& themeProvider) {
+    if (device) {
+        lastDevice_ = device;
+    }
+    if (!services_.pageFactory) {
+        return nullptr;
+    }
+    PageContext context;
+    context.device = device;
+    context.identifer = identifier;
+    context.bundle = bundle() ? bundle() : services_.ownBundle;
+    context.logger = logger();
+    context.settings = services_.settings;
+    context.channel = services_.channel;
+    context.profiles = &profiles_;
+    context.mainQueue = services_.mainQueue;
+    context.themeProvider = &themeProvider;
+    if (identifier == 0 || identifier == 1) {
+        context.host = host();
+    }
+    if (identifier == 0) {
+        std::weak_ptr<VeyraUserInterfacePlugin> weak = weak_from_this();
+        context.invokeVeyra = [weak](const sdk::LumoraDevicePtr& target, bool recoverLastMode) {
+            if (auto self = weak.lock()) {
+                self->invokeVeyraUnity(target, recoverLastMode);
+            }
+        };
+        context.enterExtendMode = [weak](const sdk::LumoraDevicePtr& target) {
+            if (auto self = weak.lock()) {
+                self->enterExtendMode(target);
+            }
+        };
+    }
+    return services_.pageFactory(context);
+}
+
+void VeyraUserInterfacePlugin::notifiedDeviceChanged(const std::vector<sdk::LumoraDevicePtr>& addedDevice,
+                                                     const std::vector<sdk::LumoraDevicePtr>& removedDevice) {
+    if (!isDeviceMonitoring_) {
+        return;
+    }
+    if (lastDevice_) {
+        for (const auto& removed : removedDevice) {
+            if (removed && removed->deviceName() == lastDevice_->deviceName()) {
+                stopWakeObserver();
+                lastDevice_ = nullptr;
+                break;
+            }
+        }
+    }
+    // Removals before additions: a re-plug in one call quits the old host application, then starts
+    // a new one, instead of starting nothing and then quitting the one that ran.
+    if (host_) {
+        for (const auto& removed : removedDevice) {
+            if (isGlasses(removed)) {
+                log(sdk::LoggerLevel::Debug, kPluginName,
+                    std::to_string(host_->process->pid()) + " is terminated");
+                services_.channel->post("Quit", "");
+                host_->process->terminate();
+                host_ = nullptr;
+                break;
+            }
+        }
+    }
+    for (const auto& added : addedDevice) {
+        if (!isGlasses(added)) {
+            continue;
+        }
+        lastDevice_ = added;
+        startWakeObserver();
+        if (services_.settings->boolValue(GlassesKey::veyraIsEnable)) {
+            invokeVeyraUnity(added, true);
+        } else {
+            unmirrorDisplays();
+        }
+        break;
+    }
+}
+
+void VeyraUserInterfacePlugin::setDeviceMonitoring(bool enabled) {
+    isDeviceMonitoring_ = enabled;
+    std::cout << "DeviceMonitoring: " << (enabled ? "true" : "false") << std::endl;
+}
+
+void VeyraUserInterfacePlugin::unmirrorDisplays() {
+    auto change = services_.displays->begin();
+    if (!change) {
+        return;
+    }
+    const auto displays = services_.displays->activeDisplays(32);
+    if (!displays) {
+        change->cancel();
+        return;
+    }
+    for (const auto display : *displays) {
+        change->setMirror(display, std::nullopt);
+    }
+    change->complete(true);
+}
+
+void VeyraUserInterfacePlugin::invokeVeyraUnity(const sdk::LumoraDevicePtr& device, bool recoverLastMode) {
+    const sdk::LumoraDevicePtr target = device ? device : lastDevice_;
+    if (!target) {
+        return;
+    }
+    const auto finder = target->deviceInformation().find("DisplayFinder");
+    if (finder == target->deviceInformation().end()) {
+        return;
+    }
+    // One host application at a time: also while a start is still on its way.
+    if (host_ || launching_) {
+        return;
+    }
+    unmirrorDisplays();
+    launching_ = true;
+    std::weak_ptr<VeyraUserInterfacePlugin> weak = weak_from_this();
+    auto launch = std::make_shared<Launch>();
+    const platform::SpawnRequest request{{services_.hostExecutable.string(), "-monitor", "2"}, {}, {}};
+    services_.backgroundQueue->post([weak, launch, request, json = finder->second, recoverLastMode, target,
+                                     spawner = services_.spawner, mainQueue = services_.mainQueue] {
+        std::string error;
+        if (!sdk::DisplayInformation::fromJson(json)) {
+            error = "the device's DisplayFinder text is not a display description";
+        } else {
+            launch->process = spawner->spawn(
+                request, mainQueue,
+                [weak, launch](const platform::ExitStatus&) {
+                    if (auto self = weak.lock()) {
+                        self->hostExited(launch);
+                    }
+                },
+                error);
+        }
+        mainQueue->post([weak, launch, error, recoverLastMode, target] {
+            if (auto self = weak.lock()) {
+                self->launchFinished(launch, error, recoverLastMode, target);
+            }
+        });
+    });
+}
+
+void VeyraUserInterfacePlugin::launchFinished(const std::shared_ptr<Launch>& launch, const std::string& error,
+                                              bool recoverLastMode, const sdk::LumoraDevicePtr& device) {
+    launching_ = false;
+    if (!launch->process) {
+        log(sdk::LoggerLevel::Information, "VeyraPlugin", "Veyra Process launched failed: " + error);
+        return;
+    }
+    log(sdk::LoggerLevel::Information, "VeyraPlugin",
+        "Veyra Process launched: " + std::to_string(launch->process->pid()));
+    if (!launch->exited) {
+        host_ = launch;
+    }
+    if (!recoverLastMode) {
+        return;
+    }
+    // The push waits for the host application to listen: messages posted before then are lost.
+    services_.backgroundQueue->post([weak = weak_from_this(), device, wait = services_.waitForHost,
+                                     settings = services_.settings, channel = services_.channel] {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        if (wait && !wait(kHostWaitLimit)) {
+            self->log(sdk::LoggerLevel::Information, "VeyraPlugin",
+                      "The host application did not listen within 10 s; the settings go out anyway");
+        }
+        pushSettings(*settings, *channel, self->profiles_, device, self->logger());
+    });
+}
+
+void VeyraUserInterfacePlugin::hostExited(const std::shared_ptr<Launch>& launch) {
+    launch->exited = true;
+    if (host_ == launch) {
+        host_ = nullptr;  // so that the next attach or wake starts it again
+    }
+}
+
+void VeyraUserInterfacePlugin::enterExtendMode(const sdk::LumoraDevicePtr&) {
+    isDeviceMonitoring_ = false;
+    services_.channel->post("Quit", "");
+    host_ = nullptr;  // released, not terminated: the host application quits on its own
+    isDeviceMonitoring_ = true;
+}
+
+void VeyraUserInterfacePlugin::initVeyraParameters(const sdk::LumoraDevicePtr& device) {
+    pushSettings(*services_.settings, *services_.channel, profiles_, device ? device : lastDevice_, logger());
+}
+
+std::shared_ptr<platform::ChildProcess> VeyraUserInterfacePlugin::hostProcess() const {
+    return host_ ? host_->process : nullptr;
+}
+
+void VeyraUserInterfacePlugin::startWakeObserver() {
+    if (wakeObserver_) {
+        return;
+    }
+    std::weak_ptr<VeyraUserInterfacePlugin> weak = weak_from_this();
+    wakeObserver_ = services_.systemEvents->addScreensDidWakeObserver(services_.mainQueue, [weak] {
+        auto self = weak.lock();
+        if (self && self->lastDevice_ && self->services_.settings->boolValue(GlassesKey::veyraIsEnable)) {
+            self->invokeVeyraUnity(self->lastDevice_, true);
+        }
+    });
+}
+
+void VeyraUserInterfacePlugin::stopWakeObserver() {
+    if (wakeObserver_) {
+        services_.systemEvents->removeObserver(*wakeObserver_);
+        wakeObserver_.reset();
+    }
+}
+
+}  // namespace lumora::veyra

@@ -1,1 +1,0 @@
-// The VeyraUserInterfacePlugin plug-in; its builder and createPlugin land here.
