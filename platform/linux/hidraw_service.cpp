@@ -13,9 +13,12 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "hidraw_properties.h"
 #include "lumora/platform/hid_service.h"
@@ -73,12 +76,34 @@ std::optional<HIDDeviceInfo> describe(udev_device* hidraw) {
     if (product) {
         info.product = product;
     }
+    if (usb) {
+        if (const char* text = udev_device_get_sysattr_value(usb, "manufacturer")) info.manufacturer = text;
+        if (const char* text = udev_device_get_sysattr_value(usb, "serial")) info.serialNumber = text;
+        if (const char* text = udev_device_get_sysattr_value(usb, "bcdDevice")) {
+            std::int64_t version = 0;
+            const std::string_view view(text);
+            if (std::from_chars(view.data(), view.data() + view.size(), version, 16).ec == std::errc{}) {
+                info.version = version;
+            }
+        }
+    }
+    // Binary, so read as a file rather than as a udev attribute (which ends at the first zero byte).
+    if (const char* syspath = udev_device_get_syspath(hid)) {
+        std::ifstream file(std::string(syspath) + "/report_descriptor", std::ios::binary);
+        const std::vector<std::uint8_t> descriptor{std::istreambuf_iterator<char>(file),
+                                                   std::istreambuf_iterator<char>()};
+        const HIDDescriptorSummary summary = hidDescriptorSummary(descriptor);
+        info.usagePage = summary.usagePage;
+        info.usage = summary.usage;
+        info.maxInputReportSize = summary.maxInputReportSize.value_or(64);  // what USB full speed allows
+    }
     return info;
 }
 
 class HidrawDevice final : public HIDDevice {
 public:
-    explicit HidrawDevice(HIDDeviceInfo info) : info_(std::move(info)) {}
+    HidrawDevice(HIDDeviceInfo info, std::shared_ptr<DispatchQueue> queue)
+        : info_(std::move(info)), input_(std::move(queue)) {}
     ~HidrawDevice() override { close(); }
 
     const HIDDeviceInfo& info() const override { return info_; }
@@ -191,6 +216,8 @@ private:
 // fresh listing every two seconds where none does (containers, minimal systems).
 class HidrawService final : public HIDService {
 public:
+    explicit HidrawService(std::shared_ptr<DispatchQueue> queue)
+        : queue_(queue), matched_(queue), removed_(std::move(queue)) {}
     ~HidrawService() override { close(); }
 
     void setDeviceMatchedHandler(DeviceHandler handler) override { matched_.set(std::move(handler)); }
@@ -297,7 +324,7 @@ private:
             udev_device* device = udev_device_new_from_syspath(udev_, syspath.c_str());
             if (!device) continue;
             if (auto info = describe(device)) {
-                auto created = std::make_shared<HidrawDevice>(std::move(*info));
+                auto created = std::make_shared<HidrawDevice>(std::move(*info), queue_);
                 if (hidMatches(criteria_, created->info())) {
                     matched_.post(created);
                 }
@@ -314,6 +341,7 @@ private:
         listed_ = std::move(now);
     }
 
+    const std::shared_ptr<DispatchQueue> queue_;
     std::mutex mutex_;
     udev* udev_ = nullptr;
     udev_monitor* monitor_ = nullptr;
@@ -328,11 +356,13 @@ private:
 }  // namespace
 
 std::shared_ptr<HIDService> systemHIDService() {
-    static const auto service = std::make_shared<HidrawService>();
+    static const auto service = std::make_shared<HidrawService>(nullptr);
     return service;
 }
 
-std::shared_ptr<HIDService> makeHidrawService() { return std::make_shared<HidrawService>(); }
+std::shared_ptr<HIDService> makeHidrawService(std::shared_ptr<DispatchQueue> queue) {
+    return std::make_shared<HidrawService>(std::move(queue));
+}
 
 }  // namespace lumora::platform
 
@@ -370,6 +400,88 @@ std::uint32_t hidLocationId(std::string_view syspath) {
         hash = (hash ^ c) * 16777619u;
     }
     return hash;
+}
+
+HIDDescriptorSummary hidDescriptorSummary(std::span<const std::uint8_t> descriptor) {
+    struct Globals {
+        std::uint32_t usagePage = 0;
+        std::uint32_t reportSize = 0;
+        std::uint32_t reportCount = 0;
+        std::uint32_t reportId = 0;
+    };
+    HIDDescriptorSummary summary;
+    Globals globals;
+    std::vector<Globals> stack;
+    std::map<std::uint32_t, std::uint64_t> inputBits;  // per report id
+    std::optional<std::uint32_t> firstUsage;
+    std::optional<std::uint32_t> firstUsagePage;
+    int depth = 0;
+    std::size_t i = 0;
+    while (i < descriptor.size()) {
+        const std::uint8_t prefix = descriptor[i];
+        if (prefix == 0xFE) {  // long item: size byte, tag byte, data
+            if (i + 1 >= descriptor.size()) break;
+            i += 3 + descriptor[i + 1];
+            continue;
+        }
+        const std::size_t size = (prefix & 3) == 3 ? 4 : (prefix & 3);
+        if (i + 1 + size > descriptor.size()) break;  // a truncated item ends the walk
+        std::uint32_t value = 0;
+        for (std::size_t b = 0; b < size; ++b) value |= std::uint32_t{descriptor[i + 1 + b]} << (8 * b);
+        const int type = (prefix >> 2) & 3;
+        const int tag = prefix >> 4;
+        i += 1 + size;
+        if (type == 1) {  // global
+            switch (tag) {
+                case 0:
+                    globals.usagePage = value;
+                    break;
+                case 7:
+                    globals.reportSize = value;
+                    break;
+                case 8:
+                    globals.reportId = value;
+                    break;
+                case 9:
+                    globals.reportCount = value;
+                    break;
+                case 10:
+                    stack.push_back(globals);
+                    break;
+                case 11:
+                    if (!stack.empty()) {
+                        globals = stack.back();
+                        stack.pop_back();
+                    }
+                    break;
+                default:
+                    break;
+            }
+        } else if (type == 2 && tag == 0 && depth == 0 && !firstUsage) {  // local: usage
+            // A four-byte usage carries its own page in the upper half.
+            firstUsage = size == 4 ? (value & 0xFFFF) : value;
+            firstUsagePage = size == 4 ? (value >> 16) : globals.usagePage;
+        } else if (type == 0) {  // main
+            if (tag == 8) {
+                inputBits[globals.reportId] += std::uint64_t{globals.reportSize} * globals.reportCount;
+            } else if (tag == 10) {
+                if (depth == 0 && firstUsage && !summary.usage) {
+                    summary.usage = *firstUsage;
+                    summary.usagePage = *firstUsagePage;
+                }
+                ++depth;
+            } else if (tag == 12 && depth > 0) {
+                --depth;
+            }
+        }
+    }
+    for (const auto& [id, bits] : inputBits) {
+        const auto bytes = static_cast<std::int64_t>((bits + 7) / 8 + (id != 0 ? 1 : 0));
+        if (bytes > 0 && (!summary.maxInputReportSize || bytes > *summary.maxInputReportSize)) {
+            summary.maxInputReportSize = bytes;
+        }
+    }
+    return summary;
 }
 
 }  // namespace lumora::platform

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "lumora/platform/dispatch.h"
+
 namespace lumora::platform {
 
 // What the system tells about one HID device; a property the device lacks stays empty.
@@ -18,6 +20,15 @@ struct HIDDeviceInfo {
     std::optional<std::int64_t> productId;
     std::optional<std::string> product;
     std::string path;  // the device node, or the simulation's name
+    // From the report descriptor: the first top-level usage, and the longest input report in bytes
+    // (its report id byte included).
+    std::optional<std::int64_t> usagePage;
+    std::optional<std::int64_t> usage;
+    std::optional<std::int64_t> maxInputReportSize;
+    // From the USB device the interface belongs to.
+    std::optional<std::string> manufacturer;
+    std::optional<std::string> serialNumber;
+    std::optional<std::int64_t> version;  // bcdDevice
 };
 
 enum class HIDReportType { input, output, feature };
@@ -35,7 +46,7 @@ public:
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     // While the device is open, every input report, cut to at most maxLength bytes, reaches the
-    // handler on the main queue. A null handler stops the delivery.
+    // handler on its service's queue. A null handler stops the delivery.
     virtual void setInputReportHandler(std::size_t maxLength, InputReportHandler handler) = 0;
     // Sends an output or feature report; `report` starts with the report id byte.
     virtual bool setReport(HIDReportType type, const std::vector<std::uint8_t>& report) = 0;
@@ -54,7 +65,8 @@ struct HIDMatch {
 };
 
 // The system's HID devices, filtered by vendor and product id. Arrivals and removals of matching
-// devices reach the handlers on the main queue; the methods are called on the main queue.
+// devices reach the handlers on the service's queue (the main queue unless it was given another);
+// the methods are called on that queue.
 class HIDService {
 public:
     using DeviceHandler = std::function<void(HIDDevicePtr)>;
@@ -79,7 +91,8 @@ bool hidMatches(const std::vector<HIDMatch>& criteria, const HIDDeviceInfo& info
 
 // The real service of this machine (hidraw), created on first use and kept for the process's life.
 std::shared_ptr<HIDService> systemHIDService();
-// A separate instance of the real service, for tests of the backend itself.
-std::shared_ptr<HIDService> makeHidrawService();
+// A separate instance of the real service, for tests of the backend itself and for processes that
+// deliver on a queue of their own (a null queue: the main queue).
+std::shared_ptr<HIDService> makeHidrawService(std::shared_ptr<DispatchQueue> queue = nullptr);
 
 }  // namespace lumora::platform
