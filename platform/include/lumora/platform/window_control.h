@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumora::platform {
+
+// A point or a size in global screen coordinates: origin at the top left of the primary screen,
+// y downwards.
+struct WindowPoint {
+    double x = 0;
+    double y = 0;
+    friend bool operator==(const WindowPoint&, const WindowPoint&) = default;
+};
+struct WindowSize {
+    double width = 0;
+    double height = 0;
+    friend bool operator==(const WindowSize&, const WindowSize&) = default;
+};
+
+// The application in front: its identifier (empty when it has none) and its process.
+struct RunningApplication {
+    std::string bundleIdentifier;
+    std::int64_t processIdentifier = 0;
+    friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
+};
+
+using WindowHandle = std::int64_t;
+
+// Moving and sizing other applications' windows. Main queue. Every call can fail (no permission,
+// the window went away): reads give nothing, sets give false.
+class WindowControl {
+public:
+    virtual ~WindowControl() = default;
+
+    virtual std::optional<RunningApplication> frontmostApplication() = 0;
+    // The front window of the application's process.
+    virtual std::optional<WindowHandle> frontWindow(std::int64_t processIdentifier) = 0;
+    virtual std::optional<WindowPoint> position(WindowHandle window) = 0;
+    virtual std::optional<WindowSize> size(WindowHandle window) = 0;
+    virtual bool setPosition(WindowHandle window, WindowPoint position) = 0;
+    virtual bool setSize(WindowHandle window, WindowSize size) = 0;
+};
+
+// A screen as the desktop lists it: name, full frame and work area (without panels), top-down.
+struct ScreenGeometry {
+    std::string name;
+    double x = 0, y = 0, width = 0, height = 0;
+    double workX = 0, workY = 0, workWidth = 0, workHeight = 0;
+};
+
+// The screens of the session, the primary one first. Main queue.
+class ScreenSource {
+public:
+    virtual ~ScreenSource() = default;
+    virtual std::vector<ScreenGeometry> screens() = 0;
+};
+
+// This machine's window control. Linux gives a desktop program no way to move other applications'
+// windows, so it is the process's simulated window control (simulated_window_control.h).
+std::shared_ptr<WindowControl> systemWindowControl();
+
+// This session's screens: what the application installed (from its screen list), else none.
+std::shared_ptr<ScreenSource> systemScreenSource();
+void setSystemScreenSource(std::shared_ptr<ScreenSource> source);
+
+}  // namespace lumora::platform

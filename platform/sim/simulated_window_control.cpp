@@ -1,0 +1,138 @@
+#include "lumora/platform/sim/simulated_window_control.h"
+
+#include <sstream>
+
+namespace lumora::platform {
+
+namespace {
+
+std::string number(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+std::mutex& sourceMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<ScreenSource>& installedSource() {
+    static std::shared_ptr<ScreenSource> source;
+    return source;
+}
+
+}  // namespace
+
+WindowHandle SimulatedWindowControl::addApplication(const std::string& bundleIdentifier,
+                                                    std::int64_t processIdentifier, WindowPoint position,
+                                                    WindowSize size) {
+    std::lock_guard lock(mutex_);
+    applications_[processIdentifier] = {bundleIdentifier, processIdentifier};
+    const WindowHandle handle = nextWindow_++;
+    windows_[handle] = {processIdentifier, position, size};
+    front_ = processIdentifier;
+    return handle;
+}
+
+void SimulatedWindowControl::bringToFront(std::int64_t processIdentifier) {
+    std::lock_guard lock(mutex_);
+    front_ = processIdentifier;
+}
+
+void SimulatedWindowControl::clearFront() {
+    std::lock_guard lock(mutex_);
+    front_.reset();
+}
+
+void SimulatedWindowControl::moveWindow(WindowHandle window, WindowPoint position) {
+    std::lock_guard lock(mutex_);
+    if (auto it = windows_.find(window); it != windows_.end()) it->second.position = position;
+}
+
+void SimulatedWindowControl::resizeWindow(WindowHandle window, WindowSize size) {
+    std::lock_guard lock(mutex_);
+    if (auto it = windows_.find(window); it != windows_.end()) it->second.size = size;
+}
+
+void SimulatedWindowControl::refuseSizes(bool refuse) {
+    std::lock_guard lock(mutex_);
+    refuseSizes_ = refuse;
+}
+
+void SimulatedWindowControl::refusePositions(bool refuse) {
+    std::lock_guard lock(mutex_);
+    refusePositions_ = refuse;
+}
+
+std::optional<RunningApplication> SimulatedWindowControl::frontmostApplication() {
+    std::lock_guard lock(mutex_);
+    if (!front_) return std::nullopt;
+    const auto it = applications_.find(*front_);
+    return it == applications_.end() ? std::nullopt : std::optional(it->second);
+}
+
+std::optional<WindowHandle> SimulatedWindowControl::frontWindow(std::int64_t processIdentifier) {
+    std::lock_guard lock(mutex_);
+    for (const auto& [handle, window] : windows_) {
+        if (window.process == processIdentifier) return handle;
+    }
+    return std::nullopt;
+}
+
+std::optional<WindowPoint> SimulatedWindowControl::position(WindowHandle window) {
+    std::lock_guard lock(mutex_);
+    const auto it = windows_.find(window);
+    return it == windows_.end() ? std::nullopt : std::optional(it->second.position);
+}
+
+std::optional<WindowSize> SimulatedWindowControl::size(WindowHandle window) {
+    std::lock_guard lock(mutex_);
+    const auto it = windows_.find(window);
+    return it == windows_.end() ? std::nullopt : std::optional(it->second.size);
+}
+
+bool SimulatedWindowControl::setPosition(WindowHandle window, WindowPoint position) {
+    std::lock_guard lock(mutex_);
+    log_.push_back("setPosition(" + number(position.x) + "," + number(position.y) + ")");
+    const auto it = windows_.find(window);
+    if (it == windows_.end() || refusePositions_) return false;
+    it->second.position = position;
+    return true;
+}
+
+bool SimulatedWindowControl::setSize(WindowHandle window, WindowSize size) {
+    std::lock_guard lock(mutex_);
+    log_.push_back("setSize(" + number(size.width) + "," + number(size.height) + ")");
+    const auto it = windows_.find(window);
+    if (it == windows_.end() || refuseSizes_) return false;
+    it->second.size = size;
+    return true;
+}
+
+std::vector<std::string> SimulatedWindowControl::callLog() const {
+    std::lock_guard lock(mutex_);
+    return log_;
+}
+
+void SimulatedWindowControl::clearCallLog() {
+    std::lock_guard lock(mutex_);
+    log_.clear();
+}
+
+std::shared_ptr<WindowControl> systemWindowControl() {
+    static const auto control = std::make_shared<SimulatedWindowControl>();
+    return control;
+}
+
+std::shared_ptr<ScreenSource> systemScreenSource() {
+    std::lock_guard lock(sourceMutex());
+    return installedSource();
+}
+
+void setSystemScreenSource(std::shared_ptr<ScreenSource> source) {
+    std::lock_guard lock(sourceMutex());
+    installedSource() = std::move(source);
+}
+
+}  // namespace lumora::platform

@@ -1,0 +1,56 @@
+#include "shell/controller_services.h"
+
+#include "lumora/platform/serial_queue.h"
+
+namespace lumora::multimonitor {
+
+void ControllerServices::postMain(platform::Task task) const {
+    (mainQueue ? *mainQueue : platform::mainQueue()).post(std::move(task));
+}
+
+void ControllerServices::postMonitor(platform::Task task) const { monitorQueue->post(std::move(task)); }
+
+ControllerServices ControllerServices::forMonitorTask() const {
+    ControllerServices copy = *this;
+    copy.monitorQueue.reset();
+    return copy;
+}
+
+std::string ControllerServices::dataFolder() const {
+    auto h = lockedHost();
+    return h ? h->dataFolder() : std::string{};
+}
+
+void ControllerServices::showBusyView(bool visible) const {
+    if (auto h = lockedHost()) {
+        h->showBusyView(visible);
+    }
+}
+
+void ControllerServices::logError(const std::string& message) const {
+    if (logger) logger->logError(message);
+}
+void ControllerServices::logWarning(const std::string& message) const {
+    if (logger) logger->logWarning(message);
+}
+void ControllerServices::logInformation(const std::string& message) const {
+    if (logger) logger->logInformation(message);
+}
+void ControllerServices::logDebug(const std::string& message) const {
+    if (logger) logger->logDebug(message);
+}
+
+ControllerServices defaultControllerServices(sdk::BundlePtr bundle, std::weak_ptr<sdk::IMainAppService> host,
+                                             sdk::LoggerPtr logger) {
+    ControllerServices services;
+    services.bundle = std::move(bundle);
+    services.host = std::move(host);
+    services.logger = std::move(logger);
+    services.vcpAPI = std::make_shared<sdk::VCPAPI>();
+    services.hotkeyAPI = std::make_shared<sdk::HotkeyAPI>(sdk::HotkeyManager::shared());
+    services.monitorQueue = std::make_shared<platform::SerialQueue>("Tessaly.monitor");
+    services.windowControl = platform::systemWindowControl();
+    return services;
+}
+
+}  // namespace lumora::multimonitor

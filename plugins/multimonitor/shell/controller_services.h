@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "lumora/contract/bundle.h"
+#include "lumora/contract/hotkey_manager.h"
+#include "lumora/contract/logger.h"
+#include "lumora/contract/main_app_service.h"
+#include "lumora/monitor/vcp_api.h"
+#include "lumora/platform/dispatch.h"
+#include "lumora/platform/window_control.h"
+
+namespace lumora::multimonitor {
+
+class OverlayHost;
+
+// The plug-in's metadata name: the key of its hotkey and mouse-client registrations too.
+inline constexpr const char* kPluginName = "Tessaly";
+// The prefix of every log line of the plug-in.
+inline constexpr const char* kLogPrefix = "[Tessaly] ";
+
+// What the three mode controllers share: the plug-in's bundle, the host (held weakly: the host owns
+// the plug-in), the logger, the monitor commands, the hotkey service and the two queues. DDC/CI work
+// runs in call order on `monitorQueue`; results come back through `mainQueue`.
+struct ControllerServices {
+    sdk::BundlePtr bundle;
+    std::weak_ptr<sdk::IMainAppService> host;
+    sdk::LoggerPtr logger;
+    std::shared_ptr<sdk::VCPAPI> vcpAPI;
+    std::shared_ptr<sdk::HotkeyAPI> hotkeyAPI;
+    std::shared_ptr<platform::DispatchQueue> mainQueue;
+    std::shared_ptr<platform::DispatchQueue> monitorQueue;
+    // Window frames: other applications' windows, the session's screens and the overlay windows.
+    std::shared_ptr<platform::WindowControl> windowControl;
+    std::shared_ptr<platform::ScreenSource> screenSource;
+    std::shared_ptr<OverlayHost> overlayHost;
+
+    sdk::MainAppServicePtr lockedHost() const { return host.lock(); }
+    // A null main queue means the process's main queue at the time of posting.
+    void postMain(platform::Task task) const;
+    void postMonitor(platform::Task task) const;
+    // The host's data folder, or an empty text when the host is gone.
+    std::string dataFolder() const;
+    // A copy for tasks posted to the monitor queue: without the queue itself, so that a task never
+    // keeps its own queue alive (its thread would have to join itself).
+    ControllerServices forMonitorTask() const;
+    void showBusyView(bool visible) const;
+
+    void logError(const std::string& message) const;
+    void logWarning(const std::string& message) const;
+    void logInformation(const std::string& message) const;
+    void logDebug(const std::string& message) const;
+};
+
+// The services at the program's edge: the process's main queue (as installed when work is posted), a
+// serial monitor queue of the plug-in's own, the process-wide hotkey manager, monitor commands on the
+// system clock and the system's window control. Without a screen source the session's installed one
+// is read at each press; the overlay host comes from the page target.
+ControllerServices defaultControllerServices(sdk::BundlePtr bundle, std::weak_ptr<sdk::IMainAppService> host,
+                                             sdk::LoggerPtr logger);
+
+}  // namespace lumora::multimonitor

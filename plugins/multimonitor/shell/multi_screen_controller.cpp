@@ -1,0 +1,134 @@
+#include "shell/multi_screen_controller.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "shell/capability_parser.h"
+
+namespace lumora::multimonitor {
+
+bool isGlassesDisplay(const std::string& deviceName) {
+    std::string upper = deviceName;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return upper.find("K7") != std::string::npos;
+}
+
+std::shared_ptr<MultiScreenController> MultiScreenController::create(ControllerServices services,
+                                                                     ConfigFileWriter writer) {
+    return std::shared_ptr<MultiScreenController>(
+        new MultiScreenController(std::move(services), std::move(writer)));
+}
+
+MultiScreenController::MultiScreenController(ControllerServices services, ConfigFileWriter writer)
+    : multiFrameController(std::make_shared<MultiFrameController>(services)),
+      pippbpController(std::make_shared<PIPPBPController>(services)),
+      kvmController(std::make_shared<KVMController>(services)),
+      services_(std::move(services)),
+      writer_(std::move(writer)) {}
+
+void MultiScreenController::setDevice(sdk::LumoraDevicePtr device) {
+    device_ = device;
+    multiFrameController->device = device;
+    pippbpController->device = device;
+    kvmController->device = device;
+    loadUserConfig();
+}
+
+void MultiScreenController::loadUserConfig() {
+    const auto config = readUserConfig(services_.dataFolder());
+    if (config) {
+        services_.logInformation(std::string(kLogPrefix) + "loadUserConfig: " + describeConfig(*config));
+        multiFrameController->setUserConfig(config->multi_frame);
+        pippbpController->userConfig = config->pip_pbp;
+        pippbpController->isPIPPBPEnable = config->pip_pbp.enable;
+        pippbpController->selectedItem = config->pip_pbp.selected_items;
+        kvmController->setUserConfig(config->kvm.nimble_kvm, config->kvm.hotkey);
+    } else {
+        services_.logInformation(std::string(kLogPrefix) +
+                                 "loadUserConfig: Not found config file, use default config");
+        multiFrameController->setUserConfig(std::nullopt);
+        pippbpController->userConfig.reset();
+        kvmController->setUserConfig(std::nullopt, 0);
+    }
+}
+
+bool MultiScreenController::saveUserConfig() {
+    multiFrameController->applyUserConfig();
+    pippbpController->applyUserConfig();
+    kvmController->applyUserConfig();
+    MultiScreenConfig config;
+    config.multi_frame = {multiFrameController->isMultiFrameEnable,
+                          multiFrameController->selectedLayoutItems};
+    config.pip_pbp = {pippbpController->isPIPPBPEnable, pippbpController->selectedItem};
+    config.kvm = {kvmController->isKVMEnable(), kvmController->kvmHotkey().rawValue};
+    const auto message = writeUserConfig(config, services_.dataFolder(), writer_);
+    if (!message) {
+        services_.logError(std::string(kLogPrefix) + "saveUserConfig: Save config failed");
+        return false;
+    }
+    services_.logInformation(std::string(kLogPrefix) + "saveUserConfig: " + *message);
+    return true;
+}
+
+void MultiScreenController::refreshCapabilities() {
+    if (!device_) {
+        return;
+    }
+    kvmSupportNimbleKVM = false;
+    isPIPPBPSupported.set(false);
+    isKVMSupported.set(false);
+    if (!device_->handle() || isGlassesDisplay(device_->deviceName())) {
+        return;
+    }
+    services_.showBusyView(true);
+    std::weak_ptr<MultiScreenController> weak = weak_from_this();
+    services_.postMonitor([weak, services = services_.forMonitorTask(), readFor = device_,
+                           dataFolder = services_.dataFolder()] {
+        const std::string capabilities =
+            services.vcpAPI->GetCapabilitiesString(*readFor, dataFolder, services.logger.get());
+        services.postMain([weak, services, readFor, capabilities] {
+            if (auto self = weak.lock()) {
+                self->applyCapabilities(readFor, capabilities);
+            }
+            // Every refresh that showed the overlay hides it once, whether its result was used or not.
+            services.showBusyView(false);
+        });
+    });
+}
+
+void MultiScreenController::applyCapabilities(const sdk::LumoraDevicePtr& readFor,
+                                              const std::string& capabilities) {
+    // The monitor read for is no longer the selected one: its offers would show on the wrong page.
+    if (!device_ || !(*device_ == *readFor)) {
+        return;
+    }
+    deviceCapabilities = capabilities;
+    parsePIPPBPCapability();
+    parseKVMCapability();
+}
+
+void MultiScreenController::parsePIPPBPCapability() {
+    pippbpSupportedModes.clear();
+    if (!deviceCapabilities) {
+        return;
+    }
+    const auto offer = multimonitor::parsePIPPBPCapability(*deviceCapabilities);
+    pippbpSupportedModes = offer.modes;
+    if (offer.supported) {
+        isPIPPBPSupported.set(true);
+    }
+}
+
+void MultiScreenController::parseKVMCapability() {
+    if (!deviceCapabilities) {
+        return;
+    }
+    const auto offer = multimonitor::parseKVMCapability(*deviceCapabilities);
+    if (offer.supported) {
+        kvmSupportNimbleKVM = offer.nimbleKVM;
+        isKVMSupported.set(true);
+    }
+}
+
+}  // namespace lumora::multimonitor

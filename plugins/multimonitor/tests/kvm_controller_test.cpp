@@ -1,0 +1,187 @@
+#include "kvm/kvm_controller.h"
+
+#include <gtest/gtest.h>
+
+#include "tessaly_fixture.h"
+
+namespace lumora::multimonitor {
+namespace {
+
+using testing::simulatedDevice;
+
+constexpr std::int64_t kLeftArrow = 123;
+
+class KVMControllerTest : public ::testing::Test {
+protected:
+    KVMControllerTest() {
+        std::tie(device, monitor) = simulatedDevice("NK27QG", "vcp(F3(01 02 03))", {{0xF3, {2, 3}}});
+        controller->device = device;
+        fixture.hotkeyManager->setOnHotkeyTriggered([this](const std::string& plugin, const sdk::Uuid& id) {
+            if (plugin == kPluginName) controller->hotkeyTriggered(id);
+        });
+    }
+
+    void apply(bool enable, KVMHotkey hotkey) {
+        controller->tempIsKVMEnable.set(enable);
+        controller->tempHotkey.set(hotkey);
+        controller->isUserConfigChanged = true;
+        controller->applyUserConfig();
+        fixture.drain();
+    }
+
+    void press(std::uint64_t flags) {
+        fixture.keys->inject({platform::KeyEventType::keyDown, kLeftArrow, flags});
+        fixture.keys->inject({platform::KeyEventType::keyUp, kLeftArrow, flags});
+        fixture.drain();
+    }
+
+    std::uint16_t kvmMode() const { return monitor->vcp(sdk::vcp::kKVMMode)->current; }
+    sdk::HotkeyMap registrations() const {
+        try {
+            return fixture.hotkeyAPI->getHotkey(kPluginName);
+        } catch (const sdk::HotkeyError&) {
+            return {};
+        }
+    }
+
+    testing::TessalyFixture fixture;
+    std::shared_ptr<KVMController> controller = std::make_shared<KVMController>(fixture.services());
+    sdk::LumoraDevicePtr device;
+    std::shared_ptr<platform::SimulatedMonitor> monitor;
+};
+
+TEST(KVMHotkeyTest, DescriptionAndHotkeyRecord) {
+    EXPECT_EQ(KVMHotkey().description(), "");
+    EXPECT_EQ(KVMHotkey(15).description(), "Option + Command + Shift + Left");
+    EXPECT_EQ((KVMHotkey{KVMHotkey::command, KVMHotkey::shift}).description(), "Command + Shift");
+    struct Case {
+        std::int64_t raw;
+        std::set<std::string> keys;
+        sdk::ModifierKey modifiers;
+    };
+    const std::vector<Case> cases{
+        {10, {"Left"}, sdk::ModifierKey::option},
+        {4 | 8, {"Left"}, sdk::ModifierKey::shift},  // member by member: Shift is 8, never control (4)
+        {8, {"Left"}, sdk::ModifierKey::none},
+        {2, {}, sdk::ModifierKey::option},
+        {15, {"Left"}, sdk::ModifierKey::command | sdk::ModifierKey::option | sdk::ModifierKey::shift},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.raw);
+        const auto record = hotkeyRecord(KVMHotkey(c.raw));
+        EXPECT_EQ(record.keys, c.keys);
+        EXPECT_EQ(record.modifiers, c.modifiers);
+        EXPECT_FALSE(record.id.isNil());
+    }
+}
+
+TEST_F(KVMControllerTest, OptionLeftFromTheFileFlipsTheSourcesOnEachPress) {
+    controller->setUserConfig(false, 10);
+    ASSERT_TRUE(controller->nimbleKVMID().has_value());
+    EXPECT_EQ(registrations().size(), 1u);
+    EXPECT_TRUE(fixture.vcpAPI->sets().empty()) << "loading writes nothing to the monitor";
+
+    press(platform::key_flags::option);
+    EXPECT_EQ(kvmMode(), 3);
+    press(platform::key_flags::option);
+    EXPECT_EQ(kvmMode(), 2);
+    press(platform::key_flags::command);  // another combination: not the plug-in's hotkey
+    EXPECT_EQ(kvmMode(), 2);
+
+    monitor->setVcp(sdk::vcp::kKVMMode, {1, 3});
+    press(platform::key_flags::option);
+    EXPECT_EQ(kvmMode(), 1) << "automatic switching is left alone";
+    EXPECT_EQ(fixture.vcpAPI->sets().size(), 2u);
+
+    // Another monitor of the same run finds the registration and adds no second one.
+    controller->setUserConfig(false, 10);
+    EXPECT_EQ(registrations().size(), 1u);
+}
+
+TEST_F(KVMControllerTest, PressIgnoresOtherIdsAndUnreadableModes) {
+    controller->setUserConfig(false, 10);
+    controller->hotkeyTriggered(sdk::Uuid::random());
+    fixture.drain();
+    monitor->setVcp(sdk::vcp::kKVMMode, {0, 3});
+    controller->hotkeyTriggered(*controller->nimbleKVMID());
+    fixture.drain();
+    monitor->setVcp(sdk::vcp::kKVMMode, {2, 3});
+    EXPECT_TRUE(fixture.vcpAPI->sets().empty());
+    monitor->failNextReads(1000);
+    controller->hotkeyTriggered(*controller->nimbleKVMID());
+    fixture.drain();
+    EXPECT_TRUE(fixture.vcpAPI->sets().empty()) << "a failed read writes nothing";
+}
+
+TEST_F(KVMControllerTest, ApplyTable) {
+    struct Case {
+        bool enable;
+        KVMHotkey hotkey;
+        std::uint32_t written;
+        bool registered;
+    };
+    const std::vector<Case> cases{
+        {false, {KVMHotkey::option, KVMHotkey::left}, 2, true},
+        {false, {KVMHotkey::command, KVMHotkey::left}, 2, true},  // edits the registration in place
+        {true, {KVMHotkey::option, KVMHotkey::left}, 1, false},
+        {false, {}, 2, false},
+    };
+    std::optional<sdk::Uuid> firstId;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hotkey.rawValue);
+        apply(c.enable, c.hotkey);
+        EXPECT_EQ(fixture.vcpAPI->sets().back(), std::make_pair(sdk::vcp::kKVMMode, c.written));
+        EXPECT_EQ(controller->nimbleKVMID().has_value(), c.registered);
+        EXPECT_EQ(registrations().size(), c.registered ? 1u : 0u);
+        EXPECT_FALSE(controller->isUserConfigChanged);
+        if (c.registered && !firstId) firstId = controller->nimbleKVMID();
+        if (c.registered) {
+            EXPECT_EQ(controller->nimbleKVMID(), firstId);
+        }
+    }
+    EXPECT_EQ(fixture.vcpAPI->sets().size(), cases.size());
+}
+
+TEST_F(KVMControllerTest, ApplyWithoutChangeDoesNothing) {
+    controller->tempIsKVMEnable.set(true);
+    controller->applyUserConfig();
+    fixture.drain();
+    EXPECT_FALSE(controller->isKVMEnable());
+    EXPECT_TRUE(fixture.vcpAPI->sets().empty());
+    controller->setUserConfig(std::nullopt, 0);
+    EXPECT_TRUE(registrations().empty());
+}
+
+TEST_F(KVMControllerTest, RefusedRegistrationsAreLoggedAndNeverLeaveAStaleCombination) {
+    // Another plug-in holds Command + Left.
+    fixture.hotkeyAPI->addNewHotkey("Other", hotkeyRecord({KVMHotkey::command, KVMHotkey::left}));
+
+    apply(false, {KVMHotkey::command, KVMHotkey::left});
+    EXPECT_FALSE(controller->nimbleKVMID().has_value());
+    EXPECT_EQ(kvmMode(), 2) << "the mode is written all the same";
+    EXPECT_TRUE(
+        fixture.logger->contains("[Tessaly] KVM switch hotkey Command + Left was refused: " +
+                                 std::string(sdk::HotkeyError(sdk::HotkeyError::hotkeyConflict).what())));
+
+    apply(false, {KVMHotkey::option, KVMHotkey::left});
+    ASSERT_TRUE(controller->nimbleKVMID().has_value());
+    // Editing to the other plug-in's combination fails: the old Option + Left must not stay active.
+    apply(false, {KVMHotkey::command, KVMHotkey::left});
+    EXPECT_FALSE(controller->nimbleKVMID().has_value());
+    EXPECT_TRUE(registrations().empty());
+    EXPECT_EQ(controller->kvmHotkey(), (KVMHotkey{KVMHotkey::command, KVMHotkey::left}));
+    const auto before = fixture.vcpAPI->sets().size();
+    press(platform::key_flags::option);
+    EXPECT_EQ(fixture.vcpAPI->sets().size(), before);
+}
+
+TEST_F(KVMControllerTest, WithoutAHandleNothingIsWrittenButTheChoiceIsCommitted) {
+    controller->device = testing::deviceWithoutHandle("NK27QG");
+    apply(false, {KVMHotkey::option, KVMHotkey::left});
+    EXPECT_TRUE(fixture.vcpAPI->sets().empty());
+    EXPECT_TRUE(controller->nimbleKVMID().has_value());
+    EXPECT_EQ(controller->getKVMMode(), -1.0);
+}
+
+}  // namespace
+}  // namespace lumora::multimonitor

@@ -1,0 +1,201 @@
+#include "frames/multi_frame_controller.h"
+
+#include <gtest/gtest.h>
+
+#include "lumora/platform/sim/simulated_window_control.h"
+#include "recording_overlay_host.h"
+#include "tessaly_fixture.h"
+
+namespace lumora::multimonitor {
+namespace {
+
+using platform::WindowPoint;
+using platform::WindowSize;
+
+class MultiFrameControllerTest : public ::testing::Test {
+protected:
+    MultiFrameControllerTest() {
+        // A panel 25 high along the bottom: the work area is (0, 25, 1920, 1055) bottom-up.
+        useScreens({{"Main", 0, 0, 1920, 1080, 0, 0, 1920, 1055}});
+        window = windows->addApplication("com.example.editor", 42, {100, 100}, {800, 600});
+    }
+
+    void useScreens(std::vector<platform::ScreenGeometry> screens) {
+        screenSource = std::make_shared<platform::FixedScreenSource>(std::move(screens));
+        controller = std::make_shared<MultiFrameController>(services());
+    }
+
+    ControllerServices services() {
+        ControllerServices s = fixture.services();
+        s.windowControl = windows;
+        s.screenSource = screenSource;
+        s.overlayHost = overlay;
+        return s;
+    }
+
+    void drag(double x, double y) {
+        controller->onLeftMouseDragged({sdk::MouseEventType::leftMouseDragged, x, y});
+    }
+    void release(double x, double y) { controller->onLeftMouseUp({sdk::MouseEventType::leftMouseUp, x, y}); }
+    // A point of the overlay's target `index` in global coordinates.
+    std::pair<double, double> pointOf(std::size_t index) const {
+        const auto frame = *overlay->windowFrame(kFrameEventTitle);
+        const Rect rect = controller->overlayContent().geometry.targets.at(index).rect;
+        return {frame.x + rect.x + rect.width / 2, frame.y + rect.y + rect.height / 2};
+    }
+    std::size_t targetIndex(FrameEventType type, std::int64_t frameID, std::int64_t layout = 14,
+                            std::int64_t style = 0) const {
+        const auto targets = controller->overlayContent().geometry.targets;
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            const auto& t = targets[i];
+            if (t.type == type && t.frameID == frameID && t.layoutID == layout && t.layoutStyle == style)
+                return i;
+        }
+        ADD_FAILURE() << "no such target";
+        return 0;
+    }
+
+    testing::TessalyFixture fixture;
+    std::shared_ptr<platform::SimulatedWindowControl> windows =
+        std::make_shared<platform::SimulatedWindowControl>();
+    std::shared_ptr<testing::RecordingOverlayHost> overlay =
+        std::make_shared<testing::RecordingOverlayHost>();
+    std::shared_ptr<platform::FixedScreenSource> screenSource;
+    std::shared_ptr<MultiFrameController> controller;
+    platform::WindowHandle window = 0;
+};
+
+TEST_F(MultiFrameControllerTest, ConfigurationDrivesTheMouseRegistration) {
+    controller->setUserConfig(std::nullopt);
+    EXPECT_TRUE(fixture.host->mouseRegistrations().empty());
+    EXPECT_EQ(controller->selectedLayoutItems, (std::set<std::int64_t>{0, 1, 12}));
+    controller->tempIsMultiFrameEnable.set(true);
+    controller->applyUserConfig();  // unchanged: nothing
+    EXPECT_TRUE(fixture.host->mouseRegistrations().empty());
+    controller->isUserConfigChanged = true;
+    controller->applyUserConfig();
+    controller->tempIsMultiFrameEnable.set(false);
+    controller->isUserConfigChanged = true;
+    controller->applyUserConfig();
+    EXPECT_EQ(fixture.host->mouseRegistrations(), (std::vector<std::string>{"+Tessaly", "-Tessaly"}));
+}
+
+TEST_F(MultiFrameControllerTest, PressCases) {
+    struct Case {
+        const char* what;
+        std::string bundle;
+        WindowPoint start;
+        WindowPoint movedTo;
+        WindowSize resizedTo;
+        bool overlay;
+    };
+    const std::vector<Case> cases{
+        {"click without drag", "com.example.editor", {100, 100}, {100, 100}, {800, 600}, false},
+        {"title-bar drag", "com.example.editor", {100, 100}, {150, 120}, {800, 600}, true},
+        {"right or bottom edge", "com.example.editor", {100, 100}, {100, 100}, {900, 650}, false},
+        {"left or top edge", "com.example.editor", {100, 100}, {80, 90}, {820, 610}, false},
+        {"file manager", "com.apple.finder", {100, 100}, {150, 120}, {800, 600}, false},
+        {"the suite itself", "com.kavo.display.LumoraCenter", {100, 100}, {150, 120}, {800, 600}, false},
+        {"window at the origin", "com.example.editor", {0, 0}, {40, 30}, {800, 600}, true},
+    };
+    std::int64_t pid = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        overlay->windows.clear();
+        const auto w = windows->addApplication(c.bundle, ++pid, c.start, {800, 600});
+        controller->onLeftMouseDown();
+        windows->moveWindow(w, c.movedTo);
+        windows->resizeWindow(w, c.resizedTo);
+        drag(900, 500);
+        drag(905, 505);  // a further drag after a resize is ignored as well
+        EXPECT_EQ(overlay->windowFrame(kFrameEventTitle).has_value(), c.overlay);
+        release(1900, 1070);  // outside every target
+        EXPECT_TRUE(overlay->windows.empty()) << "mouse-up closes every overlay window";
+        EXPECT_EQ(windows->size(w), c.resizedTo) << "nothing moved";
+    }
+    EXPECT_TRUE(windows->callLog().empty());
+}
+
+TEST_F(MultiFrameControllerTest, MoveIntoRightHalfSendsParkPositionSize) {
+    controller->onLeftMouseDown();
+    controller->moveRunningApp(controller->screens().at(0), 2, 1);
+    EXPECT_EQ(windows->callLog(),
+              (std::vector<std::string>{"setSize(160,90)", "setPosition(960,0)", "setSize(960,1055)"}));
+    EXPECT_EQ(windows->position(window), (WindowPoint{960, 0}));
+}
+
+TEST_F(MultiFrameControllerTest, MendedMoves) {
+    controller->onLeftMouseDown();
+    const ScreenInfo screen = controller->screens().at(0);
+    controller->moveRunningApp(screen, 15, 0);
+    controller->moveRunningApp(screen, 2, 7);
+    EXPECT_TRUE(windows->callLog().empty()) << "an unknown layout or frame moves nothing";
+
+    windows->refuseSizes(true);
+    controller->moveRunningApp(screen, 2, 1);
+    windows->refuseSizes(false);
+    EXPECT_EQ(windows->position(window), (WindowPoint{100, 100}));
+    EXPECT_EQ(windows->size(window), (WindowSize{800, 600}));
+}
+
+TEST_F(MultiFrameControllerTest, OverlayPlacementAndLogs) {
+    useScreens(
+        {{"Main", 0, 0, 1920, 1080, 0, 0, 1920, 1080}, {"Second", 1920, 0, 1920, 1080, 1920, 0, 1920, 1080}});
+    controller->onLeftMouseDown();
+    windows->moveWindow(window, {120, 48});
+    drag(1000, 380);  // bottom-up (1000, 700)
+    ASSERT_TRUE(overlay->windowFrame(kFrameEventTitle).has_value());
+    // Bottom-up origin (665, 450): top-down y = 1080 - (450 + 250).
+    EXPECT_EQ(*overlay->windowFrame(kFrameEventTitle), (Rect{665, 380, 670, 250}));
+    EXPECT_TRUE(overlay->windowFrame("FrameID-1").has_value());
+    EXPECT_EQ(*overlay->windowFrame("FrameID-2"), (Rect{1950, 1080 - 30 - 269, 394, 269}));
+    EXPECT_TRUE(fixture.logger->contains(
+        "[Tessaly] bundleID: com.example.editor, position: (120.0, 48.0), previous: (100.0, 100.0)"));
+    EXPECT_TRUE(fixture.logger->contains(
+        "[Tessaly] startListening: Start Mouse Event Listening -  eventMonitorLeftMouseDown"));
+}
+
+TEST_F(MultiFrameControllerTest, HoverHighlightsOneTargetAndReleaseOverTheHiddenPanelDoesNothing) {
+    controller->onLeftMouseDown();
+    windows->moveWindow(window, {150, 120});
+    drag(900, 500);
+    ASSERT_TRUE(controller->isWindowCreated());
+    const std::size_t main1 = targetIndex(FrameEventType::main, 1);
+    auto [mx, my] = pointOf(main1);
+    drag(mx, my);
+    EXPECT_EQ(controller->highlightedTarget(), main1);
+    EXPECT_TRUE(overlay->windowFrame(kFrameMaskTitle).has_value());
+    // The panel is hidden: a layout target neither highlights nor acts on release.
+    const std::size_t layoutTarget = targetIndex(FrameEventType::layout, 0, 2, 1);
+    auto [lx, ly] = pointOf(layoutTarget);
+    drag(lx, ly);
+    EXPECT_EQ(controller->highlightedTarget(), std::nullopt);
+    EXPECT_FALSE(overlay->windowFrame(kFrameMaskTitle).has_value());
+    release(lx, ly);
+    EXPECT_TRUE(windows->callLog().empty());
+}
+
+TEST_F(MultiFrameControllerTest, ScriptedDragIntoScreenTwosRightHalf) {
+    useScreens(
+        {{"Left", 0, 0, 2560, 1440, 0, 0, 2560, 1440}, {"Right", 2560, 0, 2560, 1440, 2560, 0, 2560, 1440}});
+    controller->onLeftMouseDown();
+    windows->moveWindow(window, {300, 200});
+    drag(1200, 600);
+    ASSERT_TRUE(controller->isWindowCreated());
+    auto [sx, sy] = pointOf(targetIndex(FrameEventType::sub, 2));
+    drag(sx, sy);
+    EXPECT_TRUE(controller->isLayoutVisable.get());
+    EXPECT_EQ(controller->currentScreenID(), 2);
+    drag(sx, sy - 200);  // leave the strip
+    auto [lx, ly] = pointOf(targetIndex(FrameEventType::layout, 2, 2, 1));
+    drag(lx, ly);
+    EXPECT_EQ(*overlay->windowFrame(kFrameMaskTitle), (Rect{3840, 0, 1280, 1440}));
+    release(lx, ly);
+    EXPECT_EQ(windows->position(window), (WindowPoint{3840, 0}));
+    EXPECT_EQ(windows->size(window), (WindowSize{1280, 1440}));
+    EXPECT_TRUE(fixture.logger->contains("[Tessaly] ScreenID:2, Type: 2_1"));
+    EXPECT_TRUE(overlay->windows.empty());
+}
+
+}  // namespace
+}  // namespace lumora::multimonitor

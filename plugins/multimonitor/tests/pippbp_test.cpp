@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include "pippbp/pippbp_controller.h"
+#include "tessaly_fixture.h"
+
+namespace lumora::multimonitor {
+namespace {
+
+using testing::simulatedDevice;
+
+constexpr const char* kInputs = "vcp(60(0F 11 1A) F4(01 02 03))";
+
+std::string nameOf(Tavrin tavrin) { return tavrinNames().at(tavrin); }
+
+Tavrin named(const std::string& name) {
+    for (const auto& [tavrin, text] : tavrinNames()) {
+        if (text == name) return tavrin;
+    }
+    return kUnknownTavrin;
+}
+
+TEST(PIPPBPTables, ProductLineDetection) {
+    const std::vector<std::pair<const char*, ProductLine>> cases{
+        {"pro qk27", ProductLine::protable}, {"JN24NH", ProductLine::mainstream},
+        {"kr32u", ProductLine::velmor},      {"NK27QG", ProductLine::gaming},
+        {"QJ", ProductLine::protable},       {"XY27", ProductLine::unknown},
+        {"", ProductLine::unknown},
+    };
+    for (const auto& [name, line] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(productLineOfModel(name), line);
+    }
+}
+
+TEST(PIPPBPTables, ColourCodesByLine) {
+    struct Case {
+        ProductLine line;
+        std::int64_t code;
+        const char* name;
+    };
+    const std::vector<Case> cases{
+        {ProductLine::gaming, 2, "Scenery"},  {ProductLine::mainstream, 2, "Scenery"},
+        {ProductLine::gaming, 3, "sRGB"},     {ProductLine::protable, 3, "sRGB"},
+        {ProductLine::velmor, 5, "sRGB"},     {ProductLine::velmor, 2, "Unknown"},
+        {ProductLine::gaming, 9, "Unknown"},  {ProductLine::mainstream, 0, "Unknown"},
+        {ProductLine::unknown, 1, "Unknown"}, {ProductLine::velmor, 23, "User Mode 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(nameOf(tavrinFromVCPValue(c.line, c.code)), c.name);
+    }
+    EXPECT_EQ(vcpValueFromTavrin(ProductLine::gaming, named("Game")), -1);
+    EXPECT_EQ(vcpValueFromTavrin(ProductLine::velmor, kUnknownTavrin), -1);
+    EXPECT_EQ(vcpValueFromTavrin(ProductLine::unknown, named("sRGB")), -1);
+    EXPECT_EQ(vcpValueFromTavrin(ProductLine::velmor, named("Rec. 709")), 14);
+    EXPECT_EQ(tavrinNames().size(), 23u);
+    EXPECT_EQ(inputSourceNames().size(), 16u);
+    EXPECT_EQ(inputSourceCodes().size(), 15u);
+}
+
+class PIPPBPControllerTest : public ::testing::Test {
+protected:
+    void useMonitor(const std::string& name, std::map<std::uint8_t, platform::SimulatedVcpValue> vcp) {
+        std::tie(device, monitor) = simulatedDevice(name, kInputs, std::move(vcp));
+        controller->device = device;
+    }
+
+    testing::TessalyFixture fixture;
+    std::shared_ptr<PIPPBPController> controller = std::make_shared<PIPPBPController>(fixture.services());
+    sdk::LumoraDevicePtr device;
+    std::shared_ptr<platform::SimulatedMonitor> monitor;
+};
+
+TEST_F(PIPPBPControllerTest, ReadingsBecomeSelections) {
+    useMonitor("JN27", {{0xF4, {2, 3}}, {0xF5, {0x110F, 0xFFFF}}, {0xF6, {0x0104, 0xFFFF}}});
+    controller->loadDeviceSettings(kInputs);
+    EXPECT_EQ(controller->productLine(), ProductLine::mainstream);
+    EXPECT_EQ(controller->inputSourceSettings, (InputSourceSettings{0, 1}));
+    EXPECT_EQ(inputSourceNames().at(controller->supportInputSource()[0]), "DisplayPort 1");
+    EXPECT_EQ(inputSourceNames().at(controller->supportInputSource()[1]), "HDMI 1");
+    EXPECT_EQ(controller->tavrinSettings, (TavrinSettings{0, 2}));  // Standard (4) and Theater (1)
+    EXPECT_EQ(controller->selectedItem, 1);
+    EXPECT_TRUE(fixture.logger->contains("[Tessaly] product line: Mainstream"));
+
+    // A zero byte for window B and a mode of 0: indices kept, no item even when the file holds one.
+    monitor->setVcp(0xF5, {0x000F, 0xFFFF});
+    monitor->setVcp(0xF4, {0, 3});
+    controller->userConfig = PIPPBP{true, 2};
+    controller->loadDeviceSettings(kInputs);
+    EXPECT_EQ(controller->inputSourceSettings, (InputSourceSettings{0, 1}));
+    EXPECT_EQ(controller->selectedItem, -1);
+    EXPECT_TRUE(controller->isPIPPBPEnable);
+
+    // A failed read keeps the file's item.
+    monitor->failNextReads(1000);
+    controller->loadDeviceSettings(kInputs);
+    EXPECT_EQ(controller->selectedItem, 2);
+}
+
+TEST_F(PIPPBPControllerTest, VelmorColoursRoundTrip) {
+    useMonitor("KR32U", {{0xF6, {0x0E05, 0xFFFF}}});
+    controller->loadDeviceSettings(kInputs);
+    const auto& list = controller->tavrinType()->tavrin;
+    EXPECT_EQ(nameOf(list[controller->tavrinSettings.typeAIndex]), "sRGB");
+    EXPECT_EQ(nameOf(list[controller->tavrinSettings.typeBIndex]), "Rec. 709");
+    controller->isPIPPBPEnable = true;
+    controller->selectedItem = 0;
+    EXPECT_EQ(controller->plannedWrites().back(), (PIPPBPWrite{sdk::vcp::kPIPPBPColorSetting, 0x0E05}));
+}
+
+TEST_F(PIPPBPControllerTest, ApplyWritesModeInputsColoursInOrder) {
+    useMonitor("NK27QG", {{0xF4, {0, 3}}, {0xF5, {0, 0xFFFF}}, {0xF6, {0, 0xFFFF}}});
+    controller->loadDeviceSettings(kInputs);
+    controller->tempIsPIPPBPEnable.set(true);
+    controller->tempSelectedItem.set(2);
+    controller->tempInputSourceSettings.set({0, 1});  // "0F" and "11"
+    const auto& list = controller->tavrinType()->tavrin;
+    auto indexOf = [&list](const char* name) {
+        return static_cast<std::int64_t>(std::find(list.begin(), list.end(), named(name)) - list.begin());
+    };
+    controller->tempTavrinSettings.set({indexOf("FPS"), indexOf("MOBA")});
+    controller->isUserConfigChanged = true;
+    controller->applyUserConfig();
+    EXPECT_TRUE(fixture.vcpAPI->sets().empty()) << "the writes wait for the monitor queue";
+    fixture.drain();
+    EXPECT_EQ(fixture.vcpAPI->sets(), (std::vector<std::pair<std::uint8_t, std::uint32_t>>{
+                                          {0xF4, 3}, {0xF5, 0x110F}, {0xF6, 0x0807}}));
+    EXPECT_EQ(monitor->vcp(0xF5)->current, 0x110F);
+    EXPECT_FALSE(controller->isUserConfigChanged);
+}
+
+TEST_F(PIPPBPControllerTest, ApplyEdgeCases) {
+    useMonitor("XY27", {{0xF4, {0, 3}}});
+    controller->loadDeviceSettings(kInputs);
+    struct Case {
+        bool enable;
+        std::int64_t item;
+        std::vector<PIPPBPWrite> writes;
+    };
+    const std::vector<Case> cases{
+        {true, -1, {{0xF4, 0}}},
+        {false, 2, {{0xF4, 0}}},
+        {true, 0, {{0xF4, 1}, {0xF5, 0x0F0F}}},  // the unknown line has no colours: no 0xF6
+    };
+    for (const auto& c : cases) {
+        controller->isPIPPBPEnable = c.enable;
+        controller->selectedItem = c.item;
+        EXPECT_EQ(controller->plannedWrites(), c.writes);
+    }
+    controller->isPIPPBPEnable = false;
+    controller->tempIsPIPPBPEnable.set(true);
+    controller->applyUserConfig();  // nothing changed: nothing committed or written
+    fixture.drain();
+    EXPECT_TRUE(fixture.vcpAPI->sets().empty());
+    EXPECT_FALSE(controller->isPIPPBPEnable);
+}
+
+TEST_F(PIPPBPControllerTest, OptionsAndConfirm) {
+    useMonitor("NK27QG", {});
+    controller->loadDeviceSettings(kInputs);
+    controller->tempTavrinSettings.set({3, -1});
+    for (bool windowB : {false, true}) {
+        const auto options = controller->updateTavrinOptions(windowB);
+        ASSERT_EQ(options.size(), 8u);
+        EXPECT_TRUE(options[0].isSelected());
+        EXPECT_EQ(std::count_if(options.begin(), options.end(), [](const auto& o) { return o.isSelected(); }),
+                  1);
+        EXPECT_EQ(options[0].title(), "RTS/RGB");
+        EXPECT_EQ(options[0].deviceType(), 1);
+    }
+    controller->tempTavrinSettings.set({3, 5});
+    auto options = controller->updateTavrinOptions(true);
+    EXPECT_TRUE(options[5].isSelected());
+
+    controller->tavrinOptionsA.set(controller->updateTavrinOptions(false));
+    controller->tavrinOptionsB.set(options);
+    auto inputs = controller->updateInputSourceOptions(false);
+    inputs[0].setIsSelected(false);
+    inputs[2].setIsSelected(true);
+    controller->inpuSourceOptionsA.set(inputs);
+    controller->inpuSourceOptionsB.set({});
+    controller->confirmSettings();
+    EXPECT_EQ(controller->tempTavrinSettings.get(), (TavrinSettings{3, 5}));
+    EXPECT_EQ(controller->tempInputSourceSettings.get().typeAIndex, 2);
+    EXPECT_EQ(controller->tempInputSourceSettings.get().typeBIndex, -1);
+    EXPECT_TRUE(controller->isUserConfigChanged);
+
+    controller->device = testing::deviceWithoutHandle("XY27");
+    controller->loadDeviceSettings(std::nullopt);
+    EXPECT_TRUE(controller->updateTavrinOptions(false).empty());
+    EXPECT_TRUE(controller->updateInputSourceOptions(false).empty());
+}
+
+TEST_F(PIPPBPControllerTest, AsyncLoadReadsUnderTheBusyOverlay) {
+    useMonitor("NK27QG", {{0xF4, {3, 3}}});
+    bool done = false;
+    controller->loadDeviceSettingsAsync(kInputs, [&done] { done = true; });
+    EXPECT_EQ(fixture.host->busyViews(), std::vector<bool>{true});
+    EXPECT_FALSE(done);
+    fixture.drain();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(controller->selectedItem, 2);
+    EXPECT_EQ(fixture.host->busyViews(), (std::vector<bool>{true, false}));
+
+    // Another monitor set before the reads come back: dropped, overlay still hidden.
+    controller->loadDeviceSettingsAsync(kInputs, [] { FAIL() << "a stale reading was applied"; });
+    controller->device = testing::deviceWithoutHandle("XY27");
+    fixture.drain();
+    EXPECT_EQ(fixture.host->busyViews(), (std::vector<bool>{true, false, true, false}));
+}
+
+}  // namespace
+}  // namespace lumora::multimonitor
