@@ -1,0 +1,190 @@
+#include "lumora/glassesdevice/veyra_device.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <numbers>
+
+#include "lumora/glassesdevice/c_interface.h"
+#include "lumora/platform/sim/simulated_hid_service.h"
+#include "recording_writer.h"
+#include "service_fixture.h"
+
+namespace lumora::glassesdevice {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::outputReport;
+
+// The service without its HID thread: the test posts the monitor's and the decoder's notifications
+// itself, on its own thread, with the clock in hand.
+class VeyraDeviceTest : public testing::ServiceFixture {
+protected:
+    void sample(Vector3f accel = {0, 0, -9.8f}, Vector3f gyro = {0, 30000, 0}, Vector3f mag = {0.6f, 0, 0.4f},
+                float pSensor = 1.5f) {
+        service.notificationCenter().post(
+            notifications::IMUDataNotification, {},
+            {{"imuData", IMUData{accel, gyro}}, {"magData", MagnetometerData{mag}}, {"pSensor", pSensor}});
+    }
+};
+
+TEST_F(VeyraDeviceTest, RateLimitDropsEarlySamplesWithoutMovingTheLastUpdate) {
+    attach(1);
+    ASSERT_TRUE(service.connect());
+    clock.advance(14ms);
+    sample();
+    ASSERT_EQ(service.fusionSteps(), 1u);
+    clock.advance(10ms);
+    sample();
+    EXPECT_EQ(service.fusionSteps(), 1u);
+    clock.advance(4ms);
+    sample();
+    ASSERT_EQ(service.fusionSteps(), 2u);
+    EXPECT_NEAR(service.lastFusionInput()->deltaTime, 0.014, 1e-9);
+    EXPECT_EQ(service.pSensorValue(), 1.5f);
+}
+
+TEST_F(VeyraDeviceTest, AxesAndUnitsAreRemappedForTheFusion) {
+    attach(1);
+    ASSERT_TRUE(service.connect());
+    struct Case {
+        Vector3f accel, gyro, mag;
+        std::array<double, 3> fusedAccel, fusedGyro, fusedMag;
+    };
+    const double degree = std::numbers::pi / 180.0;
+    const Case cases[] = {
+        {{1, 2, 3}, {1000, 0, 0}, {1, 2, 3}, {-1, -2, -3}, {degree, 0, 0}, {2, 3, -1}},
+        {{0, 0, -9.5f}, {0, 0, 1000}, {0, 0, 0}, {0, 0, 9.5}, {0, -degree, 0}, {0, 0, 0}},
+        {{0, 0, -9.5f}, {0, 1000, 0}, {0, 0, 0}, {0, 0, 9.5}, {0, 0, degree}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        clock.advance(20ms);
+        sample(c.accel, c.gyro, c.mag);
+        const auto input = service.lastFusionInput();
+        ASSERT_TRUE(input);
+        for (int i = 0; i < 3; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            EXPECT_NEAR(input->accel[k], c.fusedAccel[k], 1e-6) << i;
+            EXPECT_NEAR(input->gyro[k], c.fusedGyro[k], 1e-12) << i;
+            EXPECT_NEAR(input->mag[k], c.fusedMag[k], 1e-6) << i;
+        }
+    }
+}
+
+TEST_F(VeyraDeviceTest, ConnectSendsVersionRequestAndTouchModeAgainAfterDisconnect) {
+    attach(1);
+    ASSERT_TRUE(service.connect());
+    const std::vector<std::vector<std::uint8_t>> atConnect{outputReport({0x00, 0x02}),
+                                                           outputReport({0x00, 0x1B, 0x01})};
+    EXPECT_EQ(writer.reports(), atConnect);
+    EXPECT_TRUE(service.connect());  // already connected: nothing new
+    EXPECT_EQ(writer.reports(), atConnect);
+    service.disconnect();
+    EXPECT_FALSE(service.isConnected());
+    ASSERT_TRUE(service.connect());
+    EXPECT_EQ(writer.reports().size(), 4u);
+    EXPECT_EQ(writer.reports()[2], atConnect[0]);
+    EXPECT_EQ(writer.reports()[3], atConnect[1]);
+}
+
+TEST_F(VeyraDeviceTest, RemovalEndsOnlyTheConnectedDevicesConnection) {
+    attach(1);
+    attach(2);
+    ASSERT_TRUE(service.connect());
+    remove(2);
+    EXPECT_TRUE(service.isConnected());
+    EXPECT_EQ(service.devicesDesc().ids, (std::vector<std::int32_t>{1}));
+    remove(1);
+    EXPECT_FALSE(service.isConnected());
+    EXPECT_EQ(removedIds(), (std::vector<std::int32_t>{2, 1}));
+    remove(9);  // never listed: still reported
+    EXPECT_EQ(removedIds().back(), 9);
+}
+
+TEST_F(VeyraDeviceTest, ConnectTakesTheFirstAttached) {
+    attach(7);
+    attach(3);
+    ASSERT_TRUE(service.connect());
+    writer.clear();
+    remove(3);
+    EXPECT_TRUE(service.isConnected());
+    remove(7);
+    EXPECT_FALSE(service.isConnected());
+}
+
+TEST_F(VeyraDeviceTest, StopClearsTheListSoNoStaleDeviceConnects) {
+    attach(1);
+    service.stopService();
+    EXPECT_TRUE(service.devicesDesc().ids.empty());
+    service.startService();
+    EXPECT_FALSE(service.connect());
+    service.stopService();
+}
+
+TEST_F(VeyraDeviceTest, LongGapRestartsTheFusion) {
+    attach(1);
+    ASSERT_TRUE(service.connect());
+    clock.advance(20ms);
+    sample();
+    clock.advance(20ms);
+    sample({0, 0, -9.8f}, {0, 30000, 0});
+    EXPECT_FALSE(service.fusionRestartedLastStep());
+    const EulerAngle turned = service.getEuler();
+    EXPECT_GT(turned.yaw, 0.0);
+    clock.advance(2s);
+    sample({0, 0, -9.8f}, {0, 30000, 0});
+    EXPECT_TRUE(service.fusionRestartedLastStep());
+    // Restarted from this sample: the 2 s at 30°/s are not integrated into the yaw.
+    EXPECT_LT(std::abs(service.getEuler().yaw), 1.0);
+}
+
+TEST_F(VeyraDeviceTest, DisplayModeAndFrequency) {
+    service.setDisplayMode(1);  // not connected: nothing at all
+    EXPECT_EQ(service.updateInterval(), VeyraDevice::kDefaultInterval);
+    attach(1);
+    ASSERT_TRUE(service.connect());
+    writer.clear();
+    service.setDisplayMode(1);
+    EXPECT_EQ(service.updateInterval(), VeyraDevice::kSlowModeInterval);
+    service.setDisplayMode(7);
+    EXPECT_EQ(service.updateInterval(), VeyraDevice::kDefaultInterval);
+    EXPECT_EQ(writer.reports(), (std::vector<std::vector<std::uint8_t>>{outputReport({0x08, 0x01})}));
+    service.setBrightness(0);
+    service.setBrightness(200);
+    EXPECT_EQ(writer.reports()[1], outputReport({0x07, 0x01}));
+    EXPECT_EQ(writer.reports()[2], outputReport({0x07, 0x0A}));
+
+    service.setUpdateRate(-5);
+    EXPECT_EQ(service.updateInterval(), VeyraDevice::kDefaultInterval);
+    service.setUpdateRate(0);
+    EXPECT_EQ(service.updateInterval(), 0.0);
+    const auto before = service.fusionSteps();
+    sample();
+    sample();
+    EXPECT_EQ(service.fusionSteps(), before + 2);
+}
+
+void sleepCallback() {}
+void wakeCallback() {}
+
+TEST_F(VeyraDeviceTest, SleepAndWakeFillTheirOwnSlots) {
+    service.SetSystemSleepCallback(&sleepCallback);
+    service.SetSystemWakeCallback(&wakeCallback);
+    EXPECT_EQ(service.sleepCallback(), &sleepCallback);
+    EXPECT_EQ(service.wakeCallback(), &wakeCallback);
+}
+
+TEST(EulerText, CompactJsonOrUnknownErrorForAnAngleThatIsNotFinite) {
+    char* text = capi::eulerText({1.5, -2, 0});
+    const auto parsed = nlohmann::json::parse(text);
+    std::free(text);
+    EXPECT_EQ(parsed, (nlohmann::json{{"roll", 1.5}, {"pitch", -2.0}, {"yaw", 0.0}}));
+    text = capi::eulerText({std::nan(""), 0, 0});
+    EXPECT_STREQ(text, "unknown error");
+    std::free(text);
+}
+
+}  // namespace
+}  // namespace lumora::glassesdevice

@@ -1,0 +1,321 @@
+#include "lumora/glassesdevice/veyra_device.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <random>
+
+#include "lumora/glassesdevice/simulated_glasses.h"
+
+namespace lumora::glassesdevice {
+namespace {
+
+void printLine(const char* line) {
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+std::string randomIdentifier() {
+    static std::mutex mutex;
+    static std::mt19937_64 random{std::random_device{}()};
+    std::lock_guard lock(mutex);
+    char text[37];
+    const std::uint64_t a = random(), b = random();
+    std::snprintf(text, sizeof text, "%08x-%04x-4%03x-%04x-%012llx", static_cast<unsigned>(a >> 32),
+                  static_cast<unsigned>((a >> 16) & 0xFFFF), static_cast<unsigned>(a & 0xFFF),
+                  static_cast<unsigned>(0x8000 | ((b >> 48) & 0x3FFF)),
+                  static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFull));
+    return text;
+}
+
+template <typename T>
+const T* entry(const UserInfo& info, const char* key) {
+    const auto found = info.find(key);
+    return found == info.end() ? nullptr : std::any_cast<T>(&found->second);
+}
+
+}  // namespace
+
+VeyraDevice::VeyraDevice(std::unique_ptr<HIDBackend> backend, ReportWriter& writer,
+                         const platform::Clock& clock, std::vector<HIDMonitorData> matching)
+    : backend_(std::move(backend)),
+      writer_(writer),
+      clock_(clock),
+      rfDeviceMonitor_(std::move(matching), 64, center_),
+      lastUpdate_(clock.monotonicNow()) {
+    auto observe = [this](std::string_view name, void (VeyraDevice::*handler)(const Notification&)) {
+        observers_.emplace_back(center_, center_.addObserver(name, [this, handler](const Notification& n) {
+            (this->*handler)(n);
+        }));
+    };
+    observe(notifications::HIDDeviceConnected, &VeyraDevice::usbConnected);
+    observe(notifications::HIDDeviceDisconnected, &VeyraDevice::usbDisconnected);
+    observe(notifications::TouchBarNotification, &VeyraDevice::touchBarEvent);
+    observe(notifications::IMUDataNotification, &VeyraDevice::imuReadData);
+    observe(notifications::MagnetometerDataNotification, &VeyraDevice::magnetometerReadData);
+    observe(notifications::PSensorNotification, &VeyraDevice::pSensorReadData);
+}
+
+VeyraDevice::~VeyraDevice() {
+    stopService();
+    observers_.clear();
+}
+
+VeyraDevice& VeyraDevice::shared() {
+    // Never destroyed: the host may call in from its own threads until the process ends.
+    static VeyraDevice* const instance = [] {
+        static SerialReportWriter writer;
+        std::unique_ptr<HIDBackend> backend;
+        if (const auto definition = SimulatedGlasses::definitionFromEnvironment()) {
+            backend = std::make_unique<SimulatedGlassesBackend>(*definition, platform::systemClock());
+        } else {
+            backend = std::make_unique<HidrawBackend>();
+        }
+        return new VeyraDevice(std::move(backend), writer, platform::systemClock());
+    }();
+    return *instance;
+}
+
+DeviceList VeyraDevice::devicesDesc() const {
+    std::lock_guard lock(state_);
+    DeviceList list;
+    for (const Device& device : devices_) list.ids.push_back(device.deviceInfo.id);
+    return list;
+}
+
+EulerAngle VeyraDevice::getEuler() const {
+    std::lock_guard lock(state_);
+    return eulerAngle_;
+}
+
+void VeyraDevice::startService() {
+    {
+        std::lock_guard lock(state_);
+        IsInit_ = true;
+    }
+    std::lock_guard lifecycle(lifecycle_);
+    if (rfDeviceDaemon_) return;
+    const auto service = backend_->open(rfDeviceMonitor_.queue());
+    rfDeviceMonitor_.begin(service);
+    rfDeviceDaemon_.emplace([this, service] {
+        rfDeviceMonitor_.run(service);
+        backend_->close();
+    });
+}
+
+void VeyraDevice::stopService() {
+    std::optional<ARDeviceManager> dropped;
+    {
+        std::lock_guard lock(state_);
+        isConnected_ = false;
+        dropped = std::move(deviceManager_);
+        deviceManager_.reset();
+        // The entries belong to the monitor's run that is ending; the next start lists the devices
+        // still plugged in afresh, so nothing stale is left to connect to.
+        devices_.clear();
+    }
+    std::optional<std::thread> thread;
+    {
+        std::lock_guard lifecycle(lifecycle_);
+        if (!rfDeviceDaemon_) return;
+        thread = std::move(rfDeviceDaemon_);
+        rfDeviceDaemon_.reset();
+    }
+    rfDeviceMonitor_.stop();
+    if (thread->get_id() == std::this_thread::get_id()) {
+        thread->detach();  // called from a host callback on the HID thread: it ends when the callback returns
+    } else {
+        thread->join();
+    }
+}
+
+bool VeyraDevice::connect() {
+    std::lock_guard lock(state_);
+    if (devices_.empty()) return false;
+    if (deviceManager_) return true;
+    const Device& first = devices_.front();
+    deviceManager_.emplace(ARDevice::create(first.deviceInfo, center_, writer_, clock_));
+    deviceManager_->setTouchBarDirect(false);
+    connectedDevice_ = first;
+    isConnected_ = true;
+    return true;
+}
+
+void VeyraDevice::disconnect() {
+    std::optional<ARDeviceManager> dropped;
+    std::lock_guard lock(state_);
+    isConnected_ = false;
+    dropped = std::move(deviceManager_);
+    deviceManager_.reset();
+}
+
+void VeyraDevice::setBrightness(std::uint8_t level) {
+    std::lock_guard lock(state_);
+    if (deviceManager_) deviceManager_->setScreenBrightness(level);
+}
+
+void VeyraDevice::setDisplayMode(std::uint8_t mode) {
+    std::lock_guard lock(state_);
+    if (!deviceManager_) return;
+    deviceManager_->setDisplayMode(mode);
+    updateFreq_ = (mode == 0 || mode == 1) ? kSlowModeInterval : kDefaultInterval;
+}
+
+void VeyraDevice::setTouchBarDirect(bool enable) {
+    std::lock_guard lock(state_);
+    if (deviceManager_) deviceManager_->setTouchBarDirect(enable);
+}
+
+void VeyraDevice::setUpdateRate(std::int64_t rate) {
+    std::lock_guard lock(state_);
+    if (rate > 0) {
+        updateFreq_ = 1.0 / static_cast<double>(rate);
+    } else if (rate == 0) {
+        updateFreq_ = 0.0;
+    }
+}
+
+void VeyraDevice::SetMovingAverageFactor(double factor) {
+    std::lock_guard lock(state_);
+    movingAverageFactor_ = factor;
+}
+
+float VeyraDevice::pSensorValue() const {
+    std::lock_guard lock(state_);
+    return pSensor_;
+}
+
+bool VeyraDevice::isConnected() const {
+    std::lock_guard lock(state_);
+    return isConnected_;
+}
+
+bool VeyraDevice::hidThreadRunning() const {
+    std::lock_guard lifecycle(lifecycle_);
+    return rfDeviceDaemon_.has_value();
+}
+
+double VeyraDevice::updateInterval() const {
+    std::lock_guard lock(state_);
+    return updateFreq_;
+}
+
+std::optional<SensorFusionInput> VeyraDevice::lastFusionInput() const {
+    std::lock_guard lock(state_);
+    return lastFusionInput_;
+}
+
+std::uint64_t VeyraDevice::fusionSteps() const {
+    std::lock_guard lock(state_);
+    return fusionSteps_;
+}
+
+bool VeyraDevice::fusionRestartedLastStep() const {
+    std::lock_guard lock(state_);
+    return fusionRestarted_;
+}
+
+void VeyraDevice::sleepNotification() {
+    stopService();
+    if (const auto callback = systemSleep_.load()) callback();
+}
+
+void VeyraDevice::wakeNotification() {
+    startService();
+    if (const auto callback = systemWake_.load()) callback();
+}
+
+void VeyraDevice::usbConnected(const Notification& notification) {
+    printLine("[Veyra][Native]Device Connected");
+    const auto* object = std::any_cast<UserInfo>(&notification.object);
+    const HIDDevice* device = object ? entry<HIDDevice>(*object, "device") : nullptr;
+    if (!device) return;
+    {
+        std::lock_guard lock(state_);
+        devices_.push_back({randomIdentifier(), device->name, *device});
+    }
+    if (const auto callback = connectedEvent_.load()) callback(device->id);
+}
+
+void VeyraDevice::usbDisconnected(const Notification& notification) {
+    printLine("[Veyra][Native]Device Removed");
+    const auto* object = std::any_cast<UserInfo>(&notification.object);
+    const std::int32_t* id = object ? entry<std::int32_t>(*object, "id") : nullptr;
+    if (!id) return;
+    std::optional<ARDeviceManager> dropped;
+    {
+        std::lock_guard lock(state_);
+        if (deviceManager_) {
+            const auto info = deviceManager_->getDeviceInfo();
+            if (info && info->hidDevice.id == *id) {
+                isConnected_ = false;
+                dropped = std::move(deviceManager_);
+                deviceManager_.reset();
+            }
+        }
+        const auto found = std::find_if(devices_.begin(), devices_.end(),
+                                        [id](const Device& d) { return d.deviceInfo.id == *id; });
+        if (found != devices_.end()) devices_.erase(found);
+    }
+    if (const auto callback = disconnectedEvent_.load()) callback(*id);
+}
+
+void VeyraDevice::imuReadData(const Notification& notification) {
+    const auto* imu = entry<IMUData>(notification.userInfo, "imuData");
+    const auto* mag = entry<MagnetometerData>(notification.userInfo, "magData");
+    const auto* pSensor = entry<float>(notification.userInfo, "pSensor");
+    if (!imu || !mag || !pSensor) return;
+    std::lock_guard lock(state_);
+    const auto now = clock_.monotonicNow();
+    const double interval = std::chrono::duration<double>(now - lastUpdate_).count();
+    if (updateFreq_ > interval) return;
+    lastUpdate_ = now;
+    if (!deviceManager_ || !isConnected_) return;
+    pSensor_ = *pSensor;
+    constexpr double kRadiansPerMilliDegree = std::numbers::pi / 180.0 / 1000.0;
+    const Vector3f& a = imu->acceleration;
+    const Vector3f& g = imu->gyroscope;
+    const Vector3f& m = mag->magneticField;
+    const SensorFusionInput input{
+        {-double{a.x}, -double{a.y}, -double{a.z}},
+        {double{g.x} * kRadiansPerMilliDegree, -double{g.z} * kRadiansPerMilliDegree,
+         double{g.y} * kRadiansPerMilliDegree},
+        {double{m.y}, double{m.z}, -double{m.x}},
+        interval,
+    };
+    fusionRestarted_ = interval > kMaxFusionGap;
+    if (fusionRestarted_) ekfFusion_.reset();
+    ekfFusion_.update(input);
+    lastFusionInput_ = input;
+    ++fusionSteps_;
+    eulerAngle_ = ekfFusion_.eulerAngle;
+}
+
+void VeyraDevice::touchBarEvent(const Notification& notification) {
+    const auto* event = entry<TouchBarEvent>(notification.userInfo, "touchBarEvent");
+    if (!event) return;
+    {
+        std::lock_guard lock(state_);
+        if (!deviceManager_) return;
+    }
+    const auto raw = static_cast<std::int32_t>(event->touchBarEventType);
+    std::printf("%d\n", raw);
+    std::fflush(stdout);
+    if (const auto callback = touchEvent_.load()) callback(raw);
+}
+
+void VeyraDevice::magnetometerReadData(const Notification& notification) {
+    const auto* data = entry<MagnetometerData>(notification.userInfo, "magnetometerData");
+    std::lock_guard lock(state_);
+    if (data && deviceManager_) magnetoData_ = *data;
+}
+
+void VeyraDevice::pSensorReadData(const Notification& notification) {
+    if (const auto* value = entry<float>(notification.userInfo, "pSensorData")) {
+        std::printf("pSensor: %g\n", static_cast<double>(*value));
+        std::fflush(stdout);
+    }
+}
+
+}  // namespace lumora::glassesdevice
