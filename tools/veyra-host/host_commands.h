@@ -9,5 +9,6 @@ namespace lumora::veyrahost {
 int runCapture(const std::vector<std::string>& arguments);
 int runServices(const std::vector<std::string>& arguments);
 int runMonitor(const std::vector<std::string>& arguments);
+int runGlasses(const std::vector<std::string>& arguments);
 
 }  // namespace lumora::veyrahost

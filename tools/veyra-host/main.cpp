@@ -22,6 +22,8 @@ const Command kCommands[] = {
      &lumora::veyrahost::runServices},
     {"-monitor", "-monitor N [--simulate]   relay the plug-in's messages until \"Quit\" or SIGTERM",
      &lumora::veyrahost::runMonitor},
+    {"glasses", "glasses [--seconds S] [--simulate]  connect the first glasses and print their orientation",
+     &lumora::veyrahost::runGlasses},
 };
 
 void printHelp() {
@@ -29,7 +31,8 @@ void printHelp() {
         "usage: veyra-host COMMAND [ARGUMENTS]\n\n"
         "A stand-in for the glasses' host application: loads the bundles from Plugins/ beside it.\n"
         "--simulate uses the simulated screens beside the program unless LUMORA_SIM_SCREENS names a\n"
-        "screen set.\n\ncommands:\n");
+        "screen set, and the simulated glasses beside it unless LUMORA_SIM_GLASSES names a definition.\n"
+        "\ncommands:\n");
     for (const auto& command : kCommands) {
         std::printf("  %s\n", command.usage);
     }
