@@ -109,7 +109,7 @@ DisplayList DisplayList::of(std::vector<std::uint32_t> displays) {
 std::optional<WindowProperty::Frame> WindowProperty::Frame::fromRect(double width, double height) {
     // 2^63 is exactly representable; every finite double below it truncates into the signed range.
     constexpr double kLimit = 9223372036854775808.0;
-    auto fits = [kLimit](double side) { return std::isfinite(side) && side >= -kLimit && side < kLimit; };
+    auto fits = [](double side) { return std::isfinite(side) && side >= -kLimit && side < kLimit; };
     if (!fits(width) || !fits(height)) {
         return std::nullopt;
     }
