@@ -1,0 +1,181 @@
+#include "pages/multi_screen_page_model.h"
+
+#include <algorithm>
+
+namespace lumora::multimonitor {
+
+namespace {
+
+std::string setText(const std::set<std::int64_t>& items) {
+    std::string text = "[";
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        text += (it == items.begin() ? "" : ", ") + std::to_string(*it);
+    }
+    return text + "]";
+}
+
+}  // namespace
+
+MultiScreenPageModel::MultiScreenPageModel(std::shared_ptr<MultiScreenController> controller,
+                                           AlertPresenter alert)
+    : controller_(std::move(controller)), alert_(std::move(alert)) {}
+
+std::vector<MultiScreenMode> MultiScreenPageModel::visibleTabs() const {
+    std::vector<MultiScreenMode> tabs;
+    if (controller_->isMultiFrameSuppoted.get()) tabs.push_back(MultiScreenMode::multiFrame);
+    if (controller_->isPIPPBPSupported.get()) tabs.push_back(MultiScreenMode::pippbp);
+    if (controller_->isKVMSupported.get()) tabs.push_back(MultiScreenMode::kvm);
+    return tabs;
+}
+
+void MultiScreenPageModel::pageShown() {
+    if (shown_) {
+        deactivate(selectedMode_);
+    }
+    shown_ = true;
+    controller_->refreshCapabilities();
+    activate(selectedMode_);
+}
+
+void MultiScreenPageModel::pageHidden() {
+    if (shown_) {
+        deactivate(selectedMode_);
+        shown_ = false;
+    }
+}
+
+void MultiScreenPageModel::select(MultiScreenMode mode) {
+    if (mode == selectedMode_) {
+        return;
+    }
+    deactivate(selectedMode_);
+    selectedMode_ = mode;
+    activate(mode);
+}
+
+bool MultiScreenPageModel::apply() {
+    if (!controller_->saveUserConfig()) {
+        return false;  // "Apply" stays enabled: nothing was saved
+    }
+    controller_->isUserConfigChanged.set(false);
+    return true;
+}
+
+void MultiScreenPageModel::activate(MultiScreenMode mode) {
+    switch (mode) {
+        case MultiScreenMode::multiFrame: {
+            auto& frames = *controller_->multiFrameController;
+            frames.tempIsMultiFrameEnable.set(frames.isMultiFrameEnable);
+            frames.tempSelectedLayoutItems.set(frames.selectedLayoutItems);
+            break;
+        }
+        case MultiScreenMode::pippbp: {
+            auto pip = controller_->pippbpController;
+            pip->loadDeviceSettingsAsync(controller_->deviceCapabilities, [pip] {
+                pip->tempIsPIPPBPEnable.set(pip->isPIPPBPEnable);
+                pip->tempSelectedItem.set(pip->selectedItem);
+                pip->tempInputSourceSettings.set(pip->inputSourceSettings);
+                pip->tempTavrinSettings.set(pip->tavrinSettings);
+            });
+            break;
+        }
+        case MultiScreenMode::kvm: {
+            auto& kvm = *controller_->kvmController;
+            // A monitor without automatic switching never gets it, whatever a file written for another
+            // monitor says: "Apply" would otherwise write 0xF3 = 1 and drop the hotkey.
+            kvm.tempIsKVMEnable.set(kvm.isKVMEnable() && controller_->kvmSupportNimbleKVM);
+            kvm.tempHotkey.set(kvm.kvmHotkey());
+            break;
+        }
+    }
+}
+
+void MultiScreenPageModel::deactivate(MultiScreenMode mode) {
+    switch (mode) {
+        case MultiScreenMode::multiFrame:
+            controller_->multiFrameController->isUserConfigChanged = false;
+            break;
+        case MultiScreenMode::pippbp:
+            controller_->pippbpController->isUserConfigChanged = false;
+            break;
+        case MultiScreenMode::kvm:
+            controller_->kvmController->isUserConfigChanged = false;
+            break;
+    }
+    controller_->isUserConfigChanged.set(false);
+}
+
+void MultiScreenPageModel::markChanged(bool& controllerFlag) {
+    controllerFlag = true;
+    controller_->isUserConfigChanged.set(true);
+}
+
+bool MultiScreenPageModel::isNimbleSwitchOn() const {
+    return controller_->kvmSupportNimbleKVM && controller_->kvmController->tempIsKVMEnable.get();
+}
+
+void MultiScreenPageModel::toggleNimbleKVM() {
+    if (!controller_->kvmSupportNimbleKVM) {
+        return;  // the switch is disabled
+    }
+    auto& kvm = *controller_->kvmController;
+    kvm.tempIsKVMEnable.set(!kvm.tempIsKVMEnable.get());
+    markChanged(kvm.isUserConfigChanged);
+}
+
+void MultiScreenPageModel::clickHotkeyKey(KVMHotkey key) {
+    auto& kvm = *controller_->kvmController;
+    kvm.tempHotkey.set(toggleHotkey(kvm.tempHotkey.get(), key));
+    markChanged(kvm.isUserConfigChanged);
+}
+
+std::string MultiScreenPageModel::hotkeyText() const {
+    return "Switch Hotkey\xEF\xBC\x9A" + controller_->kvmController->tempHotkey.get().description();
+}
+
+void MultiScreenPageModel::toggleMultiFrameEnable() {
+    auto& frames = *controller_->multiFrameController;
+    frames.tempIsMultiFrameEnable.set(!frames.tempIsMultiFrameEnable.get());
+    markChanged(frames.isUserConfigChanged);
+}
+
+void MultiScreenPageModel::clickLayout(std::int64_t index) {
+    auto& frames = *controller_->multiFrameController;
+    if (!frames.tempIsMultiFrameEnable.get() || index > 12) {
+        return;  // a switched-off grid and the empty cells do not react
+    }
+    const FavouritesChange change = toggleFavourite(frames.tempSelectedLayoutItems.get(), index);
+    if (change.refused) {
+        if (alert_) alert_(kFavouritesLimitMessage, "OK");
+    } else if (change.changed) {
+        frames.tempSelectedLayoutItems.set(change.favourites);
+        markChanged(frames.isUserConfigChanged);
+    }
+    controller_->services().logDebug(std::string(kLogPrefix) +
+                                     "selectedItems:" + setText(frames.tempSelectedLayoutItems.get()));
+}
+
+void MultiScreenPageModel::togglePIPPBPEnable() {
+    auto& pip = *controller_->pippbpController;
+    pip.tempIsPIPPBPEnable.set(!pip.tempIsPIPPBPEnable.get());
+    markChanged(pip.isUserConfigChanged);
+}
+
+bool MultiScreenPageModel::isPIPPBPCardEnabled(std::int64_t index) const {
+    const auto& modes = controller_->pippbpSupportedModes;
+    return controller_->pippbpController->tempIsPIPPBPEnable.get() &&
+           std::find(modes.begin(), modes.end(), index) != modes.end();
+}
+
+void MultiScreenPageModel::clickPIPPBPCard(std::int64_t index) {
+    if (index < 0 || index > 6 || !isPIPPBPCardEnabled(index)) {
+        return;  // the blank cards and disabled cards take no taps
+    }
+    auto& pip = *controller_->pippbpController;
+    pip.tempSelectedItem.set(pip.tempSelectedItem.get() == index ? -1 : index);
+    markChanged(pip.isUserConfigChanged);
+    controller_->services().logDebug(std::string(kLogPrefix) +
+                                     "selectedItems:" + std::to_string(pip.tempSelectedItem.get()));
+}
+
+}  // namespace lumora::multimonitor

@@ -1,0 +1,117 @@
+#include "pages/multi_screen_page_model.h"
+
+#include <gtest/gtest.h>
+
+#include "tessaly_fixture.h"
+
+namespace lumora::multimonitor {
+namespace {
+
+using M = MultiScreenMode;
+
+class MultiScreenPageModelTest : public ::testing::Test {
+protected:
+    // Each monitor its own name: the capability cache keeps what a monitor of a name offered.
+    void open(const std::string& capabilities, const std::string& name = "NK27QG") {
+        auto [d, m] = testing::simulatedDevice(name, capabilities, {{0xF3, {2, 3}}, {0xF4, {0, 3}}});
+        device = d;
+        monitor = m;
+        controller->setDevice(device);
+        page.pageShown();
+        fixture.drain();
+    }
+
+    testing::TessalyFixture fixture;
+    std::shared_ptr<MultiScreenController> controller = MultiScreenController::create(fixture.services());
+    std::vector<std::string> alerts;
+    MultiScreenPageModel page{controller, [this](const std::string& message, const std::string& button) {
+                                  alerts.push_back(message + "|" + button);
+                              }};
+    sdk::LumoraDevicePtr device;
+    std::shared_ptr<platform::SimulatedMonitor> monitor;
+};
+
+TEST_F(MultiScreenPageModelTest, TabsFollowTheFlags) {
+    open("vcp(F3(02 03))");
+    EXPECT_EQ(page.visibleTabs(), (std::vector<M>{M::multiFrame, M::kvm}));
+    open("vcp(F3(01) F4(01 02))", "NK32QG");
+    EXPECT_EQ(page.visibleTabs(), (std::vector<M>{M::multiFrame, M::pippbp, M::kvm}));
+}
+
+TEST_F(MultiScreenPageModelTest, ApplyIsEnabledByAnEditAndDisabledBySwitchingTab) {
+    open("vcp(F3(02 03))");
+    page.select(M::kvm);
+    EXPECT_FALSE(page.isApplyEnabled());
+    page.clickHotkeyKey(KVMHotkey::shift);
+    EXPECT_TRUE(page.isApplyEnabled());
+    EXPECT_EQ(page.hotkeyText(), "Switch Hotkey\xEF\xBC\x9AShift + Left");
+    page.select(M::multiFrame);
+    EXPECT_FALSE(page.isApplyEnabled());
+    EXPECT_FALSE(controller->kvmController->isUserConfigChanged);
+
+    page.select(M::kvm);
+    EXPECT_EQ(controller->kvmController->tempHotkey.get(), KVMHotkey{}) << "unapplied edits are dropped";
+    page.clickHotkeyKey(KVMHotkey::left);
+    EXPECT_TRUE(page.apply());
+    EXPECT_FALSE(page.isApplyEnabled());
+    EXPECT_EQ(readUserConfig(fixture.folder.path().string())->kvm.hotkey, 10);
+}
+
+TEST_F(MultiScreenPageModelTest, ApplyStaysEnabledWhenTheFileCannotBeWritten) {
+    open("vcp(F3(02 03))");
+    page.select(M::kvm);
+    page.clickHotkeyKey(KVMHotkey::left);
+    std::filesystem::remove_all(fixture.folder.path() / "Settings");
+    EXPECT_FALSE(page.apply());
+    EXPECT_TRUE(page.isApplyEnabled());
+}
+
+TEST_F(MultiScreenPageModelTest, WithoutNimbleKVMTheFileCannotTurnItOn) {
+    fixture.writeConfig(
+        R"({"multi_frame":{"enable":false,"selected_items":[0]},"pip_pbp":{"enable":false,"selected_items":-1},)"
+        R"("kvm":{"nimble_kvm":true,"hotkey":10}})");
+    open("vcp(F3(02 03))");
+    page.select(M::kvm);
+    EXPECT_FALSE(page.isNimbleSwitchEnabled());
+    EXPECT_FALSE(page.isNimbleSwitchOn());
+    EXPECT_FALSE(page.showsInstructions());
+    page.toggleNimbleKVM();
+    EXPECT_FALSE(page.isApplyEnabled());
+    page.clickHotkeyKey(KVMHotkey::command);
+    page.apply();
+    fixture.drain();
+    EXPECT_EQ(monitor->vcp(0xF3)->current, 2) << "never 1 on a monitor without automatic switching";
+    EXPECT_FALSE(controller->kvmController->isKVMEnable());
+}
+
+TEST_F(MultiScreenPageModelTest, FavouritesAndTheLimitAlert) {
+    open("vcp(10)");
+    page.toggleMultiFrameEnable();
+    page.clickLayout(5);
+    EXPECT_EQ(alerts, std::vector<std::string>{
+                          "You can only choose up to three, please cancel the unnecessary ones first|OK"});
+    EXPECT_EQ(controller->multiFrameController->tempSelectedLayoutItems.get(),
+              (std::set<std::int64_t>{0, 1, 12}));
+    EXPECT_TRUE(fixture.logger->contains("[Tessaly] selectedItems:[0, 1, 12]"));
+    page.clickLayout(1);
+    page.clickLayout(5);
+    EXPECT_EQ(controller->multiFrameController->tempSelectedLayoutItems.get(),
+              (std::set<std::int64_t>{0, 5, 12}));
+}
+
+TEST_F(MultiScreenPageModelTest, PIPPBPCards) {
+    open("vcp(60(0F 11) F4(01 02 03))");
+    page.select(M::pippbp);
+    fixture.drain();
+    for (std::int64_t i = 0; i < 9; ++i) EXPECT_FALSE(page.isPIPPBPCardEnabled(i)) << "switch off";
+    page.togglePIPPBPEnable();
+    EXPECT_TRUE(page.isPIPPBPCardEnabled(2));
+    EXPECT_FALSE(page.isPIPPBPCardEnabled(3));
+    page.clickPIPPBPCard(1);
+    page.clickPIPPBPCard(1);
+    EXPECT_EQ(controller->pippbpController->tempSelectedItem.get(), -1);
+    EXPECT_TRUE(fixture.logger->contains("[Tessaly] selectedItems:-1"));
+}
+
+}  // namespace
+}  // namespace lumora::multimonitor
