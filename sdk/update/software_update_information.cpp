@@ -208,6 +208,7 @@ void SoftwareUpdateInformation::publish(std::vector<SoftwareUpdateModel> package
 }
 
 void SoftwareUpdateInformation::softwareUpdate() {
+    installFailure.set(std::nullopt);
     showDownloadProgress.set(true);
     auto task = std::make_shared<TaskHandle>();
     updateTask.set(task);
@@ -236,6 +237,10 @@ void SoftwareUpdateInformation::softwareUpdate() {
             tempLog(LoggerLevel::Error, "[SoftwareUpdate] Installation of " + package->version +
                                             " failed: " + error.domain() + " " +
                                             std::to_string(error.code()) + " " + error.message());
+            // A cancelled task is the user's choice, not a failure to report.
+            if (!task->isCancelled()) {
+                self->postToMain([text = error.message()](auto& channel) { channel.installFailure.set(text); });
+            }
             hideDialog();
         }
     });

@@ -75,6 +75,8 @@ public:
     Published<std::shared_ptr<TaskHandle>> periodicCheckTask;
     Published<bool> showDownloadProgress{false};
     Published<double> downloadProgress{0.0};
+    // Why the last softwareUpdate() failed (not set when it was cancelled); cleared when one starts.
+    Published<std::optional<std::string>> installFailure;
 
     // Main queue only.
     const std::vector<SoftwareUpdateModel>& availablePackage() const { return availablePackage_; }
