@@ -1,0 +1,94 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "color_calibration_controller.h"
+#include "lumora/contract/observable.h"
+#include "lumora/update/software_update_information.h"
+#include "queue_timer.h"
+#include "theme_manager.h"
+
+namespace lumora::calibration {
+
+// The calibrator's download as the calibration page drives it: the SDK's update channel for
+// "Chromaset/UpdateInformation.txt" (no restart, every listed package counts as newer), whose
+// installer is verified before it is opened.
+class CalibratorDownload {
+public:
+    virtual ~CalibratorDownload() = default;
+    virtual void checkUpdate() = 0;
+    virtual void softwareUpdate() = 0;
+    // Stops the running download, then the update task.
+    virtual void cancel() = 0;
+    virtual sdk::Published<bool>& showDownloadProgress() = 0;
+    virtual sdk::Published<double>& downloadProgress() = 0;
+    virtual sdk::Published<std::optional<std::string>>& failure() = 0;
+};
+
+// The download over the SDK's update channel.
+class UpdateChannelDownload final : public CalibratorDownload {
+public:
+    explicit UpdateChannelDownload(std::shared_ptr<sdk::SoftwareUpdateInformation> channel)
+        : channel_(std::move(channel)) {}
+    // The product's channel of the calibrator.
+    static std::shared_ptr<UpdateChannelDownload> product();
+
+    void checkUpdate() override { channel_->checkUpdateAsync(); }
+    void softwareUpdate() override { channel_->softwareUpdate(); }
+    void cancel() override;
+    sdk::Published<bool>& showDownloadProgress() override { return channel_->showDownloadProgress; }
+    sdk::Published<double>& downloadProgress() override { return channel_->downloadProgress; }
+    sdk::Published<std::optional<std::string>>& failure() override { return channel_->installFailure; }
+
+private:
+    std::shared_ptr<sdk::SoftwareUpdateInformation> channel_;
+};
+
+// The colour-calibration page apart from its widgets: the mode buttons and the choice, "Start
+// Calibration", the calibrator's download offer and progress, and the colours per look. Main thread.
+class ColorCalibrationPageModel {
+public:
+    ColorCalibrationPageModel(std::shared_ptr<ColorCalibrationController> controller, ThemeManager theme,
+                              std::shared_ptr<CalibratorDownload> download,
+                              std::shared_ptr<platform::DispatchQueue> mainQueue);
+
+    ThemeManager theme() const { return theme_; }
+    bool pageEnabled() const { return controller_->isDeviceConnected.get(); }
+    // One button per mode of the controller once it has read the monitor, whenever the page was built.
+    std::size_t buttonCount() const;
+    bool isSelected(std::size_t position) const { return controller_->selectedItem.get() == int(position); }
+    bool startEnabled() const { return controller_->isEnableDownload.get(); }
+
+    // The page came on screen.
+    void appear();
+    // The same button again chooses nothing.
+    void tapMode(std::size_t position);
+    void tapStart();
+    bool isOfferOpen() const { return offerOpen_; }
+    void offerCancel() { offerOpen_ = false; }
+    // Closes the offer; the download starts 0.3 s later.
+    void offerDownload();
+    bool isProgressShown() const { return download_->showDownloadProgress().get(); }
+    void progressCancel();
+    // The failure of the last download, shown once the progress dialog closed.
+    const std::optional<std::string>& failureMessage() const { return download_->failure().get(); }
+
+    struct Colors {
+        ColorRef title;
+        ColorRef description;
+        ColorRef note;
+    };
+    Colors colors() const;
+
+private:
+    std::shared_ptr<ColorCalibrationController> controller_;
+    ThemeManager theme_;
+    std::shared_ptr<CalibratorDownload> download_;
+    QueueTimer downloadDelay_;
+    bool offerOpen_ = false;
+};
+
+}  // namespace lumora::calibration

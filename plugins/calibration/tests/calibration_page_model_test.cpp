@@ -1,0 +1,132 @@
+// The colour-calibration page apart from its widgets: modes, the choice, start, download offer.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "color_calibration_page_model.h"
+#include "controller_fixture.h"
+
+namespace lumora::calibration {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ControllerFixture;
+
+// The update channel as the page sees it, recording what it is asked.
+class RecordingDownload final : public CalibratorDownload {
+public:
+    void checkUpdate() override { calls.push_back("check"); }
+    void softwareUpdate() override {
+        calls.push_back("update");
+        progress.set(true);
+    }
+    void cancel() override { calls.push_back("cancel"); }
+    sdk::Published<bool>& showDownloadProgress() override { return progress; }
+    sdk::Published<double>& downloadProgress() override { return fraction; }
+    sdk::Published<std::optional<std::string>>& failure() override { return failed; }
+
+    std::vector<std::string> calls;
+    sdk::Published<bool> progress{false};
+    sdk::Published<double> fraction{0};
+    sdk::Published<std::optional<std::string>> failed;
+};
+
+struct PageFixture : ControllerFixture {
+    std::shared_ptr<RecordingDownload> download = std::make_shared<RecordingDownload>();
+    ColorCalibrationPageModel page{controller->colorKController(), themeFromKey("noSuchTheme"), download,
+                                   main};
+
+    PageFixture() { controller->setDevice(monitorNamed("KR32U")); }
+};
+
+TEST(CalibrationPage, UnknownThemeTakesTheVelmorColours) {
+    PageFixture f;
+    EXPECT_EQ(f.page.theme(), ThemeManager::Velmor);
+    EXPECT_EQ(f.page.colors().title, (ColorRef{"Brown#CDAC83"}));
+    EXPECT_EQ(f.page.colors().note, (ColorRef{"Gray#EBEBEB", 0.7}));
+}
+
+TEST(CalibrationPage, ButtonsFollowTheControllersModesWheneverThePageWasBuilt) {
+    PageFixture f;
+    EXPECT_EQ(f.page.buttonCount(), 0u);
+    f.page.appear();
+    f.settle();
+    EXPECT_EQ(f.page.buttonCount(), 5u);
+    EXPECT_EQ((f.page.buttonCount() + 1) / 2, 3u) << "two columns, three rows";
+    EXPECT_EQ(f.download->calls, std::vector<std::string>{"check"});
+    // A page built after the controller finished loading shows the buttons too.
+    ColorCalibrationPageModel later(f.controller->colorKController(), ThemeManager::Standard, f.download,
+                                    f.main);
+    EXPECT_EQ(later.buttonCount(), 5u);
+}
+
+TEST(CalibrationPage, ATapChoosesTheSameTapUnchooses) {
+    PageFixture f;
+    EXPECT_FALSE(f.page.startEnabled());
+    f.page.tapMode(1);
+    EXPECT_TRUE(f.page.isSelected(1));
+    EXPECT_TRUE(f.page.startEnabled());
+    f.page.tapMode(3);
+    EXPECT_TRUE(f.page.isSelected(3) && !f.page.isSelected(1));
+    f.page.tapMode(3);
+    EXPECT_EQ(f.controller->colorKController()->selectedItem.get(), -1);
+    EXPECT_FALSE(f.page.startEnabled());
+}
+
+TEST(CalibrationPage, MissingApplicationOffersTheDownload) {
+    PageFixture f;
+    f.page.tapMode(0);
+    f.page.tapStart();
+    EXPECT_TRUE(f.page.isOfferOpen());
+    f.page.offerCancel();
+    EXPECT_FALSE(f.page.isOfferOpen());
+    f.advance(1s);
+    EXPECT_TRUE(f.download->calls.empty());
+
+    f.page.tapStart();
+    f.page.offerDownload();
+    EXPECT_FALSE(f.page.isOfferOpen());
+    f.advance(290ms);
+    EXPECT_FALSE(f.page.isProgressShown());
+    f.advance(10ms);
+    EXPECT_EQ(f.download->calls, std::vector<std::string>{"update"});
+    EXPECT_TRUE(f.page.isProgressShown());
+
+    // A served failure closes the progress and leaves the message.
+    f.download->failed.set("The installer's checksum does not match");
+    f.download->progress.set(false);
+    EXPECT_FALSE(f.page.isProgressShown());
+    EXPECT_EQ(f.page.failureMessage(), "The installer's checksum does not match");
+}
+
+TEST(CalibrationPage, CancellingTheProgressStopsTheDownload) {
+    PageFixture f;
+    f.download->progress.set(true);
+    f.page.progressCancel();
+    EXPECT_EQ(f.download->calls, std::vector<std::string>{"cancel"});
+    EXPECT_FALSE(f.page.isProgressShown());
+}
+
+TEST(CalibrationPage, PresentApplicationIsStartedWithTheChosenMode) {
+    const auto script = std::filesystem::temp_directory_path() / "chromaset-calibrator-stand-in";
+    { std::ofstream(script) << "#!/bin/sh\nexit 0\n"; }
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    ControllerFixture f;
+    ChromasetServices services = f.controller->services();
+    services.settings.calibratorPath = script;
+    const auto controller = ChromasetController::create(nullptr, f.host, f.logger, services);
+    controller->setDevice(ControllerFixture::monitorNamed("KR32U"));
+    ColorCalibrationPageModel page(controller->colorKController(), ThemeManager::QOR,
+                                   std::make_shared<RecordingDownload>(), f.main);
+    page.tapMode(2);  // DCI-P3
+    page.tapStart();
+    f.settle();
+    EXPECT_FALSE(page.isOfferOpen());
+    ASSERT_EQ(f.launches.size(), 1u);
+    EXPECT_EQ(f.launches[0].path, script);
+    EXPECT_EQ(f.launches[0].arguments, (std::vector<std::string>{"-m", "KR32U", "-d", "7", "-g", "DCI-P3"}));
+    std::filesystem::remove(script);
+}
+
+}  // namespace
+}  // namespace lumora::calibration
