@@ -239,7 +239,8 @@ void SoftwareUpdateInformation::softwareUpdate() {
                                             std::to_string(error.code()) + " " + error.message());
             // A cancelled task is the user's choice, not a failure to report.
             if (!task->isCancelled()) {
-                self->postToMain([text = error.message()](auto& channel) { channel.installFailure.set(text); });
+                self->postToMain(
+                    [text = error.message()](auto& channel) { channel.installFailure.set(text); });
             }
             hideDialog();
         }
