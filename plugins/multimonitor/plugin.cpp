@@ -3,6 +3,10 @@
 #include "shell/tessaly.h"
 
 #ifdef TESSALY_WITH_PAGES
+#include <QMessageBox>
+
+#include "lumora/uikit/theme_environment.h"
+#include "pages/multi_screen_view.h"
 #include "pages/overlay_windows.h"
 #endif
 
@@ -18,6 +22,25 @@ public:
                   {}) {}
 
 private:
+    static PageFactory pages() {
+#ifdef TESSALY_WITH_PAGES
+        return [](const sdk::LumoraDevicePtr&, std::int64_t, sdk::ThemeEnvironment& themeProvider,
+                  const sdk::BundlePtr& bundle,
+                  const std::shared_ptr<MultiScreenController>& controller) -> QWidget* {
+            return new MultiScreenView(controller, themeFromKey(themeProvider.currentTheme().key()), bundle,
+                                       [](const std::string& message, const std::string& button) {
+                                           QMessageBox box;
+                                           box.setText(QString::fromStdString(message));
+                                           box.addButton(QString::fromStdString(button),
+                                                         QMessageBox::AcceptRole);
+                                           box.exec();
+                                       });
+        };
+#else
+        return {};
+#endif
+    }
+
     static ControllerServices programServices(const sdk::BundlePtr& bundle,
                                               const sdk::MainAppServicePtr& host,
                                               const sdk::LoggerPtr& logger) {
