@@ -44,11 +44,7 @@ void ColorCalibrationController::loadCapabilities(ThemeManager theme) {
     const std::string dataFolder = host ? host->dataFolder() : std::string();
     std::weak_ptr<ColorCalibrationController> weak = weak_from_this();
     services_.monitorQueue->post([weak, vcp = vcpManager_, main = services_.mainQueue, dataFolder] {
-        const auto monitor = vcp->device();
-        std::string capabilities;
-        if (monitor && monitor->handle()) {
-            capabilities = vcp->vcpAPI().GetCapabilitiesString(*monitor, dataFolder, vcp->logger().get());
-        }
+        std::string capabilities = vcp->capabilities(dataFolder);
         main->post([weak, capabilities = std::move(capabilities)] {
             const auto self = weak.lock();
             if (!self) {

@@ -85,11 +85,7 @@ void OSDControlController::loadCapabilities(ThemeManager theme) {
     const std::string dataFolder = host ? host->dataFolder() : std::string();
     std::weak_ptr<OSDControlController> weak = weak_from_this();
     services_.monitorQueue->post([weak, vcp = vcpManager_, main = services_.mainQueue, dataFolder] {
-        const auto monitor = vcp->device();
-        std::string capabilities;
-        if (monitor && monitor->handle()) {
-            capabilities = vcp->vcpAPI().GetCapabilitiesString(*monitor, dataFolder, vcp->logger().get());
-        }
+        std::string capabilities = vcp->capabilities(dataFolder);
         const auto shortcuts = vcp->getShortcuts();
         const bool tookControl = vcp->takeControl();
         main->post([weak, capabilities = std::move(capabilities), shortcuts, tookControl]() mutable {

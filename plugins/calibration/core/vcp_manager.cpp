@@ -30,6 +30,14 @@ sdk::MonitorHandle VCPManager::handle() const {
     return monitor ? monitor->handle() : nullptr;
 }
 
+std::string VCPManager::capabilities(const std::string& dataFolder) {
+    const auto monitor = device();
+    if (!monitor || !monitor->handle()) {
+        return {};
+    }
+    return vcpAPI_->GetCapabilitiesString(*monitor, dataFolder, logger_.get());
+}
+
 bool VCPManager::takeControl() {
     if (logger_) {
         logger_->logDebug(std::string(kLogPrefix) + " Attempt to take control from the MCU");

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "lumora/contract/logger.h"
 #include "lumora/contract/lumora_device.h"
@@ -24,6 +25,9 @@ public:
     sdk::VCPAPI& vcpAPI() const { return *vcpAPI_; }
     const sdk::LoggerPtr& logger() const { return logger_; }
 
+    // The monitor's capability string through the capability cache of the data folder; empty without
+    // a monitor or handle.
+    std::string capabilities(const std::string& dataFolder);
     // Writes VCP 0x0F := 0x0101 once; true when the monitor took the write (false without a monitor,
     // without a handle, or when the write failed).
     bool takeControl();
