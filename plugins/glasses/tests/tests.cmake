@@ -13,3 +13,18 @@ lumora_fuzz(veyra_layout_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/layout_fuzz.cpp
   LIBS veyra_model
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/layout)
+
+# The channel against veyra-host's relay on a private session bus.
+find_program(VEYRA_DBUS_RUN_SESSION dbus-run-session)
+set(veyra_bus_wrapper "")
+if(VEYRA_DBUS_RUN_SESSION)
+  set(veyra_bus_wrapper ${VEYRA_DBUS_RUN_SESSION} --)
+endif()
+lumora_test(veyra_bus_tests LABEL "veyra-bus"
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/veyra_bus_test.cpp
+  LIBS veyra_model lumora_contract_test_support nlohmann_json::nlohmann_json
+  ENV "LUMORA_VEYRA_HOST=${LUMORA_VEYRA_HOST_DIR}/veyra-host"
+  WRAPPER ${veyra_bus_wrapper})
+if(TARGET veyra_bus_tests AND TARGET veyra-host)
+  add_dependencies(veyra_bus_tests veyra-host)
+endif()
