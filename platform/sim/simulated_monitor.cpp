@@ -25,6 +25,7 @@ constexpr std::uint8_t kOpCapabilitiesReply = 0xE3;
 constexpr std::size_t kMaxMessageLength = 32;  // the longest message a DDC/CI frame may carry
 constexpr std::size_t kMaxChunkSize = 32;
 constexpr std::size_t kRecentFrameLimit = 64;
+constexpr std::size_t kWriteLogLimit = 4096;  // a simulated session of hours stays small
 
 std::string hexByte(std::uint8_t value) {
     char text[8];
@@ -109,6 +110,15 @@ bool readFaults(const nlohmann::json& object, SimulatedMonitorFaults& faults, st
         if (!object["silent"].is_boolean()) return fail(error, "\"silent\" must be true or false");
         faults.silent = object["silent"].get<bool>();
     }
+    if (object.contains("silentCodes")) {
+        const auto& codes = object["silentCodes"];
+        if (!codes.is_array()) return fail(error, "\"silentCodes\" must be an array of VCP codes");
+        for (const auto& code : codes) {
+            const auto parsed = code.is_string() ? parseVcpCode(code.get<std::string>()) : std::nullopt;
+            if (!parsed) return fail(error, "\"silentCodes\" must be an array of VCP codes");
+            faults.silentCodes.insert(*parsed);
+        }
+    }
     return true;
 }
 
@@ -184,6 +194,13 @@ std::optional<SimulatedMonitorDefinition> SimulatedMonitorDefinition::fromJson(c
         }
     }
     if (json.contains("faults") && !readFaults(json["faults"], definition.faults, error)) return std::nullopt;
+    if (json.contains("velmorPictureModeReadBack")) {
+        if (!json["velmorPictureModeReadBack"].is_boolean()) {
+            fail(error, "\"velmorPictureModeReadBack\" must be true or false");
+            return std::nullopt;
+        }
+        definition.velmorPictureModeReadBack = json["velmorPictureModeReadBack"].get<bool>();
+    }
     return definition;
 }
 
@@ -208,7 +225,8 @@ SimulatedMonitor::SimulatedMonitor(SimulatedMonitorDefinition definition)
       capabilityChunkSize_(std::clamp<std::size_t>(definition.capabilityChunkSize, 1, kMaxChunkSize)),
       edid_(std::move(definition.edid)),
       vcp_(std::move(definition.vcp)),
-      faults_(definition.faults) {
+      faults_(definition.faults),
+      velmorPictureModeReadBack_(definition.velmorPictureModeReadBack) {
     const auto bytes = utf8ToLatin1(definition.capabilities).value_or(std::string{});
     capabilities_.assign(bytes.begin(), bytes.end());
 }
@@ -282,6 +300,7 @@ void SimulatedMonitor::handleFrame(std::span<const std::uint8_t> message) {
             if (message.size() != 2) return;
             ++statistics_.vcpGets;
             const auto code = message[1];
+            if (faults_.silentCodes.contains(code)) return;
             const auto found = vcp_.find(code);
             const bool supported = found != vcp_.end();
             const auto value = supported ? found->second : SimulatedVcpValue{};
@@ -299,9 +318,16 @@ void SimulatedMonitor::handleFrame(std::span<const std::uint8_t> message) {
         case kOpVcpSet: {
             if (message.size() != 4) return;
             ++statistics_.vcpSets;
+            auto value = static_cast<std::uint16_t>(message[2] << 8 | message[3]);
+            if (vcpWrites_.size() >= kWriteLogLimit) vcpWrites_.erase(vcpWrites_.begin());
+            vcpWrites_.emplace_back(message[1], value);
             const auto found = vcp_.find(message[1]);
             if (found == vcp_.end()) return;  // unsupported codes are ignored, as firmware does
-            const auto value = static_cast<std::uint16_t>(message[2] << 8 | message[3]);
+            const auto preset = value >> 8;
+            if (velmorPictureModeReadBack_ && message[1] == 0xE3 && (value & 0xFF) == 0 && preset != 0x0F &&
+                preset != 0x10 && preset != 0x14) {
+                value |= 0xFF;
+            }
             found->second.current = std::min(value, found->second.maximum);
             return;
         }
@@ -434,6 +460,15 @@ void SimulatedMonitor::setSilent(bool silent) {
     faults_.silent = silent;
 }
 
+void SimulatedMonitor::setSilentCode(std::uint8_t code, bool silent) {
+    std::lock_guard lock(mutex_);
+    if (silent) {
+        faults_.silentCodes.insert(code);
+    } else {
+        faults_.silentCodes.erase(code);
+    }
+}
+
 SimulatedMonitorFaults SimulatedMonitor::faults() const {
     std::lock_guard lock(mutex_);
     return faults_;
@@ -454,9 +489,15 @@ std::vector<std::vector<std::uint8_t>> SimulatedMonitor::recentFrames() const {
     return recentFrames_;
 }
 
+std::vector<std::pair<std::uint8_t, std::uint16_t>> SimulatedMonitor::vcpWrites() const {
+    std::lock_guard lock(mutex_);
+    return vcpWrites_;
+}
+
 void SimulatedMonitor::resetStatistics() {
     std::lock_guard lock(mutex_);
     statistics_ = Statistics{};
+    vcpWrites_.clear();
     violations_.clear();
     recentFrames_.clear();
 }

@@ -195,6 +195,50 @@ TEST(SimulatedMonitor, InjectsFaults) {
     EXPECT_FALSE(monitor.write(0x3A, 0x51, request({0x01, 0x10}))) << "no chip at that address";
 }
 
+TEST(SimulatedMonitor, ASilentCodeIsNeverAnsweredAndTheRestWorks) {
+    auto monitor = monitorWith();
+    monitor.setVcp(0x72, {2, 5});
+    monitor.setSilentCode(0x72, true);
+    ASSERT_TRUE(monitor.write(0x37, 0x51, request({0x01, 0x72})));
+    EXPECT_TRUE(readReply(monitor, 11).empty());
+    ASSERT_TRUE(monitor.write(0x37, 0x51, request({0x01, 0x10})));
+    EXPECT_FALSE(readReply(monitor, 11).empty());
+    monitor.setSilentCode(0x72, false);
+    ASSERT_TRUE(monitor.write(0x37, 0x51, request({0x01, 0x72})));
+    EXPECT_FALSE(readReply(monitor, 11).empty());
+
+    const auto definition =
+        SimulatedMonitorDefinition::fromJson(R"({"name": "m", "faults": {"silentCodes": ["72", "0xE3"]}})");
+    ASSERT_TRUE(definition);
+    EXPECT_EQ(definition->faults.silentCodes, (std::set<std::uint8_t>{0x72, 0xE3}));
+    std::string error;
+    EXPECT_FALSE(
+        SimulatedMonitorDefinition::fromJson(R"({"name": "m", "faults": {"silentCodes": [114]}})", &error));
+    EXPECT_NE(error.find("silentCodes"), std::string::npos);
+}
+
+// The professional line's firmware reads a plain preset back with 0xFF in the low byte; the write log
+// keeps what was sent.
+TEST(SimulatedMonitor, VelmorPictureModeReadBackAndTheWriteLog) {
+    const auto definition = SimulatedMonitorDefinition::fromJson(
+        R"({"name": "KR", "velmorPictureModeReadBack": true, "vcp": {"E3": {"current": 256, "maximum": 8447}}})");
+    ASSERT_TRUE(definition);
+    SimulatedMonitor monitor(*definition);
+    const std::pair<std::uint16_t, std::uint16_t> cases[] = {
+        {0x0A00, 0x0AFF}, {0x1400, 0x1400}, {0x0F02, 0x0F02}, {0x1000, 0x1000}, {0x0100, 0x01FF}};
+    for (const auto& [written, readBack] : cases) {
+        ASSERT_TRUE(monitor.write(0x37, 0x51,
+                                  request({0x03, 0xE3, static_cast<std::uint8_t>(written >> 8),
+                                           static_cast<std::uint8_t>(written & 0xFF)})));
+        EXPECT_EQ(monitor.vcp(0xE3)->current, readBack) << written;
+    }
+    ASSERT_EQ(monitor.vcpWrites().size(), 5u);
+    EXPECT_EQ(monitor.vcpWrites()[0], (std::pair<std::uint8_t, std::uint16_t>{0xE3, 0x0A00}));
+    monitor.resetStatistics();
+    EXPECT_TRUE(monitor.vcpWrites().empty());
+    EXPECT_FALSE(SimulatedMonitorDefinition::fromJson(R"({"name": "m", "velmorPictureModeReadBack": 1})"));
+}
+
 TEST(SimulatedMonitor, ReadsTheEdidFromAnOffsetAndWrapsAround) {
     auto monitor = monitorWith();
     Bytes block(4);

@@ -390,8 +390,12 @@ bool VCPAPI::GetFWVersion(const MonitorHandle& hMonitor, std::uint32_t& fwVersio
 }
 
 bool VCPAPI::GetTavrin(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue) {
-    const auto code =
-        DeviceStatus::Series.load() == ProductLine::Velmor ? vcp::kVelmorPictureMode : vcp::kPictureMode;
+    return GetTavrin(hMonitor, currentValue, maxValue, DeviceStatus::Series.load());
+}
+
+bool VCPAPI::GetTavrin(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue,
+                       ProductLine line) {
+    const auto code = line == ProductLine::Velmor ? vcp::kVelmorPictureMode : vcp::kPictureMode;
     return getCode(hMonitor, code, currentValue, maxValue);
 }
 

@@ -19,8 +19,8 @@ struct ReadRow {
     const char* logText;
 };
 
-constexpr std::array<ReadRow, 18> kCommonReads{{
-    {&vcpParameterValue::presetMode, &sdk::VCPAPI::GetTavrin, "[Pellora]get presetMode"},
+// After the picture mode, which is read in the variant of the monitor's line.
+constexpr std::array<ReadRow, 17> kCommonReads{{
     {&vcpParameterValue::sharpness, &sdk::VCPAPI::GetSharpness, "[Pellora]get sharpness"},
     {&vcpParameterValue::glidara, &sdk::VCPAPI::GetOD, "[Pellora]get glidaraValue"},
     {&vcpParameterValue::blueLightFilter, &sdk::VCPAPI::GetBlueLightFilter,
@@ -42,18 +42,25 @@ constexpr std::array<ReadRow, 18> kCommonReads{{
     {&vcpParameterValue::backlight, &sdk::VCPAPI::GetBacklight, "[Pellora]get backlight"},
 }};
 
-void readInto(sdk::VCPAPI& api, const sdk::MonitorHandle& handle, sdk::ILogger* logger, vcpStatusValue& field,
-              Getter getter, const char* logText) {
+void readInto(const sdk::MonitorHandle& handle, sdk::ILogger* logger, vcpStatusValue& field,
+              const sdk::VCPGetFunction& getter, const char* logText) {
     sdk::GetVCPValue(
-        handle, kRetryLimit,
-        [&api, getter](const sdk::MonitorHandle& h, std::uint32_t& current, std::uint32_t& max) {
-            return (api.*getter)(h, current, max);
-        },
+        handle, kRetryLimit, getter,
         [&field](double value) {
             field.curValue = value;
             field.wasRead = true;
         },
         [&field](double value) { field.maxValue = value; }, logger, logText);
+}
+
+void readInto(sdk::VCPAPI& api, const sdk::MonitorHandle& handle, sdk::ILogger* logger, vcpStatusValue& field,
+              Getter getter, const char* logText) {
+    readInto(
+        handle, logger, field,
+        [&api, getter](const sdk::MonitorHandle& h, std::uint32_t& current, std::uint32_t& max) {
+            return (api.*getter)(h, current, max);
+        },
+        logText);
 }
 
 }  // namespace
@@ -68,6 +75,13 @@ vcpParameterValue readVCPParameterValue(sdk::ILogger* logger, const sdk::Monitor
         }
         return reading;
     }
+    // The line is the page's, not the process's recorded one, which another page may have changed.
+    readInto(
+        deviceHandle, logger, reading.presetMode,
+        [&api, deviceSeries](const sdk::MonitorHandle& h, std::uint32_t& current, std::uint32_t& max) {
+            return api.GetTavrin(h, current, max, deviceSeries);
+        },
+        "[Pellora]get presetMode");
     for (const auto& row : kCommonReads) {
         readInto(api, deviceHandle, logger, reading.*row.field, row.getter, row.logText);
     }

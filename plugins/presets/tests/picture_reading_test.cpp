@@ -99,6 +99,28 @@ TEST(PictureReadingTest, ReadsTheCommonSettingsInOrderAndTheLinesExtraOne) {
     }
 }
 
+TEST(PictureReadingTest, ASilentCodeIsTriedThreeTimesAndTheReadGoesOn) {
+    MonitorFixture f;
+    f.monitor->setSilentCode(0x72, true);
+    RecordingLogger logger;
+    const auto reading = readVCPParameterValue(&logger, f.handle, ProductLine::Gaming, f.clock);
+    const auto messages = logger.messages();
+    const auto gamma = std::find(messages.begin(), messages.end(), "GetVCPValue: [Pellora]get gamma");
+    ASSERT_NE(gamma, messages.end());
+    const std::vector<std::string> expected = {
+        "GetVCPValue: [Pellora]get gamma",    "Retry 1 to [Pellora]get gamma failed, retrying...",
+        "GetVCPValue: [Pellora]get gamma",    "Retry 2 to [Pellora]get gamma failed, retrying...",
+        "GetVCPValue: [Pellora]get gamma",    "Retry 3 to [Pellora]get gamma failed, retrying...",
+        "GetVCPValue: [Pellora]get backlight"};
+    ASSERT_GE(messages.end() - gamma, static_cast<std::ptrdiff_t>(expected.size()));
+    EXPECT_EQ(std::vector<std::string>(gamma, gamma + static_cast<std::ptrdiff_t>(expected.size())),
+              expected);
+    EXPECT_FALSE(reading.gamma.wasRead);
+    EXPECT_EQ(reading.gamma.curValue, 0);
+    EXPECT_EQ(reading.gamma.maxValue, 0);
+    EXPECT_TRUE(reading.backlight.wasRead);
+}
+
 TEST(PictureReadingTest, DynamicContrastIsBitOneOfTheStatus) {
     for (const auto& [status, expected] : std::vector<std::pair<std::uint16_t, bool>>{
              {2, true}, {3, true}, {7, true}, {1, false}, {4, false}}) {

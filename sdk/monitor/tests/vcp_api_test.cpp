@@ -195,6 +195,21 @@ TEST(VCPAPI, PictureModeFollowsTheProductLine) {
     EXPECT_EQ(f.lastFrameWithoutChecksum(), Fixture::setFrame(0xDC, 3));
 }
 
+// A page that knows its monitor's line reads the preset in that line's variant, whatever another page
+// recorded for the process.
+TEST(VCPAPI, PictureModeReadInTheVariantOfAGivenLine) {
+    Fixture f;
+    SeriesGuard line(ProductLine::Gaming);
+    f.monitor->setVcp(0xE3, {0x0AFF, 0xFFFF});
+    f.monitor->setVcp(0xDC, {4, 10});
+    std::uint32_t current = 0;
+    std::uint32_t max = 0;
+    EXPECT_TRUE(f.api.GetTavrin(f.handle, current, max, ProductLine::Velmor));
+    EXPECT_EQ(current, 0x0AFFu);
+    EXPECT_TRUE(f.api.GetTavrin(f.handle, current, max, ProductLine::MainStream));
+    EXPECT_EQ(current, 4u);
+}
+
 TEST(VCPAPI, DynamicContrastChangesOnlyItsBit) {
     const std::pair<std::uint32_t, std::uint16_t> cases[] = {{1, 0x07}, {0, 0x05}, {2, 0x05}};
     for (const auto& [value, written] : cases) {

@@ -7,8 +7,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "lumora/platform/i2c_channel.h"
@@ -30,6 +32,9 @@ struct SimulatedMonitorFaults {
     int wrongCapabilityOffsets =
         0;                // "wrongCapabilityOffsets": the next N capability replies echo a wrong offset
     bool silent = false;  // "silent": nothing is ever acknowledged (a monitor that never answers)
+    // "silentCodes": ["72", ...]: VCP get requests of these codes are never answered, the rest of the
+    // monitor works (firmware that hangs on one feature)
+    std::set<std::uint8_t> silentCodes;
 };
 
 // A monitor as its JSON definition file describes it:
@@ -41,6 +46,9 @@ struct SimulatedMonitorFaults {
 //     "capabilityChunkSize": 32,             text bytes per capabilities reply, 1-32
 //     "vcp": { "10": { "current": 50, "maximum": 100 }, ... },   codes in hexadecimal ("10" or "0x10")
 //     "faults": { "failNextWrites": 0, ... } optional faults present from the start
+//     "velmorPictureModeReadBack": true      firmware rule of the professional line: a picture mode set
+//                                            on 0xE3 with sub-mode 0 outside the HDR presets (0x0F,
+//                                            0x10, 0x14) reads back with 0xFF in its low byte
 //   }
 // Keys it does not know are ignored, so other simulations may keep their own data in the same file.
 struct SimulatedMonitorDefinition {
@@ -51,6 +59,7 @@ struct SimulatedMonitorDefinition {
     std::size_t capabilityChunkSize = 32;
     std::map<std::uint8_t, SimulatedVcpValue> vcp;
     SimulatedMonitorFaults faults;
+    bool velmorPictureModeReadBack = false;
 
     // Nothing, with the reason in *error, when the text is not a valid definition.
     static std::optional<SimulatedMonitorDefinition> fromJson(const std::string& text,
@@ -115,12 +124,16 @@ public:
     void corruptNextReplyChecksums(int count);
     void echoWrongCapabilityOffset(int count);
     void setSilent(bool silent);
+    void setSilentCode(std::uint8_t code, bool silent);
     SimulatedMonitorFaults faults() const;
 
     Statistics statistics() const;
     std::vector<std::string> integrityViolations() const;
     // The last well-formed request frames (at most 64), from the 0x80|length byte to the checksum.
     std::vector<std::vector<std::uint8_t>> recentFrames() const;
+    // The VCP set requests taken (the last 4096), in order: the code and the value as sent, before any
+    // clamping or firmware rule.
+    std::vector<std::pair<std::uint8_t, std::uint16_t>> vcpWrites() const;
     void resetStatistics();
 
 private:
@@ -145,6 +158,8 @@ private:
     Statistics statistics_;
     std::vector<std::string> violations_;
     std::vector<std::vector<std::uint8_t>> recentFrames_;
+    std::vector<std::pair<std::uint8_t, std::uint16_t>> vcpWrites_;
+    const bool velmorPictureModeReadBack_;
 };
 
 // Every "*.json" definition in the folder, in file-name order. Files that are not valid

@@ -250,6 +250,10 @@ public:
                               std::uint32_t& panelID);
     virtual bool GetTavrin(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
                            std::uint32_t& maxValue);
+    // The same in the variant of `line` (0xE3 on the Velmor line, else 0xDC), whatever line the process
+    // recorded last.
+    bool GetTavrin(const MonitorHandle& hMonitor, std::uint32_t& currentValue, std::uint32_t& maxValue,
+                   ProductLine line);
     virtual bool GetKVMMode(const MonitorHandle& hMonitor, std::uint32_t& currentValue,
                             std::uint32_t& maxValue);
     virtual bool GetPIPPBPMode(const MonitorHandle& hMonitor, std::uint32_t& currentValue,

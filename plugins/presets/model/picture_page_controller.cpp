@@ -1,0 +1,214 @@
+#include "model/picture_page_controller.h"
+
+#include <iostream>
+
+#include "lumora/monitor/vcp_retry.h"
+#include "model/compare_settings.h"
+#include "model/monitor_work_queue.h"
+#include "model/pellora_context.h"
+#include "model/picture_reading.h"
+#include "model/product_line_table.h"
+
+namespace lumora::presets {
+
+namespace {
+
+constexpr int kRetryLimit = 3;
+
+// The monitor's series identity (VCP 0xEF) is the maker's; lines without picture presets never pass.
+bool isSupported(const sdk::LumoraDevice& device, sdk::ILogger* logger, platform::Clock& clock,
+                 const PicturePageController::SeriesCheck& isMakersSeries) {
+    const auto line = productLineForDisplayName(device.displayName());
+    if (!line || *line == sdk::ProductLine::NONE || *line == sdk::ProductLine::LightBar) {
+        return false;
+    }
+    sdk::VCPAPI api(clock);
+    std::uint32_t value = 0;
+    sdk::GetVCPValue(
+        device.handle(), kRetryLimit,
+        [&api](const sdk::MonitorHandle& h, std::uint32_t& current, std::uint32_t& max) {
+            return api.GetMonitorSupport(h, current, max);
+        },
+        [&value](double current) { value = static_cast<std::uint32_t>(current); }, [](double) {}, logger,
+        "[Pellora]GetMonitorSupport");
+    return isMakersSeries ? isMakersSeries(value) : api.IsKAVOVendor(value);
+}
+
+}  // namespace
+
+PicturePageController::PicturePageController(std::shared_ptr<PelloraContext> context, MonitorWorkQueue& work,
+                                             sdk::LumoraDevicePtr device, sdk::MainAppServicePtr host,
+                                             sdk::LoggerPtr logger, sdk::BundlePtr bundle,
+                                             platform::Clock& clock, SeriesCheck isMakersSeries)
+    : context_(std::move(context)),
+      work_(work),
+      device_(std::move(device)),
+      host_(std::move(host)),
+      logger_(std::move(logger)),
+      bundle_(std::move(bundle)),
+      clock_(clock),
+      isMakersSeries_(std::move(isMakersSeries)),
+      deviceSeries_(productLineOrNone(device_ ? device_->displayName() : std::string{})),
+      settings_(context_) {}
+
+const char* PicturePageController::pageTitle(sdk::ProductLine line) {
+    switch (line) {
+        case sdk::ProductLine::Gaming:
+            return "Tavrin";
+        case sdk::ProductLine::MainStream:
+        case sdk::ProductLine::Portable:
+            return "Lustrel";
+        case sdk::ProductLine::Velmor:
+        case sdk::ProductLine::LightBar:
+        case sdk::ProductLine::NONE:
+            break;
+    }
+    return "Preset";
+}
+
+const char* PicturePageController::modeRowLabel(sdk::ProductLine line) {
+    switch (line) {
+        case sdk::ProductLine::Gaming:
+            return "Mode settings";
+        case sdk::ProductLine::MainStream:
+        case sdk::ProductLine::Portable:
+            return "Standard mode settings";
+        case sdk::ProductLine::Velmor:
+        case sdk::ProductLine::LightBar:
+        case sdk::ProductLine::NONE:
+            break;
+    }
+    return "";
+}
+
+void PicturePageController::setBusy(bool visible) const {
+    if (host_) {
+        host_->showBusyView(visible);
+    }
+}
+
+void PicturePageController::appear() {
+    setBusy(true);
+    const auto handle = device_ ? device_->handle() : nullptr;
+    if (!handle && logger_) {
+        logger_->logWarning("[Pellora]deviceHandle is nil, cannot proceed with checkIsKAVOSupport.");
+    }
+    auto supported = std::make_shared<bool>(false);
+    work_.run(
+        alive_,
+        [supported, device = device_, handle, logger = logger_, clock = &clock_, check = isMakersSeries_] {
+            *supported = handle && isSupported(*device, logger.get(), *clock, check);
+        },
+        [this, supported, handle] {
+            if (handle) {
+                showPopup.set(!*supported);
+            }
+            std::cout << "self.deviceSeries:" << productLineName(deviceSeries_) << std::endl;
+            if (logger_) {
+                logger_->logInformation("[Pellora]DeviceName: " +
+                                        (device_ ? "Optional(\"" + device_->displayName() + "\")" : "nil"));
+            }
+            sdk::DeviceStatus::Series.store(deviceSeries_);
+            if (logger_) {
+                logger_->logInformation("[Pellora]DeviceSeries: " +
+                                        std::string(productLineName(deviceSeries_)));
+            }
+            if (!*supported) {
+                updateVisibilityForLine(sdk::ProductLine::NONE);
+                setBusy(false);
+                return;
+            }
+            work_.run<vcpParameterValue>(
+                alive_,
+                [context = context_, device = device_, host = host_, logger = logger_, bundle = bundle_,
+                 clock = &clock_, line = deviceSeries_] {
+                    sdk::VCPAPI api(*clock);
+                    const auto capabilities = api.GetCapabilitiesString(
+                        *device, host ? host->dataFolder() : std::string{}, logger.get());
+                    if (logger) {
+                        logger->logInformation("[Pellora] paserCapabilityStringMain capabilitiesString: " +
+                                               capabilities);
+                    }
+                    context->storeCapabilityString(capabilities, logger.get());
+                    auto reading = readVCPParameterValue(logger.get(), device->handle(), line, *clock);
+                    ModeConfigPaser::loadModeCapability(*context, line, logger.get(), bundle);
+                    return reading;
+                },
+                [this](vcpParameterValue reading) { applyLoaded(reading); });
+        });
+}
+
+void PicturePageController::applyLoaded(const vcpParameterValue& reading) {
+    settings_.updateValues(reading);
+    updateVisibilityForLine(deviceSeries_);
+    settings_.updateEnableState(
+        logger_.get(), static_cast<std::uint32_t>(settings_.presetMode.get().curValue), deviceSeries_);
+    isLoaded.set(true);
+    setBusy(false);
+}
+
+void PicturePageController::updateVisibilityForLine(sdk::ProductLine line) {
+    settings_.updateVisibility(line, context_->vcpCodes());
+    updateVelmorSubModeFlags();
+}
+
+void PicturePageController::updateVelmorSubModeFlags() {
+    if (deviceSeries_ != sdk::ProductLine::Velmor) {
+        return;
+    }
+    const auto value = static_cast<std::uint32_t>(settings_.presetMode.get().curValue);
+    const auto preset = presetFromRaw<VelmorPreset>((value >> 8) & 0xFF);
+    const auto sub = presetFromRaw<HDRSubMode>(value & 0xFF);
+    if (!preset || !sub) {
+        return;
+    }
+    const auto& rows = context_->presetRows();
+    if (*preset == VelmorPreset::dciP3 || *preset == VelmorPreset::displayP3 ||
+        *preset == VelmorPreset::mModelP3) {
+        if (*sub == HDRSubMode::none) {
+            settings_.velmorP3_isVisible.set(rows.row(VelmorPreset::displayP3)->isVisible ||
+                                             rows.row(VelmorPreset::mModelP3)->isVisible);
+        }
+    } else if (*preset == VelmorPreset::hdrPQDCI || *preset == VelmorPreset::hdrPQBT2020 ||
+               *preset == VelmorPreset::hdr) {
+        if (*sub == HDRSubMode::hdrPQOptimized || *sub == HDRSubMode::hdrPQClip ||
+            *sub == HDRSubMode::hdrPQBasic) {
+            settings_.velmorHDR_isVisible.set(true);
+        }
+    }
+}
+
+void PicturePageController::reset() {
+    setBusy(true);
+    work_.run<vcpParameterValue>(
+        alive_,
+        [context = context_, device = device_, logger = logger_, clock = &clock_, line = deviceSeries_] {
+            if (!device) {
+                return readVCPParameterValue(logger.get(), nullptr, line, *clock);
+            }
+            auto api = std::make_shared<sdk::VCPAPI>(*clock);
+            context->deviceManager().setColorSyncVCPFunction(
+                *device, [api](const sdk::MonitorHandle& h, std::uint32_t v) { return api->SetReset(h, v); },
+                1, logger.get(), "[Pellora]Reset");
+            return readVCPParameterValue(logger.get(), device->handle(), line, *clock);
+        },
+        [this](vcpParameterValue reading) {
+            settings_.updateValues(reading);
+            setBusy(false);
+        });
+}
+
+void PicturePageController::comparePressed() {
+    if (isPress_) {
+        return;
+    }
+    isPress_ = true;
+    compareSettings(device_ ? device_->handle() : nullptr, settings_, true, logger_.get(), clock_);
+}
+
+void PicturePageController::compareReleased() {
+    isPress_ = false;
+    compareSettings(device_ ? device_->handle() : nullptr, settings_, false, logger_.get(), clock_);
+}
+
+}  // namespace lumora::presets

@@ -1,0 +1,146 @@
+#include "model/picture_page_controller.h"
+
+#include <gtest/gtest.h>
+
+#include "lumora/platform/sim/manual_queue.h"
+#include "lumora/testing/recording_main_app_service.h"
+#include "model/monitor_work_queue.h"
+#include "model/pellora_context.h"
+#include "presets_test_support.h"
+
+using namespace lumora::presets;
+using namespace lumora::presets::testing;
+using lumora::platform::ManualClock;
+using lumora::platform::ManualQueue;
+using lumora::sdk::DeviceStatus;
+using lumora::sdk::ProductLine;
+using lumora::testing::RecordingMainAppService;
+
+namespace {
+
+constexpr std::uint16_t kMakersSeries = 0x07;
+
+struct PageFixture {
+    TemporaryFolder dataFolder;
+    ManualClock clock;
+    std::shared_ptr<ManualQueue> monitorQueue = std::make_shared<ManualQueue>();
+    ManualQueue mainQueue;
+    MonitorWorkQueue work{monitorQueue, mainQueue};
+    std::shared_ptr<PelloraContext> context = std::make_shared<PelloraContext>();
+    std::shared_ptr<RecordingMainAppService> host = std::make_shared<RecordingMainAppService>();
+    std::shared_ptr<RecordingLogger> logger = std::make_shared<RecordingLogger>();
+    std::shared_ptr<lumora::platform::SimulatedMonitor> monitor;
+    lumora::sdk::LumoraDevicePtr device;
+    std::unique_ptr<PicturePageController> page;
+
+    explicit PageFixture(const std::string& displayName, std::uint16_t series = kMakersSeries) {
+        host->setDataFolder(dataFolder.path().string());
+        std::map<std::uint8_t, lumora::platform::SimulatedVcpValue> vcp;
+        for (const std::uint8_t code : {0x87, 0xE0, 0xE6, 0x10, 0x12, 0x8A, 0x90, 0x16, 0x18, 0x1A,
+                                        0x6C, 0x6E, 0x70, 0xF2, 0x14, 0x72, 0x6B, 0xE5, 0xFD, 0xFF}) {
+            vcp[code] = {1, 100};
+        }
+        vcp[0xDC] = {3, 10};
+        vcp[0xEF] = {series, 0xFF};
+        monitor = lumora::sdk::testing::makeMonitor(lumora::sdk::testing::monitorFacts(displayName, "SN9"),
+                                                    "(prot(monitor)type(LCD)model(" + displayName +
+                                                        ")vcp(10 12 14(01 02) 87 E0 E5 DC(01 02 03) FD(02)))",
+                                                    std::move(vcp));
+        device = std::make_shared<lumora::sdk::LumoraDevice>(
+            displayName, "SN9", displayName, std::make_shared<lumora::sdk::ChannelCell>(monitor));
+        page = std::make_unique<PicturePageController>(
+            context, work, device, host, logger, shippedBundle(), clock,
+            [](std::uint32_t value) { return value == kMakersSeries; });
+    }
+    void drain() {
+        while (monitorQueue->runUntilIdle() + mainQueue.runUntilIdle() > 0) {
+        }
+    }
+};
+
+TEST(PicturePageTest, AppearReadsInOrderAndAppliesEverythingOnTheMainQueue) {
+    PageFixture f("NK27QG");
+    ::testing::internal::CaptureStdout();
+    f.page->appear();
+    EXPECT_EQ(f.host->busyViews(), std::vector<bool>{true});
+    f.drain();
+    const auto output = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("self.deviceSeries:Gaming\n"), std::string::npos);
+    EXPECT_EQ(DeviceStatus::Series.load(), ProductLine::Gaming);
+
+    std::vector<std::string> steps;
+    for (const auto& message : f.logger->messages()) {
+        if (message.rfind("GetVCPValue: ", 0) == 0 || message.rfind("[Pellora]DeviceSeries", 0) == 0 ||
+            message.rfind("[Pellora] paserCapabilityStringMain", 0) == 0) {
+            steps.push_back(message.substr(0, message.find(':')));
+        }
+    }
+    ASSERT_GE(steps.size(), 22u);
+    EXPECT_EQ(f.logger->messages()[0], "GetVCPValue: [Pellora]GetMonitorSupport");
+    EXPECT_EQ(steps[1], "[Pellora]DeviceSeries");
+    EXPECT_EQ(steps[2], "[Pellora] paserCapabilityStringMain capabilitiesString");
+    EXPECT_EQ(steps.size(), 3u + 19u);  // the picture mode, eighteen settings and the dark-area level
+
+    const auto& settings = f.page->settings();
+    EXPECT_EQ(settings.presetMode.get().curValue, 3);
+    EXPECT_TRUE(settings.brightness.get().isVisible);
+    EXPECT_TRUE(settings.umbrex.get().isVisible);
+    EXPECT_FALSE(settings.sharpness.get().isVisible);  // listed, hidden on the Gaming line
+    EXPECT_TRUE(f.context->presetRows().row(GamingPreset::sRGB)->isVisible);
+    EXPECT_TRUE(settings.dnlr.get().isVisible);
+    EXPECT_EQ(settings.colorTemp.get().isEnable, false);  // the shipped sRGB mode locks colour temperature
+    EXPECT_TRUE(settings.brightness.get().isEnable);
+    EXPECT_TRUE(f.page->isLoaded.get());
+    EXPECT_FALSE(f.page->showPopup.get());
+    EXPECT_EQ(f.host->busyViews(), (std::vector<bool>{true, false}));
+    DeviceStatus::Series.store(ProductLine::NONE);
+}
+
+TEST(PicturePageTest, AMonitorOfAnotherSeriesGetsThePopupAndNoFurtherTraffic) {
+    PageFixture f("JN27", 0x99);
+    ::testing::internal::CaptureStdout();
+    f.page->appear();
+    f.drain();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(f.page->showPopup.get());
+    EXPECT_EQ(f.monitor->statistics().vcpGets, 1);  // only the series identity
+    EXPECT_EQ(f.monitor->statistics().capabilityRequests, 0);
+    EXPECT_TRUE(f.page->settings().brightness.get().isVisible);  // the default layout
+    EXPECT_EQ(f.host->busyViews(), (std::vector<bool>{true, false}));
+    DeviceStatus::Series.store(ProductLine::NONE);
+}
+
+TEST(PicturePageTest, LinesWithoutPresetsAreNeverAsked) {
+    PageFixture f("QRW1");
+    ::testing::internal::CaptureStdout();
+    f.page->appear();
+    f.drain();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(f.page->showPopup.get());
+    EXPECT_EQ(f.monitor->statistics().vcpGets, 0);
+    DeviceStatus::Series.store(ProductLine::NONE);
+}
+
+TEST(PicturePageTest, TitlesAndRowLabelsPerLine) {
+    EXPECT_STREQ(PicturePageController::pageTitle(ProductLine::Gaming), "Tavrin");
+    EXPECT_STREQ(PicturePageController::pageTitle(ProductLine::Portable), "Lustrel");
+    EXPECT_STREQ(PicturePageController::pageTitle(ProductLine::Velmor), "Preset");
+    EXPECT_STREQ(PicturePageController::modeRowLabel(ProductLine::MainStream), "Standard mode settings");
+    EXPECT_STREQ(PicturePageController::modeRowLabel(ProductLine::Gaming), "Mode settings");
+    EXPECT_STREQ(PicturePageController::modeRowLabel(ProductLine::Velmor), "");
+}
+
+TEST(PicturePageTest, ResetFansOutAndReadsOnceAndALatePageIsNotTouched) {
+    PageFixture f("NK27QG");
+    f.page->reset();
+    f.drain();
+    EXPECT_EQ(f.host->busyViews(), (std::vector<bool>{true, false}));
+    EXPECT_EQ(f.page->settings().brightness.get().curValue, 1);
+
+    f.page->reset();
+    f.monitorQueue->runUntilIdle();
+    f.page.reset();
+    EXPECT_NO_FATAL_FAILURE(f.drain());
+}
+
+}  // namespace
