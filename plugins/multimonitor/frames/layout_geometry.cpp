@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "shell/text_match.h"
+
 namespace lumora::multimonitor {
 
 namespace {
@@ -13,15 +15,6 @@ constexpr double kHalf = 0.5;
 
 using H = Horizontal;
 using V = Vertical;
-
-bool containsIgnoringCase(const std::string& text, const std::string& part) {
-    auto upper = [](std::string s) {
-        std::transform(s.begin(), s.end(), s.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        return s;
-    };
-    return upper(text).find(upper(part)) != std::string::npos;
-}
 
 }  // namespace
 

@@ -2,19 +2,9 @@
 
 #include <algorithm>
 
+#include "shell/text_match.h"
+
 namespace lumora::multimonitor {
-
-namespace {
-
-std::string setText(const std::set<std::int64_t>& items) {
-    std::string text = "[";
-    for (auto it = items.begin(); it != items.end(); ++it) {
-        text += (it == items.begin() ? "" : ", ") + std::to_string(*it);
-    }
-    return text + "]";
-}
-
-}  // namespace
 
 MultiScreenPageModel::MultiScreenPageModel(std::shared_ptr<MultiScreenController> controller,
                                            AlertPresenter alert)
@@ -152,7 +142,7 @@ void MultiScreenPageModel::clickLayout(std::int64_t index) {
         markChanged(frames.isUserConfigChanged);
     }
     controller_->services().logDebug(std::string(kLogPrefix) +
-                                     "selectedItems:" + setText(frames.tempSelectedLayoutItems.get()));
+                                     "selectedItems:" + describeSet(frames.tempSelectedLayoutItems.get()));
 }
 
 void MultiScreenPageModel::togglePIPPBPEnable() {

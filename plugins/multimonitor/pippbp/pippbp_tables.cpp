@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "shell/capability_parser.h"
+#include "shell/text_match.h"
 
 namespace lumora::multimonitor {
 
@@ -97,13 +98,6 @@ std::vector<CodeRow> codesOf(ProductLine line) {
             break;
     }
     return {};
-}
-
-bool containsIgnoringCase(std::string_view text, std::string_view part) {
-    const auto it = std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
-        return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-    });
-    return it != text.end();
 }
 
 }  // namespace

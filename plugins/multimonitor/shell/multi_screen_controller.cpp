@@ -4,15 +4,11 @@
 #include <cctype>
 
 #include "shell/capability_parser.h"
+#include "shell/text_match.h"
 
 namespace lumora::multimonitor {
 
-bool isGlassesDisplay(const std::string& deviceName) {
-    std::string upper = deviceName;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return upper.find("K7") != std::string::npos;
-}
+bool isGlassesDisplay(const std::string& deviceName) { return containsIgnoringCase(deviceName, "K7"); }
 
 std::shared_ptr<MultiScreenController> MultiScreenController::create(ControllerServices services,
                                                                      ConfigFileWriter writer) {

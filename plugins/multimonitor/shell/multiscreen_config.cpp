@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "lumora/platform/paths.h"
+#include "shell/text_match.h"
 
 namespace lumora::multimonitor {
 
@@ -47,14 +48,6 @@ bool readIntegerMember(const json& object, const char* key, std::int64_t& out) {
 const json* objectMember(const json& object, const char* key) {
     const auto it = object.find(key);
     return it != object.end() && it->is_object() ? &*it : nullptr;
-}
-
-std::string describeItems(const std::set<std::int64_t>& items) {
-    std::string text = "[";
-    for (auto it = items.begin(); it != items.end(); ++it) {
-        text += (it == items.begin() ? "" : ", ") + std::to_string(*it);
-    }
-    return text + "]";
 }
 
 }  // namespace
@@ -113,7 +106,7 @@ std::string encodeConfig(const MultiScreenConfig& config) {
 std::string describeConfig(const MultiScreenConfig& config) {
     auto flag = [](bool value) { return value ? std::string("true") : std::string("false"); };
     return "MultiScreenConfig(multi_frame: MultiFrame(enable: " + flag(config.multi_frame.enable) +
-           ", selected_items: " + describeItems(config.multi_frame.selected_items) +
+           ", selected_items: " + describeSet(config.multi_frame.selected_items) +
            "), pip_pbp: PIPPBP(enable: " + flag(config.pip_pbp.enable) +
            ", selected_items: " + std::to_string(config.pip_pbp.selected_items) +
            "), kvm: KVM(nimble_kvm: " + flag(config.kvm.nimble_kvm) +
