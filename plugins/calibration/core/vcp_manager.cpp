@@ -59,13 +59,12 @@ void VCPManager::setPresetMode(std::uint32_t value) {
     if (!monitor) {
         return;
     }
-    // Calibration runs on the professional line only, whose preset is 0xE3 with the value in the high
-    // byte; the process's recorded line belongs to the presets page last shown and may name another's.
+    // Calibration runs on the professional line only; the process's recorded line belongs to the
+    // presets page last shown and may name another monitor's line.
     sdk::SetVCPValue(
         monitor, kRetries,
         [this](const sdk::MonitorHandle& h, std::uint32_t v) {
-            const auto wire = sdk::velmorPictureModeValue(v);
-            return wire && vcpAPI_->SetVCPFeatureInternal(h, sdk::vcp::kVelmorPictureMode, *wire);
+            return vcpAPI_->SetTavrin(h, v, sdk::ProductLine::Velmor);
         },
         value, logger_.get(), "Set Preset Mode");
 }
