@@ -8,8 +8,10 @@
 #include <mutex>
 
 #include "lumora/contract/product_settings.h"
+#include "lumora/monitor/capability_cache.h"
 #include "lumora/monitor/display_listing.h"
 #include "lumora/monitor/vcp_api.h"
+#include "lumora/platform/paths.h"
 #include "monitor_list.h"
 #include "simulated_displays.h"
 
@@ -17,6 +19,7 @@ namespace {
 
 namespace vcp = lumora::sdk::vcp;
 using lumora::sdk::DeviceStatus;
+using lumora::sdk::MonitorData;
 using lumora::sdk::MonitorHandle;
 using lumora::sdk::MonitorList;
 using lumora::sdk::ProductLine;
@@ -24,7 +27,9 @@ using lumora::sdk::VCPAPI;
 
 // Runs `request` on the listed monitor with a fresh one-slot handle; false without monitor traffic
 // when the text does not parse, the number is not listed or the monitor has no channel.
-bool withMonitor(const char* displayID, const std::function<bool(VCPAPI&, const MonitorHandle&)>& request) {
+bool withListedMonitor(
+    const char* displayID,
+    const std::function<bool(VCPAPI&, const MonitorHandle&, const MonitorData&)>& request) {
     const auto number = lumora::sdk::parseDisplayNumber(displayID);
     if (!number) {
         return false;
@@ -36,7 +41,13 @@ bool withMonitor(const char* displayID, const std::function<bool(VCPAPI&, const 
     }
     VCPAPI api(list.clock());
     const auto handle = std::make_shared<lumora::sdk::ChannelCell>(monitor->platformService);
-    return request(api, handle);
+    return request(api, handle, *monitor);
+}
+
+bool withMonitor(const char* displayID, const std::function<bool(VCPAPI&, const MonitorHandle&)>& request) {
+    return withListedMonitor(displayID, [&](VCPAPI& api, const MonitorHandle& handle, const MonitorData&) {
+        return request(api, handle);
+    });
 }
 
 uint32_t setCode(const char* displayID, uint32_t code, uint32_t value) {
@@ -425,10 +436,21 @@ bool GetKAVOMonitorSupport(const char* displayID) {
 
 uint32_t GetCapabilitiesText(const char* displayID, char* buffer, uint32_t bufferSize, uint32_t* length) {
     std::string text;
-    const bool ok = withMonitor(displayID, [&](VCPAPI& api, const MonitorHandle& handle) {
-        text = api.readTrimmedCapabilities(handle);
-        return true;
-    });
+    // As the application does: the stored string of this model and firmware, the monitor only on a miss.
+    const bool ok = withListedMonitor(
+        displayID, [&](VCPAPI& api, const MonitorHandle& handle, const MonitorData& monitor) {
+            text = lumora::sdk::CapabilityCache::capabilities(
+                lumora::platform::Paths::dataFolder(), monitor.name.value_or(std::string()),
+                monitor.serialNumber.value_or(std::string()),
+                [&] {
+                    std::uint32_t version = 0;
+                    std::uint32_t panel = 0;
+                    return api.GetFWVersion(handle, version, panel) && version != 0 ? std::to_string(version)
+                                                                                    : std::string("0");
+                },
+                [&] { return api.readTrimmedCapabilities(handle); }, nullptr, MonitorList::shared().clock());
+            return true;
+        });
     if (!ok) {
         return 0;
     }

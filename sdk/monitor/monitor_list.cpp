@@ -32,6 +32,9 @@ void MonitorList::setClock(platform::Clock* clock) {
 std::string MonitorList::doubleText(double value) { return decimalWithFraction(value); }
 
 std::vector<MonitorData> MonitorList::rebuild() {
+    std::lock_guard rebuilding(rebuildMutex_);
+    std::vector<EdidNames> previousNames = std::move(edidNames_);
+    edidNames_.clear();
     {
         std::lock_guard lock(mutex_);
         monitors_.clear();
@@ -64,9 +67,16 @@ std::vector<MonitorData> MonitorList::rebuild() {
         auto service = manager_.serviceAtDisplayLocation(number);
         if (service) {
             std::fprintf(out_, "FindService\xEF\xBC\x9A%s\n", service->path().c_str());
-            const auto [edidName, edidSerial] = ddc.GetModelNameAndSerialNumber(service);
-            if (edidName == name) {
-                serial = edidSerial;
+            const auto known =
+                std::find_if(previousNames.begin(), previousNames.end(), [&](const EdidNames& read) {
+                    return read.channel == service && read.listedName == listed.name &&
+                           read.listedSerial == listed.serialNumber;
+                });
+            const auto names =
+                known != previousNames.end() ? known->names : ddc.GetModelNameAndSerialNumber(service);
+            edidNames_.push_back({service, listed.name, listed.serialNumber, names});
+            if (names.first == name) {
+                serial = names.second;
             }
         } else {
             std::fprintf(out_, "Failed to get AVService for displayID: %u\n", number);

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lumora/monitor/display_manager.h"
@@ -42,12 +43,24 @@ public:
     static std::string doubleText(double value);
 
 private:
+    // The model name and serial number a build read from a monitor's EDID over its channel. The next
+    // build takes them again without the 50 ms read while the same channel object (the bus stayed
+    // open) leads to a display the listing still names and numbers the same.
+    struct EdidNames {
+        std::shared_ptr<platform::I2CChannel> channel;
+        std::string listedName;
+        std::string listedSerial;
+        std::pair<std::string, std::string> names;
+    };
+
     DisplayManager& manager_;
     platform::Clock& defaultClock_;
     std::FILE* out_;
     mutable std::mutex mutex_;
     platform::Clock* clock_ = nullptr;
     std::vector<MonitorData> monitors_;
+    std::vector<EdidNames> edidNames_;  // the last build's reads, guarded by rebuildMutex_
+    std::mutex rebuildMutex_;
 };
 
 }  // namespace lumora::sdk

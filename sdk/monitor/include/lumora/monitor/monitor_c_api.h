@@ -150,8 +150,9 @@ LUMORA_C_EXPORT bool GetDynamicDimmingSupportStatus(
 LUMORA_C_EXPORT bool GetKAVOMonitorSupport(
     const char* displayID); /* 0xEF holds one of the maker's monitor-series codes */
 
-/* The monitor's capability string (read from the monitor, control characters trimmed from both
- * ends) as UTF-8 into buffer, NUL-terminated and cut to bufferSize - 1 bytes; *length (when not
+/* The monitor's capability string (control characters trimmed from both ends) as UTF-8 into buffer:
+ * the one stored in the data folder's "UserConfig/CapabilityData.json" for the monitor's model name
+ * and firmware version, else read from the monitor and stored. Into buffer NUL-terminated and cut to bufferSize - 1 bytes; *length (when not
  * NULL) receives the whole string's length. 1 on success, 0 when the monitor is not listed. */
 LUMORA_C_EXPORT uint32_t GetCapabilitiesText(const char* displayID, char* buffer, uint32_t bufferSize,
                                              uint32_t* length);

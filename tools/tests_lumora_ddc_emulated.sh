@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# lumora-ddc in real mode on emulated monitors (platform/tests/emulated/machines/desk.json: KR32U on
+# bus 5 as display 71, NK27QG on bus 6 as display 72, a monitor of another maker on bus 7): list,
+# get, set and caps through the DRM registry and /dev/i2c-N, one EDID read per monitor and command,
+# and caps answered from the capability cache once it holds the monitor.
+set -u
+tool=$1
+emulate=$2
+machine=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+root=$work/machine
+export LUMORA_DATA_DIR=$work/data
+"$emulate" write "$root" "$machine" || exit 1
+passed=0
+failed=0
+check() {  # check WHAT CONDITION-RESULT DETAILS
+    if [ "$2" -eq 0 ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAILED: $1: $3"
+    fi
+}
+run() { "$emulate" run --keep "$root" "$machine" "$tool" "$@" 2>&1; }
+count() {  # count BUS KEY: a counter of the bus's emulated monitor
+    python3 -c 'import json,sys; print(json.load(open(sys.argv[1])).get(sys.argv[2], 0))' \
+        "$root/state/i2c-$1.json" "$2"
+}
+expect() {  # expect WHAT EXIT-CODE PATTERN -- ARGS...
+    local what=$1 code=$2 pattern=$3
+    shift 4
+    local output rc
+    output=$(run "$@")
+    rc=$?
+    [ "$rc" -eq "$code" ] && grep -qE -- "$pattern" <<<"$output"
+    check "$what" $? "exit $rc: $output"
+}
+
+expect "list shows the maker's monitors" 0 "^71 +KR32U +KR32U00067890" -- list
+expect "list shows the second one" 0 "^72 +NK27QG +NK27QG0012345" -- list
+output=$(run list)
+! grep -q "OT24F" <<<"$output"
+check "list passes the other maker's monitor by" $? "$output"
+
+edid5=$(count 5 edidReads) edid6=$(count 6 edidReads) edid7=$(count 7 edidReads)
+expect "get" 0 "VCP 0x10: current 60, maximum 100" -- get 71 0x10
+[ "$(count 5 edidReads)" -eq $((edid5 + 1)) ] && [ "$(count 6 edidReads)" -eq $((edid6 + 1)) ] &&
+    [ "$(count 7 edidReads)" -eq $((edid7 + 1)) ]
+check "get reads each monitor's EDID once" $? "EDID reads $edid5/$edid6/$edid7 -> $(count 5 edidReads)/$(count 6 edidReads)/$(count 7 edidReads)"
+
+expect "set" 0 "0x10 := 37" -- set 72 0x10 37
+python3 -c 'import json,sys; sys.exit(json.load(open(sys.argv[1]))["vcp"]["10"]["current"] != 37)' "$root/state/i2c-6.json"
+check "set reaches the monitor on bus 6" $? "$(cat "$root/state/i2c-6.json")"
+expect "get after set, in another process" 0 "current 37, maximum 100" -- get 72 0x10
+expect "the other monitor keeps its value" 0 "current 60, maximum 100" -- get 71 0x10
+
+requests=$(count 5 capabilityRequests)
+expect "caps from the monitor" 0 "^\(prot\(monitor\)type\(LCD\)model\(KR32U\).*mccs_ver\(2\.2\)\)$" -- caps 71
+[ "$(count 5 capabilityRequests)" -gt "$requests" ] && [ -s "$LUMORA_DATA_DIR/UserConfig/CapabilityData.json" ]
+check "an uncached caps reads the monitor and stores the string" $? "requests $requests -> $(count 5 capabilityRequests)"
+requests=$(count 5 capabilityRequests)
+expect "caps again" 0 "model\(KR32U\)" -- caps 71
+[ "$(count 5 capabilityRequests)" -eq "$requests" ]
+check "a cached caps does not ask the monitor" $? "requests $requests -> $(count 5 capabilityRequests)"
+
+# The search sees the third display (its number derived from the connector, which has no id) and
+# leaves it out.
+other=$(run --verbose list | sed -n 's/^FindDisplay\xEF\xBC\x9A//p' | grep -vx -e 71 -e 72)
+[ -n "$other" ]
+check "the search finds the other maker's display" $? "$(run --verbose list)"
+expect "a monitor of another maker is not the tool's" 1 "no monitor of the maker with display number" -- get "$other" 0x10
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
