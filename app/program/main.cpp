@@ -21,6 +21,7 @@
 #include "lumora/contract/sdk_version.h"
 #include "lumora/platform/application_notifications.h"
 #include "lumora/platform/display_registry.h"
+#include "lumora/platform/message_bus.h"
 #include "lumora/uikit/theme_environment.h"
 
 namespace {
@@ -142,6 +143,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<platform::NotificationCenter> crossProcess = platform::makeSessionBusNotificationCenter();
     if (!crossProcess) {
         crossProcess = std::make_unique<platform::InProcessNotificationCenter>();  // no session bus
+    } else if (!platform::sessionMessageBus()->claimName("com.kavo.LumoraCenter")) {
+        std::fprintf(stderr, "lumora-center: the session-bus name com.kavo.LumoraCenter is taken\n");
     }
     auto& tap = app::MediaKeyEventTapManager::shared();
     tap.setPoster([](const std::string& name, const app::MediaKeyEventTapManager::UserInfo& userInfo) {

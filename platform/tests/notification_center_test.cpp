@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "lumora/platform/manual_queue.h"
+#include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/notification_center.h"
 
 using namespace lumora::platform;
