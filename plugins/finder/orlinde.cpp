@@ -281,15 +281,4 @@ void Orlinde::updateDevice() {
     }
 }
 
-sdk::FunctionPluginPtr OrlindeBuilder::buildFunctionPlugin(sdk::LoggerPtr, sdk::EventCollectorPtr,
-                                                           sdk::MainAppServicePtr, sdk::BundlePtr) {
-    return nullptr;
-}
-
-sdk::DeviceFinderPluginPtr OrlindeBuilder::buildDeviceFinderPlugin(sdk::LoggerPtr logger,
-                                                                   sdk::EventCollectorPtr eventCollector,
-                                                                   sdk::MainAppServicePtr host) {
-    return Orlinde::create(std::move(logger), std::move(eventCollector), host);
-}
-
 }  // namespace lumora::finder

@@ -77,14 +77,7 @@ private:
 };
 
 // The plug-in's builder: a device finder, no function plug-in.
-class OrlindeBuilder final : public sdk::PluginBuilder {
-public:
-    sdk::FunctionPluginPtr buildFunctionPlugin(sdk::LoggerPtr logger, sdk::EventCollectorPtr eventCollector,
-                                               sdk::MainAppServicePtr host, sdk::BundlePtr bundle) override;
-    sdk::DeviceFinderPluginPtr buildDeviceFinderPlugin(sdk::LoggerPtr logger,
-                                                       sdk::EventCollectorPtr eventCollector,
-                                                       sdk::MainAppServicePtr host) override;
-};
+using OrlindeBuilder = sdk::DeviceFinderPluginBuilderFor<Orlinde>;
 
 using sdk::decimalWithFraction;
 
