@@ -12,7 +12,7 @@
 #include <string>
 
 #include "lumora/platform/edid_facts.h"
-#include "lumora/platform/linux_i2c.h"
+#include "lumora/platform/linux/linux_i2c.h"
 
 namespace {
 

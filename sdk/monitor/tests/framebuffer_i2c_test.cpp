@@ -10,7 +10,7 @@
 #include "lumora/monitor/framebuffer_ddc_func.h"
 #include "lumora/monitor/i2c_bus.h"
 #include "lumora/platform/clock.h"
-#include "lumora/platform/simulated_monitor.h"
+#include "lumora/platform/sim/simulated_monitor.h"
 #include "scripted_channel.h"
 
 using namespace std::chrono_literals;

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "lumora/platform/clock.h"
-#include "lumora/platform/simulated_monitor.h"
+#include "lumora/platform/sim/simulated_monitor.h"
 #include "scripted_channel.h"
 
 using namespace std::chrono_literals;

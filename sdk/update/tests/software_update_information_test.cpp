@@ -12,7 +12,7 @@
 
 #include "lumora/platform/crypto.h"
 #include "lumora/platform/dispatch.h"
-#include "lumora/platform/manual_queue.h"
+#include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/paths.h"
 #include "lumora/platform/serial_queue.h"
 #include "lumora/platform/workspace.h"
