@@ -168,8 +168,8 @@ void HotkeyAPI::hotkeyTriggeredCallback(HotkeyTriggeredCallback callback) {
     *callback_ = std::move(callback);
     std::weak_ptr<HotkeyTriggeredCallback> weak = callback_;
     manager_.setOnHotkeyTriggered([weak](const std::string& plugin, const Uuid& id) {
-        if (const auto callback = weak.lock(); callback && *callback) {
-            (*callback)(plugin, id);
+        if (const auto current = weak.lock(); current && *current) {
+            (*current)(plugin, id);
         }
     });
 }

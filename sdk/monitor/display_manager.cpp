@@ -29,15 +29,15 @@ std::string currentLocaleIdentifier() {
 
 }  // namespace
 
-Display::Display(std::uint32_t identifier, std::string name, std::optional<std::uint32_t> vendorNumber,
-                 std::optional<std::uint32_t> modelNumber, std::optional<std::uint32_t> serialNumber,
+Display::Display(std::uint32_t displayId, std::string displayName, std::optional<std::uint32_t> vendor,
+                 std::optional<std::uint32_t> model, std::optional<std::uint32_t> serial,
                  platform::SystemLog* log)
-    : identifier(identifier),
-      prefsId(makePrefsId(identifier, name, vendorNumber, modelNumber)),
-      name(std::move(name)),
-      vendorNumber(vendorNumber),
-      modelNumber(modelNumber),
-      serialNumber(serialNumber) {
+    : identifier(displayId),
+      prefsId(makePrefsId(displayId, displayName, vendor, model)),
+      name(std::move(displayName)),
+      vendorNumber(vendor),
+      modelNumber(model),
+      serialNumber(serial) {
     if (log) {
         log->write(platform::SystemLogType::Info, kLogCategory,
                    "Display init with prefsIdentifier " + prefsId);

@@ -27,8 +27,8 @@ struct Monitor {
 };
 
 struct Track {
-    Track(double value, double min, double max, bool hasMax, double width = 576, bool device = true)
-        : value(value),
+    Track(double start, double min, double max, bool hasMax, double width = 576, bool device = true)
+        : value(start),
           maxValue(max),
           model(this->value, last, min, maxValue, hasMax, width, 36, width, monitor.func(),
                 device ? monitor.handle : nullptr) {}

@@ -16,16 +16,15 @@ enum class FeatureType { view, hyperlink };
 // One sidebar entry that a function plug-in offers for a monitor.
 struct FeatureInfo {
     // The argument order differs from the field order on purpose: it is the contract's.
-    FeatureInfo(std::string featureName, std::string pluginName, FeatureType featureType,
-                std::optional<std::string> hyperlink, std::vector<ThemedIconSet> themedFeatureIconSet,
-                std::int64_t identifier, BundlePtr bundle)
-        : featureName(std::move(featureName)),
-          pluginName(std::move(pluginName)),
-          themedFeatureIconSet(std::move(themedFeatureIconSet)),
-          identifier(identifier),
-          bundle(std::move(bundle)),
-          featureType(featureType),
-          hyperlink(std::move(hyperlink)) {}
+    FeatureInfo(std::string name, std::string plugin, FeatureType type, std::optional<std::string> link,
+                std::vector<ThemedIconSet> icons, std::int64_t id, BundlePtr resources)
+        : featureName(std::move(name)),
+          pluginName(std::move(plugin)),
+          themedFeatureIconSet(std::move(icons)),
+          identifier(id),
+          bundle(std::move(resources)),
+          featureType(type),
+          hyperlink(std::move(link)) {}
 
     std::string featureName;
     std::string pluginName;

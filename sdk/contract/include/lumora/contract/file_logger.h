@@ -19,8 +19,8 @@ namespace lumora::sdk {
 // default pieces are the build's settings; every writer of one log file must use the same.
 struct KavoCryptKeys {
     KavoCryptKeys();  // the build's pieces
-    KavoCryptKeys(std::vector<std::string> keyParts, std::vector<std::string> ivParts)
-        : keyParts(std::move(keyParts)), ivParts(std::move(ivParts)) {}
+    KavoCryptKeys(std::vector<std::string> keys, std::vector<std::string> ivs)
+        : keyParts(std::move(keys)), ivParts(std::move(ivs)) {}
 
     std::vector<std::string> keyParts;
     std::vector<std::string> ivParts;

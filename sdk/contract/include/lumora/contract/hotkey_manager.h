@@ -62,8 +62,8 @@ struct Hotkey {
     std::set<std::string> keys;  // names as the key table spells them, e.g. "K", "Left", "F5"
     ModifierKey modifiers;
 
-    Hotkey(Uuid id, std::set<std::string> keys, ModifierKey modifiers)
-        : id(id), keys(std::move(keys)), modifiers(modifiers) {}
+    Hotkey(Uuid hotkeyId, std::set<std::string> keyNames, ModifierKey held)
+        : id(hotkeyId), keys(std::move(keyNames)), modifiers(held) {}
 
     // For showing: "⌘ + ⌥ + ⌃ + ⇧" as far as held, then the keys sorted and upper-cased, joined by " + ".
     std::string displayString() const;

@@ -55,7 +55,7 @@ public:
         std::weak_ptr<State> weak = state_;
         return Connection([weak, id] {
             if (auto state = weak.lock()) {
-                std::lock_guard lock(state->mutex);
+                std::lock_guard stateLock(state->mutex);
                 std::erase_if(state->slots, [id](const Entry& e) { return e.id == id; });
             }
         });
@@ -92,7 +92,8 @@ private:
 
     bool stillConnected(std::uint64_t id) const {
         std::lock_guard lock(state_->mutex);
-        return std::any_of(state_->slots.begin(), state_->slots.end(), [id](const Entry& e) { return e.id == id; });
+        return std::any_of(state_->slots.begin(), state_->slots.end(),
+                           [id](const Entry& e) { return e.id == id; });
     }
 
     std::shared_ptr<State> state_;
@@ -120,7 +121,9 @@ public:
     // Notifies even when the value compares equal (for in-place changes of a container).
     void touch() { changed_.emit(value_); }
 
-    [[nodiscard]] Connection observe(typename Signal<T>::Slot slot) { return changed_.connect(std::move(slot)); }
+    [[nodiscard]] Connection observe(typename Signal<T>::Slot slot) {
+        return changed_.connect(std::move(slot));
+    }
 
 private:
     T value_{};

@@ -54,8 +54,8 @@ struct ImageRef {
 // The two icons of a sidebar feature button; observable so that a button redraws when one is replaced.
 class SidebarButtonIconSet {
 public:
-    SidebarButtonIconSet(ImageRef defaultIcon, ImageRef selectedIcon)
-        : defaultIcon(std::move(defaultIcon)), selectedIcon(std::move(selectedIcon)) {}
+    SidebarButtonIconSet(ImageRef normal, ImageRef selected)
+        : defaultIcon(std::move(normal)), selectedIcon(std::move(selected)) {}
 
     Published<ImageRef> defaultIcon;
     Published<ImageRef> selectedIcon;
@@ -64,13 +64,13 @@ public:
 // The five icons of a fixed sidebar button.
 class SidebarFixedButtonIconSet {
 public:
-    SidebarFixedButtonIconSet(ImageRef defaultIcon, ImageRef selectedIcon, ImageRef pressedIcon,
-                              ImageRef hoveredIcon, ImageRef disabledIcon)
-        : defaultIcon(std::move(defaultIcon)),
-          selectedIcon(std::move(selectedIcon)),
-          pressedIcon(std::move(pressedIcon)),
-          hoveredIcon(std::move(hoveredIcon)),
-          disabledIcon(std::move(disabledIcon)) {}
+    SidebarFixedButtonIconSet(ImageRef normal, ImageRef selected, ImageRef pressed, ImageRef hovered,
+                              ImageRef disabled)
+        : defaultIcon(std::move(normal)),
+          selectedIcon(std::move(selected)),
+          pressedIcon(std::move(pressed)),
+          hoveredIcon(std::move(hovered)),
+          disabledIcon(std::move(disabled)) {}
 
     Published<ImageRef> defaultIcon;
     Published<ImageRef> selectedIcon;

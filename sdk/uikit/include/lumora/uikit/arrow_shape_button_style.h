@@ -23,7 +23,7 @@ struct ArrowButtonLook {
 // The slider's arrow buttons; the button's label is not drawn.
 class ArrowShapeButtonStyle {
 public:
-    explicit ArrowShapeButtonStyle(ArrowDirection direction) : direction(direction) {}
+    explicit ArrowShapeButtonStyle(ArrowDirection arrow) : direction(arrow) {}
 
     ArrowButtonLook look(const ButtonConfiguration& configuration) const;
 

@@ -22,8 +22,8 @@ public:
 // Qor look a gradient box with a square frame and corner marks.
 class PrimaryButtonStyle : public ButtonStyle {
 public:
-    PrimaryButtonStyle(double width, double height, double fontSize)
-        : width(width), height(height), fontSize(fontSize) {}
+    PrimaryButtonStyle(double widthPoints, double heightPoints, double fontPoints)
+        : width(widthPoints), height(heightPoints), fontSize(fontPoints) {}
     ButtonLook look(const ButtonConfiguration& configuration, const ThemeEnvironment& theme) const override;
 
     double width;
@@ -40,8 +40,8 @@ public:
 // The less prominent action button; its themed outline shows only at rest and while pressed.
 class SecondaryButtonStyle : public ButtonStyle {
 public:
-    SecondaryButtonStyle(double width, double height, double fontSize)
-        : width(width), height(height), fontSize(fontSize) {}
+    SecondaryButtonStyle(double widthPoints, double heightPoints, double fontPoints)
+        : width(widthPoints), height(heightPoints), fontSize(fontPoints) {}
     ButtonLook look(const ButtonConfiguration& configuration, const ThemeEnvironment& theme) const override;
 
     double width;
@@ -53,8 +53,9 @@ public:
 // not at all in the Qor look.
 class SecondaryButtonStyleType2 : public ButtonStyle {
 public:
-    SecondaryButtonStyleType2(double width, double height, double fontSize, std::optional<bool> isSelected)
-        : width(width), height(height), fontSize(fontSize), isSelected(isSelected) {}
+    SecondaryButtonStyleType2(double widthPoints, double heightPoints, double fontPoints,
+                              std::optional<bool> selected)
+        : width(widthPoints), height(heightPoints), fontSize(fontPoints), isSelected(selected) {}
     ButtonLook look(const ButtonConfiguration& configuration, const ThemeEnvironment& theme) const override;
 
     double width;
@@ -68,8 +69,8 @@ enum class DialogButtonType { primary, secondary };
 // The buttons of the kit's dialogs: the primary or secondary look with a fixed 16-point label.
 class DialogButtonStyle : public ButtonStyle {
 public:
-    DialogButtonStyle(DialogButtonType type, double width, double height)
-        : type(type), width(width), height(height) {}
+    DialogButtonStyle(DialogButtonType buttonType, double widthPoints, double heightPoints)
+        : type(buttonType), width(widthPoints), height(heightPoints) {}
     ButtonLook look(const ButtonConfiguration& configuration, const ThemeEnvironment& theme) const override;
 
     DialogButtonType type;

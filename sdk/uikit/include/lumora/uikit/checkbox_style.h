@@ -34,7 +34,7 @@ struct CheckboxLook {
 // style anew when it changes.
 class CheckboxButtonStyle {
 public:
-    explicit CheckboxButtonStyle(CheckboxState checkState) : checkState(checkState) {}
+    explicit CheckboxButtonStyle(CheckboxState state) : checkState(state) {}
     CheckboxLook look(const ButtonConfiguration& configuration, const ThemeEnvironment& theme) const;
 
     static constexpr double kBoxSize = 20;

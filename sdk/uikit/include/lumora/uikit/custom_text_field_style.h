@@ -29,14 +29,14 @@ struct TextFieldLook {
 // border and message while the caller reports the input as invalid. Checks nothing itself.
 class CustomTextFieldStyle {
 public:
-    CustomTextFieldStyle(double width, double height, std::function<void()> buttonAction, bool inputCheckFlag,
-                         std::string inputCheckErrorMessage, bool isEditable)
-        : width(width),
-          height(height),
-          buttonAction(std::move(buttonAction)),
-          inputCheckFlag(inputCheckFlag),
-          inputCheckErrorMessage(std::move(inputCheckErrorMessage)),
-          isEditable(isEditable) {}
+    CustomTextFieldStyle(double widthPoints, double heightPoints, std::function<void()> action,
+                         bool inputValid, std::string errorMessage, bool editable)
+        : width(widthPoints),
+          height(heightPoints),
+          buttonAction(std::move(action)),
+          inputCheckFlag(inputValid),
+          inputCheckErrorMessage(std::move(errorMessage)),
+          isEditable(editable) {}
 
     TextFieldLook look(bool isEnabled, bool isHovered, bool isFocused) const;
 

@@ -16,8 +16,8 @@ namespace lumora::sdk {
 // One button of a dialog. Records are equal when their ids are: a copy equals its original, two
 // records made from the same arguments do not.
 struct DialogButtonModel {
-    DialogButtonModel(std::string title, std::function<void()> action, DialogButtonType buttonType)
-        : id(Uuid::random()), title(std::move(title)), action(std::move(action)), buttonType(buttonType) {}
+    DialogButtonModel(std::string text, std::function<void()> onTap, DialogButtonType type)
+        : id(Uuid::random()), title(std::move(text)), action(std::move(onTap)), buttonType(type) {}
 
     Uuid id;
     std::string title;  // shown as given, not translated

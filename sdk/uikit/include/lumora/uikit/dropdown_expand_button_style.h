@@ -28,8 +28,8 @@ struct DropdownRowLook {
 // One row of a dropdown's list; a selected row keeps its look under the pointer and while pressed.
 class DropdownExpandButtonStyle {
 public:
-    DropdownExpandButtonStyle(double width, double height, bool isSelected, BundlePtr bundle)
-        : width(width), height(height), isSelected(isSelected), bundle(std::move(bundle)) {}
+    DropdownExpandButtonStyle(double widthPoints, double heightPoints, bool selected, BundlePtr resources)
+        : width(widthPoints), height(heightPoints), isSelected(selected), bundle(std::move(resources)) {}
 
     DropdownRowLook look(const ButtonConfiguration& configuration, const ThemeEnvironment& theme) const;
 

@@ -33,13 +33,13 @@ struct DropdownHeadLook {
 // whenever the open flag changes, so it shows the flag it was made with.
 class DropdownMainButtonStyle {
 public:
-    DropdownMainButtonStyle(double width, double height, bool isDropdownVisible, BundlePtr bundle,
-                            bool isModelTitleOnly)
-        : width(width),
-          height(height),
-          isDropdownVisible(isDropdownVisible),
-          bundle(std::move(bundle)),
-          isModelTitleOnly(isModelTitleOnly) {}
+    DropdownMainButtonStyle(double widthPoints, double heightPoints, bool dropdownVisible,
+                            BundlePtr resources, bool modelTitleOnly)
+        : width(widthPoints),
+          height(heightPoints),
+          isDropdownVisible(dropdownVisible),
+          bundle(std::move(resources)),
+          isModelTitleOnly(modelTitleOnly) {}
 
     DropdownHeadLook look(const ButtonConfiguration& configuration, const ThemeEnvironment& theme) const;
 

@@ -27,9 +27,8 @@ struct RadioLook {
 // caller passes bindings of its own, which the style then only reads.
 class RadioButtonStyle {
 public:
-    RadioButtonStyle(bool toggled, std::optional<Binding<bool>> isHovered,
-                     std::optional<Binding<bool>> isPressed)
-        : toggled(toggled), externalHovered(std::move(isHovered)), externalPressed(std::move(isPressed)) {}
+    RadioButtonStyle(bool on, std::optional<Binding<bool>> isHovered, std::optional<Binding<bool>> isPressed)
+        : toggled(on), externalHovered(std::move(isHovered)), externalPressed(std::move(isPressed)) {}
 
     // What the pointer and the button report; ignored while the caller's binding is present.
     void setLocalHovered(bool hovered) {

@@ -43,8 +43,7 @@ class SwitchButtonStyle {
 public:
     static constexpr double kIconSize = 48;  // kept as a field of the style; the drawing reads it not
 
-    SwitchButtonStyle(bool buttonState, bool showOnOffText)
-        : buttonState(buttonState), showOnOffText(showOnOffText) {}
+    SwitchButtonStyle(bool state, bool withText) : buttonState(state), showOnOffText(withText) {}
 
     SwitchLook look(const ButtonConfiguration& configuration, const ThemeEnvironment& theme) const;
 

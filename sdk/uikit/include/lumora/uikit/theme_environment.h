@@ -69,7 +69,7 @@ private:
 // A record a test page may publish; nothing in the suite reads it.
 struct ThemeTestData {
     ThemeTestData() = default;
-    ThemeTestData(int index, std::string data) : index(index), data(std::move(data)) {}
+    ThemeTestData(int row, std::string values) : index(row), data(std::move(values)) {}
     int index = 0;
     std::string data;
 };
