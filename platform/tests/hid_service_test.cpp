@@ -10,7 +10,7 @@ using ::testing::ElementsAre;
 
 namespace {
 
-HIDDeviceInfo dial(std::uint32_t location) { return HIDDeviceInfo{location, 0x2E8A, 0x1041, "Dial", "sim"}; }
+HIDDeviceInfo dial(std::uint32_t location) { return HIDDeviceInfo{location, 0x2E8A, 0x1041, "Dial", "sim", {}, {}, {}, {}, {}, {}}; }
 
 TEST(HidrawProperties, ReadsVendorAndProductFromTheHidId) {
     using Ids = std::optional<std::pair<std::int64_t, std::int64_t>>;

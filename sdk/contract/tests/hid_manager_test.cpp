@@ -26,7 +26,7 @@ constexpr std::int64_t kOtherProduct = 0x1042;
 
 HIDDeviceInfo deviceInfo(std::uint32_t location, std::int64_t vid, std::int64_t pid,
                          std::optional<std::string> product = "Kavo Dial") {
-    return HIDDeviceInfo{location, vid, pid, std::move(product), "sim-" + std::to_string(location)};
+    return HIDDeviceInfo{location, vid, pid, std::move(product), "sim-" + std::to_string(location), {}, {}, {}, {}, {}, {}};
 }
 
 struct Changed {
