@@ -29,21 +29,6 @@ const std::array<IconPair, 3> kSidebarIcons{{
      "STD_kavo_qnc_sidebar_icon_tavrin_s"},
 }};
 
-const char* featureName(std::optional<sdk::ProductLine> line) {
-    switch (line.value_or(sdk::ProductLine::NONE)) {
-        case sdk::ProductLine::Gaming:
-            return "Tavrin";
-        case sdk::ProductLine::MainStream:
-        case sdk::ProductLine::Portable:
-            return "Lustrel";
-        case sdk::ProductLine::NONE:
-        case sdk::ProductLine::Velmor:
-        case sdk::ProductLine::LightBar:
-            break;
-    }
-    return "Preset";
-}
-
 }  // namespace
 
 Pellora::Pellora(sdk::LoggerPtr logger, sdk::EventCollectorPtr eventCollector, sdk::MainAppServicePtr host,
@@ -85,8 +70,8 @@ std::vector<sdk::FeatureInfo> Pellora::getFeatures(const sdk::LumoraDevicePtr& d
     }
     const auto line = productLineForDisplayName(device ? device->displayName() : std::string{});
     std::vector<sdk::FeatureInfo> features;
-    features.emplace_back(featureName(line), metadata_.pluginName, sdk::FeatureType::view, std::nullopt,
-                          std::move(icons), 0, nullptr);
+    features.emplace_back(featureNameForLine(line.value_or(sdk::ProductLine::NONE)), metadata_.pluginName,
+                          sdk::FeatureType::view, std::nullopt, std::move(icons), 0, nullptr);
     return features;
 }
 

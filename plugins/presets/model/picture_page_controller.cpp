@@ -51,20 +51,7 @@ PicturePageController::PicturePageController(std::shared_ptr<PelloraContext> con
       deviceSeries_(productLineOrNone(device_ ? device_->displayName() : std::string{})),
       settings_(context_) {}
 
-const char* PicturePageController::pageTitle(sdk::ProductLine line) {
-    switch (line) {
-        case sdk::ProductLine::Gaming:
-            return "Tavrin";
-        case sdk::ProductLine::MainStream:
-        case sdk::ProductLine::Portable:
-            return "Lustrel";
-        case sdk::ProductLine::Velmor:
-        case sdk::ProductLine::LightBar:
-        case sdk::ProductLine::NONE:
-            break;
-    }
-    return "Preset";
-}
+const char* PicturePageController::pageTitle(sdk::ProductLine line) { return featureNameForLine(line); }
 
 const char* PicturePageController::modeRowLabel(sdk::ProductLine line) {
     switch (line) {

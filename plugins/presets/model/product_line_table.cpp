@@ -16,6 +16,21 @@ sdk::ProductLine productLineOrNone(std::string_view displayName) {
     return productLineForDisplayName(displayName).value_or(sdk::ProductLine::NONE);
 }
 
+const char* featureNameForLine(sdk::ProductLine line) {
+    switch (line) {
+        case sdk::ProductLine::Gaming:
+            return "Tavrin";
+        case sdk::ProductLine::MainStream:
+        case sdk::ProductLine::Portable:
+            return "Lustrel";
+        case sdk::ProductLine::NONE:
+        case sdk::ProductLine::Velmor:
+        case sdk::ProductLine::LightBar:
+            break;
+    }
+    return "Preset";
+}
+
 std::string_view productLineName(sdk::ProductLine line) {
     switch (line) {
         case sdk::ProductLine::NONE:

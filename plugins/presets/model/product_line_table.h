@@ -43,6 +43,10 @@ std::optional<sdk::ProductLine> productLineForDisplayName(std::string_view displ
 // The same look-up, with a name that finds no row read as NONE, as every reader of the table treats it.
 sdk::ProductLine productLineOrNone(std::string_view displayName);
 
+// The name of a line's feature and page: "Tavrin" (Gaming), "Lustrel" (MainStream, Portable), else
+// "Preset".
+const char* featureNameForLine(sdk::ProductLine line);
+
 // The case name of a line ("NONE", "Gaming", ...), as logs print it.
 std::string_view productLineName(sdk::ProductLine line);
 
