@@ -19,6 +19,9 @@ if(LUMORA_BUILD_TESTS)
   add_executable(monitor_c_client_test ${CMAKE_CURRENT_LIST_DIR}/tests/monitor_c_client.c)
   target_link_libraries(monitor_c_client_test PRIVATE LumoraCenter-SDK)
   lumora_warnings(monitor_c_client_test)
+  if(LUMORA_C_PROGRAM_LINKER)
+    set_target_properties(monitor_c_client_test PROPERTIES LINKER_LANGUAGE ${LUMORA_C_PROGRAM_LINKER})
+  endif()
   set_target_properties(monitor_c_client_test PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     BUILD_RPATH "${LUMORA_TREE_RPATH}")
