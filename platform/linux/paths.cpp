@@ -1,11 +1,13 @@
 #include "lumora/platform/paths.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -85,35 +87,109 @@ TemporaryFolder::~TemporaryFolder() {
     std::filesystem::remove_all(path_, error);
 }
 
-bool writeFileAtomically(const std::filesystem::path& target, const std::string& contents) {
-    std::string temporary = target.string() + ".tmp-XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        return false;
-    }
+namespace {
+
+bool writeAll(int fd, const std::string& contents) {
     const char* data = contents.data();
     std::size_t left = contents.size();
-    bool ok = true;
     while (left > 0) {
         const ssize_t written = ::write(fd, data, left);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            ok = false;
-            break;
+            return false;
         }
         data += written;
         left -= static_cast<std::size_t>(written);
     }
-    // mkstemp creates the file 0600; files we keep follow the user's umask like any other.
-    const mode_t mask = umask(0);
-    umask(mask);
-    ok = ok && fchmod(fd, 0666 & ~mask) == 0;
-    ok = ok && fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && std::rename(temporary.c_str(), target.c_str()) == 0) {
+    return true;
+}
+
+// "<target>.tmp-" and six random letters: a name for the finished file before it replaces the target.
+std::string temporaryName(const std::filesystem::path& target) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string name = target.string() + ".tmp-";
+    for (int i = 0; i < 6; ++i) {
+        name.push_back(kLetters[pick(random)]);
+    }
+    return name;
+}
+
+constexpr int kNameAttempts = 100;
+
+// Gives the unnamed file open at `fd` a fresh temporary name; empty when it cannot be linked.
+std::string linkUnnamed(int fd, const std::filesystem::path& target) {
+    const std::string source = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::string name = temporaryName(target);
+        if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            return name;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    return {};
+}
+
+// A new named temporary file beside the target, for file systems without unnamed files.
+int createNamed(const std::filesystem::path& target, std::string& name) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        name = temporaryName(target);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+// Renames the finished temporary file over the target; removes it when that fails.
+bool replaceWith(const std::string& temporary, const std::filesystem::path& target) {
+    if (std::rename(temporary.c_str(), target.c_str()) == 0) {
         return true;
+    }
+    ::unlink(temporary.c_str());
+    return false;
+}
+
+}  // namespace
+
+bool writeFileAtomically(const std::filesystem::path& target, const std::string& contents) {
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    // Files are created with mode 0666, which the kernel narrows by the umask as for any new file: the
+    // process umask is never changed, since another thread's file created meanwhile would take it.
+    // The unnamed file gets a name only once it is whole, so a process killed mid-write leaves nothing.
+    if (const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); fd >= 0) {
+        const bool written = writeAll(fd, contents) && ::fsync(fd) == 0;
+        // A link cannot replace a file, so the whole file is linked under a fresh name and renamed.
+        const std::string temporary = written ? linkUnnamed(fd, target) : std::string();
+        const bool closed = ::close(fd) == 0;
+        if (!temporary.empty() && closed) {
+            return replaceWith(temporary, target);
+        }
+        if (!temporary.empty()) {
+            ::unlink(temporary.c_str());
+            return false;
+        }
+        if (!written) {
+            return false;
+        }
+        // The file could not be linked (no /proc): a named temporary file instead.
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return false;
+    }
+    std::string temporary;
+    const int fd = createNamed(target, temporary);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = writeAll(fd, contents) && ::fsync(fd) == 0;
+    if ((::close(fd) == 0) && written) {
+        return replaceWith(temporary, target);
     }
     ::unlink(temporary.c_str());
     return false;
