@@ -1,0 +1,37 @@
+// The user-defaults file is the user's to edit (and a crash may cut it short): any text must load or
+// be set aside, typed reads must not fault, and a value set afterwards must be read back by the next
+// process.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+
+#include "lumora/platform/user_defaults.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using lumora::platform::JsonFileUserDefaults;
+    static const auto folder =
+        std::filesystem::temp_directory_path() / ("user-defaults-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "user-defaults.json";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    {
+        JsonFileUserDefaults defaults(file);
+        for (const char* key : {"themeOptionKey", "isAutoUpdate", "languageKey", "", "a"}) {
+            defaults.value(key);
+            defaults.boolValue(key);
+            defaults.intValue(key);
+            defaults.doubleValue(key);
+            defaults.stringValue(key);
+        }
+        defaults.setString("fuzzKey", "set after load");
+    }
+    if (JsonFileUserDefaults(file).stringValue("fuzzKey") != "set after load") std::abort();
+    return 0;
+}
