@@ -1,5 +1,6 @@
 #include "layout/page_factory.h"
 
+#include "pages/distance_setting_view.h"
 #include "pages/placeholder_page.h"
 
 namespace lumora::veyra {
@@ -8,6 +9,9 @@ QWidget* makeVeyraPage(const PageContext& context) {
     // Pages not built yet show a placeholder with their title.
     switch (context.identifer) {
         case 1:
+            if (context.settings && context.channel && context.themeProvider) {
+                return new DistanceSettingView(context);
+            }
             return makePlaceholderPage("Distance Settings");
         case 2:
             return makePlaceholderPage("Display Settings");

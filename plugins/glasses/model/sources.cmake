@@ -2,10 +2,13 @@
 list(APPEND VEYRA_MODEL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/colour_profiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/glasses_settings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ipd_adjustment.cpp
   ${CMAKE_CURRENT_LIST_DIR}/layout_data.cpp
   ${CMAKE_CURRENT_LIST_DIR}/layout_mode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/layout_presets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/range_value.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings_push.cpp
   ${CMAKE_CURRENT_LIST_DIR}/veyra_ipc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/veyra_plugin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/viewing_distance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wire_format.cpp)

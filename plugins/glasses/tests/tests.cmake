@@ -28,3 +28,4 @@ lumora_test(veyra_bus_tests LABEL "veyra-bus"
 if(TARGET veyra_bus_tests AND TARGET veyra-host)
   add_dependencies(veyra_bus_tests veyra-host)
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/pages.cmake)

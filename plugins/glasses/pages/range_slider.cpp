@@ -1,0 +1,253 @@
+#include "pages/range_slider.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+#include "lumora/uikit/kit_qt.h"
+#include "lumora/uikit/theme_environment.h"
+
+namespace lumora::veyra {
+
+// Points at scale 1: rows from the top, the track area and the thumb.
+struct SliderMetrics {
+    double titleFont;
+    double titleRow;
+    double trackGap;  // title row to track area
+    double trackArea;
+    double clickArea;
+    double thumb;
+    double dotStandard;
+    double dotOther;
+    double captionGap;
+    double captionFont;
+    double captionRow;
+    const char* lower;
+    const char* upper;
+};
+
+namespace {
+
+constexpr SliderMetrics kCompact{16, 20, 12, 21, 23, 23, 14, 12, 12, 14, 18, "Close", "Distant"};
+constexpr SliderMetrics kLarge{32, 40, 0, 21, 40, 40, 24, 24, 10, 28, 34, "Min", "Max"};
+constexpr double kTrackHeight = 4;
+constexpr double kStepMarkRow = 4;
+constexpr double kStepMarkGap = 12;
+constexpr double kDragStart = 10;
+
+QColor grey(int level, double opacity = 1.0) {
+    return QColor::fromRgbF(level / 255.0, level / 255.0, level / 255.0, opacity);
+}
+
+}  // namespace
+
+SliderColors sliderColors(SliderSize size, SettingsLook look, bool hovering) {
+    const bool large = size == SliderSize::large;
+    switch (look) {
+        case SettingsLook::standard:
+            return {large ? QColor(Qt::white) : QColor(Qt::black),
+                    grey(69),
+                    grey(129),
+                    QColor(0, 108, 225),
+                    Qt::white,
+                    grey(129),
+                    QColor(0, 108, 225)};
+        case SettingsLook::velmor: {
+            // Without the pointer only the centre dot shows.
+            const QColor none = large ? QColor::fromRgbF(1, 1, 1, 0.01) : QColor(Qt::transparent);
+            return {large ? grey(235) : QColor(Qt::white),
+                    QColor(167, 168, 172),
+                    grey(129),
+                    QColor(205, 172, 131),
+                    hovering ? QColor::fromRgbF(248 / 255.0, 232 / 255.0, 211 / 255.0, 0.2) : none,
+                    hovering ? QColor(250, 222, 189) : none,
+                    QColor(250, 222, 189)};
+        }
+        case SettingsLook::qor:
+            break;
+    }
+    const QColor orange(255, 138, 0);
+    return {Qt::white, Qt::white, grey(40), orange, orange, orange, orange};
+}
+
+RangeSlider::RangeSlider(sdk::ThemeEnvironment& theme, SliderSize size, QString title, SliderRange range,
+                         double trackWidth, bool showStep, QWidget* parent)
+    : QWidget(parent),
+      theme_(theme),
+      size_(size),
+      title_(std::move(title)),
+      range_(range),
+      trackWidth_(trackWidth > 0 ? trackWidth : 0),
+      showStep_(showStep && size == SliderSize::compact),
+      value_(range.minValue) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_TranslucentBackground);
+    updateSize();
+    themeConnection_ = theme_.observe([this] { update(); });
+}
+
+const SliderMetrics& RangeSlider::metrics() const { return size_ == SliderSize::compact ? kCompact : kLarge; }
+
+double RangeSlider::overhang() const { return metrics().thumb / 2 * scale_; }
+
+void RangeSlider::updateSize() {
+    const SliderMetrics& m = metrics();
+    const double marks = showStep_ ? kStepMarkGap + kStepMarkRow : 0;
+    const double height = m.titleRow + m.trackGap + m.trackArea + marks + m.captionGap + m.captionRow;
+    setFixedSize(static_cast<int>(std::ceil((trackWidth_ + m.thumb) * scale_)),
+                 static_cast<int>(std::ceil(height * scale_)));
+}
+
+void RangeSlider::setValue(double value) {
+    if (value != value_) {
+        value_ = value;
+        update();
+    }
+}
+
+void RangeSlider::setScale(double scale) {
+    if (scale > 0 && std::isfinite(scale) && scale != scale_) {
+        scale_ = scale;
+        updateSize();
+        update();
+    }
+}
+
+QPointF RangeSlider::trackStart() const {
+    const SliderMetrics& m = metrics();
+    return {overhang(), (m.titleRow + m.trackGap + m.trackArea / 2) * scale_};
+}
+
+double RangeSlider::pointsAlongTrack(const QPointF& position) const {
+    return (position.x() - overhang()) / scale_;
+}
+
+bool RangeSlider::onThumb(const QPointF& position) const {
+    const QPointF centre = trackStart() + QPointF(sliderPosition(value_, trackWidth_, range_) * scale_, 0);
+    const QPointF d = position - centre;
+    const double radius = overhang();
+    return d.x() * d.x() + d.y() * d.y() <= radius * radius;
+}
+
+bool RangeSlider::onClickArea(const QPointF& position) const {
+    const double half = metrics().clickArea / 2 * scale_;
+    const double x = position.x() - overhang();
+    return x >= 0 && x <= trackLength() && std::abs(position.y() - trackStart().y()) <= half;
+}
+
+void RangeSlider::choose(const QPointF& position) {
+    const double chosen = sliderValueAt(pointsAlongTrack(position), trackWidth_, range_);
+    if (onValueChosen) {
+        onValueChosen(chosen);
+    }
+}
+
+void RangeSlider::setHovering(bool hovering) {
+    if (hovering != hovering_) {
+        hovering_ = hovering;
+        update();
+    }
+}
+
+void RangeSlider::mousePressEvent(QMouseEvent* event) {
+    const QPointF at = event->position();
+    dragging_ = false;
+    pressAt_ = at;
+    press_ = onThumb(at) ? Press::thumb : onClickArea(at) ? Press::track : Press::none;
+    event->setAccepted(press_ != Press::none);
+}
+
+void RangeSlider::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF at = event->position();
+    if (press_ == Press::thumb) {
+        const QPointF d = at - pressAt_;
+        if (!dragging_ && std::hypot(d.x(), d.y()) >= kDragStart * scale_) {
+            dragging_ = true;
+        }
+        if (dragging_) {
+            choose(at);
+        }
+        return;
+    }
+    if (press_ == Press::none) {
+        setHovering(onThumb(at));
+    }
+}
+
+void RangeSlider::mouseReleaseEvent(QMouseEvent* event) {
+    // A press on the strip sets the value once, where the button is released.
+    if (press_ == Press::track) {
+        choose(event->position());
+    }
+    press_ = Press::none;
+    dragging_ = false;
+    setHovering(onThumb(event->position()));
+}
+
+void RangeSlider::leaveEvent(QEvent* event) {
+    setHovering(false);
+    QWidget::leaveEvent(event);
+}
+
+void RangeSlider::paintEvent(QPaintEvent*) {
+    const SliderMetrics& m = metrics();
+    const SettingsLook look = settingsLook(theme_);
+    const SliderColors colors = sliderColors(size_, look, hovering_);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.translate(overhang(), 0);
+    painter.scale(scale_, scale_);
+
+    // Title row.
+    painter.setFont(sdk::kitFont(m.titleFont));
+    painter.setPen(colors.title);
+    const QRectF titleRow(0, 0, trackWidth_, m.titleRow);
+    painter.drawText(titleRow, Qt::AlignLeft | Qt::AlignVCenter, title_);
+    if (size_ == SliderSize::compact) {
+        painter.drawText(titleRow, Qt::AlignRight | Qt::AlignVCenter,
+                         QString::fromStdString(distanceValueText(value_)));
+    }
+
+    // Track, fill and thumb; neither the fill nor the thumb is clamped to the track.
+    const double centreY = m.titleRow + m.trackGap + m.trackArea / 2;
+    const double p = sliderPosition(value_, trackWidth_, range_);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colors.track);
+    painter.drawRoundedRect(QRectF(0, centreY - kTrackHeight / 2, trackWidth_, kTrackHeight), 2, 2);
+    if (p > 0) {
+        painter.setBrush(colors.fill);
+        painter.drawRoundedRect(QRectF(0, centreY - kTrackHeight / 2, p, kTrackHeight), 2, 2);
+    }
+    const double r = m.thumb / 2;
+    const QRectF thumb(p - r, centreY - r, m.thumb, m.thumb);
+    painter.setBrush(colors.thumbFill);
+    painter.drawEllipse(thumb);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(colors.thumbRing, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.drawEllipse(thumb.adjusted(0.5, 0.5, -0.5, -0.5));
+    const double dot = look == SettingsLook::standard ? m.dotStandard : m.dotOther;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colors.centreDot);
+    painter.drawEllipse(QRectF(p - dot / 2, centreY - dot / 2, dot, dot));
+
+    double y = m.titleRow + m.trackGap + m.trackArea;
+    if (showStep_) {
+        y += kStepMarkGap;
+        painter.setBrush(QColor(142, 142, 147));  // the system grey
+        for (const double x : stepMarkPositions(trackWidth_, range_)) {
+            painter.drawEllipse(QRectF(x - 2, y - 2, 4, 4));
+        }
+        y += kStepMarkRow;
+    }
+
+    // Captions.
+    y += m.captionGap;
+    painter.setFont(sdk::kitFont(m.captionFont));
+    painter.setPen(colors.caption);
+    const QRectF captionRow(0, y, trackWidth_, m.captionRow);
+    painter.drawText(captionRow, Qt::AlignLeft | Qt::AlignVCenter, pageText(m.lower));
+    painter.drawText(captionRow, Qt::AlignRight | Qt::AlignVCenter, pageText(m.upper));
+}
+
+}  // namespace lumora::veyra

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <functional>
+#include <string>
+
+#include "lumora/contract/bundle.h"
+#include "lumora/contract/observable.h"
+#include "lumora/contract/theme_key.h"
+
+class QWidget;
+
+namespace lumora::sdk {
+class ThemeEnvironment;
+}
+
+namespace lumora::veyra {
+
+// The three looks of the settings pages: the standard key first, then Velmor; every other key is Qor.
+enum class SettingsLook { standard, velmor, qor };
+
+SettingsLook settingsLook(const sdk::ThemeKey& key);
+SettingsLook settingsLook(const sdk::ThemeEnvironment& theme);
+// The image folder of a look: "kavo", "velmor" or "qor".
+const char* lookFolder(SettingsLook look);
+
+// The settings pages' canvas and card fills.
+QColor pageBackgroundColor(SettingsLook look);
+QColor cardFillColor(SettingsLook look);
+
+// An image of the bundle by name; a null image when it is missing, which leaves its place empty.
+QImage bundleImage(const sdk::BundlePtr& bundle, const std::string& name);
+
+// A text of the main application's bundle (the English text is key and fallback).
+QString pageText(const std::string& key);
+
+// Runs `apply` now and after each change of the theme environment, while the connection lives.
+[[nodiscard]] sdk::Connection followTheme(sdk::ThemeEnvironment& theme, std::function<void()> apply);
+
+// Sets a label-like widget's text colour.
+void setTextColor(QWidget& widget, const QColor& color);
+
+}  // namespace lumora::veyra

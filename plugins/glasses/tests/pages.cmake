@@ -1,0 +1,22 @@
+# Tests of the glasses' settings pages (label veyra-pages): their plain controllers, and with Qt the
+# widgets offscreen.
+lumora_test(veyra_pages_model_tests LABEL "veyra-pages"
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/distance_controller_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ipd_adjustment_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/range_value_test.cpp
+  LIBS veyra_model lumora_contract_test_support)
+
+lumora_fuzz(veyra_distance_reply_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/distance_reply_fuzz.cpp
+  LIBS veyra_model
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/distance-reply)
+
+if(LUMORA_WITH_QT)
+  lumora_test(veyra_pages_tests LABEL "veyra-pages" QT
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/pages_test_main.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/pages_widget_test.cpp
+    LIBS veyra_pages lumora_contract_test_support Qt6::Test
+    ENV LUMORA_TEST_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts/veyra-pages)
+endif()
