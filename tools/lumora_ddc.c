@@ -193,8 +193,12 @@ int main(int argc, char** argv) {
         } else if (wanted == 2) {
             uint32_t current = 0;
             uint32_t max = 0;
-            if (GetVCP(display, (uint32_t)code, &current, &max)) {
+            const uint32_t result = GetVCPResult(display, (uint32_t)code, &current, &max);
+            if (result == CVCPRead) {
                 printf("VCP 0x%02lX: current %u, maximum %u\n", code, current, max);
+            } else if (result == CVCPUnsupported) {
+                fprintf(stderr, "lumora-ddc: VCP 0x%02lX is not supported by this monitor\n", code);
+                status = kExitFailed;
             } else {
                 fprintf(stderr, "lumora-ddc: display %s did not answer VCP 0x%02lX\n", display, code);
                 status = kExitFailed;

@@ -2,14 +2,19 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <stdexcept>
 #include <system_error>
+
+#include "lumora/platform/clock.h"
 
 namespace lumora::platform {
 namespace {
@@ -193,6 +198,50 @@ bool writeFileAtomically(const std::filesystem::path& target, const std::string&
     }
     ::unlink(temporary.c_str());
     return false;
+}
+
+std::filesystem::path damagedFilePath(const std::filesystem::path& file, Clock& clock) {
+    const auto now = clock.now();
+    const auto seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%S", &utc);
+    char full[48];
+    std::snprintf(full, sizeof full, "%s.%03dZ", stamp, static_cast<int>(millis));
+    return std::filesystem::path(file.string() + "." + full + ".damaged");
+}
+
+std::optional<std::filesystem::path> keepDamagedFileAside(const std::filesystem::path& file, Clock& clock,
+                                                          std::error_code& error) {
+    const auto aside = damagedFilePath(file, clock);
+    std::filesystem::rename(file, aside, error);
+    if (error) {
+        return std::nullopt;
+    }
+    return aside;
+}
+
+FileLock::FileLock(const std::filesystem::path& file) {
+    const std::string name = file.string() + ".lock";
+    fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        return;
+    }
+    int result = 0;
+    do {
+        result = ::flock(fd_, LOCK_EX);
+    } while (result != 0 && errno == EINTR);
+    locked_ = result == 0;
+}
+
+FileLock::~FileLock() {
+    // Closing the descriptor releases the lock.
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
 }
 
 }  // namespace lumora::platform

@@ -329,6 +329,7 @@ void SimulatedMonitor::handleFrame(std::span<const std::uint8_t> message) {
                 value |= 0xFF;
             }
             found->second.current = std::min(value, found->second.maximum);
+            if (vcpSetObserver_) vcpSetObserver_(found->first, found->second);
             return;
         }
         case kOpCapabilities: {
@@ -405,6 +406,11 @@ std::optional<SimulatedVcpValue> SimulatedMonitor::vcp(std::uint8_t code) const 
 void SimulatedMonitor::setVcp(std::uint8_t code, SimulatedVcpValue value) {
     std::lock_guard lock(mutex_);
     vcp_[code] = value;
+}
+
+void SimulatedMonitor::setVcpSetObserver(VcpSetObserver observer) {
+    std::lock_guard lock(mutex_);
+    vcpSetObserver_ = std::move(observer);
 }
 
 void SimulatedMonitor::removeVcp(std::uint8_t code) {

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -82,20 +81,6 @@ std::size_t startBefore(const std::string& text, std::size_t end) {
         --start;
     }
     return decodeAt(text, start).second == end - start ? start : end - 1;
-}
-
-std::string utcStamp(platform::Clock& clock) {
-    const auto now = clock.now();
-    const auto seconds = std::chrono::system_clock::to_time_t(now);
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%S", &utc);
-    char full[48];
-    std::snprintf(full, sizeof full, "%s.%03dZ", text, static_cast<int>(millis));
-    return full;
 }
 
 // What the file holds: nothing at the path, a usable array of records, or a damaged file.
@@ -188,7 +173,7 @@ std::string trimControlCharacters(const std::string& utf8) {
 }
 
 fs::path CapabilityCache::keptAsidePath(const fs::path& file, platform::Clock& clock) {
-    return fs::path(file.string() + "." + utcStamp(clock) + ".damaged");
+    return platform::damagedFilePath(file, clock);
 }
 
 std::string CapabilityCache::capabilities(const fs::path& dataFolder, const std::string& modelName,
@@ -236,15 +221,14 @@ std::string CapabilityCache::capabilities(const fs::path& dataFolder, const std:
         return capability;
     }
     if (state.exists && !state.usable) {
-        const fs::path aside = keptAsidePath(path, clock);
-        fs::rename(path, aside, error);
-        if (error) {
+        const auto aside = platform::keepDamagedFileAside(path, clock, error);
+        if (!aside) {
             logLine(logger, LoggerLevel::Error,
                     "創建 CapabilityData.json 失敗: cannot keep the damaged file aside: " + error.message());
             return capability;
         }
         logLine(logger, LoggerLevel::Warning,
-                "Damaged CapabilityData.json kept as " + aside.filename().string());
+                "Damaged CapabilityData.json kept as " + aside->filename().string());
     }
     const bool appending = state.usable;
     state.records.push_back({{"Index", state.records.size()},

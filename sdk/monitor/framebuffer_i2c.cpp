@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "lumora/monitor/silicon_ddc.h"
 #include "lumora/platform/edid_facts.h"
 #include "lumora/platform/linux/linux_i2c.h"
 
@@ -381,6 +382,8 @@ uint32_t GetVCPCommandImpl(uint32_t framebuffer, uint8_t code, uint16_t* current
         if (attempt > 1) layerClock().sleepFor(kRetryWait);
         if (I2CRead(framebuffer, kDDCWriteAddress, send, sizeof send, kHostSubAddress, reply.data(),
                     static_cast<uint32_t>(reply.size()))) {
+            // Result code 0x01: the monitor does not support the code, and its values mean nothing.
+            if (reply[3] == lumora::sdk::SiliconDDC::kResultUnsupported) return 0;
             *maximum = static_cast<uint16_t>(reply[6] << 8 | reply[7]);
             *current = static_cast<uint16_t>(reply[8] << 8 | reply[9]);
             return 1;

@@ -26,7 +26,8 @@ using lumora::sdk::ProductLine;
 using lumora::sdk::VCPAPI;
 
 // Runs `request` on the listed monitor with a fresh one-slot handle; false without monitor traffic
-// when the text does not parse, the number is not listed or the monitor has no channel.
+// when the text does not parse, the number is not listed or the monitor has no channel, and false
+// when a simulated monitor could not save a value the request set.
 bool withListedMonitor(
     const char* displayID,
     const std::function<bool(VCPAPI&, const MonitorHandle&, const MonitorData&)>& request) {
@@ -41,7 +42,9 @@ bool withListedMonitor(
     }
     VCPAPI api(list.clock());
     const auto handle = std::make_shared<lumora::sdk::ChannelCell>(monitor->platformService);
-    return request(api, handle, *monitor);
+    // A value a simulated monitor took but could not save would be lost with the process: a failure.
+    const int saveFailures = lumora::sdk::simulatedStateSaveFailures();
+    return request(api, handle, *monitor) && lumora::sdk::simulatedStateSaveFailures() == saveFailures;
 }
 
 bool withMonitor(const char* displayID, const std::function<bool(VCPAPI&, const MonitorHandle&)>& request) {
@@ -186,6 +189,31 @@ uint32_t SetVCP(const char* displayID, uint32_t dwVCPCode, uint32_t dwNewValue) 
 
 uint32_t GetVCP(const char* displayID, uint32_t dwVCPCode, uint32_t* currentValue, uint32_t* maxValue) {
     return getCode(displayID, dwVCPCode, currentValue, maxValue);
+}
+
+uint32_t GetVCPResult(const char* displayID, uint32_t dwVCPCode, uint32_t* currentValue, uint32_t* maxValue) {
+    auto result = lumora::sdk::SiliconDDC::VCPReadResult::NoAnswer;
+    if (currentValue && maxValue) {
+        withMonitor(displayID, [&](VCPAPI& api, const MonitorHandle& handle) {
+            uint32_t current = 0;
+            uint32_t max = 0;
+            result = api.readVCPResult(handle, dwVCPCode, current, max);
+            if (result == lumora::sdk::SiliconDDC::VCPReadResult::Read) {
+                *currentValue = current;
+                *maxValue = max;
+            }
+            return true;
+        });
+    }
+    switch (result) {
+        case lumora::sdk::SiliconDDC::VCPReadResult::Read:
+            return CVCPRead;
+        case lumora::sdk::SiliconDDC::VCPReadResult::Unsupported:
+            return CVCPUnsupported;
+        case lumora::sdk::SiliconDDC::VCPReadResult::NoAnswer:
+            break;
+    }
+    return CVCPNoAnswer;
 }
 
 uint32_t SetBrightness(const char* displayID, uint32_t dwNewValue) {

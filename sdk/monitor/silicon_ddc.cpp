@@ -114,14 +114,21 @@ bool SiliconDDC::exchange(Channel* service, std::span<const std::uint8_t> reques
     return lockedExchange(service, vcpRequestFrame(request), reply, clock, vcpReplyValid);
 }
 
-bool SiliconDDC::readVCP(Channel* service, std::uint8_t code, std::uint16_t& current, std::uint16_t& maximum,
-                         Clock& clock) {
+SiliconDDC::VCPReadResult SiliconDDC::readVCPFeature(Channel* service, std::uint8_t code,
+                                                     std::uint16_t& current, std::uint16_t& maximum,
+                                                     Clock& clock) {
     const std::uint8_t request[] = {code};
     std::array<std::uint8_t, kVCPReplyLength> reply{};
-    if (!exchange(service, request, reply, clock)) return false;
+    if (!exchange(service, request, reply, clock)) return VCPReadResult::NoAnswer;
+    if (reply[3] == kResultUnsupported) return VCPReadResult::Unsupported;
     maximum = static_cast<std::uint16_t>(reply[6] << 8 | reply[7]);
     current = static_cast<std::uint16_t>(reply[8] << 8 | reply[9]);
-    return true;
+    return VCPReadResult::Read;
+}
+
+bool SiliconDDC::readVCP(Channel* service, std::uint8_t code, std::uint16_t& current, std::uint16_t& maximum,
+                         Clock& clock) {
+    return readVCPFeature(service, code, current, maximum, clock) == VCPReadResult::Read;
 }
 
 bool SiliconDDC::writeVCP(Channel* service, std::uint8_t code, std::uint16_t value, Clock& clock) {

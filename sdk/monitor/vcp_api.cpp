@@ -1,12 +1,15 @@
 #include "lumora/monitor/vcp_api.h"
 
 #include <array>
+#include <cstdio>
 #include <thread>
 
+#include "lumora/contract/file_logger.h"
 #include "lumora/contract/logger.h"
 #include "lumora/contract/product_settings.h"
 #include "lumora/monitor/capability_cache.h"
 #include "lumora/monitor/silicon_ddc.h"
+#include "lumora/platform/system_log.h"
 
 namespace lumora::sdk {
 
@@ -95,19 +98,31 @@ bool VCPAPI::writeVCP(const MonitorHandle& hMonitor, std::uint32_t code, std::ui
 
 bool VCPAPI::readVCP(const MonitorHandle& hMonitor, std::uint32_t code, std::uint32_t& current,
                      std::uint32_t& max) {
+    return readVCPResult(hMonitor, code, current, max) == SiliconDDC::VCPReadResult::Read;
+}
+
+SiliconDDC::VCPReadResult VCPAPI::readVCPResult(const MonitorHandle& hMonitor, std::uint32_t code,
+                                                std::uint32_t& current, std::uint32_t& max) {
     if (!hMonitor || code > 0xFF || current > 0xFFFF || max > 0xFFFF) {
-        return false;
+        return SiliconDDC::VCPReadResult::NoAnswer;
     }
     std::this_thread::yield();
     const auto channel = hMonitor->channel();
     std::uint16_t readCurrent = 0;
     std::uint16_t readMax = 0;
-    if (!SiliconDDC::readVCP(channel.get(), static_cast<std::uint8_t>(code), readCurrent, readMax, clock_)) {
-        return false;
+    const auto result = SiliconDDC::readVCPFeature(channel.get(), static_cast<std::uint8_t>(code),
+                                                   readCurrent, readMax, clock_);
+    if (result == SiliconDDC::VCPReadResult::Unsupported) {
+        char name[8];
+        std::snprintf(name, sizeof name, "0x%02X", static_cast<unsigned>(code));
+        sdkSystemLog().write(platform::SystemLogType::Info, "VCPAPI",
+                             std::string("[VCPAPI] VCP ") + name + " is not supported by this monitor");
     }
-    current = readCurrent;
-    max = readMax;
-    return true;
+    if (result == SiliconDDC::VCPReadResult::Read) {
+        current = readCurrent;
+        max = readMax;
+    }
+    return result;
 }
 
 bool VCPAPI::readVCPBits(const MonitorHandle& hMonitor, std::uint32_t code, std::uint32_t mask,

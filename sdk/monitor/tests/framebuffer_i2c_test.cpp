@@ -128,6 +128,11 @@ TEST_F(FramebufferLayer, GetGivesUpAfterThirtyAttemptsAndRejectsAnotherCodesRepl
     scripted->replies = {vcpReply(0x12, 1, 2), vcpReply(0x10, 5, 9)};
     EXPECT_EQ(GetVCPCommandImpl(2, 0x10, &current, &maximum), 1u);
     EXPECT_EQ(current, 5);
+
+    // Result code 0x01, a code the monitor does not support: a failure at once, not 0 and 0 read.
+    scripted->replies = {vcpReply(0x10, 0, 0, 0x01), vcpReply(0x10, 5, 9)};
+    EXPECT_EQ(GetVCPCommandImpl(2, 0x10, &current, &maximum), 0u);
+    EXPECT_EQ(scripted->replies.size(), 1u) << "not tried again";
 }
 
 TEST_F(FramebufferLayer, AWriteOnlyRequestHoldsTheSemaphoreTwentyMillisecondsLonger) {

@@ -332,6 +332,31 @@ TEST_F(CInterface, ProductLineFunctionsAndBitFieldReads) {
     EXPECT_EQ(max, 100u);
 }
 
+// A monitor without a code says so in its reply; every function over that code fails, as for a
+// monitor that does not answer, instead of reading 0 and 0.
+TEST_F(CInterface, CodesTheMonitorLacksFailTheirFunctions) {
+    ASSERT_EQ(enumerate(), 2u);
+    for (const std::uint8_t code : {0x12, 0xE5, 0xFD, 0xFE}) {
+        makerA->removeVcp(code);
+    }
+    std::uint32_t current = 5;
+    std::uint32_t max = 6;
+    EXPECT_EQ(GetContrast("2", &current, &max), 0u);
+    EXPECT_EQ(GetVCP("2", 0xFE, &current, &max), 0u);
+    EXPECT_EQ(current, 5u);
+    EXPECT_EQ(max, 6u);
+    EXPECT_EQ(GetVCPResult("2", 0xFE, &current, &max), static_cast<std::uint32_t>(CVCPUnsupported));
+    EXPECT_EQ(GetVCPResult("2", 0x10, &current, &max), static_cast<std::uint32_t>(CVCPRead));
+    EXPECT_EQ(GetVCPResult("99", 0x10, &current, &max), static_cast<std::uint32_t>(CVCPNoAnswer));
+    EXPECT_FALSE(GetDynamicDimmingSupportStatus("2"));
+    EXPECT_FALSE(GetUniformitySupportStatus("2"));
+    const auto sets = makerA->statistics().vcpSets;
+    EXPECT_EQ(SetUniformity("2", 0x0100), 0u);  // 0xFD is written only after it was read
+    EXPECT_EQ(makerA->statistics().vcpSets, sets);
+    makerB->setSilent(true);
+    EXPECT_EQ(GetVCPResult("31", 0x10, &current, &max), static_cast<std::uint32_t>(CVCPNoAnswer));
+}
+
 TEST_F(CInterface, CapabilityText) {
     ASSERT_EQ(enumerate(), 2u);
     char buffer[64];

@@ -142,15 +142,28 @@ TEST(SiliconDDCExchange, BadChecksumsRetryAndLeaveTheOutputsAloneWhenEveryCycleF
         EXPECT_EQ(clock.sleptTotal(), 1000ms);
     }
     {
-        // The whole request is written again after a bad reply; the result code is not examined.
+        // The whole request is written again after a bad reply.
         ScriptedChannel channel;
-        channel.replies = {bad, vcpReply(0x10, 0x0123, 0x0456, 0x01)};
+        channel.replies = {bad, vcpReply(0x10, 0x0123, 0x0456)};
         ManualClock clock;
         std::uint16_t current = 0, maximum = 0;
         EXPECT_TRUE(SiliconDDC::readVCP(&channel, 0x10, current, maximum, clock));
         EXPECT_EQ(current, 0x0123);
         EXPECT_EQ(maximum, 0x0456);
         EXPECT_EQ(channel.writes(), 2);
+    }
+    {
+        // Result code 0x01: the monitor does not support the code. A valid answer, so not retried,
+        // but no value: the outputs stay as they were.
+        ScriptedChannel channel;
+        channel.replies = {vcpReply(0x10, 0x0123, 0x0456, 0x01)};
+        ManualClock clock;
+        std::uint16_t current = 3, maximum = 4;
+        EXPECT_EQ(SiliconDDC::readVCPFeature(&channel, 0x10, current, maximum, clock),
+                  SiliconDDC::VCPReadResult::Unsupported);
+        EXPECT_EQ(current, 3);
+        EXPECT_EQ(maximum, 4);
+        EXPECT_EQ(channel.writes(), 1);
     }
 }
 

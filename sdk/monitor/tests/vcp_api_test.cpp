@@ -401,3 +401,36 @@ TEST(VCPRetry, ANilHandleIsReportedOnce) {
                                                            "GetVCPValue: Device handle is nil. y",
                                                            "SetVCPValue: Device handle is nil. z"}));
 }
+
+// A monitor answers a get of a code it lacks with result code 0x01 and zeros: a failed read, not 0/0.
+TEST(VCPAPI, ACodeTheMonitorDoesNotSupportFailsTheRead) {
+    Fixture f({{vcp::kBrightness, {50, 100}}});
+    std::uint32_t current = 7;
+    std::uint32_t max = 8;
+    EXPECT_EQ(f.api.readVCPResult(f.handle, 0xFE, current, max), SiliconDDC::VCPReadResult::Unsupported);
+    EXPECT_FALSE(f.api.GetContrast(f.handle, current, max));
+    EXPECT_EQ(current, 7u);
+    EXPECT_EQ(max, 8u);
+    EXPECT_EQ(f.monitor->statistics().vcpGets, 2);  // answered at once: no retries
+
+    // The callers' values for a missing code stay those of a failed read.
+    max = 0;
+    EXPECT_FALSE(f.api.GetHue(f.handle, current, max));
+    EXPECT_EQ(max, 100u);
+    std::uint32_t fw = 9;
+    std::uint32_t panel = 9;
+    EXPECT_FALSE(f.api.GetFWVersion(f.handle, fw, panel));
+    EXPECT_EQ(fw, 0u);
+    EXPECT_EQ(panel, 0u);
+    std::uint32_t status = 9;
+    EXPECT_FALSE(f.api.GetDNLR(f.handle, status));
+    EXPECT_EQ(status, 0u);
+    EXPECT_FALSE(f.api.SetDNLR(f.handle, 1));
+    EXPECT_EQ(f.monitor->statistics().vcpSets, 0);
+
+    EXPECT_EQ(f.api.readVCPResult(f.handle, vcp::kBrightness, current, max), SiliconDDC::VCPReadResult::Read);
+    EXPECT_EQ(current, 50u);
+    f.monitor->setSilent(true);
+    EXPECT_EQ(f.api.readVCPResult(f.handle, vcp::kBrightness, current, max),
+              SiliconDDC::VCPReadResult::NoAnswer);
+}

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
 
 namespace lumora::platform {
+
+class Clock;
 
 // The folders the suite uses on this machine. Each reads the environment on every call, so tests
 // can point them elsewhere.
@@ -41,5 +45,32 @@ private:
 // sees either the old or the new file, never a part of one. Returns false (and leaves `target`
 // untouched) on any failure.
 bool writeFileAtomically(const std::filesystem::path& target, const std::string& contents);
+
+// The name a file that could not be read is kept under: "<name>.<yyyyMMddTHHmmss.SSSZ>.damaged" beside
+// it, in UTC.
+std::filesystem::path damagedFilePath(const std::filesystem::path& file, Clock& clock);
+
+// Moves a file that could not be read to damagedFilePath(), so nothing writes over it. The new path,
+// or nothing with the reason in `error`.
+std::optional<std::filesystem::path> keepDamagedFileAside(const std::filesystem::path& file, Clock& clock,
+                                                          std::error_code& error);
+
+// An exclusive lock on "<file>.lock", held until the object goes. Processes and threads that lock the
+// same file take turns, so each can read the file, merge its change in and write it back whole.
+class FileLock {
+public:
+    explicit FileLock(const std::filesystem::path& file);
+    ~FileLock();
+
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // False when the lock file could not be opened or locked (a read-only folder, say).
+    bool locked() const { return locked_; }
+
+private:
+    int fd_ = -1;
+    bool locked_ = false;
+};
 
 }  // namespace lumora::platform

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -113,6 +114,12 @@ public:
     void setVcp(std::uint8_t code, SimulatedVcpValue value);
     void removeVcp(std::uint8_t code);
     std::string capabilities() const;  // UTF-8
+
+    // Told of every VCP set request taken from the wire for a code the monitor has, with the value the
+    // code holds after it; not of setVcp(). Runs on the writing thread with the monitor locked, so it
+    // must not call the monitor.
+    using VcpSetObserver = std::function<void(std::uint8_t code, SimulatedVcpValue value)>;
+    void setVcpSetObserver(VcpSetObserver observer);
     // False (nothing changed) when the text holds a character above U+00FF.
     bool setCapabilities(const std::string& utf8);
     std::vector<std::uint8_t> edid() const;
@@ -160,6 +167,7 @@ private:
     std::vector<std::vector<std::uint8_t>> recentFrames_;
     std::vector<std::pair<std::uint8_t, std::uint16_t>> vcpWrites_;
     const bool velmorPictureModeReadBack_;
+    VcpSetObserver vcpSetObserver_;
 };
 
 // Every "*.json" definition in the folder, in file-name order. Files that are not valid

@@ -38,10 +38,21 @@ LUMORA_C_EXPORT uint32_t EnumMonitorsData(void** out);
  * hand out are ignored. */
 LUMORA_C_EXPORT void FreeMonitorData(void* data, int32_t count);
 
-/* Any VCP code (below 256) and value (below 65536). */
+/* Any VCP code (below 256) and value (below 65536). A get fails when the monitor does not support
+ * the code. */
 LUMORA_C_EXPORT uint32_t SetVCP(const char* displayID, uint32_t dwVCPCode, uint32_t dwNewValue);
 LUMORA_C_EXPORT uint32_t GetVCP(const char* displayID, uint32_t dwVCPCode, uint32_t* currentValue,
                                 uint32_t* maxValue);
+
+/* What GetVCPResult found. */
+typedef enum CVCPResult {
+    CVCPRead = 0,        /* the monitor answered: *currentValue and *maxValue hold its values */
+    CVCPNoAnswer = 1,    /* the monitor is not listed or did not answer */
+    CVCPUnsupported = 2, /* the monitor answered that it does not support the code */
+} CVCPResult;
+/* As GetVCP, telling a code the monitor does not support from a monitor that did not answer. */
+LUMORA_C_EXPORT uint32_t GetVCPResult(const char* displayID, uint32_t dwVCPCode, uint32_t* currentValue,
+                                      uint32_t* maxValue);
 
 /* Setters: the feature's VCP code := dwNewValue. */
 LUMORA_C_EXPORT uint32_t SetBrightness(const char* displayID, uint32_t dwNewValue);       /* 0x10 */

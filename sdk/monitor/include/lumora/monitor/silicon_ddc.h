@@ -60,7 +60,15 @@ public:
     static bool exchange(Channel* service, std::span<const std::uint8_t> request,
                          std::span<std::uint8_t> reply, Clock& clock = platform::systemClock());
 
-    // Current value and maximum of a VCP code; both are written only on success.
+    // What a VCP get came to. A monitor answers a code it does not support with result code 0x01
+    // (reply byte 3) and values that mean nothing.
+    enum class VCPReadResult { Read, NoAnswer, Unsupported };
+    static constexpr std::uint8_t kResultUnsupported = 0x01;
+
+    // Current value and maximum of a VCP code; both are written only when read.
+    static VCPReadResult readVCPFeature(Channel* service, std::uint8_t code, std::uint16_t& current,
+                                        std::uint16_t& maximum, Clock& clock = platform::systemClock());
+    // As readVCPFeature(), true only when read.
     static bool readVCP(Channel* service, std::uint8_t code, std::uint16_t& current, std::uint16_t& maximum,
                         Clock& clock = platform::systemClock());
     static bool writeVCP(Channel* service, std::uint8_t code, std::uint16_t value,

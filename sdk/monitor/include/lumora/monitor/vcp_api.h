@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lumora/contract/lumora_device.h"
+#include "lumora/monitor/silicon_ddc.h"
 #include "lumora/platform/clock.h"
 
 namespace lumora::sdk {
@@ -149,8 +150,12 @@ public:
     // The primitives. A code above 255, a value above 65535, or in/out values of 65536 or more on
     // entry never reach the monitor: the call fails.
     bool writeVCP(const MonitorHandle& hMonitor, std::uint32_t code, std::uint32_t value);
+    // A code the monitor answers as unsupported fails the read, with a log line naming the code.
     bool readVCP(const MonitorHandle& hMonitor, std::uint32_t code, std::uint32_t& current,
                  std::uint32_t& max);
+    // As readVCP(), telling a code the monitor does not support from a monitor that did not answer.
+    SiliconDDC::VCPReadResult readVCPResult(const MonitorHandle& hMonitor, std::uint32_t code,
+                                            std::uint32_t& current, std::uint32_t& max);
     bool readVCPBits(const MonitorHandle& hMonitor, std::uint32_t code, std::uint32_t mask,
                      std::uint32_t& status);
 

@@ -1,0 +1,225 @@
+#include "simulated_state.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <system_error>
+
+#include "lumora/platform/latin1.h"
+#include "lumora/platform/paths.h"
+
+namespace lumora::sdk {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kPrefix = "Simulated screens: ";
+
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// "10" or "0x10": one or two hexadecimal digits.
+std::optional<std::uint8_t> parseCode(std::string_view text) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+    }
+    if (text.empty() || text.size() > 2) {
+        return std::nullopt;
+    }
+    unsigned value = 0;
+    for (const char c : text) {
+        if (!isHexDigit(c)) {
+            return std::nullopt;
+        }
+        value = value * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    }
+    return static_cast<std::uint8_t>(value);
+}
+
+// A whole number 0-65535; floating-point numbers (1e10, 50.5) are refused, not converted.
+std::optional<std::uint16_t> parseValue(const json& entry, const char* name) {
+    const auto found = entry.find(name);
+    if (found == entry.end() || !found->is_number_integer()) {
+        return std::nullopt;
+    }
+    if (found->is_number_unsigned()) {
+        const auto value = found->get<std::uint64_t>();
+        return value <= 0xFFFF ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(value))
+                               : std::nullopt;
+    }
+    const auto value = found->get<std::int64_t>();
+    return value >= 0 && value <= 0xFFFF ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(value))
+                                         : std::nullopt;
+}
+
+bool isUtf8(const std::string& text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const std::size_t length = lead < 0x80           ? 1
+                                   : (lead >> 5) == 0x6  ? 2
+                                   : (lead >> 4) == 0xE  ? 3
+                                   : (lead >> 3) == 0x1E ? 4
+                                                         : 0;
+        if (length == 0 || at + length > text.size()) {
+            return false;
+        }
+        for (std::size_t i = 1; i < length; ++i) {
+            if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        at += length;
+    }
+    return true;
+}
+
+// "0A": the name of a code in the file and in log lines.
+std::string codeName(std::uint8_t code) {
+    constexpr const char* kDigits = "0123456789ABCDEF";
+    return {kDigits[code >> 4u], kDigits[code & 0xFu]};
+}
+
+}  // namespace
+
+std::optional<SimulatedStateFile> parseSimulatedState(std::string_view bytes) {
+    const json parsed = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (!parsed.is_object()) {
+        return std::nullopt;
+    }
+    SimulatedStateFile file;
+    for (const auto& [key, entry] : parsed.items()) {
+        if (!entry.is_object()) {
+            file.refused.push_back("\"" + key + "\" is not an object of codes");
+            continue;
+        }
+        auto& codes = file.monitors[key];
+        for (const auto& [codeText, value] : entry.items()) {
+            const auto code = parseCode(codeText);
+            if (!code) {
+                file.refused.push_back("\"" + key + "\": code \"" + codeText + "\" is not 00-FF");
+                continue;
+            }
+            const auto current = value.is_object() ? parseValue(value, "current") : std::nullopt;
+            const auto maximum = value.is_object() ? parseValue(value, "maximum") : std::nullopt;
+            if (!current || !maximum) {
+                file.refused.push_back("\"" + key + "\": code " + codeText +
+                                       " needs a current value and a maximum of 0-65535");
+                continue;
+            }
+            codes[*code] = {*current, *maximum};
+        }
+    }
+    return file;
+}
+
+std::string simulatedStateText(const SimulatedStateTable& table) {
+    json stored = json::object();
+    for (const auto& [key, codes] : table) {
+        json entry = json::object();
+        for (const auto& [code, value] : codes) {
+            entry[codeName(code)] = {{"current", value.current}, {"maximum", value.maximum}};
+        }
+        stored[key] = std::move(entry);
+    }
+    // Keys that are not UTF-8 are replaced rather than thrown over; simulatedStateKey() makes none.
+    return stored.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+std::string simulatedStateKey(const std::string& source, const std::string& path) {
+    std::string key = source + "|" + path;
+    if (isUtf8(key)) {
+        return key;
+    }
+    std::string text;
+    for (const char c : key) {
+        platform::appendLatin1AsUtf8(text, static_cast<std::uint8_t>(c));
+    }
+    return text;
+}
+
+SimulatedStateStore::SimulatedStateStore(fs::path file, platform::Clock& clock, Log log)
+    : file_(std::move(file)), clock_(clock), log_(std::move(log)) {}
+
+fs::path SimulatedStateStore::fileIn(const fs::path& dataFolder) {
+    return dataFolder / "Simulation" / "SimulatedMonitorState.json";
+}
+
+void SimulatedStateStore::log(const std::string& line) const {
+    if (log_) {
+        log_(kPrefix + line);
+    } else {
+        std::fprintf(stderr, "%s%s\n", kPrefix, line.c_str());
+    }
+}
+
+// The table on disk; nothing when the file cannot be used, with `keptAside` set when it was damaged and
+// has been moved away (so a new file may be written). The caller holds the file lock, if it could.
+std::optional<SimulatedStateTable> SimulatedStateStore::readLocked(bool& keptAside) {
+    keptAside = false;
+    std::error_code error;
+    if (!fs::exists(file_, error)) {
+        return SimulatedStateTable{};
+    }
+    std::ifstream in(file_, std::ios::binary);
+    std::stringstream bytes;
+    if (!in || !(bytes << in.rdbuf())) {
+        log("cannot read " + file_.string());
+        return std::nullopt;
+    }
+    auto parsed = parseSimulatedState(bytes.str());
+    if (!parsed) {
+        if (const auto aside = platform::keepDamagedFileAside(file_, clock_, error)) {
+            keptAside = true;
+            log("damaged " + file_.filename().string() + " kept as " + aside->filename().string());
+        } else {
+            log("damaged " + file_.string() + " cannot be kept aside: " + error.message());
+        }
+        return std::nullopt;
+    }
+    for (const auto& refused : parsed->refused) {
+        log(file_.filename().string() + ": refused " + refused);
+    }
+    return std::move(parsed->monitors);
+}
+
+SimulatedStateTable SimulatedStateStore::load() {
+    const platform::FileLock lock(file_);
+    bool keptAside = false;
+    return readLocked(keptAside).value_or(SimulatedStateTable{});
+}
+
+bool SimulatedStateStore::store(const std::string& key, std::uint8_t code,
+                                platform::SimulatedVcpValue value) {
+    std::error_code error;
+    fs::create_directories(file_.parent_path(), error);
+    const platform::FileLock lock(file_);
+    if (!lock.locked()) {
+        log("cannot save VCP " + codeName(code) + " of " + key + ": cannot lock " + file_.string() + ": " +
+            std::strerror(errno));
+        return false;
+    }
+    bool keptAside = false;
+    auto table = readLocked(keptAside);
+    if (!table && !keptAside) {
+        log("cannot save VCP " + codeName(code) + " of " + key + ": " + file_.string() +
+            " cannot be read and is not written over");
+        return false;
+    }
+    if (!table) {
+        table.emplace();
+    }
+    (*table)[key][code] = value;
+    if (!platform::writeFileAtomically(file_, simulatedStateText(*table))) {
+        log("cannot save VCP " + codeName(code) + " of " + key + " in " + file_.string() + ": " +
+            std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace lumora::sdk

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lumora/platform/sim/simulated_monitor.h"
+
+namespace lumora::platform {
+class Clock;
+}
+
+namespace lumora::sdk {
+
+// The simulated monitors' settings kept between processes, as real monitors keep theirs:
+// "Simulation/SimulatedMonitorState.json" in the data folder,
+//   { "<definition source>|<monitor path>": { "10": { "current": 70, "maximum": 100 }, ... }, ... }
+// with codes in hexadecimal.
+using SimulatedCodes = std::map<std::uint8_t, platform::SimulatedVcpValue>;
+using SimulatedStateTable = std::map<std::string, SimulatedCodes>;
+
+struct SimulatedStateFile {
+    SimulatedStateTable monitors;
+    std::vector<std::string> refused;  // the entries left out, each with its reason
+};
+
+// The file's bytes; nothing when they are not a JSON object (a damaged file). Monitors whose entry is
+// not an object, codes that are not 0-FF in hexadecimal and values that are not whole numbers 0-65535
+// are left out, each with its reason in `refused`.
+std::optional<SimulatedStateFile> parseSimulatedState(std::string_view bytes);
+
+// The file's text for the table. Never throws: keys come from simulatedStateKey().
+std::string simulatedStateText(const SimulatedStateTable& table);
+
+// "<source>|<path>" as UTF-8. Bytes that are not UTF-8 (a file name in another encoding) are taken as
+// Latin-1 characters, so the key is the same in every run and the JSON can carry it.
+std::string simulatedStateKey(const std::string& source, const std::string& path);
+
+// The state file of one data folder. Threads and processes take turns through a lock file beside it;
+// each writes only the code it changed, merged into what is on disk at that moment, atomically.
+class SimulatedStateStore {
+public:
+    using Log = std::function<void(const std::string&)>;
+
+    // `log` receives one line per finding (default: standard error).
+    SimulatedStateStore(std::filesystem::path file, platform::Clock& clock, Log log = {});
+
+    static std::filesystem::path fileIn(const std::filesystem::path& dataFolder);
+
+    // What the file holds. A damaged file is kept aside ("<name>.<UTC stamp>.damaged") with a log line
+    // and nothing is returned for it; refused entries are logged and left out.
+    SimulatedStateTable load();
+
+    // Merges one code of one monitor into the file. False, with a log line, when it cannot be written.
+    bool store(const std::string& key, std::uint8_t code, platform::SimulatedVcpValue value);
+
+private:
+    std::optional<SimulatedStateTable> readLocked(bool& keptAside);
+    void log(const std::string& line) const;
+
+    std::filesystem::path file_;
+    platform::Clock& clock_;
+    Log log_;
+};
+
+}  // namespace lumora::sdk

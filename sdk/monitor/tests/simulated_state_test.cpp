@@ -1,0 +1,119 @@
+#include "simulated_state.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "lumora/platform/clock.h"
+#include "lumora/platform/paths.h"
+
+using lumora::platform::ManualClock;
+using lumora::platform::SimulatedVcpValue;
+using lumora::platform::TemporaryFolder;
+using namespace lumora::sdk;
+
+namespace {
+
+std::string contents(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeText(const std::filesystem::path& file, const std::string& text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+struct StoreFixture {
+    TemporaryFolder folder;
+    ManualClock clock;
+    std::vector<std::string> lines;
+    std::filesystem::path file = SimulatedStateStore::fileIn(folder.path());
+    SimulatedStateStore store{file, clock, [this](const std::string& line) { lines.push_back(line); }};
+};
+
+}  // namespace
+
+TEST(SimulatedState, EntriesOutsideTheirRangesAreRefused) {
+    struct Case {
+        const char* entry;
+        bool kept;
+    };
+    const Case cases[] = {
+        {R"("10": {"current": 70, "maximum": 100})", true},
+        {R"("0x10": {"current": 70, "maximum": 100})", true},
+        {R"("10": {"current": 65535, "maximum": 65535})", true},
+        {R"("10": {"current": 1e10, "maximum": 100})", false},
+        {R"("10": {"current": 65536, "maximum": 100})", false},
+        {R"("10": {"current": -1, "maximum": 100})", false},
+        {R"("10": {"current": 50.5, "maximum": 100})", false},
+        {R"("10": {"current": "70", "maximum": 100})", false},
+        {R"("10": {"current": 70})", false},
+        {R"("1FF": {"current": 70, "maximum": 100})", false},
+        {R"("ZZ": {"current": 70, "maximum": 100})", false},
+        {R"("": {"current": 70, "maximum": 100})", false},
+        {R"("10": 70)", false},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parseSimulatedState(std::string(R"({"src|sim/a": {)") + c.entry + "}}");
+        ASSERT_TRUE(parsed) << c.entry;
+        const auto& codes = parsed->monitors.at("src|sim/a");
+        EXPECT_EQ(codes.size(), c.kept ? 1u : 0u) << c.entry;
+        EXPECT_EQ(parsed->refused.size(), c.kept ? 0u : 1u) << c.entry;
+        if (c.kept) {
+            EXPECT_EQ(codes.begin()->first, 0x10) << c.entry;
+        }
+    }
+    for (const char* damaged : {"", "{\"cut", "[]", "7", "null"}) {
+        EXPECT_FALSE(parseSimulatedState(damaged)) << damaged;
+    }
+}
+
+TEST(SimulatedState, KeysThatAreNotUtf8AreWrittenAndReadBack) {
+    const std::string key = simulatedStateKey("/data/\xff\xfe-monitors", "sim/a");
+    SimulatedStateTable table;
+    table[key][0x10] = {70, 100};
+    const auto parsed = parseSimulatedState(simulatedStateText(table));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->monitors, table);
+    EXPECT_EQ(simulatedStateKey("/data/monitors", "sim/a"), "/data/monitors|sim/a");
+}
+
+TEST(SimulatedState, EachStoreMergesOnlyItsCodeIntoWhatIsOnDisk) {
+    StoreFixture f;
+    // Two writers that loaded the same empty file, as two processes would.
+    SimulatedStateStore other(f.file, f.clock);
+    EXPECT_TRUE(f.store.load().empty());
+    EXPECT_TRUE(f.store.store("src|sim/a", 0x10, {70, 100}));
+    EXPECT_TRUE(other.store("src|sim/b", 0x12, {40, 100}));
+    EXPECT_TRUE(f.store.store("src|sim/a", 0x12, {30, 100}));
+    const SimulatedStateTable expected{{"src|sim/a", {{0x10, {70, 100}}, {0x12, {30, 100}}}},
+                                       {"src|sim/b", {{0x12, {40, 100}}}}};
+    EXPECT_EQ(f.store.load(), expected);
+    EXPECT_TRUE(f.lines.empty());
+}
+
+TEST(SimulatedState, ADamagedFileIsKeptAsideAndAnUnreadableOneNeverWrittenOver) {
+    StoreFixture f;
+    writeText(f.file, "{\"cut short");
+    EXPECT_TRUE(f.store.load().empty());
+    const auto aside = lumora::platform::damagedFilePath(f.file, f.clock);
+    EXPECT_EQ(contents(aside), "{\"cut short");
+    EXPECT_FALSE(std::filesystem::exists(f.file));
+    ASSERT_EQ(f.lines.size(), 1u);
+    EXPECT_NE(f.lines[0].find("kept as " + aside.filename().string()), std::string::npos);
+
+    EXPECT_TRUE(f.store.store("src|sim/a", 0x10, {70, 100}));
+    EXPECT_EQ(f.store.load().at("src|sim/a").at(0x10), (SimulatedVcpValue{70, 100}));
+
+    // A path that cannot be read as a file (here a folder) is reported and left alone.
+    std::filesystem::remove(f.file);
+    std::filesystem::create_directories(f.file / "inside");
+    f.lines.clear();
+    EXPECT_FALSE(f.store.store("src|sim/a", 0x10, {71, 100}));
+    EXPECT_TRUE(std::filesystem::is_directory(f.file / "inside"));
+    EXPECT_FALSE(f.lines.empty());
+}
