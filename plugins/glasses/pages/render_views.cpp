@@ -1,6 +1,8 @@
 #include "layout/render_views.h"
 
 #include "layout/page_factory.h"
+#include "pages/distance_setting_view.h"
+#include "pages/ipd_adjustment_view.h"
 
 namespace lumora::veyra {
 
@@ -15,12 +17,34 @@ RenderView featurePage(const char* name, std::int64_t identifier) {
             }};
 }
 
+// The IPD adjustment view as its window shows it on a 1920 x 1080 screen (scale 1).
+RenderView ipdView(const char* name, bool showTutorial) {
+    return {name, [showTutorial](const PageContext& context) -> QWidget* {
+                auto* view =
+                    new IpdAdjustmentView(*context.themeProvider, *context.settings, *context.channel,
+                                          context.mainQueue, context.bundle, showTutorial, {});
+                view->resize(1920, 1080);
+                return view;
+            }};
+}
+
 }  // namespace
 
 std::vector<RenderView> pageRenderViews() {
     return {
-        featurePage("distance-page", 1), featurePage("display-page", 2), featurePage("gesture-page", 3),
-        featurePage("system-page", 4),   featurePage("about-page", 5),
+        featurePage("distance-page", 1),
+        featurePage("display-page", 2),
+        featurePage("gesture-page", 3),
+        featurePage("system-page", 4),
+        featurePage("about-page", 5),
+        {"distance-viewing",
+         [](const PageContext& context) -> QWidget* {
+             auto* page = new DistanceSettingView(context);
+             page->selectTab(DistanceSettingTabs::viewing);
+             return page;
+         }},
+        ipdView("ipd-view", false),
+        ipdView("ipd-intro", true),
     };
 }
 
