@@ -4,6 +4,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "lumora/platform/clock.h"
 #include "lumora/platform/paths.h"
 #include "lumora/platform/user_defaults.h"
 
@@ -33,23 +34,47 @@ nlohmann::json toJson(const UserDefaults::Value& value) {
 
 }  // namespace
 
-JsonFileUserDefaults::JsonFileUserDefaults(std::filesystem::path file) : file_(std::move(file)) {
-    std::ifstream in(file_);
-    if (!in) {
-        return;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    const auto json = nlohmann::json::parse(text.str(), nullptr, false);
+std::optional<std::map<std::string, UserDefaults::Value>> parseUserDefaults(std::string_view bytes) {
+    const auto json = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (!json.is_object()) {
-        std::cerr << "[UserDefaults] ignoring unreadable " << file_ << "\n";
-        return;
+        return std::nullopt;
     }
+    std::map<std::string, UserDefaults::Value> values;
     for (const auto& [key, item] : json.items()) {
         if (auto value = fromJson(item)) {
-            values_.emplace(key, std::move(*value));
+            values.emplace(key, std::move(*value));
         }
     }
+    return values;
+}
+
+JsonFileUserDefaults::JsonFileUserDefaults(std::filesystem::path file) : file_(std::move(file)) {
+    std::error_code error;
+    if (!std::filesystem::exists(file_, error)) {
+        // Nothing stored yet, or a folder that cannot be searched: then the first write fails too.
+        return;
+    }
+    std::ifstream in(file_, std::ios::binary);
+    std::stringstream text;
+    if (!in || !(text << in.rdbuf())) {
+        std::cerr << "[UserDefaults] cannot read " << file_ << "; it is not written over\n";
+        writable_ = false;
+        return;
+    }
+    auto parsed = parseUserDefaults(text.str());
+    if (!parsed) {
+        // The user's choices are in there: kept for them, never replaced by the defaults.
+        if (const auto aside = keepDamagedFileAside(file_, systemClock(), error)) {
+            std::cerr << "[UserDefaults] damaged " << file_ << " kept as " << *aside
+                      << "; starting from the defaults\n";
+        } else {
+            std::cerr << "[UserDefaults] damaged " << file_ << " cannot be kept aside (" << error.message()
+                      << "); it is not written over\n";
+            writable_ = false;
+        }
+        return;
+    }
+    values_ = std::move(*parsed);
 }
 
 std::optional<UserDefaults::Value> JsonFileUserDefaults::value(const std::string& key) const {
@@ -79,6 +104,9 @@ void JsonFileUserDefaults::removeValue(const std::string& key) {
 }
 
 void JsonFileUserDefaults::save() const {
+    if (!writable_) {
+        return;
+    }
     nlohmann::json json = nlohmann::json::object();
     for (const auto& [key, value] : values_) {
         json[key] = toJson(value);

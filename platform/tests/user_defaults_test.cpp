@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "lumora/platform/paths.h"
@@ -61,16 +63,43 @@ TEST(UserDefaults, FileStoreSurvivesARestartAndCreatesItsFolder) {
     EXPECT_EQ(files, 1u);
 }
 
-TEST(UserDefaults, UnreadableFileCountsAsEmptyAndIsReplacedOnWrite) {
+// A file cut short by a crash or an editor holds the user's choices: it is kept aside, not written over.
+TEST(UserDefaults, ADamagedFileIsKeptAsideAndTheStoreStartsFromDefaults) {
     TemporaryFolder folder;
     const auto file = folder.path() / "user-defaults.json";
-    std::ofstream(file) << "{ not json";
+    const std::string damaged = "{ \"isAutoUpdate\": false, \"themeOptionKey\": \"Gam";
+    std::ofstream(file) << damaged;
+    testing::internal::CaptureStderr();
     JsonFileUserDefaults defaults(file);
-    EXPECT_FALSE(defaults.contains("anything"));
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(defaults.contains("isAutoUpdate"));
+    EXPECT_NE(logged.find("kept as"), std::string::npos) << logged;
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        if (entry.path().extension() == ".damaged") aside.push_back(entry.path());
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    std::ifstream keptIn(aside[0]);
+    std::stringstream kept;
+    kept << keptIn.rdbuf();
+    EXPECT_EQ(kept.str(), damaged);
+
     defaults.setBool("isMediaKeyBrightnessControlEnabled", false);
     std::ifstream in(file);
     const auto json = nlohmann::json::parse(in);
     EXPECT_EQ(json.at("isMediaKeyBrightnessControlEnabled"), false);
+}
+
+TEST(UserDefaults, ParsedFileKeepsTheKindsItStoresAndRefusesWhatIsNotAnObject) {
+    const auto values = lumora::platform::parseUserDefaults(
+        R"({"b": true, "i": 3, "d": 0.5, "s": "x", "list": [1], "none": null, "object": {}})");
+    ASSERT_TRUE(values);
+    EXPECT_EQ(values->size(), 4u);
+    EXPECT_EQ(std::get<bool>(values->at("b")), true);
+    EXPECT_EQ(std::get<std::int64_t>(values->at("i")), 3);
+    for (const char* damaged : {"", "{", "[]", "\"text\"", "{\"a\": 1,}"}) {
+        EXPECT_FALSE(lumora::platform::parseUserDefaults(damaged)) << damaged;
+    }
 }
 
 TEST(UserDefaultsObservation, EveryWriterIsSeenOnTheObserversQueueAndDefaultsFillTheGaps) {

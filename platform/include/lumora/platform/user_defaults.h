@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace lumora::platform {
@@ -79,8 +80,14 @@ private:
     std::size_t writes_ = 0;
 };
 
+// The values of a user-defaults file's bytes: one JSON object; members of kinds never written (arrays,
+// objects, null) are dropped. Nothing when the bytes are not a JSON object (a damaged file).
+std::optional<std::map<std::string, UserDefaults::Value>> parseUserDefaults(std::string_view bytes);
+
 // One JSON object in a file, read when created and written whole (atomically) after every change.
-// A missing or unreadable file counts as empty; a failed write keeps the value in memory.
+// A missing file counts as empty. A damaged one is kept aside ("<name>.<UTC stamp>.damaged", with a
+// line on standard error) and the store starts empty; a file that exists but cannot be read or kept
+// aside is never written over: values then stay in memory, as after a failed write.
 class JsonFileUserDefaults : public UserDefaults {
 public:
     explicit JsonFileUserDefaults(std::filesystem::path file);
@@ -97,6 +104,7 @@ private:
     std::filesystem::path file_;
     mutable std::mutex mutex_;
     std::map<std::string, Value> values_;
+    bool writable_ = true;
 };
 
 // The process's standard user defaults: Paths::configFolder()/"LumoraCenter"/"user-defaults.json",
