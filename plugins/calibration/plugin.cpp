@@ -3,6 +3,10 @@
 #include "lumora/contract/bundle.h"
 #include "lumora/contract/plugin_builder.h"
 
+#ifdef CHROMASET_WITH_PAGES
+#include "chromaset_pages.h"
+#endif
+
 namespace lumora::calibration {
 namespace {
 
@@ -18,8 +22,14 @@ sdk::BundlePtr packagedBundle() {
 std::shared_ptr<ChromasetPlugin> ChromasetPlugin::create(sdk::LoggerPtr logger,
                                                          sdk::EventCollectorPtr eventCollector,
                                                          sdk::MainAppServicePtr host, sdk::BundlePtr bundle) {
+#ifdef CHROMASET_WITH_PAGES
+    PageFactory pages = chromasetPages();
+#else
+    PageFactory pages;
+#endif
     return std::make_shared<ChromasetPlugin>(std::move(logger), std::move(eventCollector), std::move(host),
-                                             std::move(bundle), programServices, nullptr, packagedBundle());
+                                             std::move(bundle), programServices, std::move(pages),
+                                             packagedBundle());
 }
 
 // Builds no device finder, and a new ChromasetPlugin from the host's four values on each call.

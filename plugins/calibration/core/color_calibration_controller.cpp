@@ -17,13 +17,9 @@ ColorCalibrationController::ColorCalibrationController(sdk::BundlePtr bundle, sd
                                                        std::shared_ptr<HIDManager> hidManager,
                                                        std::shared_ptr<VCPManager> vcpManager,
                                                        const ChromasetServices& services)
-    : calibrationModes(defaultCalibrationModes()),
-      bundle_(std::move(bundle)),
-      logger_(std::move(logger)),
-      host_(std::move(host)),
-      hidManager_(std::move(hidManager)),
-      vcpManager_(std::move(vcpManager)),
-      services_(services) {}
+    : MonitorPageController(std::move(bundle), std::move(logger), std::move(host), std::move(hidManager),
+                            std::move(vcpManager), services),
+      calibrationModes(defaultCalibrationModes()) {}
 
 void ColorCalibrationController::setDevice(sdk::LumoraDevicePtr device) {
     const bool other = !(device && device_ && *device == *device_) && device != device_;
@@ -35,13 +31,8 @@ void ColorCalibrationController::setDevice(sdk::LumoraDevicePtr device) {
 }
 
 void ColorCalibrationController::loadCapabilities(ThemeManager theme) {
-    theme_ = theme;
     isInitUserConfigCompleted.set(false);
-    const auto host = host_.lock();
-    if (host) {
-        host->showBusyView(true);
-    }
-    const std::string dataFolder = host ? host->dataFolder() : std::string();
+    const std::string dataFolder = beginMonitorRead(theme);
     std::weak_ptr<ColorCalibrationController> weak = weak_from_this();
     services_.monitorQueue->post([weak, vcp = vcpManager_, main = services_.mainQueue, dataFolder] {
         std::string capabilities = vcp->capabilities(dataFolder);
@@ -53,9 +44,7 @@ void ColorCalibrationController::loadCapabilities(ThemeManager theme) {
             self->deviceCapabilities_ = capabilities;
             self->buildCalibrationModes();
             self->isInitUserConfigCompleted.set(true);
-            if (const auto h = self->host_.lock()) {
-                h->showBusyView(false);
-            }
+            self->endMonitorRead();
         });
     });
 }

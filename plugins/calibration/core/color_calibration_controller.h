@@ -10,6 +10,7 @@
 #include "lumora/contract/main_app_service.h"
 #include "lumora/contract/observable.h"
 #include "mode.h"
+#include "monitor_page_controller.h"
 #include "vcp_manager.h"
 
 namespace lumora::calibration {
@@ -17,7 +18,8 @@ namespace lumora::calibration {
 // The model of the colour-calibration page: the monitor's calibratable modes, the chosen one, and the
 // start of the calibration application. Main queue; the monitor exchanges and the start run on the
 // plug-in's monitor queue.
-class ColorCalibrationController : public std::enable_shared_from_this<ColorCalibrationController> {
+class ColorCalibrationController : public MonitorPageController,
+                                   public std::enable_shared_from_this<ColorCalibrationController> {
 public:
     ColorCalibrationController(sdk::BundlePtr bundle, sdk::LoggerPtr logger,
                                std::weak_ptr<sdk::IMainAppService> host,
@@ -30,8 +32,6 @@ public:
     sdk::Published<std::vector<Mode>> calibrationModes;
     sdk::Published<int> selectedItem{-1};
 
-    ThemeManager theme() const { return theme_; }
-    const sdk::BundlePtr& bundle() const { return bundle_; }
     const sdk::LumoraDevicePtr& device() const { return device_; }
     // Another monitor: the choice is dropped, since modes past the five defaults differ per monitor.
     void setDevice(sdk::LumoraDevicePtr device);
@@ -44,17 +44,6 @@ public:
     // Preset, take control, then the start with ["-m", name, "-d", display, "-g", gamut]; nothing
     // without a monitor or a chosen mode.
     void startCalibration();
-
-private:
-    sdk::BundlePtr bundle_;
-    sdk::LoggerPtr logger_;
-    std::weak_ptr<sdk::IMainAppService> host_;
-    std::shared_ptr<HIDManager> hidManager_;
-    std::shared_ptr<VCPManager> vcpManager_;
-    ChromasetServices services_;
-    ThemeManager theme_ = ThemeManager::Velmor;
-    sdk::LumoraDevicePtr device_;
-    std::string deviceCapabilities_;
 };
 
 // The five gamut modes every monitor offers, in page order.

@@ -12,13 +12,13 @@ std::shared_ptr<UpdateChannelDownload> UpdateChannelDownload::product() {
         sdk::SoftwareUpdateInformation::create("Chromaset/UpdateInformation.txt", false, false));
 }
 
-void UpdateChannelDownload::cancel() {
-    if (const auto task = channel_->currentDownloadTask.get()) {
-        task->cancel();
+void UpdateChannelDownload::softwareUpdate() {
+    // The channel ends at once without a package; the page would show an empty dialog and then nothing.
+    if (!channel_->latestPackage.get()) {
+        channel_->installFailure.set(std::string(kNoCalibratorMessage));
+        return;
     }
-    if (const auto task = channel_->updateTask.get()) {
-        task->cancel();
-    }
+    channel_->softwareUpdate();
 }
 
 ColorCalibrationPageModel::ColorCalibrationPageModel(std::shared_ptr<ColorCalibrationController> controller,
@@ -58,13 +58,15 @@ void ColorCalibrationPageModel::offerDownload() {
     downloadDelay_.once(kDownloadDelay, [download = download_] { download->softwareUpdate(); });
 }
 
+void ColorCalibrationPageModel::dismissFailure() { download_->failure().set(std::nullopt); }
+
 void ColorCalibrationPageModel::progressCancel() {
     download_->cancel();
     download_->showDownloadProgress().set(false);
 }
 
-ColorCalibrationPageModel::Colors ColorCalibrationPageModel::colors() const {
-    switch (theme_) {
+ColorCalibrationPageModel::Colors ColorCalibrationPageModel::colorsFor(ThemeManager theme) {
+    switch (theme) {
         case ThemeManager::QOR:
             return {{"White#FFFFFF"}, {"White#FFFFFF"}, {"White#FFFFFF", 0.7}};
         case ThemeManager::Standard:

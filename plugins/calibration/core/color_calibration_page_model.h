@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "color_calibration_controller.h"
@@ -28,6 +29,8 @@ public:
     virtual sdk::Published<std::optional<std::string>>& failure() = 0;
 };
 
+inline constexpr std::string_view kNoCalibratorMessage = "No Calibrator is available for download.";
+
 // The download over the SDK's update channel.
 class UpdateChannelDownload final : public CalibratorDownload {
 public:
@@ -37,8 +40,9 @@ public:
     static std::shared_ptr<UpdateChannelDownload> product();
 
     void checkUpdate() override { channel_->checkUpdateAsync(); }
-    void softwareUpdate() override { channel_->softwareUpdate(); }
-    void cancel() override;
+    // Without a package from the check, a failure at once instead of an empty download.
+    void softwareUpdate() override;
+    void cancel() override { channel_->cancelInstallation(); }
     sdk::Published<bool>& showDownloadProgress() override { return channel_->showDownloadProgress; }
     sdk::Published<double>& downloadProgress() override { return channel_->downloadProgress; }
     sdk::Published<std::optional<std::string>>& failure() override { return channel_->installFailure; }
@@ -73,15 +77,20 @@ public:
     void offerDownload();
     bool isProgressShown() const { return download_->showDownloadProgress().get(); }
     void progressCancel();
-    // The failure of the last download, shown once the progress dialog closed.
+    // The failure of the last download, shown once the progress dialog closed, until dismissed.
     const std::optional<std::string>& failureMessage() const { return download_->failure().get(); }
+    bool isFailureShown() const { return failureMessage().has_value() && !isProgressShown(); }
+    void dismissFailure();
+    CalibratorDownload& download() const { return *download_; }
+    ColorCalibrationController& controller() const { return *controller_; }
 
     struct Colors {
         ColorRef title;
         ColorRef description;
         ColorRef note;
     };
-    Colors colors() const;
+    Colors colors() const { return colorsFor(theme_); }
+    static Colors colorsFor(ThemeManager theme);
 
 private:
     std::shared_ptr<ColorCalibrationController> controller_;

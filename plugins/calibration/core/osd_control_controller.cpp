@@ -59,30 +59,21 @@ OSDControlController::OSDControlController(sdk::BundlePtr bundle, sdk::LoggerPtr
                                            std::shared_ptr<HIDManager> hidManager,
                                            std::shared_ptr<VCPManager> vcpManager,
                                            const ChromasetServices& services)
-    : bundle_(std::move(bundle)),
-      logger_(std::move(logger)),
-      host_(std::move(host)),
-      hidManager_(std::move(hidManager)),
-      vcpManager_(std::move(vcpManager)),
-      services_(services),
+    : MonitorPageController(std::move(bundle), std::move(logger), std::move(host), std::move(hidManager),
+                            std::move(vcpManager), services),
       dPadDebounceTask_(services.mainQueue),
       dPadTimer_(services.mainQueue),
       dialDebounceTask_(services.mainQueue),
       dialTimer_(services.mainQueue),
       repeatDialValueTask_(services.mainQueue) {}
 
-std::string OSDControlController::iconName(Shortcuts shortcut) const {
+std::string dropdownIconName(ThemeManager theme, Shortcuts shortcut) {
     return "STD_kavo_qnc_icon_osd_control_" + std::string(shortcutIconWord(shortcut)) +
-           (theme_ == ThemeManager::Standard ? "_m" : "_n");
+           (theme == ThemeManager::Standard ? "_m" : "_n");
 }
 
 void OSDControlController::loadCapabilities(ThemeManager theme) {
-    theme_ = theme;
-    const auto host = host_.lock();
-    if (host) {
-        host->showBusyView(true);
-    }
-    const std::string dataFolder = host ? host->dataFolder() : std::string();
+    const std::string dataFolder = beginMonitorRead(theme);
     std::weak_ptr<OSDControlController> weak = weak_from_this();
     services_.monitorQueue->post([weak, vcp = vcpManager_, main = services_.mainQueue, dataFolder] {
         std::string capabilities = vcp->capabilities(dataFolder);
@@ -113,9 +104,7 @@ void OSDControlController::completeInit(std::string capabilities, std::optional<
         logger_->logInformation(std::string(kLogPrefix) + " Failed to take control from the MCU");
     }
     hidManager_->configureInterface(DeviceMode::osd_control);
-    if (const auto host = host_.lock()) {
-        host->showBusyView(false);
-    }
+    endMonitorRead();
 }
 
 void OSDControlController::parseShortcutOptions() {
@@ -225,9 +214,7 @@ void OSDControlController::handleInput(InputType type, int value) {
         if (type == InputType::dial) {
             cancelDialRepeatingTimer();
         } else if (type == InputType::d_pad) {
-            dPadDebounceTask_.cancel();
-            dPadTimer_.cancel();
-            ++*inputGeneration_;
+            cancelPadRepeat();
         }
         return;
     }
@@ -293,14 +280,15 @@ void OSDControlController::cancelDialRepeatingTimer() {
     ++*inputGeneration_;
 }
 
-void OSDControlController::stopRepeats() {
+void OSDControlController::cancelPadRepeat() {
     dPadDebounceTask_.cancel();
     dPadTimer_.cancel();
-    dialDebounceTask_.cancel();
-    repeatDialValueTask_.cancel();
-    dialTimer_.cancel();
-    currentDialValue_.reset();
     ++*inputGeneration_;
+}
+
+void OSDControlController::stopRepeats() {
+    cancelPadRepeat();
+    cancelDialRepeatingTimer();
 }
 
 void OSDControlController::cancelInput() {

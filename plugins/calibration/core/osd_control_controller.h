@@ -13,6 +13,7 @@
 #include "lumora/contract/bundle.h"
 #include "lumora/contract/main_app_service.h"
 #include "lumora/contract/observable.h"
+#include "monitor_page_controller.h"
 #include "queue_timer.h"
 #include "shortcuts.h"
 #include "theme_manager.h"
@@ -20,11 +21,16 @@
 
 namespace lumora::calibration {
 
+// The dropdown icon of a function: "STD_kavo_qnc_icon_osd_control_" + word + "_m" in the standard
+// look, "_n" in the others.
+std::string dropdownIconName(ThemeManager theme, Shortcuts shortcut);
+
 // The model of the on-screen-display page and the place where the dial's inputs become monitor
 // commands: the shortcut keys' assignment (VCP 0xFB) and the key, pad and dial operations (VCP 0xEB),
 // repeated while the pad is held or the dial keeps turning. Main queue; the exchanges run on the
 // plug-in's monitor queue in call order, and at most one repeat waits there at a time.
-class OSDControlController : public std::enable_shared_from_this<OSDControlController> {
+class OSDControlController : public MonitorPageController,
+                             public std::enable_shared_from_this<OSDControlController> {
 public:
     OSDControlController(sdk::BundlePtr bundle, sdk::LoggerPtr logger,
                          std::weak_ptr<sdk::IMainAppService> host, std::shared_ptr<HIDManager> hidManager,
@@ -42,8 +48,6 @@ public:
     // The input the dial treats as active; set and cleared by the coordinator.
     std::optional<InputType> currentType;
 
-    ThemeManager theme() const { return theme_; }
-    const sdk::BundlePtr& bundle() const { return bundle_; }
     void setDevice(sdk::LumoraDevicePtr device) { device_ = std::move(device); }
     // The assignment last read from or written to the monitor; nothing when it could not be read.
     std::optional<std::uint32_t> shortcuts() const { return shortcuts_; }
@@ -59,9 +63,8 @@ public:
     // Stops every repeat and forgets the active input (the accessory went away).
     void cancelInput();
 
-    // The dropdown icon of a function: "STD_kavo_qnc_icon_osd_control_" + word + "_m" in the standard
-    // look, "_n" in the others.
-    std::string iconName(Shortcuts shortcut) const;
+    // The dropdown icon of a function in the look of the last load.
+    std::string iconName(Shortcuts shortcut) const { return dropdownIconName(theme_, shortcut); }
 
 private:
     void completeInit(std::string capabilities, std::optional<std::uint32_t> shortcuts, bool tookControl);
@@ -75,17 +78,9 @@ private:
     void startDialRepeatingTimer(std::chrono::milliseconds interval);
     void cancelDialRepeatingTimer();
     void scheduleDialRepeat();
+    void cancelPadRepeat();
     void stopRepeats();
 
-    sdk::BundlePtr bundle_;
-    sdk::LoggerPtr logger_;
-    std::weak_ptr<sdk::IMainAppService> host_;
-    std::shared_ptr<HIDManager> hidManager_;
-    std::shared_ptr<VCPManager> vcpManager_;
-    ChromasetServices services_;
-    ThemeManager theme_ = ThemeManager::Velmor;
-    sdk::LumoraDevicePtr device_;
-    std::string deviceCapabilities_;
     std::optional<std::uint32_t> shortcuts_;
     std::optional<std::uint32_t> pendingShortcuts_;
 

@@ -2,32 +2,32 @@
 
 namespace lumora::calibration {
 
+std::string osdControlImageName(ThemeManager theme, std::string_view rest) {
+    return std::string(imagePrefix(theme)) + "kavo_qnc_icon_osd_control_" + std::string(rest);
+}
+
+std::string osdKeyImageName(ThemeManager theme, std::string_view rest) {
+    return osdControlImageName(theme == ThemeManager::QOR ? ThemeManager::Velmor : theme, rest);
+}
+
 std::string topKeyIconName(ThemeManager theme, Shortcuts shortcut) {
-    return std::string(imagePrefix(theme)) + "kavo_qnc_icon_osd_control_" +
-           std::string(shortcutIconWord(shortcut)) + "_n";
-}
-
-std::string OSDControlPageModel::image(std::string_view rest) const {
-    return std::string(imagePrefix(theme_)) + "kavo_qnc_icon_osd_control_" + std::string(rest);
-}
-
-std::string OSDControlPageModel::keyImage(std::string_view rest) const {
-    const ThemeManager look = theme_ == ThemeManager::QOR ? ThemeManager::Velmor : theme_;
-    return std::string(imagePrefix(look)) + "kavo_qnc_icon_osd_control_" + std::string(rest);
+    return osdControlImageName(theme, std::string(shortcutIconWord(shortcut)) + "_n");
 }
 
 std::vector<PictureLayer> OSDControlPageModel::pictureLayers() const {
     std::vector<PictureLayer> layers;
-    layers.push_back({image("n"), 0, 0, kPictureSize, kPictureSize, 0});
+    layers.push_back({osdControlImageName(theme_, "n"), 0, 0, kPictureSize, kPictureSize, 0});
     if (isSettingHovering[0] || isSettingDropdownVisible[0]) {
         const double width = 145.27;
-        layers.push_back({image("setting1_h"), -10, (kPictureSize - width) / 2, width, 69.6, 90});
+        layers.push_back(
+            {osdControlImageName(theme_, "setting1_h"), -10, (kPictureSize - width) / 2, width, 69.6, 90});
     }
     if (isSettingHovering[1] || isSettingDropdownVisible[1]) {
         const double side = 125.7;
-        layers.push_back({image("setting2_h"), -9.7, kPictureSize - side + 9.7, side, side, 90});
+        layers.push_back(
+            {osdControlImageName(theme_, "setting2_h"), -9.7, kPictureSize - side + 9.7, side, side, 90});
     }
-    layers.push_back({keyImage("input_n"), 42, 37, 32, 32, 100});
+    layers.push_back({osdKeyImageName(theme_, "input_n"), 42, 37, 32, 32, 100});
     const auto& options = controller_->shortcutOptions.get();
     const auto keyIcon = [&](int setting) -> std::optional<std::string> {
         const int index = preview_[slot(setting)].value_or(setting == 1 ? controller_->selectedItem1.get()
@@ -43,7 +43,7 @@ std::vector<PictureLayer> OSDControlPageModel::pictureLayers() const {
     if (const auto icon = keyIcon(2)) {
         layers.push_back({*icon, 39, 192, 32, 32, 100});
     }
-    layers.push_back({keyImage("exit_n"), 116.92, 224.01, 32, 32, 100});
+    layers.push_back({osdKeyImageName(theme_, "exit_n"), 116.92, 224.01, 32, 32, 100});
     return layers;
 }
 
@@ -68,8 +68,8 @@ void OSDControlPageModel::optionHovering(int setting, bool entering, int index) 
     }
 }
 
-OSDControlPageModel::Colors OSDControlPageModel::colors() const {
-    switch (theme_) {
+OSDControlPageModel::Colors OSDControlPageModel::colorsFor(ThemeManager theme) {
+    switch (theme) {
         case ThemeManager::QOR:
             return {{"White#FFFFFF"},      {"White#FFFFFF"},     {"Red#FF0050"},
                     {"Black#000000", 0.2}, {"Gray#5B5B5B", 0.7}, {"Gray#5B5B5B"}};

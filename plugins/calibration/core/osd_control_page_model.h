@@ -32,6 +32,10 @@ public:
         : controller_(std::move(controller)), theme_(theme) {}
 
     ThemeManager theme() const { return theme_; }
+    OSDControlController& controller() const { return *controller_; }
+    bool pageEnabled() const { return controller_->isDeviceConnected.get(); }
+    // The page came on screen: the controller reads the monitor in the page's look.
+    void appear() { controller_->loadCapabilities(theme_); }
     // The open and hover flags of setting 1 and 2, written by the dropdowns.
     bool isSettingDropdownVisible[2] = {false, false};
     bool isSettingHovering[2] = {false, false};
@@ -55,12 +59,11 @@ public:
         ColorRef panelBorder;
         ColorRef divider;
     };
-    Colors colors() const;
+    Colors colors() const { return colorsFor(theme_); }
+    static Colors colorsFor(ThemeManager theme);
 
 private:
     static std::size_t slot(int setting) { return setting == 2 ? 1 : 0; }
-    std::string image(std::string_view rest) const;
-    std::string keyImage(std::string_view rest) const;  // the gaming look draws the Velmor keys
 
     std::shared_ptr<OSDControlController> controller_;
     ThemeManager theme_;
@@ -70,5 +73,9 @@ private:
 // The icon of a function on a top key of the picture: the look's prefix, then
 // "kavo_qnc_icon_osd_control_" + word + "_n".
 std::string topKeyIconName(ThemeManager theme, Shortcuts shortcut);
+// A picture image of the look: its prefix, "kavo_qnc_icon_osd_control_", then `rest` ("n", "setting1_h").
+std::string osdControlImageName(ThemeManager theme, std::string_view rest);
+// The input and exit keys ("input_n", "exit_n"): the gaming look draws the Velmor ones.
+std::string osdKeyImageName(ThemeManager theme, std::string_view rest);
 
 }  // namespace lumora::calibration

@@ -1,6 +1,51 @@
 #include "theme_manager.h"
 
+#include <array>
+
 namespace lumora::calibration {
+namespace {
+
+// The colours of a calibration-mode button in one look; the two-state roles as {plain, hovered}.
+struct ModeButtonLook {
+    ColorRef accent;
+    ColorRef title;
+    ColorRef divider;
+    ColorRef indicatorFill;
+    ColorRef indicatorRing;
+    std::array<ColorRef, 2> cardBackground;
+    std::array<ColorRef, 2> cardBorder;
+    std::optional<std::array<ColorRef, 2>> cornerMarks;
+};
+
+// In case order of ThemeManager.
+constexpr std::array<ModeButtonLook, 3> kModeButtonLooks = {{
+    {{"Brown#CDAC83"},
+     {"Brown#CDAC83"},
+     {"Gray#404552"},
+     {"Brown#CDAC83", 0.15},
+     {"Gray#EBEBEB"},
+     {{{"Gray#343842", 0.2}, {"Brown#CDAC83", 0.15}}},
+     {{{"Gray#343842", 0.7}, {"Brown#CDAC83"}}},
+     std::nullopt},
+    {{"Red#FF0050"},
+     {"White#FFFFFF"},
+     {"White#FFFFFF", 0.2},
+     {"Black#000000", 0.1},
+     {"Gray#EBEBEB"},
+     {{{"Black#000000", 0.2}, {"Red#FF0050", 0.1}}},
+     {{{"Gray#B2B2B2", 0.6}, {"Red#990030"}}},
+     std::array<ColorRef, 2>{{{"White#FFFFFF"}, {"Red#FF0050"}}}},
+    {{"Blue#006CE1"},
+     {"Blue#006CE1"},
+     {"Gray#B2B2B2", 0.6},
+     {"Blue#CCE4FF", 0.35},
+     {"Black#000000"},
+     {{{"Gray#DCDCDC", 0.2}, {"Blue#CCE4FF", 0.35}}},
+     {{{"Black#000000", 0.1}, {"Blue#006CE1"}}},
+     std::nullopt},
+}};
+
+}  // namespace
 
 ThemeManager themeFromKey(std::string_view key) {
     if (key == "qorTheme") {
@@ -25,41 +70,20 @@ std::string_view imagePrefix(ThemeManager theme) {
 }
 
 ModeButtonColors modeButtonColors(ThemeManager theme, bool hovered, bool selected) {
+    const ModeButtonLook& look = kModeButtonLooks.at(static_cast<std::size_t>(theme));
+    const std::size_t state = hovered ? 1 : 0;
     ModeButtonColors colors;
-    ColorRef accent;
-    switch (theme) {
-        case ThemeManager::Velmor:
-            accent = {"Brown#CDAC83"};
-            colors.title = {"Brown#CDAC83"};
-            colors.divider = {"Gray#404552"};
-            colors.indicatorFill = {"Brown#CDAC83", 0.15};
-            colors.indicatorRing = {"Gray#EBEBEB"};
-            colors.cardBackground = hovered ? ColorRef{"Brown#CDAC83", 0.15} : ColorRef{"Gray#343842", 0.2};
-            colors.cardBorder = hovered ? ColorRef{"Brown#CDAC83"} : ColorRef{"Gray#343842", 0.7};
-            break;
-        case ThemeManager::QOR:
-            accent = {"Red#FF0050"};
-            colors.title = {"White#FFFFFF"};
-            colors.divider = {"White#FFFFFF", 0.2};
-            colors.indicatorFill = {"Black#000000", 0.1};
-            colors.indicatorRing = {"Gray#EBEBEB"};
-            colors.cardBackground = hovered ? ColorRef{"Red#FF0050", 0.1} : ColorRef{"Black#000000", 0.2};
-            colors.cardBorder = hovered ? ColorRef{"Red#990030"} : ColorRef{"Gray#B2B2B2", 0.6};
-            colors.cornerMarks = hovered ? ColorRef{"Red#FF0050"} : ColorRef{"White#FFFFFF"};
-            break;
-        case ThemeManager::Standard:
-            accent = {"Blue#006CE1"};
-            colors.title = {"Blue#006CE1"};
-            colors.divider = {"Gray#B2B2B2", 0.6};
-            colors.indicatorFill = {"Blue#CCE4FF", 0.35};
-            colors.indicatorRing = {"Black#000000"};
-            colors.cardBackground = hovered ? ColorRef{"Blue#CCE4FF", 0.35} : ColorRef{"Gray#DCDCDC", 0.2};
-            colors.cardBorder = hovered ? ColorRef{"Blue#006CE1"} : ColorRef{"Black#000000", 0.1};
-            break;
-    }
+    colors.title = look.title;
+    colors.divider = look.divider;
+    colors.indicatorFill = look.indicatorFill;
+    colors.indicatorRing = selected ? look.accent : look.indicatorRing;
     if (selected) {
-        colors.indicatorRing = accent;
-        colors.indicatorDot = accent;
+        colors.indicatorDot = look.accent;
+    }
+    colors.cardBackground = look.cardBackground[state];
+    colors.cardBorder = look.cardBorder[state];
+    if (look.cornerMarks) {
+        colors.cornerMarks = (*look.cornerMarks)[state];
     }
     return colors;
 }

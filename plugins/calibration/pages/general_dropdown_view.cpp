@@ -1,0 +1,269 @@
+#include "general_dropdown_view.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "lumora/uikit/custom_scroll_view.h"
+#include "lumora/uikit/kit_qt.h"
+#include "lumora/uikit/kit_resources.h"
+#include "lumora/uikit/theme_environment.h"
+
+namespace lumora::calibration {
+namespace {
+
+constexpr double kIconSize = 24;
+constexpr double kIconGap = 20;
+constexpr double kListCornerRadius = 5;
+const sdk::Color kListBackground = sdk::Color::rgb(35, 39, 47);
+
+int points(double value) { return static_cast<int>(std::lround(value)); }
+
+// The icon (aspect-fitted into 24 x 24) and the title from `left`; returns nothing.
+void paintIconAndTitle(QPainter& painter, const std::optional<sdk::ImageRef>& icon, const QString& title,
+                       double left, double right, double height, double fontSize, const QColor& color) {
+    if (icon) {
+        const QImage image = sdk::loadKitImage(*icon);
+        if (!image.isNull()) {
+            const QSizeF fitted = QSizeF(image.size()).scaled(kIconSize, kIconSize, Qt::KeepAspectRatio);
+            painter.drawImage(QRectF(left + (kIconSize - fitted.width()) / 2, (height - fitted.height()) / 2,
+                                     fitted.width(), fitted.height()),
+                              image);
+        }
+        left += kIconSize + kIconGap;
+    }
+    painter.setFont(sdk::kitFont(fontSize));
+    painter.setPen(color);
+    painter.drawText(QRectF(left, 0, std::max(0.0, right - left), height), Qt::AlignLeft | Qt::AlignVCenter,
+                     title);
+}
+
+// The outline over the list; lets the pointer through to the rows.
+class ListOutline : public QWidget {
+public:
+    ListOutline(sdk::ThemeEnvironment& theme, QWidget* parent) : QWidget(parent), theme_(theme) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        sdk::outlineRoundedRect(painter, QRectF(rect()), kListCornerRadius,
+                                theme_.themedColor(sdk::ColorAsset::comboBoxExpandedAreaBorder));
+    }
+
+private:
+    sdk::ThemeEnvironment& theme_;
+};
+
+}  // namespace
+
+QString dropdownRowText(const std::string& title) { return QString::fromStdString(sdk::kitText(title)); }
+
+DropdownIconHead::DropdownIconHead(sdk::ThemeEnvironment& theme, sdk::DropdownMainButtonStyle style,
+                                   QWidget* parent)
+    : sdk::DropdownHeadButton(theme, std::move(style), QString(), parent) {}
+
+void DropdownIconHead::setContent(const QString& title, std::optional<sdk::ImageRef> icon) {
+    title_ = title;
+    icon_ = std::move(icon);
+    setAccessibleName(title_);
+    update();
+}
+
+void DropdownIconHead::paintEvent(QPaintEvent* event) {
+    // The kit draws the box, the arrow and the corner arcs (with no label); the content goes over it.
+    sdk::DropdownHeadButton::paintEvent(event);
+    const sdk::DropdownHeadLook look = currentLook();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QImage arrow = sdk::loadKitImage(look.arrow);
+    const double right =
+        look.width - sdk::DropdownHeadLook::kArrowPadding - (arrow.isNull() ? 0 : arrow.width());
+    paintIconAndTitle(painter, icon_, title_, sdk::DropdownHeadLook::kLabelPadding, right, look.height,
+                      sdk::DropdownHeadLook::kFontSize, sdk::toQColor(look.labelColor));
+}
+
+void DropdownIconHead::enterEvent(QEnterEvent* event) {
+    sdk::DropdownHeadButton::enterEvent(event);
+    if (onHover) {
+        onHover(true);
+    }
+}
+
+void DropdownIconHead::leaveEvent(QEvent* event) {
+    sdk::DropdownHeadButton::leaveEvent(event);
+    if (onHover) {
+        onHover(false);
+    }
+}
+
+DropdownIconRow::DropdownIconRow(sdk::ThemeEnvironment& theme, sdk::DropdownExpandButtonStyle style,
+                                 const QString& title, std::optional<sdk::ImageRef> icon, QWidget* parent)
+    : sdk::DropdownRowButton(theme, std::move(style), QString(), parent),
+      title_(title),
+      icon_(std::move(icon)) {
+    setAccessibleName(title_);
+}
+
+void DropdownIconRow::paintEvent(QPaintEvent* event) {
+    sdk::DropdownRowButton::paintEvent(event);
+    const sdk::DropdownRowLook look = currentLook();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    double right = look.width;
+    if (look.checkmark) {
+        const QImage mark = sdk::loadKitImage(*look.checkmark);
+        right -= sdk::DropdownRowLook::kCheckmarkPadding + (mark.isNull() ? 0 : mark.width());
+    }
+    paintIconAndTitle(painter, icon_, title_, sdk::DropdownRowLook::kLabelPadding, right, look.height,
+                      sdk::DropdownRowLook::kFontSize, sdk::toQColor(look.labelColor));
+}
+
+void DropdownIconRow::enterEvent(QEnterEvent* event) {
+    sdk::DropdownRowButton::enterEvent(event);
+    if (onHover) {
+        onHover(true);
+    }
+}
+
+void DropdownIconRow::leaveEvent(QEvent* event) {
+    sdk::DropdownRowButton::leaveEvent(event);
+    if (onHover) {
+        onHover(false);
+    }
+}
+
+GeneralDropdownView::GeneralDropdownView(sdk::ThemeEnvironment& theme,
+                                         std::unique_ptr<GeneralDropdownSource> source, sdk::BundlePtr bundle,
+                                         QWidget* parent)
+    : QWidget(parent), theme_(theme), source_(std::move(source)), bundle_(std::move(bundle)) {
+    head_ = new DropdownIconHead(theme_, headStyle(), this);
+    setFixedSize(head_->size());
+    QObject::connect(head_, &QAbstractButton::clicked, this, [this] {
+        source_->tapHead();
+        sync();
+    });
+    head_->onHover = [this](bool hovering) { source_->hoverHead(hovering); };
+    sync();
+}
+
+GeneralDropdownView::~GeneralDropdownView() {
+    if (list_) {
+        delete list_.data();
+    }
+}
+
+sdk::DropdownMainButtonStyle GeneralDropdownView::headStyle() const {
+    const DropdownSetup& setup = source_->setup();
+    return sdk::DropdownMainButtonStyle(setup.width, setup.height, source_->isDropdownVisible(), bundle_,
+                                        setup.isModelTitleOnly);
+}
+
+void GeneralDropdownView::sync() {
+    source_->optionsChanged();
+    head_->setStyle(headStyle());
+    head_->setContent(source_->headText(), source_->headIcon());
+    if (!source_->isDropdownVisible() || !isVisible()) {
+        closeList();
+    } else if (!list_ || rows_.size() != source_->rowCount()) {
+        closeList();
+        openList();
+    } else {
+        refreshRows();
+    }
+}
+
+void GeneralDropdownView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    sync();
+}
+
+void GeneralDropdownView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    closeList();
+}
+
+bool GeneralDropdownView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+        placeList();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void GeneralDropdownView::openList() {
+    const DropdownListFrame frame = source_->listFrame();
+    const DropdownSetup& setup = source_->setup();
+    QWidget* host = window() != this ? window() : this;
+    auto* list = new QWidget(host);
+    list_ = list;
+    list->resize(points(frame.width), points(frame.height));
+    auto* scroll = new sdk::CustomScrollView(
+        theme_,
+        [this, setup] {
+            auto* column = new QWidget;
+            auto* layout = new QVBoxLayout(column);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(0);
+            rows_.clear();
+            for (std::size_t i = 0; i < source_->rowCount(); ++i) {
+                auto* row =
+                    new DropdownIconRow(theme_,
+                                        sdk::DropdownExpandButtonStyle(setup.width, setup.height,
+                                                                       source_->rowIsSelected(i), bundle_),
+                                        source_->rowTitle(i), source_->rowIcon(i), column);
+                QObject::connect(row, &QAbstractButton::clicked, this, [this, i] {
+                    source_->tapRow(i);
+                    sync();
+                });
+                row->onHover = [this, i](bool hovering) { source_->hoverRow(i, hovering); };
+                layout->addWidget(row);
+                rows_.push_back(row);
+            }
+            return column;
+        },
+        frame.width, frame.height, sdk::toQColor(kListBackground), list);
+    scroll->setGeometry(0, 0, points(frame.width), points(frame.height));
+    auto* outline = new ListOutline(theme_, list);
+    outline->setGeometry(0, 0, points(frame.width), points(frame.height));
+    outline->raise();
+    for (QWidget* parent = parentWidget(); parent && parent != host; parent = parent->parentWidget()) {
+        parent->installEventFilter(this);
+    }
+    placeList();
+    list->show();
+    list->raise();
+}
+
+void GeneralDropdownView::closeList() {
+    rows_.clear();
+    if (list_) {
+        // A row's click may be what closes the list: let it return before the row goes.
+        list_->hide();
+        list_->deleteLater();
+        list_ = nullptr;
+    }
+}
+
+void GeneralDropdownView::refreshRows() {
+    const DropdownSetup& setup = source_->setup();
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        rows_[i]->setStyle(
+            sdk::DropdownExpandButtonStyle(setup.width, setup.height, source_->rowIsSelected(i), bundle_));
+    }
+}
+
+void GeneralDropdownView::placeList() {
+    if (!list_) {
+        return;
+    }
+    const DropdownListFrame frame = source_->listFrame();
+    QWidget* host = list_->parentWidget();
+    const QPoint offset(0, points(frame.top));
+    list_->move(host == this ? offset : mapTo(host, offset));
+    list_->raise();
+}
+
+}  // namespace lumora::calibration
