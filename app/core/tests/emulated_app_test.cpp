@@ -1,0 +1,135 @@
+// The application in real mode on the emulated devices of platform/tests/emulated/machines/desk.json:
+// KR32U on bus 5 (display 71), NK27QG on bus 6 (display 72), a monitor of another maker on bus 7.
+// Run under emulated-machine, which loads the emulation into this process and the programs it starts.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "emulated_machine.h"
+#include "lumora/app/app_data_manager.h"
+#include "lumora/app/lumora_center_app.h"
+#include "lumora/platform/display_registry.h"
+#include "lumora/platform/paths.h"
+#include "lumora/platform/sim/manual_queue.h"
+#include "lumora/platform/sim/simulated_media_key_tap.h"
+#include "lumora/platform/user_defaults.h"
+#include "test_support.h"
+
+namespace lumora::app {
+namespace {
+
+namespace mk = platform::media_keys;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr const char* kMonitorsLine = "Monitors: 2; KR32U (display 71); NK27QG (display 72)";
+
+std::filesystem::path emulatedRoot() {
+    const char* root = std::getenv("LUMORA_EMULATED_SYSFS");
+    return root ? root : "";
+}
+
+// The current value of a VCP code of the emulated monitor on `bus`, as every process sees it.
+int emulatedVcp(int bus, const std::string& code) {
+    std::ifstream file(platform::emulated::busStateFile(emulatedRoot(), bus));
+    const auto state = nlohmann::json::parse(file, nullptr, false);
+    return state.is_discarded() ? -1 : state["vcp"][code].value("current", -1);
+}
+
+class EmulatedApp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (emulatedRoot().empty()) GTEST_SKIP() << "not running under emulated-machine";
+    }
+};
+
+TEST_F(EmulatedApp, TheProgramStartsInRealModeAndTheFinderReportsBothMonitors) {
+    platform::TemporaryFolder data;
+    // The program inherits the emulation (LD_PRELOAD and the emulated tree) from this process.
+    const std::string command = "QT_QPA_PLATFORM=offscreen LUMORA_DATA_DIR='" + data.path().string() +
+                                "' XDG_CONFIG_HOME='" + data.path().string() + "/config' '" +
+                                LUMORA_CENTER_PROGRAM + "' --exit-after-ms 500 2>&1";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string output;
+    char buffer[512];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+    EXPECT_EQ(::pclose(pipe), 0) << output;
+
+    EXPECT_THAT(output, Not(HasSubstr("simulated screens"))) << "the emulated monitors answer";
+    EXPECT_THAT(output, HasSubstr("Ready: 2 monitors, window shown"));
+    std::vector<std::string> log;
+    for (const auto& entry : std::filesystem::directory_iterator(data.path() / "Logs")) {
+        for (auto& line : testing::readLog(entry.path(), sdk::KavoCryptKeys{}))
+            log.push_back(std::move(line));
+    }
+    EXPECT_THAT(log, Contains(HasSubstr(kMonitorsLine))) << output;
+}
+
+// The program's object graph over the system's display registry (the DRM connectors) and the real
+// plug-in folder: the finder reports the two monitors of the maker, and a brightness key over display
+// 71 writes VCP 0x10 of bus 5 through /dev/i2c-5.
+TEST_F(EmulatedApp, ABrightnessKeyWritesTheMonitorUnderThePointerThroughItsBus) {
+    auto queue = std::make_shared<platform::ManualQueue>();
+    auto brightnessQueue = std::make_shared<platform::ManualQueue>();
+    const auto previousQueue = platform::mainQueuePtr();
+    platform::setMainQueue(queue);
+    auto service = std::make_shared<platform::SimulatedMediaKeyTapService>();
+    LocalNotificationCenter centre;
+    MediaKeyEventTapManager tap{
+        service, [] { return platform::displayRegistry()->onlineDisplays(); },
+        [&centre](const std::string& name, const MediaKeyEventTapManager::UserInfo& info) {
+            centre.post(name, info);
+        }};
+    platform::MemoryUserDefaults defaults;
+    auto logger = std::make_shared<lumora::testing::RecordingLogger>();
+    platform::TemporaryFolder data;
+
+    LumoraCenterApp::Environment environment;
+    environment.plugins.frameworksFolder = LUMORA_FRAMEWORKS_DIR;
+    environment.plugins.mainQueue = queue;
+    environment.logger = logger;
+    environment.appDataManager =
+        std::make_shared<AppDataManager>(logger, data.path(), sdk::sharedFileLogger());
+    environment.brightnessQueue = brightnessQueue;
+    environment.tapManager = &tap;
+    environment.userDefaults = &defaults;
+    environment.notificationCenter = &centre;
+    environment.mainQueue = queue;
+    auto app = std::make_unique<LumoraCenterApp>(std::move(environment));
+    queue->runUntilIdle();
+
+    std::vector<std::string> displays;
+    for (const auto& device : app->devicesList()->deviceList.get()) {
+        displays.push_back(device->deviceInformation().at("DisplayId"));
+    }
+    EXPECT_THAT(displays, ::testing::UnorderedElementsAre("71", "72"));
+    EXPECT_THAT(logger->messages(), Contains(HasSubstr(kMonitorsLine)));
+
+    app->registerHostCallbacks();
+    tap.startEventTap();
+    std::optional<platform::DisplayBounds> bounds;
+    for (const auto& display : platform::displayRegistry()->onlineDisplays()) {
+        if (display.displayId == 71) bounds = display.bounds;
+    }
+    ASSERT_TRUE(bounds) << "the DRM registry lists connector 71";
+    service->setMouseLocation(platform::ScreenPoint{bounds->x + 10, bounds->y + 10});
+    const int before = emulatedVcp(5, "10");
+    const int other = emulatedVcp(6, "10");
+    ASSERT_GE(before, 0);
+    EXPECT_FALSE(service->injectMediaKey(mk::kBrightnessUp, false)) << "swallowed over an external screen";
+    brightnessQueue->runUntilIdle();
+    EXPECT_EQ(emulatedVcp(5, "10"), (before / 10 + 1) * 10);
+    EXPECT_EQ(emulatedVcp(6, "10"), other) << "only the monitor under the pointer";
+
+    app.reset();
+    queue->runUntilIdle();
+    platform::setMainQueue(previousQueue);
+}
+
+}  // namespace
+}  // namespace lumora::app
