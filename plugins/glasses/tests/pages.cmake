@@ -3,14 +3,20 @@
 lumora_test(veyra_pages_model_tests LABEL "veyra-pages"
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/distance_controller_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/help_pages_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ipd_adjustment_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/range_value_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/rtf_to_html_test.cpp
   LIBS veyra_model lumora_contract_test_support)
 
 lumora_fuzz(veyra_distance_reply_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/distance_reply_fuzz.cpp
   LIBS veyra_model
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/distance-reply)
+lumora_fuzz(veyra_rtf_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtf_fuzz.cpp
+  LIBS veyra_model
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/rtf)
 
 if(LUMORA_WITH_QT)
   lumora_test(veyra_pages_tests LABEL "veyra-pages" QT

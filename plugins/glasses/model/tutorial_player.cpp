@@ -1,0 +1,125 @@
+#include "model/tutorial_player.h"
+
+#include <cmath>
+#include <iostream>
+
+namespace lumora::veyra {
+namespace {
+
+constexpr auto kCaptionInterval = std::chrono::milliseconds(500);
+
+}  // namespace
+
+const std::map<std::string, std::vector<SubtitleEntry>>& tutorialSubtitles() {
+    static const std::map<std::string, std::vector<SubtitleEntry>> table{
+        {"1",
+         {{0, "Center Virtual Screens Instructions"},
+          {5, "1. One-finger double tap on the touchpad."},
+          {8,
+           "2. The virtual screen will automatically center itself. Double tap again to return to floating "
+           "mode."}}},
+        {"2",
+         {{0, "Floating Mode Instructions"},
+          {3, "1. Double-tap with one finger to activate floating mode."},
+          {7,
+           "2. This brings the screen in your line of sight to the forefront in floating mode. Double-tap "
+           "again to return to positioning mode."}}},
+        {"3",
+         {{0, "Shortcut Menu Instructions"},
+          {2, "1. One-finger long press and slide forward or backward on the touchpad."},
+          {4, "2. Once the feature that you want to adjust is selected, release your finger to activate it."},
+          {7, "3. Swipe forward or backward with one finger on the touchpad."},
+          {11, "4. Adjust the level of each feature by swiping."}}},
+        {"4",
+         {{0, "Instant Transparent Instructions"},
+          {2, "1. Tap with two fingers on the touchpad."},
+          {6,
+           "2. The screen will instantly dim to the lowest brightness setting, allowing you to clearly see "
+           "your surroundings."}}},
+        {"5",
+         {{0, "3D Mode Instructions"},
+          {2, "1. When in full screen mode, press and hold the touchpad with two fingers for 1.5 seconds."},
+          {6, "2. The screen will switch to 3D mode, press again to switch back."}}},
+    };
+    return table;
+}
+
+std::optional<std::string> captionAt(const std::vector<SubtitleEntry>& entries, double seconds) {
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+        if (entry->time <= seconds) {  // false for a time that is not a number
+            return entry->text;
+        }
+    }
+    return std::nullopt;
+}
+
+TutorialPlayerModel::TutorialPlayerModel(VideoPlayer& player, ClipLookup lookup,
+                                         std::shared_ptr<platform::DispatchQueue> timerQueue)
+    : player_(player), lookup_(std::move(lookup)), timerQueue_(platform::queueOrMain(std::move(timerQueue))) {
+    if (const auto clip = find(currentVideo_)) {
+        player_.load(*clip);
+    }
+}
+
+TutorialPlayerModel::~TutorialPlayerModel() { player_.setEndHandler({}); }
+
+std::optional<std::filesystem::path> TutorialPlayerModel::find(const std::string& name) const {
+    auto clip = lookup_ ? lookup_(name) : std::nullopt;
+    if (!clip) {
+        std::cout << "Warning: Video resource '" << name << ".mp4' not found in bundle." << std::endl;
+    }
+    return clip;
+}
+
+bool TutorialPlayerModel::playVideo(const std::string& name) {
+    // Looked up first: a missing clip leaves the one playing, its loop and its captions as they are.
+    const auto clip = find(name);
+    if (!clip) {
+        return false;
+    }
+    currentVideo_ = name;
+    player_.setEndHandler({});
+    player_.load(*clip);
+    player_.play();
+    player_.setEndHandler([this] {
+        player_.seekToStart();
+        player_.play();
+    });
+    startSubtitleTimer();
+    return true;
+}
+
+void TutorialPlayerModel::disappeared() {
+    player_.setEndHandler({});
+    player_.pause();
+    timerToken_.reset();
+}
+
+void TutorialPlayerModel::startSubtitleTimer() {
+    timerToken_ = std::make_shared<int>(0);
+    postTick();
+}
+
+void TutorialPlayerModel::postTick() {
+    timerQueue_->postAfter(kCaptionInterval, [this, token = std::weak_ptr<int>(timerToken_)] {
+        const auto held = token.lock();
+        if (held && held == timerToken_) {
+            updateSubtitle();
+            postTick();
+        }
+    });
+}
+
+void TutorialPlayerModel::updateSubtitle() {
+    const auto& table = tutorialSubtitles();
+    const auto list = table.find(currentVideo_);
+    std::optional<std::string> caption = list == table.end()
+                                             ? std::optional<std::string>(std::string())
+                                             : captionAt(list->second, player_.positionSeconds());
+    if (caption && *caption != subtitle_) {
+        subtitle_ = std::move(*caption);
+        changed_.emit();
+    }
+}
+
+}  // namespace lumora::veyra

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lumora/contract/observable.h"
+#include "lumora/platform/dispatch.h"
+
+namespace lumora::veyra {
+
+// What the gesture tutorial plays its clips with: Qt Multimedia in the plug-in, a scripted fake in
+// tests. Main thread only.
+class VideoPlayer {
+public:
+    virtual ~VideoPlayer() = default;
+    // Replaces the clip; the new one starts at its beginning, paused.
+    virtual void load(const std::filesystem::path& clip) = 0;
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    virtual void seekToStart() = 0;
+    // Seconds from the clip's start; not a number while the player cannot tell.
+    virtual double positionSeconds() const = 0;
+    // Called on the main thread each time the clip reaches its end; empty: nothing is called.
+    virtual void setEndHandler(std::function<void()> onEnd) = 0;
+};
+
+// One caption: shown from `time` seconds on.
+struct SubtitleEntry {
+    double time;
+    std::string text;
+};
+
+// The captions of the five clips "1" to "5", each list in ascending time from 0.
+const std::map<std::string, std::vector<SubtitleEntry>>& tutorialSubtitles();
+
+// The caption of `entries` at `seconds`: the last entry that has started; none before the first or
+// when the time is not a number.
+std::optional<std::string> captionAt(const std::vector<SubtitleEntry>& entries, double seconds);
+
+// The tutorial player's state: the clip playing, looped at its end, and its caption, polled every
+// half second on the queue given. Main queue only.
+class TutorialPlayerModel {
+public:
+    static constexpr const char* kInitialSubtitle = "Subtitle";
+    // The file of a clip name ("1" -> the bundle's "1.mp4"), or nothing when it is missing.
+    using ClipLookup = std::function<std::optional<std::filesystem::path>(const std::string& name)>;
+
+    // Loads clip "1" without starting it (a missing clip is only reported).
+    TutorialPlayerModel(VideoPlayer& player, ClipLookup lookup,
+                        std::shared_ptr<platform::DispatchQueue> timerQueue);
+    ~TutorialPlayerModel();
+    TutorialPlayerModel(const TutorialPlayerModel&) = delete;
+    TutorialPlayerModel& operator=(const TutorialPlayerModel&) = delete;
+
+    // The view came on screen: clip "1" from its beginning.
+    void appeared() { playVideo("1"); }
+    // The view left the screen: the clip pauses, its loop and the caption timer stop.
+    void disappeared();
+
+    // Switches to the clip and starts it from its beginning, looping; the caption follows. A missing
+    // clip changes nothing (a warning line on standard output); false then.
+    bool playVideo(const std::string& name);
+    // One caption step: the caption of the current clip at the player's time.
+    void updateSubtitle();
+
+    const std::string& subtitle() const { return subtitle_; }
+    const std::string& currentVideo() const { return currentVideo_; }
+    bool timerRunning() const { return timerToken_ != nullptr; }
+
+    // After each change of the caption.
+    [[nodiscard]] sdk::Connection observe(std::function<void()> onChange) {
+        return changed_.connect(std::move(onChange));
+    }
+
+private:
+    std::optional<std::filesystem::path> find(const std::string& name) const;
+    void startSubtitleTimer();
+    void postTick();
+
+    VideoPlayer& player_;
+    ClipLookup lookup_;
+    std::shared_ptr<platform::DispatchQueue> timerQueue_;
+    std::string subtitle_ = kInitialSubtitle;
+    std::string currentVideo_ = "1";
+    std::shared_ptr<int> timerToken_;  // the running timer; its ticks stop when it is replaced
+    sdk::Signal<> changed_;
+};
+
+}  // namespace lumora::veyra

@@ -1,0 +1,186 @@
+#include "model/help_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include "model/tutorial_player.h"
+#include "pages_fixture.h"
+
+namespace lumora::veyra {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A player whose play time the test sets; it records what the model asked of it.
+class FakeVideoPlayer final : public VideoPlayer {
+public:
+    void load(const std::filesystem::path& clip) override {
+        loaded.push_back(clip);
+        position = 0;
+        playing = false;
+    }
+    void play() override { playing = true; }
+    void pause() override { playing = false; }
+    void seekToStart() override {
+        position = 0;
+        ++seeks;
+    }
+    double positionSeconds() const override { return position; }
+    void setEndHandler(std::function<void()> onEnd) override { endHandler = std::move(onEnd); }
+
+    void reachEnd() {
+        if (endHandler) endHandler();
+    }
+
+    std::vector<std::filesystem::path> loaded;
+    double position = std::numeric_limits<double>::quiet_NaN();
+    bool playing = false;
+    int seeks = 0;
+    std::function<void()> endHandler;
+};
+
+class TutorialPlayerTest : public ::testing::Test {
+protected:
+    TutorialPlayerModel::ClipLookup lookup() {
+        return [this](const std::string& name) -> std::optional<std::filesystem::path> {
+            if (missing.count(name)) return std::nullopt;
+            return std::filesystem::path("/clips") / (name + ".mp4");
+        };
+    }
+    void ticks(int count) {
+        for (int i = 0; i < count; ++i) queue->advance(500ms);
+    }
+
+    std::set<std::string> missing;
+    std::shared_ptr<platform::ManualQueue> queue = std::make_shared<platform::ManualQueue>();
+    FakeVideoPlayer player;
+};
+
+TEST(TutorialCaptionsTest, TheLastEntryStartedApplies) {
+    const auto& table = tutorialSubtitles();
+    ASSERT_EQ(table.size(), 5u);
+    EXPECT_EQ(captionAt(table.at("1"), 4.9), "Center Virtual Screens Instructions");
+    EXPECT_EQ(captionAt(table.at("1"), 5.0), "1. One-finger double tap on the touchpad.");
+    EXPECT_EQ(captionAt(table.at("3"), 20), "4. Adjust the level of each feature by swiping.");
+    EXPECT_EQ(captionAt(table.at("5"), 0), "3D Mode Instructions");
+    EXPECT_EQ(captionAt(table.at("1"), std::nan("")), std::nullopt);
+    EXPECT_EQ(captionAt(table.at("1"), -1), std::nullopt);
+    EXPECT_EQ(captionAt({}, 3), std::nullopt);
+    for (const auto& [clip, entries] : table) {
+        ASSERT_FALSE(entries.empty()) << clip;
+        EXPECT_EQ(entries.front().time, 0) << clip;
+    }
+}
+
+TEST_F(TutorialPlayerTest, TheCaptionFollowsThePlayTime) {
+    TutorialPlayerModel model(player, lookup(), queue);
+    EXPECT_EQ(player.loaded.size(), 1u);
+    EXPECT_FALSE(player.playing);
+    EXPECT_EQ(model.subtitle(), "Subtitle");
+    model.appeared();
+    EXPECT_TRUE(player.playing);
+    EXPECT_EQ(model.subtitle(), "Subtitle");  // until the first tick
+    ticks(1);
+    EXPECT_EQ(model.subtitle(), "Center Virtual Screens Instructions");
+    player.position = 4.9;
+    ticks(1);
+    EXPECT_EQ(model.subtitle(), "Center Virtual Screens Instructions");
+    player.position = 5.0;
+    ticks(1);
+    EXPECT_EQ(model.subtitle(), "1. One-finger double tap on the touchpad.");
+    player.position = std::nan("");
+    ticks(1);
+    EXPECT_EQ(model.subtitle(), "1. One-finger double tap on the touchpad.");
+
+    // The end of the clip starts it again.
+    player.position = 12;
+    player.reachEnd();
+    EXPECT_EQ(player.seeks, 1);
+    EXPECT_TRUE(player.playing);
+    ticks(1);
+    EXPECT_EQ(model.subtitle(), "Center Virtual Screens Instructions");
+}
+
+TEST_F(TutorialPlayerTest, SwitchingClipsRestartsAndAMissingClipChangesNothing) {
+    TutorialPlayerModel model(player, lookup(), queue);
+    model.appeared();
+    ASSERT_TRUE(model.playVideo("3"));
+    EXPECT_EQ(player.loaded.back(), "/clips/3.mp4");
+    player.position = 20;
+    ticks(1);
+    EXPECT_EQ(model.subtitle(), "4. Adjust the level of each feature by swiping.");
+    // The clip playing restarts from its beginning.
+    ASSERT_TRUE(model.playVideo("3"));
+    EXPECT_EQ(player.position, 0);
+    EXPECT_EQ(player.loaded.size(), 4u);
+
+    missing.insert("4");
+    EXPECT_FALSE(model.playVideo("4"));
+    EXPECT_EQ(model.currentVideo(), "3");
+    EXPECT_EQ(player.loaded.size(), 4u);
+    ASSERT_TRUE(player.endHandler);  // still looping
+    player.reachEnd();
+    EXPECT_EQ(player.seeks, 1);
+
+    // A clip without captions clears the caption.
+    ASSERT_TRUE(model.playVideo("6"));
+    ticks(1);
+    EXPECT_EQ(model.subtitle(), "");
+}
+
+TEST_F(TutorialPlayerTest, LeavingThePagePausesAndStopsTheTimer) {
+    TutorialPlayerModel model(player, lookup(), queue);
+    model.appeared();
+    EXPECT_TRUE(model.timerRunning());
+    model.disappeared();
+    EXPECT_FALSE(player.playing);
+    EXPECT_FALSE(model.timerRunning());
+    EXPECT_FALSE(player.endHandler);
+    player.position = 9;
+    ticks(4);
+    EXPECT_EQ(model.subtitle(), "Subtitle");
+    EXPECT_EQ(queue->pendingCount(), 0u);
+}
+
+TEST_F(TutorialPlayerTest, AMissingFirstClipLeavesAnEmptyPlayer) {
+    missing.insert("1");
+    TutorialPlayerModel model(player, lookup(), queue);
+    EXPECT_TRUE(player.loaded.empty());
+    model.appeared();
+    EXPECT_FALSE(player.playing);
+    EXPECT_FALSE(model.timerRunning());
+}
+
+TEST(HelpPagesTest, TutorialButtonsAndTheirNames) {
+    const auto& buttons = tutorialButtons();
+    EXPECT_EQ(buttons[0].tutorial, CurrentTutorial::centerVirtualScreen);
+    EXPECT_STREQ(buttons[0].title, "Center Virtual Screens");
+    EXPECT_STREQ(buttons[4].imageName, "tutorial_3D_mode");
+    EXPECT_STREQ(buttons[2].clip, "3");
+    EXPECT_EQ(currentTutorial("3D Mode"), CurrentTutorial::stereoMode);
+    EXPECT_EQ(currentTutorial("3d mode"), std::nullopt);
+}
+
+TEST(HelpPagesTest, AboutTabsAndEntries) {
+    EXPECT_EQ(aboutVeyraDeviceTab("FAQ"), AboutVeyraDeviceTab::faq);
+    EXPECT_EQ(aboutVeyraDeviceTab("EULA"), AboutVeyraDeviceTab::license);
+    EXPECT_EQ(aboutVeyraDeviceTab("faq"), std::nullopt);
+
+    const FaqAddresses addresses{"https://a.example/1", "https://a.example/2", "https://a.example/video"};
+    const auto items = builtInFaqItems(addresses);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].title, "Introduction to Wearable Display");
+    EXPECT_EQ(items[1].title, "Safety precautions and maintenance methods");
+    EXPECT_EQ(items[2].title, "Kavo Veyra K7 User Guide");
+    EXPECT_EQ(items[2].description, "https://a.example/video");
+    const auto again = builtInFaqItems(addresses);
+    EXPECT_EQ(again[0].title, items[0].title);
+    EXPECT_NE(again[0], items[0]);
+    EXPECT_EQ(items[0], items[0]);
+}
+
+}  // namespace
+}  // namespace lumora::veyra
