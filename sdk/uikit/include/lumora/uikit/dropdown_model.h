@@ -47,7 +47,8 @@ public:
     // On each appearance with no selection, selects the first option without flagging it.
     virtual void appear() = 0;
 
-    DropdownListGeometry listGeometry() const;
+    // Below the head; a dropdown that opens elsewhere (above the head) gives its own place.
+    virtual DropdownListGeometry listGeometry() const;
 
     double width() const { return width_; }
     double height() const { return height_; }
