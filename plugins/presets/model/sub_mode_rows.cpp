@@ -1,0 +1,129 @@
+#include "model/sub_mode_rows.h"
+
+#include "lumora/monitor/vcp_retry.h"
+#include "model/monitor_work_queue.h"
+#include "model/picture_reading.h"
+#include "model/picture_settings.h"
+#include "model/preset_catalogue.h"
+
+namespace lumora::presets {
+
+namespace {
+
+constexpr int kRetryLimit = 3;
+
+constexpr std::array<SubModeRowController::Button, 3> kHDRButtons{{
+    {"HDR Optimal", rawValue(HDRSubMode::hdrPQOptimized)},
+    {"HDR Clip", rawValue(HDRSubMode::hdrPQClip)},
+    {"HDR Basic", rawValue(HDRSubMode::hdrPQBasic)},
+}};
+constexpr std::array<SubModeRowController::Button, 3> kP3Buttons{{
+    {"DCI-P3", rawValue(VelmorPreset::dciP3)},
+    {"Display-P3", rawValue(VelmorPreset::displayP3)},
+    {"M Model-P3", rawValue(VelmorPreset::mModelP3)},
+}};
+
+// The three presets whose low byte is an HDR sub-mode.
+bool hasHDRSubModes(std::uint32_t preset) {
+    return preset == rawValue(VelmorPreset::hdrPQDCI) || preset == rawValue(VelmorPreset::hdrPQBT2020) ||
+           preset == rawValue(VelmorPreset::hdr);
+}
+
+struct ModeRead {
+    bool wasRead = false;
+    std::uint32_t value = 0;
+};
+
+}  // namespace
+
+SubModeRowController::SubModeRowController(Row row, MonitorWorkQueue& work,
+                                           TavoUIModeControlSettings& settings, sdk::LumoraDevicePtr device,
+                                           sdk::ProductLine deviceSeries, sdk::LoggerPtr logger,
+                                           platform::Clock& clock)
+    : row_(row),
+      work_(work),
+      settings_(settings),
+      device_(std::move(device)),
+      deviceSeries_(deviceSeries),
+      logger_(std::move(logger)),
+      clock_(clock) {}
+
+const std::array<SubModeRowController::Button, 3>& SubModeRowController::buttons(Row row) {
+    return row == Row::hdr ? kHDRButtons : kP3Buttons;
+}
+
+void SubModeRowController::appear() {
+    work_.run<ModeRead>(
+        alive_,
+        [handle = device_ ? device_->handle() : nullptr, logger = logger_, clock = &clock_,
+         line = deviceSeries_] {
+            ModeRead read;
+            sdk::VCPAPI api(*clock);
+            sdk::GetVCPValue(
+                handle, kRetryLimit,
+                [&api, line](const sdk::MonitorHandle& h, std::uint32_t& current, std::uint32_t& max) {
+                    return api.GetTavrin(h, current, max, line);
+                },
+                [&read](double current) {
+                    read.wasRead = true;
+                    read.value = static_cast<std::uint32_t>(current);
+                },
+                [](double) {}, logger.get(), "[Pellora]get presetMode");
+            return read;
+        },
+        [this](ModeRead read) {
+            // A value never read names no button (it would show the first one as the monitor's).
+            std::optional<std::uint32_t> selected;
+            if (read.wasRead && row_ == Row::hdr) {
+                if (auto sub = presetFromRaw<HDRSubMode>(read.value & 0xFF)) {
+                    selected = rawValue(*sub);
+                }
+            } else if (read.wasRead) {
+                if (auto preset = presetFromRaw<VelmorPreset>(read.value >> 8)) {
+                    selected = rawValue(*preset);
+                }
+            }
+            selectedButton.set(selected);
+        });
+}
+
+std::optional<std::uint32_t> SubModeRowController::valueFor(std::size_t index) const {
+    if (index >= buttons().size()) {
+        return std::nullopt;
+    }
+    const auto& button = buttons()[index];
+    if (row_ == Row::p3) {
+        return button.rawValue;
+    }
+    const auto current = static_cast<std::uint32_t>(settings_.presetMode.get().curValue);
+    if (!hasHDRSubModes((current >> 8) & 0xFF)) {
+        return std::nullopt;
+    }
+    return (current & ~0xFFu) | button.rawValue;
+}
+
+bool SubModeRowController::press(std::size_t index) {
+    const auto value = valueFor(index);
+    if (!value) {
+        return false;
+    }
+    const auto& button = buttons()[index];
+    selectedButton.set(button.rawValue);
+    work_.run<vcpParameterValue>(
+        alive_,
+        [handle = device_ ? device_->handle() : nullptr, logger = logger_, clock = &clock_,
+         line = deviceSeries_, value = *value, label = std::string(button.label)] {
+            sdk::VCPAPI api(*clock);
+            sdk::SetVCPValue(
+                handle, kRetryLimit,
+                [&api, line](const sdk::MonitorHandle& h, std::uint32_t v) {
+                    return api.SetTavrin(h, v, line);
+                },
+                value, logger.get(), label);
+            return readVCPParameterValue(logger.get(), handle, line, *clock);
+        },
+        [this](vcpParameterValue reading) { settings_.updateValues(reading); });
+    return true;
+}
+
+}  // namespace lumora::presets

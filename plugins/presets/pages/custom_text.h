@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+
+#include "lumora/contract/observable.h"
+
+namespace lumora::sdk {
+class ThemeEnvironment;
+}
+
+namespace lumora::presets {
+
+// A line of text in the rows' text style: the kit's font at 14 points (bold for the cards' headings) in
+// the look's slider text colour, redrawn when the look changes. Main thread only.
+class CustomText : public QWidget {
+public:
+    static constexpr double kFontSize = 14;
+
+    CustomText(sdk::ThemeEnvironment& theme, QString text, Qt::Alignment alignment, QWidget* parent = nullptr,
+               bool bold = false);
+
+    const QString& text() const { return text_; }
+    void setText(const QString& text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    sdk::ThemeEnvironment& theme_;
+    QString text_;
+    Qt::Alignment alignment_;
+    bool bold_;
+    sdk::Connection themeConnection_;
+};
+
+}  // namespace lumora::presets
