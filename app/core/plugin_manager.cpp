@@ -1,6 +1,7 @@
 #include "lumora/app/plugin_manager.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <system_error>
 
@@ -16,8 +17,8 @@ namespace {
 
 // The entries of a folder with the given extension, by name. The order in which the system lists
 // a folder means nothing, so the manager settles on one that every start repeats.
-std::optional<std::vector<fs::path>> listFolder(const fs::path& folder, const std::string& extension) {
-    std::error_code error;
+std::optional<std::vector<fs::path>> listFolder(const fs::path& folder, const std::string& extension,
+                                                std::error_code& error) {
     fs::directory_iterator entries(folder, error);
     if (error) {
         return std::nullopt;
@@ -79,21 +80,29 @@ bool PluginManager::loadPlugins(const sdk::MainAppServicePtr& host) {
     deviceFinderPlugins_.clear();
     functionPlugins_.clear();
 
-    const auto libraries = listFolder(absolutePath(appDataManager_->pluginsUrl()), ".so");
+    std::error_code error;
+    const fs::path pluginsFolder = absolutePath(appDataManager_->pluginsUrl());
+    const auto libraries = listFolder(pluginsFolder, ".so", error);
     if (!libraries) {
-        logger_->logError("Can't loaded plugins");
-        return false;
+        // The application's own plug-ins (the device finder among them) do not depend on the data
+        // folder: they are still loaded. The log may be unusable too, so the reason goes to stderr.
+        const std::string reason = pluginsFolder.string() + ": " + error.message();
+        logger_->logError("Can't loaded plugins: " + reason);
+        std::fprintf(stderr,
+                     "Lumora Center: the data folder's plug-ins cannot be listed (%s); going on with "
+                     "the application's own\n",
+                     reason.c_str());
     }
-    for (const fs::path& library : *libraries) {
+    for (const fs::path& library : libraries.value_or(std::vector<fs::path>{})) {
         if (library.filename() == kSDKLibraryFileName) {
             continue;
         }
         keep(loadPluginWithBundle(library, host));
     }
 
-    const auto frameworks = listFolder(absolutePath(frameworksFolder_), ".framework");
+    const auto frameworks = listFolder(absolutePath(frameworksFolder_), ".framework", error);
     if (!frameworks) {
-        logger_->logError("Can't loaded plugins");
+        logger_->logError("Can't loaded plugins: " + frameworksFolder_.string() + ": " + error.message());
         return false;
     }
     for (const fs::path& framework : *frameworks) {
@@ -104,7 +113,7 @@ bool PluginManager::loadPlugins(const sdk::MainAppServicePtr& host) {
         }
         keep(loadPluginWithoutBundle(framework / ("lib" + name + ".so"), host));
     }
-    return true;
+    return libraries.has_value();
 }
 
 LoadedPlugins PluginManager::loadPluginWithBundle(const fs::path& path, const sdk::MainAppServicePtr& host) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "lumora/app/plugin_manager.h"
 #include "lumora/contract/bundle.h"
@@ -110,16 +111,39 @@ TEST_F(LoadedPlugins, AMissingBundleIsOnlyLogged) {
     EXPECT_THAT(errors(), IsEmpty());
 }
 
-TEST_F(PluginFolders, AMissingPluginsFolderStopsBeforeTheFrameworks) {
-    fs::remove_all(plugins);
-    FakeLoader loader;
-    loader.libraries["libA.so"].functionPlugin = std::make_shared<FakeFunctionPlugin>("A", 1);
-    lumora::app::testing::touchFile(framework("A"));
+// Whatever is wrong with the data folder's Plugins, the application's own plug-ins (the device finder)
+// still load; the reason is logged and printed.
+TEST_F(PluginFolders, AnUnlistablePluginsFolderStillLoadsTheFrameworks) {
+    const auto data = temp.path() / "Data";
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"missing", [&] { fs::remove_all(plugins); }},
+        {"a plain file", [&] {
+             fs::remove_all(plugins);
+             lumora::app::testing::touchFile(plugins);
+         }},
+        {"the data folder a plain file", [&] {
+             fs::remove_all(data);
+             lumora::app::testing::touchFile(data);
+         }},
+    };
+    for (const auto& [what, breakFolder] : cases) {
+        breakFolder();
+        logger = std::make_shared<RecordingLogger>();
+        FakeLoader loader;
+        loader.libraries["libFinder.so"].deviceFinder = std::make_shared<FakeDeviceFinder>("Finder");
+        lumora::app::testing::touchFile(framework("Finder"));
 
-    auto pluginManager = manager(&loader);
-    EXPECT_FALSE(pluginManager->loadPlugins(host));
-    EXPECT_THAT(errors(), ElementsAre("Can't loaded plugins"));
-    EXPECT_THAT(loader.opened, IsEmpty());
+        auto pluginManager = manager(&loader);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(pluginManager->loadPlugins(host)) << what;
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(pluginManager->deviceFinderPlugins().size(), 1u) << what;
+        ASSERT_EQ(errors().size(), 1u) << what;
+        EXPECT_THAT(errors()[0], HasSubstr("Can't loaded plugins: " + plugins.string())) << what;
+        EXPECT_THAT(printed, HasSubstr(plugins.string())) << what;
+        fs::remove_all(data);
+        fs::create_directories(plugins);
+    }
 }
 
 TEST_F(PluginFolders, AMissingFrameworksFolderKeepsWhatTheDataFolderGave) {
@@ -130,7 +154,7 @@ TEST_F(PluginFolders, AMissingFrameworksFolderKeepsWhatTheDataFolderGave) {
 
     auto pluginManager = manager(&loader);
     EXPECT_FALSE(pluginManager->loadPlugins(host));
-    EXPECT_THAT(errors(), ElementsAre("Can't loaded plugins"));
+    EXPECT_THAT(errors(), ElementsAre(HasSubstr("Can't loaded plugins: " + frameworks.string())));
     EXPECT_EQ(pluginManager->functionPlugins().size(), 1u);
 }
 
