@@ -1,17 +1,10 @@
 #include "lumora/app/web_address.h"
 
-#include <QUrl>
+#include "lumora/contract/web_address.h"
 
 namespace lumora::app {
 
-bool isOpenableWebAddress(std::string_view address) {
-    const QUrl url(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())),
-                   QUrl::StrictMode);
-    if (!url.isValid()) {
-        return false;
-    }
-    const QString scheme = url.scheme();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
-}
+// The check lives in the SDK, which plug-in pages share.
+bool isOpenableWebAddress(std::string_view address) { return sdk::isOpenableWebAddress(address); }
 
 }  // namespace lumora::app

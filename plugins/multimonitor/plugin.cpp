@@ -1,5 +1,8 @@
 // The Tessaly plug-in file: createPlugin and the builder, the only exported symbol.
 #include "lumora/contract/plugin_builder.h"
+#include "lumora/contract/product_settings.h"
+#include "lumora/platform/serial_queue.h"
+#include "lumora/platform/workspace.h"
 #include "shell/tessaly.h"
 
 #ifdef TESSALY_WITH_PAGES
@@ -18,28 +21,45 @@ class TessalyPlugin final : public Tessaly {
 public:
     TessalyPlugin(sdk::LoggerPtr logger, sdk::EventCollectorPtr eventCollector, sdk::MainAppServicePtr host,
                   sdk::BundlePtr bundle)
-        : Tessaly(logger, std::move(eventCollector), host, bundle, programServices(bundle, host, logger),
-                  {}) {}
+        : TessalyPlugin(logger, std::move(eventCollector), host, bundle,
+                        std::make_shared<platform::SerialQueue>("Tessaly.links")) {}
 
 private:
-    static PageFactory pages() {
+    TessalyPlugin(sdk::LoggerPtr logger, sdk::EventCollectorPtr eventCollector, sdk::MainAppServicePtr host,
+                  sdk::BundlePtr bundle, std::shared_ptr<platform::SerialQueue> links)
+        : Tessaly(logger, std::move(eventCollector), host, bundle, programServices(bundle, host, logger),
+                  pages(links)),
+          links_(std::move(links)) {}
+
+    static PageFactory pages([[maybe_unused]] const std::shared_ptr<platform::SerialQueue>& links) {
 #ifdef TESSALY_WITH_PAGES
-        return [](const sdk::LumoraDevicePtr&, std::int64_t, sdk::ThemeEnvironment& themeProvider,
-                  const sdk::BundlePtr& bundle,
-                  const std::shared_ptr<MultiScreenController>& controller) -> QWidget* {
+        // The desktop's opener can take seconds: it runs on the plug-in's own queue, never the GUI thread.
+        std::weak_ptr<platform::SerialQueue> queue = links;
+        PageLinks pageLinks{faqAddress(sdk::productSettings().supportSite),
+                            [queue](const std::string& address) {
+                                if (auto q = queue.lock()) {
+                                    q->post([address] { platform::systemWorkspace().open(address); });
+                                }
+                            }};
+        return [pageLinks](const sdk::LumoraDevicePtr&, std::int64_t, sdk::ThemeEnvironment& themeProvider,
+                           const sdk::BundlePtr& bundle,
+                           const std::shared_ptr<MultiScreenController>& controller) -> QWidget* {
             return new MultiScreenView(controller, themeFromKey(themeProvider.currentTheme().key()), bundle,
-                                       [](const std::string& message, const std::string& button) {
-                                           QMessageBox box;
-                                           box.setText(QString::fromStdString(message));
-                                           box.addButton(QString::fromStdString(button),
-                                                         QMessageBox::AcceptRole);
-                                           box.exec();
-                                       });
+                                       themeProvider, showAlert, pageLinks);
         };
 #else
         return {};
 #endif
     }
+
+#ifdef TESSALY_WITH_PAGES
+    static void showAlert(const std::string& message, const std::string& button) {
+        QMessageBox box;
+        box.setText(QString::fromStdString(message));
+        box.addButton(QString::fromStdString(button), QMessageBox::AcceptRole);
+        box.exec();
+    }
+#endif
 
     static ControllerServices programServices(const sdk::BundlePtr& bundle,
                                               const sdk::MainAppServicePtr& host,
@@ -51,6 +71,8 @@ private:
 #endif
         return services;
     }
+
+    std::shared_ptr<platform::SerialQueue> links_;
 };
 
 using TessalyBuilder = sdk::FunctionPluginBuilderFor<TessalyPlugin>;

@@ -29,6 +29,9 @@ std::optional<ProductSettings> ProductSettings::fromJson(const std::string& text
         settings.updateDownloadHost = json.at("updateDownloadHost").get<std::string>();
         settings.updateSigningPublicKey = json.at("updateSigningPublicKey").get<std::string>();
         settings.supportSite = json.at("supportSite").get<std::string>();
+        settings.veyraFaqIntroduction = json.value("veyraFaqIntroduction", std::string());
+        settings.veyraFaqSafety = json.value("veyraFaqSafety", std::string());
+        settings.veyraUserGuideVideo = json.value("veyraUserGuideVideo", std::string());
         return settings;
     } catch (const std::exception&) {
         return std::nullopt;

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 
+#include "lumora/contract/web_address.h"
 #include "shell/text_match.h"
 
 namespace lumora::multimonitor {
 
+std::string faqAddress(const std::string& supportSite) { return supportSite + kFAQPath; }
+
 MultiScreenPageModel::MultiScreenPageModel(std::shared_ptr<MultiScreenController> controller,
-                                           AlertPresenter alert)
-    : controller_(std::move(controller)), alert_(std::move(alert)) {}
+                                           AlertPresenter alert, PageLinks links)
+    : controller_(std::move(controller)), alert_(std::move(alert)), links_(std::move(links)) {}
 
 std::vector<MultiScreenMode> MultiScreenPageModel::visibleTabs() const {
     std::vector<MultiScreenMode> tabs;
@@ -119,8 +122,22 @@ void MultiScreenPageModel::clickHotkeyKey(KVMHotkey key) {
     markChanged(kvm.isUserConfigChanged);
 }
 
-std::string MultiScreenPageModel::hotkeyText() const {
-    return "Switch Hotkey\xEF\xBC\x9A" + controller_->kvmController->tempHotkey.get().description();
+std::string MultiScreenPageModel::hotkeyText(const std::string& format) const {
+    std::string text = format;
+    if (const auto at = text.find("%@"); at != std::string::npos) {
+        text.replace(at, 2, controller_->kvmController->tempHotkey.get().description());
+    }
+    return text;
+}
+
+bool MultiScreenPageModel::openFAQ() {
+    if (!sdk::isSecureWebAddress(links_.faqAddress) || !links_.open) {
+        controller_->services().logWarning(std::string(kLogPrefix) + "openFAQ: refused the address " +
+                                           links_.faqAddress);
+        return false;
+    }
+    links_.open(links_.faqAddress);
+    return true;
 }
 
 void MultiScreenPageModel::toggleMultiFrameEnable() {
@@ -145,6 +162,14 @@ void MultiScreenPageModel::clickLayout(std::int64_t index) {
                                      "selectedItems:" + describeSet(frames.tempSelectedLayoutItems.get()));
 }
 
+bool MultiScreenPageModel::isLayoutSelected(std::int64_t index) const {
+    return controller_->multiFrameController->tempSelectedLayoutItems.get().count(index) > 0;
+}
+
+std::size_t MultiScreenPageModel::favouriteCount() const {
+    return controller_->multiFrameController->tempSelectedLayoutItems.get().size();
+}
+
 void MultiScreenPageModel::togglePIPPBPEnable() {
     auto& pip = *controller_->pippbpController;
     pip.tempIsPIPPBPEnable.set(!pip.tempIsPIPPBPEnable.get());
@@ -166,6 +191,19 @@ void MultiScreenPageModel::clickPIPPBPCard(std::int64_t index) {
     markChanged(pip.isUserConfigChanged);
     controller_->services().logDebug(std::string(kLogPrefix) +
                                      "selectedItems:" + std::to_string(pip.tempSelectedItem.get()));
+}
+
+void MultiScreenPageModel::openPIPPBPSettings() {
+    auto& pip = *controller_->pippbpController;
+    pip.tavrinOptionsA.set(pip.updateTavrinOptions(false));
+    pip.tavrinOptionsB.set(pip.updateTavrinOptions(true));
+    pip.inpuSourceOptionsA.set(pip.updateInputSourceOptions(false));
+    pip.inpuSourceOptionsB.set(pip.updateInputSourceOptions(true));
+}
+
+void MultiScreenPageModel::confirmPIPPBPSettings() {
+    controller_->pippbpController->confirmSettings();
+    controller_->isUserConfigChanged.set(true);
 }
 
 }  // namespace lumora::multimonitor

@@ -14,13 +14,25 @@ namespace lumora::multimonitor {
 // Shows a message with one "OK" button (a modal message box in the program, a recorder in tests).
 using AlertPresenter = std::function<void(const std::string& message, const std::string& button)>;
 
+// The KVM page's "Here" link: the support FAQ address (from the product settings) and what opens an
+// address in the browser; the opener must not block the caller (the plug-in runs it off the GUI thread).
+inline constexpr const char* kFAQPath = "/support/FAQ/1050431";
+struct PageLinks {
+    std::string faqAddress;
+    std::function<void(const std::string& address)> open;
+};
+// The FAQ address on the maker's support site.
+std::string faqAddress(const std::string& supportSite);
+
 // What the root page and its three mode pages do, without widgets: which tabs show, which mode page
 // is active, the edits of the KVM and window-frame pages and "Apply". Mode pages get explicit
 // activate and deactivate calls: shown, they copy the committed values into the pending ones; gone,
 // they clear both change flags. Main queue.
 class MultiScreenPageModel {
 public:
-    MultiScreenPageModel(std::shared_ptr<MultiScreenController> controller, AlertPresenter alert);
+    MultiScreenPageModel(std::shared_ptr<MultiScreenController> controller, AlertPresenter alert,
+                         PageLinks links = {});
+    const std::shared_ptr<MultiScreenController>& controller() const { return controller_; }
 
     MultiScreenMode selectedMode() const { return selectedMode_; }
     // The tabs the monitor's flags offer, in the order MultiFrame, PIP/PBP, KVM.
@@ -41,14 +53,21 @@ public:
     bool isNimbleSwitchOn() const;
     void toggleNimbleKVM();
     void clickHotkeyKey(KVMHotkey key);
-    // "Switch Hotkey：" followed by the working hotkey's description.
-    std::string hotkeyText() const;
+    // The text of the localisation key "Switch Hotkey：%@" (`format`, the key when untranslated) with
+    // the working hotkey's description in place of "%@".
+    std::string hotkeyText(const std::string& format = kHotkeyTextKey) const;
+    static constexpr const char* kHotkeyTextKey = "Switch Hotkey\xEF\xBC\x9A%@";
+    // Opens the FAQ address when it is an https address; anything else is refused with a log line.
+    bool openFAQ();
     // The instructions instead of the hotkey choice.
     bool showsInstructions() const { return isNimbleSwitchOn(); }
 
     // Window-frame page edits.
     void toggleMultiFrameEnable();
     void clickLayout(std::int64_t index);
+    // A card's check mark: whether the working favourites hold it (never a second copy of the set).
+    bool isLayoutSelected(std::int64_t index) const;
+    std::size_t favouriteCount() const;
 
     // PIP/PBP page edits.
     void togglePIPPBPEnable();
@@ -56,6 +75,10 @@ public:
     bool isPIPPBPCardEnabled(std::int64_t index) const;
     // A tap on the selected card clears the choice (-1).
     void clickPIPPBPCard(std::int64_t index);
+    // The settings sheet: shown, it fills its four lists from the working choices; "Confirm" takes
+    // the lists' choices into them and marks the configuration changed; "Cancel" changes nothing.
+    void openPIPPBPSettings();
+    void confirmPIPPBPSettings();
 
 private:
     void activate(MultiScreenMode mode);
@@ -64,6 +87,7 @@ private:
 
     std::shared_ptr<MultiScreenController> controller_;
     AlertPresenter alert_;
+    PageLinks links_;
     MultiScreenMode selectedMode_ = MultiScreenMode::multiFrame;
     bool shown_ = false;
 };

@@ -158,6 +158,41 @@ KVMPageColours kvmPageColours(ThemeManager theme) {
     return byTheme(theme, velmor, qor, standard);
 }
 
+ModePanelLook modePanelLook(ThemeManager theme, MultiScreenMode mode) {
+    const KVMPageColours kvm = kvmPageColours(theme);
+    ModePanelLook look{kvm.pageTitle,
+                       kvm.panelFill,
+                       kvm.bandFill,
+                       kvm.separator,
+                       kvm.sectionTitle,
+                       kvm.description,
+                       byTheme<ColourChoice>(theme, {"Velmor_notification_badge_g", 1},
+                                             {"Velmor_on_error", 0.15}, {"STD_gray_20", 1})};
+    if (mode == MultiScreenMode::multiFrame) {
+        look.bandFill.opacity = 0.25;  // the window-frames band is 0.25 in every look
+    }
+    look.cornerMarks = theme == ThemeManager::QOR;
+    look.switchTrailingPadding = theme == ThemeManager::QOR ? 7 : 0;
+    return look;
+}
+
+std::string sheetWindowPicture(ThemeManager theme, std::int64_t selectedItem, bool windowB) {
+    const std::string look = byTheme<std::string>(theme, "kr", "qor", "std");
+    const bool known = selectedItem >= 0 && selectedItem < static_cast<std::int64_t>(kPIPPBPFamilies.size());
+    const std::string family = known ? kPIPPBPFamilies[static_cast<std::size_t>(selectedItem)] : "pip_01";
+    return "kavo_qnc_" + look + "_mode_style_icon_" + family + (known && windowB ? "_b" : "_a");
+}
+
+SheetColours sheetColours(ThemeManager theme) {
+    static const SheetColours velmor{
+        "STD_title", "Velmor_primary", "Velmor_primary", {"Velmor_notification_badge_g", 1}};
+    static const SheetColours qor{
+        "QOR_gray_212121", "Velmor_on_error", "Velmor_on_error", {"Velmor_on_error", 0.15}};
+    static const SheetColours standard{
+        "Velmor_on_error", "STD_mode_btn_2_n", "STD_title", {"STD_gray_20", 1}};
+    return byTheme(theme, velmor, qor, standard);
+}
+
 std::optional<std::string> pippbpCardIcon(ThemeManager theme, int index, CardState state) {
     if (index < 0 || index >= static_cast<int>(kPIPPBPFamilies.size())) {
         return std::nullopt;

@@ -62,6 +62,23 @@ struct KVMPageColours {
 };
 KVMPageColours kvmPageColours(ThemeManager theme);
 
+// The frame that the three mode pages share: the title over a 968 x 396 panel with a band of 42,
+// a separator and a border (rounded 8 with one stroke, or in the gaming look a square outline with
+// two bottom corner marks).
+struct ModePanelLook {
+    std::string pageTitle;
+    ColourChoice panelFill;
+    ColourChoice bandFill;
+    ColourChoice separator;
+    std::string bandTitle;
+    std::string description;
+    ColourChoice border;
+    double cornerRadius = 8;
+    bool cornerMarks = false;
+    double switchTrailingPadding = 0;
+};
+ModePanelLook modePanelLook(ThemeManager theme, MultiScreenMode mode);
+
 // The PIP/PBP layout card icon of a grid index 0-6 (nothing for 7 and 8).
 struct CardState {
     bool enabled = true;
@@ -70,6 +87,17 @@ struct CardState {
 };
 std::optional<std::string> pippbpCardIcon(ThemeManager theme, int index, CardState state);
 std::string pippbpEditIcon(ThemeManager theme, bool enabled, bool pressed, bool hovering);
+
+// The PIP/PBP settings sheet: the picture of a window for the chosen layout (-1 or any unknown
+// index shows window A's picture of "pip_01" for both windows) and the sheet's colours.
+std::string sheetWindowPicture(ThemeManager theme, std::int64_t selectedItem, bool windowB);
+struct SheetColours {
+    std::string background;
+    std::string title;
+    std::string label;
+    ColourChoice divider;
+};
+SheetColours sheetColours(ThemeManager theme);
 
 // The window-frames layout card icon of a grid index 0-12 (nothing for 13-15).
 std::optional<std::string> layoutCardIcon(ThemeManager theme, int index, bool enabled, bool selected,

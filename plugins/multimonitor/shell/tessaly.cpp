@@ -30,6 +30,14 @@ const std::array<SidebarIcons, 3>& sidebarIcons() {
 
 }  // namespace
 
+std::vector<std::string> sidebarIconNames() {
+    std::vector<std::string> names;
+    for (const auto& icons : sidebarIcons()) {
+        names.insert(names.end(), {icons.normal, icons.selected});
+    }
+    return names;
+}
+
 sdk::BundlePtr chooseResourceBundle(const sdk::BundlePtr& given, const sdk::LoggerPtr& logger) {
     if (given) {
         return given;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "lumora/contract/function_plugin.h"
@@ -50,6 +51,9 @@ private:
     std::shared_ptr<MultiScreenController> controller_;
     PageFactory pages_;
 };
+
+// The six sidebar images: normal and selected, per look.
+std::vector<std::string> sidebarIconNames();
 
 // The bundle a plug-in built with `given` works with: `given`, else the packaged bundle; a missing
 // packaged bundle is logged as an error and the plug-in goes on without images.

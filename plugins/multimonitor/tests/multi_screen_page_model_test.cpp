@@ -113,5 +113,47 @@ TEST_F(MultiScreenPageModelTest, PIPPBPCards) {
     EXPECT_TRUE(fixture.logger->contains("[Tessaly] selectedItems:-1"));
 }
 
+TEST_F(MultiScreenPageModelTest, HotkeyTextFillsTheTranslatedFormat) {
+    open("vcp(F3(02 03))");
+    page.select(M::kvm);
+    EXPECT_EQ(page.hotkeyText(), "Switch Hotkey\xEF\xBC\x9A");
+    page.clickHotkeyKey(KVMHotkey::left);
+    EXPECT_EQ(page.hotkeyText("Hotkey: %@."), "Hotkey: Option + Left.");
+    EXPECT_EQ(page.hotkeyText("no argument"), "no argument");
+}
+
+TEST_F(MultiScreenPageModelTest, TheFAQOpensOnlyAnHttpsAddress) {
+    struct Case {
+        const char* supportSite;
+        bool opens;
+    } cases[] = {{"https://www.kavo.example", true},
+                 {"http://www.kavo.example", false},
+                 {"file://", false},
+                 {"", false}};
+    for (const Case& c : cases) {
+        std::vector<std::string> opened;
+        MultiScreenPageModel links(
+            controller, {},
+            {faqAddress(c.supportSite), [&opened](const std::string& a) { opened.push_back(a); }});
+        EXPECT_EQ(links.openFAQ(), c.opens) << c.supportSite;
+        EXPECT_EQ(opened.size(), c.opens ? 1u : 0u) << c.supportSite;
+    }
+    EXPECT_EQ(faqAddress("https://www.kavo.example"), "https://www.kavo.example/support/FAQ/1050431");
+}
+
+TEST_F(MultiScreenPageModelTest, ConfirmingEmptyListsMarksTheChangeButKeepsTheSettings) {
+    open("vcp(F4(01 02))", "Plain 27");
+    page.select(M::pippbp);
+    fixture.drain();
+    auto& pip = *controller->pippbpController;
+    pip.tempTavrinSettings.set({2, -1});
+    page.openPIPPBPSettings();
+    EXPECT_TRUE(pip.tavrinOptionsA.get().empty()) << "an unknown product line has no colour modes";
+    page.confirmPIPPBPSettings();
+    EXPECT_TRUE(page.isApplyEnabled());
+    EXPECT_EQ(pip.tempTavrinSettings.get(), (TavrinSettings{2, -1}));
+    EXPECT_FALSE(pip.isUserConfigChanged);
+}
+
 }  // namespace
 }  // namespace lumora::multimonitor

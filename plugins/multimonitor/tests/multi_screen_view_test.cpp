@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QPushButton>
 
+#include "lumora/platform/user_defaults.h"
+#include "lumora/uikit/kit_button.h"
+#include "lumora/uikit/theme_environment.h"
 #include "page_test_support.h"
 #include "tessaly_fixture.h"
 
@@ -12,17 +14,16 @@ namespace lumora::multimonitor {
 namespace {
 
 TEST(MultiScreenViewTest, ApplyFollowsThePendingChange) {
-    static int argc = 1;
-    static char name[] = "multimonitor_page_tests";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+    testing::ensureApplication();
+    platform::MemoryUserDefaults defaults;
+    sdk::ThemeEnvironment themes(defaults);
 
     testing::TessalyFixture fixture;
     auto controller = MultiScreenController::create(fixture.services());
     auto [device, monitor] =
         testing::simulatedDevice("NK27QG", "vcp(F3(01 02 03) F4(01 02 03))", {{0xF3, {2, 3}}});
     controller->setDevice(device);
-    MultiScreenView view(controller, ThemeManager::Standard, nullptr, {});
+    MultiScreenView view(controller, ThemeManager::Standard, nullptr, themes, {});
     view.show();
     fixture.drain();
     view.refresh();
@@ -30,6 +31,7 @@ TEST(MultiScreenViewTest, ApplyFollowsThePendingChange) {
     EXPECT_FALSE(view.applyButton()->isEnabled());
     view.model().select(MultiScreenMode::kvm);
     view.model().clickHotkeyKey(KVMHotkey::left);
+    fixture.drain();
     view.refresh();
     EXPECT_TRUE(view.applyButton()->isEnabled());
     view.applyButton()->click();

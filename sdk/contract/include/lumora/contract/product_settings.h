@@ -17,6 +17,11 @@ struct ProductSettings {
     std::string updateDownloadHost;
     std::string updateSigningPublicKey;  // PEM text
     std::string supportSite;             // the maker's web site, "https://…" without a final "/"
+    // The glasses' help entries: the introduction and the safety pages, and the user-guide video.
+    // Optional in the file; absent keys read as empty addresses, which no page opens.
+    std::string veyraFaqIntroduction;
+    std::string veyraFaqSafety;
+    std::string veyraUserGuideVideo;
 
     // Parses the file's JSON text; nothing when it is malformed or misses a field.
     static std::optional<ProductSettings> fromJson(const std::string& text);

@@ -1,0 +1,194 @@
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "lumora/uikit/kit_qt.h"
+#include "lumora/uikit/kit_resources.h"
+#include "lumora/uikit/switch_button.h"
+#include "pages/mode_pages.h"
+#include "pages/page_widgets.h"
+
+namespace lumora::multimonitor {
+
+namespace {
+
+struct KeyRow {
+    KVMHotkey member;
+    const char* keyText;
+    KeyType shape;
+};
+// Option, Command, Shift, Left, as the hotkey row shows them.
+constexpr std::array<KeyRow, 4> kKeys{{{KVMHotkey::option, "option", KeyType::shortKey},
+                                       {KVMHotkey::command, "command", KeyType::shortKey},
+                                       {KVMHotkey::shift, "Shift", KeyType::longKey},
+                                       {KVMHotkey::left, "Left", KeyType::longKey}}};
+
+QWidget* column(QWidget* parent, int spacing) {
+    auto* widget = new QWidget(parent);
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return widget;
+}
+
+}  // namespace
+
+KVMView::KVMView(const ModePageParts& parts, QWidget* parent) : QWidget(parent), parts_(parts) {
+    const KVMPageColours colours = kvmPageColours(parts_.theme);
+    const QColor section = assetColour(colours.sectionTitle, parts_.bundle);
+    const QColor description = assetColour(colours.description, parts_.bundle);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new ModePanel(modePanelLook(parts_.theme, MultiScreenMode::kvm), parts_.bundle,
+                                "KVM Mode Setting", "KVM", nullptr, this);
+    layout->addWidget(panel);
+
+    auto* scroll = pageScrollArea(section, panel);
+    auto* body = column(scroll, 30);
+    body->setAttribute(Qt::WA_TranslucentBackground);
+    body->layout()->setContentsMargins(15, 10, 15, 10);
+    scroll->setWidget(body);
+    panel->content()->addWidget(scroll);
+
+    // The switch row.
+    auto* switchRow = new QWidget(body);
+    auto* switchLayout = new QHBoxLayout(switchRow);
+    switchLayout->setContentsMargins(
+        0, 0, static_cast<int>(modePanelLook(parts_.theme, MultiScreenMode::kvm).switchTrailingPadding), 0);
+    auto* texts = column(switchRow, 5);
+    texts->setFixedWidth(800);
+    texts->layout()->addWidget(pageText("Nimble KVM", 16, TextWeight::light, section, texts));
+    auto* explanation =
+        pageText("Allows you to control two devices connected to the monitor with one keyboard and mouse.",
+                 14, TextWeight::light, description, texts);
+    explanation->setWordWrap(true);
+    texts->layout()->addWidget(explanation);
+    switchLayout->addWidget(texts);
+    switchLayout->addStretch();
+    switch_ = new sdk::SwitchButton(parts_.themeEnvironment, false, false, switchRow);
+    connect(switch_, &QAbstractButton::clicked, this, [this] {
+        parts_.model.toggleNimbleKVM();
+        refresh();
+    });
+    switchLayout->addWidget(switch_);
+    body->layout()->addWidget(switchRow);
+
+    auto* divider = new QWidget(body);
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    QPalette dividerPalette = divider->palette();
+    dividerPalette.setColor(QPalette::Window, assetColour(colours.divider, parts_.bundle));
+    divider->setPalette(dividerPalette);
+    body->layout()->addWidget(divider);
+
+    // The instructions, while automatic switching is on.
+    instructions_ = column(body, 5);
+    for (const char* line :
+         {"1. Please make sure your monitor is connected with USB Type-C as one of your singal source.",
+          "2. After connecting and enabled Nimble KVM, the APP will automatically download in your device, "
+          "choose allow this application to run this function on your device.",
+          "3. You can drag your file from your one device to another device."}) {
+        auto* text = pageText(line, 14, TextWeight::light, description, instructions_);
+        text->setWordWrap(true);
+        instructions_->layout()->addWidget(text);
+    }
+    auto* moreRow = new QWidget(instructions_);
+    auto* moreLayout = new QHBoxLayout(moreRow);
+    moreLayout->setContentsMargins(0, 0, 0, 0);
+    moreLayout->setSpacing(5);
+    moreLayout->addWidget(
+        pageText("4. For more info please click :", 14, TextWeight::light, description, moreRow));
+    const QString here = sdk::toQString(sdk::kitText("Here"));
+    QFont linkFont = sdk::kitFont(14);
+    linkFont.setWeight(QFont::Bold);
+    const QSize linkSize = QFontMetrics(linkFont).size(Qt::TextSingleLine, here) + QSize(2, 2);
+    faqLink_ = new PaintedButton(
+        parts_.themeEnvironment, linkSize,
+        [here, linkFont, description](QPainter& painter, const sdk::ButtonConfiguration& configuration) {
+            QFont font = linkFont;
+            font.setUnderline(configuration.isHovered);
+            painter.setFont(font);
+            painter.setPen(description);
+            painter.drawText(QRectF(0, 0, painter.device()->width(), painter.device()->height()),
+                             Qt::AlignCenter, here);
+        },
+        moreRow);
+    faqLink_->setCursor(Qt::PointingHandCursor);
+    connect(faqLink_, &QAbstractButton::clicked, this, [this] { parts_.model.openFAQ(); });
+    moreLayout->addWidget(faqLink_);
+    moreLayout->addStretch();
+    instructions_->layout()->addWidget(moreRow);
+    body->layout()->addWidget(instructions_);
+
+    // The hotkey choice, otherwise.
+    hotkeyChoice_ = column(body, 5);
+    hotkeyChoice_->layout()->addWidget(
+        pageText("Setup Hotkey", 16, TextWeight::light, section, hotkeyChoice_));
+    hotkeyChoice_->layout()->addWidget(pageText("Choose frequently used items as hotkey options", 14,
+                                                TextWeight::light, description, hotkeyChoice_));
+    auto* hotkeyRow = new QWidget(hotkeyChoice_);
+    hotkeyRow->setFixedSize(925, 72);
+    auto* rowLayout = new QHBoxLayout(hotkeyRow);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(15);
+    hotkeyText_ =
+        pageText("", 16, TextWeight::light, assetColour(colours.hotkeyText, parts_.bundle), hotkeyRow);
+    rowLayout->addWidget(hotkeyText_);
+    rowLayout->addStretch();
+    for (std::size_t i = 0; i < kKeys.size(); ++i) {
+        if (i > 0) {
+            auto* plus = new PaintedButton(
+                parts_.themeEnvironment, QSize(12, 12),
+                [this](QPainter& painter, const sdk::ButtonConfiguration&) {
+                    paintImage(painter, kvmPlusImage(parts_.theme), parts_.bundle, QRectF(0, 0, 12, 12));
+                },
+                hotkeyRow);
+            plus->setAttribute(Qt::WA_TransparentForMouseEvents);
+            rowLayout->addWidget(plus);
+        }
+        const KeyRow key = kKeys[i];
+        const QSize size = key.shape == KeyType::longKey ? QSize(100, 45) : QSize(45, 45);
+        keys_[i] = new PaintedButton(
+            parts_.themeEnvironment, size,
+            [this, key, size](QPainter& painter, const sdk::ButtonConfiguration& configuration) {
+                const KeyState state{
+                    configuration.isPressed, configuration.isHovered,
+                    parts_.model.controller()->kvmController->tempHotkey.get().contains(key.member)};
+                const QRectF frame(QPointF(0, 0), QSizeF(size));
+                paintImage(painter, kvmKeyBackground(parts_.theme, key.shape, state), parts_.bundle, frame);
+                if (key.member == KVMHotkey::command || key.member == KVMHotkey::option) {
+                    paintImage(painter, kvmKeySymbol(parts_.theme, key.member, state), parts_.bundle, frame);
+                    return;
+                }
+                QFont font = sdk::kitFont(14);
+                font.setWeight(QFont::Light);
+                painter.setFont(font);
+                painter.setPen(assetColour(kvmKeyTextColour(parts_.theme, state), parts_.bundle));
+                painter.drawText(frame, Qt::AlignCenter, QString::fromUtf8(key.keyText));
+            },
+            hotkeyRow);
+        connect(keys_[i], &QAbstractButton::clicked, this, [this, key] {
+            parts_.model.clickHotkeyKey(key.member);
+            refresh();
+        });
+        rowLayout->addWidget(keys_[i]);
+    }
+    hotkeyChoice_->layout()->addWidget(hotkeyRow);
+    body->layout()->addWidget(hotkeyChoice_);
+    static_cast<QVBoxLayout*>(body->layout())->addStretch();
+    refresh();
+}
+
+void KVMView::refresh() {
+    switch_->setEnabled(parts_.model.isNimbleSwitchEnabled());
+    switch_->setButtonState(parts_.model.isNimbleSwitchOn());
+    instructions_->setVisible(parts_.model.showsInstructions());
+    hotkeyChoice_->setVisible(!parts_.model.showsInstructions());
+    hotkeyText_->setText(
+        sdk::toQString(parts_.model.hotkeyText(sdk::kitText(MultiScreenPageModel::kHotkeyTextKey))));
+    for (auto* key : keys_) key->update();
+}
+
+}  // namespace lumora::multimonitor

@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "lumora/platform/user_defaults.h"
+#include "lumora/uikit/dropdown_view.h"
+#include "lumora/uikit/kit_button.h"
+#include "lumora/uikit/switch_button.h"
+#include "lumora/uikit/theme_environment.h"
+#include "page_test_support.h"
+#include "pages/multi_screen_view.h"
+#include "pages/page_widgets.h"
+#include "tessaly_fixture.h"
+
+namespace lumora::multimonitor {
+namespace {
+
+using M = MultiScreenMode;
+using T = ThemeManager;
+
+const sdk::ThemeKey& keyOf(T theme) {
+    switch (theme) {
+        case T::QOR:
+            return sdk::ThemeKey::qorTheme;
+        case T::Standard:
+            return sdk::ThemeKey::standardTheme;
+        case T::Velmor:
+            break;
+    }
+    return sdk::ThemeKey::velmorTheme;
+}
+
+// The host's page colour under each look, for the pictures.
+QColor pageBackground(T theme) {
+    return theme == T::Standard ? QColor("#F5F6F8") : theme == T::QOR ? QColor("#0E0E0E") : QColor("#15181E");
+}
+
+const char* lookName(T theme) {
+    return theme == T::QOR ? "qor" : theme == T::Standard ? "standard" : "velmor";
+}
+
+constexpr const char* kAllModes = "vcp(10 60(0F 11 12) F3(01 02 03) F4(01 02 03 05 07))";
+
+class ModePagesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testing::ensureApplication(); }
+
+    // The root page over a monitor of these capabilities, shown and settled.
+    MultiScreenView& open(const std::string& capabilities, T theme = T::Velmor,
+                          const std::string& name = "NK27QG",
+                          std::string supportSite = "https://www.kavo.example") {
+        themes.selectTheme(keyOf(theme));
+        auto [d, m] = testing::simulatedDevice(
+            name, capabilities,
+            {{0xF3, {2, 3}}, {0xF4, {7, 7}}, {0xF5, {0x0F11, 0xFFFF}}, {0xF6, {0, 0xFFFF}}});
+        monitor = m;
+        controller = MultiScreenController::create(
+            fixture.services(), [this](const std::filesystem::path& target, const std::string& contents) {
+                ++writes;
+                if (!fileWritable) return false;
+                std::ofstream(target, std::ios::binary | std::ios::trunc) << contents;
+                return true;
+            });
+        controller->setDevice(d);
+        view = std::make_unique<MultiScreenView>(
+            controller, theme, bundle, themes,
+            [this](const std::string& message, const std::string& button) {
+                alerts.push_back(message + "|" + button);
+            },
+            PageLinks{faqAddress(supportSite),
+                      [this](const std::string& address) { opened.push_back(address); }});
+        view->show();
+        fixture.drain();
+        return *view;
+    }
+
+    // A file that has PIP/PBP switched on, so that the cards take taps from the start.
+    void enablePIPPBPInFile() const {
+        fixture.writeConfig(
+            R"({"multi_frame":{"enable":false,"selected_items":[0,1,12]},"pip_pbp":{"enable":true,)"
+            R"("selected_items":6},"kvm":{"nimble_kvm":false,"hotkey":0}})");
+    }
+
+    void choose(M mode) {
+        view->tabs()[static_cast<std::size_t>(mode)]->click();
+        fixture.drain();
+    }
+
+    testing::TessalyFixture fixture;
+    platform::MemoryUserDefaults defaults;
+    sdk::ThemeEnvironment themes{defaults};
+    sdk::BundlePtr bundle = std::make_shared<const sdk::Bundle>(TESSALY_RESOURCES);
+    std::shared_ptr<platform::SimulatedMonitor> monitor;
+    std::shared_ptr<MultiScreenController> controller;
+    std::unique_ptr<MultiScreenView> view;
+    std::vector<std::string> alerts;
+    std::vector<std::string> opened;
+    int writes = 0;
+    bool fileWritable = true;
+};
+
+TEST_F(ModePagesTest, TabsFollowTheMonitorsFlags) {
+    open("vcp(F3(02 03))");
+    EXPECT_FALSE(view->tabs()[0]->isHidden());
+    EXPECT_TRUE(view->tabs()[1]->isHidden());
+    EXPECT_FALSE(view->tabs()[2]->isHidden());
+    EXPECT_EQ(view->size(), QSize(1040, 788));
+    EXPECT_EQ(view->modeArea()->parentWidget()->size(), QSize(968, 430));
+
+    open(kAllModes, T::Velmor, "NK32QG");
+    for (auto* tab : view->tabs()) EXPECT_FALSE(tab->isHidden());
+}
+
+TEST_F(ModePagesTest, ApplyFollowsTheEditsOfTheShownPageAndSavesOncePerPress) {
+    open("vcp(F3(02 03))");
+    EXPECT_FALSE(view->applyButton()->isEnabled()) << "nothing pending at open";
+    choose(M::kvm);
+    KVMView& kvm = *view->kvmView();
+    kvm.keys()[2]->click();  // Shift
+    EXPECT_TRUE(view->applyButton()->isEnabled());
+    EXPECT_EQ(kvm.hotkeyText()->text().toStdString(), "Switch Hotkey\xEF\xBC\x9AShift + Left");
+    choose(M::multiFrame);
+    EXPECT_FALSE(view->applyButton()->isEnabled()) << "switching tab drops the edit";
+
+    choose(M::kvm);
+    EXPECT_EQ(kvm.hotkeyText()->text().toStdString(), "Switch Hotkey\xEF\xBC\x9A");
+    kvm.keys()[3]->click();  // Left: Option + Left
+    EXPECT_EQ(kvm.hotkeyText()->text().toStdString(), "Switch Hotkey\xEF\xBC\x9AOption + Left");
+    view->applyButton()->click();
+    EXPECT_EQ(writes, 1);
+    EXPECT_FALSE(view->applyButton()->isEnabled());
+    view->applyButton()->click();
+    EXPECT_EQ(writes, 1) << "a disabled Apply saves nothing";
+}
+
+TEST_F(ModePagesTest, ApplyStaysEnabledWhenTheFileIsNotWritten) {
+    open("vcp(F3(02 03))");
+    choose(M::kvm);
+    view->kvmView()->keys()[0]->click();
+    fileWritable = false;
+    view->applyButton()->click();
+    EXPECT_EQ(writes, 1);
+    EXPECT_TRUE(view->applyButton()->isEnabled());
+    fileWritable = true;
+    view->applyButton()->click();
+    EXPECT_EQ(writes, 2);
+    EXPECT_FALSE(view->applyButton()->isEnabled());
+}
+
+TEST_F(ModePagesTest, WithoutAutomaticSwitchingTheSwitchIsOffAndTheFileCannotTurnItOn) {
+    fixture.writeConfig(
+        R"({"multi_frame":{"enable":false,"selected_items":[0]},"pip_pbp":{"enable":false,"selected_items":-1},)"
+        R"("kvm":{"nimble_kvm":true,"hotkey":10}})");
+    open("vcp(F3(02 03))");
+    choose(M::kvm);
+    KVMView& kvm = *view->kvmView();
+    EXPECT_FALSE(kvm.nimbleSwitch()->isEnabled());
+    EXPECT_FALSE(kvm.nimbleSwitch()->style().buttonState);
+    EXPECT_FALSE(kvm.hotkeyChoice()->isHidden());
+    EXPECT_TRUE(kvm.instructions()->isHidden());
+    kvm.nimbleSwitch()->click();
+    EXPECT_FALSE(view->applyButton()->isEnabled()) << "a disabled switch changes nothing";
+    kvm.keys()[1]->click();  // Command
+    view->applyButton()->click();
+    fixture.drain();
+    EXPECT_EQ(monitor->vcp(0xF3)->current, 2) << "never switched to automatic";
+    EXPECT_FALSE(controller->kvmController->isKVMEnable());
+    EXPECT_EQ(readUserConfig(fixture.folder.path().string())->kvm.hotkey, 11);
+}
+
+TEST_F(ModePagesTest, AutomaticSwitchingShowsTheInstructionsAndTheSecureFAQLink) {
+    open("vcp(F3(01 02 03))");
+    choose(M::kvm);
+    KVMView& kvm = *view->kvmView();
+    EXPECT_TRUE(kvm.nimbleSwitch()->isEnabled());
+    kvm.nimbleSwitch()->click();
+    EXPECT_TRUE(kvm.nimbleSwitch()->style().buttonState);
+    EXPECT_FALSE(kvm.instructions()->isHidden());
+    EXPECT_TRUE(kvm.hotkeyChoice()->isHidden());
+    kvm.faqLink()->click();
+    EXPECT_EQ(opened, std::vector<std::string>{"https://www.kavo.example/support/FAQ/1050431"});
+    kvm.nimbleSwitch()->click();
+    EXPECT_FALSE(kvm.hotkeyChoice()->isHidden());
+
+    open("vcp(F3(01 02 03))", T::Velmor, "NK27QG", "http://www.kavo.example");
+    opened.clear();
+    choose(M::kvm);
+    view->kvmView()->nimbleSwitch()->click();
+    view->kvmView()->faqLink()->click();
+    EXPECT_TRUE(opened.empty()) << "only an https address opens";
+    EXPECT_TRUE(fixture.logger->contains(
+        "[Tessaly] openFAQ: refused the address http://www.kavo.example/support/FAQ/1050431"));
+}
+
+TEST_F(ModePagesTest, PIPPBPWithoutAnF4ListHasSevenDisabledCards) {
+    open("vcp(60(0F 11) F4(00))");
+    choose(M::pippbp);
+    PIPPBPView& pip = *view->pippbpView();
+    pip.enableSwitch()->click();
+    EXPECT_TRUE(view->applyButton()->isEnabled());
+    for (int i = 0; i < 9; ++i) EXPECT_FALSE(pip.cards()[static_cast<std::size_t>(i)]->isEnabled()) << i;
+    const std::int64_t before = controller->pippbpController->tempSelectedItem.get();
+    pip.cards()[2]->click();
+    EXPECT_EQ(controller->pippbpController->tempSelectedItem.get(), before) << "a disabled card takes no tap";
+}
+
+TEST_F(ModePagesTest, PIPPBPCardsSelectAndTheSelectedCardClears) {
+    enablePIPPBPInFile();
+    open(kAllModes);
+    const std::size_t busyBefore = fixture.host->busyViews().size();
+    choose(M::pippbp);
+    const std::vector<bool> busy = fixture.host->busyViews();
+    ASSERT_EQ(busy.size(), busyBefore + 2) << "the reads on showing run under the busy overlay";
+    EXPECT_TRUE(busy[busyBefore]);
+    EXPECT_FALSE(busy.back());
+    PIPPBPView& pip = *view->pippbpView();
+    EXPECT_EQ(controller->pippbpController->tempSelectedItem.get(), 6) << "read from VCP 0xF4";
+    EXPECT_NE(pip.editButton(), nullptr);
+    pip.cards()[6]->click();
+    EXPECT_EQ(controller->pippbpController->tempSelectedItem.get(), -1);
+    EXPECT_TRUE(fixture.logger->contains("[Tessaly] selectedItems:-1"));
+    EXPECT_EQ(pip.editButton(), nullptr);
+    pip.cards()[4]->click();
+    EXPECT_EQ(controller->pippbpController->tempSelectedItem.get(), 4);
+    EXPECT_TRUE(fixture.logger->contains("[Tessaly] selectedItems:4"));
+    EXPECT_FALSE(pip.cards()[3]->isEnabled()) << "F4 offers no value 4";
+}
+
+TEST_F(ModePagesTest, TheSettingsSheetConfirmsAndCancels) {
+    enablePIPPBPInFile();
+    open(kAllModes);
+    choose(M::pippbp);
+    PIPPBPView& pip = *view->pippbpView();
+    auto& controllerPIP = *controller->pippbpController;
+    const TavrinSettings before = controllerPIP.tempTavrinSettings.get();
+    view->applyButton()->click();  // nothing pending: a no-op
+    pip.editButton()->click();
+    auto* sheet = dynamic_cast<PIPPBPSettingsView*>(pip.settingsSheet());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->dropdowns().size(), 4u);
+    EXPECT_FALSE(view->applyButton()->isEnabled()) << "the dropdowns' first choice is no edit";
+    auto* colourA = static_cast<sdk::DropdownView*>(sheet->dropdowns()[0]);
+    ASSERT_GT(colourA->model().optionCount(), 1u);
+    colourA->model().tapHead();
+    colourA->model().tapRow(1);
+    sheet->cancelButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(pip.settingsSheet(), nullptr);
+    EXPECT_EQ(controllerPIP.tempTavrinSettings.get(), before) << "Cancel takes nothing";
+    EXPECT_FALSE(view->applyButton()->isEnabled());
+
+    pip.editButton()->click();
+    sheet = dynamic_cast<PIPPBPSettingsView*>(pip.settingsSheet());
+    ASSERT_NE(sheet, nullptr);
+    colourA = static_cast<sdk::DropdownView*>(sheet->dropdowns()[0]);
+    EXPECT_EQ(colourA->model().rowIsSelected(1), false) << "the lists are rebuilt from the working values";
+    colourA->model().tapHead();
+    colourA->model().tapRow(1);
+    sheet->confirmButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(pip.settingsSheet(), nullptr);
+    EXPECT_EQ(controllerPIP.tempTavrinSettings.get().typeAIndex, 1);
+    EXPECT_TRUE(view->applyButton()->isEnabled());
+}
+
+TEST_F(ModePagesTest, AFourthFavouriteShowsTheAlertAndCheckMarksFollowTheSet) {
+    open("vcp(10)");
+    MultiFrameView& frames = *view->multiFrameView();
+    frames.enableSwitch()->click();
+    EXPECT_TRUE(view->applyButton()->isEnabled());
+    frames.cells()[5]->click();
+    EXPECT_EQ(alerts, std::vector<std::string>{
+                          "You can only choose up to three, please cancel the unnecessary ones first|OK"});
+    const std::set<std::int64_t> favourites{0, 1, 12};
+    EXPECT_EQ(controller->multiFrameController->tempSelectedLayoutItems.get(), favourites);
+    for (std::int64_t i = 0; i < 16; ++i) {
+        EXPECT_EQ(view->model().isLayoutSelected(i), favourites.count(i) > 0) << i;
+    }
+    // Favourites changed behind the page (a reload) are what the marks show, with no click in between.
+    controller->multiFrameController->tempSelectedLayoutItems.set({3});
+    EXPECT_TRUE(view->model().isLayoutSelected(3));
+    EXPECT_FALSE(view->model().isLayoutSelected(0));
+    frames.cells()[3]->click();
+    EXPECT_FALSE(view->model().isLayoutSelected(3));
+    frames.cells()[14]->click();
+    EXPECT_TRUE(controller->multiFrameController->tempSelectedLayoutItems.get().empty());
+}
+
+TEST_F(ModePagesTest, PicturesOfEveryPageAndTheSheetInEachLook) {
+    enablePIPPBPInFile();
+    for (T theme : {T::Velmor, T::QOR, T::Standard}) {
+        open(kAllModes, theme);
+        const std::string look = lookName(theme);
+        view->multiFrameView()->enableSwitch()->click();
+        EXPECT_TRUE(testing::savePicture(*view, "multiframe_" + look + ".png", pageBackground(theme)));
+        choose(M::pippbp);
+        EXPECT_TRUE(testing::savePicture(*view, "pippbp_" + look + ".png", pageBackground(theme)));
+        view->pippbpView()->editButton()->click();
+        ASSERT_NE(view->pippbpView()->settingsSheet(), nullptr);
+        EXPECT_TRUE(testing::savePicture(*view, "pippbp_sheet_" + look + ".png", pageBackground(theme)));
+        view->pippbpView()->settingsSheet()->findChildren<sdk::KitButton*>().front()->click();
+        QApplication::processEvents();
+        choose(M::kvm);
+        view->kvmView()->keys()[1]->click();
+        EXPECT_TRUE(testing::savePicture(*view, "kvm_" + look + ".png", pageBackground(theme)));
+        view->kvmView()->nimbleSwitch()->click();
+        EXPECT_TRUE(testing::savePicture(*view, "kvm_instructions_" + look + ".png", pageBackground(theme)));
+    }
+}
+
+}  // namespace
+}  // namespace lumora::multimonitor
