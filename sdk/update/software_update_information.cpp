@@ -357,9 +357,11 @@ void SoftwareUpdateInformation::startPeriodicCheck(double interval) {
 
 void SoftwareUpdateInformation::schedulePeriodicCheck(std::shared_ptr<TaskHandle> task,
                                                       std::int64_t intervalMs) {
+    // Weakly: a waiting check must not keep the channel (and what it owns) alive until its timer fires.
     settings_.checkQueue->postAfter(std::chrono::milliseconds(intervalMs),
-                                    [self = shared_from_this(), task = std::move(task), intervalMs] {
-                                        if (task->isCancelled()) {
+                                    [weak = weak_from_this(), task = std::move(task), intervalMs] {
+                                        const auto self = weak.lock();
+                                        if (!self || task->isCancelled()) {
                                             return;
                                         }
                                         self->checkUpdate();

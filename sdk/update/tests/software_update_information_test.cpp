@@ -468,6 +468,21 @@ TEST_F(SoftwareUpdateTest, PeriodicCheckRunsOncePerIntervalUntilStopped) {
     EXPECT_FALSE(update->periodicCheckTask.get());
 }
 
+// The waiting check holds the channel weakly: a channel its owners let go is gone at once, not when the
+// timer fires, and its timer then does nothing.
+TEST_F(SoftwareUpdateTest, AWaitingPeriodicCheckDoesNotKeepTheChannelAlive) {
+    serveList({});
+    std::weak_ptr<SoftwareUpdateInformation> weak;
+    {
+        const auto update = channel();
+        update->startPeriodicCheck(SoftwareUpdateInformation::kDailyInterval);
+        weak = update;
+    }
+    EXPECT_TRUE(weak.expired());
+    work->advance(kDay * 2);
+    EXPECT_EQ(listRequests(), 0);
+}
+
 TEST_F(SoftwareUpdateTest, StartingThePeriodicCheckTwiceLeavesOneTask) {
     serveList({});
     const auto update = channel();
