@@ -1,6 +1,5 @@
 #include "color_calibration_view.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -20,7 +19,6 @@ constexpr int kGridSpacing = 20;
 // The kit's basic dialog is at least 484 wide; the offer asks for 466 and gets 484.
 constexpr double kOfferWidth = 466;
 constexpr double kOfferHeight = 354;
-constexpr double kDimmedOpacity = 0.5;
 
 }  // namespace
 
@@ -153,16 +151,7 @@ void ColorCalibrationView::refresh() {
     }
     start_->setEnabled(model_.startEnabled());
 
-    QWidget* content = findChild<QWidget*>("content", Qt::FindDirectChildrenOnly);
-    const bool enabled = model_.pageEnabled();
-    content->setEnabled(enabled);
-    if (enabled) {
-        content->setGraphicsEffect(nullptr);
-    } else if (!content->graphicsEffect()) {
-        auto* dim = new QGraphicsOpacityEffect(content);
-        dim->setOpacity(kDimmedOpacity);
-        content->setGraphicsEffect(dim);
-    }
+    setPageEnabled(*findChild<QWidget*>("content", Qt::FindDirectChildrenOnly), model_.pageEnabled());
 
     const Sheet wanted = model_.isOfferOpen()       ? Sheet::offer
                          : model_.isProgressShown() ? Sheet::progress

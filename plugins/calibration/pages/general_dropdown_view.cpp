@@ -64,7 +64,7 @@ QString dropdownRowText(const std::string& title) { return QString::fromStdStrin
 
 DropdownIconHead::DropdownIconHead(sdk::ThemeEnvironment& theme, sdk::DropdownMainButtonStyle style,
                                    QWidget* parent)
-    : sdk::DropdownHeadButton(theme, std::move(style), QString(), parent) {}
+    : HoverReported(theme, std::move(style), QString(), parent) {}
 
 void DropdownIconHead::setContent(const QString& title, std::optional<sdk::ImageRef> icon) {
     title_ = title;
@@ -86,25 +86,9 @@ void DropdownIconHead::paintEvent(QPaintEvent* event) {
                       sdk::DropdownHeadLook::kFontSize, sdk::toQColor(look.labelColor));
 }
 
-void DropdownIconHead::enterEvent(QEnterEvent* event) {
-    sdk::DropdownHeadButton::enterEvent(event);
-    if (onHover) {
-        onHover(true);
-    }
-}
-
-void DropdownIconHead::leaveEvent(QEvent* event) {
-    sdk::DropdownHeadButton::leaveEvent(event);
-    if (onHover) {
-        onHover(false);
-    }
-}
-
 DropdownIconRow::DropdownIconRow(sdk::ThemeEnvironment& theme, sdk::DropdownExpandButtonStyle style,
                                  const QString& title, std::optional<sdk::ImageRef> icon, QWidget* parent)
-    : sdk::DropdownRowButton(theme, std::move(style), QString(), parent),
-      title_(title),
-      icon_(std::move(icon)) {
+    : HoverReported(theme, std::move(style), QString(), parent), title_(title), icon_(std::move(icon)) {
     setAccessibleName(title_);
 }
 
@@ -120,20 +104,6 @@ void DropdownIconRow::paintEvent(QPaintEvent* event) {
     }
     paintIconAndTitle(painter, icon_, title_, sdk::DropdownRowLook::kLabelPadding, right, look.height,
                       sdk::DropdownRowLook::kFontSize, sdk::toQColor(look.labelColor));
-}
-
-void DropdownIconRow::enterEvent(QEnterEvent* event) {
-    sdk::DropdownRowButton::enterEvent(event);
-    if (onHover) {
-        onHover(true);
-    }
-}
-
-void DropdownIconRow::leaveEvent(QEvent* event) {
-    sdk::DropdownRowButton::leaveEvent(event);
-    if (onHover) {
-        onHover(false);
-    }
 }
 
 GeneralDropdownView::GeneralDropdownView(sdk::ThemeEnvironment& theme,

@@ -12,20 +12,38 @@
 
 namespace lumora::calibration {
 
+// A kit button that also tells `onHover` when the pointer enters (true) or leaves (false) it.
+template <typename Button>
+class HoverReported : public Button {
+public:
+    using Button::Button;
+    std::function<void(bool)> onHover;
+
+protected:
+    void enterEvent(QEnterEvent* event) override {
+        Button::enterEvent(event);
+        if (onHover) {
+            onHover(true);
+        }
+    }
+    void leaveEvent(QEvent* event) override {
+        Button::leaveEvent(event);
+        if (onHover) {
+            onHover(false);
+        }
+    }
+};
+
 // The dropdown's head: the kit's box and arrow, with the chosen option's icon before its title.
-class DropdownIconHead : public sdk::DropdownHeadButton {
+class DropdownIconHead : public HoverReported<sdk::DropdownHeadButton> {
 public:
     DropdownIconHead(sdk::ThemeEnvironment& theme, sdk::DropdownMainButtonStyle style, QWidget* parent);
     void setContent(const QString& title, std::optional<sdk::ImageRef> icon);
     const QString& title() const { return title_; }
     bool hasIcon() const { return icon_.has_value(); }
 
-    std::function<void(bool)> onHover;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QString title_;
@@ -33,18 +51,14 @@ private:
 };
 
 // One row of the open list: the kit's row look, with the option's icon before its title.
-class DropdownIconRow : public sdk::DropdownRowButton {
+class DropdownIconRow : public HoverReported<sdk::DropdownRowButton> {
 public:
     DropdownIconRow(sdk::ThemeEnvironment& theme, sdk::DropdownExpandButtonStyle style, const QString& title,
                     std::optional<sdk::ImageRef> icon, QWidget* parent);
     const QString& title() const { return title_; }
 
-    std::function<void(bool)> onHover;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QString title_;

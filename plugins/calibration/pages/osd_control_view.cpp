@@ -1,6 +1,5 @@
 #include "osd_control_view.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QShowEvent>
@@ -16,7 +15,6 @@ constexpr int kHorizontalInset = 36;
 constexpr int kVerticalInset = 30;
 constexpr int kColumnWidth = 360;
 constexpr int kDividerHeight = 420;
-constexpr double kDimmedOpacity = 0.5;
 
 // The rounded panel behind the picture and the settings, with its border inside the edge.
 class Panel : public QWidget {
@@ -214,15 +212,7 @@ void OSDControlView::showEvent(QShowEvent* event) {
 }
 
 void OSDControlView::refresh() {
-    const bool enabled = model_.pageEnabled();
-    content_->setEnabled(enabled);
-    if (enabled) {
-        content_->setGraphicsEffect(nullptr);
-    } else if (!content_->graphicsEffect()) {
-        auto* dim = new QGraphicsOpacityEffect(content_);
-        dim->setOpacity(kDimmedOpacity);
-        content_->setGraphicsEffect(dim);
-    }
+    setPageEnabled(*content_, model_.pageEnabled());
     for (GeneralDropdownView* view : dropdowns_) {
         // Until the monitor was read a choice could not be saved, so none can be made.
         view->setEnabled(model_.dropdownsEnabled());

@@ -1,5 +1,6 @@
 #include "page_support.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
 
@@ -35,6 +36,17 @@ QLabel* pageLabel(const QString& text, const FontSpec& font, const QColor& color
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return label;
+}
+
+void setPageEnabled(QWidget& content, bool enabled) {
+    content.setEnabled(enabled);
+    if (enabled) {
+        content.setGraphicsEffect(nullptr);
+    } else if (!content.graphicsEffect()) {
+        auto* dim = new QGraphicsOpacityEffect(&content);
+        dim->setOpacity(0.5);
+        content.setGraphicsEffect(dim);
+    }
 }
 
 PageSheet::PageSheet(QWidget* page) : QWidget(page) {

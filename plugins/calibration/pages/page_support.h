@@ -26,6 +26,9 @@ QImage bundleImage(const std::string& name, const sdk::BundlePtr& bundle);
 // A text stretched to the full width, aligned to the leading edge.
 QLabel* pageLabel(const QString& text, const FontSpec& font, const QColor& color, QWidget* parent);
 
+// Enables the page's content, or disables it and dims it as disabled controls are dimmed.
+void setPageEnabled(QWidget& content, bool enabled);
+
 // A modal sheet over a page: dims the page and centres one dialog on it. The page owns the sheet; the
 // dialog is replaced by each present() and deleted by dismiss().
 class PageSheet : public QWidget {
