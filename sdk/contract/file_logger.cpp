@@ -88,6 +88,8 @@ KavoCryptKeys::KavoCryptKeys()
 std::string KavoCryptKeys::keyText() const { return joined(keyParts); }
 std::string KavoCryptKeys::ivText() const { return joined(ivParts); }
 
+bool KavoCryptKeys::buildUsesDevelopmentPieces() { return LUMORA_LOG_KEY_IS_DEVELOPMENT != 0; }
+
 platform::SystemLog& sdkSystemLog() {
     static platform::Syslog log(productSettings().systemLogSubsystem);
     return log;

@@ -27,6 +27,9 @@ struct KavoCryptKeys {
 
     std::string keyText() const;
     std::string ivText() const;
+
+    // True when the build's pieces are the published development ones, which must not ship.
+    static bool buildUsesDevelopmentPieces();
 };
 
 // The encrypted service log: one file per start in the given folder, "LCX-Log-yyyyMMddHHmmss.txt",
