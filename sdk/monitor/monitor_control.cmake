@@ -46,3 +46,6 @@ if(LUMORA_BUILD_TESTS)
             -P ${CMAKE_CURRENT_LIST_DIR}/tests/check_c_exports.cmake)
   set_tests_properties(sdk_c_exports PROPERTIES LABELS "monitor")
 endif()
+
+# Fuzz targets of the parsers of outside input.
+include(${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/fuzz.cmake)
