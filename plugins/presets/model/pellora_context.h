@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "lumora/contract/observable.h"
 #include "lumora/monitor/vcp_api.h"
 #include "model/capability_parser.h"
 #include "model/device_groups.h"
@@ -39,6 +40,10 @@ public:
 
     double currentPresetValue() const { return currentPresetValue_; }
     void setCurrentPresetValue(double value) { currentPresetValue_ = value; }
+
+    // Whether the last monitor that was checked passed the support check; Reset and Compare follow it.
+    // Main thread only.
+    sdk::Published<bool> isSupportedMonitor{false};
 
     // The groups of identical monitors; guarded on its own.
     DisplayDeviceManager& deviceManager() { return deviceManager_; }

@@ -88,6 +88,7 @@ void PicturePageController::appear() {
         },
         [this, supported, handle] {
             if (handle) {
+                context_->isSupportedMonitor.set(*supported);
                 showPopup.set(!*supported);
             }
             std::cout << "self.deviceSeries:" << productLineName(deviceSeries_) << std::endl;

@@ -15,6 +15,14 @@ CustomText::CustomText(sdk::ThemeEnvironment& theme, QString text, Qt::Alignment
     setMinimumSize(metrics.horizontalAdvance(text_), metrics.height());
 }
 
+void CustomText::setLook(double fontSize, sdk::ColorAsset role) {
+    fontSize_ = fontSize;
+    role_ = role;
+    const QFontMetrics metrics(sdk::kitFont(fontSize_));
+    setMinimumSize(metrics.horizontalAdvance(text_), metrics.height());
+    update();
+}
+
 void CustomText::setText(const QString& text) {
     if (text != text_) {
         text_ = text;
@@ -25,10 +33,10 @@ void CustomText::setText(const QString& text) {
 void CustomText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    QFont font = sdk::kitFont(kFontSize);
+    QFont font = sdk::kitFont(fontSize_);
     font.setBold(bold_);
     painter.setFont(font);
-    painter.setPen(sdk::toQColor(theme_.themedColor(sdk::ColorAsset::sliderTextForegroundColor)));
+    painter.setPen(sdk::toQColor(theme_.themedColor(role_)));
     painter.drawText(QRectF(contentsRect()), alignment_ | Qt::AlignVCenter, text_);
 }
 

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "lumora/contract/observable.h"
+#include "lumora/uikit/color_asset.h"
 
 namespace lumora::sdk {
 class ThemeEnvironment;
@@ -20,6 +21,8 @@ public:
                bool bold = false);
 
     const QString& text() const { return text_; }
+    // Another size and colour role (the page's titles).
+    void setLook(double fontSize, sdk::ColorAsset role);
     void setText(const QString& text);
 
 protected:
@@ -30,6 +33,8 @@ private:
     QString text_;
     Qt::Alignment alignment_;
     bool bold_;
+    double fontSize_ = kFontSize;
+    sdk::ColorAsset role_ = sdk::ColorAsset::sliderTextForegroundColor;
     sdk::Connection themeConnection_;
 };
 

@@ -1,0 +1,256 @@
+#include "pages/picture_page_view.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "lumora/uikit/button_styles.h"
+#include "lumora/uikit/kit_button.h"
+#include "lumora/uikit/kit_resources.h"
+#include "lumora/uikit/popup_eula_view.h"
+#include "lumora/uikit/theme_environment.h"
+#include "model/monitor_work_queue.h"
+#include "model/pellora_context.h"
+#include "model/picture_page_controller.h"
+#include "model/preset_change.h"
+#include "model/sub_mode_rows.h"
+#include "pages/custom_text.h"
+#include "pages/picture_cards.h"
+#include "pages/preset_select_mode_view.h"
+#include "pages/sub_mode_row_view.h"
+#include "pages/switch_rows.h"
+
+namespace lumora::presets {
+
+namespace {
+
+QString localized(const std::string& key) { return QString::fromStdString(sdk::kitText(key)); }
+
+std::unique_ptr<sdk::ButtonStyle> secondaryStyle() {
+    return std::make_unique<sdk::SecondaryButtonStyleType2>(96, 24, 12, std::nullopt);
+}
+
+std::string optionalText(const sdk::LumoraDevicePtr& device,
+                         const std::string& (sdk::LumoraDevice::*field)() const) {
+    return device ? "Optional(\"" + ((*device).*field)() + "\")" : "nil";
+}
+
+}  // namespace
+
+const char* const TavrinPage::kPopupMessage =
+    "The DDC/CI function is not working correctly. Please try the following troubleshooting steps:\n\n(1) "
+    "DDC/CI function in OSD Settings: Verify that the DDC/CI function is enabled in your monitor's OSD "
+    "settings. \n\n(2) The native HDMI ports on Mac (M1) series and Mac Mini (M2) are not supported. If you "
+    "are using these devices, please connect your monitor via USB-C or use a USB-C to HDMI adapter.\n\n(3) "
+    "Video adapter interface: Some video adapters would interfere DDC/CI communication. Ensure that your "
+    "adapter supports DDC/CI function.";
+
+TavrinPage::TavrinPage(sdk::ThemeEnvironment& theme, std::shared_ptr<PelloraContext> context,
+                       MonitorWorkQueue& work, sdk::LumoraDevicePtr device, sdk::BundlePtr bundle,
+                       sdk::LoggerPtr logger, sdk::MainAppServicePtr host, platform::Clock& clock,
+                       QWidget* parent)
+    : QWidget(parent), context_(context) {
+    controller_ = std::make_unique<PicturePageController>(context, work, device, host, logger, bundle, clock);
+    auto& settings = controller_->settings();
+    const sdk::ProductLine line = controller_->deviceSeries();
+    change_ =
+        std::make_unique<PresetChangeController>(context, work, settings, device, line, host, logger, clock);
+
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(8);
+
+    // Header: the title, then "Select Mode" with the colour-sync row.
+    auto* header = new QVBoxLayout;
+    header->setSpacing(0);
+    header->setContentsMargins(36, 24, 0, 0);
+    auto* title =
+        new CustomText(theme, QString::fromUtf8(PicturePageController::pageTitle(line)), Qt::AlignLeft, this);
+    title->setLook(24, sdk::ColorAsset::presetModeTitleForegroundColor);
+    titleLabel_ = title;
+    header->addWidget(title);
+    header->addSpacing(27);
+    auto* modeLine = new QHBoxLayout;
+    auto* select = new CustomText(theme, localized("Select Mode"), Qt::AlignLeft, this);
+    select->setLook(16, sdk::ColorAsset::presetModeSubTitleForegroundColor);
+    modeLine->addWidget(select);
+    modeLine->addStretch(1);
+    colorSync_ = new ColorSyncSwitchView(theme, context->deviceManager(), device, "ColorSync", true, this);
+    modeLine->addWidget(colorSync_);
+    modeLine->addSpacing(36);
+    header->addLayout(modeLine);
+    page->addLayout(header);
+
+    page->addSpacing(16);
+    strip_ = new PresetSelectModeView(theme, settings, *change_, line, bundle, this);
+    page->addWidget(strip_, 0, Qt::AlignHCenter);
+
+    // The mode row.
+    page->addSpacing(41);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(16);
+    p3Row_ = new SubModeRowView(theme,
+                                std::make_unique<SubModeRowController>(SubModeRowController::Row::p3, work,
+                                                                       settings, device, line, logger, clock),
+                                this);
+    hdrRow_ =
+        new SubModeRowView(theme,
+                           std::make_unique<SubModeRowController>(SubModeRowController::Row::hdr, work,
+                                                                  settings, device, line, logger, clock),
+                           this);
+    row->addWidget(p3Row_, 0, Qt::AlignTop);
+    row->addWidget(hdrRow_, 0, Qt::AlignTop);
+    auto* label =
+        new CustomText(theme, localized(PicturePageController::modeRowLabel(line)), Qt::AlignLeft, this);
+    label->setLook(16, sdk::ColorAsset::presetModeSubTitleForegroundColor);
+    label->setContentsMargins(36, 0, 0, 0);
+    label->setMinimumWidth(label->minimumWidth() + 36);
+    label->setVisible(*PicturePageController::modeRowLabel(line) != '\0');
+    rowLabel_ = label;
+    row->addWidget(label, 0, Qt::AlignTop);
+    row->addStretch(1);
+    reset_ = new sdk::KitButton(theme, localized("Reset"), secondaryStyle(), this);
+    compare_ = new sdk::KitButton(theme, localized("Compare"), secondaryStyle(), this);
+    row->addWidget(reset_, 0, Qt::AlignTop);
+    row->addWidget(compare_, 0, Qt::AlignTop);
+    row->addSpacing(36);
+    page->addLayout(row);
+    QObject::connect(reset_, &QAbstractButton::clicked, this, [this] { controller_->reset(); });
+    compare_->installEventFilter(this);
+
+    // The cards.
+    page->addSpacing(16);
+    auto* cards = new QHBoxLayout;
+    cards->setSpacing(12);
+    const CardServices services{theme, settings, device, line, work, host, logger, work.mainQueue(), clock};
+    imageCard_ = new PictureCardView(services, PictureCardView::Card::image, 33, this);
+    colorCard_ = new PictureCardView(services, PictureCardView::Card::color, 27, this);
+    cards->addStretch(1);
+    cards->addWidget(imageCard_, 0, Qt::AlignTop);
+    cards->addWidget(colorCard_, 0, Qt::AlignTop);
+    cards->addStretch(1);
+    page->addLayout(cards);
+    page->addStretch(1);
+
+    p3Row_->setVisible(settings.velmorP3_isVisible.get());
+    hdrRow_->setVisible(settings.velmorHDR_isVisible.get());
+    connections_.push_back(
+        settings.velmorP3_isVisible.observe([this](const bool& v) { p3Row_->setVisible(v); }));
+    connections_.push_back(
+        settings.velmorHDR_isVisible.observe([this](const bool& v) { hdrRow_->setVisible(v); }));
+    connections_.push_back(context->isSupportedMonitor.observe([this](const bool&) { refreshSupport(); }));
+    refreshSupport();
+
+    auto& shown = controller_->showPopup;
+    sdk::popupOverlay(*this, shown, [&theme, &shown] {
+        return new sdk::PopupEULAView(theme, shown, kPopupTitle, kPopupMessage, "Close", {});
+    });
+}
+
+TavrinPage::~TavrinPage() {
+    connections_.clear();
+    // The rows refer to the controllers and their model: they go first.
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        delete child;
+    }
+}
+
+QString TavrinPage::title() const { return static_cast<CustomText*>(titleLabel_)->text(); }
+QString TavrinPage::modeRowLabel() const {
+    return rowLabel_->isHidden() ? QString() : static_cast<CustomText*>(rowLabel_)->text();
+}
+
+void TavrinPage::refreshSupport() {
+    const bool supported = context_->isSupportedMonitor.get();
+    reset_->setEnabled(supported);
+    compare_->setEnabled(supported);
+}
+
+void TavrinPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!appeared_) {
+        appeared_ = true;
+        controller_->appear();
+    }
+}
+
+bool TavrinPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == compare_ && compare_->isEnabled()) {
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            controller_->comparePressed();
+        } else if (event->type() == QEvent::MouseButtonRelease &&
+                   static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            controller_->compareReleased();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+ContentView::ContentView(sdk::ThemeEnvironment& theme, std::shared_ptr<PelloraContext> context,
+                         MonitorWorkQueue& work, sdk::LumoraDevicePtr device, std::int64_t identifier,
+                         sdk::BundlePtr bundle, sdk::LoggerPtr logger, sdk::MainAppServicePtr host,
+                         platform::Clock& clock, QWidget* parent)
+    : QWidget(parent),
+      theme_(theme),
+      context_(std::move(context)),
+      work_(work),
+      device_(std::move(device)),
+      identifier_(identifier),
+      bundle_(std::move(bundle)),
+      logger_(std::move(logger)),
+      host_(std::move(host)),
+      clock_(clock) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    themeConnection_ = theme_.observe([this] {
+        if (logger_) {
+            logger_->logDebug("[Pellora]ContentView onReceive, theme: " + theme_.currentTheme().key());
+        }
+    });
+    buildPage();
+}
+
+ContentView::~ContentView() {
+    themeConnection_.disconnect();
+    delete page_;
+}
+
+void ContentView::buildPage() {
+    delete page_;
+    page_ = new TavrinPage(theme_, context_, work_, device_, bundle_, logger_, host_, clock_, this);
+    layout()->addWidget(page_);
+    if (isVisible()) {
+        page_->show();
+    }
+}
+
+void ContentView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (logger_) {
+        logger_->logDebug("[Pellora]ContentView onAppear, selectedTheme: Optional(" +
+                          theme_.currentTheme().key() + ")");
+        logger_->logInformation("[Pellora] ContentView onAppear, displayName: " +
+                                optionalText(device_, &sdk::LumoraDevice::displayName));
+    }
+}
+
+void ContentView::setDevice(sdk::LumoraDevicePtr device) {
+    const auto serial = [](const sdk::LumoraDevicePtr& d) {
+        return d ? std::optional<std::string>(d->serialNumber()) : std::nullopt;
+    };
+    const bool changed = serial(device) != serial(device_);
+    device_ = std::move(device);
+    if (!changed) {
+        return;
+    }
+    if (logger_) {
+        logger_->logInformation("[Pellora] Device changed, re-initializing.");
+        logger_->logInformation("[Pellora] ContentView onChange, SN: " +
+                                optionalText(device_, &sdk::LumoraDevice::serialNumber));
+    }
+    buildPage();
+}
+
+}  // namespace lumora::presets
