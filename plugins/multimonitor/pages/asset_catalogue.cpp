@@ -122,10 +122,10 @@ void addCards(AssetCatalogue& catalogue, ThemeManager theme) {
                         const PIPPBPCardLook look =
                             pippbpCardLook(theme, {index, enabled, pressed, hovering, selected});
                         for (const auto& colour :
-                             {look.fill, look.border, look.radioFill, look.radioBorder}) {
+                             {look.frame.fill, look.frame.border, look.radioFill, look.radioBorder}) {
                             addColour(catalogue, colour);
                         }
-                        addColour(catalogue, look.cornerTicks);
+                        addColour(catalogue, look.frame.cornerTicks);
                         addColour(catalogue, look.radioDot);
                         addColour(catalogue, look.editLine);
                         addImage(catalogue, look.icon, {48, 48}, pippbpSketch(index));
@@ -134,11 +134,11 @@ void addCards(AssetCatalogue& catalogue, ThemeManager theme) {
                         for (std::size_t count = 0; count <= kMaximumFavourites; ++count) {
                             const LayoutCardLook look =
                                 layoutCardLook(theme, {index, enabled, pressed, hovering, selected, count});
-                            for (const auto& colour :
-                                 {look.fill, look.border, look.checkboxFill, look.checkboxBorder}) {
+                            for (const auto& colour : {look.frame.fill, look.frame.border, look.checkboxFill,
+                                                       look.checkboxBorder}) {
                                 addColour(catalogue, colour);
                             }
-                            addColour(catalogue, look.cornerTicks);
+                            addColour(catalogue, look.frame.cornerTicks);
                             addImage(catalogue, look.checkMark, {12, 12}, {{}, -1, "\xE2\x9C\x93"});
                             addImage(catalogue, look.icon, {48, 48}, layoutSketch(index));
                         }

@@ -101,6 +101,23 @@ const PerLook kCheckboxBorderIdle{
     {{"Velmor_on_surface", 1}, {"Velmor_on_error", 1}, {"STD_check_box_border", 1}}};
 const PerLook kCheckboxHidden{{{"Velmor_secondary", 0}, {"Velmor_secondary", 0}, {"STD_blue_20", 0}}};
 
+// The frame of a card of index `index` (blank past `lastIndex`) from the page's fill and border tables.
+CardFrame cardFrame(ThemeManager theme, CardPhase phase, int index, int lastIndex, bool enabled,
+                    const PerPhase& fills, const PerPhase& borders) {
+    CardFrame frame;
+    frame.blank = index < 0 || index > lastIndex;
+    frame.cornerRadius = theme == ThemeManager::QOR ? 0 : 8;
+    if (theme == ThemeManager::QOR) frame.cornerTicks = cornerTick(phase, frame.blank);
+    if (frame.blank) {
+        frame.fill = pick(enabled ? kBlankFillEnabled : kBlankFillDisabled, theme);
+        frame.border = pick(kBlankBorder, theme);
+    } else {
+        frame.fill = pick(fills, phase, theme);
+        frame.border = pick(borders, phase, theme);
+    }
+    return frame;
+}
+
 const char* checkMarkImage(ThemeManager theme) {
     switch (theme) {
         case ThemeManager::QOR:
@@ -125,16 +142,10 @@ PIPPBPCardLook pippbpCardLook(ThemeManager theme, PIPPBPCardInput card) {
     const bool qor = theme == ThemeManager::QOR;
     const CardPhase phase = cardPhase(card.enabled, card.pressed, card.hovering);
     PIPPBPCardLook look;
-    look.blank = card.index < 0 || card.index > 6;
-    look.cornerRadius = qor ? 0 : 8;
-    if (qor) look.cornerTicks = cornerTick(phase, look.blank);
-    if (look.blank) {
-        look.fill = pick(card.enabled ? kBlankFillEnabled : kBlankFillDisabled, theme);
-        look.border = pick(kBlankBorder, theme);
+    look.frame = cardFrame(theme, phase, card.index, 6, card.enabled, kPIPPBPFill, kPIPPBPBorder);
+    if (look.frame.blank) {
         return look;
     }
-    look.fill = pick(kPIPPBPFill, phase, theme);
-    look.border = pick(kPIPPBPBorder, phase, theme);
     // The radio fill follows the press alone, whether or not the card is enabled.
     look.radioFill = pick(!card.pressed   ? kRadioFillIdle
                           : card.selected ? kRadioFillPressedSelected
@@ -158,20 +169,13 @@ PIPPBPCardLook pippbpCardLook(ThemeManager theme, PIPPBPCardInput card) {
 }
 
 LayoutCardLook layoutCardLook(ThemeManager theme, LayoutCardInput card) {
-    const bool qor = theme == ThemeManager::QOR;
     const CardPhase phase = cardPhase(card.enabled, card.pressed, card.hovering);
     LayoutCardLook look;
-    look.blank = card.index < 0 || card.index > 12;
-    look.cornerRadius = qor ? 0 : 8;
-    look.checkboxRadius = qor ? 0 : 2;
-    if (qor) look.cornerTicks = cornerTick(phase, look.blank);
-    if (look.blank) {
-        look.fill = pick(card.enabled ? kBlankFillEnabled : kBlankFillDisabled, theme);
-        look.border = pick(kBlankBorder, theme);
+    look.frame = cardFrame(theme, phase, card.index, 12, card.enabled, kLayoutFill, kLayoutBorder);
+    look.checkboxRadius = theme == ThemeManager::QOR ? 0 : 2;
+    if (look.frame.blank) {
         return look;
     }
-    look.fill = pick(kLayoutFill, phase, theme);
-    look.border = pick(kLayoutBorder, phase, theme);
     if (card.selected) {
         look.checkboxFill = pick(kCheckbox, phase, theme);
         look.checkboxBorder = pick(kCheckboxHidden, theme);

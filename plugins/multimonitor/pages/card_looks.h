@@ -12,13 +12,19 @@ namespace lumora::multimonitor {
 enum class CardPhase { disabled, pressed, hovered, idle };
 CardPhase cardPhase(bool enabled, bool pressed, bool hovering);
 
-// Everything a PIP/PBP layout card (298 x 94) draws. Cards 7 and 8 are blank: fill and border only.
-struct PIPPBPCardLook {
+// The ground of a card of either page: its fill and border, square with corner ticks in the gaming
+// look; a blank card draws only this.
+struct CardFrame {
     bool blank = false;
     double cornerRadius = 8;  // 0 in the gaming look
     ColourChoice fill;
     ColourChoice border;
     std::optional<ColourChoice> cornerTicks;  // the gaming look only
+};
+
+// Everything a PIP/PBP layout card (298 x 94) draws. Cards 7 and 8 are blank.
+struct PIPPBPCardLook {
+    CardFrame frame;
     ColourChoice radioFill;
     ColourChoice radioBorder;
     double radioBorderWidth = 1;
@@ -36,13 +42,9 @@ struct PIPPBPCardInput {
 };
 PIPPBPCardLook pippbpCardLook(ThemeManager theme, PIPPBPCardInput card);
 
-// Everything a window-frames layout card (221 x 77) draws. Cells 13-15 are empty cards.
+// Everything a window-frames layout card (221 x 77) draws. Cells 13-15 are blank.
 struct LayoutCardLook {
-    bool blank = false;
-    double cornerRadius = 8;  // 0 in the gaming look
-    ColourChoice fill;
-    ColourChoice border;
-    std::optional<ColourChoice> cornerTicks;  // the gaming look only
+    CardFrame frame;
     ColourChoice checkboxFill;
     ColourChoice checkboxBorder;
     double checkboxRadius = 2;             // 0 in the gaming look

@@ -18,16 +18,8 @@ constexpr QSize kCellSize(221, 77);
 
 void paintLayoutCard(QPainter& painter, const LayoutCardLook& look, const sdk::BundlePtr& bundle) {
     const QRectF box(QPointF(0, 0), QSizeF(kCellSize));
-    painter.fillPath(sdk::roundedRectPath(box, look.cornerRadius), assetColour(look.fill, bundle));
-    if (look.cornerTicks) {
-        painter.setPen(QPen(assetColour(look.border, bundle), 1));
-        painter.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
-        paintBottomCornerMarks(painter, box.width(), box.height(), 8, assetColour(*look.cornerTicks, bundle));
-    } else {
-        sdk::outlineRoundedRect(painter, box, look.cornerRadius,
-                                sdk::fromQColor(assetColour(look.border, bundle)));
-    }
-    if (look.blank) {
+    paintCardFrame(painter, look.frame, box.size(), bundle);
+    if (look.frame.blank) {
         return;
     }
     const double middle = box.height() / 2;

@@ -10,6 +10,7 @@
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/kit_resources.h"
 #include "lumora/uikit/theme_table.h"
+#include "pages/card_looks.h"
 
 namespace lumora::multimonitor {
 
@@ -55,6 +56,21 @@ void paintBottomCornerMarks(QPainter& painter, double width, double height, doub
     painter.drawLine(QLineF(x0, y, arm, y));
     painter.drawLine(QLineF(x1, y, x1, height - arm));
     painter.drawLine(QLineF(x1, y, width - arm, y));
+}
+
+void paintCardFrame(QPainter& painter, const CardFrame& frame, const QSizeF& size,
+                    const sdk::BundlePtr& bundle) {
+    const QRectF box(QPointF(0, 0), size);
+    painter.fillPath(sdk::roundedRectPath(box, frame.cornerRadius), assetColour(frame.fill, bundle));
+    if (frame.cornerTicks) {
+        painter.setPen(QPen(assetColour(frame.border, bundle), 1));
+        painter.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
+        paintBottomCornerMarks(painter, box.width(), box.height(), 8,
+                               assetColour(*frame.cornerTicks, bundle));
+    } else {
+        sdk::outlineRoundedRect(painter, box, frame.cornerRadius,
+                                sdk::fromQColor(assetColour(frame.border, bundle)));
+    }
 }
 
 QLabel* pageText(const std::string& key, double size, TextWeight weight, const QColor& colour,

@@ -26,6 +26,11 @@ void paintImage(QPainter& painter, const std::string& name, const sdk::BundlePtr
 // The two L-shaped marks at the bottom corners of a w x h shape, arms of `arm` points.
 void paintBottomCornerMarks(QPainter& painter, double width, double height, double arm, const QColor& colour);
 
+// A card's ground (fill, border and, in the gaming look, the bottom corner ticks) over `size`.
+struct CardFrame;
+void paintCardFrame(QPainter& painter, const CardFrame& frame, const QSizeF& size,
+                    const sdk::BundlePtr& bundle);
+
 // A text of the page: the localisation key's text in the system font at `size` points.
 enum class TextWeight { light, regular, bold };
 QLabel* pageText(const std::string& key, double size, TextWeight weight, const QColor& colour,

@@ -25,19 +25,11 @@ constexpr double kEditLineX = kEditX - 10 - 1;
 
 void paintCard(QPainter& painter, const PIPPBPCardLook& look, const sdk::BundlePtr& bundle) {
     const QRectF box(QPointF(0, 0), QSizeF(kCardSize));
-    const double middle = box.height() / 2;
-    painter.fillPath(sdk::roundedRectPath(box, look.cornerRadius), assetColour(look.fill, bundle));
-    if (look.cornerTicks) {
-        painter.setPen(QPen(assetColour(look.border, bundle), 1));
-        painter.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
-        paintBottomCornerMarks(painter, box.width(), box.height(), 8, assetColour(*look.cornerTicks, bundle));
-    } else {
-        sdk::outlineRoundedRect(painter, box, look.cornerRadius,
-                                sdk::fromQColor(assetColour(look.border, bundle)));
-    }
-    if (look.blank) {
+    paintCardFrame(painter, look.frame, box.size(), bundle);
+    if (look.frame.blank) {
         return;
     }
+    const double middle = box.height() / 2;
     const QRectF radio(kRadioX, middle - 10, 20, 20);
     painter.setPen(Qt::NoPen);
     painter.setBrush(assetColour(look.radioFill, bundle));
@@ -83,7 +75,8 @@ PIPPBPView::PIPPBPView(const ModePageParts& parts, QWidget& sheetHost, QWidget* 
                                 "PIP/PBP Mode Setting", "PIP/PBP", switch_, this);
     layout->addWidget(panel);
 
-    auto* scroll = pageScrollArea(assetColour(modePanelLook(parts_.theme, MultiScreenMode::pippbp).bandTitle, parts_.bundle), panel);
+    auto* scroll = pageScrollArea(
+        assetColour(modePanelLook(parts_.theme, MultiScreenMode::pippbp).bandTitle, parts_.bundle), panel);
     auto* grid = new QWidget(scroll);
     grid->setAttribute(Qt::WA_TranslucentBackground);
     auto* gridLayout = new QGridLayout(grid);

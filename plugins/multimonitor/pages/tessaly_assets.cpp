@@ -94,11 +94,15 @@ bool drawImage(const QString& name, const ImageSpec& spec, const QDir& out) {
     if (hovered) accent = accent.lighter(130);
     const QRectF box(1, 1, w - 2, h - 2);
     if (spec.sketch.frames.empty()) {
-        QPainterPath shape;
-        shape.addRoundedRect(box, 4, 4);
-        painter.fillPath(shape, strong ? accent : tint.ground);
-        painter.setPen(QPen(accent, 1));
-        painter.drawPath(shape);
+        // Symbols (a text on a small image) lie on the control that shows them: no ground of their own.
+        const bool symbol = !spec.sketch.text.empty() && w < 45;
+        if (!symbol) {
+            QPainterPath shape;
+            shape.addRoundedRect(box, 4, 4);
+            painter.fillPath(shape, strong ? accent : tint.ground);
+            painter.setPen(QPen(accent, 1));
+            painter.drawPath(shape);
+        }
         if (!spec.sketch.text.empty()) {
             const QString text = QString::fromStdString(spec.sketch.text);
             QFont font("DejaVu Sans");
@@ -108,7 +112,9 @@ bool drawImage(const QString& name, const ImageSpec& spec, const QDir& out) {
                 font.setPixelSize(--pixels);
             }
             painter.setFont(font);
-            painter.setPen(strong ? tint.ground : accent);
+            // A symbol must show on the key's ground and on its chosen (accent) background alike.
+            const QColor symbolColour = strong ? QColor(Qt::white) : QColor("#8C93A0");
+            painter.setPen(symbol ? symbolColour : strong ? tint.ground : accent);
             painter.drawText(box, Qt::AlignCenter, text);
         }
     } else {

@@ -57,8 +57,8 @@ TEST(CardLooks, PIPPBPCardColours) {
     };
     for (const Row& row : rows) {
         const PIPPBPCardLook look = pippbpCardLook(row.theme, row.card);
-        EXPECT_EQ(look.fill, row.fill) << row.card.index;
-        EXPECT_EQ(look.border, row.border) << row.card.index;
+        EXPECT_EQ(look.frame.fill, row.fill) << row.card.index;
+        EXPECT_EQ(look.frame.border, row.border) << row.card.index;
         EXPECT_EQ(look.radioBorder, row.radioBorder) << row.card.index;
     }
     const PIPPBPCardLook disabledSelected = pippbpCardLook(T::Standard, {1, false, false, false, true});
@@ -67,18 +67,18 @@ TEST(CardLooks, PIPPBPCardColours) {
 
 TEST(CardLooks, PIPPBPSelectedCardAndGamingShapes) {
     const PIPPBPCardLook qor = pippbpCardLook(T::QOR, {4, true, false, false, true});
-    EXPECT_EQ(qor.cornerRadius, 0);
+    EXPECT_EQ(qor.frame.cornerRadius, 0);
     EXPECT_EQ(qor.radioBorderWidth, 2);
     EXPECT_EQ(qor.radioDotDiameter, 14);
-    EXPECT_EQ(qor.cornerTicks, (C{"Velmor_on_error", 1}));
+    EXPECT_EQ(qor.frame.cornerTicks, (C{"Velmor_on_error", 1}));
     EXPECT_EQ(qor.editLine, (C{"Velmor_on_error", 0.2}));
     EXPECT_EQ(qor.icon, "kavo_qnc_qor_mode_style_icon_pbp_01_s");
 
     const PIPPBPCardLook other = pippbpCardLook(T::Velmor, {4, true, false, false, false});
     EXPECT_FALSE(other.radioDot);
     EXPECT_FALSE(other.editLine);
-    EXPECT_FALSE(other.cornerTicks);
-    EXPECT_EQ(other.cornerRadius, 8);
+    EXPECT_FALSE(other.frame.cornerTicks);
+    EXPECT_EQ(other.frame.cornerRadius, 8);
 
     // The radio fill shows only while pressed, and never in the gaming look.
     EXPECT_EQ(pippbpCardLook(T::Velmor, {0, true, true, false, true}).radioFill,
@@ -90,21 +90,22 @@ TEST(CardLooks, PIPPBPSelectedCardAndGamingShapes) {
 
     for (int blankIndex : {7, 8}) {
         const PIPPBPCardLook blank = pippbpCardLook(T::Standard, {blankIndex, false, false, false, true});
-        EXPECT_TRUE(blank.blank);
-        EXPECT_EQ(blank.fill, (C{"STD_title", 0.025}));
-        EXPECT_EQ(blank.border, (C{"STD_blue_20", 0}));
+        EXPECT_TRUE(blank.frame.blank);
+        EXPECT_EQ(blank.frame.fill, (C{"STD_title", 0.025}));
+        EXPECT_EQ(blank.frame.border, (C{"STD_blue_20", 0}));
         EXPECT_FALSE(blank.icon);
         EXPECT_FALSE(blank.radioDot);
     }
-    EXPECT_EQ(pippbpCardLook(T::QOR, {8, true, false, false, false}).cornerTicks,
+    EXPECT_EQ(pippbpCardLook(T::QOR, {8, true, false, false, false}).frame.cornerTicks,
               (C{"Velmor_on_error", 0.2}));
-    EXPECT_EQ(pippbpCardLook(T::QOR, {1, true, false, true, false}).cornerTicks, (C{"QOR_blue_00D5FF", 1}));
+    EXPECT_EQ(pippbpCardLook(T::QOR, {1, true, false, true, false}).frame.cornerTicks,
+              (C{"QOR_blue_00D5FF", 1}));
 }
 
 TEST(CardLooks, LayoutCards) {
     // Selected: the check box is filled and its border hidden; unselected the other way round.
     const LayoutCardLook selected = layoutCardLook(T::Standard, {0, true, false, true, true, 3});
-    EXPECT_EQ(selected.fill, (C{"STD_mode_btn_2_s", 1}));
+    EXPECT_EQ(selected.frame.fill, (C{"STD_mode_btn_2_s", 1}));
     EXPECT_EQ(selected.checkboxFill, (C{"STD_secondary", 1}));
     EXPECT_EQ(selected.checkboxBorder, (C{"STD_blue_20", 0}));
     EXPECT_EQ(selected.checkMark, "STD_kavo_qnc_check_box_n");
@@ -116,19 +117,19 @@ TEST(CardLooks, LayoutCards) {
     EXPECT_EQ(limit.icon, "Velmor_kavo_qnc_standard_mode_style_icon_multi_frame_12_d_on");
 
     const LayoutCardLook off = layoutCardLook(T::QOR, {12, false, false, false, true, 3});
-    EXPECT_EQ(off.fill, (C{"Velmor_on_error", 0}));
+    EXPECT_EQ(off.frame.fill, (C{"Velmor_on_error", 0}));
     EXPECT_EQ(off.checkboxFill, (C{"QOR_gray_5E5E5E", 1}));
     EXPECT_EQ(off.checkboxRadius, 0);
     EXPECT_EQ(off.icon, "kavo_qnc_qor_mode_style_icon_multi_frame_10_d_off");
 
     const LayoutCardLook pressed = layoutCardLook(T::QOR, {2, true, true, true, false, 1});
-    EXPECT_EQ(pressed.border, (C{"QOR_red_990030", 1}));
-    EXPECT_EQ(pressed.cornerTicks, (C{"QOR_red_FF0050", 1}));
+    EXPECT_EQ(pressed.frame.border, (C{"QOR_red_990030", 1}));
+    EXPECT_EQ(pressed.frame.cornerTicks, (C{"QOR_red_FF0050", 1}));
 
     for (int blankIndex : {13, 14, 15}) {
         const LayoutCardLook blank = layoutCardLook(T::Velmor, {blankIndex, true, false, false, false, 0});
-        EXPECT_TRUE(blank.blank);
-        EXPECT_EQ(blank.fill, (C{"Velmor_secondary", 0.2}));
+        EXPECT_TRUE(blank.frame.blank);
+        EXPECT_EQ(blank.frame.fill, (C{"Velmor_secondary", 0.2}));
         EXPECT_FALSE(blank.icon);
     }
 }

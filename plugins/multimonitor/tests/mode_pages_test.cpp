@@ -298,8 +298,9 @@ TEST_F(ModePagesTest, PicturesOfEveryPageAndTheSheetInEachLook) {
         view->pippbpView()->editButton()->click();
         ASSERT_NE(view->pippbpView()->settingsSheet(), nullptr);
         EXPECT_TRUE(testing::savePicture(*view, "pippbp_sheet_" + look + ".png", pageBackground(theme)));
-        view->pippbpView()->settingsSheet()->findChildren<sdk::KitButton*>().front()->click();
+        static_cast<PIPPBPSettingsView*>(view->pippbpView()->settingsSheet())->cancelButton()->click();
         QApplication::processEvents();
+        ASSERT_EQ(view->pippbpView()->settingsSheet(), nullptr);
         choose(M::kvm);
         view->kvmView()->keys()[1]->click();
         EXPECT_TRUE(testing::savePicture(*view, "kvm_" + look + ".png", pageBackground(theme)));

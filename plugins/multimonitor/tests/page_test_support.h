@@ -23,6 +23,7 @@ inline std::filesystem::path artifactsFolder() {
 // Renders the widget offscreen into a PNG of the artifacts folder, over `background` (the host's page
 // colour); true when it was written.
 inline bool savePicture(QWidget& widget, const std::string& fileName, const QColor& background = Qt::white) {
+    QApplication::processEvents();  // pending layouts, so the picture shows what the widgets hold
     QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     image.fill(background);
