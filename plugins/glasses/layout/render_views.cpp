@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "layout/custom_mode_view.h"
 #include "layout/page_factory.h"
+#include "model/layout_presets.h"
 
 namespace lumora::veyra {
 
@@ -13,6 +15,15 @@ std::vector<RenderView> layoutRenderViews() {
              PageContext page = context;
              page.identifer = 0;
              return makeVeyraPage(page);
+         }},
+        // Custom mode 1 over the work layout where nothing is stored, so that the picture has tiles.
+        {"custom-editor",
+         [](const PageContext& context) -> QWidget* {
+             if (context.settings->stringValue(GlassesKey::customerLayout1JsonString).empty()) {
+                 context.settings->setString(GlassesKey::customerLayout1JsonString,
+                                             std::string(workLayoutPreset));
+             }
+             return makeCustomModeView(context, 1, std::make_shared<LayoutEditorFlags>());
          }},
     };
 }
