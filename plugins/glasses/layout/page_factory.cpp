@@ -1,6 +1,11 @@
 #include "layout/page_factory.h"
 
+#include "lumora/contract/product_settings.h"
+#include "lumora/platform/workspace.h"
+#include "model/help_link_opener.h"
+#include "pages/about_page.h"
 #include "pages/distance_setting_view.h"
+#include "pages/gesture_tutorial_page.h"
 #include "pages/placeholder_page.h"
 
 namespace lumora::veyra {
@@ -16,10 +21,24 @@ QWidget* makeVeyraPage(const PageContext& context) {
         case 2:
             return makePlaceholderPage("Display Settings");
         case 3:
+            if (context.themeProvider) {
+                return new GestureShortcutSettingView(context);
+            }
             return makePlaceholderPage("Gesture Tutorial");
         case 4:
             return makePlaceholderPage("System Settings");
         case 5:
+            if (context.themeProvider) {
+                const auto& product = sdk::productSettings();
+                auto opener = std::make_shared<HelpLinkOpener>(platform::systemWorkspace(),
+                                                               platform::queueOrMain(context.backgroundQueue),
+                                                               context.logger);
+                return new AboutVeyraDevice(
+                    context,
+                    FaqAddresses{product.veyraFaqIntroduction, product.veyraFaqSafety,
+                                 product.veyraUserGuideVideo},
+                    [opener](const std::string& address) { return opener->open(address); });
+            }
             return makePlaceholderPage("About K7 Device");
         default:
             return makePlaceholderPage("Virtual Screen Setting");

@@ -3,6 +3,7 @@ list(APPEND VEYRA_MODEL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/colour_profiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/custom_layout_model.cpp
   ${CMAKE_CURRENT_LIST_DIR}/glasses_settings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/help_link_opener.cpp
   ${CMAKE_CURRENT_LIST_DIR}/help_pages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ipd_adjustment.cpp
   ${CMAKE_CURRENT_LIST_DIR}/layout_canvas.cpp

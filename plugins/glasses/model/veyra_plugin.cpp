@@ -166,6 +166,7 @@ QWidget* VeyraUserInterfacePlugin::getFeatureContent(const sdk::LumoraDevicePtr&
     context.channel = services_.channel;
     context.profiles = &profiles_;
     context.mainQueue = services_.mainQueue;
+    context.backgroundQueue = services_.backgroundQueue;
     context.themeProvider = &themeProvider;
     if (identifier == 0 || identifier == 1) {
         context.host = host();

@@ -33,6 +33,8 @@ struct PageContext {
     VeyraIPC* channel = nullptr;
     ColourProfiles* profiles = nullptr;
     std::shared_ptr<platform::DispatchQueue> mainQueue;
+    // The plug-in's serial queue, for work that blocks (the desktop's opener).
+    std::shared_ptr<platform::DispatchQueue> backgroundQueue;
     sdk::ThemeEnvironment* themeProvider = nullptr;
 };
 

@@ -1,9 +1,9 @@
 #include "pages/distance_setting_view.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QShowEvent>
+#include <QVBoxLayout>
 
 #include "lumora/uikit/kit_button.h"
 #include "lumora/uikit/kit_qt.h"
@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kCardWidth = 968;
 constexpr int kCardHeight = 568;
-constexpr int kStripHeight = 48;
 
 const QColor kInstructionGrey(129, 129, 129);
 
@@ -37,26 +36,6 @@ QLabel* cardText(const std::string& key, QWidget* parent) {
     setTextColor(*label, kInstructionGrey);
     return label;
 }
-
-// The strip's row of tabs over a 1-point line along its lower edge.
-class TabStrip : public QWidget {
-public:
-    TabStrip(sdk::ThemeEnvironment& theme, QWidget* parent) : QWidget(parent), theme_(theme) {
-        setFixedSize(SettingsPageFrame::kContentWidth, kStripHeight);
-        themeConnection_ = theme_.observe([this] { update(); });
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(QRectF(0, kStripHeight - 1, width(), 1),
-                         sdk::toQColor(theme_.themedColor(sdk::ColorAsset::cardBorderColor)));
-    }
-
-private:
-    sdk::ThemeEnvironment& theme_;
-    sdk::Connection themeConnection_;
-};
 
 struct ViewingImages {
     std::string guide;
@@ -161,17 +140,13 @@ DistanceSettingView::DistanceSettingView(const PageContext& context, QWidget* pa
     : SettingsPageFrame(*context.themeProvider, context.settings, "Distance Settings",
                         "Adjust the interpupillary and viewing distance.", parent),
       context_(context) {
-    auto* strip = new TabStrip(theme(), this);
-    auto* row = new QHBoxLayout(strip);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    // The line lies along the strip's lower edge, under the tabs' underline.
+    auto* strip = new TabStrip(theme(), TabButton::kHeight, this);
     for (const auto tab : {DistanceSettingTabs::pupillary, DistanceSettingTabs::viewing}) {
-        auto* button = new TabButton(theme(), QString::fromUtf8(rawValue(tab)), strip);
+        auto* button = strip->addTab(QString::fromUtf8(rawValue(tab)));
         tabs_[static_cast<std::size_t>(tab)] = button;
-        row->addWidget(button, 0, Qt::AlignTop);
         QObject::connect(button, &QAbstractButton::clicked, this, [this, tab] { selectTab(tab); });
     }
-    row->addStretch(1);
     column().addWidget(strip, 0, Qt::AlignLeft);
     column().addSpacing(36);
     cardHolder_ = new QWidget(this);

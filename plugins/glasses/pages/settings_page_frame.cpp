@@ -36,7 +36,8 @@ void LayoutInactiveNotice::mouseDoubleClickEvent(QMouseEvent* event) { event->ac
 void LayoutInactiveNotice::wheelEvent(QWheelEvent* event) { event->accept(); }
 
 SettingsPageFrame::SettingsPageFrame(sdk::ThemeEnvironment& theme, GlassesSettings* settings,
-                                     const std::string& title, const std::string& subtitle, QWidget* parent)
+                                     const std::string& title, const std::string& subtitle, QWidget* parent,
+                                     double subtitleSize)
     : QWidget(parent), theme_(theme) {
     setFixedSize(kWidth, kHeight);
     sdk::withThemeEnvironment(*this, theme_);
@@ -50,7 +51,7 @@ SettingsPageFrame::SettingsPageFrame(sdk::ThemeEnvironment& theme, GlassesSettin
     title_ = new QLabel(pageText(title), content);
     title_->setFont(sdk::kitFont(24));
     subtitle_ = new QLabel(pageText(subtitle), content);
-    subtitle_->setFont(sdk::kitFont(16));
+    subtitle_->setFont(sdk::kitFont(subtitleSize));
     outer->addWidget(title_);
     outer->addSpacing(15);
     outer->addWidget(subtitle_);

@@ -53,7 +53,7 @@ public:
 
     // `settings` null: no notice (pages whose settings apply in every layout).
     SettingsPageFrame(sdk::ThemeEnvironment& theme, GlassesSettings* settings, const std::string& title,
-                      const std::string& subtitle, QWidget* parent = nullptr);
+                      const std::string& subtitle, QWidget* parent = nullptr, double subtitleSize = 16);
 
     sdk::ThemeEnvironment& theme() const { return theme_; }
     // The column under the subtitle that holds the page's content.

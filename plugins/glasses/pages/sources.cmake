@@ -1,6 +1,8 @@
 # Qt widgets of the glasses' settings pages (distance, display, gestures, system, about).
 list(APPEND VEYRA_PAGES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/about_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/distance_setting_view.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gesture_tutorial_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image_button.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ipd_adjustment_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ipd_adjustment_window.cpp

@@ -32,4 +32,22 @@ void TabButton::paintEvent(QPaintEvent*) {
     }
 }
 
+TabStrip::TabStrip(sdk::ThemeEnvironment& theme, int height, QWidget* parent)
+    : QWidget(parent), theme_(theme) {
+    setFixedSize(968, height);
+    themeConnection_ = theme_.observe([this] { update(); });
+}
+
+TabButton* TabStrip::addTab(const QString& title) {
+    auto* button = new TabButton(theme_, title, this);
+    button->move(tabs_++ * TabButton::kWidth, 0);
+    return button;
+}
+
+void TabStrip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(QRectF(0, height() - 1, width(), 1),
+                     sdk::toQColor(theme_.themedColor(sdk::ColorAsset::cardBorderColor)));
+}
+
 }  // namespace lumora::veyra

@@ -34,4 +34,21 @@ private:
     sdk::Connection themeConnection_;
 };
 
+// A settings page's tab strip: its tabs in a row from the leading edge, over a 1-point line in
+// `cardBorderColor` along the strip's lower edge. A strip taller than the tabs puts the line below
+// them, as a divider. Main thread only.
+class TabStrip : public QWidget {
+public:
+    TabStrip(sdk::ThemeEnvironment& theme, int height, QWidget* parent = nullptr);
+    TabButton* addTab(const QString& title);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    sdk::ThemeEnvironment& theme_;
+    int tabs_ = 0;
+    sdk::Connection themeConnection_;
+};
+
 }  // namespace lumora::veyra

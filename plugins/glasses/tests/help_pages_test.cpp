@@ -6,6 +6,8 @@
 #include <limits>
 #include <set>
 
+#include "lumora/testing/recording_logger.h"
+#include "model/help_link_opener.h"
 #include "model/tutorial_player.h"
 #include "pages_fixture.h"
 
@@ -180,6 +182,25 @@ TEST(HelpPagesTest, AboutTabsAndEntries) {
     EXPECT_EQ(again[0].title, items[0].title);
     EXPECT_NE(again[0], items[0]);
     EXPECT_EQ(items[0], items[0]);
+}
+
+TEST(HelpPagesTest, OnlyWebAddressesAreOpenedAndOffTheCallingThread) {
+    platform::RecordingWorkspace workspace;
+    auto background = std::make_shared<platform::ManualQueue>();
+    auto logger = std::make_shared<lumora::testing::RecordingLogger>();
+    HelpLinkOpener opener(workspace, background, logger);
+    EXPECT_TRUE(opener.open("https://www.kavo.example/support/faq/1054069/"));
+    EXPECT_TRUE(workspace.opened().empty());  // not on the caller's thread
+    background->runUntilIdle();
+    EXPECT_EQ(workspace.opened(),
+              (std::vector<std::string>{"https://www.kavo.example/support/faq/1054069/"}));
+    for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "kavo://open", "", "https://"}) {
+        EXPECT_FALSE(opener.open(refused)) << refused;
+    }
+    background->runUntilIdle();
+    EXPECT_EQ(workspace.opened().size(), 1u);
+    EXPECT_EQ(logger->messages().size(), 5u);
+    EXPECT_NE(logger->messages().front().find("file:///etc/passwd"), std::string::npos);
 }
 
 }  // namespace

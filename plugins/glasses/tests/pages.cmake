@@ -21,6 +21,7 @@ lumora_fuzz(veyra_rtf_fuzz
 if(LUMORA_WITH_QT)
   lumora_test(veyra_pages_tests LABEL "veyra-pages" QT
     SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/help_pages_widget_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/pages_test_main.cpp
       ${CMAKE_CURRENT_LIST_DIR}/pages_widget_test.cpp
     LIBS veyra_pages lumora_contract_test_support Qt6::Test
