@@ -125,7 +125,12 @@ function(lumora_test target)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set(env "LUMORA_DATA_DIR=${CMAKE_BINARY_DIR}/test-data/${target}" ${ARG_ENV})
+  # Pictures a test renders for review go to test-artifacts/<label>/ (the first label).
+  list(GET ARG_LABEL 0 artifact_label)
+  set(artifacts ${CMAKE_BINARY_DIR}/test-artifacts/${artifact_label})
+  file(MAKE_DIRECTORY ${artifacts})
+  set(env "LUMORA_DATA_DIR=${CMAKE_BINARY_DIR}/test-data/${target}" "LUMORA_TEST_ARTIFACTS=${artifacts}"
+    ${ARG_ENV})
   if(ARG_QT)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
     lumora_qt_pch(${target})

@@ -49,6 +49,7 @@ AppDataManager::AppDataManager(sdk::LoggerPtr logger, const fs::path& baseFolder
 bool AppDataManager::createFolders() {
     const std::array<const fs::path*, 5> folders{&appBaseUrl_, &loggerUrl_, &pluginsUrl_, &settingUrl_,
                                                  &userConfigUrl_};
+    bool allCreated = true;
     for (const fs::path* folder : folders) {
         std::error_code error;
         const fs::file_status status = fs::status(*folder, error);
@@ -56,13 +57,14 @@ bool AppDataManager::createFolders() {
         if (!ok && !fs::exists(status)) {
             ok = fs::create_directories(*folder, error) || fs::is_directory(*folder, error);
         }
-        // A plain file where a folder belongs is a failure too: nothing could be stored in it.
+        // A plain file where a folder belongs is a failure too: nothing could be stored in it. The other
+        // folders are still made, so the rest of the data folder works.
         if (!ok) {
             sdkLogger_.logError("Can't create " + folderUrlText(*folder));
-            return false;
+            allCreated = false;
         }
     }
-    return true;
+    return allCreated;
 }
 
 std::string AppDataManager::folderUrlText(const fs::path& folder) {

@@ -18,8 +18,29 @@
 
 namespace lumora::app {
 
+const char* StartupOptions::usage() {
+    return "usage: lumora-center [--simulate [FILE]] [--exit-after-ms N] [--screenshot FILE] [--feature "
+           "NAME]\n"
+           "  --simulate [FILE]   simulated monitors even where real ones answer; FILE: other definitions\n"
+           "  --exit-after-ms N   quit N milliseconds after start\n"
+           "  --screenshot FILE   write the window as a PNG once its page is ready (at most 10 s), then "
+           "quit;\n"
+           "                      runs offscreen when QT_QPA_PLATFORM is not set\n"
+           "  --feature NAME      select that sidebar feature at start (e.g. for --screenshot)\n"
+           "  --help              this text\n"
+           "  --version           the version\n";
+}
+
 StartupOptions StartupOptions::parse(const std::vector<std::string>& arguments) {
     StartupOptions options;
+    // The value of a flag that needs one; sets the error naming the flag when it is missing.
+    const auto valueOf = [&](std::size_t& i, const char* needs) -> const std::string* {
+        if (i + 1 >= arguments.size() || arguments[i + 1].rfind("--", 0) == 0) {
+            options.error = arguments[i] + " needs " + needs;
+            return nullptr;
+        }
+        return &arguments[++i];
+    };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--simulate") {
@@ -31,15 +52,28 @@ StartupOptions StartupOptions::parse(const std::vector<std::string>& arguments) 
         } else if (argument.rfind("--simulate=", 0) == 0) {
             options.simulate = true;
             options.simulationFile = argument.substr(11);
-        } else if (argument == "--exit-after-ms" && i + 1 < arguments.size()) {
-            const std::string& text = arguments[++i];
+        } else if (argument == "--exit-after-ms") {
+            const std::string* text = valueOf(i, "a number of milliseconds");
+            if (!text) return options;
             int value = -1;
-            const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value < 0) {
-                options.error = "--exit-after-ms needs a number of milliseconds, not \"" + text + "\"";
+            const auto result = std::from_chars(text->data(), text->data() + text->size(), value);
+            if (result.ec != std::errc() || result.ptr != text->data() + text->size() || value < 0) {
+                options.error = "--exit-after-ms needs a number of milliseconds, not \"" + *text + "\"";
                 return options;
             }
             options.exitAfterMs = value;
+        } else if (argument == "--screenshot") {
+            const std::string* file = valueOf(i, "the file to write the PNG to");
+            if (!file) return options;
+            options.screenshotFile = *file;
+        } else if (argument == "--feature") {
+            const std::string* name = valueOf(i, "the name of a sidebar feature");
+            if (!name) return options;
+            options.featureName = *name;
+        } else if (argument == "--help" || argument == "-h") {
+            options.help = true;
+        } else if (argument == "--version") {
+            options.version = true;
         } else {
             options.error = "unknown argument \"" + argument + "\"";
             return options;
@@ -134,7 +168,12 @@ LumoraCenterApp::LumoraCenterApp(Environment environment) : environment_(std::mo
     pluginManager_->loadPlugins(host_);
 }
 
-LumoraCenterApp::~LumoraCenterApp() = default;
+LumoraCenterApp::~LumoraCenterApp() {
+    // Before main returns: the update channel's threads must not run on into the static destructors.
+    if (softwareUpdateInformation_) {
+        softwareUpdateInformation_->shutdown();
+    }
+}
 
 LocalNotificationCenter& LumoraCenterApp::notificationCenter() const {
     return environment_.notificationCenter ? *environment_.notificationCenter

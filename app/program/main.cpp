@@ -1,4 +1,4 @@
-// The program: Contents/MacOS/lumora-center [--simulate [FILE]] [--exit-after-ms N].
+// The program: Contents/MacOS/lumora-center; its flags are StartupOptions::usage().
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,6 +17,7 @@
 #include "lumora/app/lumora_center_app.h"
 #include "lumora/app/main_window.h"
 #include "lumora/app/media_key_event_tap_manager.h"
+#include "lumora/app/page_ready_watch.h"
 #include "lumora/app/qt_main_queue.h"
 #include "lumora/contract/sdk_version.h"
 #include "lumora/platform/application_notifications.h"
@@ -82,16 +83,43 @@ std::optional<platform::DisplayBounds> boundsOfDisplay(std::uint32_t displayId) 
     return std::nullopt;
 }
 
-// "--screenshot FILE": render the window offscreen once start-up has settled, save it and end.
-std::optional<std::string> takeScreenshotOption(std::vector<std::string>& arguments) {
-    for (auto it = arguments.begin(); it != arguments.end(); ++it) {
-        if (*it == "--screenshot" && it + 1 != arguments.end()) {
-            std::string file = *(it + 1);
-            arguments.erase(it, it + 2);
-            return file;
+// "1 monitor", "2 monitors".
+std::string monitorCount(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " monitor" : " monitors");
+}
+
+// The review picture: written once the page is ready (or after 10 s as it is then), then the program
+// ends. A feature the sidebar does not list ends it with a message instead.
+void takeScreenshotWhenReady(app::MainWindow& window, const std::string& file, const std::string& feature) {
+    app::whenPageReady(window, feature, std::chrono::seconds(10), [&window, file, feature](auto state) {
+        if (state == app::PageReadyWatch::State::featureMissing) {
+            std::string names;
+            for (const auto& listed : window.model().listedFeatures()) {
+                names += (names.empty() ? "" : ", ") + listed.featureName;
+            }
+            std::fprintf(stderr, "lumora-center: --feature: the sidebar lists no \"%s\" (it lists: %s)\n",
+                         feature.c_str(), names.c_str());
+            QCoreApplication::exit(2);
+            return;
         }
-    }
-    return std::nullopt;
+        if (state == app::PageReadyWatch::State::waiting) {
+            std::fprintf(stderr, "lumora-center: the page was still busy after 10 s; pictured as it is\n");
+        }
+        const bool saved = app::saveWindowScreenshot(window, QString::fromStdString(file));
+        std::printf(saved ? "Screenshot written to %s\n" : "Screenshot could not be written to %s\n",
+                    file.c_str());
+        std::fflush(stdout);
+        QCoreApplication::exit(saved ? 0 : 1);
+    });
+}
+
+// "--feature NAME" without a picture: the feature is selected once listed.
+void selectFeatureWhenListed(app::MainWindow& window, const std::string& feature) {
+    app::whenPageReady(window, feature, std::chrono::seconds(10), [feature](auto state) {
+        if (state == app::PageReadyWatch::State::featureMissing) {
+            std::fprintf(stderr, "lumora-center: --feature: the sidebar lists no \"%s\"\n", feature.c_str());
+        }
+    });
 }
 
 template <typename T>
@@ -103,8 +131,20 @@ std::shared_ptr<T> unowned(T& object) {
 
 int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    const std::optional<std::string> screenshot = takeScreenshotOption(arguments);
+    const auto options = app::StartupOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "lumora-center: %s\n%s", options.error.c_str(), app::StartupOptions::usage());
+        return 2;
+    }
+    if (options.help) {
+        std::printf("Lumora Center %s\n%s", sdk::sdkVersionText(), app::StartupOptions::usage());
+        return 0;
+    }
+    if (options.version) {
+        std::printf("Lumora Center %s\n", sdk::sdkVersionText());
+        return 0;
+    }
+    const bool screenshot = !options.screenshotFile.empty();
     if (screenshot && !std::getenv("QT_QPA_PLATFORM")) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     } else if (!screenshot && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
@@ -113,13 +153,6 @@ int main(int argc, char** argv) {
                      "lumora-center: no display here; for a picture of the window run\n"
                      "  lumora-center --simulate --screenshot out.png\n");
         return 1;
-    }
-    const auto options = app::StartupOptions::parse(arguments);
-    if (!options.error.empty()) {
-        std::fprintf(stderr,
-                     "lumora-center: %s\nusage: lumora-center [--simulate [FILE]] [--exit-after-ms N]\n",
-                     options.error.c_str());
-        return 2;
     }
 
     QApplication application(argc, argv);
@@ -182,22 +215,18 @@ int main(int argc, char** argv) {
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
                 .count();
-        std::printf("Ready: %zu monitors, window shown, %lld ms\n",
-                    lumora.devicesList()->deviceList.get().size(), static_cast<long long>(elapsed));
+        std::printf("Ready: %s, window shown, %lld ms\n",
+                    monitorCount(lumora.devicesList()->deviceList.get().size()).c_str(),
+                    static_cast<long long>(elapsed));
         std::fflush(stdout);
     });
 
     announceScreenChanges(application);
     quitOnTerminationSignals(&application);
     if (screenshot) {
-        // Long enough for the features of the first monitor to load and the overlay to hide.
-        QTimer::singleShot(1500, &application, [&window, &application, file = *screenshot] {
-            const bool saved = app::saveWindowScreenshot(window, QString::fromStdString(file));
-            std::printf(saved ? "Screenshot written to %s\n" : "Screenshot could not be written to %s\n",
-                        file.c_str());
-            std::fflush(stdout);
-            application.exit(saved ? 0 : 1);
-        });
+        takeScreenshotWhenReady(window, options.screenshotFile, options.featureName);
+    } else if (!options.featureName.empty()) {
+        selectFeatureWhenListed(window, options.featureName);
     }
     if (options.exitAfterMs) {
         QTimer::singleShot(*options.exitAfterMs, &application, &QCoreApplication::quit);

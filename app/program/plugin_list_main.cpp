@@ -2,9 +2,13 @@
 // then the frameworks folder) and prints each one and the features it offers for the first monitor
 // the device finders reported, or for a stand-in monitor. For checking a plug-in before shipping it.
 //   LUMORA_DATA_DIR=/path/to/data lumora-plugin-list [--frameworks FOLDER]
+// Without --frameworks it takes the frameworks folder of the application folder it runs in, or, run
+// from the build's tools/ folder, that of the built application folder beside it.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "lumora/app/app_data_manager.h"
 #include "lumora/app/console_event_collector.h"
@@ -31,17 +35,44 @@ public:
     bool initLogFile(const std::string&) override { return true; }
 };
 
+constexpr const char* kUsage = "usage: lumora-plugin-list [--frameworks FOLDER]\n";
+
+// The application folder's frameworks when this program runs inside one, else the built application
+// folder's beside the build's tools/ folder.
+std::filesystem::path defaultFrameworks() {
+    std::filesystem::path inside = lumora::app::PluginManager::defaultFrameworksFolder();
+    std::error_code error;
+    if (std::filesystem::is_directory(inside, error)) {
+        return inside;
+    }
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    const auto built =
+        executable.parent_path().parent_path() / "LumoraCenter.app" / "Contents" / "Frameworks";
+    return std::filesystem::is_directory(built, error) ? built : inside;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     lumora::app::PluginManagerEnvironment environment;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--frameworks") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--frameworks") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "lumora-plugin-list: --frameworks needs a folder\n%s", kUsage);
+                return 2;
+            }
             environment.frameworksFolder = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: lumora-plugin-list [--frameworks FOLDER]\n");
+            std::fprintf(stderr, "lumora-plugin-list: unknown argument \"%s\"\n%s", argv[i], kUsage);
             return 2;
         }
+    }
+    if (environment.frameworksFolder.empty()) {
+        environment.frameworksFolder = defaultFrameworks();
     }
 
     auto queue = std::make_shared<lumora::platform::ManualQueue>();

@@ -14,6 +14,7 @@
 #include "lumora/contract/bundle.h"
 #include "lumora/platform/dispatch.h"
 #include "lumora/platform/notification_center.h"
+#include "window_image.h"
 
 namespace lumora::app {
 
@@ -23,21 +24,17 @@ constexpr int kPopupWidth = 220;
 constexpr int kPopupHeight = 40;
 constexpr std::chrono::milliseconds kPopupTime{3000};
 constexpr std::chrono::milliseconds kResumeDelay{100};
-constexpr int kIconSize = 24;
 
-// "AppIcon" from the application's resources, drawn at 24 × 24; a null icon when there is none.
+// "AppIcon" of the application's bundle, at 24 × 24 and its twice-as-dense picture; a null icon when
+// the bundle has neither. Without it most Linux desktops show no tray item at all.
 QIcon appIcon() {
-    const QString path = QCoreApplication::applicationDirPath() + "/../Resources/AppIcon.png";
-    QPixmap source;
-    if (!QFile::exists(path) || !source.load(path)) {
-        return {};
+    QIcon icon;
+    for (const char* name : {"AppIcon", "AppIcon@2x"}) {
+        if (const auto path = sdk::imagePath(windowImage(name))) {
+            icon.addFile(QString::fromStdString(path->string()));
+        }
     }
-    QPixmap scaled(kIconSize, kIconSize);
-    scaled.fill(Qt::transparent);
-    QPainter painter(&scaled);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.drawPixmap(QRect(0, 0, kIconSize, kIconSize), source);
-    return QIcon(scaled);
+    return icon;
 }
 
 }  // namespace

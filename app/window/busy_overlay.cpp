@@ -8,6 +8,12 @@
 
 namespace lumora::app {
 
+std::string spinnerImageName(const sdk::ThemeKey& key) {
+    return key == sdk::ThemeKey::velmorTheme ? "velmor/loading"
+           : key == sdk::ThemeKey::qorTheme  ? "qor/loading"
+                                             : "standard/loading";
+}
+
 BusyOverlay::BusyOverlay(sdk::ThemeEnvironment& theme, QWidget* parent) : QWidget(parent), theme_(theme) {
     setGeometry(0, 0, MainWindow::kWindowWidth, MainWindow::kWindowHeight);
     timer_.setInterval(10);
@@ -21,13 +27,9 @@ BusyOverlay::BusyOverlay(sdk::ThemeEnvironment& theme, QWidget* parent) : QWidge
 void BusyOverlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 0, 0, 128));
-    const auto& key = theme_.currentTheme();
-    const char* name = key == sdk::ThemeKey::velmorTheme ? "velmor/loading"
-                       : key == sdk::ThemeKey::qorTheme  ? "qor/loading"
-                                                         : "standard/loading";
     painter.translate(width() / 2.0, height() / 2.0);
     painter.rotate(rotateDegree_);
-    const QPixmap image = imageOf({name, nullptr});
+    const QPixmap image = imageOf(windowImage(spinnerImageName(theme_.currentTheme())));
     if (!image.isNull()) {
         painter.drawPixmap(QRectF(-32, -32, 64, 64), image, image.rect());
     } else {

@@ -2,12 +2,18 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <string>
+
+#include "lumora/contract/theme_key.h"
 
 namespace lumora::sdk {
 class ThemeEnvironment;
 }
 
 namespace lumora::app {
+
+// The spinner's image in a look: "<look folder>/loading" of the application's bundle.
+std::string spinnerImageName(const sdk::ThemeKey& key);
 
 // The busy overlay: black at half opacity with the spinner turning one degree every 10 ms.
 class BusyOverlay : public QWidget {

@@ -12,6 +12,7 @@
 #include "lumora/app/device_selection_mark.h"
 #include "lumora/app/feature_view.h"
 #include "lumora/app/settings_page.h"
+#include "lumora/uikit/custom_scroll_view.h"
 #include "lumora/uikit/dialog_views.h"
 #include "lumora/uikit/dropdown_view.h"
 #include "lumora/uikit/kit_qt.h"
@@ -87,15 +88,21 @@ void MainWindow::showAccessibilityPrompt() {
 void MainWindow::buildSidebar(sdk::ThemeEnvironment& theme) {
     sidebar_ = new QWidget(this);
     sidebar_->setGeometry(0, 0, kMenuWidth, kWindowHeight);
-    auto* logo = new QLabel("KAVO", sidebar_);
-    logo->setFont(sdk::kitFont(22));
+    auto* logo = new QLabel(sidebar_);
+    logo->setObjectName("Logo");
+    logo->setPixmap(imageOf(windowImage("Logo")));
     logo->setAlignment(Qt::AlignCenter);
     logo->setGeometry(0, 16, kMenuWidth, 40);
     // Made here, between the logo and the feature list, as it stands in the sidebar's focus order.
     buildDeviceDropdown(theme);
 
-    featureList_ = new QWidget(sidebar_);
-    featureList_->setGeometry(0, 72 + 32 + 29, kMenuWidth, 400);
+    // The feature list scrolls once it holds more buttons than fit above the divider. Its content stays
+    // one widget: a tap rebuilds the buttons from within a button's own click.
+    auto* scroll = new sdk::CustomScrollView(
+        theme, [this] { return featureList_ = new QWidget; }, kMenuWidth, kFeatureListHeight, Qt::transparent,
+        sidebar_);
+    scroll->setGeometry(0, kFeatureListTop, kMenuWidth, kFeatureListHeight);
+    featureScroll_ = scroll;
 
     auto* line = new QWidget(sidebar_);
     line->setGeometry(20, kWindowHeight - 160 - 16 - 1, 200, 1);
@@ -194,7 +201,7 @@ void MainWindow::paintEvent(QPaintEvent*) {
     if (key == sdk::ThemeKey::velmorTheme) {
         painter.fillRect(rect(), Qt::black);
     } else if (key == sdk::ThemeKey::qorTheme) {
-        const QPixmap background = imageOf({"LCX_BG", nullptr});
+        const QPixmap background = imageOf(windowImage("LCX_BG"));
         if (!background.isNull()) {
             painter.drawPixmap(0, 0, background);
         } else {
@@ -218,7 +225,7 @@ void MainWindow::rebuildFeatureButtons() {
     for (QWidget* button : featureButtons_) button->deleteLater();
     featureButtons_.clear();
     sdk::ThemeEnvironment& theme = *model_->parts().themeProvider;
-    int y = 0;
+    int y = kFeatureListPadding;
     for (const sdk::FeatureInfo& feature : model_->listedFeatures()) {
         auto* button =
             new SidebarItemButton(theme, feature, model_->isFeatureSelected(feature), featureList_);
@@ -228,6 +235,7 @@ void MainWindow::rebuildFeatureButtons() {
         connect(button, &QAbstractButton::clicked, this, [this, feature] { model_->tapFeature(feature); });
         featureButtons_.push_back(button);
     }
+    featureList_->setMinimumHeight(y);
     const auto fixed = model_->parts().pluginManager->currentFixedbutton.get();
     static_cast<SidebarFixedButton*>(fixedButtons_[0])
         ->setSelected(fixed == FixedButtonSelection::applicationSetting);
@@ -244,8 +252,9 @@ void MainWindow::rebuildPage() {
     sdk::ThemeEnvironment& theme = *p.themeProvider;
     switch (model_->currentPage()) {
         case WindowPage::feature: {
-            std::unique_ptr<QWidget> view = featureView(*p.pluginManager, p.pluginManager->currentDevice.get(),
-                                                        *p.pluginManager->currentFeature.get(), theme);
+            std::unique_ptr<QWidget> view =
+                featureView(*p.pluginManager, p.pluginManager->currentDevice.get(),
+                            *p.pluginManager->currentFeature.get(), theme);
             page_ = view.release();
             break;
         }

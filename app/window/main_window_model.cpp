@@ -132,6 +132,17 @@ std::vector<sdk::FeatureInfo> MainWindowModel::listedFeatures() const {
     return features;
 }
 
+std::optional<sdk::FeatureInfo> MainWindowModel::listedFeatureNamed(const std::string& featureName) const {
+    const std::vector<sdk::FeatureInfo> features = listedFeatures();
+    const auto found = std::find_if(features.begin(), features.end(), [&](const sdk::FeatureInfo& feature) {
+        return feature.featureName == featureName;
+    });
+    if (found == features.end()) {
+        return std::nullopt;
+    }
+    return *found;
+}
+
 WindowPage MainWindowModel::currentPage() const {
     const PluginManager& manager = *parts_.pluginManager;
     switch (manager.currentFixedbutton.get()) {
@@ -164,6 +175,15 @@ void MainWindowModel::tapFeature(const sdk::FeatureInfo& feature) {
         manager.currentFeature.set(feature);
     }
     manager.currentFixedbutton.set(FixedButtonSelection::none);
+}
+
+bool MainWindowModel::tapFeatureNamed(const std::string& featureName) {
+    const std::optional<sdk::FeatureInfo> feature = listedFeatureNamed(featureName);
+    if (!feature) {
+        return false;
+    }
+    tapFeature(*feature);
+    return true;
 }
 
 void MainWindowModel::tapApplicationSettings() {
@@ -285,11 +305,8 @@ void MainWindowModel::handleNotification(const Notification& notification) {
         return;
     }
     write("pagen name: " + *pageName);
-    const std::vector<sdk::FeatureInfo> features = listedFeatures();
-    const auto found = std::find_if(features.begin(), features.end(), [&](const sdk::FeatureInfo& feature) {
-        return feature.featureName == *pageName;
-    });
-    if (found == features.end()) {
+    const std::optional<sdk::FeatureInfo> found = listedFeatureNamed(*pageName);
+    if (!found) {
         return;
     }
     onMain([feature = *found](MainWindowModel& model) {

@@ -109,7 +109,8 @@ void SettingsPage::build() {
           13, description, kLeading, blockY[3] + 46);
     auto* keys = new sdk::SwitchButton(theme_, model_->brightnessKeysEnabled(), false, this);
     const int trailing = theme_.currentTheme() == sdk::ThemeKey::qorTheme ? 7 : 0;
-    keys->move(kLeading + kBlockWidth - std::max(keys->width(), 52) - trailing, blockY[3] + 30);
+    // The row is the block's width, so the switch ends at its trailing edge.
+    keys->move(kLeading + kBlockWidth - keys->width() - trailing, blockY[3] + 30);
     connect(keys, &QAbstractButton::clicked, this, [this, keys] {
         model_->toggleBrightnessKeys();
         keys->setButtonState(model_->brightnessKeysEnabled());

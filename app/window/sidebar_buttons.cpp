@@ -19,6 +19,8 @@ QLinearGradient horizontal(const sdk::Gradient& gradient, const QRectF& box) {
 
 }  // namespace
 
+sdk::ImageRef fallbackIcon(bool selected) { return {selected ? "xmark.app" : "xmark", nullptr}; }
+
 void SidebarItemButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const SidebarItemLook look = sidebarItemLook(configuration(), selected_);
@@ -31,13 +33,7 @@ void SidebarItemButton::paintEvent(QPaintEvent*) {
     const QPixmap icon =
         set ? imageOf(look.selectedIcon ? set->selectedIcon.get() : set->defaultIcon.get()) : QPixmap();
     painter.setPen(sdk::toQColor(theme().themedColor(look.foreground)));
-    if (!icon.isNull()) {
-        painter.drawPixmap(iconBox.toRect(), icon);
-    } else {  // the fallback "xmark" symbol
-        painter.drawLine(iconBox.topLeft() + QPointF(5, 5), iconBox.bottomRight() - QPointF(5, 5));
-        painter.drawLine(iconBox.topRight() + QPointF(-5, 5), iconBox.bottomLeft() + QPointF(5, -5));
-        if (look.selectedIcon) painter.drawRoundedRect(iconBox.adjusted(1, 1, -1, -1), 4, 4);
-    }
+    painter.drawPixmap(iconBox.toRect(), icon.isNull() ? imageOf(fallbackIcon(look.selectedIcon)) : icon);
     painter.setFont(sdk::kitFont(14));
     painter.drawText(QRectF(63, 0, 177, 48), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
@@ -75,8 +71,7 @@ std::vector<sdk::ThemedFixedIconSet> fixedIcons(const std::string& stem) {
          {LookFolder{sdk::ThemeKey::velmorTheme, "velmor/"}, LookFolder{sdk::ThemeKey::qorTheme, "qor/"},
           LookFolder{sdk::ThemeKey::standardTheme, "standard/"}}) {
         auto image = [&stem, &look](const char* state) {
-            return sdk::ImageRef{std::string(look.folder) + "kavo_qnc_sidebar_icon_" + stem + "_" + state,
-                                 nullptr};
+            return windowImage(std::string(look.folder) + "kavo_qnc_sidebar_icon_" + stem + "_" + state);
         };
         sets.push_back({look.key, std::make_shared<sdk::SidebarFixedButtonIconSet>(
                                       image("n"), image("s"), image("p"), image("h"), image("n"))});

@@ -53,6 +53,10 @@ private:
     bool selected_ = false;
 };
 
+// The kit's symbol image of a feature without an icon for the current look: "xmark", or "xmark.app"
+// when the button shows its selected icon.
+sdk::ImageRef fallbackIcon(bool selected);
+
 // The icons of a fixed button in every look, named after `stem` ("faq", "application_setting").
 std::vector<sdk::ThemedFixedIconSet> fixedIcons(const std::string& stem);
 

@@ -1,9 +1,11 @@
 #include "lumora/uikit/dropdown_view.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "lumora/uikit/custom_scroll_view.h"
@@ -50,6 +52,18 @@ private:
 
 }  // namespace
 
+double DropdownHeadButton::labelWidth() const {
+    const DropdownHeadLook look = currentLook();
+    const QImage arrow = kitImage(look.arrow);
+    const double arrowLeft = look.width - DropdownHeadLook::kArrowPadding - arrow.width();
+    return std::max(0.0, arrowLeft - kArrowGap - DropdownHeadLook::kLabelPadding);
+}
+
+QString DropdownHeadButton::shownText() const {
+    const QFontMetricsF metrics(kitFont(DropdownHeadLook::kFontSize));
+    return metrics.elidedText(text(), Qt::ElideRight, labelWidth());
+}
+
 void DropdownHeadButton::paintEvent(QPaintEvent*) {
     const DropdownHeadLook look = currentLook();
     QPainter painter(this);
@@ -68,9 +82,8 @@ void DropdownHeadButton::paintEvent(QPaintEvent*) {
     }
     painter.setFont(kitFont(DropdownHeadLook::kFontSize));
     painter.setPen(toQColor(look.labelColor));
-    painter.drawText(
-        QRectF(DropdownHeadLook::kLabelPadding, 0, arrowLeft - DropdownHeadLook::kLabelPadding, look.height),
-        Qt::AlignLeft | Qt::AlignVCenter, text());
+    painter.drawText(QRectF(DropdownHeadLook::kLabelPadding, 0, labelWidth(), look.height),
+                     Qt::AlignLeft | Qt::AlignVCenter, shownText());
 
     if (look.cornerArcColor) {
         const double r = DropdownHeadLook::kArcRadius;

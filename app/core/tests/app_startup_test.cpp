@@ -4,14 +4,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QImage>
 #include <cstdio>
 #include <fstream>
 
 #include "lumora/app/app_data_manager.h"
 #include "lumora/app/lumora_center_app.h"
 #include "lumora/contract/file_logger.h"
-#include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/paths.h"
+#include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/sim/simulated_media_key_tap.h"
 #include "lumora/platform/sim/simulated_monitor.h"
 #include "lumora/platform/sim/simulated_screens.h"
@@ -159,24 +160,48 @@ TEST(StartupOptionsTest, CommandLine) {
         bool simulate;
         std::string file;
         std::optional<int> exitAfter;
-        bool error;
+        std::string error;  // a part of the message; empty: no error
+        std::string screenshot = "";
+        std::string feature = "";
     } cases[] = {
-        {{}, false, "", std::nullopt, false},
-        {{"--simulate"}, true, "", std::nullopt, false},
-        {{"--simulate", "a.json"}, true, "a.json", std::nullopt, false},
-        {{"--simulate", "--exit-after-ms", "250"}, true, "", 250, false},
-        {{"--exit-after-ms", "12x"}, false, "", std::nullopt, true},
-        {{"--exit-after-ms", "-1"}, false, "", std::nullopt, true},
-        {{"--bogus"}, false, "", std::nullopt, true},
+        {{}, false, "", std::nullopt, ""},
+        {{"--simulate"}, true, "", std::nullopt, ""},
+        {{"--simulate", "a.json"}, true, "a.json", std::nullopt, ""},
+        {{"--simulate", "--exit-after-ms", "250"}, true, "", 250, ""},
+        {{"--exit-after-ms", "12x"}, false, "", std::nullopt, "--exit-after-ms needs a number"},
+        {{"--exit-after-ms", "-1"}, false, "", std::nullopt, "--exit-after-ms needs a number"},
+        {{"--exit-after-ms"}, false, "", std::nullopt, "--exit-after-ms needs a number of milliseconds"},
+        {{"--bogus"}, false, "", std::nullopt, "unknown argument \"--bogus\""},
+        {{"--simulate", "--screenshot", "w.png", "--feature", "Picture"},
+         true,
+         "",
+         std::nullopt,
+         "",
+         "w.png",
+         "Picture"},
+        {{"--screenshot"}, false, "", std::nullopt, "--screenshot needs the file"},
+        {{"--screenshot", "--simulate"}, false, "", std::nullopt, "--screenshot needs the file"},
+        {{"--feature"}, false, "", std::nullopt, "--feature needs the name of a sidebar feature"},
     };
     for (const auto& c : cases) {
         const auto options = StartupOptions::parse(c.arguments);
         const auto text = ::testing::PrintToString(c.arguments);
-        EXPECT_EQ(options.error.empty(), !c.error) << text;
-        if (c.error) continue;
+        if (!c.error.empty()) {
+            EXPECT_THAT(options.error, HasSubstr(c.error)) << text;
+            continue;
+        }
+        EXPECT_EQ(options.error, "") << text;
         EXPECT_EQ(options.simulate, c.simulate) << text;
         EXPECT_EQ(options.simulationFile, c.file) << text;
         EXPECT_EQ(options.exitAfterMs, c.exitAfter) << text;
+        EXPECT_EQ(options.screenshotFile, c.screenshot) << text;
+        EXPECT_EQ(options.featureName, c.feature) << text;
+    }
+    EXPECT_TRUE(StartupOptions::parse({"--help"}).help);
+    EXPECT_TRUE(StartupOptions::parse({"--version"}).version);
+    for (const char* flag :
+         {"--simulate", "--exit-after-ms", "--screenshot FILE", "--feature NAME", "--help", "--version"}) {
+        EXPECT_THAT(StartupOptions::usage(), HasSubstr(flag));
     }
 }
 
@@ -197,6 +222,7 @@ Run runProgram(const std::filesystem::path& dataFolder, const std::vector<std::s
         ::close(out[1]);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("LUMORA_DATA_DIR", dataFolder.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (dataFolder / "config").c_str(), 1);  // the user defaults too
         std::vector<char*> argv{const_cast<char*>(LUMORA_CENTER_PROGRAM)};
         for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
@@ -259,6 +285,44 @@ TEST(ProgramTest, AnUnusableDefinitionOrArgumentFailsWithAMessage) {
     EXPECT_EQ(runProgram(data.path(), {"--simulate", (data.path() / "missing.json").string()}, false).status,
               1);
     EXPECT_EQ(runProgram(data.path(), {"--exit-after-ms", "soon"}, false).status, 2);
+}
+
+TEST(ProgramTest, HelpVersionAndAFlagWithoutItsValue) {
+    platform::TemporaryFolder data;
+    const auto help = runProgram(data.path(), {"--help"}, false);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_THAT(help.output, HasSubstr("--screenshot FILE"));
+    EXPECT_THAT(help.output, HasSubstr("--feature NAME"));
+    const auto version = runProgram(data.path(), {"--version"}, false);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_THAT(version.output, HasSubstr("Lumora Center "));
+    for (const char* flag : {"--screenshot", "--feature", "--exit-after-ms"}) {
+        EXPECT_EQ(runProgram(data.path(), {"--simulate", flag}, false).status, 2) << flag;
+    }
+}
+
+// Review pictures go to LUMORA_TEST_ARTIFACTS, which the test build gives every test.
+std::filesystem::path artifactsFolder() {
+    const char* folder = std::getenv("LUMORA_TEST_ARTIFACTS");
+    std::filesystem::path path = folder && *folder ? folder : std::filesystem::temp_directory_path();
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+TEST(ProgramTest, AScreenshotOnceThePageIsReadyAndNoneForAFeatureNotListed) {
+    platform::TemporaryFolder data;
+    const auto file = artifactsFolder() / "program-simulated.png";
+    std::filesystem::remove(file);
+    const auto run = runProgram(data.path(), {"--simulate", "--screenshot", file.string()}, false);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("Screenshot written to"));
+    EXPECT_EQ(QImage(QString::fromStdString(file.string())).size(), QSize(1280, 788));
+
+    const auto none = data.path() / "none.png";
+    const auto missing = runProgram(
+        data.path(), {"--simulate", "--feature", "No Such Feature", "--screenshot", none.string()}, false);
+    EXPECT_EQ(missing.status, 2) << missing.output;
+    EXPECT_FALSE(std::filesystem::exists(none));
 }
 
 }  // namespace

@@ -48,13 +48,16 @@ TEST_F(DataFolder, FirstStartOpensTheLogAndCreatesEveryFolder) {
     EXPECT_TRUE(readLog(sdkLogger.filePath(), testKeys()).empty());
 }
 
-TEST_F(DataFolder, APlainFileWhereAFolderBelongsFailsAndStopsThere) {
+TEST_F(DataFolder, APlainFileWhereAFolderBelongsIsLoggedAndTheOtherFoldersAreMade) {
     fs::create_directories(base);
     lumora::app::testing::touchFile(base / "Plugins");
     AppDataManager manager(logger, base, sdkLogger);
 
-    EXPECT_FALSE(manager.createFolders());
-    EXPECT_FALSE(fs::exists(base / "Settings"));  // the folders after the failing one are not tried
+    EXPECT_FALSE(manager.createFolders()) << "the result still reports the failure";
+    for (const char* name : {"Logs", "Settings", "UserConfig"}) {
+        EXPECT_TRUE(fs::is_directory(base / name)) << name;
+    }
+    EXPECT_TRUE(fs::is_regular_file(base / "Plugins")) << "the file is left as it is";
     const auto lines = readLog(sdkLogger.filePath(), testKeys());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_THAT(lines[0], HasSubstr(";Can't create file://" + base.string() + "/Plugins/\n"));

@@ -12,8 +12,8 @@
 #include <cstdio>
 
 #include "lumora/app/media_key_event_tap_manager.h"
-#include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/notification_center.h"
+#include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/sim/simulated_media_key_tap.h"
 #include "test_support.h"
 
@@ -62,6 +62,7 @@ TEST_F(DelegateFixture, LaunchMakesTheMenuTheTapAndAFixedSizeWindow) {
     EXPECT_EQ(actions[1]->text(), "Quit");
     EXPECT_EQ(actions[1]->shortcut(), QKeySequence("Q"));
     EXPECT_EQ(delegate.statusItem()->contextMenu(), delegate.menu());
+    EXPECT_FALSE(delegate.statusItem()->icon().isNull()) << "an empty icon shows no tray item";
     EXPECT_TRUE(tap.eventTap()) << "the brightness-key tap starts at launch";
     EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
 }

@@ -46,4 +46,30 @@ TEST(FeatureView, ThePageComesFromThePluginNamedByTheFeature) {
     EXPECT_EQ(label->text().toStdString(), "Plugin not found");
 }
 
+TEST(FeatureView, APagesPlainWidgetsDrawLegibleTextInEveryLook) {
+    ensureQtApplication();
+    FakePluginSet fakes;
+    fakes.prepare({{"A", 1}});
+    ASSERT_TRUE(fakes.manager->loadPlugins(std::make_shared<StubHost>()));
+    const auto device = std::make_shared<lumora::sdk::LumoraDevice>("M27", "SN1", "Left", nullptr);
+    QLabel* text = nullptr;
+    fakes.plugins[0]->pageFactory = [&] {
+        auto* page = new QWidget;
+        text = new QLabel("Plain text", page);
+        return page;
+    };
+    lumora::platform::MemoryUserDefaults defaults;
+    lumora::sdk::ThemeEnvironment theme(defaults);
+    theme.selectTheme(lumora::sdk::ThemeKey::velmorTheme);
+    auto view = featureView(*fakes.manager, device, fakes.plugins[0]->getFeatures(device)[0], theme);
+    ASSERT_TRUE(text);
+    // Velmor and Qor draw on black: light text; the standard look on light grey: dark text.
+    EXPECT_GT(text->palette().color(QPalette::WindowText).lightness(), 200);
+    theme.selectTheme(lumora::sdk::ThemeKey::standardTheme);
+    EXPECT_LT(text->palette().color(QPalette::WindowText).lightness(), 60) << "the palette follows the look";
+    theme.selectTheme(lumora::sdk::ThemeKey::qorTheme);
+    EXPECT_GT(text->palette().color(QPalette::Text).lightness(), 200);
+    EXPECT_LT(text->palette().color(QPalette::Base).lightness(), 60) << "fields are dark too";
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "lumora/app/device_selection_mark.h"
 #include "lumora/app/main_app_view_notification.h"
+#include "lumora/app/page_ready_watch.h"
 #include "lumora/app/stored_options.h"
 #include "lumora/app/web_address.h"
 #include "window_support.h"
@@ -278,6 +279,75 @@ TEST_F(MainWindow, AppearanceAppliesTheStoredSettings) {
     EXPECT_TRUE(update->isAutoUpdateEnabled.get());
     EXPECT_EQ(prompts, 2) << "the prompt shows on every appearance without the permission";
     EXPECT_EQ(http->requests, 0) << "the window itself never checks for updates";
+}
+
+}  // namespace
+
+namespace {
+
+using State = PageReadyWatch::State;
+
+// Looks until the watch stops waiting, draining the queue between looks; the last state.
+State lookUntilDone(PageReadyWatch& watch, lumora::platform::ManualQueue& queue, int looks = 20) {
+    State state = State::waiting;
+    for (int i = 0; i < looks && state == State::waiting; ++i) {
+        state = watch.look();
+        queue.runUntilIdle();
+    }
+    return state;
+}
+
+TEST_F(MainWindow, ThePageIsReadyOnceTheOverlayStaysOff) {
+    devices->deviceList.set({first});
+    model->appear();  // the overlay covers the feature reload
+    PageReadyWatch watch(*model, "");
+    EXPECT_EQ(watch.look(), State::waiting) << "busy";
+    queue->runUntilIdle();
+    for (int i = 1; i < PageReadyWatch::kQuietLooks; ++i) EXPECT_EQ(watch.look(), State::waiting);
+    busy(true);  // a page that reads its values behind the overlay
+    queue->runUntilIdle();
+    EXPECT_EQ(watch.look(), State::waiting);
+    busy(false);
+    queue->runUntilIdle();
+    for (int i = 1; i < PageReadyWatch::kQuietLooks; ++i) EXPECT_EQ(watch.look(), State::waiting);
+    EXPECT_EQ(watch.look(), State::ready);
+    EXPECT_EQ(currentFeatureName(), "Picture");
+}
+
+TEST_F(MainWindow, ANamedFeatureIsTappedOnceListed) {
+    devices->deviceList.set({first});
+    PageReadyWatch watch(*model, "Layout");
+    for (int i = 0; i < 2 * PageReadyWatch::kQuietLooks; ++i)
+        EXPECT_EQ(watch.look(), State::waiting) << "no monitor chosen before the window appears";
+    model->appear();
+    EXPECT_EQ(lookUntilDone(watch, *queue), State::ready);
+    EXPECT_EQ(currentFeatureName(), "Layout");
+    EXPECT_EQ(model->currentPage(), WindowPage::feature);
+
+    model->tapApplicationSettings();
+    EXPECT_EQ(lookUntilDone(watch, *queue), State::ready) << "the settings page is left for the feature";
+    EXPECT_EQ(model->currentPage(), WindowPage::feature);
+
+    PageReadyWatch missing(*model, "Nothing");
+    EXPECT_EQ(lookUntilDone(missing, *queue), State::featureMissing);
+    EXPECT_FALSE(model->tapFeatureNamed("Nothing"));
+}
+
+TEST_F(MainWindow, AMonitorWithoutFeaturesIsReadyOnTheSettingsPage) {
+    for (auto& plugin : plugins) plugin->featureNames.clear();
+    devices->deviceList.set({first});
+    model->appear();
+    PageReadyWatch watch(*model, "");
+    EXPECT_EQ(lookUntilDone(watch, *queue), State::ready);
+    EXPECT_EQ(model->currentPage(), WindowPage::applicationSettings);
+}
+
+TEST_F(MainWindow, WithoutMonitorsTheSettingsPageIsReady) {
+    appearWith({});
+    PageReadyWatch watch(*model, "");
+    EXPECT_EQ(lookUntilDone(watch, *queue), State::ready);
+    PageReadyWatch named(*model, "Picture");
+    EXPECT_EQ(lookUntilDone(named, *queue), State::featureMissing) << "no monitor, no feature";
 }
 
 }  // namespace

@@ -3,14 +3,26 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <fstream>
 
+#include "busy_overlay.h"
 #include "lumora/app/main_app_view_notification.h"
 #include "lumora/app/settings_page.h"
 #include "lumora/app/sidebar_button_look.h"
+#include "lumora/app/stored_options.h"
+#include "lumora/contract/bundle.h"
+#include "lumora/uikit/custom_scroll_view.h"
 #include "lumora/uikit/dialog_views.h"
 #include "lumora/uikit/dropdown_view.h"
 #include "lumora/uikit/kit_button.h"
+#include "lumora/uikit/kit_resources.h"
+#include "lumora/uikit/switch_button.h"
+#include "sidebar_buttons.h"
+#include "window_image.h"
 #include "window_support.h"
 
 using namespace lumora::app;
@@ -131,6 +143,173 @@ TEST_F(MainWindowView, TheDownloadDialogFollowsTheChannelAndCancelsItsTasks) {
     EXPECT_TRUE(download->isCancelled());
     EXPECT_FALSE(update->showDownloadProgress.get());
     EXPECT_EQ(window.downloadDialog(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using lumora::sdk::ImageRef;
+using lumora::sdk::ThemeKey;
+
+// Every picture the window and the tray item name, and the kit's symbol images they fall back to.
+std::vector<ImageRef> windowImages() {
+    std::vector<ImageRef> images = {windowImage("Logo"), windowImage("LCX_BG"), windowImage("AppIcon"),
+                                    fallbackIcon(false), fallbackIcon(true),    {"questionmark", nullptr}};
+    for (const ThemeKey& key : {ThemeKey::velmorTheme, ThemeKey::qorTheme, ThemeKey::standardTheme})
+        images.push_back(windowImage(spinnerImageName(key)));
+    for (const char* stem : {"application_setting", "faq"}) {
+        for (const auto& look : fixedIcons(stem)) {
+            const auto& set = *look.iconSet;
+            for (const ImageRef& image :
+                 {set.defaultIcon.get(), set.selectedIcon.get(), set.pressedIcon.get(), set.hoveredIcon.get(),
+                  set.disabledIcon.get()})
+                images.push_back(image);
+        }
+    }
+    return images;
+}
+
+TEST(WindowArtwork, EveryImageTheWindowTheTrayAndTheKitNameIsAFileOfTheBuild) {
+    ensureQtApplication();
+    ASSERT_NE(lumora::sdk::mainBundle(), nullptr) << "LUMORA_MAIN_BUNDLE names the application's bundle";
+    for (const ImageRef& image : windowImages()) {
+        const auto path = lumora::sdk::imagePath(image);
+        ASSERT_TRUE(path.has_value()) << image.name;
+        EXPECT_FALSE(QImage(QString::fromStdString(path->string())).isNull()) << image.name;
+        const auto twice = lumora::sdk::imagePath({image.name + "@2x", image.bundle});
+        ASSERT_TRUE(twice.has_value()) << image.name << "@2x";
+        EXPECT_EQ(QImage(QString::fromStdString(twice->string())).size(),
+                  QImage(QString::fromStdString(path->string())).size() * 2)
+            << image.name;
+    }
+    // The kit's own images, as its placeholder generator lists them.
+    const auto list = lumora::sdk::sdkResourceBundle()->pathForResource("placeholder-images", "txt");
+    ASSERT_TRUE(list.has_value());
+    std::ifstream in(*list);
+    int kitImages = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty()) continue;
+        ++kitImages;
+        EXPECT_TRUE(lumora::sdk::imagePath({line.substr(0, line.size() - 4), nullptr})) << line;
+    }
+    EXPECT_GT(kitImages, 30);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowView, TheFeatureListScrollsToItsLastButtonWhenItHoldsMoreThanFit) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= 12; ++i) names.push_back("Feature " + std::to_string(i));
+    plugins[0]->featureNames = names;
+    MainWindow window(parts());
+    window.show();
+    queue->runUntilIdle();
+    ASSERT_EQ(window.featureButtons().size(), 12u);
+    QScrollArea* area = window.featureScroll()->scrollArea();
+    QScrollBar* bar = area->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0) << "twelve buttons do not fit above the divider";
+    EXPECT_EQ(bar->value(), 0);
+
+    QWidget* last = window.featureButtons().back();
+    area->ensureWidgetVisible(last, 0, 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const QRect shown(last->mapTo(area->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(shown)) << "the last button is wholly in view";
+}
+
+TEST_F(MainWindowView, AFewFeaturesDoNotScroll) {
+    MainWindow window(parts());
+    window.show();
+    queue->runUntilIdle();
+    ASSERT_EQ(window.featureButtons().size(), 2u);
+    EXPECT_EQ(window.featureScroll()->scrollArea()->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(window.featureButtons().front()->mapTo(&window, QPoint(0, 0)).y(),
+              MainWindow::kFeatureListTop + MainWindow::kFeatureListPadding);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowView, ADropdownHeadTooNarrowForItsTextEndsItWithAnEllipsisBeforeTheChevron) {
+    devices->deviceList.set({});
+    MainWindow window(parts());
+    window.show();
+    queue->runUntilIdle();
+    ASSERT_NE(dynamic_cast<SettingsPage*>(window.page()), nullptr);
+    int heads = 0;
+    for (QWidget* child : window.page()->findChildren<QWidget*>()) {
+        auto* dropdown = dynamic_cast<lumora::sdk::DropdownView*>(child);
+        if (!dropdown) continue;
+        ++heads;
+        const auto* head = dropdown->head();
+        const QFontMetricsF metrics(lumora::sdk::kitFont(lumora::sdk::DropdownHeadLook::kFontSize));
+        EXPECT_LE(metrics.horizontalAdvance(head->shownText()), head->labelWidth())
+            << head->text().toStdString();
+        if (head->text() == "Auto(Depends on monitor)") {
+            EXPECT_TRUE(head->shownText().endsWith(QChar(0x2026))) << head->shownText().toStdString();
+            EXPECT_TRUE(head->shownText().startsWith("Auto(Depends"));
+        } else {
+            EXPECT_EQ(head->shownText(), head->text()) << "a text that fits is shown whole";
+        }
+    }
+    EXPECT_EQ(heads, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowView, TheBrightnessKeysSwitchEndsAtTheBlocksTrailingEdge) {
+    devices->deviceList.set({});
+    for (const auto& [look, trailing] : {std::pair{lumora::sdk::ThemeKey::standardTheme, 0},
+                                         std::pair{lumora::sdk::ThemeKey::qorTheme, 7}}) {
+        theme.selectTheme(look);
+        MainWindow window(parts());
+        window.show();
+        queue->runUntilIdle();
+        ASSERT_NE(dynamic_cast<SettingsPage*>(window.page()), nullptr);
+        std::vector<lumora::sdk::SwitchButton*> switches;
+        for (QWidget* child : window.page()->findChildren<QWidget*>())
+            if (auto* button = dynamic_cast<lumora::sdk::SwitchButton*>(child)) switches.push_back(button);
+        ASSERT_EQ(switches.size(), 1u);
+        // The blocks start 35 points in and are 968 wide.
+        EXPECT_EQ(switches[0]->geometry().right() + 1, 35 + 968 - trailing) << look.key();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowView, PickingAMonitorRowMarksExactlyThatRecordSelected) {
+    const auto first = monitor("NK27QG", "A1");
+    const auto second = monitor("KR32U", "B2");
+    const auto third = monitor("Z24", "C3");
+    devices->deviceList.set({first, second, third});
+    MainWindow window(parts());
+    window.show();
+    queue->runUntilIdle();
+    auto* dropdown = static_cast<lumora::sdk::DropdownView*>(window.deviceDropdown());
+    dropdown->head()->click();
+    ASSERT_EQ(dropdown->rows().size(), 3u);
+    dropdown->rows()[2]->click();
+    queue->runUntilIdle();
+
+    const auto mark = [](const lumora::sdk::LumoraDevicePtr& device) {
+        const auto& info = device->deviceInformation();
+        const auto found = info.find("isSelected");
+        return found == info.end() ? std::string("(none)") : found->second;
+    };
+    EXPECT_EQ(mark(first), "false");
+    EXPECT_EQ(mark(second), "false");
+    EXPECT_EQ(mark(third), "true");
+    EXPECT_EQ(manager->currentDevice.get(), third);
+    EXPECT_EQ(dropdown->model().headText(), "Z24");
+    EXPECT_EQ(dropdown->list(), nullptr) << "a pick closes the list";
 }
 
 }  // namespace

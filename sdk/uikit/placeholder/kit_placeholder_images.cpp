@@ -112,6 +112,10 @@ std::vector<Placeholder> sdkPlaceholders() {
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.contains("--help") || args.contains("-h")) {
+        std::printf("usage: kit-placeholder-images --out DIR\n");
+        return 0;
+    }
     const int at = args.indexOf("--out");
     if (at < 0 || at + 1 >= args.size()) {
         std::fprintf(stderr, "usage: kit-placeholder-images --out DIR\n");

@@ -19,7 +19,7 @@ public:
     virtual const std::filesystem::path& appBaseUrl() const = 0;
     virtual const std::filesystem::path& loggerUrl() const = 0;
     virtual const std::filesystem::path& pluginsUrl() const = 0;
-    // Creates the missing folders; true when every one of them is a folder afterwards.
+    // Creates the missing folders, each one tried; true when every one of them is a folder afterwards.
     virtual bool createFolders() = 0;
 };
 

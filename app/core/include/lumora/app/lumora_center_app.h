@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "lumora/app/app_data_manager.h"
+#include "lumora/app/application_setting.h"
 #include "lumora/app/brightness_adjuster.h"
 #include "lumora/app/devices_view_model.h"
 #include "lumora/app/host_service.h"
 #include "lumora/app/local_notification_center.h"
 #include "lumora/app/media_key_event_tap_manager.h"
 #include "lumora/app/plugin_manager.h"
-#include "lumora/app/application_setting.h"
 #include "lumora/app/user_preferences.h"
 #include "lumora/contract/observable.h"
 
@@ -37,7 +37,14 @@ struct StartupOptions {
     bool simulate = false;           // --simulate [FILE]: simulated screens even with real monitors
     std::string simulationFile;      // FILE of --simulate: another definition, screen set or folder
     std::optional<int> exitAfterMs;  // --exit-after-ms N: quit N ms after the event loop started
+    std::string screenshotFile;      // --screenshot FILE: write the window once its page is ready
+    std::string featureName;         // --feature NAME: the sidebar feature to select at start
+    bool help = false;               // --help: print the usage
+    bool version = false;            // --version: print the version
     std::string error;               // set when the arguments cannot be used
+
+    // Every flag with what it takes, one line each.
+    static const char* usage();
 
     static StartupOptions parse(const std::vector<std::string>& arguments);
 };

@@ -8,6 +8,7 @@
 #include "lumora/contract/observable.h"
 
 namespace lumora::sdk {
+class CustomScrollView;
 class DownloadProgressView;
 class ThemeEnvironment;
 }  // namespace lumora::sdk
@@ -25,6 +26,10 @@ public:
     static constexpr int kWindowHeight = 788;
     static constexpr int kMenuWidth = 240;
     static constexpr int kContainerWidth = 1040;
+    // The feature list: below the monitor dropdown, down to the divider above the fixed buttons.
+    static constexpr int kFeatureListTop = 72 + 32;
+    static constexpr int kFeatureListHeight = kWindowHeight - 160 - 16 - 1 - kFeatureListTop;
+    static constexpr int kFeatureListPadding = 29;
 
     explicit MainWindow(MainWindowParts parts, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -33,6 +38,9 @@ public:
     QWidget* page() const { return page_; }
     QWidget* busyOverlay() const { return overlay_; }
     QWidget* deviceDropdown() const { return dropdown_; }
+    // The scroll view of the feature list and its buttons, in the sidebar's order.
+    sdk::CustomScrollView* featureScroll() const { return featureScroll_; }
+    const std::vector<QWidget*>& featureButtons() const { return featureButtons_; }
     sdk::DownloadProgressView* downloadDialog() const { return download_; }
 
 protected:
@@ -52,6 +60,7 @@ private:
 
     std::shared_ptr<MainWindowModel> model_;
     QWidget* sidebar_ = nullptr;
+    sdk::CustomScrollView* featureScroll_ = nullptr;
     QWidget* featureList_ = nullptr;
     std::vector<QWidget*> featureButtons_;
     std::vector<QWidget*> fixedButtons_;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,8 @@ public:
     void appear();
 
     void tapFeature(const sdk::FeatureInfo& feature);
+    // The tap on the first listed feature of that name; false when the sidebar lists none such.
+    bool tapFeatureNamed(const std::string& featureName);
     void tapApplicationSettings();
     void tapHelp();
     // The dropdown's pick.
@@ -87,6 +90,7 @@ public:
 
     // Every feature of the table, row after row, as the sidebar lists them.
     std::vector<sdk::FeatureInfo> listedFeatures() const;
+    std::optional<sdk::FeatureInfo> listedFeatureNamed(const std::string& featureName) const;
     WindowPage currentPage() const;
     bool isFeatureSelected(const sdk::FeatureInfo& feature) const;
 

@@ -42,6 +42,13 @@ private:
 class DropdownHeadButton : public DropdownStyledButton<DropdownMainButtonStyle> {
 public:
     using DropdownStyledButton::DropdownStyledButton;
+    // Space kept clear between the label and the chevron.
+    static constexpr double kArrowGap = 6;
+
+    // The label as drawn: the text, ended with "…" where it would not fit before the chevron.
+    QString shownText() const;
+    // The width the label may take.
+    double labelWidth() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
