@@ -1,12 +1,14 @@
 // The user-defaults file is the user's to edit (and a crash may cut it short): any text must load or
-// be set aside, typed reads must not fault, and a value set afterwards must be read back by the next
-// process.
+// be refused, typed reads must not fault, a refused file is left as it was, and otherwise a value set
+// afterwards is read back by the next process.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "lumora/platform/user_defaults.h"
 
@@ -32,6 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         defaults.setString("fuzzKey", "set after load");
     }
-    if (JsonFileUserDefaults(file).stringValue("fuzzKey") != "set after load") std::abort();
+    // A file that could not be read is never written over; any other takes the value.
+    std::ifstream in(file, std::ios::binary);
+    const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool untouched = now == std::string(reinterpret_cast<const char*>(data), size);
+    if (!untouched && JsonFileUserDefaults(file).stringValue("fuzzKey") != "set after load") std::abort();
     return 0;
 }
