@@ -1,0 +1,278 @@
+#include "pages/picture_page_view.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QTest>
+
+#include "lumora/contract/plugin_builder.h"
+#include "lumora/testing/recording_logger.h"
+#include "lumora/testing/recording_main_app_service.h"
+#include "lumora/uikit/kit_button.h"
+#include "lumora/uikit/popup_eula_view.h"
+#include "model/orientation_polling.h"
+#include "model/picture_page_controller.h"
+#include "pages/card_rows.h"
+#include "pages/dropdown_cards.h"
+#include "pages/picture_cards.h"
+#include "pages_test_support.h"
+
+using namespace lumora::presets;
+using namespace lumora::presets::testing;
+using lumora::sdk::ProductLine;
+using lumora::testing::RecordingMainAppService;
+
+namespace {
+
+std::vector<std::string> labels(const std::vector<CardRowPlan>& plan) {
+    std::vector<std::string> out;
+    for (const auto& row : plan) {
+        out.emplace_back(row.label);
+    }
+    return out;
+}
+
+class PicturePageTest : public PageTest {
+protected:
+    std::shared_ptr<RecordingMainAppService> host = std::make_shared<RecordingMainAppService>();
+    TavoUIModeControlSettings settings{context};
+
+    CardServices services(const lumora::sdk::LumoraDevicePtr& device, ProductLine line) {
+        return CardServices{theme, settings, device, line, work, host, nullptr, mainQueue, clock};
+    }
+    std::unique_ptr<DropdownCardController> card(DropdownType type, ProductLine line,
+                                                 const lumora::sdk::LumoraDevicePtr& device,
+                                                 OrientationPollingService* poller = nullptr) {
+        return std::make_unique<DropdownCardController>(
+            type, line, settings, device, work, context->deviceManager(), host, nullptr, poller, clock);
+    }
+    static void pick(DropdownCardController& c, const std::string& title) {
+        auto options = c.options.get();
+        for (auto& o : options) {
+            o.setIsSelected(o.title() == title);
+        }
+        c.options.set(options);
+        c.picked();
+    }
+};
+
+}  // namespace
+
+TEST(CardRowsTest, RowsOfEachLine) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(labels(imageCardRows(ProductLine::Gaming)),
+              (V{"Brightness", "Contrast", "Sharpness", "Glidara", "Blue Light Filter", "Umbrex"}));
+    EXPECT_EQ(labels(imageCardRows(ProductLine::MainStream)),
+              (V{"Brightness", "Contrast", "Sharpness", "Glidara", "Blue Light Filter", "DNLR"}));
+    EXPECT_EQ(labels(imageCardRows(ProductLine::Portable)),
+              (V{"Brightness", "Contrast", "Sharpness", "Glidara", "Blue Light Filter", "Rotation", "DNLR"}));
+    EXPECT_EQ(labels(imageCardRows(ProductLine::Velmor)),
+              (V{"Sharpness", "Glidara", "Blue Light Filter", "Input Range", "Rotation"}));
+    for (const auto line : {ProductLine::LightBar, ProductLine::NONE}) {
+        EXPECT_EQ(labels(imageCardRows(line)),
+                  (V{"Brightness", "Contrast", "Sharpness", "Glidara", "Blue Light Filter"}));
+    }
+    EXPECT_EQ(imageCardRows(ProductLine::Velmor)[0].scale, 10);
+    EXPECT_EQ(imageCardRows(ProductLine::Gaming)[2].scale, 1);
+    EXPECT_EQ(imageCardRows(ProductLine::Gaming)[3].scale, 20);
+    EXPECT_EQ(imageCardRows(ProductLine::Portable)[5].bottomPadding, 200);
+
+    const V common{"Saturation", "Hue", "Gamma", "Color Temp.",  "R",      "G",         "B", "Offset:",
+                   "R",          "G",   "B",     "Black Level:", "Signal", "Blacklight"};
+    V velmor{"Brightness", "Contrast", "Saturation", "Hue", "Gamma", "Color Temp.", "Gain:"};
+    velmor.insert(velmor.end(), common.begin() + 4, common.end());
+    EXPECT_EQ(labels(colorCardRows(ProductLine::Velmor)), velmor);
+    for (const auto line : {ProductLine::Gaming, ProductLine::MainStream, ProductLine::Portable,
+                            ProductLine::LightBar, ProductLine::NONE}) {
+        EXPECT_EQ(labels(colorCardRows(line)), common);
+    }
+    EXPECT_EQ(colorCardRows(ProductLine::Gaming)[12].scale, 10);
+}
+
+TEST_F(PicturePageTest, HeadingsFollowVisibility) {
+    PictureCardView card(services(nullptr, ProductLine::Velmor), PictureCardView::Card::color, 27);
+    const auto heading = [&](const std::string& label) {
+        for (std::size_t i = 0; i < card.plan().size(); ++i) {
+            if (card.plan()[i].label == label) {
+                return !card.rows()[i]->isHidden();
+            }
+        }
+        return false;
+    };
+    EXPECT_FALSE(heading("Gain:"));
+    EXPECT_FALSE(heading("Offset:"));
+    EXPECT_FALSE(heading("Black Level:"));
+    modify(settings.gainG, [](SettingValue& v) { v.isVisible = true; });
+    modify(settings.offsetB, [](SettingValue& v) { v.isVisible = true; });
+    modify(settings.backlight, [](SettingValue& v) { v.isVisible = true; });
+    EXPECT_TRUE(heading("Gain:"));
+    EXPECT_TRUE(heading("Offset:"));
+    EXPECT_TRUE(heading("Black Level:"));
+    saveArtifact(render(card), "card-color-velmor");
+}
+
+TEST(ColorTempTest, TablesAndTheVelmorFilter) {
+    EXPECT_EQ(dropdownTable(DropdownType::colorTemp, ProductLine::Portable).size(), 4u);
+    EXPECT_EQ(dropdownTable(DropdownType::colorTemp, ProductLine::LightBar).size(), 4u);
+    EXPECT_EQ(dropdownTable(DropdownType::colorTemp, ProductLine::Gaming).size(), 8u);
+    const auto stored = makeOptions(dropdownTable(DropdownType::colorTemp, ProductLine::Velmor));
+    const auto titles = [](const std::vector<DropdownNewOption>& options) {
+        std::vector<std::string> t;
+        for (const auto& o : options) {
+            t.push_back(o.title());
+        }
+        return t;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(titles(velmorOfferedOptions(stored, 0x01FF, "KR32U", false)),
+              (V{"5000K", "5500K", "6500K", "9300K"}));
+    EXPECT_EQ(titles(velmorOfferedOptions(stored, 0x0BFF, "KR32UV", false)), (V{"6500K", "9300K"}));
+    EXPECT_EQ(titles(velmorOfferedOptions(stored, 0x0BFF, "KR32Uv", false)).size(), 4u);
+    EXPECT_EQ(titles(velmorOfferedOptions(stored, 0x0AFF, "KR32U", false)), (V{"6500K", "P3-Theater"}));
+    EXPECT_EQ(titles(velmorOfferedOptions(stored, 0x0AFF, "KR32U", true)),
+              (V{"6500K", "P3-Theater", "M Model"}));
+    EXPECT_EQ(titles(velmorOfferedOptions(stored, 0x05FF, "KR32U", false)).size(), 6u);
+    EXPECT_EQ(titles(velmorOfferedOptions(stored, 0x7700, "KR32U", false)).size(), 6u);
+
+    // A pick in the offered list clears every stored option that is not offered.
+    auto all = stored;
+    all[0].setIsSelected(true);
+    auto offered = velmorOfferedOptions(all, 0x0AFF, "KR32U", false);
+    offered[0].setIsSelected(true);
+    velmorWriteBack(all, offered);
+    EXPECT_FALSE(all[0].isSelected());
+    EXPECT_TRUE(all[2].isSelected());
+}
+
+// Only a user's pick writes: the follower selecting the value of a load writes nothing, the first
+// pick is not swallowed.
+TEST_F(PicturePageTest, GammaPickWritesOnceAndALoadWritesNothing) {
+    SimulatedDisplay display("KR32U", "A", {{0x72, {20480, 0xFFFF}}});
+    auto gamma = card(DropdownType::gamma, ProductLine::Velmor, display.device);
+    gamma->appear();
+    modify(settings.gamma, [](SettingValue& v) { v.curValue = 35840; });
+    EXPECT_EQ(settings.gammaTitle.get().curTitle, "2.4");
+    EXPECT_EQ(settings.gammaTitle.get().lastTitle, "2.4");
+    drain();
+    EXPECT_TRUE(display.writesOf(0x72).empty());
+    pick(*gamma, "2.2");
+    drain();
+    EXPECT_EQ(display.writesOf(0x72), (std::vector<std::uint16_t>{30720}));
+    // A value matching no option changes nothing but the last title.
+    modify(settings.gamma, [](SettingValue& v) { v.curValue = 30000; });
+    EXPECT_EQ(settings.gammaTitle.get().curTitle, "2.4");
+}
+
+TEST_F(PicturePageTest, RotationPicksReachTheHost) {
+    SimulatedDisplay display("KR32U", "A", {{0xAA, {1, 4}}});
+    display.device->deviceInformation()["DisplayId"] = "2";
+    OrientationPollingService poller(mainQueue, clock);
+    auto rotation = card(DropdownType::autoRotation, ProductLine::Velmor, display.device, &poller);
+    modify(settings.inputAutoRotation, [](SettingValue& v) { v.curValue = 3; });
+    rotation->appear();
+    EXPECT_EQ(settings.inputAutoRotationTitle.get().curTitle, "180");
+    EXPECT_FALSE(poller.hasTask());
+    pick(*rotation, "90");
+    EXPECT_EQ(settings.inputAutoRotation.get().curValue, 2);
+    pick(*rotation, "0");
+    EXPECT_EQ(host->rotationRequests(), (std::vector<std::pair<std::uint32_t, int>>{{2, 90}, {2, 0}}));
+    pick(*rotation, "Auto");
+    EXPECT_EQ(settings.inputAutoRotation.get().curValue, 0);
+    EXPECT_TRUE(poller.hasTask());
+    poller.stop();
+    display.device->deviceInformation()["DisplayId"] = "abc";
+    pick(*rotation, "270");
+    EXPECT_EQ(host->rotationRequests().size(), 2u);
+}
+
+TEST_F(PicturePageTest, UserColorTemperatureEnablesOnlyTheGainsThatWereRead) {
+    auto none = card(DropdownType::colorTemp, ProductLine::MainStream, nullptr);
+    pick(*none, "User");
+    drain();
+    EXPECT_FALSE(settings.gainR.get().isEnable);
+    EXPECT_FALSE(settings.gainB.get().isEnable);
+
+    SimulatedDisplay display("JN27", "A", {{0x14, {6, 11}}, {0x16, {40, 100}}, {0x18, {50, 100}}});
+    auto user = card(DropdownType::colorTemp, ProductLine::MainStream, display.device);
+    pick(*user, "User");
+    drain();
+    EXPECT_EQ(display.writesOf(0x14), (std::vector<std::uint16_t>{11}));
+    EXPECT_TRUE(settings.gainR.get().isEnable);
+    EXPECT_EQ(settings.gainR.get().curValue, 40);
+    EXPECT_TRUE(settings.gainG.get().isEnable);
+    EXPECT_FALSE(settings.gainB.get().isEnable);  // the monitor gave no blue gain
+    pick(*user, "Warm");
+    drain();
+    EXPECT_FALSE(settings.gainR.get().isEnable);
+}
+
+TEST_F(PicturePageTest, TitlesAndLabelsPerLineAndTheRestrictedPopup) {
+    const struct {
+        const char* name;
+        const char* title;
+        const char* label;
+    } cases[] = {{"NH27", "Tavrin", "Mode settings"},
+                 {"JN27", "Lustrel", "Standard mode settings"},
+                 {"QK16", "Lustrel", "Standard mode settings"},
+                 {"KR32U", "Preset", ""}};
+    for (const auto& c : cases) {
+        SimulatedDisplay display(c.name, "A", {{0xEF, {0, 0xFF}}});
+        TavrinPage page(theme, context, work, display.device, nullptr, nullptr, host, clock);
+        EXPECT_EQ(page.title().toStdString(), c.title);
+        EXPECT_EQ(page.modeRowLabel().toStdString(), c.label);
+        page.resize(1100, 760);
+        page.show();
+        drain();
+        // VCP 0xEF of 0 is never the maker's: the popup, and no other traffic.
+        EXPECT_TRUE(page.controller().showPopup.get());
+        EXPECT_TRUE(display.monitor->vcpWrites().empty());
+        EXPECT_FALSE(page.resetButton()->isEnabled());
+        EXPECT_NE(page.findChild<lumora::sdk::PopupEULAView*>(), nullptr);
+    }
+}
+
+TEST_F(PicturePageTest, ASerialChangeRebuildsThePageAndItLoadsAgain) {
+    auto logger = std::make_shared<lumora::testing::RecordingLogger>();
+    SimulatedDisplay first("JN27", "A", {{0xEF, {0, 0xFF}}});
+    SimulatedDisplay second("JN27", "B", {{0xEF, {0, 0xFF}}});
+    ContentView view(theme, context, work, first.device, 0, nullptr, logger, host, clock);
+    view.show();
+    drain();
+    QPointer<TavrinPage> before(view.page());
+    EXPECT_EQ(host->busyViews(), (std::vector<bool>{true, false}));
+    auto same = std::make_shared<lumora::sdk::LumoraDevice>("JN27", "A", "JN27", nullptr);
+    view.setDevice(same);
+    EXPECT_EQ(view.page(), before.data());
+    view.setDevice(second.device);
+    EXPECT_TRUE(before.isNull());  // the old page is gone
+    EXPECT_TRUE(logger->contains("[Pellora] Device changed, re-initializing."));
+    EXPECT_TRUE(logger->contains("[Pellora] ContentView onChange, SN: Optional(\"B\")"));
+    drain();
+    EXPECT_EQ(host->busyViews(), (std::vector<bool>{true, false, true, false}));
+}
+
+// The plug-in file as the host loads it: createPlugin, the builder, a feature and its page.
+TEST(PelloraLibraryTest, TheHostLoadsThePluginAndGetsAPage) {
+    void* library = dlopen(PELLORA_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    using Create = lumora::sdk::PluginBuilder* (*)();
+    auto create = reinterpret_cast<Create>(dlsym(library, "createPlugin"));
+    ASSERT_NE(create, nullptr);
+    std::unique_ptr<lumora::sdk::PluginBuilder> builder(create());
+    auto host = std::make_shared<RecordingMainAppService>();
+    auto plugin = builder->buildFunctionPlugin(nullptr, nullptr, host, nullptr);
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(builder->buildDeviceFinderPlugin(nullptr, nullptr, host), nullptr);
+    auto monitor = std::make_shared<lumora::sdk::LumoraDevice>("JN27", "S", "JN27Q", nullptr);
+    const auto features = plugin->getFeatures(monitor);
+    ASSERT_EQ(features.size(), 1u);
+    EXPECT_EQ(features[0].featureName, "Lustrel");
+    EXPECT_TRUE(
+        plugin->getFeatures(std::make_shared<lumora::sdk::LumoraDevice>("K7", "S", "K7", nullptr)).empty());
+    lumora::platform::MemoryUserDefaults defaults;
+    lumora::sdk::ThemeEnvironment theme(defaults);
+    std::unique_ptr<QWidget> page(plugin->getFeatureContent(monitor, 0, theme));
+    EXPECT_NE(page, nullptr);
+    // The library stays loaded: objects of it may still run.
+}
