@@ -1,21 +1,43 @@
-// Draws the packaged bundle of the plug-in at build time: a placeholder image for every image name the
-// pages and sidebar entries use (one set per look, from the same name functions) and "Colors.json" with
-// every named colour. The real artwork can replace the images.
+// Draws the packaged bundle of the plug-in at build time: "Colors.json" with every named colour the
+// pages use and, in a build with Qt, a placeholder image for every image name the pages and sidebar
+// entries use (one set per look, from the same name functions). The real artwork can replace the images.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bundle_assets.h"
+
+#ifdef CHROMASET_DRAWS_IMAGES
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <cstdio>
-#include <string>
-
-#include "bundle_assets.h"
+#endif
 
 namespace {
 
 using lumora::calibration::bundleColorNames;
 using lumora::calibration::bundleImageNames;
+
+// Each name carries its value after the "#".
+bool writeColors(const std::filesystem::path& folder) {
+    std::ofstream json(folder / "Colors.json", std::ios::trunc);
+    const auto names = bundleColorNames();
+    json << "{\n";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        json << "  \"" << name << "\": \"#" << name.substr(name.find('#') + 1) << "\""
+             << (i + 1 < names.size() ? "," : "") << "\n";
+    }
+    json << "}\n";
+    return static_cast<bool>(json);
+}
+
+#ifdef CHROMASET_DRAWS_IMAGES
 
 QColor lookColor(const QString& name) {
     if (name.startsWith("QOR_")) {
@@ -94,45 +116,44 @@ bool draw(const QString& name, const QDir& out) {
     return image.save(out.filePath(name + ".png"), "PNG");
 }
 
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int at = args.indexOf("--out");
-    if (args.contains("--help") || at < 0 || at + 1 >= args.size()) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    std::filesystem::path out;
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == "--out") {
+            out = args[i + 1];
+        }
+    }
+    for (const auto& arg : args) {
+        if (arg == "--help") {
+            std::printf("usage: chromaset-bundle --out DIR\n");
+            return 0;
+        }
+    }
+    if (out.empty()) {
         std::fprintf(stderr, "usage: chromaset-bundle --out DIR\n");
-        return args.contains("--help") ? 0 : 2;
+        return 2;
     }
-    QDir out(args.at(at + 1));
-    if (!out.mkpath(".")) {
-        std::fprintf(stderr, "chromaset-bundle: cannot make %s\n", qPrintable(out.path()));
-        return 1;
-    }
-    QStringList drawn;
+    std::error_code error;
+    std::filesystem::create_directories(out, error);
+    std::ofstream list(out / "placeholder-images.txt", std::ios::trunc);
+#ifdef CHROMASET_DRAWS_IMAGES
+    QGuiApplication app(argc, argv);
+    const QDir folder(QString::fromStdString(out.string()));
     for (const std::string& name : bundleImageNames()) {
-        const QString file = QString::fromStdString(name);
-        if (!draw(file, out)) {
+        if (!draw(QString::fromStdString(name), folder)) {
             std::fprintf(stderr, "chromaset-bundle: could not write %s\n", name.c_str());
             return 1;
         }
-        drawn << file + ".png";
+        list << name << ".png\n";
     }
-    // Each name carries its value after the "#".
-    QString colors = "{\n";
-    const auto names = bundleColorNames();
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const QString name = QString::fromStdString(names[i]);
-        colors +=
-            QString("  \"%1\": \"#%2\"%3\n").arg(name, name.section('#', 1), i + 1 < names.size() ? "," : "");
-    }
-    colors += "}\n";
-    QFile json(out.filePath("Colors.json"));
-    QFile list(out.filePath("placeholder-images.txt"));
-    if (!json.open(QIODevice::WriteOnly | QIODevice::Truncate) || json.write(colors.toUtf8()) < 0 ||
-        !list.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        list.write((drawn.join('\n') + '\n').toUtf8()) < 0) {
-        std::fprintf(stderr, "chromaset-bundle: could not write the colours or the list\n");
+#endif
+    if (!writeColors(out) || !list) {
+        std::fprintf(stderr, "chromaset-bundle: could not write into %s\n", out.string().c_str());
         return 1;
     }
     return 0;
