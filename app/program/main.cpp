@@ -19,6 +19,7 @@
 #include "lumora/app/media_key_event_tap_manager.h"
 #include "lumora/app/page_ready_watch.h"
 #include "lumora/app/qt_main_queue.h"
+#include "lumora/contract/file_logger.h"
 #include "lumora/contract/sdk_version.h"
 #include "lumora/platform/application_notifications.h"
 #include "lumora/platform/display_registry.h"
@@ -142,6 +143,9 @@ int main(int argc, char** argv) {
     }
     if (options.version) {
         std::printf("Lumora Center %s\n", sdk::sdkVersionText());
+        if (sdk::KavoCryptKeys::buildUsesDevelopmentPieces()) {
+            std::printf("service-log key: the published development key is built in (not for release)\n");
+        }
         return 0;
     }
     const bool screenshot = !options.screenshotFile.empty();

@@ -14,6 +14,7 @@
 #include "lumora/uikit/kit_button.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/kit_resources.h"
+#include "lumora/uikit/step_view.h"
 
 namespace lumora::gallery {
 
@@ -133,9 +134,13 @@ void addDialogs(Gallery& gallery) {
     ThemeEnvironment& theme = gallery.theme;
     sheet.caption("BasicDialogView and SimpleTimerDialogView");
     {
+        // A picture drawn for the 100-point height the dialog gives it (its twice-as-dense file).
         std::optional<QImage> picture;
-        if (auto path = imagePath(ImageRef{"xmark.app", nullptr}))
-            picture = QImage(QString::fromStdString(path->string()));
+        const QString file = QStringLiteral(LUMORA_GALLERY_ARTWORK_DIR "/dialog_picture@2x.png");
+        if (QImage image(file); !image.isNull()) {
+            image.setDevicePixelRatio(2.0);
+            picture = image;
+        }
         auto* basic =
             new BasicDialogView(theme, "Reset picture settings", picture,
                                 {"All picture settings of this monitor return to their factory values.",
@@ -150,7 +155,7 @@ void addDialogs(Gallery& gallery) {
         sheet.row({{basic, "basic, 484 x 330, with picture"}, {timer, "timer, 440 x 200"}});
     }
 
-    sheet.caption("DownloadProgressView at 0.6");
+    sheet.caption("DownloadProgressView at 0.6 and at 0.25 (Cancel hovered)");
     {
         static lumora::sdk::Published<bool> shown(true);
         auto* download = new DownloadProgressView(theme, shown, 0.0, nullptr);
@@ -160,6 +165,17 @@ void addDialogs(Gallery& gallery) {
         hovered->cancelButton()->setHovered(true);
         sheet.row({{download, "progress 0.6"}, {hovered, "progress 0.25, Cancel hovered"}});
     }
+}
+
+void addStepViews(Gallery& gallery) {
+    Sheet& sheet = gallery.sheet;
+    sheet.caption("StepView");
+    std::vector<std::pair<QWidget*, QString>> items;
+    for (const auto& [current, total] : {std::pair{0, 4}, std::pair{2, 4}, std::pair{4, 4}, std::pair{0, 1}}) {
+        items.push_back({new StepView(gallery.theme, current, total),
+                         QString("step %1 of %2").arg(current).arg(total)});
+    }
+    sheet.row(items);
 }
 
 }  // namespace lumora::gallery

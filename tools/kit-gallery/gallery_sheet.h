@@ -97,5 +97,6 @@ void addSwitches(Gallery& gallery);
 void addRadioButtons(Gallery& gallery);
 void addTextFields(Gallery& gallery);
 void addTextPopup(Gallery& gallery);
+void addStepViews(Gallery& gallery);
 
 }  // namespace lumora::gallery

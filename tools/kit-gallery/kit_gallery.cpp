@@ -37,7 +37,7 @@ bool renderLook(const ThemeKey& key, const QDir& out, lumora::platform::ManualQu
     Gallery gallery{sheet, theme, state, later, queue};
     // Top to bottom, the order in which the sheet shows the families.
     for (auto* add : {addButtons, addCheckboxes, addScrollViews, addDialogs, addDropdowns, addSliders,
-                      addSwitches, addRadioButtons, addTextFields, addTextPopup}) {
+                      addSwitches, addRadioButtons, addTextFields, addTextPopup, addStepViews}) {
         add(gallery);
     }
 
@@ -65,6 +65,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setFont(kitFont(13));
     const QStringList args = app.arguments();
+    if (args.contains("--help") || args.contains("-h")) {
+        std::printf("usage: kit-gallery --out DIR\n");
+        return 0;
+    }
     const int at = args.indexOf("--out");
     if (at < 0 || at + 1 >= args.size()) {
         std::fprintf(stderr, "usage: kit-gallery --out DIR\n");
