@@ -8,6 +8,7 @@
 
 #include "layout/center_cross_indicator_view.h"
 #include "layout/custom_sub_window_view.h"
+#include "layout/drag_gesture.h"
 #include "layout/layout_palette.h"
 #include "layout/temp_custom_sub_window_view.h"
 #include "lumora/uikit/dialog_views.h"
@@ -20,8 +21,6 @@
 namespace lumora::veyra {
 
 namespace {
-
-constexpr int kDragMinimum = 10;
 
 QPoint rounded(QPointF point) {
     return {static_cast<int>(std::lround(point.x())), static_cast<int>(std::lround(point.y()))};
@@ -75,24 +74,19 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton) {
-            pressAt_ = event->globalPosition();
-            dragging_ = false;
+            gesture_.press(event->globalPosition());
         }
     }
     void mouseMoveEvent(QMouseEvent* event) override {
-        if (!pressAt_) return;
-        const QPointF t = event->globalPosition() - *pressAt_;
-        if (!dragging_ && std::hypot(t.x(), t.y()) < kDragMinimum) return;
-        dragging_ = true;
-        editor_.panCanvas({t.x(), t.y()}, false);
+        if (const auto t = gesture_.move(event->globalPosition())) {
+            editor_.panCanvas({t->x(), t->y()}, false);
+        }
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
-        if (!pressAt_) return;
-        const QPointF t = event->globalPosition() - *pressAt_;
-        pressAt_.reset();
-        if (dragging_) {
-            dragging_ = false;
-            editor_.panCanvas({t.x(), t.y()}, true);
+        const auto end = gesture_.release(event->globalPosition());
+        if (!end) return;
+        if (end->wasDrag) {
+            editor_.panCanvas({end->translation.x(), end->translation.y()}, true);
         } else {
             editor_.model().clearSelection();
         }
@@ -100,8 +94,7 @@ protected:
 
 private:
     CustomModeView& editor_;
-    std::optional<QPointF> pressAt_;
-    bool dragging_ = false;
+    DragGesture gesture_;  // in screen points: the canvas moves under the pointer
 };
 
 // The dashed centre lines and the centre marker, over the tiles; presses pass through.
@@ -171,11 +164,10 @@ protected:
                          sdk::toQColor(pressed ? scrollbarThumbPressedColor(key) : scrollbarThumbColor(key)));
     }
     void mouseMoveEvent(QMouseEvent* event) override {
-        if (pressAt_) {
-            const double t = along(event->globalPosition() - *pressAt_);
-            if (!dragging_ && std::abs(t) < kDragMinimum) return;
-            dragging_ = true;
-            editor_.dragThumb(orientation_, t, false);
+        if (gesture_.isPressed()) {
+            if (const auto t = gesture_.move(event->globalPosition())) {
+                editor_.dragThumb(orientation_, along(*t), false);
+            }
             return;
         }
         // The track shows when the pointer comes onto the thumb, not again after a drag ended there.
@@ -187,21 +179,17 @@ protected:
     }
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && thumbRect().contains(event->position())) {
-            pressAt_ = event->globalPosition();
-            dragging_ = false;
+            gesture_.press(event->globalPosition());
         }
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
-        if (!pressAt_) return;
-        const double t = along(event->globalPosition() - *pressAt_);
-        pressAt_.reset();
-        if (dragging_) {
-            dragging_ = false;
-            editor_.dragThumb(orientation_, t, true);
+        const auto end = gesture_.release(event->globalPosition());
+        if (end && end->wasDrag) {
+            editor_.dragThumb(orientation_, along(end->translation), true);
         }
     }
     void leaveEvent(QEvent*) override {
-        if (!pressAt_ && onThumb_) {
+        if (!gesture_.isPressed() && onThumb_) {
             onThumb_ = false;
             editor_.hoverThumb(orientation_, false);
         }
@@ -213,8 +201,7 @@ private:
     Qt::Orientation orientation_;
     sdk::ThemeEnvironment& theme_;
     CustomModeView& editor_;
-    std::optional<QPointF> pressAt_;
-    bool dragging_ = false;
+    DragGesture gesture_;
     bool onThumb_ = false;
 };
 

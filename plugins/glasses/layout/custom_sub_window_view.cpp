@@ -7,7 +7,7 @@
 
 #include "layout/add_sub_view_icon_button.h"
 #include "layout/layout_palette.h"
-#include "layout/layout_shapes.h"
+#include "layout/screen_picture.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/kit_resources.h"
 #include "lumora/uikit/switch_button.h"
@@ -104,7 +104,7 @@ void CustomSubWindowView::sync(std::int64_t screenIndex, double width, double he
     screenIndex_ = screenIndex;
     width_ = width;
     height_ = height;
-    if (!dragging_) {
+    if (!gesture_.isDragging()) {
         dragOffset_ = offset;
         lastValidOffset_ = offset;
     }
@@ -178,19 +178,9 @@ void CustomSubWindowView::paintEvent(QPaintEvent*) {
     const QRectF tile = tileRect();
     const bool selected = isClicked_.get();
 
-    const double lineWidth = selected ? 2 : 1;
-    const QPen border(sdk::toQColor(selected ? palette.subWindowAccentColor : palette.subWindowBorderColor),
-                      lineWidth);
-    sdk::strokePath(painter, sdk::roundedRectPath(tile, 8), border);
-
-    const QRectF inner = tile.adjusted(kOffset, kOffset, -kOffset, -kOffset);
-    painter.fillRect(inner, sdk::toQColor(palette.subWindowBaseFillColor));
-    painter.fillRect(inner, sdk::toQColor(palette.subWindowFillColor));
-    painter.save();
-    painter.translate(inner.topLeft());
-    painter.fillPath(SlashClipShape{}.path(QRectF(0, 0, inner.width(), inner.height())),
-                     sdk::toQColor(palette.subWindowTintColor));
-    painter.restore();
+    paintScreenPicture(painter, tile, kOffset, palette,
+                       sdk::toQColor(selected ? palette.subWindowAccentColor : palette.subWindowBorderColor),
+                       selected ? 2 : 1);
 
     painter.setPen(sdk::toQColor(palette.subWindowAccentColor));
     painter.setFont(sdk::kitFont(48));
@@ -210,23 +200,21 @@ void CustomSubWindowView::mousePressEvent(QMouseEvent* event) {
         event->ignore();  // the margin belongs to the canvas
         return;
     }
-    pressAt_ = mapToParent(event->position());
-    dragging_ = false;
+    gesture_.press(mapToParent(event->position()));
 }
 
 void CustomSubWindowView::mouseMoveEvent(QMouseEvent* event) {
-    if (!pressAt_) {
+    if (!gesture_.isPressed()) {
         event->ignore();
         return;
     }
-    const QPointF translation = mapToParent(event->position()) - *pressAt_;
-    if (!dragging_ && std::hypot(translation.x(), translation.y()) < kDragMinimum) {
+    const auto translation = gesture_.move(mapToParent(event->position()));
+    if (!translation) {
         return;
     }
-    dragging_ = true;
     if (!isMainScreen_) {
-        dragOffset_ = {lastValidOffset_.width + snapToCell(translation.x()),
-                       lastValidOffset_.height + snapToCell(translation.y())};
+        dragOffset_ = {lastValidOffset_.width + snapToCell(translation->x()),
+                       lastValidOffset_.height + snapToCell(translation->y())};
         place();
     }
     if (isClicked_.get()) {
@@ -236,17 +224,12 @@ void CustomSubWindowView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CustomSubWindowView::mouseReleaseEvent(QMouseEvent* event) {
-    if (!pressAt_) {
+    const auto end = gesture_.release(mapToParent(event->position()));
+    if (!end) {
         event->ignore();
         return;
     }
-    pressAt_.reset();
-    if (dragging_) {
-        dragging_ = false;
-        drop();
-    } else {
-        click();
-    }
+    end->wasDrag ? drop() : click();
 }
 
 void CustomSubWindowView::click() {

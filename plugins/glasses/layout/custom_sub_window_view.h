@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "layout/drag_gesture.h"
 #include "lumora/contract/bundle.h"
 #include "lumora/contract/observable.h"
 #include "lumora/uikit/binding.h"
@@ -51,7 +52,6 @@ public:
     static constexpr double kOffset = 5;      // inset of the fill layers
     static constexpr double kBaseRatio = 15;  // points per cell
     static constexpr int kMargin = 14;
-    static constexpr int kDragMinimum = 10;
 
     CustomSubWindowView(sdk::ThemeEnvironment& theme, sdk::BundlePtr bundle, VeyraIPC* channel,
                         std::int64_t screenIndex, double width, double height, bool isMainScreen,
@@ -106,8 +106,7 @@ private:
     std::vector<AvailableSides> availableSides_;
     CanvasOffset dragOffset_;
     CanvasOffset lastValidOffset_;
-    std::optional<QPointF> pressAt_;  // where a press inside the tile began, in the parent
-    bool dragging_ = false;
+    DragGesture gesture_;  // in the parent's points
     std::array<AddSubViewIconButton*, 4> addButtons_{};
     QWidget* deleteButton_ = nullptr;
     sdk::SwitchButton* switch_ = nullptr;

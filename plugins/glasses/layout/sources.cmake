@@ -5,8 +5,10 @@ list(APPEND VEYRA_LAYOUT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/center_cross_indicator_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/custom_mode_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/custom_sub_window_view.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/drag_gesture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/layout_palette.cpp
   ${CMAKE_CURRENT_LIST_DIR}/layout_shapes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_factory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/render_views.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screen_picture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/temp_custom_sub_window_view.cpp)

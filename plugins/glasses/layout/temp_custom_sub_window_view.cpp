@@ -7,7 +7,7 @@
 
 #include "layout/capsule_button_style.h"
 #include "layout/layout_palette.h"
-#include "layout/layout_shapes.h"
+#include "layout/screen_picture.h"
 #include "lumora/uikit/kit_button.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/kit_resources.h"
@@ -129,16 +129,7 @@ void TempCustomSubWindowView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const LayoutPalette& palette = layoutPalette(theme_);
     const QRectF tile = tileRect();
-    sdk::strokePath(painter, sdk::roundedRectPath(tile, 8),
-                    QPen(sdk::toQColor(palette.subWindowAccentColor), 2));
-    const QRectF inner = tile.adjusted(kOffset, kOffset, -kOffset, -kOffset);
-    painter.fillRect(inner, sdk::toQColor(palette.subWindowBaseFillColor));
-    painter.fillRect(inner, sdk::toQColor(palette.subWindowFillColor));
-    painter.save();
-    painter.translate(inner.topLeft());
-    painter.fillPath(SlashClipShape{}.path(QRectF(0, 0, inner.width(), inner.height())),
-                     sdk::toQColor(palette.subWindowTintColor));
-    painter.restore();
+    paintScreenPicture(painter, tile, kOffset, palette, sdk::toQColor(palette.subWindowAccentColor), 2);
 
     // The bar's border is drawn first, so that the fill covers its inner half.
     const QRectF bar = barRect();
@@ -152,34 +143,29 @@ void TempCustomSubWindowView::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    pressAt_ = mapToParent(event->position());
-    dragging_ = false;
+    gesture_.press(mapToParent(event->position()));
 }
 
 void TempCustomSubWindowView::mouseMoveEvent(QMouseEvent* event) {
-    if (!pressAt_) {
+    if (!gesture_.isPressed()) {
         event->ignore();
         return;
     }
-    const QPointF translation = mapToParent(event->position()) - *pressAt_;
-    if (!dragging_ && std::hypot(translation.x(), translation.y()) < kDragMinimum) {
-        return;
+    if (const auto translation = gesture_.move(mapToParent(event->position()))) {
+        // Whole cells, as the tiles move, so the proposal always lies on the grid.
+        dragOffset_ = {lastValidOffset_.width + snapToCell(translation->x()),
+                       lastValidOffset_.height + snapToCell(translation->y())};
+        layoutChildren();
     }
-    dragging_ = true;
-    // Whole cells, as the tiles move, so the proposal always lies on the grid.
-    dragOffset_ = {lastValidOffset_.width + snapToCell(translation.x()),
-                   lastValidOffset_.height + snapToCell(translation.y())};
-    layoutChildren();
 }
 
 void TempCustomSubWindowView::mouseReleaseEvent(QMouseEvent* event) {
-    if (!pressAt_) {
+    const auto end = gesture_.release(mapToParent(event->position()));
+    if (!end) {
         event->ignore();
         return;
     }
-    pressAt_.reset();
-    if (dragging_) {
-        dragging_ = false;
+    if (end->wasDrag) {
         drop();
     }
 }

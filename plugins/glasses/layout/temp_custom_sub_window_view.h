@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "layout/drag_gesture.h"
 #include "lumora/contract/observable.h"
 #include "model/layout_canvas.h"
 #include "model/layout_mode.h"
@@ -39,11 +40,9 @@ struct TempTileHandlers {
 class TempCustomSubWindowView : public QWidget {
 public:
     static constexpr double kOffset = 5;
-    static constexpr double kBaseUnit = 15;
     static constexpr double kBarWidth = 360;
     static constexpr double kBarHeight = 32;
     static constexpr double kRatioButtonWidth = 60;
-    static constexpr int kDragMinimum = 10;
 
     TempCustomSubWindowView(sdk::ThemeEnvironment& theme, std::int64_t baseScreenIndex, double width,
                             double height, bool isMainScreen, AvailableSides side, CanvasOffset initialOffset,
@@ -90,8 +89,7 @@ private:
     CanvasOffset lastValidOffset_;
     VirtualScreenRatios ratio_ = VirtualScreenRatios::w16h9;
     QPointF centre_;
-    std::optional<QPointF> pressAt_;
-    bool dragging_ = false;
+    DragGesture gesture_;  // in the parent's points
     std::array<sdk::KitButton*, 6> ratioButtons_{};
     sdk::KitButton* add_ = nullptr;
     sdk::KitButton* remove_ = nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "layout_editor_fixture.h"
 #include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/user_defaults.h"
 #include "model/layout_canvas.h"
@@ -18,18 +19,8 @@ namespace {
 using testing::Message;
 using testing::RecordingBus;
 
-LayoutData screen(std::int64_t index, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
-    LayoutData s;
-    s.DisplayIndex = index;
-    s.X = x;
-    s.Y = y;
-    s.Width = w;
-    s.Height = h;
-    s.IsPhysicalDisplay = index == 1;
-    return s;
-}
-
-const LayoutData kPhysical = screen(1, 59, 23, 16, 10);
+using testing::kPhysical;
+using testing::screen;
 
 std::vector<std::int64_t> indices(const std::vector<LayoutData>& layout) {
     std::vector<std::int64_t> found;

@@ -2,21 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "layout_editor_fixture.h"
+
 namespace lumora::veyra {
 namespace {
 
-LayoutData screen(std::int64_t index, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
-    LayoutData s;
-    s.DisplayIndex = index;
-    s.X = x;
-    s.Y = y;
-    s.Width = w;
-    s.Height = h;
-    s.IsPhysicalDisplay = index == 1;
-    return s;
-}
-
-const LayoutData kPhysical = screen(1, 59, 23, 16, 10);
+using testing::kPhysical;
+using testing::screen;
 
 using Sides = std::vector<AvailableSides>;
 
