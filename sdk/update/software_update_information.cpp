@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <system_error>
 
@@ -141,6 +142,9 @@ SoftwareUpdateInformation::SoftwareUpdateInformation(Token, const std::string& f
 }
 
 void SoftwareUpdateInformation::postToMain(std::function<void(SoftwareUpdateInformation&)> work) {
+    if (shutDown_) {
+        return;  // the main queue may be gone
+    }
     platform::queueOrMain(settings_.mainQueue)->post([self = shared_from_this(), work = std::move(work)] {
         work(*self);
     });
@@ -153,7 +157,9 @@ void SoftwareUpdateInformation::getUpdatePackageInfo(
     }
     platform::HttpRequest request;
     request.url = *updateInfoURL_;
-    const platform::HttpResult response = settings_.http->send(request);
+    platform::TransferControl control;
+    control.isCancelled = [this] { return shutDown_.load(); };
+    const platform::HttpResult response = settings_.http->send(request, control);
     if (!response.ok()) {
         return;
     }
@@ -181,9 +187,12 @@ void SoftwareUpdateInformation::checkUpdate() {
 
 void SoftwareUpdateInformation::checkUpdateAsync(std::function<void()> completion) {
     settings_.checkQueue->post([self = shared_from_this(), completion = std::move(completion)] {
+        if (self->shutDown_) {
+            return;
+        }
         self->checkUpdate();
         if (completion) {
-            platform::queueOrMain(self->settings_.mainQueue)->post(completion);
+            self->postToMain([completion](SoftwareUpdateInformation&) { completion(); });
         }
     });
 }
@@ -376,6 +385,21 @@ void SoftwareUpdateInformation::stopPeriodicCheck() {
         running->cancel();
     }
     periodicCheckTask.set(nullptr);
+}
+
+void SoftwareUpdateInformation::shutdown() {
+    shutDown_ = true;
+    stopPeriodicCheck();
+    cancelInstallation();
+    for (const auto& queue : {settings_.checkQueue, settings_.installQueue}) {
+        if (!queue || queue->isCurrent()) {
+            continue;
+        }
+        std::promise<void> reached;
+        auto finished = reached.get_future();
+        queue->post([&reached] { reached.set_value(); });
+        finished.wait();
+    }
 }
 
 void SoftwareUpdateInformation::cancelInstallation() {

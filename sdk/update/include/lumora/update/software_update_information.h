@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -119,6 +120,11 @@ public:
     // The download dialog's cancel: the download task, then the installation task.
     void cancelInstallation();
 
+    // Before the program ends (main thread): cancels every check and installation, waits until the
+    // check and install queues have finished what they were running, and posts nothing to the main
+    // queue from then on, so no thread of the channel touches anything the program is tearing down.
+    void shutdown();
+
 private:
     void publish(std::vector<SoftwareUpdateModel> packages, bool found);
     void schedulePeriodicCheck(std::shared_ptr<TaskHandle> task, std::int64_t intervalMs);
@@ -133,6 +139,7 @@ private:
     bool restartRequired_;
     bool checkVersion_;
     std::string currentVersion_;
+    std::atomic<bool> shutDown_{false};
 };
 
 }  // namespace lumora::sdk
