@@ -19,11 +19,13 @@
 #include "lumora/app/media_key_event_tap_manager.h"
 #include "lumora/app/page_ready_watch.h"
 #include "lumora/app/qt_main_queue.h"
+#include "lumora/app/qt_screen_source.h"
 #include "lumora/contract/file_logger.h"
 #include "lumora/contract/sdk_version.h"
 #include "lumora/platform/application_notifications.h"
 #include "lumora/platform/display_registry.h"
 #include "lumora/platform/message_bus.h"
+#include "lumora/platform/window_control.h"
 #include "lumora/uikit/theme_environment.h"
 
 namespace {
@@ -164,6 +166,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QString::fromUtf8(sdk::sdkVersionText()));
     auto mainQueue = std::make_shared<app::QtMainQueue>();
     platform::setMainQueue(mainQueue);
+    // The plug-ins' window tools read the session's screens through the platform layer.
+    platform::setSystemScreenSource(std::make_shared<app::QtScreenSource>());
 
     std::string reason;
     const bool simulated = app::chooseSimulatedDisplays(options, &reason);
@@ -237,5 +241,6 @@ int main(int argc, char** argv) {
     }
     const int status = application.exec();
     platform::setSharedBrightnessDisplay(nullptr);
+    platform::setSystemScreenSource(nullptr);
     return status;
 }
