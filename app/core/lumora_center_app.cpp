@@ -4,6 +4,7 @@
 
 #include "lumora/app/console_event_collector.h"
 #include "lumora/app/file_logger.h"
+#include "lumora/app/simulated_dial.h"
 #include "lumora/contract/hid_manager.h"
 #include "lumora/contract/hotkey_manager.h"
 #include "lumora/contract/mouse_event_monitor.h"
@@ -115,6 +116,8 @@ bool chooseSimulatedDisplays(const StartupOptions& options, std::string* reason)
         }
         return false;
     }
+    // The maker's dial too, before the HID manager is first used, so its features show on these screens.
+    useSimulatedDial();
     if (reason) {
         *reason = options.simulate ? "asked for" : "no DDC/CI monitor reachable";
     }

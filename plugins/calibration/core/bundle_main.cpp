@@ -56,10 +56,10 @@ QString wordOf(const QString& name) {
 }
 
 QSize sizeOf(const QString& name) {
-    if (name.endsWith("osd_control_n")) return {262, 262};
+    if (name.contains("sidebar_icon")) return {24, 24};
+    if (name.endsWith("_icon_osd_control_n")) return {262, 262};
     if (name.endsWith("setting1_h")) return {146, 70};
     if (name.endsWith("setting2_h")) return {126, 126};
-    if (name.contains("sidebar_icon")) return {24, 24};
     if (name.contains("color_calibration_mode") || name == "info.circle.fill") return {48, 48};
     return {32, 32};
 }
@@ -88,7 +88,7 @@ bool draw(const QString& name, const QDir& out) {
     p.setRenderHint(QPainter::Antialiasing, true);
     const QColor accent = lookColor(name);
     const QRectF box(1, 1, size.width() - 2, size.height() - 2);
-    if (name.endsWith("osd_control_n")) {
+    if (sizeOf(name).width() == 262) {
         drawAccessory(p, accent);
     } else if (name.endsWith("_h")) {
         QColor glow = accent;

@@ -50,8 +50,9 @@ struct StartupOptions {
 };
 
 // Whether the process runs on simulated screens, chosen before the plug-ins load: simulated when
-// asked, or when no DDC/CI monitor of this machine can be reached. False when the definitions could
-// not be loaded (the process then stays on the real registry).
+// asked, or when no DDC/CI monitor of this machine can be reached; simulated screens come with a
+// simulated dial accessory. False when the definitions could not be loaded (the process then stays on
+// the real registry).
 bool chooseSimulatedDisplays(const StartupOptions& options, std::string* reason);
 
 // The main application's object graph, built in a fixed order before any window exists; the
