@@ -1,5 +1,6 @@
 #include "model/pellora.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <optional>
@@ -30,6 +31,18 @@ const std::array<IconPair, 3> kSidebarIcons{{
 }};
 
 }  // namespace
+
+std::vector<std::string> sidebarIconNames() {
+    std::vector<std::string> names;
+    for (const auto& pair : kSidebarIcons) {
+        for (const char* name : {pair.defaultIcon, pair.selectedIcon}) {
+            if (std::find(names.begin(), names.end(), name) == names.end()) {
+                names.emplace_back(name);
+            }
+        }
+    }
+    return names;
+}
 
 Pellora::Pellora(sdk::LoggerPtr logger, sdk::EventCollectorPtr eventCollector, sdk::MainAppServicePtr host,
                  sdk::BundlePtr bundle, PageFactory pageFactory,

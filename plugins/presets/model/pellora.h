@@ -10,6 +10,9 @@
 
 namespace lumora::presets {
 
+// The images of the plug-in's sidebar entry, in every look.
+std::vector<std::string> sidebarIconNames();
+
 class MonitorWorkQueue;
 class PelloraContext;
 

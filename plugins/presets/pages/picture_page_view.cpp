@@ -140,6 +140,8 @@ TavrinPage::TavrinPage(sdk::ThemeEnvironment& theme, std::shared_ptr<PelloraCont
     connections_.push_back(
         settings.velmorHDR_isVisible.observe([this](const bool& v) { hdrRow_->setVisible(v); }));
     connections_.push_back(context->isSupportedMonitor.observe([this](const bool&) { refreshSupport(); }));
+    // The presets a monitor offers are known once its load is applied.
+    connections_.push_back(controller_->isLoaded.observe([this](const bool&) { strip_->rebuild(); }));
     refreshSupport();
 
     auto& shown = controller_->showPopup;
