@@ -48,18 +48,8 @@ protected:
     }
 
     void start(std::filesystem::path frameworks = LUMORA_FRAMEWORKS_DIR) {
-        LumoraCenterApp::Environment environment;
-        environment.plugins.frameworksFolder = std::move(frameworks);
-        environment.plugins.mainQueue = queue;
-        environment.logger = logger;
-        environment.appDataManager =
-            std::make_shared<AppDataManager>(logger, data.path(), sdk::sharedFileLogger());
-        environment.brightnessQueue = brightnessQueue;
-        environment.tapManager = &tap;
-        environment.userDefaults = &defaults;
-        environment.notificationCenter = &centre;
-        environment.mainQueue = queue;
-        app = std::make_unique<LumoraCenterApp>(std::move(environment));
+        app = testing::startApp({queue, brightnessQueue, &tap, &defaults, &centre, logger, data.path()},
+                                std::move(frameworks));
         queue->runUntilIdle();  // the device reports made while loading
         tap.startEventTap();
     }

@@ -86,21 +86,11 @@ TEST_F(EmulatedApp, ABrightnessKeyWritesTheMonitorUnderThePointerThroughItsBus) 
             centre.post(name, info);
         }};
     platform::MemoryUserDefaults defaults;
-    auto logger = std::make_shared<lumora::testing::RecordingLogger>();
+    auto logger = std::make_shared<testing::RecordingLogger>();
     platform::TemporaryFolder data;
 
-    LumoraCenterApp::Environment environment;
-    environment.plugins.frameworksFolder = LUMORA_FRAMEWORKS_DIR;
-    environment.plugins.mainQueue = queue;
-    environment.logger = logger;
-    environment.appDataManager =
-        std::make_shared<AppDataManager>(logger, data.path(), sdk::sharedFileLogger());
-    environment.brightnessQueue = brightnessQueue;
-    environment.tapManager = &tap;
-    environment.userDefaults = &defaults;
-    environment.notificationCenter = &centre;
-    environment.mainQueue = queue;
-    auto app = std::make_unique<LumoraCenterApp>(std::move(environment));
+    auto app = testing::startApp({queue, brightnessQueue, &tap, &defaults, &centre, logger, data.path()},
+                                 LUMORA_FRAMEWORKS_DIR);
     queue->runUntilIdle();
 
     std::vector<std::string> displays;

@@ -219,8 +219,8 @@ public:
 }  // namespace lumora::app::testing
 
 #include "lumora/app/plugin_manager.h"
-#include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/paths.h"
+#include "lumora/platform/sim/manual_queue.h"
 
 namespace lumora::app::testing {
 
@@ -265,5 +265,41 @@ struct FakePluginSet {
         prepareWithFeatures(entries);
     }
 };
+
+}  // namespace lumora::app::testing
+
+#include "lumora/app/lumora_center_app.h"
+#include "lumora/platform/user_defaults.h"
+
+namespace lumora::app::testing {
+
+// What a test hands the application's object graph: its manual queues, key tap, defaults, notification
+// centre, a recording logger and a data folder of its own.
+struct AppTestParts {
+    std::shared_ptr<platform::ManualQueue> queue;
+    std::shared_ptr<platform::ManualQueue> brightnessQueue;
+    MediaKeyEventTapManager* tap = nullptr;
+    platform::UserDefaults* defaults = nullptr;
+    LocalNotificationCenter* centre = nullptr;
+    std::shared_ptr<RecordingLogger> logger;
+    std::filesystem::path dataFolder;
+};
+
+// The graph over those parts with the plug-ins of `frameworks`, loaded when this returns.
+inline std::unique_ptr<LumoraCenterApp> startApp(const AppTestParts& parts,
+                                                 std::filesystem::path frameworks) {
+    LumoraCenterApp::Environment environment;
+    environment.plugins.frameworksFolder = std::move(frameworks);
+    environment.plugins.mainQueue = parts.queue;
+    environment.logger = parts.logger;
+    environment.appDataManager =
+        std::make_shared<AppDataManager>(parts.logger, parts.dataFolder, sdk::sharedFileLogger());
+    environment.brightnessQueue = parts.brightnessQueue;
+    environment.tapManager = parts.tap;
+    environment.userDefaults = parts.defaults;
+    environment.notificationCenter = parts.centre;
+    environment.mainQueue = parts.queue;
+    return std::make_unique<LumoraCenterApp>(std::move(environment));
+}
 
 }  // namespace lumora::app::testing
