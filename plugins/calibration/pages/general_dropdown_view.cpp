@@ -138,7 +138,7 @@ void GeneralDropdownView::sync() {
     head_->setContent(source_->headText(), source_->headIcon());
     if (!source_->isDropdownVisible() || !isVisible()) {
         closeList();
-    } else if (!list_ || rows_.size() != source_->rowCount()) {
+    } else if (!list_ || !rowsShowOptions()) {
         closeList();
         openList();
     } else {
@@ -215,6 +215,18 @@ void GeneralDropdownView::closeList() {
         list_->deleteLater();
         list_ = nullptr;
     }
+}
+
+bool GeneralDropdownView::rowsShowOptions() const {
+    if (rows_.size() != source_->rowCount()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i]->title() != source_->rowTitle(i)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void GeneralDropdownView::refreshRows() {

@@ -146,6 +146,8 @@ private:
     void closeList();
     void placeList();
     void refreshRows();
+    // The open rows stand for the current options (the same count and titles).
+    bool rowsShowOptions() const;
     sdk::DropdownMainButtonStyle headStyle() const;
 
     sdk::ThemeEnvironment& theme_;
