@@ -86,6 +86,7 @@ platform::UserDefaults& SettingsPageModel::defaults() const {
 }
 
 void SettingsPageModel::appear() {
+    loaded_ = true;
     OptionList update = updateOptions.get();
     const auto updateChoice = markStored(update, storedUpdateOption(defaults()));
     currentUpdateOption.set(updateChoice);
@@ -118,7 +119,7 @@ void SettingsPageModel::tapBackground() {
 
 void SettingsPageModel::updateModeChanged(const OptionList& options) {
     const GeneralDropdownOption* marked = firstMarked(options);
-    if (!marked) {
+    if (!marked || !loaded_) {
         return;
     }
     // A task on the main thread, as a pick's consequences follow the redraw.
@@ -157,12 +158,15 @@ void SettingsPageModel::runUpdateMode(const std::string& title) {
 }
 
 void SettingsPageModel::languageChanged(const OptionList& options) {
-    if (const GeneralDropdownOption* marked = firstMarked(options)) {
+    if (const GeneralDropdownOption* marked = firstMarked(options); marked && loaded_) {
         defaults().setString(kLanguageOptionKey, marked->title());
     }
 }
 
 void SettingsPageModel::lookChanged(const std::optional<GeneralDropdownOption>& option) {
+    if (!loaded_) {
+        return;
+    }
     const std::string title = option ? option->title() : std::string();
     sdk::ThemeEnvironment* theme = parts_.themeProvider;
     auto select = [theme](const sdk::ThemeKey& key) {

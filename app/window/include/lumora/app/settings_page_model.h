@@ -90,7 +90,9 @@ public:
     sdk::Published<bool> isLanguageDropdownVisible{false};
     sdk::Published<bool> isThemeDropdownVisible{false};
 
-    // Each time the page comes on screen: marks the stored choices.
+    // Each time the page comes on screen: marks the stored choices. Until the first call, a selection
+    // changes nothing stored: the dropdowns' own first-appearance selection (Qt shows children before
+    // their parent) must not store over the values this call has yet to load.
     void appear();
     // A tap on the page that no control takes closes every open list.
     void tapBackground();
@@ -123,6 +125,7 @@ private:
     SettingsPageParts parts_;
     sdk::LumoraDevicePtr device_;
     bool packing_ = false;
+    bool loaded_ = false;  // appear() has marked the stored choices
     std::function<void()> packingFinished_;
     std::vector<sdk::Connection> connections_;
 };
