@@ -91,9 +91,8 @@ TEST(CalibrationPage, CancellingTheProgressStopsTheDownload) {
 }
 
 TEST(CalibrationPage, PresentApplicationIsStartedWithTheChosenMode) {
-    const auto script = std::filesystem::temp_directory_path() / "chromaset-calibrator-stand-in";
-    { std::ofstream(script) << "#!/bin/sh\nexit 0\n"; }
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const testing::StandInCalibrator calibrator("chromaset-calibrator-stand-in");
+    const auto& script = calibrator.path;
     ControllerFixture f;
     ChromasetServices services = f.controller->services();
     services.settings.calibratorPath = script;
@@ -108,7 +107,6 @@ TEST(CalibrationPage, PresentApplicationIsStartedWithTheChosenMode) {
     ASSERT_EQ(f.launches.size(), 1u);
     EXPECT_EQ(f.launches[0].path, script);
     EXPECT_EQ(f.launches[0].arguments, (std::vector<std::string>{"-m", "KR32U", "-d", "7", "-g", "DCI-P3"}));
-    std::filesystem::remove(script);
 }
 
 }  // namespace

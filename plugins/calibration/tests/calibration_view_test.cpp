@@ -253,9 +253,8 @@ TEST(CalibrationView, CancellingTheProgressStopsTheDownloadThenTheUpdate) {
 }
 
 TEST(CalibrationView, APresentCalibratorIsStartedWithTheChosenMode) {
-    const auto script = std::filesystem::temp_directory_path() / "chromaset-view-calibrator";
-    { std::ofstream(script) << "#!/bin/sh\nexit 0\n"; }
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const testing::StandInCalibrator calibrator("chromaset-view-calibrator");
+    const auto& script = calibrator.path;
     CalibrationPage f;
     ChromasetServices services = f.controller->services();
     services.settings.calibratorPath = script;
@@ -270,7 +269,6 @@ TEST(CalibrationView, APresentCalibratorIsStartedWithTheChosenMode) {
     ASSERT_EQ(f.launches.size(), 1u);
     EXPECT_EQ(f.launches[0].path, script);
     EXPECT_EQ(f.launches[0].arguments, (std::vector<std::string>{"-m", "KR32U", "-d", "7", "-g", "DCI-P3"}));
-    std::filesystem::remove(script);
 }
 
 TEST(CalibrationView, TheWholePageIsDisabledWhileTheDialIsAway) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,20 @@ public:
 
     std::vector<bool> busy;
     std::vector<std::string> refreshed;
+};
+
+// A calibration application that exits at once, at a path of its own; removed with the object.
+struct StandInCalibrator {
+    std::filesystem::path path;
+    explicit StandInCalibrator(const std::string& name)
+        : path(std::filesystem::temp_directory_path() / name) {
+        { std::ofstream(path) << "#!/bin/sh\nexit 0\n"; }
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+    ~StandInCalibrator() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
 };
 
 struct Launch {
