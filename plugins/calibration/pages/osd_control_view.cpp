@@ -184,7 +184,7 @@ QWidget* OSDControlView::settingGroup(int setting, QWidget* parent) {
     setup.width = kColumnWidth;
     setup.height = 48;
     setup.placeholder = "Not avaliable";
-    GeneralDropdownModel<OSDDropdownOption> dropdown(
+    GeneralDropdownModel<OSDDropdownOption> dropdownModel(
         std::move(owner), setup,
         [this, setting](std::int64_t index, const OSDDropdownOption&) {
             model_.optionChosen(setting, static_cast<int>(index));
@@ -195,8 +195,8 @@ QWidget* OSDControlView::settingGroup(int setting, QWidget* parent) {
             picture_->update();
         });
     auto* view = new GeneralDropdownView(
-        theme_, std::make_unique<GeneralDropdownSourceFor<OSDDropdownOption>>(std::move(dropdown)), nullptr,
-        group);
+        theme_, std::make_unique<GeneralDropdownSourceFor<OSDDropdownOption>>(std::move(dropdownModel)),
+        nullptr, group);
     dropdowns_[slot] = view;
     layout->addWidget(view);
     // The open list of setting 1 lies over setting 2: it is raised on the window, above both groups.
