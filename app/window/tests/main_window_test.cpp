@@ -313,3 +313,29 @@ TEST_F(MainWindowView, PickingAMonitorRowMarksExactlyThatRecordSelected) {
 }
 
 }  // namespace
+namespace {
+
+TEST_F(MainWindowView, AStoredLookChoiceSurvivesShowingTheSettingsPage) {
+    for (const auto& [option, look] :
+         {std::pair{kThemeOptionVelmor, lumora::sdk::ThemeKey::velmorTheme},
+          std::pair{kThemeOptionGaming, lumora::sdk::ThemeKey::qorTheme},
+          std::pair{kThemeOptionStandard, lumora::sdk::ThemeKey::standardTheme}}) {
+        // The choice as the settings page stores it, then a start on a monitor of another look.
+        defaults.setString(kThemeOptionKey, option);
+        theme.selectTheme(look);
+        devices->deviceList.set({monitor("NK27QG", "A1"), monitor("KR32U", "B2")});
+        MainWindow window(parts());
+        window.show();
+        queue->runUntilIdle();
+        window.model().tapApplicationSettings();
+        queue->runUntilIdle();
+        ASSERT_NE(dynamic_cast<SettingsPage*>(window.page()), nullptr);
+
+        EXPECT_EQ(defaults.stringValue(kThemeOptionKey).value_or(""), option);
+        EXPECT_EQ(theme.currentTheme(), look) << option;
+        lumora::sdk::ThemeEnvironment restarted(defaults);
+        EXPECT_EQ(restarted.currentTheme(), look) << option << ": the next start keeps the look";
+    }
+}
+
+}  // namespace
