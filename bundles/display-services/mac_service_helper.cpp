@@ -32,12 +32,13 @@ std::optional<RelayMessage> decodeRelayMessage(const platform::BusUserInfo& user
 
 MacServiceHelper::MacServiceHelper(std::shared_ptr<platform::MessageBus> bus) : bus_(std::move(bus)) {
     observerThread_ = std::make_shared<platform::SerialQueue>("kavoMacService.relay");
-    // The plug-in checks that replies come from the relay's name.
-    bus_->claimName(kRelayBusName);
+    // Listen before claiming the name: the application starts asking once it sees the name, and a
+    // request sent in between would be lost. The plug-in checks that replies come from that name.
     bus_->watchName(kApplicationBusName);
     observer_ = bus_->observe(
         kLCXToVeyra, observerThread_,
         [this](const platform::BusNotification& notification) { processLCXCommand(notification); });
+    bus_->claimName(kRelayBusName);
 }
 
 MacServiceHelper::~MacServiceHelper() { stopObserverThread(); }
