@@ -152,7 +152,8 @@ private:
 };
 
 // True when a stored layout keeps the editor's invariants: empty, or the physical screen first with
-// index 1, distinct indices and every side at least one cell.
+// index 1, distinct indices and every side at least one cell, positions, sizes and indices within a
+// million cells.
 bool isEditableLayout(const std::vector<LayoutData>& screens);
 
 }  // namespace lumora::veyra

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +98,8 @@ TEST_F(CustomLayoutModelTest, StoredLayoutsThatBreakTheEditorsRulesAreIgnored) {
         {screen(1, 59, 23, 16, 10), screen(1, 0, 0, 16, 9)},           // two entries of index 1
         {kPhysical, screen(2, 0, 0, 16, 9), screen(2, 30, 0, 16, 9)},  // index 2 twice
         {kPhysical, screen(2, 0, 0, 0, 9)},                            // an empty rectangle
+        {kPhysical, screen(2, INT64_MAX, 0, 16, 9)},                   // a position whose sums overflow
+        {kPhysical, screen(2, 0, 0, 16, INT64_MAX)},                   // a size whose sums overflow
     };
     for (const auto& layout : broken) {
         auto model = modelWith(layout);
