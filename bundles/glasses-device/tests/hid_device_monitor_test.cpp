@@ -112,10 +112,13 @@ TEST_F(MonitorTest, DevicesAttachedBeforeStartAreAnnouncedOnceEach) {
 TEST_F(MonitorTest, PrimaryUsageOneIsPrintedNotAnnouncedButItsRemovalIs) {
     ::testing::internal::CaptureStdout();
     auto keyboard = service->attach(glassesInfo(3, 1));
+    // A second device is announced from the same first pass: once it is, the keyboard has been seen.
+    service->attach(glassesInfo(4));
     start();
+    ASSERT_TRUE(waitFor(notifications::HIDDeviceConnected, 1));
     settle();
     EXPECT_THAT(::testing::internal::GetCapturedStdout(), ::testing::HasSubstr("Device Primary Usage: 1\n"));
-    EXPECT_EQ(count(notifications::HIDDeviceConnected), 0u);
+    EXPECT_EQ(count(notifications::HIDDeviceConnected), 1u);
     EXPECT_EQ(keyboard->openCount(), 0);
     service->detach(keyboard);
     ASSERT_TRUE(waitFor(notifications::HIDDeviceDisconnected, 1));
