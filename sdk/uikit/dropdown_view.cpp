@@ -31,26 +31,19 @@ QImage kitImage(const ImageRef& ref) {
     return QImage();
 }
 
-// The outline over the list; lets the pointer through to the rows.
-class ListOutline : public QWidget {
-public:
-    ListOutline(ThemeEnvironment& theme, QWidget* parent) : QWidget(parent), theme_(theme) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        outlineRoundedRect(painter, QRectF(rect()), kListCornerRadius,
-                           theme_.themedColor(ColorAsset::comboBoxExpandedAreaBorder));
-    }
-
-private:
-    ThemeEnvironment& theme_;
-};
-
 }  // namespace
+
+DropdownListOutline::DropdownListOutline(ThemeEnvironment& theme, QWidget* parent)
+    : QWidget(parent), theme_(theme) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void DropdownListOutline::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    outlineRoundedRect(painter, QRectF(rect()), kListCornerRadius,
+                       theme_.themedColor(ColorAsset::comboBoxExpandedAreaBorder));
+}
 
 double DropdownHeadButton::labelWidth() const {
     const DropdownHeadLook look = currentLook();
@@ -223,7 +216,7 @@ void DropdownView::openList() {
         },
         g.width, g.height, toQColor(kListBackground), list);
     scroll->setGeometry(0, 0, points(g.width), points(g.height));
-    auto* outline = new ListOutline(theme_, list);
+    auto* outline = new DropdownListOutline(theme_, list);
     outline->setGeometry(0, 0, points(g.width), points(g.height));
     outline->raise();
     for (QWidget* parent = parentWidget(); parent && parent != host; parent = parent->parentWidget()) {

@@ -15,7 +15,6 @@ namespace {
 
 constexpr double kIconSize = 24;
 constexpr double kIconGap = 20;
-constexpr double kListCornerRadius = 5;
 const sdk::Color kListBackground = sdk::Color::rgb(35, 39, 47);
 
 int points(double value) { return static_cast<int>(std::lround(value)); }
@@ -38,25 +37,6 @@ void paintIconAndTitle(QPainter& painter, const std::optional<sdk::ImageRef>& ic
     painter.drawText(QRectF(left, 0, std::max(0.0, right - left), height), Qt::AlignLeft | Qt::AlignVCenter,
                      title);
 }
-
-// The outline over the list; lets the pointer through to the rows.
-class ListOutline : public QWidget {
-public:
-    ListOutline(sdk::ThemeEnvironment& theme, QWidget* parent) : QWidget(parent), theme_(theme) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        sdk::outlineRoundedRect(painter, QRectF(rect()), kListCornerRadius,
-                                theme_.themedColor(sdk::ColorAsset::comboBoxExpandedAreaBorder));
-    }
-
-private:
-    sdk::ThemeEnvironment& theme_;
-};
 
 }  // namespace
 
@@ -196,7 +176,7 @@ void GeneralDropdownView::openList() {
         },
         frame.width, frame.height, sdk::toQColor(kListBackground), list);
     scroll->setGeometry(0, 0, points(frame.width), points(frame.height));
-    auto* outline = new ListOutline(theme_, list);
+    auto* outline = new sdk::DropdownListOutline(theme_, list);
     outline->setGeometry(0, 0, points(frame.width), points(frame.height));
     outline->raise();
     for (QWidget* parent = parentWidget(); parent && parent != host; parent = parent->parentWidget()) {

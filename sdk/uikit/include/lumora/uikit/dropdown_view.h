@@ -63,6 +63,18 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// The outline over an open dropdown list; lets the pointer through to the rows beneath.
+class DropdownListOutline : public QWidget {
+public:
+    DropdownListOutline(ThemeEnvironment& theme, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ThemeEnvironment& theme_;
+};
+
 // The kit's dropdown over the owner's bindings: the head, and while the bound open flag is true, the
 // list 4 points below it. Qt clips children to their parent, so the list is a child of the head's
 // window, raised above the page, rather than of the dropdown. Main thread only.
