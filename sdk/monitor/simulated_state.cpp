@@ -56,26 +56,15 @@ std::optional<std::uint16_t> parseValue(const json& entry, const char* name) {
                                          : std::nullopt;
 }
 
+// As strict as the JSON writer that has to carry the text: overlong forms, surrogates and code points
+// beyond U+10FFFF are refused too.
 bool isUtf8(const std::string& text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        const std::size_t length = lead < 0x80           ? 1
-                                   : (lead >> 5) == 0x6  ? 2
-                                   : (lead >> 4) == 0xE  ? 3
-                                   : (lead >> 3) == 0x1E ? 4
-                                                         : 0;
-        if (length == 0 || at + length > text.size()) {
-            return false;
-        }
-        for (std::size_t i = 1; i < length; ++i) {
-            if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) {
-                return false;
-            }
-        }
-        at += length;
+    try {
+        static_cast<void>(json(text).dump());
+        return true;
+    } catch (const json::type_error&) {
+        return false;
     }
-    return true;
 }
 
 // "0A": the name of a code in the file and in log lines.
