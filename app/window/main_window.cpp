@@ -36,7 +36,10 @@ public:
     bool isSelected() const { return deviceIsSelected(*device_); }
     void setIsSelected(bool selected) { setDeviceIsSelected(*device_, selected); }
     const sdk::LumoraDevicePtr& device() const { return device_; }
-    friend bool operator==(const DeviceOption& a, const DeviceOption& b) { return *a.device_ == *b.device_; }
+    // Only the dropdown's option concept asks for it, at compile time.
+    [[maybe_unused]] friend bool operator==(const DeviceOption& a, const DeviceOption& b) {
+        return *a.device_ == *b.device_;
+    }
 
 private:
     sdk::LumoraDevicePtr device_;
