@@ -48,7 +48,7 @@ bool isEditableLayout(const std::vector<LayoutData>& screens) {
     }
     // Far beyond any grid, so that the placement's sums of positions and sizes cannot overflow.
     constexpr std::int64_t kLimit = 1'000'000;
-    const auto inRange = [kLimit](std::int64_t value) { return value >= -kLimit && value <= kLimit; };
+    const auto inRange = [](std::int64_t value) { return value >= -kLimit && value <= kLimit; };
     std::set<std::int64_t> indices;
     for (const auto& screen : screens) {
         if (screen.Width < 1 || screen.Height < 1 || screen.Width > kLimit || screen.Height > kLimit ||
