@@ -10,22 +10,10 @@ if ! command -v ddcutil >/dev/null 2>&1 || ! ddcutil --version >/dev/null 2>&1; 
     echo "SKIPPED: ddcutil is not installed or cannot run here (scripts/setup installs it)"
     exit 77
 fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-root=$work/machine
+. "$(dirname "$0")/emulated_test_common.sh"
 export LUMORA_DATA_DIR=$work/data HOME=$work/home XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config
 mkdir -p "$HOME"
 "$emulate" write "$root" "$machine" || exit 1
-passed=0
-failed=0
-check() {  # check WHAT CONDITION-RESULT DETAILS
-    if [ "$2" -eq 0 ]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAILED: $1: $3"
-    fi
-}
 ours() { "$emulate" run --keep "$root" "$machine" "$tool" "$@" 2>&1; }
 peer() { "$emulate" run --keep "$root" "$machine" ddcutil --bus 5 "$@" 2>&1; }
 
@@ -47,5 +35,4 @@ ourCaps=$(ours caps 71)
 peerCaps=$(peer capabilities --verbose | sed -n 's/^Unparsed capabilities string: //p')
 [ -n "$ourCaps" ] && [ "$ourCaps" == "$peerCaps" ]
 check "both read the same capability string" $? "lumora-ddc: $ourCaps / ddcutil: $peerCaps"
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

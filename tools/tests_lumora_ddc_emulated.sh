@@ -7,21 +7,9 @@ set -u
 tool=$1
 emulate=$2
 machine=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-root=$work/machine
+. "$(dirname "$0")/emulated_test_common.sh"
 export LUMORA_DATA_DIR=$work/data
 "$emulate" write "$root" "$machine" || exit 1
-passed=0
-failed=0
-check() {  # check WHAT CONDITION-RESULT DETAILS
-    if [ "$2" -eq 0 ]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAILED: $1: $3"
-    fi
-}
 run() { "$emulate" run --keep "$root" "$machine" "$tool" "$@" 2>&1; }
 count() {  # count BUS KEY: a counter of the bus's emulated monitor
     python3 -c 'import json,sys; print(json.load(open(sys.argv[1])).get(sys.argv[2], 0))' \
@@ -70,5 +58,4 @@ other=$(run --verbose list | sed -n 's/^FindDisplay\xEF\xBC\x9A//p' | grep -vx -
 [ -n "$other" ]
 check "the search finds the other maker's display" $? "$(run --verbose list)"
 expect "a monitor of another maker is not the tool's" 1 "no monitor of the maker with display number" -- get "$other" 0x10
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish
