@@ -13,3 +13,4 @@ list(APPEND VEYRA_LAYOUT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/screen_picture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/temp_custom_sub_window_view.cpp)
 include(${CMAKE_CURRENT_LIST_DIR}/editors.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/page.cmake)

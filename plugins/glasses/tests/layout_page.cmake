@@ -1,0 +1,9 @@
+# Tests of the Virtual Screen Setting page (label layout-page): with Qt its mode buttons, their
+# pointing-hand hover and the page offscreen, and veyra-render's picture of it in each look.
+if(LUMORA_WITH_QT)
+  lumora_test(veyra_layout_page_tests LABEL "layout-page" QT
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/layout_page_widget_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/pages_test_main.cpp
+    LIBS veyra_pages lumora_contract_test_support Qt6::Test)
+endif()
