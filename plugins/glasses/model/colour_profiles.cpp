@@ -25,6 +25,22 @@ std::optional<std::uint32_t> parseDisplayNumber(std::string_view text) {
     return static_cast<std::uint32_t>(value);
 }
 
+std::optional<std::string> eyecareProfileForLevel(double level) {
+    if (level == 1.0) {
+        return "KAVO_EyeCare_Lv2";
+    }
+    if (level == 2.0) {
+        return "KAVO_EyeCare_Lv3";
+    }
+    if (level == 3.0) {
+        return "KAVO_EyeCare_Lv4";
+    }
+    if (level == 4.0) {
+        return "KAVO_EyeCare_Lv5";
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> profileNameForImageMode(std::int64_t imageMode, double eyecareLevel) {
     switch (imageMode) {
         case 1:
@@ -34,16 +50,7 @@ std::optional<std::string> profileNameForImageMode(std::int64_t imageMode, doubl
         case 3:
             return "KAVO_GameMode";
         case 4:
-            if (eyecareLevel == 2.0) {
-                return "KAVO_EyeCare_Lv3";
-            }
-            if (eyecareLevel == 3.0) {
-                return "KAVO_EyeCare_Lv4";
-            }
-            if (eyecareLevel == 4.0) {
-                return "KAVO_EyeCare_Lv5";
-            }
-            return "KAVO_EyeCare_Lv2";
+            return eyecareProfileForLevel(eyecareLevel).value_or("KAVO_EyeCare_Lv2");
         default:
             return std::nullopt;
     }

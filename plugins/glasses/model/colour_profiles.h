@@ -16,6 +16,10 @@ namespace lumora::veyra {
 // reads as 0. Anything else is no display.
 std::optional<std::uint32_t> parseDisplayNumber(std::string_view text);
 
+// The eye-care profile of a level the filter slider sets: exactly 1.0 to 4.0 give "KAVO_EyeCare_Lv2"
+// to "KAVO_EyeCare_Lv5"; any other level has none.
+std::optional<std::string> eyecareProfileForLevel(double level);
+
 // The profile of an image mode: none for standard (back to the factory profile), the eye-care
 // level choosing among the four eye-care profiles.
 std::optional<std::string> profileNameForImageMode(std::int64_t imageMode, double eyecareLevel);

@@ -1,6 +1,7 @@
 #include "model/glasses_settings.h"
 
 #include <array>
+#include <cmath>
 #include <map>
 
 #include "model/layout_presets.h"
@@ -77,6 +78,11 @@ std::int64_t GlassesSettings::intValue(GlassesKey key) const {
 
 double GlassesSettings::doubleValue(GlassesKey key) const {
     return store_.doubleValue(keyName(key)).value_or(typedDefault<double>(key));
+}
+
+double GlassesSettings::finiteDoubleValue(GlassesKey key) const {
+    const double value = doubleValue(key);
+    return std::isfinite(value) ? value : typedDefault<double>(key);
 }
 
 std::string GlassesSettings::stringValue(GlassesKey key) const {

@@ -51,6 +51,9 @@ public:
     bool boolValue(GlassesKey key) const;
     std::int64_t intValue(GlassesKey key) const;
     double doubleValue(GlassesKey key) const;
+    // A stored number that is not finite (a damaged store) reads as the default, so no slider or
+    // message is ever given NaN or infinity.
+    double finiteDoubleValue(GlassesKey key) const;
     std::string stringValue(GlassesKey key) const;
 
     void setBool(GlassesKey key, bool value);

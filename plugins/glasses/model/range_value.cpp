@@ -1,5 +1,6 @@
 #include "model/range_value.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "model/wire_format.h"
@@ -84,6 +85,12 @@ double snapToRange(double value, const SliderRange& range) {
 double stepFrom(double value, int direction, const SliderRange& range) {
     const double step = usableStep(range) ? range.step : 0;
     return snapToRange(direction > 0 ? value + step : value - step, range);
+}
+
+std::string wholeValueText(double value) {
+    char buffer[400];  // the longest finite double written in full
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0);
+    return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string();
 }
 
 std::string distanceValueText(double value) { return wireDecimal(value) + "M"; }

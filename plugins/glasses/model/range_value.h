@@ -32,6 +32,10 @@ double snapToRange(double value, const SliderRange& range);
 // One arrow press: one step up (direction > 0) or down from `value`, snapped and kept in range.
 double stepFrom(double value, int direction, const SliderRange& range);
 
+// The image-mode sliders' value text: the value rounded to a whole number, Western digits under any
+// locale (5 -> "5").
+std::string wholeValueText(double value);
+
 // The compact slider's value text: one fraction digit and "M", a point under any locale ("2.5M").
 std::string distanceValueText(double value);
 

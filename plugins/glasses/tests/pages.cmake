@@ -2,11 +2,13 @@
 # widgets offscreen.
 lumora_test(veyra_pages_model_tests LABEL "veyra-pages"
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/display_settings_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/distance_controller_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/help_pages_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ipd_adjustment_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/range_value_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rtf_to_html_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/veyra_preferences_test.cpp
   LIBS veyra_model lumora_contract_test_support)
 
 lumora_fuzz(veyra_distance_reply_fuzz
