@@ -165,6 +165,7 @@ QWidget* VeyraUserInterfacePlugin::getFeatureContent(const sdk::LumoraDevicePtr&
     context.settings = services_.settings;
     context.channel = services_.channel;
     context.profiles = &profiles_;
+    context.displays = services_.displays;
     context.mainQueue = services_.mainQueue;
     context.backgroundQueue = services_.backgroundQueue;
     context.themeProvider = &themeProvider;
@@ -235,17 +236,17 @@ void VeyraUserInterfacePlugin::setDeviceMonitoring(bool enabled) {
     std::cout << "DeviceMonitoring: " << (enabled ? "true" : "false") << std::endl;
 }
 
-void VeyraUserInterfacePlugin::unmirrorDisplays() {
-    auto change = services_.displays->begin();
+void unmirrorAllDisplays(platform::DisplayConfiguration& displays) {
+    auto change = displays.begin();
     if (!change) {
         return;
     }
-    const auto displays = services_.displays->activeDisplays(32);
-    if (!displays) {
+    const auto active = displays.activeDisplays(32);
+    if (!active) {
         change->cancel();
         return;
     }
-    for (const auto display : *displays) {
+    for (const auto display : *active) {
         change->setMirror(display, std::nullopt);
     }
     change->complete(true);

@@ -32,6 +32,7 @@ struct PageContext {
     GlassesSettings* settings = nullptr;
     VeyraIPC* channel = nullptr;
     ColourProfiles* profiles = nullptr;
+    platform::DisplayConfiguration* displays = nullptr;  // what Extend Mode un-mirrors
     std::shared_ptr<platform::DispatchQueue> mainQueue;
     // The plug-in's serial queue, for work that blocks (the desktop's opener).
     std::shared_ptr<platform::DispatchQueue> backgroundQueue;
@@ -67,6 +68,9 @@ sdk::BundlePtr ownResourceBundle();
 // The process's services: its user defaults, channel, spawner, display configuration, system events
 // and colour profiles, the program's main queue and a serial queue of the plug-in's own.
 VeyraServices defaultVeyraServices();
+
+// Every active display stops mirroring; a begun configuration is always completed or cancelled.
+void unmirrorAllDisplays(platform::DisplayConfiguration& displays);
 
 // The glasses' function plug-in: six sidebar features for the "K7" glasses, the start and stop of
 // the glasses' host application as the glasses come and go and the screens wake, and the settings
@@ -107,8 +111,7 @@ public:
     void enterExtendMode(const sdk::LumoraDevicePtr& device);
     // The settings push for the device (else the last one), on the caller's thread.
     void initVeyraParameters(const sdk::LumoraDevicePtr& device);
-    // Every active display stops mirroring; a begun configuration is always completed or cancelled.
-    void unmirrorDisplays();
+    void unmirrorDisplays() { unmirrorAllDisplays(*services_.displays); }
 
     void startWakeObserver();
     void stopWakeObserver();
