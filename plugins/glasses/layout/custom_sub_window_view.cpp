@@ -182,17 +182,7 @@ void CustomSubWindowView::paintEvent(QPaintEvent*) {
                        sdk::toQColor(selected ? palette.subWindowAccentColor : palette.subWindowBorderColor),
                        selected ? 2 : 1);
 
-    painter.setPen(sdk::toQColor(palette.subWindowAccentColor));
-    painter.setFont(sdk::kitFont(48));
-    const QRectF number(tile.center().x() - 28, tile.center().y() - 28, 56, 56);
-    painter.drawText(number, Qt::AlignCenter, QString::number(screenIndex_));
-    if (isMainScreen_) {
-        painter.setPen(sdk::toQColor(palette.subWindowLabelColor));
-        painter.setFont(sdk::kitFont(16));
-        const QRectF caption(tile.left(), tile.center().y() + 30, tile.width(), 24);
-        painter.drawText(caption, Qt::AlignHCenter | Qt::AlignTop,
-                         sdk::toQString(sdk::kitText("Main Screen")));
-    }
+    paintScreenLabels(painter, tile, screenIndex_, isMainScreen_, palette);
 }
 
 void CustomSubWindowView::mousePressEvent(QMouseEvent* event) {

@@ -3,6 +3,7 @@
 #include "layout/layout_palette.h"
 #include "layout/layout_shapes.h"
 #include "lumora/uikit/kit_qt.h"
+#include "lumora/uikit/kit_resources.h"
 
 namespace lumora::veyra {
 
@@ -17,6 +18,23 @@ void paintScreenPicture(QPainter& painter, const QRectF& tile, double inset, con
     painter.translate(inner.topLeft());
     painter.fillPath(SlashClipShape{}.path(QRectF(0, 0, inner.width(), inner.height())),
                      sdk::toQColor(palette.subWindowTintColor));
+    painter.restore();
+}
+
+void paintScreenLabels(QPainter& painter, const QRectF& tile, std::int64_t screenIndex, bool isMainScreen,
+                       const LayoutPalette& palette) {
+    painter.save();
+    painter.setPen(sdk::toQColor(palette.subWindowAccentColor));
+    painter.setFont(sdk::kitFont(48));
+    const QRectF number(tile.center().x() - 28, tile.center().y() - 28, 56, 56);
+    painter.drawText(number, Qt::AlignCenter, QString::number(screenIndex));
+    if (isMainScreen) {
+        painter.setPen(sdk::toQColor(palette.subWindowLabelColor));
+        painter.setFont(sdk::kitFont(16));
+        const QRectF caption(tile.left(), tile.center().y() + 30, tile.width(), 24);
+        painter.drawText(caption, Qt::AlignHCenter | Qt::AlignTop,
+                         sdk::toQString(sdk::kitText("Main Screen")));
+    }
     painter.restore();
 }
 

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QPainter>
 #include <QRectF>
+#include <cstdint>
 
 namespace lumora::veyra {
 
@@ -12,5 +13,10 @@ struct LayoutPalette;
 // border (radius 8) and, inset by `inset`, the base fill, the tint and the slanted sheen.
 void paintScreenPicture(QPainter& painter, const QRectF& tile, double inset, const LayoutPalette& palette,
                         const QColor& border, double borderWidth);
+
+// The screen's number in the middle of the tile (48 points, accent colour) and, for the physical
+// screen, the "Main Screen" caption under it.
+void paintScreenLabels(QPainter& painter, const QRectF& tile, std::int64_t screenIndex, bool isMainScreen,
+                       const LayoutPalette& palette);
 
 }  // namespace lumora::veyra
