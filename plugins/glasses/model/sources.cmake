@@ -22,3 +22,4 @@ list(APPEND VEYRA_MODEL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/veyra_preferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/viewing_distance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wire_format.cpp)
+include(${CMAKE_CURRENT_LIST_DIR}/editors.cmake)
