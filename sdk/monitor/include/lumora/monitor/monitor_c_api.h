@@ -3,8 +3,8 @@
  * contract. A display number is passed as decimal text. Setters and getters return 1 on success and
  * 0 on failure; status functions return true or false. Every per-monitor function looks the number
  * up in the list that EnumMonitorsCount, EnumMonitorsData or EnumMonitorWithID built last, so one of
- * these must run first. Every function blocks the calling thread for the monitor traffic; any thread may call
- * them.
+ * these must run first. Every function blocks the calling thread for the monitor traffic; any thread
+ * may call them.
  */
 #ifndef LUMORA_MONITOR_MONITOR_C_API_H
 #define LUMORA_MONITOR_MONITOR_C_API_H
