@@ -119,9 +119,9 @@ void ScreenCaptureManager::destory(std::uint32_t displayId) {
     outbox.deliver();
 }
 
-void ScreenCaptureManager::SetDebugCallback(DebugLogCallback handler) {
+void ScreenCaptureManager::SetDebugCallback(DebugLogCallback callback) {
     std::lock_guard lock(mutex_);
-    debugCallback_ = handler;
+    debugCallback_ = callback;
 }
 
 void ScreenCaptureManager::LogToUnity(const std::string& message) const {

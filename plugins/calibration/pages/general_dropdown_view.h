@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -131,7 +132,7 @@ public:
 
     GeneralDropdownSource& source() { return *source_; }
     DropdownIconHead* head() const { return head_; }
-    QWidget* list() const { return list_.widget(); }
+    QWidget* list() const { return list_; }
     const std::vector<DropdownIconRow*>& rows() const { return rows_; }
     void sync();
 
@@ -153,7 +154,7 @@ private:
     std::unique_ptr<GeneralDropdownSource> source_;
     sdk::BundlePtr bundle_;
     DropdownIconHead* head_;
-    sdk::DropdownOpenList list_;
+    QPointer<QWidget> list_;
     std::vector<DropdownIconRow*> rows_;
 };
 

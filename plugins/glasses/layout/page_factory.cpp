@@ -1,13 +1,14 @@
 #include "layout/page_factory.h"
 
-#include "layout/screen_layout_setting_view.h"
 #include "lumora/contract/product_settings.h"
 #include "lumora/platform/workspace.h"
 #include "model/help_link_opener.h"
 #include "pages/about_page.h"
 #include "pages/distance_setting_view.h"
 #include "pages/gesture_tutorial_page.h"
+#include "pages/image_mode_setting_view.h"
 #include "pages/placeholder_page.h"
+#include "pages/veyra_preference_view.h"
 
 namespace lumora::veyra {
 
@@ -20,6 +21,9 @@ QWidget* makeVeyraPage(const PageContext& context) {
             }
             return makePlaceholderPage("Distance Settings");
         case 2:
+            if (context.settings && context.channel && context.themeProvider) {
+                return new ImageModeSettingView(context);
+            }
             return makePlaceholderPage("Display Settings");
         case 3:
             if (context.themeProvider) {
@@ -27,6 +31,9 @@ QWidget* makeVeyraPage(const PageContext& context) {
             }
             return makePlaceholderPage("Gesture Tutorial");
         case 4:
+            if (context.settings && context.channel && context.themeProvider) {
+                return new VeyraPreferenceView(context);
+            }
             return makePlaceholderPage("System Settings");
         case 5:
             if (context.themeProvider) {
@@ -47,6 +54,3 @@ QWidget* makeVeyraPage(const PageContext& context) {
 }
 
 }  // namespace lumora::veyra
-            if (context.settings && context.channel && context.themeProvider) {
-                return new ScreenLayoutSettingView(context);
-            }

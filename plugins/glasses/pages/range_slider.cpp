@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 #include "lumora/uikit/kit_qt.h"
@@ -23,42 +24,71 @@ struct SliderMetrics {
     double captionGap;
     double captionFont;
     double captionRow;
-    const char* lower;
+    const char* lower;  // none: no caption row
     const char* upper;
+    double titlePadding = 0;  // below the title text, inside the title row
 };
 
 namespace {
 
 constexpr SliderMetrics kCompact{16, 20, 12, 21, 23, 23, 14, 12, 12, 14, 18, "Close", "Distant"};
 constexpr SliderMetrics kLarge{32, 40, 0, 21, 40, 40, 24, 24, 10, 28, 34, "Min", "Max"};
+constexpr SliderMetrics kImageMode{14, 33, 0, 21, 23, 23, 12, 12, 0, 0, 0, nullptr, nullptr, 16};
 constexpr double kTrackHeight = 4;
 constexpr double kStepMarkRow = 4;
 constexpr double kStepMarkGap = 12;
 constexpr double kDragStart = 10;
 
-QColor grey(int level, double opacity = 1.0) {
-    return QColor::fromRgbF(level / 255.0, level / 255.0, level / 255.0, opacity);
+// The image-mode slider in the standard and Velmor looks; in the Qor look it is drawn like the others.
+SliderColors imageModeColors(SettingsLook look, bool hovering, bool enabled) {
+    if (look == SettingsLook::standard) {
+        const QColor blue(0, 108, 225);
+        if (enabled) {
+            return {Qt::black, Qt::black, greyColor(129), blue, Qt::white, greyColor(129), blue};
+        }
+        const QColor off = greyColor(179);
+        return {off, off, greyColor(179, 0.5), off, Qt::white, off, off};
+    }
+    const QColor edge(64, 69, 82);
+    const QColor faint = QColor::fromRgbF(1, 1, 1, 0.01);
+    // Without the pointer over the track only the centre dot shows; the ring follows the pointer in
+    // both states.
+    const QColor ring = hovering ? QColor(250, 222, 189) : faint;
+    if (enabled) {
+        return {greyColor(235),
+                greyColor(235),
+                edge,
+                QColor(205, 172, 131),
+                hovering ? QColor::fromRgbF(248 / 255.0, 232 / 255.0, 211 / 255.0, 0.2) : faint,
+                ring,
+                QColor(250, 222, 189)};
+    }
+    const QColor off(101, 107, 122);
+    return {edge, edge, edge, off, faint, ring, off};
 }
 
 }  // namespace
 
-SliderColors sliderColors(SliderSize size, SettingsLook look, bool hovering) {
+SliderColors sliderColors(SliderSize size, SettingsLook look, bool hovering, bool enabled) {
+    if (size == SliderSize::imageMode && look != SettingsLook::qor) {
+        return imageModeColors(look, hovering, enabled);
+    }
     const bool large = size == SliderSize::large;
     switch (look) {
         case SettingsLook::standard:
             return {large ? QColor(Qt::white) : QColor(Qt::black),
-                    grey(69),
-                    grey(129),
+                    greyColor(69),
+                    greyColor(129),
                     QColor(0, 108, 225),
                     Qt::white,
-                    grey(129),
+                    greyColor(129),
                     QColor(0, 108, 225)};
         case SettingsLook::velmor: {
             // Without the pointer only the centre dot shows.
             const QColor none = large ? QColor::fromRgbF(1, 1, 1, 0.01) : QColor(Qt::transparent);
-            return {large ? grey(235) : QColor(Qt::white),
+            return {large ? greyColor(235) : QColor(Qt::white),
                     QColor(167, 168, 172),
-                    grey(129),
+                    greyColor(129),
                     QColor(205, 172, 131),
                     hovering ? QColor::fromRgbF(248 / 255.0, 232 / 255.0, 211 / 255.0, 0.2) : none,
                     hovering ? QColor(250, 222, 189) : none,
@@ -68,7 +98,7 @@ SliderColors sliderColors(SliderSize size, SettingsLook look, bool hovering) {
             break;
     }
     const QColor orange(255, 138, 0);
-    return {Qt::white, Qt::white, grey(40), orange, orange, orange, orange};
+    return {Qt::white, Qt::white, greyColor(40), orange, orange, orange, orange};
 }
 
 RangeSlider::RangeSlider(sdk::ThemeEnvironment& theme, SliderSize size, QString title, SliderRange range,
@@ -79,7 +109,7 @@ RangeSlider::RangeSlider(sdk::ThemeEnvironment& theme, SliderSize size, QString 
       title_(std::move(title)),
       range_(range),
       trackWidth_(trackWidth > 0 ? trackWidth : 0),
-      showStep_(showStep && size == SliderSize::compact),
+      showStep_(showStep && size != SliderSize::large),
       value_(range.minValue) {
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -87,14 +117,27 @@ RangeSlider::RangeSlider(sdk::ThemeEnvironment& theme, SliderSize size, QString 
     themeConnection_ = theme_.observe([this] { update(); });
 }
 
-const SliderMetrics& RangeSlider::metrics() const { return size_ == SliderSize::compact ? kCompact : kLarge; }
+const SliderMetrics& RangeSlider::metrics() const {
+    switch (size_) {
+        case SliderSize::compact:
+            return kCompact;
+        case SliderSize::large:
+            return kLarge;
+        case SliderSize::imageMode:
+            break;
+    }
+    return kImageMode;
+}
 
 double RangeSlider::overhang() const { return metrics().thumb / 2 * scale_; }
 
 void RangeSlider::updateSize() {
     const SliderMetrics& m = metrics();
     const double marks = showStep_ ? kStepMarkGap + kStepMarkRow : 0;
-    const double height = m.titleRow + m.trackGap + m.trackArea + marks + m.captionGap + m.captionRow;
+    // The thumb reaches beyond a track area lower than itself; without captions nothing else covers it.
+    const double thumbBottom = m.titleRow + m.trackGap + (m.trackArea + m.thumb) / 2;
+    const double height =
+        std::max(m.titleRow + m.trackGap + m.trackArea + marks + m.captionGap + m.captionRow, thumbBottom);
     setFixedSize(static_cast<int>(std::ceil((trackWidth_ + m.thumb) * scale_)),
                  static_cast<int>(std::ceil(height * scale_)));
 }
@@ -128,6 +171,15 @@ bool RangeSlider::onThumb(const QPointF& position) const {
     const QPointF d = position - centre;
     const double radius = overhang();
     return d.x() * d.x() + d.y() * d.y() <= radius * radius;
+}
+
+bool RangeSlider::hovers(const QPointF& position) const {
+    if (size_ != SliderSize::imageMode) {
+        return onThumb(position);
+    }
+    const double x = position.x() - overhang();
+    const double half = metrics().trackArea / 2 * scale_;
+    return x >= 0 && x <= trackLength() && std::abs(position.y() - trackStart().y()) <= half;
 }
 
 bool RangeSlider::onClickArea(const QPointF& position) const {
@@ -171,7 +223,7 @@ void RangeSlider::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     if (press_ == Press::none) {
-        setHovering(onThumb(at));
+        setHovering(hovers(at));
     }
 }
 
@@ -182,7 +234,7 @@ void RangeSlider::mouseReleaseEvent(QMouseEvent* event) {
     }
     press_ = Press::none;
     dragging_ = false;
-    setHovering(onThumb(event->position()));
+    setHovering(hovers(event->position()));
 }
 
 void RangeSlider::leaveEvent(QEvent* event) {
@@ -193,7 +245,7 @@ void RangeSlider::leaveEvent(QEvent* event) {
 void RangeSlider::paintEvent(QPaintEvent*) {
     const SliderMetrics& m = metrics();
     const SettingsLook look = settingsLook(theme_);
-    const SliderColors colors = sliderColors(size_, look, hovering_);
+    const SliderColors colors = sliderColors(size_, look, hovering_, isEnabled());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.translate(overhang(), 0);
@@ -202,11 +254,12 @@ void RangeSlider::paintEvent(QPaintEvent*) {
     // Title row.
     painter.setFont(sdk::kitFont(m.titleFont));
     painter.setPen(colors.title);
-    const QRectF titleRow(0, 0, trackWidth_, m.titleRow);
+    const QRectF titleRow(0, 0, trackWidth_, m.titleRow - m.titlePadding);
     painter.drawText(titleRow, Qt::AlignLeft | Qt::AlignVCenter, title_);
-    if (size_ == SliderSize::compact) {
-        painter.drawText(titleRow, Qt::AlignRight | Qt::AlignVCenter,
-                         QString::fromStdString(distanceValueText(value_)));
+    if (size_ != SliderSize::large) {
+        const std::string text =
+            size_ == SliderSize::compact ? distanceValueText(value_) : wholeValueText(value_);
+        painter.drawText(titleRow, Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(text));
     }
 
     // Track, fill and thumb; neither the fill nor the thumb is clamped to the track.
@@ -241,6 +294,9 @@ void RangeSlider::paintEvent(QPaintEvent*) {
         y += kStepMarkRow;
     }
 
+    if (m.lower == nullptr) {
+        return;
+    }
     // Captions.
     y += m.captionGap;
     painter.setFont(sdk::kitFont(m.captionFont));

@@ -14,9 +14,10 @@ class ThemeEnvironment;
 
 namespace lumora::veyra {
 
-// The two sliders of the plug-in: the compact viewing-distance slider (value text, "Close" and
-// "Distant") and the large IPD slider ("Min" and "Max").
-enum class SliderSize { compact, large };
+// The sliders of the plug-in: the compact viewing-distance slider (value text, "Close" and
+// "Distant"), the large IPD slider ("Min" and "Max") and the image-mode cards' slider (whole-number
+// value text, no captions, disabled on cards not selected, hover over the whole track area).
+enum class SliderSize { compact, large, imageMode };
 
 // The colours of a slider in one look, with or without the pointer over the thumb.
 struct SliderColors {
@@ -28,7 +29,8 @@ struct SliderColors {
     QColor thumbRing;
     QColor centreDot;
 };
-SliderColors sliderColors(SliderSize size, SettingsLook look, bool hovering);
+// Only the image-mode slider has disabled colours.
+SliderColors sliderColors(SliderSize size, SettingsLook look, bool hovering, bool enabled = true);
 
 // A slider over a range with a step grid: a click on the strip sets the value at its release, a drag
 // of the thumb sets it on every move once the pointer has gone 10 points. It only reports values
@@ -66,6 +68,7 @@ private:
     void updateSize();
     double pointsAlongTrack(const QPointF& position) const;
     bool onThumb(const QPointF& position) const;
+    bool hovers(const QPointF& position) const;
     bool onClickArea(const QPointF& position) const;
     void choose(const QPointF& position);
     void setHovering(bool hovering);

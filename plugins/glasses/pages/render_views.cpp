@@ -33,9 +33,9 @@ RenderView ipdView(const char* name, bool showTutorial) {
 std::vector<RenderView> pageRenderViews() {
     return {
         featurePage("distance-page", 1),
-        featurePage("display-page", 2),
+        featurePage("display-settings", 2),
         featurePage("gesture-page", 3),
-        featurePage("system-page", 4),
+        featurePage("system-settings", 4),
         featurePage("about-page", 5),
         {"distance-viewing",
          [](const PageContext& context) -> QWidget* {

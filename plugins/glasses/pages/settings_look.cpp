@@ -33,6 +33,10 @@ const char* lookFolder(SettingsLook look) {
     return "qor";
 }
 
+QColor greyColor(int level, double opacity) {
+    return QColor::fromRgbF(level / 255.0, level / 255.0, level / 255.0, opacity);
+}
+
 QColor pageBackgroundColor(SettingsLook look) {
     switch (look) {
         case SettingsLook::standard:

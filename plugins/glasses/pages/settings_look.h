@@ -26,6 +26,9 @@ SettingsLook settingsLook(const sdk::ThemeEnvironment& theme);
 // The image folder of a look: "kavo", "velmor" or "qor".
 const char* lookFolder(SettingsLook look);
 
+// An sRGB grey of the pages' colour tables: all three components `level` (0 to 255).
+QColor greyColor(int level, double opacity = 1.0);
+
 // The settings pages' canvas and card fills.
 QColor pageBackgroundColor(SettingsLook look);
 QColor cardFillColor(SettingsLook look);

@@ -23,10 +23,22 @@ lumora_fuzz(veyra_rtf_fuzz
 if(LUMORA_WITH_QT)
   lumora_test(veyra_pages_tests LABEL "veyra-pages" QT
     SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/display_pages_widget_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/help_pages_widget_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/pages_test_main.cpp
       ${CMAKE_CURRENT_LIST_DIR}/pages_widget_test.cpp
     LIBS veyra_pages lumora_contract_test_support Qt6::Test
-    ENV LUMORA_TEST_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts/veyra-pages
-        VEYRA_TUTORIAL_CLIPS=${VEYRA_TUTORIAL_CLIPS_DIR})
+    ENV LUMORA_TEST_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts/veyra-pages)
+
+  if(LUMORA_BUILD_TESTS)
+    foreach(view display-settings system-settings)
+      foreach(theme velmorTheme qorTheme standardTheme)
+        add_test(NAME veyra_render_${view}_${theme}
+          COMMAND veyra-render --view ${view} --theme ${theme}
+                  --out ${CMAKE_BINARY_DIR}/test-artifacts/veyra-pages/${view}-${theme}.png)
+        set_tests_properties(veyra_render_${view}_${theme} PROPERTIES
+          LABELS "veyra-pages" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" PASS_REGULAR_EXPRESSION " 1040x788")
+      endforeach()
+    endforeach()
+  endif()
 endif()
