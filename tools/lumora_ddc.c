@@ -54,42 +54,50 @@ static int parseNumber(const char* text, unsigned long max, unsigned long* value
     return 1;
 }
 
-/* Builds the monitor list and returns its length with the array in *data; the search's own lines go
- * to standard output only with --verbose. */
-static int listMonitors(void** data, int verbose) {
-    int saved = -1;
-    if (!verbose) {
-        fflush(stdout);
-        saved = dup(STDOUT_FILENO);
-        const int devnull = open("/dev/null", O_WRONLY);
-        if (saved >= 0 && devnull >= 0) {
-            dup2(devnull, STDOUT_FILENO);
-        }
-        if (devnull >= 0) {
-            close(devnull);
-        }
+/* Sends standard output to /dev/null unless verbose, so that the monitor search's own lines do not
+ * mix with the answer; returns what restoreStdout() takes to undo it. */
+static int silenceStdout(int verbose) {
+    if (verbose) {
+        return -1;
     }
-    /* The caller learns the length from EnumMonitorsCount; both rebuild the list, from the same screens. */
-    int count = (int)EnumMonitorsCount();
-    if (EnumMonitorsData(data) != 0 || *data == NULL) {
-        count = 0;
+    fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int devnull = open("/dev/null", O_WRONLY);
+    if (saved >= 0 && devnull >= 0) {
+        dup2(devnull, STDOUT_FILENO);
     }
+    if (devnull >= 0) {
+        close(devnull);
+    }
+    return saved;
+}
+
+static void restoreStdout(int saved) {
     if (saved >= 0) {
         fflush(stdout);
         dup2(saved, STDOUT_FILENO);
         close(saved);
     }
+}
+
+/* Builds the list of every monitor and returns its length with the array in *data. */
+static int listMonitors(void** data, int verbose) {
+    const int saved = silenceStdout(verbose);
+    /* The caller learns the length from EnumMonitorsCount; both rebuild the list, from the same screens. */
+    int count = (int)EnumMonitorsCount();
+    if (EnumMonitorsData(data) != 0 || *data == NULL) {
+        count = 0;
+    }
+    restoreStdout(saved);
     return count;
 }
 
-/* The index of the monitor with that display number text, or -1. */
-static int findMonitor(const CMonitorData* monitors, int count, const char* displayID) {
-    for (int i = 0; i < count; ++i) {
-        if (strcmp(monitors[i].DisplayID, displayID) == 0) {
-            return i;
-        }
-    }
-    return -1;
+/* Builds the list of the one monitor a request names: no other monitor is read. */
+static int listMonitor(const char* displayID, int verbose) {
+    const int saved = silenceStdout(verbose);
+    const int found = EnumMonitorWithID(displayID) == 1;
+    restoreStdout(saved);
+    return found;
 }
 
 int main(int argc, char** argv) {
@@ -160,12 +168,11 @@ int main(int argc, char** argv) {
         return kExitFailed;
     }
 
-    void* data = NULL;
-    const int listed = listMonitors(&data, verbose);
-    CMonitorData* monitors = (CMonitorData*)data;
     int status = kExitOk;
-
     if (wanted == 0) {
+        void* data = NULL;
+        const int listed = listMonitors(&data, verbose);
+        const CMonitorData* monitors = (const CMonitorData*)data;
         if (listed == 0) {
             printf("No monitor of the maker found.\n");
         } else {
@@ -174,9 +181,10 @@ int main(int argc, char** argv) {
                 printf("%-12s %-24s %s\n", monitors[m].DisplayID, monitors[m].Name, monitors[m].SerialNumber);
             }
         }
+        FreeMonitorData(data, listed);
     } else {
         const char* display = argv[i];
-        if (findMonitor(monitors, listed, display) < 0) {
+        if (!listMonitor(display, verbose)) {
             fprintf(stderr,
                     "lumora-ddc: no monitor of the maker with display number \"%s\" (see: lumora-ddc list)\n",
                     display);
@@ -212,6 +220,5 @@ int main(int argc, char** argv) {
             }
         }
     }
-    FreeMonitorData(data, listed);
     return status;
 }

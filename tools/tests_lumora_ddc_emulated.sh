@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # lumora-ddc in real mode on emulated monitors (platform/tests/emulated/machines/desk.json: KR32U on
 # bus 5 as display 71, NK27QG on bus 6 as display 72, a monitor of another maker on bus 7): list,
-# get, set and caps through the DRM registry and /dev/i2c-N, one EDID read per monitor and command,
-# and caps answered from the capability cache once it holds the monitor.
+# get, set and caps through the DRM registry and /dev/i2c-N, one EDID read per listed monitor and
+# command (get, set and caps list the monitor they name only), and caps answered from the capability
+# cache once it holds the monitor.
 set -u
 tool=$1
 emulate=$2
@@ -31,11 +32,20 @@ output=$(run list)
 ! grep -q "OT24F" <<<"$output"
 check "list passes the other maker's monitor by" $? "$output"
 
-edid5=$(count 5 edidReads) edid6=$(count 6 edidReads) edid7=$(count 7 edidReads)
+edidReads() { echo "$(count 5 edidReads)/$(count 6 edidReads)/$(count 7 edidReads)"; }
+readsAfter() {  # readsAfter WHAT BUS5 BUS6 BUS7 -- ARGS...: the EDID reads each bus gains in one run
+    local what=$1 before after b5 b6 b7
+    before=$(edidReads)
+    run "${@:6}" >/dev/null
+    after=$(edidReads)
+    IFS=/ read -r b5 b6 b7 <<<"$before"
+    [ "$after" == "$((b5 + $2))/$((b6 + $3))/$((b7 + $4))" ]
+    check "$what" $? "EDID reads of buses 5/6/7: $before -> $after"
+}
+readsAfter "list reads each monitor's EDID once, another maker's too" 1 1 1 -- list
+readsAfter "get reads the EDID of the monitor it names once, and no other's" 1 0 0 -- get 71 0x10
+readsAfter "get of the other monitor of the maker reads its EDID only" 0 1 0 -- get 72 0x10
 expect "get" 0 "VCP 0x10: current 60, maximum 100" -- get 71 0x10
-[ "$(count 5 edidReads)" -eq $((edid5 + 1)) ] && [ "$(count 6 edidReads)" -eq $((edid6 + 1)) ] &&
-    [ "$(count 7 edidReads)" -eq $((edid7 + 1)) ]
-check "get reads each monitor's EDID once" $? "EDID reads $edid5/$edid6/$edid7 -> $(count 5 edidReads)/$(count 6 edidReads)/$(count 7 edidReads)"
 
 expect "set" 0 "0x10 := 37" -- set 72 0x10 37
 python3 -c 'import json,sys; sys.exit(json.load(open(sys.argv[1]))["vcp"]["10"]["current"] != 37)' "$root/state/i2c-6.json"

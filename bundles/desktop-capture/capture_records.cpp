@@ -80,18 +80,18 @@ bool readBool(const json& object, const char* key, bool& out) {
     return true;
 }
 
-std::optional<WindowProperty::RunningApplication> decodeApplication(const json& json) {
+std::optional<WindowProperty::RunningApplication> decodeApplication(const json& object) {
     WindowProperty::RunningApplication application;
-    if (!readText(json, "applicationName", application.applicationName) ||
-        !readText(json, "bundleIdentifier", application.bundleIdentifier)) {
+    if (!readText(object, "applicationName", application.applicationName) ||
+        !readText(object, "bundleIdentifier", application.bundleIdentifier)) {
         return std::nullopt;
     }
     return application;
 }
 
-std::optional<WindowProperty::Frame> decodeFrame(const json& json) {
+std::optional<WindowProperty::Frame> decodeFrame(const json& object) {
     WindowProperty::Frame frame;
-    if (!readInt64(json, "width", frame.width) || !readInt64(json, "height", frame.height)) {
+    if (!readInt64(object, "width", frame.width) || !readInt64(object, "height", frame.height)) {
         return std::nullopt;
     }
     return frame;

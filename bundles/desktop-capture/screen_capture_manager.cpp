@@ -119,9 +119,9 @@ void ScreenCaptureManager::destory(std::uint32_t displayId) {
     outbox.deliver();
 }
 
-void ScreenCaptureManager::SetDebugCallback(DebugLogCallback callback) {
+void ScreenCaptureManager::SetDebugCallback(DebugLogCallback handler) {
     std::lock_guard lock(mutex_);
-    debugCallback_ = callback;
+    debugCallback_ = handler;
 }
 
 void ScreenCaptureManager::LogToUnity(const std::string& message) const {

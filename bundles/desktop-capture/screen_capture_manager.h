@@ -32,7 +32,7 @@ public:
     // Stops the display and forgets its capture (the name is the interface's own).
     void destory(std::uint32_t displayId);
 
-    void SetDebugCallback(DebugLogCallback callback);
+    void SetDebugCallback(DebugLogCallback handler);
     void LogToUnity(const std::string& message) const;
 
 private:

@@ -79,7 +79,7 @@ KAVO_EXPORT char* kavoMacService_listVirtalDisplay(void) {
 }
 
 KAVO_EXPORT void kavoMacService_setIPCCallback(KavoMessageCallback callback) {
-    guarded([callback] { MacServiceHelper::shared().registerLCXMessageCallback(callback); });
+    guarded([callback] { MacServiceHelper::shared(callback).registerLCXMessageCallback(callback); });
 }
 
 KAVO_EXPORT void kavoMacService_sendMessageToLCX(const char* method, const char* param) {

@@ -30,7 +30,8 @@ std::optional<RelayMessage> decodeRelayMessage(const platform::BusUserInfo& user
     return message;
 }
 
-MacServiceHelper::MacServiceHelper(std::shared_ptr<platform::MessageBus> bus) : bus_(std::move(bus)) {
+MacServiceHelper::MacServiceHelper(std::shared_ptr<platform::MessageBus> bus, MessageCallback callback)
+    : bus_(std::move(bus)), callback_(callback) {
     observerThread_ = std::make_shared<platform::SerialQueue>("kavoMacService.relay");
     // Listen before claiming the name: the application starts asking once it sees the name, and a
     // request sent in between would be lost. The plug-in checks that replies come from that name.
@@ -43,15 +44,15 @@ MacServiceHelper::MacServiceHelper(std::shared_ptr<platform::MessageBus> bus) : 
 
 MacServiceHelper::~MacServiceHelper() { stopObserverThread(); }
 
-MacServiceHelper& MacServiceHelper::shared() {
+MacServiceHelper& MacServiceHelper::shared(MessageCallback firstCallback) {
     // Never destroyed: the host may call in while the process exits; kavoMacService_stop ends the thread.
-    static MacServiceHelper* helper = [] {
+    static MacServiceHelper* helper = [firstCallback] {
         auto bus = platform::sessionMessageBus();
         if (!bus) {
             bus = std::make_shared<platform::SimulatedMessageBus>();
         }
         sharedMade = true;
-        return new MacServiceHelper(std::move(bus));
+        return new MacServiceHelper(std::move(bus), firstCallback);
     }();
     return *helper;
 }

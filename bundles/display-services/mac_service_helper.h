@@ -36,13 +36,16 @@ std::optional<RelayMessage> decodeRelayMessage(const platform::BusUserInfo& user
 // taken. Made once; once stopped it never runs again.
 class MacServiceHelper {
 public:
-    explicit MacServiceHelper(std::shared_ptr<platform::MessageBus> bus);
+    // A callback given here is in place before the relay claims its name, so no request the
+    // application sends on seeing the name is answered before the host could hear it.
+    explicit MacServiceHelper(std::shared_ptr<platform::MessageBus> bus, MessageCallback callback = nullptr);
     ~MacServiceHelper();
     MacServiceHelper(const MacServiceHelper&) = delete;
     MacServiceHelper& operator=(const MacServiceHelper&) = delete;
 
-    // The process's relay over the session bus (an in-process bus without one), made on first use.
-    static MacServiceHelper& shared();
+    // The process's relay over the session bus (an in-process bus without one), made on first use;
+    // `firstCallback` is the host's callback when this first use is the one that registers it.
+    static MacServiceHelper& shared(MessageCallback firstCallback = nullptr);
     // True once shared() made the process's relay.
     static bool sharedExists();
 

@@ -182,8 +182,8 @@ public:
                     name, std::move(*userInfo),
                     BusSender{sender, live->userOf(sender), live->namesOwnedBy(sender)}};
                 queue->post([weak, notification = std::move(notification)] {
-                    if (auto observer = weak.lock()) {
-                        (*observer)(notification);
+                    if (auto receiver = weak.lock()) {
+                        (*receiver)(notification);
                     }
                 });
             });

@@ -137,8 +137,9 @@ std::vector<SimulatedScreen> loadSimulatedScreens(const fs::path& path, std::vec
                 note(errors, reason);
                 continue;
             }
-            const auto json = readJson(file, nullptr);
-            const std::uint32_t id = json && json->is_object() ? displayIdOf(*json, next) : next;
+            const auto definition = readJson(file, nullptr);
+            const std::uint32_t id =
+                definition && definition->is_object() ? displayIdOf(*definition, next) : next;
             next = std::max(next, id) + 1;
             screens.push_back(screenOfMonitor(std::move(monitor), id));
         }

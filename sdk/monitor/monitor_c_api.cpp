@@ -157,6 +157,11 @@ uint32_t EnumMonitorsData(void** out) {
     return 0;
 }
 
+uint32_t EnumMonitorWithID(const char* displayID) {
+    const auto number = lumora::sdk::parseDisplayNumber(displayID);
+    return number && MonitorList::shared().rebuildWith(*number) ? 1 : 0;
+}
+
 void FreeMonitorData(void* data, int32_t count) {
     if (!data) {
         return;

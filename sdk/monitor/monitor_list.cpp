@@ -31,7 +31,17 @@ void MonitorList::setClock(platform::Clock* clock) {
 
 std::string MonitorList::doubleText(double value) { return decimalWithFraction(value); }
 
-std::vector<MonitorData> MonitorList::rebuild() {
+std::vector<MonitorData> MonitorList::rebuild() { return build(std::nullopt); }
+
+std::optional<MonitorData> MonitorList::rebuildWith(std::uint32_t displayID) {
+    const auto monitors = build(displayID);
+    if (monitors.empty()) {
+        return std::nullopt;
+    }
+    return monitors.front();
+}
+
+std::vector<MonitorData> MonitorList::build(std::optional<std::uint32_t> only) {
     std::lock_guard rebuilding(rebuildMutex_);
     std::vector<EdidNames> previousNames = std::move(edidNames_);
     edidNames_.clear();
@@ -61,6 +71,11 @@ std::vector<MonitorData> MonitorList::rebuild() {
             continue;
         }
         const std::uint32_t number = display->displayId;
+        const bool ofTheMaker = listed.vendorId && *listed.vendorId == makerVendor;
+        // One display asked for: the others cost an EDID read each (50 ms) and could not be its answer.
+        if (only && (number != *only || !ofTheMaker)) {
+            continue;
+        }
         std::fprintf(out_, "FindDisplay\xEF\xBC\x9A%u\n", number);
         std::string name = listed.name;
         std::string serial = listed.serialNumber;
@@ -85,8 +100,19 @@ std::vector<MonitorData> MonitorList::rebuild() {
         std::fprintf(out_, "x:%s y:%s w:%s h:%s\n", doubleText(bounds.x).c_str(),
                      doubleText(bounds.y).c_str(), doubleText(bounds.width).c_str(),
                      doubleText(bounds.height).c_str());
-        if (listed.vendorId && *listed.vendorId == makerVendor && service) {
+        if (ofTheMaker && service) {
             monitors.push_back({number, name, serial, service});
+        }
+    }
+    if (only) {
+        // The names of the displays this build passed by stay known for the next full build.
+        for (auto& read : previousNames) {
+            const bool replaced =
+                std::any_of(edidNames_.begin(), edidNames_.end(),
+                            [&](const EdidNames& now) { return now.channel == read.channel; });
+            if (!replaced) {
+                edidNames_.push_back(std::move(read));
+            }
         }
     }
     std::fflush(out_);

@@ -33,6 +33,10 @@ public:
 
     // Builds the list again from the listing, printing what it finds; returns the new list.
     std::vector<MonitorData> rebuild();
+    // Builds the list again with the monitor of that display number only, when it is one of the
+    // maker's with a channel: no other display is read or printed, and a display the listing gives
+    // to another maker is not read either. Returns the monitor.
+    std::optional<MonitorData> rebuildWith(std::uint32_t displayID);
     std::optional<MonitorData> find(std::uint32_t displayID) const;
 
     platform::Clock& clock() const;
@@ -43,6 +47,9 @@ public:
     static std::string doubleText(double value);
 
 private:
+    // rebuild() for every display of the listing, or for the one display `only` names.
+    std::vector<MonitorData> build(std::optional<std::uint32_t> only);
+
     // The model name and serial number a build read from a monitor's EDID over its channel. The next
     // build takes them again without the 50 ms read while the same channel object (the bus stayed
     // open) leads to a display the listing still names and numbers the same.

@@ -23,14 +23,6 @@ constexpr double kListCornerRadius = 5;
 
 int points(double value) { return static_cast<int>(std::lround(value)); }
 
-// A missing image draws nothing.
-QImage kitImage(const ImageRef& ref) {
-    if (auto path = imagePath(ref)) {
-        return QImage(QString::fromStdString(path->string()));
-    }
-    return QImage();
-}
-
 }  // namespace
 
 DropdownListOutline::DropdownListOutline(ThemeEnvironment& theme, QWidget* parent)
@@ -45,9 +37,67 @@ void DropdownListOutline::paintEvent(QPaintEvent*) {
                        theme_.themedColor(ColorAsset::comboBoxExpandedAreaBorder));
 }
 
+DropdownOpenList::~DropdownOpenList() {
+    if (list_) {
+        delete list_.data();
+    }
+}
+
+void DropdownOpenList::open(ThemeEnvironment& theme, QWidget& dropdown, double width, double height,
+                            double top, std::function<QWidget*()> content) {
+    QWidget* host = dropdown.window() != &dropdown ? dropdown.window() : &dropdown;
+    auto* list = new QWidget(host);
+    list_ = list;
+    list->resize(points(width), points(height));
+    auto* scroll =
+        new CustomScrollView(theme, std::move(content), width, height, toQColor(kListBackground), list);
+    scroll->setGeometry(0, 0, points(width), points(height));
+    auto* outline = new DropdownListOutline(theme, list);
+    outline->setGeometry(0, 0, points(width), points(height));
+    outline->raise();
+    for (QWidget* parent = dropdown.parentWidget(); parent && parent != host;
+         parent = parent->parentWidget()) {
+        parent->installEventFilter(&dropdown);
+    }
+    place(dropdown, top);
+    list->show();
+    list->raise();
+}
+
+QWidget* DropdownOpenList::column(std::size_t count,
+                                  const std::function<QWidget*(std::size_t, QWidget*)>& makeRow) {
+    auto* widget = new QWidget;
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (std::size_t i = 0; i < count; ++i) {
+        layout->addWidget(makeRow(i, widget));
+    }
+    return widget;
+}
+
+void DropdownOpenList::close() {
+    if (list_) {
+        // A row's click may be what closes the list: let it return before the row goes.
+        list_->hide();
+        list_->deleteLater();
+        list_ = nullptr;
+    }
+}
+
+void DropdownOpenList::place(QWidget& dropdown, double top) {
+    if (!list_) {
+        return;
+    }
+    QWidget* host = list_->parentWidget();
+    const QPoint offset(0, points(top));
+    list_->move(host == &dropdown ? offset : dropdown.mapTo(host, offset));
+    list_->raise();
+}
+
 double DropdownHeadButton::labelWidth() const {
     const DropdownHeadLook look = currentLook();
-    const QImage arrow = kitImage(look.arrow);
+    const QImage arrow = loadKitImage(look.arrow);
     const double arrowLeft = look.width - DropdownHeadLook::kArrowPadding - arrow.width();
     return std::max(0.0, arrowLeft - kArrowGap - DropdownHeadLook::kLabelPadding);
 }
@@ -68,7 +118,7 @@ void DropdownHeadButton::paintEvent(QPaintEvent*) {
         roundedRectPath(box.adjusted(0.5, 0.5, -0.5, -0.5), DropdownHeadLook::kCornerRadius - 0.5),
         toQColor(look.fillColor));
 
-    const QImage arrow = kitImage(look.arrow);
+    const QImage arrow = loadKitImage(look.arrow);
     const double arrowLeft = look.width - DropdownHeadLook::kArrowPadding - arrow.width();
     if (!arrow.isNull()) {
         painter.drawImage(QPointF(arrowLeft, (look.height - arrow.height()) / 2), arrow);
@@ -106,7 +156,7 @@ void DropdownRowButton::paintEvent(QPaintEvent*) {
     painter.fillRect(QRectF(0, 0, look.width, look.height), toQColor(look.backgroundColor));
     double textRight = look.width;
     if (look.checkmark) {
-        const QImage mark = kitImage(*look.checkmark);
+        const QImage mark = loadKitImage(*look.checkmark);
         if (!mark.isNull()) {
             textRight = look.width - DropdownRowLook::kCheckmarkPadding - mark.width();
             painter.drawImage(QPointF(textRight, (look.height - mark.height()) / 2), mark);
@@ -137,28 +187,23 @@ DropdownView::DropdownView(ThemeEnvironment& theme, std::unique_ptr<DropdownMode
     sync();
 }
 
-DropdownView::~DropdownView() {
-    connections_.clear();
-    if (list_) {
-        delete list_.data();
-    }
-}
+DropdownView::~DropdownView() { connections_.clear(); }
 
 void DropdownView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     model_->appear();
     sync();
-    if (list_) {
+    if (list_.widget()) {
         placeList();
-        list_->show();
+        list_.widget()->show();
     }
 }
 
 void DropdownView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     // The list lies on the window, not in this view: it goes with the view's page.
-    if (list_) {
-        list_->hide();
+    if (list_.widget()) {
+        list_.widget()->hide();
     }
 }
 
@@ -180,7 +225,7 @@ void DropdownView::sync() {
                                             bundle_, isModelTitleOnly_));
     if (!model_->isDropdownVisible()) {
         closeList();
-    } else if (!list_ || rows_.size() != model_->optionCount()) {
+    } else if (!list_.widget() || rows_.size() != model_->optionCount()) {
         closeList();
         openList();
     } else {
@@ -190,51 +235,23 @@ void DropdownView::sync() {
 
 void DropdownView::openList() {
     const DropdownListGeometry g = model_->listGeometry();
-    QWidget* host = window() != this ? window() : this;
-    auto* list = new QWidget(host);
-    list_ = list;
-    list->resize(points(g.width), points(g.height));
-    auto* scroll = new CustomScrollView(
-        theme_,
-        [this] {
-            auto* column = new QWidget;
-            auto* layout = new QVBoxLayout(column);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->setSpacing(0);
-            rows_.clear();
-            for (std::size_t i = 0; i < model_->optionCount(); ++i) {
-                auto* row =
-                    new DropdownRowButton(theme_,
-                                          DropdownExpandButtonStyle(model_->width(), model_->height(),
-                                                                    model_->rowIsSelected(i), bundle_),
-                                          toQString(model_->rowTitle(i)), column);
-                QObject::connect(row, &QAbstractButton::clicked, this, [this, i] { model_->tapRow(i); });
-                layout->addWidget(row);
-                rows_.push_back(row);
-            }
-            return column;
-        },
-        g.width, g.height, toQColor(kListBackground), list);
-    scroll->setGeometry(0, 0, points(g.width), points(g.height));
-    auto* outline = new DropdownListOutline(theme_, list);
-    outline->setGeometry(0, 0, points(g.width), points(g.height));
-    outline->raise();
-    for (QWidget* parent = parentWidget(); parent && parent != host; parent = parent->parentWidget()) {
-        parent->installEventFilter(this);
-    }
-    placeList();
-    list->show();
-    list->raise();
+    list_.open(theme_, *this, g.width, g.height, g.top, [this] {
+        rows_.clear();
+        return DropdownOpenList::column(model_->optionCount(), [this](std::size_t i, QWidget* column) {
+            auto* row = new DropdownRowButton(theme_,
+                                              DropdownExpandButtonStyle(model_->width(), model_->height(),
+                                                                        model_->rowIsSelected(i), bundle_),
+                                              toQString(model_->rowTitle(i)), column);
+            QObject::connect(row, &QAbstractButton::clicked, this, [this, i] { model_->tapRow(i); });
+            rows_.push_back(row);
+            return row;
+        });
+    });
 }
 
 void DropdownView::closeList() {
     rows_.clear();
-    if (list_) {
-        // A row's click may be what closes the list: let it return before the row goes.
-        list_->hide();
-        list_->deleteLater();
-        list_ = nullptr;
-    }
+    list_.close();
 }
 
 void DropdownView::refreshRows() {
@@ -245,15 +262,6 @@ void DropdownView::refreshRows() {
     }
 }
 
-void DropdownView::placeList() {
-    if (!list_) {
-        return;
-    }
-    const DropdownListGeometry g = model_->listGeometry();
-    QWidget* host = list_->parentWidget();
-    const QPoint topLeft = host == this ? QPoint(0, points(g.top)) : mapTo(host, QPoint(0, points(g.top)));
-    list_->move(topLeft);
-    list_->raise();
-}
+void DropdownView::placeList() { list_.place(*this, model_->listGeometry().top); }
 
 }  // namespace lumora::sdk

@@ -145,8 +145,12 @@ void SoftwareUpdateInformation::postToMain(std::function<void(SoftwareUpdateInfo
     if (shutDown_) {
         return;  // the main queue may be gone
     }
-    platform::queueOrMain(settings_.mainQueue)->post([self = shared_from_this(), work = std::move(work)] {
-        work(*self);
+    // Weakly: the channel holds the queue, so a hop holding the channel would keep both alive for as
+    // long as the queue is not run. What a hop publishes matters only while the channel has holders.
+    platform::queueOrMain(settings_.mainQueue)->post([weak = weak_from_this(), work = std::move(work)] {
+        if (const auto self = weak.lock()) {
+            work(*self);
+        }
     });
 }
 
@@ -191,8 +195,9 @@ void SoftwareUpdateInformation::checkUpdateAsync(std::function<void()> completio
             return;
         }
         self->checkUpdate();
-        if (completion) {
-            self->postToMain([completion](SoftwareUpdateInformation&) { completion(); });
+        // The completion is the caller's, called even when the channel has gone meanwhile.
+        if (completion && !self->shutDown_) {
+            platform::queueOrMain(self->settings_.mainQueue)->post(completion);
         }
     });
 }

@@ -119,6 +119,15 @@ TEST_F(RelayBusTest, RepliesWithoutACallbackOrTextAreEmpty) {
     EXPECT_EQ(request("short")->at("reply"), BusValue(std::string())) << "nothing of the earlier reply";
 }
 
+TEST_F(RelayBusTest, ACallbackGivenAtConstructionAnswersTheFirstRequest) {
+    // The host's callback is in place before the name is claimed: the application, which asks as
+    // soon as it sees the name, never gets the no-callback reply.
+    relay_.reset();
+    Host::answer = "2.5";
+    relay_ = std::make_unique<MacServiceHelper>(bus_, &Host::callback);
+    EXPECT_EQ(request("first")->at("reply"), BusValue(std::string("2.5")));
+}
+
 TEST_F(RelayBusTest, ValuesOfOtherTypes) {
     relay_->registerLCXMessageCallback(&Host::callback);
     request("p", {{"param", std::int64_t{3}}});

@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {E::slide_forward_long_press, E::long_press_release}},
         GestureCase{"ReleaseWithoutLongPressIsIgnored", {{254, 5}, {6, 5}, {6, 1}}, {E::slide_backward}},
         GestureCase{"UnknownCodesGiveNothing", {{0, 0}, {7, 3}, {99, 11}}, {}}),
-    [](const ::testing::TestParamInfo<GestureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<GestureCase>& test) { return std::string(test.param.name); });
 
 TEST(TouchBarGestures, ReleaseWhileReadyLeavesTheSlidePositionAlone) {
     platform::ManualClock clock;

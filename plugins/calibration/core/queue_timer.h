@@ -53,14 +53,19 @@ private:
                          std::chrono::milliseconds delay, std::shared_ptr<std::function<void()>> task,
                          bool repeating) {
         std::weak_ptr<State> weak = state;
-        auto run = [queue, weak, generation, delay, task, repeating] {
+        // The queue holds the run until it falls due, so the run holds the queue weakly: a strong hold
+        // would keep both alive once everyone else has let the queue go.
+        std::weak_ptr<platform::DispatchQueue> weakQueue = queue;
+        auto run = [weakQueue, weak, generation, delay, task, repeating] {
             const auto current = weak.lock();
             if (!current || current->generation != generation) {
                 return;
             }
             if (repeating) {
                 // Scheduled before the task runs, so a task that cancels the timer stops the repeat.
-                schedule(queue, current, generation, delay, task, true);
+                if (const auto liveQueue = weakQueue.lock()) {
+                    schedule(liveQueue, current, generation, delay, task, true);
+                }
             } else {
                 current->active = false;
             }

@@ -2,10 +2,8 @@
 
 #include <QEvent>
 #include <QPainter>
-#include <QVBoxLayout>
 #include <cmath>
 
-#include "lumora/uikit/custom_scroll_view.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/kit_resources.h"
 #include "lumora/uikit/theme_environment.h"
@@ -15,9 +13,6 @@ namespace {
 
 constexpr double kIconSize = 24;
 constexpr double kIconGap = 20;
-const sdk::Color kListBackground = sdk::Color::rgb(35, 39, 47);
-
-int points(double value) { return static_cast<int>(std::lround(value)); }
 
 // The icon (aspect-fitted into 24 x 24) and the title from `left`; returns nothing.
 void paintIconAndTitle(QPainter& painter, const std::optional<sdk::ImageRef>& icon, const QString& title,
@@ -100,11 +95,7 @@ GeneralDropdownView::GeneralDropdownView(sdk::ThemeEnvironment& theme,
     sync();
 }
 
-GeneralDropdownView::~GeneralDropdownView() {
-    if (list_) {
-        delete list_.data();
-    }
-}
+GeneralDropdownView::~GeneralDropdownView() = default;
 
 sdk::DropdownMainButtonStyle GeneralDropdownView::headStyle() const {
     const DropdownSetup& setup = source_->setup();
@@ -118,7 +109,7 @@ void GeneralDropdownView::sync() {
     head_->setContent(source_->headText(), source_->headIcon());
     if (!source_->isDropdownVisible() || !isVisible()) {
         closeList();
-    } else if (!list_ || !rowsShowOptions()) {
+    } else if (!list_.widget() || !rowsShowOptions()) {
         closeList();
         openList();
     } else {
@@ -146,55 +137,28 @@ bool GeneralDropdownView::eventFilter(QObject* watched, QEvent* event) {
 void GeneralDropdownView::openList() {
     const DropdownListFrame frame = source_->listFrame();
     const DropdownSetup& setup = source_->setup();
-    QWidget* host = window() != this ? window() : this;
-    auto* list = new QWidget(host);
-    list_ = list;
-    list->resize(points(frame.width), points(frame.height));
-    auto* scroll = new sdk::CustomScrollView(
-        theme_,
-        [this, setup] {
-            auto* column = new QWidget;
-            auto* layout = new QVBoxLayout(column);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->setSpacing(0);
-            rows_.clear();
-            for (std::size_t i = 0; i < source_->rowCount(); ++i) {
-                auto* row =
-                    new DropdownIconRow(theme_,
-                                        sdk::DropdownExpandButtonStyle(setup.width, setup.height,
-                                                                       source_->rowIsSelected(i), bundle_),
-                                        source_->rowTitle(i), source_->rowIcon(i), column);
-                QObject::connect(row, &QAbstractButton::clicked, this, [this, i] {
-                    source_->tapRow(i);
-                    sync();
-                });
-                row->onHover = [this, i](bool hovering) { source_->hoverRow(i, hovering); };
-                layout->addWidget(row);
-                rows_.push_back(row);
-            }
-            return column;
-        },
-        frame.width, frame.height, sdk::toQColor(kListBackground), list);
-    scroll->setGeometry(0, 0, points(frame.width), points(frame.height));
-    auto* outline = new sdk::DropdownListOutline(theme_, list);
-    outline->setGeometry(0, 0, points(frame.width), points(frame.height));
-    outline->raise();
-    for (QWidget* parent = parentWidget(); parent && parent != host; parent = parent->parentWidget()) {
-        parent->installEventFilter(this);
-    }
-    placeList();
-    list->show();
-    list->raise();
+    list_.open(theme_, *this, frame.width, frame.height, frame.top, [this, setup] {
+        rows_.clear();
+        return sdk::DropdownOpenList::column(source_->rowCount(), [this, &setup](std::size_t i,
+                                                                                 QWidget* column) {
+            auto* row = new DropdownIconRow(
+                theme_,
+                sdk::DropdownExpandButtonStyle(setup.width, setup.height, source_->rowIsSelected(i), bundle_),
+                source_->rowTitle(i), source_->rowIcon(i), column);
+            QObject::connect(row, &QAbstractButton::clicked, this, [this, i] {
+                source_->tapRow(i);
+                sync();
+            });
+            row->onHover = [this, i](bool hovering) { source_->hoverRow(i, hovering); };
+            rows_.push_back(row);
+            return row;
+        });
+    });
 }
 
 void GeneralDropdownView::closeList() {
     rows_.clear();
-    if (list_) {
-        // A row's click may be what closes the list: let it return before the row goes.
-        list_->hide();
-        list_->deleteLater();
-        list_ = nullptr;
-    }
+    list_.close();
 }
 
 bool GeneralDropdownView::rowsShowOptions() const {
@@ -217,15 +181,6 @@ void GeneralDropdownView::refreshRows() {
     }
 }
 
-void GeneralDropdownView::placeList() {
-    if (!list_) {
-        return;
-    }
-    const DropdownListFrame frame = source_->listFrame();
-    QWidget* host = list_->parentWidget();
-    const QPoint offset(0, points(frame.top));
-    list_->move(host == this ? offset : mapTo(host, offset));
-    list_->raise();
-}
+void GeneralDropdownView::placeList() { list_.place(*this, source_->listFrame().top); }
 
 }  // namespace lumora::calibration

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -132,7 +131,7 @@ public:
 
     GeneralDropdownSource& source() { return *source_; }
     DropdownIconHead* head() const { return head_; }
-    QWidget* list() const { return list_; }
+    QWidget* list() const { return list_.widget(); }
     const std::vector<DropdownIconRow*>& rows() const { return rows_; }
     void sync();
 
@@ -154,7 +153,7 @@ private:
     std::unique_ptr<GeneralDropdownSource> source_;
     sdk::BundlePtr bundle_;
     DropdownIconHead* head_;
-    QPointer<QWidget> list_;
+    sdk::DropdownOpenList list_;
     std::vector<DropdownIconRow*> rows_;
 };
 

@@ -61,7 +61,7 @@ public:
 // The simulated registry with a listing that a test may replace (a broken profiler, odd entries).
 class FixtureRegistry final : public platform::DisplayRegistry {
 public:
-    explicit FixtureRegistry(std::vector<platform::SimulatedScreen> screens) : screens(std::move(screens)) {}
+    explicit FixtureRegistry(std::vector<platform::SimulatedScreen> initial) : screens(std::move(initial)) {}
     std::vector<platform::OnlineDisplay> onlineDisplays() override { return screens.onlineDisplays(); }
     std::vector<platform::RegistryRecord> registryRecords() override { return screens.registryRecords(); }
     std::string profilerListing() override { return listing ? *listing : DisplayRegistry::profilerListing(); }

@@ -1,5 +1,6 @@
 #include "layout/page_factory.h"
 
+#include "layout/screen_layout_setting_view.h"
 #include "lumora/contract/product_settings.h"
 #include "lumora/platform/workspace.h"
 #include "model/help_link_opener.h"
@@ -54,3 +55,6 @@ QWidget* makeVeyraPage(const PageContext& context) {
 }
 
 }  // namespace lumora::veyra
+            if (context.settings && context.channel && context.themeProvider) {
+                return new ScreenLayoutSettingView(context);
+            }

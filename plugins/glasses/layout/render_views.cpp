@@ -4,6 +4,7 @@
 
 #include "layout/custom_mode_view.h"
 #include "layout/page_factory.h"
+#include "layout/screen_layout_setting_view.h"
 #include "model/layout_presets.h"
 
 namespace lumora::veyra {
@@ -16,6 +17,8 @@ std::vector<RenderView> layoutRenderViews() {
              page.identifer = 0;
              return makeVeyraPage(page);
          }},
+        {"layout-page",
+         [](const PageContext& context) -> QWidget* { return new ScreenLayoutSettingView(context); }},
         // Custom mode 1 over the work layout where nothing is stored, so that the picture has tiles.
         {"custom-editor",
          [](const PageContext& context) -> QWidget* {

@@ -276,11 +276,13 @@ void VeyraUserInterfacePlugin::invokeVeyraUnity(const sdk::LumoraDevicePtr& devi
         if (!sdk::DisplayInformation::fromJson(json)) {
             error = "the device's DisplayFinder text is not a display description";
         } else {
+            // The launch holds the child and the child its exit handler: the handler holds the launch weakly.
             launch->process = spawner->spawn(
                 request, mainQueue,
-                [weak, launch](const platform::ExitStatus&) {
-                    if (auto self = weak.lock()) {
-                        self->hostExited(launch);
+                [weak, weakLaunch = std::weak_ptr<Launch>(launch)](const platform::ExitStatus&) {
+                    const auto self = weak.lock();
+                    if (const auto exited = weakLaunch.lock(); self && exited) {
+                        self->hostExited(exited);
                     }
                 },
                 error);

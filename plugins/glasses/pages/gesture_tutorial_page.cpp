@@ -5,11 +5,12 @@
 #include <QPainter>
 #include <QShowEvent>
 #include <QVBoxLayout>
-#include <limits>
 
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/theme_environment.h"
+#include "pages/multimedia_video_player.h"
 #include "pages/tab_button.h"
+#include "pages/video_frame_view.h"
 
 namespace lumora::veyra {
 namespace {
@@ -29,10 +30,6 @@ QColor tutorialAccentColor(const sdk::ThemeEnvironment& theme, int red, int gree
 std::string tutorialPlayIconName(const sdk::ThemeEnvironment& theme) {
     return theme.currentTheme() == sdk::ThemeKey::velmorTheme ? "velmor/gesture_tutorial_play_icon"
                                                               : "kavo/gesture_tutorial_play_icon";
-}
-
-double StillVideoPlayer::positionSeconds() const {
-    return clip_.empty() ? std::numeric_limits<double>::quiet_NaN() : 0.0;
 }
 
 GestureTutorialButton::GestureTutorialButton(sdk::ThemeEnvironment& theme, const TutorialButton& button,
@@ -85,15 +82,7 @@ void GestureTutorialButton::paintEvent(QPaintEvent*) {
 GestureTutorialView::GestureTutorialView(sdk::ThemeEnvironment& theme, sdk::BundlePtr bundle,
                                          std::shared_ptr<platform::DispatchQueue> timerQueue,
                                          std::unique_ptr<VideoPlayer> player, QWidget* parent)
-    : QWidget(parent), player_(player ? std::move(player) : std::make_unique<StillVideoPlayer>()) {
-    const sdk::BundlePtr clips = bundle ? bundle : ownResourceBundle();
-    model_ = std::make_unique<TutorialPlayerModel>(
-        *player_,
-        [clips](const std::string& name) {
-            return clips ? clips->pathForResource(name, "mp4") : std::nullopt;
-        },
-        std::move(timerQueue));
-
+    : QWidget(parent), player_(std::move(player)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -104,8 +93,19 @@ GestureTutorialView::GestureTutorialView(sdk::ThemeEnvironment& theme, sdk::Bund
     QPalette black = area->palette();
     black.setColor(QPalette::Window, Qt::black);
     area->setPalette(black);
-    auto* video = new QWidget(area);
-    video->setGeometry(0, 0, kRowWidth, 396);
+    video_ = new VideoFrameView(area);
+    video_->setGeometry(0, 0, kRowWidth, 396);
+    if (!player_) {
+        player_ = std::make_unique<MultimediaVideoPlayer>(*video_);
+    }
+    const sdk::BundlePtr clips = bundle ? bundle : ownResourceBundle();
+    model_ = std::make_unique<TutorialPlayerModel>(
+        *player_,
+        [clips](const std::string& name) {
+            return clips ? clips->pathForResource(name, "mp4") : std::nullopt;
+        },
+        std::move(timerQueue));
+
     caption_ = new QLabel(QString::fromStdString(model_->subtitle()), area);
     caption_->setGeometry(0, 396, kRowWidth, 60);
     caption_->setAlignment(Qt::AlignCenter);

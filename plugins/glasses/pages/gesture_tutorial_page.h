@@ -19,26 +19,12 @@ class QLabel;
 namespace lumora::veyra {
 
 class TabButton;
+class VideoFrameView;
 
 // The tutorial's accent: (red, green, blue) in the Velmor look, opaque cyan in every other.
 QColor tutorialAccentColor(const sdk::ThemeEnvironment& theme, int red, int green, int blue);
 // The selected button's play icon: "velmor/…" in the Velmor look, "kavo/…" in every other.
 std::string tutorialPlayIconName(const sdk::ThemeEnvironment& theme);
-
-// A player that shows no pictures: the clip stands still at its start. The plug-in uses it where
-// the system has no multimedia framework; the captions then show each clip's first entry.
-class StillVideoPlayer final : public VideoPlayer {
-public:
-    void load(const std::filesystem::path& clip) override { clip_ = clip; }
-    void play() override {}
-    void pause() override {}
-    void seekToStart() override {}
-    double positionSeconds() const override;
-    void setEndHandler(std::function<void()>) override {}
-
-private:
-    std::filesystem::path clip_;
-};
 
 // One picture button of the tutorial row, 192 x 108: thumbnail, shade, title, and when selected the
 // play icon and a 3-point border in the accent. The pressed state is not shown.
@@ -69,7 +55,7 @@ private:
 // and pauses, with its caption timer stopped, when it leaves the screen. Main thread only.
 class GestureTutorialView : public QWidget {
 public:
-    // `player` null: a StillVideoPlayer. Clips are "<name>.mp4" of `bundle`.
+    // `player` null: Qt Multimedia, shown in the video area. Clips are "<name>.mp4" of `bundle`.
     GestureTutorialView(sdk::ThemeEnvironment& theme, sdk::BundlePtr bundle,
                         std::shared_ptr<platform::DispatchQueue> timerQueue,
                         std::unique_ptr<VideoPlayer> player = nullptr, QWidget* parent = nullptr);
@@ -80,6 +66,7 @@ public:
     GestureTutorialButton& button(std::size_t index) const { return *buttons_.at(index); }
     QWidget& buttonRow() const { return *row_; }
     QLabel& caption() const { return *caption_; }
+    VideoFrameView& video() const { return *video_; }
     TutorialPlayerModel& model() { return *model_; }
 
 protected:
@@ -91,6 +78,7 @@ private:
     std::unique_ptr<TutorialPlayerModel> model_;
     CurrentTutorial current_ = CurrentTutorial::centerVirtualScreen;
     std::array<GestureTutorialButton*, 5> buttons_{};
+    VideoFrameView* video_;
     QWidget* row_;
     QLabel* caption_;
     sdk::Connection captionConnection_;

@@ -2,11 +2,15 @@
 
 #include <QApplication>
 #include <QTest>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 
 #include "pages/about_page.h"
 #include "pages/gesture_tutorial_page.h"
+#include "pages/multimedia_video_player.h"
 #include "pages/tab_button.h"
+#include "pages/video_frame_view.h"
 #include "pages_widget_fixture.h"
 
 namespace lumora::veyra {
@@ -94,6 +98,59 @@ TEST_F(HelpPagesWidgetTest, TheVelmorLookHasItsOwnAccents) {
     fixture.theme.selectTheme(sdk::ThemeKey::qorTheme);
     EXPECT_EQ(tutorialAccentColor(fixture.theme, 205, 172, 131), QColor(0, 255, 255));
     EXPECT_EQ(tutorialPlayIconName(fixture.theme), "kavo/gesture_tutorial_play_icon");
+}
+
+// A clip the build encoded into the plug-in's bundle; empty where it made none.
+std::filesystem::path generatedClip(const std::string& fileName) {
+    const char* folder = std::getenv("VEYRA_TUTORIAL_CLIPS");
+    if (folder == nullptr || !std::filesystem::exists(std::filesystem::path(folder) / fileName)) {
+        return {};
+    }
+    return std::filesystem::path(folder) / fileName;
+}
+
+// The real player over a generated clip. Waits on the backend's progress, never on the clock.
+TEST(MultimediaVideoPlayerTest, AGeneratedClipPlaysShowsPicturesRestartsAndReportsItsEnd) {
+    const auto clip = generatedClip("1.mp4");
+    if (clip.empty()) {
+        GTEST_SKIP() << "no generated tutorial clip in VEYRA_TUTORIAL_CLIPS: the build found no GStreamer "
+                        "tools to encode one";
+    }
+    constexpr int kGenerousMs = 30000;
+    VideoFrameView view;
+    view.resize(484, 198);
+    view.show();
+    MultimediaVideoPlayer player(view);
+    QMediaPlayer& media = player.mediaPlayer();
+    if (!media.isAvailable()) {
+        GTEST_SKIP() << "no Qt Multimedia backend on this machine";
+    }
+    EXPECT_TRUE(std::isnan(player.positionSeconds()));
+    int ends = 0;
+    player.setEndHandler([&] { ++ends; });
+
+    player.load(clip);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return media.duration() > 0 || media.error() != QMediaPlayer::NoError; }, kGenerousMs));
+    if (media.error() != QMediaPlayer::NoError) {
+        GTEST_SKIP() << "the Qt Multimedia backend cannot play the clip here: "
+                     << media.errorString().toStdString();
+    }
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.positionSeconds() > 1.0; }, kGenerousMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.hasFrame(); }, kGenerousMs));
+
+    // The same clip again starts over, paused.
+    player.load(clip);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.positionSeconds() < 1.0; }, kGenerousMs));
+    EXPECT_EQ(media.playbackState(), QMediaPlayer::PausedState);
+
+    player.play();
+    media.setPosition(media.duration() - 300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ends > 0; }, kGenerousMs));
+    EXPECT_EQ(ends, 1);
+    player.pause();
+    EXPECT_EQ(media.playbackState(), QMediaPlayer::PausedState);
 }
 
 TEST_F(HelpPagesWidgetTest, TheAboutPageOpensADescriptionsLinkOncePerClick) {

@@ -10,5 +10,19 @@ if(LUMORA_WITH_QT)
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/layout_page_widget_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/pages_test_main.cpp
-    LIBS veyra_pages lumora_contract_test_support Qt6::Test)
+    LIBS veyra_pages lumora_contract_test_support Qt6::Test
+    ENV LUMORA_VEYRA_RESOURCES=${LUMORA_FRAMEWORKS_DIR}/VeyraUserInterfacePlugin.framework/Resources)
+  if(TARGET veyra_layout_page_tests)
+    add_dependencies(veyra_layout_page_tests veyra_layout_artwork)
+  endif()
+
+  if(LUMORA_BUILD_TESTS)
+    foreach(theme standardTheme velmorTheme qorTheme)
+      add_test(NAME veyra_render_layout_page_${theme}
+        COMMAND veyra-render --view layout-page --theme ${theme}
+                --out ${CMAKE_BINARY_DIR}/test-artifacts/layout-page/page-${theme}.png)
+      set_tests_properties(veyra_render_layout_page_${theme} PROPERTIES
+        LABELS "layout-page" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" PASS_REGULAR_EXPRESSION " 1040x788")
+    endforeach()
+  endif()
 endif()

@@ -2,12 +2,25 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QEvent>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
 #include <QWidget>
+#include <cstdlib>
 #include <memory>
 
+#include "layout/custom_mode_view.h"
+#include "layout/layout_mode_button.h"
 #include "layout/layout_mode_button_style.h"
 #include "layout/pointing_hand_hover.h"
+#include "layout/screen_layout_setting_view.h"
+#include "lumora/platform/sim/manual_queue.h"
+#include "lumora/platform/user_defaults.h"
+#include "lumora/uikit/kit_qt.h"
+#include "lumora/uikit/theme_environment.h"
+#include "veyra_fixture.h"
 
 namespace lumora::veyra {
 namespace {
@@ -129,6 +142,178 @@ TEST(PointingHandHoverTest, TheApplicationStackIsAsBeforeAfterEnterAndLeave) {
     sendEvent(view, QEvent::Leave);
     sendEvent(view, QEvent::Leave);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// The page over in-memory settings, a recording channel and a manual queue, with alerts answered
+// from a script.
+class ScreenLayoutSettingViewTest : public ::testing::Test {
+protected:
+    void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    std::unique_ptr<ScreenLayoutSettingView> makePage(sdk::BundlePtr bundle = nullptr) {
+        PageContext context;
+        context.bundle = std::move(bundle);
+        context.settings = &settings;
+        context.channel = &channel;
+        context.mainQueue = queue;
+        context.themeProvider = &theme;
+        return std::make_unique<ScreenLayoutSettingView>(context, [this](const PageAlert& alert) {
+            alerts.push_back(alert.message);
+            return answer;
+        });
+    }
+    static std::vector<LayoutMode> selectedButtons(const ScreenLayoutSettingView& page) {
+        std::vector<LayoutMode> selected;
+        for (const auto& button : layoutModeButtons()) {
+            if (page.modeButton(button.mode)->buttonStyle().selected) {
+                selected.push_back(button.mode);
+            }
+        }
+        return selected;
+    }
+    static void click(ScreenLayoutSettingView& page, LayoutMode mode) {
+        QTest::mouseClick(page.modeButton(mode), Qt::LeftButton);
+    }
+
+    platform::MemoryUserDefaults defaults;
+    std::shared_ptr<platform::ManualQueue> queue = std::make_shared<platform::ManualQueue>();
+    GlassesSettings settings{defaults, queue};
+    std::shared_ptr<testing::RecordingBus> bus = std::make_shared<testing::RecordingBus>();
+    VeyraIPC channel{bus, queue};
+    sdk::ThemeEnvironment theme{defaults};
+    std::vector<std::string> alerts;
+    int answer = 0;
+};
+
+TEST_F(ScreenLayoutSettingViewTest, NothingStoredShowsWorkingModeSelectedWithTheWorkEditor) {
+    auto page = makePage();
+    EXPECT_EQ(page->size(), QSize(1040, 788));
+    EXPECT_EQ(selectedButtons(*page), std::vector<LayoutMode>{LayoutMode::workMode});
+    EXPECT_EQ(page->editorMode(), LayoutMode::workMode);
+    EXPECT_EQ(page->editor()->parentWidget(), page->editorSlot());
+    EXPECT_EQ(page->editorSlot()->width(), 968);
+    EXPECT_EQ(page->description()->text().toStdString(), layoutModeDescription(LayoutMode::workMode));
+}
+
+TEST_F(ScreenLayoutSettingViewTest, StoredCloneModeShowsItsTextAndNoSelectedButton) {
+    settings.setInt(GlassesKey::selectedLayoutMode, 1);
+    auto page = makePage();
+    EXPECT_EQ(page->description()->text(), "Clone Mode Setting");
+    EXPECT_TRUE(selectedButtons(*page).empty());
+    EXPECT_EQ(page->editorMode(), LayoutMode::cloneMode);
+}
+
+TEST_F(ScreenLayoutSettingViewTest, ClickingGamingModeStoresThreeAndShowsTheGameEditor) {
+    settings.setBool(GlassesKey::veyraIsEnable, true);
+    auto page = makePage();
+    page->show();
+    QWidget* workEditor = page->editor();
+    click(*page, LayoutMode::gameMode);
+    EXPECT_EQ(settings.intValue(GlassesKey::selectedLayoutMode), 3);
+    EXPECT_EQ(page->editorMode(), LayoutMode::gameMode);
+    EXPECT_NE(page->editor(), workEditor);
+    EXPECT_TRUE(page->editor()->isVisible());
+    EXPECT_EQ(selectedButtons(*page), std::vector<LayoutMode>{LayoutMode::gameMode});
+    EXPECT_TRUE(bus->messages().empty());
+}
+
+TEST_F(ScreenLayoutSettingViewTest, CustomModesGetTheCustomEditorOverThePageFlags) {
+    settings.setBool(GlassesKey::veyraIsEnable, true);
+    auto page = makePage();
+    for (const auto mode : {LayoutMode::customMode1, LayoutMode::customMode2}) {
+        click(*page, mode);
+        auto* editor = dynamic_cast<CustomModeView*>(page->editor());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->model().mode(), mode == LayoutMode::customMode1 ? 1 : 2);
+        EXPECT_EQ(&editor->model().flags(), page->controller().flags().get());
+    }
+}
+
+TEST_F(ScreenLayoutSettingViewTest, CancelledLeaveKeepsTheEditorAndAStoredModeFromElsewhereIsFollowed) {
+    settings.setBool(GlassesKey::veyraIsEnable, true);
+    auto page = makePage();
+    QWidget* workEditor = page->editor();
+    page->controller().flags()->confirmForLeaving.set(true);
+    answer = 0;  // "Cancel"
+    click(*page, LayoutMode::unlimitedMode);
+    EXPECT_EQ(alerts, std::vector<std::string>{"Confirm Leaving"});
+    EXPECT_EQ(page->editor(), workEditor);
+    EXPECT_EQ(page->editorMode(), LayoutMode::workMode);
+
+    // Another writer of the key (the plug-in's extend on detach, another page).
+    settings.setLayoutMode(LayoutMode::extendMode);
+    queue->runUntilIdle();
+    EXPECT_EQ(page->editorMode(), LayoutMode::extendMode);
+    EXPECT_EQ(selectedButtons(*page), std::vector<LayoutMode>{LayoutMode::extendMode});
+}
+
+TEST_F(ScreenLayoutSettingViewTest, ButtonIconsComeFromTheLooksFolder) {
+    struct Case {
+        ThemeKey key;
+        const char* folder;
+    };
+    const Case cases[] = {{ThemeKey::velmorTheme, "velmor"},
+                          {ThemeKey::qorTheme, "qor"},
+                          {ThemeKey::standardTheme, "kavo"},
+                          {ThemeKey("someOtherTheme"), "kavo"}};
+    auto page = makePage();
+    for (const Case& c : cases) {
+        EXPECT_STREQ(layoutImageFolder(c.key), c.folder);
+    }
+    theme.selectTheme(ThemeKey::qorTheme);
+    const auto& work = page->modeButton(LayoutMode::workMode)->buttonStyle();
+    EXPECT_EQ(work.icon().name, "qor/screen_layout_work_mode_button_selected");
+    EXPECT_EQ(page->modeButton(LayoutMode::extendMode)->buttonStyle().icon().name,
+              "qor/screen_layout_unlimited_mode_button_normal");
+}
+
+TEST_F(ScreenLayoutSettingViewTest, HoveringAModeButtonLeavesTheCursorStackAsItWas) {
+    auto page = makePage();
+    LayoutModeButton* button = page->modeButton(LayoutMode::gameMode);
+    sendEvent(*button, QEvent::Enter);
+    EXPECT_TRUE(button->hover().isShowingCursor());
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    sendEvent(*button, QEvent::Leave);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    // The page goes away while the pointer is over a button.
+    sendEvent(*button, QEvent::Enter);
+    page.reset();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// Over the build's packaged bundle, where the icons are drawn at build time.
+TEST_F(ScreenLayoutSettingViewTest, PicturesOfThePageInEachLook) {
+    const char* resources = std::getenv("LUMORA_VEYRA_RESOURCES");
+    ASSERT_NE(resources, nullptr);
+    const sdk::BundlePtr bundle = sdk::Bundle::open(resources);
+    ASSERT_NE(bundle, nullptr);
+    for (const auto& key : {ThemeKey::standardTheme, ThemeKey::velmorTheme, ThemeKey::qorTheme}) {
+        theme.selectTheme(key);
+        auto page = makePage(bundle);
+        EXPECT_FALSE(sdk::loadKitImage(page->modeButton(LayoutMode::gameMode)->buttonStyle().icon()).isNull())
+            << key.key();
+        page->setAttribute(Qt::WA_DontShowOnScreen);
+        page->show();
+        // Over the window's canvas, as the page is seen.
+        QImage image(page->size(), QImage::Format_ARGB32);
+        image.fill(sdk::toQColor(theme.themedColor(sdk::ColorAsset::appBackground)));
+        page->render(&image);
+        EXPECT_EQ(image.size(), QSize(1040, 788));
+        // The selected Working Mode tile: the look's selected fill at its centre's top edge.
+        const QPoint tile = page->modeButton(LayoutMode::workMode)->mapTo(page.get(), QPoint(55, 2));
+        const sdk::Color fill =
+            std::get<sdk::Gradient>(
+                page->modeButton(LayoutMode::workMode)->buttonStyle().look(key).background)
+                .colors.front();
+        if (fill.alpha == 1) {
+            EXPECT_EQ(image.pixelColor(tile).rgb(), sdk::toQColor(fill).rgb()) << key.key();
+        }
+        if (const char* folder = std::getenv("LUMORA_TEST_ARTIFACTS")) {
+            QDir().mkpath(folder);
+            image.save(QDir(folder).filePath(QString::fromStdString("layout-page-" + key.key() + ".png")));
+        }
+    }
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ if(LUMORA_WITH_QT)
       ${CMAKE_CURRENT_LIST_DIR}/pages_test_main.cpp
       ${CMAKE_CURRENT_LIST_DIR}/pages_widget_test.cpp
     LIBS veyra_pages lumora_contract_test_support Qt6::Test
-    ENV LUMORA_TEST_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts/veyra-pages)
+    ENV LUMORA_TEST_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts/veyra-pages
+        VEYRA_TUTORIAL_CLIPS=${VEYRA_TUTORIAL_CLIPS_DIR})
 
   if(LUMORA_BUILD_TESTS)
     foreach(view display-settings system-settings)

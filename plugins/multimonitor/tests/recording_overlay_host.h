@@ -11,12 +11,12 @@ namespace lumora::multimonitor::testing {
 // Keeps the overlay windows by title, with the last content shown, and logs each call.
 class RecordingOverlayHost final : public OverlayHost {
 public:
-    void showFrameEvent(const Rect& frame, const OverlayContent& content) override {
+    void showFrameEvent(const Rect& frame, const OverlayContent& shown) override {
         windows[kFrameEventTitle] = frame;
-        this->content = content;
+        content = shown;
         calls.push_back("show FrameEvent");
     }
-    void updateFrameEvent(const OverlayContent& content) override { this->content = content; }
+    void updateFrameEvent(const OverlayContent& shown) override { content = shown; }
     void showScreenID(std::int64_t screenID, const Rect& frame) override {
         windows[frameIDTitle(screenID)] = frame;
         calls.push_back("show " + frameIDTitle(screenID));

@@ -370,6 +370,44 @@ TEST_F(CInterface, CapabilityText) {
     EXPECT_EQ(GetCapabilitiesText("4", buffer, sizeof buffer, &length), 0u);
 }
 
+// A request to one monitor lists that monitor alone: no other display costs an EDID read.
+TEST_F(CInterface, ListingOneMonitorReadsThatMonitorOnly) {
+    const auto edidReads = [&] {
+        return std::vector{makerA->statistics().edidReads, makerB->statistics().edidReads,
+                           other->statistics().edidReads};
+    };
+    const auto listWith = [&](const char* displayID) {
+        ::testing::internal::CaptureStdout();
+        const auto listed = EnumMonitorWithID(displayID);
+        printed = ::testing::internal::GetCapturedStdout();
+        return listed;
+    };
+    EXPECT_EQ(listWith("31"), 1u);
+    EXPECT_EQ(edidReads(), (std::vector<std::int64_t>{0, 1, 0}));
+    EXPECT_NE(printed.find("FindDisplay\xEF\xBC\x9A"
+                           "31\n"),
+              std::string::npos);
+    EXPECT_EQ(printed.find("FindDisplay\xEF\xBC\x9A"
+                           "2\n"),
+              std::string::npos);
+    EXPECT_EQ(SetBrightness("31", 40), 1u);
+    EXPECT_EQ(SetBrightness("2", 40), 0u);  // listed alone: the other monitor is not in the list
+
+    EXPECT_EQ(listWith("abc"), 0u);  // not a display number: the list stays as it was
+    EXPECT_EQ(SetBrightness("31", 41), 1u);
+    // Another maker's monitor, a display without a channel, one that is not online: nothing is read.
+    for (const char* unlisted : {"4", "5", "9"}) {
+        EXPECT_EQ(listWith(unlisted), 0u) << unlisted;
+        EXPECT_EQ(SetBrightness("31", 42), 0u) << unlisted;
+    }
+    EXPECT_EQ(edidReads(), (std::vector<std::int64_t>{0, 1, 0}));
+
+    // The names read stay known: listing it again reads nothing, a full listing reads the others.
+    EXPECT_EQ(listWith("31"), 1u);
+    EXPECT_EQ(enumerate(), 2u);
+    EXPECT_EQ(edidReads(), (std::vector<std::int64_t>{1, 1, 1}));
+}
+
 TEST(MonitorListText, DoublesAsTheirDecimalText) {
     EXPECT_EQ(MonitorList::doubleText(2560), "2560.0");
     EXPECT_EQ(MonitorList::doubleText(-1920), "-1920.0");

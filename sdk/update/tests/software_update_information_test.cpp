@@ -12,9 +12,9 @@
 
 #include "lumora/platform/crypto.h"
 #include "lumora/platform/dispatch.h"
-#include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/paths.h"
 #include "lumora/platform/serial_queue.h"
+#include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/workspace.h"
 #include "lumora/testing/https_test_server.h"
 
@@ -363,24 +363,29 @@ TEST_F(SoftwareUpdateTest, RefusesAddressesAndFileNamesThatAreNotPlainHttpsFiles
 }
 
 TEST_F(SoftwareUpdateTest, CancelDuringTheDownloadStopsItAndOpensNothing) {
-    const std::size_t size = 512 * 1024;
-    std::mutex mutex;
-    std::condition_variable released;
-    bool release = false;
-    server.route(std::string(kFolder) + "slow.pkg", [&](const httplib::Request&,
-                                                        httplib::Response& response) {
-        response.set_content_provider(
-            size, "application/octet-stream", [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                if (offset == 0) {
-                    const std::string half(size / 2, 'h');
-                    return sink.write(half.data(), half.size());
-                }
-                // The rest never comes before the test has finished.
-                std::unique_lock lock(mutex);
-                released.wait_for(lock, std::chrono::seconds(30), [&] { return release; });
-                return false;
-            });
-    });
+    static constexpr std::size_t size = 512 * 1024;
+    // Shared with the server's thread, which may still be waking from the wait when the test has ended.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool release = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    server.route(
+        std::string(kFolder) + "slow.pkg", [gate](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(size, "application/octet-stream",
+                                          [gate](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                              if (offset == 0) {
+                                                  const std::string half(size / 2, 'h');
+                                                  return sink.write(half.data(), half.size());
+                                              }
+                                              // The rest never comes before the test has finished.
+                                              std::unique_lock lock(gate->mutex);
+                                              gate->released.wait_for(lock, std::chrono::seconds(30),
+                                                                      [&gate] { return gate->release; });
+                                              return false;
+                                          });
+        });
     SoftwareUpdateSettings s = settings();
     auto installs = std::make_shared<lumora::platform::SerialQueue>("test.install");
     s.installQueue = installs;
@@ -399,10 +404,10 @@ TEST_F(SoftwareUpdateTest, CancelDuringTheDownloadStopsItAndOpensNothing) {
     update->showDownloadProgress.set(false);  // the dialog's binding
     installs->drain();
     {
-        std::lock_guard lock(mutex);
-        release = true;
+        std::lock_guard lock(gate->mutex);
+        gate->release = true;
     }
-    released.notify_all();
+    gate->released.notify_all();
     main->runUntilIdle();
     EXPECT_TRUE(workspace->opened().empty());
     EXPECT_TRUE(downloadedFiles().empty());

@@ -2,8 +2,9 @@
  * The SDK's C interface: control the maker's monitors by display number, without the plug-in
  * contract. A display number is passed as decimal text. Setters and getters return 1 on success and
  * 0 on failure; status functions return true or false. Every per-monitor function looks the number
- * up in the list that EnumMonitorsCount or EnumMonitorsData built last, so one of these must run
- * first. Every function blocks the calling thread for the monitor traffic; any thread may call them.
+ * up in the list that EnumMonitorsCount, EnumMonitorsData or EnumMonitorWithID built last, so one of
+ * these must run first. Every function blocks the calling thread for the monitor traffic; any thread
+ * may call them.
  */
 #ifndef LUMORA_MONITOR_MONITOR_C_API_H
 #define LUMORA_MONITOR_MONITOR_C_API_H
@@ -33,6 +34,11 @@ LUMORA_C_EXPORT uint32_t EnumMonitorsCount(void);
 /* Rebuilds the monitor list. With no monitor: *out = NULL and the result is 1. Otherwise *out is a
  * new array of CMonitorData, one per monitor, and the result is 0; free it with FreeMonitorData. */
 LUMORA_C_EXPORT uint32_t EnumMonitorsData(void** out);
+/* Rebuilds the monitor list with only the monitor of that display number, reading no other display,
+ * so that a request to one monitor need not wait for every monitor's EDID. Returns 1 when that
+ * monitor is one of the maker's with a channel (and so listed), 0 otherwise (the list is then empty).
+ * Text that is not a display number returns 0 and leaves the list as it was. */
+LUMORA_C_EXPORT uint32_t EnumMonitorWithID(const char* displayID);
 /* Frees an array from EnumMonitorsData: the strings of its first `count` elements (never more than
  * the array holds; all of them for a negative count), then the array. NULL and pointers it did not
  * hand out are ignored. */
@@ -163,8 +169,9 @@ LUMORA_C_EXPORT bool GetKAVOMonitorSupport(
 
 /* The monitor's capability string (control characters trimmed from both ends) as UTF-8 into buffer:
  * the one stored in the data folder's "UserConfig/CapabilityData.json" for the monitor's model name
- * and firmware version, else read from the monitor and stored. Into buffer NUL-terminated and cut to bufferSize - 1 bytes; *length (when not
- * NULL) receives the whole string's length. 1 on success, 0 when the monitor is not listed. */
+ * and firmware version, else read from the monitor and stored. Into buffer NUL-terminated and cut to
+ * bufferSize - 1 bytes; *length (when not NULL) receives the whole string's length. 1 on success, 0 when the
+ * monitor is not listed. */
 LUMORA_C_EXPORT uint32_t GetCapabilitiesText(const char* displayID, char* buffer, uint32_t bufferSize,
                                              uint32_t* length);
 

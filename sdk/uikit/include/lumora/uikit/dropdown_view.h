@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -75,9 +76,37 @@ private:
     ThemeEnvironment& theme_;
 };
 
+// A dropdown's open list: the column of rows in a scroll view over the list's ground, and the outline
+// above them. Qt clips children to their parent, so the list is a child of the dropdown's window, raised
+// above the page, rather than of the dropdown; the dropdown becomes the event filter of its parents
+// below the window, to place the list again when one of them moves. Owned by the dropdown; main thread.
+class DropdownOpenList {
+public:
+    DropdownOpenList() = default;
+    DropdownOpenList(const DropdownOpenList&) = delete;
+    DropdownOpenList& operator=(const DropdownOpenList&) = delete;
+    // A list still open goes with its dropdown.
+    ~DropdownOpenList();
+
+    // Builds the list of `width` x `height` points with the column `content` returns, `top` points
+    // below the dropdown's top, and shows it.
+    void open(ThemeEnvironment& theme, QWidget& dropdown, double width, double height, double top,
+              std::function<QWidget*()> content);
+    void close();
+    // The list's column: `count` rows from `makeRow` (given the row's index and the column as parent),
+    // one below the other with no gaps.
+    static QWidget* column(std::size_t count, const std::function<QWidget*(std::size_t, QWidget*)>& makeRow);
+    // Keeps the list `top` points below the dropdown's top.
+    void place(QWidget& dropdown, double top);
+    // Null while closed.
+    QWidget* widget() const { return list_; }
+
+private:
+    QPointer<QWidget> list_;
+};
+
 // The kit's dropdown over the owner's bindings: the head, and while the bound open flag is true, the
-// list 4 points below it. Qt clips children to their parent, so the list is a child of the head's
-// window, raised above the page, rather than of the dropdown. Main thread only.
+// list 4 points below it. Main thread only.
 class DropdownView : public QWidget {
 public:
     template <BaseDropdownOption Option>
@@ -99,7 +128,7 @@ public:
     DropdownModelBase& model() { return *model_; }
     DropdownHeadButton* head() const { return head_; }
     // The open list (null while closed) and its rows.
-    QWidget* list() const { return list_; }
+    QWidget* list() const { return list_.widget(); }
     const std::vector<DropdownRowButton*>& rows() const { return rows_; }
 
 protected:
@@ -121,7 +150,7 @@ private:
     BundlePtr bundle_;
     bool isModelTitleOnly_;
     DropdownHeadButton* head_;
-    QPointer<QWidget> list_;
+    DropdownOpenList list_;
     std::vector<DropdownRowButton*> rows_;
     std::vector<Connection> connections_;
 };

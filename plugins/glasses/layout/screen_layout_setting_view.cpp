@@ -1,0 +1,215 @@
+#include "layout/screen_layout_setting_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "layout/custom_mode_view.h"
+#include "layout/layout_editors.h"
+#include "layout/layout_mode_button.h"
+#include "lumora/uikit/kit_qt.h"
+#include "lumora/uikit/theme_environment.h"
+#include "pages/ipd_adjustment_window.h"
+#include "pages/settings_look.h"
+
+namespace lumora::veyra {
+namespace {
+
+constexpr const char* kTitle = "Virtual Screen Setting";
+constexpr const char* kSubtitle =
+    "Edit and arrange your virtual screen layout, and then click 'Apply' to implement the changes.";
+
+QLabel* pageLabel(const char* text, double fontSize, QWidget* parent) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setFont(sdk::kitFont(fontSize));
+    return label;
+}
+
+std::unique_ptr<LayoutModeButtonStyle> buttonStyle(const LayoutModeButtonInfo& button,
+                                                   const sdk::ThemeKey& key, const sdk::BundlePtr& bundle,
+                                                   bool selected) {
+    const std::string base = std::string(layoutImageFolder(key)) + "/" + button.image;
+    return std::make_unique<LayoutModeButtonStyle>(sdk::ImageRef{base + "_normal", bundle},
+                                                   sdk::ImageRef{base + "_selected", bundle}, selected);
+}
+
+}  // namespace
+
+AlertPresenter messageBoxAlerts(QWidget* parent) {
+    return [parent](const PageAlert& alert) {
+        QMessageBox box(parent);
+        box.setIcon(QMessageBox::Warning);
+        box.setText(QString::fromStdString(alert.message));
+        box.setInformativeText(QString::fromStdString(alert.informativeText));
+        std::vector<QPushButton*> buttons;
+        for (const auto& title : alert.buttons) {
+            buttons.push_back(box.addButton(QString::fromStdString(title), QMessageBox::AcceptRole));
+        }
+        box.exec();
+        const auto found = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+        return found == buttons.end() ? -1 : static_cast<int>(found - buttons.begin());
+    };
+}
+
+const char* layoutImageFolder(const sdk::ThemeKey& key) {
+    if (key == sdk::ThemeKey::velmorTheme) {
+        return "velmor";
+    }
+    if (key == sdk::ThemeKey::qorTheme) {
+        return "qor";
+    }
+    return "kavo";
+}
+
+ScreenLayoutSettingView::ScreenLayoutSettingView(const PageContext& context, AlertPresenter alerts,
+                                                 QWidget* parent)
+    : QWidget(parent), context_(context) {
+    if (!context_.bundle) {
+        context_.bundle = ownResourceBundle();
+    }
+    ScreenLayoutServices services;
+    services.settings = context_.settings;
+    services.channel = context_.channel;
+    services.mainQueue = platform::queueOrMain(context_.mainQueue);
+    services.device = context_.device;
+    services.logger = context_.logger;
+    services.invokeVeyra = context_.invokeVeyra;
+    services.enterExtendMode = context_.enterExtendMode;
+    services.displays = context_.displays;
+    services.alerts = alerts ? std::move(alerts) : messageBoxAlerts(this);
+    services.openIpdAdjustmentWindow = [ipdContext = context_] { openIpdAdjustmentWindow(ipdContext, true); };
+    controller_ = std::make_shared<ScreenLayoutSetting>(std::move(services));
+
+    setFixedSize(kWidth, kHeight);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(36, 24, kWidth - 36 - kContentWidth, 0);
+    column->setSpacing(0);
+    column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+
+    title_ = pageLabel(kTitle, 24, this);
+    column->addWidget(title_);
+    column->addSpacing(24);
+    subtitle_ = pageLabel(kSubtitle, 16, this);
+    column->addWidget(subtitle_);
+    column->addSpacing(16);
+
+    auto* row = new QWidget(this);
+    row->setFixedWidth(kContentWidth);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(12);
+    for (const auto& button : layoutModeButtons()) {
+        auto* view = new LayoutModeButton(
+            *context_.themeProvider, QString::fromUtf8(button.title),
+            buttonStyle(button, context_.themeProvider->currentTheme(), context_.bundle, false), row);
+        const LayoutMode mode = button.mode;
+        connect(view, &QAbstractButton::clicked, this, [this, mode] { press(mode); });
+        rowLayout->addWidget(view);
+        buttons_[mode] = view;
+    }
+    rowLayout->addStretch(1);
+    column->addWidget(row);
+    column->addSpacing(24);
+
+    description_ = pageLabel("", 16, this);
+    description_->setFixedWidth(kContentWidth);
+    description_->setWordWrap(true);
+    description_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    column->addWidget(description_);
+    column->addSpacing(12);
+
+    slot_ = new QWidget(this);
+    slot_->setFixedWidth(kContentWidth);
+    slot_->setMinimumHeight(kEditorHeight);
+    auto* slotLayout = new QVBoxLayout(slot_);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    slotLayout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    column->addWidget(slot_);
+    column->addStretch(1);
+
+    editorMode_ = controller_->selectedMode();
+    editor_ = makeEditor(editorMode_);
+    slotLayout->addWidget(editor_);
+    modeConnection_ = context_.settings->observe(GlassesKey::selectedLayoutMode, [this] { sync(); });
+    themeConnection_ = followTheme(*context_.themeProvider, [this] { applyTheme(); });
+}
+
+ScreenLayoutSettingView::~ScreenLayoutSettingView() = default;
+
+LayoutModeButton* ScreenLayoutSettingView::modeButton(LayoutMode mode) const {
+    const auto found = buttons_.find(mode);
+    return found == buttons_.end() ? nullptr : found->second;
+}
+
+void ScreenLayoutSettingView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    controller_->pageShown();
+}
+
+void ScreenLayoutSettingView::press(LayoutMode mode) {
+    if (controller_->selectMode(mode)) {
+        sync();
+    }
+}
+
+void ScreenLayoutSettingView::sync() {
+    const LayoutMode mode = controller_->selectedMode();
+    const sdk::ThemeKey& key = context_.themeProvider->currentTheme();
+    for (const auto& button : layoutModeButtons()) {
+        buttons_[button.mode]->setButtonStyle(buttonStyle(button, key, context_.bundle, button.mode == mode));
+    }
+    description_->setText(QString::fromUtf8(layoutModeDescription(mode)));
+    if (mode == editorMode_) {
+        return;
+    }
+    // A new editor over the shared flags; the old one goes with everything it had not applied.
+    QWidget* old = editor_;
+    editorMode_ = mode;
+    editor_ = makeEditor(mode);
+    slot_->layout()->replaceWidget(old, editor_);
+    old->hide();
+    old->deleteLater();
+    editor_->show();
+}
+
+void ScreenLayoutSettingView::applyTheme() {
+    const sdk::ThemeEnvironment& theme = *context_.themeProvider;
+    const QColor primary = sdk::toQColor(theme.themedColor(sdk::ColorAsset::textPrimaryColor));
+    const QColor secondary = sdk::toQColor(theme.themedColor(sdk::ColorAsset::textSecondaryColor));
+    setTextColor(*title_, primary);
+    setTextColor(*subtitle_, secondary);
+    setTextColor(*description_, secondary);
+    sync();
+}
+
+QWidget* ScreenLayoutSettingView::makeEditor(LayoutMode mode) {
+    const auto& flags = controller_->flags();
+    QWidget* editor = nullptr;
+    switch (mode) {
+        case LayoutMode::extendMode:
+        case LayoutMode::cloneMode:
+            editor = makeSystemManagedLayoutModeView(context_);
+            break;
+        case LayoutMode::workMode:
+            editor = makeWorkModeView(context_, flags);
+            break;
+        case LayoutMode::gameMode:
+            editor = makeGameModeView(context_, flags);
+            break;
+        case LayoutMode::unlimitedMode:
+            editor = makeUnlimitedModeView(context_, flags);
+            break;
+        case LayoutMode::customMode1:
+            editor = makeCustomModeView(context_, 1, flags);
+            break;
+        case LayoutMode::customMode2:
+            editor = makeCustomModeView(context_, 2, flags);
+            break;
+    }
+    editor->setParent(slot_);
+    return editor;
+}
+
+}  // namespace lumora::veyra

@@ -1,0 +1,139 @@
+#include "pages/multimedia_video_player.h"
+
+#include <QAudioOutput>
+#include <QImage>
+#include <QThread>
+#include <QTimer>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <iostream>
+#include <limits>
+#include <mutex>
+
+#include "pages/video_frame_view.h"
+
+namespace lumora::veyra {
+
+// The newest picture waiting for the main thread; one hand-over is posted at a time, so a busy
+// main thread skips pictures instead of queueing them.
+struct MultimediaVideoPlayer::FrameHandoff {
+    std::mutex mutex;
+    QImage latest;
+    bool posted = false;
+};
+
+MultimediaVideoPlayer::MultimediaVideoPlayer(VideoFrameView& output)
+    : output_(output),
+      handoff_(std::make_shared<FrameHandoff>()),
+      frameThread_(std::make_unique<QThread>()),
+      audio_(std::make_unique<QAudioOutput>()),
+      player_(std::make_unique<QMediaPlayer>()) {
+    frameThread_->setObjectName("VeyraTutorialFrames");
+    frameThread_->start();
+    // The sink is made on its thread, so that the backend's waits for it are waits on that thread.
+    auto* anchor = new QObject;
+    anchor->moveToThread(frameThread_.get());
+    QObject::connect(frameThread_.get(), &QThread::finished, anchor, &QObject::deleteLater);
+    QVideoSink* sink = nullptr;
+    QMetaObject::invokeMethod(
+        anchor,
+        [this, anchor, &sink] {
+            sink = new QVideoSink(anchor);
+            QObject::connect(sink, &QVideoSink::videoFrameChanged, anchor,
+                             [view = &output_, handoff = handoff_](const QVideoFrame& frame) {
+                                 handOver(view, handoff, frame);
+                             });
+        },
+        Qt::BlockingQueuedConnection);
+
+    player_->setAudioOutput(audio_.get());
+    player_->setVideoSink(sink);
+    QObject::connect(player_.get(), &QMediaPlayer::mediaStatusChanged, player_.get(),
+                     [this](QMediaPlayer::MediaStatus status) {
+                         if (status != QMediaPlayer::EndOfMedia) {
+                             return;
+                         }
+                         // After the backend has finished its own handling of the end.
+                         QTimer::singleShot(0, player_.get(), [this, load = loads_] {
+                             if (load == loads_ && onEnd_) {
+                                 onEnd_();
+                             }
+                         });
+                     });
+    QObject::connect(player_.get(), &QMediaPlayer::errorOccurred, player_.get(),
+                     [this](QMediaPlayer::Error, const QString& message) {
+                         std::cout << "Warning: Video resource '" << clip_.filename().string()
+                                   << "' could not be played: " << message.toStdString() << std::endl;
+                     });
+}
+
+MultimediaVideoPlayer::~MultimediaVideoPlayer() {
+    // The player goes first, while the picture thread still answers the backend's waits.
+    player_.reset();
+    audio_.reset();
+    frameThread_->quit();
+    frameThread_->wait();
+}
+
+void MultimediaVideoPlayer::handOver(VideoFrameView* view, const std::shared_ptr<FrameHandoff>& handoff,
+                                     const QVideoFrame& frame) {
+    if (!frame.isValid()) {
+        return;
+    }
+    QImage picture = frame.toImage();
+    std::lock_guard lock(handoff->mutex);
+    handoff->latest = std::move(picture);
+    if (handoff->posted) {
+        return;
+    }
+    handoff->posted = true;
+    // The view outlives this thread (the player, which joins it, is destroyed first); an event
+    // posted to a view that is gone is dropped with it.
+    QMetaObject::invokeMethod(
+        view,
+        [view, handoff] {
+            QImage shown;
+            {
+                std::lock_guard taken(handoff->mutex);
+                shown = std::move(handoff->latest);
+                handoff->latest = QImage();
+                handoff->posted = false;
+            }
+            view->showFrame(std::move(shown));
+        },
+        Qt::QueuedConnection);
+}
+
+void MultimediaVideoPlayer::load(const std::filesystem::path& clip) {
+    ++loads_;
+    clip_ = clip;
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(clip.string()));
+    if (url == player_->source()) {
+        // The same clip again: back to its start without rebuilding the backend's pipeline.
+        player_->setPosition(0);
+        player_->pause();
+        return;
+    }
+    player_->setSource(url);
+}
+
+void MultimediaVideoPlayer::play() { player_->play(); }
+
+void MultimediaVideoPlayer::pause() { player_->pause(); }
+
+void MultimediaVideoPlayer::seekToStart() { player_->setPosition(0); }
+
+double MultimediaVideoPlayer::positionSeconds() const {
+    switch (player_->mediaStatus()) {
+        case QMediaPlayer::NoMedia:
+        case QMediaPlayer::LoadingMedia:
+        case QMediaPlayer::InvalidMedia:
+            return std::numeric_limits<double>::quiet_NaN();
+        default:
+            return static_cast<double>(player_->position()) / 1000.0;
+    }
+}
+
+void MultimediaVideoPlayer::setEndHandler(std::function<void()> onEnd) { onEnd_ = std::move(onEnd); }
+
+}  // namespace lumora::veyra
