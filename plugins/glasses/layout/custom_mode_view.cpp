@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <cmath>
 
+#include "layout/apply_dialog.h"
 #include "layout/center_cross_indicator_view.h"
 #include "layout/custom_sub_window_view.h"
 #include "layout/drag_gesture.h"
@@ -244,6 +245,7 @@ CustomModeView::CustomModeView(sdk::ThemeEnvironment& theme, sdk::BundlePtr bund
     connect(preview_, &QAbstractButton::clicked, this, [this] { model_->previewCustomLayout(); });
     connect(apply_, &QAbstractButton::clicked, this, [this] { model_->applyCustomLayout(); });
 
+    dialog_ = std::make_unique<ApplyDialog>(*this, theme_, &model_->mainQueue());
     modelConnection_ = model_->observe([this] { sync(); });
     themeConnection_ = theme_.observe([this] { update(); });
     applyPan();
@@ -306,7 +308,10 @@ void CustomModeView::sync() {
     syncTiles();
     syncTempTile();
     cross_->raise();
-    syncDialog();
+    CustomLayoutModel* model = model_.get();
+    dialog_->sync(
+        model_->previewButtonClicked(), "Apply Custom Layout Mode " + std::to_string(model_->mode()) + "?",
+        [model] { model->confirmApply(); }, [model] { model->cancelApply(); });
 }
 
 CustomSubWindowView* CustomModeView::makeTile(std::size_t position) {
@@ -408,28 +413,7 @@ void CustomModeView::syncTempTile() {
     temp_->raise();
 }
 
-void CustomModeView::syncDialog() {
-    if (model_->previewButtonClicked() && !dialog_) {
-        CustomLayoutModel* model = model_.get();
-        sdk::DialogButtonModel confirm(
-            "Confirm", [model] { model->confirmApply(); }, sdk::DialogButtonType::primary);
-        sdk::DialogButtonModel cancel(
-            "Cancel", [model] { model->cancelApply(); }, sdk::DialogButtonType::secondary);
-        const std::string message = "Apply Custom Layout Mode " + std::to_string(model_->mode()) + "?";
-        dialog_ = new sdk::SimpleTimerDialogView(theme_, "", std::nullopt, {message}, confirm, cancel, 360,
-                                                 180, CustomLayoutModel::kApplyDialogTimeoutSeconds,
-                                                 &model_->mainQueue(), this);
-        dialog_->move((width() - dialog_->width()) / 2, (height() - dialog_->height()) / 2);
-        dialog_->show();
-        dialog_->raise();
-    } else if (!model_->previewButtonClicked() && dialog_) {
-        // Hidden first, so that its pending time-out does nothing; deleted later, as its own button
-        // may be what closed it.
-        dialog_->hide();
-        dialog_->deleteLater();
-        dialog_ = nullptr;
-    }
-}
+sdk::SimpleTimerDialogView* CustomModeView::applyDialog() const { return dialog_->dialog(); }
 
 CustomModeView* makeCustomModeView(const PageContext& context, int mode,
                                    std::shared_ptr<LayoutEditorFlags> flags) {

@@ -18,6 +18,7 @@ class ThemeEnvironment;
 
 namespace lumora::veyra {
 
+class ApplyDialog;
 class CustomSubWindowView;
 class TempCustomSubWindowView;
 struct PageContext;
@@ -48,7 +49,7 @@ public:
     sdk::KitButton* identifyButton() const { return identify_; }
     sdk::KitButton* previewButton() const { return preview_; }
     sdk::KitButton* applyButton() const { return apply_; }
-    sdk::SimpleTimerDialogView* applyDialog() const { return dialog_; }
+    sdk::SimpleTimerDialogView* applyDialog() const;
 
     // What the canvas and the scrollbars do with their gestures.
     void panCanvas(CanvasOffset translation, bool ended);
@@ -62,7 +63,6 @@ private:
     void sync();
     void syncTiles();
     void syncTempTile();
-    void syncDialog();
     void applyPan();
     CustomSubWindowView* makeTile(std::size_t position);
 
@@ -84,7 +84,7 @@ private:
     sdk::KitButton* identify_ = nullptr;
     sdk::KitButton* preview_ = nullptr;
     sdk::KitButton* apply_ = nullptr;
-    sdk::SimpleTimerDialogView* dialog_ = nullptr;
+    std::unique_ptr<ApplyDialog> dialog_;
     sdk::Connection modelConnection_;
     sdk::Connection themeConnection_;
 };

@@ -41,8 +41,6 @@ PresetEditorSpec unlimitedEditorSpec();
 // opens or closes and after the switch.
 class PresetLayoutModel {
 public:
-    static constexpr double kApplyDialogTimeoutSeconds = 5;
-
     PresetLayoutModel(GlassesSettings& settings, VeyraIPC& channel, std::shared_ptr<LayoutEditorFlags> flags,
                       PresetEditorSpec spec);
 
