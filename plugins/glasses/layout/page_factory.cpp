@@ -50,11 +50,11 @@ QWidget* makeVeyraPage(const PageContext& context) {
             }
             return makePlaceholderPage("About K7 Device");
         default:
+            if (context.settings && context.channel && context.themeProvider) {
+                return new ScreenLayoutSettingView(context);
+            }
             return makePlaceholderPage("Virtual Screen Setting");
     }
 }
 
 }  // namespace lumora::veyra
-            if (context.settings && context.channel && context.themeProvider) {
-                return new ScreenLayoutSettingView(context);
-            }
