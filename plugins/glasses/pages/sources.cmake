@@ -18,16 +18,6 @@ list(APPEND VEYRA_PAGES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/veyra_preference_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/video_frame_view.cpp)
 
-# The pages' images, drawn from the SVG sources of artwork/ into the plug-in's bundle at build time.
-set(veyra_artwork_dir ${CMAKE_CURRENT_LIST_DIR}/artwork)
-file(GLOB veyra_artwork_sources CONFIGURE_DEPENDS ${veyra_artwork_dir}/*.svg)
-set(veyra_artwork_stamp ${CMAKE_BINARY_DIR}/veyra-page-artwork.txt)
-add_custom_command(OUTPUT ${veyra_artwork_stamp}
-  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:render-artwork>
-          --list ${veyra_artwork_dir}/images.json --sources ${veyra_artwork_dir}
-          --bundle veyra=${LUMORA_FRAMEWORKS_DIR}/VeyraUserInterfacePlugin.framework/Resources
-          --stamp ${veyra_artwork_stamp}
-  DEPENDS render-artwork ${veyra_artwork_dir}/images.json ${veyra_artwork_sources}
-  COMMENT "Rendering the glasses pages' images")
-add_custom_target(veyra_page_artwork ALL DEPENDS ${veyra_artwork_stamp})
+# The pages' images, drawn from the SVG sources of artwork/.
+veyra_artwork(veyra_page_artwork ${CMAKE_CURRENT_LIST_DIR} "Rendering the glasses pages' images")
 include(${CMAKE_CURRENT_LIST_DIR}/tutorial_clips.cmake)
