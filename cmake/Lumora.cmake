@@ -16,7 +16,7 @@ file(MAKE_DIRECTORY ${LUMORA_FRAMEWORKS_DIR} ${LUMORA_MACOS_DIR} ${LUMORA_RESOUR
 
 # Warnings are errors in our own code; third-party headers come in as system includes.
 function(lumora_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror $<$<COMPILE_LANGUAGE:CXX>:-Wshadow>)
 endfunction()
 
 # A framework: Contents/Frameworks/<name>.framework/lib<name>.so, with the resources of
