@@ -7,17 +7,25 @@ MonitorWorkQueue::MonitorWorkQueue(std::shared_ptr<platform::DispatchQueue> moni
     : monitorQueue_(std::move(monitorQueue)), mainQueue_(mainQueue) {}
 
 void MonitorWorkQueue::run(std::weak_ptr<const void> token, std::function<void()> work,
-                           std::function<void()> done) {
+                           std::function<void()> done, std::function<void()> ifGone) {
     platform::DispatchQueue* main = &mainQueue_;
-    monitorQueue_->post([token = std::move(token), work = std::move(work), done = std::move(done), main] {
+    monitorQueue_->post([token = std::move(token), work = std::move(work), done = std::move(done),
+                         ifGone = std::move(ifGone), main] {
         if (token.expired()) {
+            if (ifGone) {
+                main->post(ifGone);
+            }
             return;
         }
         work();
-        if (done) {
-            main->post([token, done] {
+        if (done || ifGone) {
+            main->post([token, done, ifGone] {
                 if (!token.expired()) {
-                    done();
+                    if (done) {
+                        done();
+                    }
+                } else if (ifGone) {
+                    ifGone();
                 }
             });
         }

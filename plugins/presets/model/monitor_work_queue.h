@@ -19,16 +19,19 @@ public:
     MonitorWorkQueue(std::shared_ptr<platform::DispatchQueue> monitorQueue,
                      platform::DispatchQueue& mainQueue);
 
-    // `work` on the monitor queue, then `done` on the main queue while `token` lives.
-    void run(std::weak_ptr<const void> token, std::function<void()> work, std::function<void()> done = {});
+    // `work` on the monitor queue, then `done` on the main queue while `token` lives. Once `token` is
+    // gone, `ifGone` runs on the main queue in their place: what the page started outside itself (the
+    // host's busy overlay) still ends.
+    void run(std::weak_ptr<const void> token, std::function<void()> work, std::function<void()> done = {},
+             std::function<void()> ifGone = {});
 
     template <typename Result>
-    void run(std::weak_ptr<const void> token, std::function<Result()> work,
-             std::function<void(Result)> done) {
+    void run(std::weak_ptr<const void> token, std::function<Result()> work, std::function<void(Result)> done,
+             std::function<void()> ifGone = {}) {
         auto result = std::make_shared<Result>();
         run(
             std::move(token), [result, work = std::move(work)] { *result = work(); },
-            [result, done = std::move(done)] { done(std::move(*result)); });
+            [result, done = std::move(done)] { done(std::move(*result)); }, std::move(ifGone));
     }
 
     // A write of the setting named by `key` (for example "brightness@<serial>"); a write of the same key

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "lumora/monitor/vcp_retry.h"
+#include "model/busy_overlay.h"
 #include "model/compare_settings.h"
 #include "model/monitor_work_queue.h"
 #include "model/pellora_context.h"
@@ -122,8 +123,9 @@ void PicturePageController::appear() {
                     ModeConfigPaser::loadModeCapability(*context, line, logger.get(), bundle);
                     return reading;
                 },
-                [this](vcpParameterValue reading) { applyLoaded(reading); });
-        });
+                [this](vcpParameterValue reading) { applyLoaded(reading); }, busyOverlayOff(host_));
+        },
+        busyOverlayOff(host_));
 }
 
 void PicturePageController::applyLoaded(const vcpParameterValue& reading) {
@@ -183,7 +185,8 @@ void PicturePageController::reset() {
         [this](vcpParameterValue reading) {
             settings_.updateValues(reading);
             setBusy(false);
-        });
+        },
+        busyOverlayOff(host_));
 }
 
 void PicturePageController::comparePressed() {

@@ -19,7 +19,8 @@ class PelloraContext;
 
 // The main picture page without its widgets: what it reads and shows when it appears, Reset and
 // Compare. Its DDC/CI exchanges run on the plug-in's monitor queue, their results on the main queue,
-// where every method is called; results that arrive after the controller is gone are dropped.
+// where every method is called; results that arrive after the controller is gone are dropped, and
+// the busy overlay its load or Reset raised still ends.
 class PicturePageController {
 public:
     using SeriesCheck = std::function<bool(std::uint32_t monitorSupportValue)>;

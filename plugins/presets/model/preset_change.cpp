@@ -1,5 +1,6 @@
 #include "model/preset_change.h"
 
+#include "model/busy_overlay.h"
 #include "model/display_id.h"
 #include "model/monitor_work_queue.h"
 #include "model/pellora_context.h"
@@ -116,16 +117,9 @@ bool PresetChangeController::choose(const PresetTile& tile,
             if (finished) {
                 finished(result);
             }
-        });
-    // The overlay goes off also when the page went away meanwhile: it belongs to the host's window.
-    auto host = host_;
-    work_.monitorQueue().post([host, main = &work_.mainQueue()] {
-        main->post([host] {
-            if (host) {
-                host->showBusyView(false);
-            }
-        });
-    });
+            busyOverlayOff(host_)();
+        },
+        busyOverlayOff(host_));
     return true;
 }
 

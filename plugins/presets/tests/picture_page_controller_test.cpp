@@ -140,7 +140,43 @@ TEST(PicturePageTest, ResetFansOutAndReadsOnceAndALatePageIsNotTouched) {
     f.page->reset();
     f.monitorQueue->runUntilIdle();
     f.page.reset();
-    EXPECT_NO_FATAL_FAILURE(f.drain());
+    f.drain();
+    EXPECT_EQ(f.host->busyViews(), (std::vector<bool>{true, false, true, false}));
+}
+
+// The overlay belongs to the host's window: it ends however far the load or Reset had got when the
+// page went away.
+TEST(PicturePageTest, TheOverlayEndsWhenThePageGoesDuringLoadOrReset) {
+    const struct {
+        const char* name;
+        bool reset;
+        int stepsBeforeLeaving;  // alternating monitor-queue and main-queue runs
+    } cases[] = {
+        {"load, before the check", false, 0},   {"load, after the check", false, 1},
+        {"load, reading queued", false, 2},     {"load, reading done", false, 3},
+        {"reset, before the write", true, 0},   {"reset, after the read", true, 1},
+    };
+    for (const auto& c : cases) {
+        PageFixture f("NK27QG");
+        ::testing::internal::CaptureStdout();
+        if (c.reset) {
+            f.page->reset();
+        } else {
+            f.page->appear();
+        }
+        for (int step = 0; step < c.stepsBeforeLeaving; ++step) {
+            if (step % 2 == 0) {
+                f.monitorQueue->runUntilIdle();
+            } else {
+                f.mainQueue.runUntilIdle();
+            }
+        }
+        f.page.reset();
+        f.drain();
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(f.host->busyViews(), (std::vector<bool>{true, false})) << c.name;
+        DeviceStatus::Series.store(ProductLine::NONE);
+    }
 }
 
 }  // namespace
