@@ -1,7 +1,9 @@
 #include "lumora/update/software_update_information.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -24,6 +26,9 @@ namespace lumora::sdk {
 namespace {
 
 constexpr std::size_t kMaxSignatureBytes = 1024;
+// A server that sends nothing for this long has stopped answering; a longer wait only keeps the user
+// in front of a frozen progress bar.
+constexpr std::chrono::milliseconds kDownloadStallTimeout{15'000};
 
 // Queues shared by every channel, never destroyed: a task may still hold a channel at exit.
 std::shared_ptr<platform::DispatchQueue> sharedQueue(const char* label) {
@@ -54,6 +59,37 @@ UpdateError transportError(const platform::HttpError& error) {
             break;
     }
     return {UpdateError::kURLErrorDomain, UpdateError::kUnknown, error.message};
+}
+
+// What the user reads about a failed installation; the transport's own words go to the log.
+std::string updateFailureText(const UpdateError& error) {
+    if (error.domain() != UpdateError::kURLErrorDomain) {
+        return error.message();
+    }
+    switch (error.code()) {
+        case UpdateError::kTimedOut:
+            return "The server stopped answering.";
+        case UpdateError::kCannotFindHost:
+        case UpdateError::kCannotConnectToHost:
+            return "The download server could not be reached.";
+        case UpdateError::kServerCertificateUntrusted:
+            return "The download server could not be verified.";
+        case UpdateError::kBadServerResponse:
+            return "The server did not send the installer.";
+        case UpdateError::kUnsupportedURL:
+            return "The installer's address is not a secure download address.";
+        default:
+            return "The download was interrupted.";
+    }
+}
+
+// Hexadecimal digits in either case name the same checksum.
+bool sameChecksum(const std::string& computed, const std::string& listed) {
+    return computed.size() == listed.size() &&
+           std::equal(computed.begin(), computed.end(), listed.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
 }
 
 bool isHttps(const std::optional<platform::UrlParts>& parts) { return parts && parts->scheme == "https"; }
@@ -120,6 +156,7 @@ SoftwareUpdateInformation::SoftwareUpdateInformation(Token, const std::string& f
     if (!settings_.http) {
         platform::HttpSettings http;
         http.caFile = settings_.caFile;
+        http.stallTimeout = kDownloadStallTimeout;
         settings_.http = std::make_shared<platform::CurlHttpClient>(http);
     }
     if (!settings_.workspace) {
@@ -254,7 +291,7 @@ void SoftwareUpdateInformation::softwareUpdate() {
             // A cancelled task is the user's choice, not a failure to report.
             if (!task->isCancelled()) {
                 self->postToMain(
-                    [text = error.message()](auto& channel) { channel.installFailure.set(text); });
+                    [text = updateFailureText(error)](auto& channel) { channel.installFailure.set(text); });
             }
             hideDialog();
         }
@@ -272,7 +309,8 @@ bool SoftwareUpdateInformation::performUpdateProcess(const SoftwareUpdateModel& 
     // From here on a failure leaves nothing behind that could be opened later.
     try {
         const std::string contents = readWholeFile(installer);
-        if (platform::toHex(platform::sha256(platform::asBytes(contents))) != softwareUpdateInfo.checksum) {
+        if (!sameChecksum(platform::toHex(platform::sha256(platform::asBytes(contents))),
+                          softwareUpdateInfo.checksum)) {
             throw UpdateError::checksumMismatch();
         }
         throwIfCancelled(task);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -289,11 +290,7 @@ TEST_F(SoftwareUpdateTest, RefusesAnInstallerWhoseChecksumOrSignatureFailsAndDel
         std::string message;
     };
     const std::string good = checksumOf(installer);
-    std::string upper = good;
-    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
     for (const auto& c : std::vector<Case>{
-             {"upper-case checksum", key.sign(installer), upper, key.publicKeyPem(), "ChecksumError", 0,
-              "Checksum mismatch"},
              {"other checksum", key.sign(installer), checksumOf("other"), key.publicKeyPem(), "ChecksumError",
               0, "Checksum mismatch"},
              {"signature of other bytes", key.sign("other"), good, key.publicKeyPem(), "SignatureError", 1,
@@ -328,6 +325,79 @@ TEST_F(SoftwareUpdateTest, RefusesAnInstallerWhoseChecksumOrSignatureFailsAndDel
     }
     EXPECT_TRUE(workspace->opened().empty());
     EXPECT_EQ(processEnds, 0);
+}
+
+TEST_F(SoftwareUpdateTest, AChecksumWrittenInUpperCaseIsTheSameChecksum) {
+    const std::string installer = "installer bytes";
+    serveInstaller("a.pkg", installer, key.sign(installer));
+    const auto update = channel();
+    SoftwareUpdateModel model = package("a.pkg", installer);
+    std::transform(model.checksum.begin(), model.checksum.end(), model.checksum.begin(), ::toupper);
+    EXPECT_TRUE(update->performUpdateProcess(model, {}));
+    EXPECT_EQ(workspace->opened().size(), 1u);
+}
+
+// A download that breaks off or stalls half-way: the user reads what happened, not the transport's
+// words, and a stalled server ends the download after 15 s without data.
+TEST_F(SoftwareUpdateTest, ADownloadThatBreaksOffOrStallsIsReportedInTheProductsWords) {
+    static constexpr std::size_t size = 256 * 1024;
+    // Shared with the server's thread, which may still be waking from the wait when the test has ended.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool release = false;
+    };
+    struct Case {
+        const char* name;
+        bool stalls;
+        const char* message;
+    };
+    for (const auto& c : std::vector<Case>{{"broken.pkg", false, "The download was interrupted."},
+                                           {"stalled.pkg", true, "The server stopped answering."}}) {
+        SCOPED_TRACE(c.name);
+        const auto gate = std::make_shared<Gate>();
+        const bool stalls = c.stalls;
+        server.route(std::string(kFolder) + c.name,
+                     [gate, stalls](const httplib::Request&, httplib::Response& response) {
+                         response.set_content_provider(
+                             size, "application/octet-stream",
+                             [gate, stalls](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset == 0) {
+                                     const std::string half(size / 2, 'h');
+                                     return sink.write(half.data(), half.size());
+                                 }
+                                 if (stalls) {
+                                     std::unique_lock lock(gate->mutex);
+                                     gate->released.wait_for(lock, std::chrono::seconds(30),
+                                                             [&gate] { return gate->release; });
+                                 }
+                                 return false;  // the connection closes short of the announced length
+                             });
+                     });
+        SoftwareUpdateSettings s = settings();
+        auto installs = std::make_shared<lumora::platform::SerialQueue>("test.install");
+        s.installQueue = installs;
+        const auto update = SoftwareUpdateInformation::create("UpdateInformation.txt", false, true, s);
+        update->latestPackage.set(package(c.name, std::string(size, 'h')));
+        const auto started = std::chrono::steady_clock::now();
+        update->softwareUpdate();
+        installs->drain();
+        const auto took = std::chrono::steady_clock::now() - started;
+        {
+            std::lock_guard lock(gate->mutex);
+            gate->release = true;
+        }
+        gate->released.notify_all();
+        main->runUntilIdle();
+        EXPECT_EQ(update->installFailure.get(), std::optional<std::string>(c.message));
+        if (c.stalls) {
+            EXPECT_GE(took, std::chrono::seconds(14));
+            EXPECT_LT(took, std::chrono::seconds(25));
+        }
+        EXPECT_FALSE(update->showDownloadProgress.get());
+        EXPECT_TRUE(downloadedFiles().empty());
+    }
+    EXPECT_TRUE(workspace->opened().empty());
 }
 
 TEST_F(SoftwareUpdateTest, RefusesAddressesAndFileNamesThatAreNotPlainHttpsFiles) {
