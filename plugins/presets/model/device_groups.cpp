@@ -31,12 +31,18 @@ void DisplayDeviceManager::notifiedDeviceChanged(const std::vector<sdk::LumoraDe
             if (found == groups_.end()) {
                 continue;
             }
-            std::lock_guard groupLock(found->second->mutex_);
-            auto& devices = found->second->devices_;
-            std::erase_if(devices, [&](const sdk::LumoraDevicePtr& device) {
-                return device->serialNumber() == removed->serialNumber();
-            });
-            if (devices.empty()) {
+            // The table may hold the only reference: the group is taken out of it only after its own
+            // lock is released, so that no unlock reaches a freed group.
+            bool emptied = false;
+            {
+                const DeviceGroupPtr group = found->second;
+                std::lock_guard groupLock(group->mutex_);
+                std::erase_if(group->devices_, [&](const sdk::LumoraDevicePtr& device) {
+                    return device->serialNumber() == removed->serialNumber();
+                });
+                emptied = group->devices_.empty();
+            }
+            if (emptied) {
                 groups_.erase(found);
             }
         }

@@ -96,6 +96,24 @@ TEST(DeviceGroupsTest, ASyncedPairLosingOneKeepsTheSwitchAndHidesTheRow) {
     EXPECT_FALSE(f.manager.getColorSyncSwitch("JN27"));
 }
 
+// The table holds the only reference: the group is freed as it leaves, with nothing of it touched
+// afterwards (seen under a memory checker).
+TEST(DeviceGroupsTest, TheLastMonitorOfAGroupNothingElseHoldsLeaves) {
+    GroupFixture f;
+    const auto a = GroupFixture::monitor("JN27", "A");
+    const auto k = GroupFixture::monitor("KR32U", "K1");
+    ::testing::internal::CaptureStdout();
+    f.manager.notifiedDeviceChanged({a, k}, {});
+    f.manager.notifiedDeviceChanged({}, {a});
+    const auto output = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(f.manager.getDeviceGroup("JN27"), nullptr);
+    EXPECT_EQ(output.substr(output.rfind("Device Group: ")), "Device Group: KR32U\nIs User Switch On: false\n"
+                                                              "Is ColorSync Switch Visible: false\n"
+                                                              "  SN: K1, Name: KR32U\n");
+    f.manager.setColorSyncVCPFunction(*a, f.setter, 1, nullptr, "x");
+    EXPECT_EQ(f.written(), std::vector<const lumora::sdk::ChannelCell*>{a->handle().get()});
+}
+
 TEST(DeviceGroupsTest, MembersWithoutHandleAreSkippedSilently) {
     GroupFixture f;
     const auto a = GroupFixture::monitor("JN27", "A", false);
