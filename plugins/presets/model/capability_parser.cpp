@@ -1,5 +1,6 @@
 #include "model/capability_parser.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace lumora::presets {
@@ -52,6 +53,24 @@ std::vector<std::string> splitAtSpaces(std::string_view text) {
     }
 }
 
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// Some monitors write their codes without spaces ("020410"): an even run of more than two hex digits
+// is read as consecutive two-digit codes, and a value group belongs to the last of them. Anything
+// else is stored as written.
+void storeVCPCodes(VCPCodeMap& codes, const std::string& written, std::vector<std::string> values) {
+    const bool isRun = written.size() > 2 && written.size() % 2 == 0 &&
+                       std::all_of(written.begin(), written.end(), isHexDigit);
+    if (!isRun) {
+        codes[written] = std::move(values);
+        return;
+    }
+    for (std::size_t at = 0; at + 2 < written.size(); at += 2) {
+        codes[written.substr(at, 2)] = {};
+    }
+    codes[written.substr(written.size() - 2)] = std::move(values);
+}
+
 }  // namespace
 
 CapabilityEntries capabilitesFunc::parseCapabilityString(std::string_view text) {
@@ -87,16 +106,17 @@ VCPCodeMap capabilitesFunc::parseVCPCodeList(std::string_view text) {
         const std::string& token = tokens[i];
         const auto open = token.find('(');
         if (open == std::string::npos) {
-            codes[token] = {};
+            storeVCPCodes(codes, token, {});
             continue;
         }
         const std::string code = token.substr(0, open);
         const auto close = token.rfind(')');
         if (close != std::string::npos) {
             // A ")" that stands before the first "(" closes nothing: the code has no values.
-            codes[code] = close > open
+            storeVCPCodes(codes, code,
+                          close > open
                               ? splitAtSpaces(std::string_view(token).substr(open + 1, close - open - 1))
-                              : std::vector<std::string>{};
+                              : std::vector<std::string>{});
             continue;
         }
         // A group spread over several tokens runs up to the first token with a ")", or to the end.
@@ -111,7 +131,7 @@ VCPCodeMap capabilitesFunc::parseVCPCodeList(std::string_view text) {
         if (!values.back().empty()) {
             values.back().pop_back();
         }
-        codes[code] = std::move(values);
+        storeVCPCodes(codes, code, std::move(values));
     }
     return codes;
 }

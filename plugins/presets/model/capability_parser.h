@@ -22,7 +22,9 @@ struct capabilitesFunc {
     // recursion, so that no input can exhaust the stack.
     static CapabilityEntries parseCapabilityString(std::string_view text);
 
-    // The value of the "vcp" entry split into codes and their value groups.
+    // The value of the "vcp" entry split into codes and their value groups. A code token that is an
+    // even run of more than two hex digits stands for consecutive two-digit codes, the last of which
+    // takes the token's value group.
     static VCPCodeMap parseVCPCodeList(std::string_view text);
 };
 

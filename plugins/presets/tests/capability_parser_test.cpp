@@ -118,10 +118,37 @@ TEST(VCPCodeListTest, Cases) {
         {"AB)(CD", {{"AB)", {}}}},
         {"14(", {{"14", {""}}}},
         {"14( ", {{"14", {"", ""}}}},
+        // Codes written without spaces: an even run of hex digits is read two digits at a time, and
+        // a value group belongs to the last code of the run.
+        {"020410", {{"02", {}}, {"04", {}}, {"10", {}}}},
+        {"1214(05 08) 16", {{"12", {}}, {"14", {"05", "08"}}, {"16", {}}}},
+        {"DC60(11)", {{"DC", {}}, {"60", {"11"}}}},
+        {"e0e6", {{"e0", {}}, {"e6", {}}}},
+        // Not such a run: an odd length, a prefix or a non-hex letter stays one code as written.
+        {"100 0x10 1G2H", {{"100", {}}, {"0x10", {}}, {"1G2H", {}}}},
+        {"101(01)", {{"101", {"01"}}}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(capabilitesFunc::parseVCPCodeList(c.text), c.expected) << c.text;
     }
+}
+
+// A monitor's own string that writes its first codes without spaces.
+TEST(VCPCodeListTest, AStringWithoutSpacesBetweenCodesAnnouncesItsSettings) {
+    const auto entries = capabilitesFunc::parseCapabilityString(
+        "(prot(monitor)type(LCD)model(NH27Q)cmds(01 02 03 07 0C E3 F3)"
+        "vcp(020405080B0C101214(05 06 08 0B) 16 18 1A 6C 6E 70 86 87 AC AE B6 C6 C8 DC(00 03 05 06) DF 60(11 "
+        "12 0F) 62 8D)mccs_ver(2.2))");
+    const auto codes = capabilitesFunc::parseVCPCodeList(entries.at("vcp"));
+    for (const char* code : {"02", "04", "05", "08", "0B", "0C", "10", "12", "16", "18", "1A", "87", "DF"}) {
+        EXPECT_EQ(codes.count(code), 1u) << code;
+        EXPECT_TRUE(codes.at(code).empty()) << code;
+    }
+    EXPECT_EQ(codes.at("14"), (std::vector<std::string>{"05", "06", "08", "0B"}));
+    EXPECT_EQ(codes.at("DC"), (std::vector<std::string>{"00", "03", "05", "06"}));
+    EXPECT_EQ(codes.at("60"), (std::vector<std::string>{"11", "12", "0F"}));
+    EXPECT_EQ(codes.count("020405080B0C101214"), 0u);
+    EXPECT_EQ(codes.size(), 27u);
 }
 
 }  // namespace
