@@ -64,7 +64,8 @@ void FileLogger::log(sdk::LoggerLevel logLevel, const std::string& tag, const st
 bool FileLogger::initLogFile(const std::string& folderPath) {
     (void)folderPath;
     const std::string path = sdkLogger_.filePath();
-    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    // The SDK logger refuses a link at this name; a link put there since is refused here too.
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
     std::lock_guard lock(mutex_);
     if (fileHandle_ >= 0) {
         ::close(fileHandle_);

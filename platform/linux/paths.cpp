@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <random>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 #include "lumora/platform/clock.h"
@@ -94,6 +96,12 @@ TemporaryFolder::~TemporaryFolder() {
 
 namespace {
 
+void logLinkLeftAlone(const std::string& path) {
+    const int saved = errno;  // callers report errno of the failed call
+    std::fprintf(stderr, "[Files] %s is a link where our file belongs; it is left alone\n", path.c_str());
+    errno = saved;
+}
+
 bool writeAll(int fd, const std::string& contents) {
     const char* data = contents.data();
     std::size_t left = contents.size();
@@ -111,16 +119,52 @@ bool writeAll(int fd, const std::string& contents) {
     return true;
 }
 
+constexpr char kTemporaryLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::string_view kTemporaryInfix = ".tmp-";
+constexpr std::size_t kTemporaryLetterCount = 6;
+// Older than this, a temporary of ours is a leftover of a killed writer, never one still being written.
+constexpr auto kStaleTemporaryAge = std::chrono::minutes(1);
+
 // "<target>.tmp-" and six random letters: a name for the finished file before it replaces the target.
 std::string temporaryName(const std::filesystem::path& target) {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937 random{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    std::string name = target.string() + ".tmp-";
-    for (int i = 0; i < 6; ++i) {
-        name.push_back(kLetters[pick(random)]);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kTemporaryLetters - 2);
+    std::string name = target.string() + std::string(kTemporaryInfix);
+    for (std::size_t i = 0; i < kTemporaryLetterCount; ++i) {
+        name.push_back(kTemporaryLetters[pick(random)]);
     }
     return name;
+}
+
+// Whether `name` is one temporaryName() gives for a file named `targetName`.
+bool isTemporaryNameOf(const std::string& name, const std::string& targetName) {
+    const std::string prefix = targetName + std::string(kTemporaryInfix);
+    if (name.size() != prefix.size() + kTemporaryLetterCount || name.compare(0, prefix.size(), prefix) != 0) {
+        return false;
+    }
+    const std::string_view letters(kTemporaryLetters, sizeof kTemporaryLetters - 1);
+    return name.find_first_not_of(letters, prefix.size()) == std::string::npos;
+}
+
+// A writer killed between naming its finished file and renaming it leaves the temporary behind:
+// removes those of `target` that are stale. Links and other files are left alone.
+void removeStaleTemporaries(const std::filesystem::path& folder, const std::filesystem::path& target) {
+    const std::string targetName = target.filename().string();
+    std::error_code error;
+    const auto now = std::chrono::system_clock::now();
+    for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
+         entries.increment(error)) {
+        const std::filesystem::path path = entries->path();
+        struct stat info {};
+        if (!isTemporaryNameOf(path.filename().string(), targetName) || ::lstat(path.c_str(), &info) != 0 ||
+            !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        const auto modified = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
+        if (now - modified > kStaleTemporaryAge) {
+            ::unlink(path.c_str());
+        }
+    }
 }
 
 constexpr int kNameAttempts = 100;
@@ -144,7 +188,7 @@ std::string linkUnnamed(int fd, const std::filesystem::path& target) {
 int createNamed(const std::filesystem::path& target, std::string& name) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         name = temporaryName(target);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
         }
@@ -165,6 +209,13 @@ bool replaceWith(const std::string& temporary, const std::filesystem::path& targ
 
 bool writeFileAtomically(const std::filesystem::path& target, const std::string& contents) {
     const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    // The rename would put our file in the link's place; a link there was put by someone else.
+    if (struct stat info{}; ::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        logLinkLeftAlone(target.string());
+        errno = ELOOP;
+        return false;
+    }
+    removeStaleTemporaries(folder, target);
     // Files are created with mode 0666, which the kernel narrows by the umask as for any new file: the
     // process umask is never changed, since another thread's file created meanwhile would take it.
     // The unnamed file gets a name only once it is whole, so a process killed mid-write leaves nothing.
@@ -200,6 +251,38 @@ bool writeFileAtomically(const std::filesystem::path& target, const std::string&
     return false;
 }
 
+std::optional<std::string> readOwnFile(const std::filesystem::path& file, std::error_code& error) {
+    error.clear();
+    // Non-blocking, so that a pipe planted at the name cannot hold the reader; a regular file reads
+    // as always.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error.assign(errno, std::generic_category());
+        return std::nullopt;
+    }
+    if (struct stat info{}; ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0) {
+            break;
+        } else if (errno != EINTR) {
+            error.assign(errno, std::generic_category());
+            ::close(fd);
+            return std::nullopt;
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
 std::filesystem::path damagedFilePath(const std::filesystem::path& file, Clock& clock) {
     const auto now = clock.now();
     const auto seconds = std::chrono::system_clock::to_time_t(now);
@@ -224,17 +307,22 @@ std::optional<std::filesystem::path> keepDamagedFileAside(const std::filesystem:
     return aside;
 }
 
-FileLock::FileLock(const std::filesystem::path& file) {
+FileLock::FileLock(const std::filesystem::path& file, Mode mode) {
     const std::string name = file.string() + ".lock";
-    fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ < 0) {
+        if (errno == ELOOP) {
+            logLinkLeftAlone(name);
+        }
         return;
     }
+    const int operation = mode == Mode::tryOnce ? LOCK_EX | LOCK_NB : LOCK_EX;
     int result = 0;
     do {
-        result = ::flock(fd_, LOCK_EX);
+        result = ::flock(fd_, operation);
     } while (result != 0 && errno == EINTR);
     locked_ = result == 0;
+    heldElsewhere_ = !locked_ && errno == EWOULDBLOCK;
 }
 
 FileLock::~FileLock() {

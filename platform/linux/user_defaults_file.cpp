@@ -1,7 +1,7 @@
-#include <fstream>
+#include <sys/stat.h>
+
 #include <iostream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <system_error>
 
 #include "lumora/platform/clock.h"
@@ -48,37 +48,127 @@ std::optional<std::map<std::string, UserDefaults::Value>> parseUserDefaults(std:
     return values;
 }
 
-JsonFileUserDefaults::JsonFileUserDefaults(std::filesystem::path file) : file_(std::move(file)) {
+namespace {
+
+// What a user-defaults file holds, as one read found it.
+struct StoredUserDefaults {
+    enum class State { values, missing, link, unreadable, damaged };
+    State state = State::missing;
+    std::map<std::string, UserDefaults::Value> values;
     std::error_code error;
-    if (!std::filesystem::exists(file_, error)) {
-        // Nothing stored yet, or a folder that cannot be searched: then the first write fails too.
-        return;
-    }
-    std::ifstream in(file_, std::ios::binary);
-    std::stringstream text;
-    if (!in || !(text << in.rdbuf())) {
-        std::cerr << "[UserDefaults] cannot read " << file_ << "; it is not written over\n";
-        writable_ = false;
-        return;
-    }
-    auto parsed = parseUserDefaults(text.str());
-    if (!parsed) {
-        // The user's choices are in there: kept for them, never replaced by the defaults.
-        if (const auto aside = keepDamagedFileAside(file_, systemClock(), error)) {
-            std::cerr << "[UserDefaults] damaged " << file_ << " kept as " << *aside
-                      << "; starting from the defaults\n";
+};
+
+StoredUserDefaults readUserDefaultsFile(const std::filesystem::path& file) {
+    StoredUserDefaults stored;
+    const auto bytes = readOwnFile(file, stored.error);
+    if (!bytes) {
+        const auto reason = stored.error.default_error_condition();
+        if (reason == std::errc::no_such_file_or_directory || reason == std::errc::not_a_directory) {
+            stored.state = StoredUserDefaults::State::missing;  // nothing stored yet
+        } else if (reason == std::errc::too_many_symbolic_link_levels) {
+            stored.state = StoredUserDefaults::State::link;
         } else {
-            std::cerr << "[UserDefaults] damaged " << file_ << " cannot be kept aside (" << error.message()
+            stored.state = StoredUserDefaults::State::unreadable;
+        }
+        return stored;
+    }
+    auto parsed = parseUserDefaults(*bytes);
+    if (!parsed) {
+        stored.state = StoredUserDefaults::State::damaged;
+        return stored;
+    }
+    stored.state = StoredUserDefaults::State::values;
+    stored.values = std::move(*parsed);
+    return stored;
+}
+
+void logUserDefaultsLink(const std::filesystem::path& file) {
+    std::cerr << "[UserDefaults] " << file << " is a link where the file belongs; it is left alone\n";
+}
+
+// Moves a damaged file aside; false (with a line) when it cannot be, so that it is not written over.
+bool keepDamagedUserDefaultsAside(const std::filesystem::path& file, const char* goingOn) {
+    std::error_code error;
+    if (const auto aside = keepDamagedFileAside(file, systemClock(), error)) {
+        std::cerr << "[UserDefaults] damaged " << file << " kept as " << *aside << "; " << goingOn << "\n";
+        return true;
+    }
+    std::cerr << "[UserDefaults] damaged " << file << " cannot be kept aside (" << error.message()
+              << "); it is not written over\n";
+    return false;
+}
+
+}  // namespace
+
+JsonFileUserDefaults::JsonFileUserDefaults(std::filesystem::path file) : file_(std::move(file)) {
+    seen_ = stampOf(file_);
+    auto stored = readUserDefaultsFile(file_);
+    switch (stored.state) {
+        case StoredUserDefaults::State::values:
+            values_ = std::move(stored.values);
+            return;
+        case StoredUserDefaults::State::missing:
+            return;
+        case StoredUserDefaults::State::link:
+            logUserDefaultsLink(file_);
+            writable_ = false;
+            return;
+        case StoredUserDefaults::State::unreadable:
+            std::cerr << "[UserDefaults] cannot read " << file_ << " (" << stored.error.message()
                       << "); it is not written over\n";
             writable_ = false;
-        }
+            return;
+        case StoredUserDefaults::State::damaged:
+            // The user's choices are in there: kept for them, never replaced by the defaults.
+            writable_ = keepDamagedUserDefaultsAside(file_, "starting from the defaults");
+            seen_ = stampOf(file_);
+            return;
+    }
+}
+
+std::optional<JsonFileUserDefaults::FileStamp> JsonFileUserDefaults::stampOf(
+    const std::filesystem::path& file) {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return FileStamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                     static_cast<std::int64_t>(info.st_size),
+                     static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+void JsonFileUserDefaults::refresh() const {
+    if (!writable_) {
+        return;  // the file is left alone: what this store has is all it knows
+    }
+    const auto stamp = stampOf(file_);
+    if (stamp == seen_) {
         return;
     }
-    values_ = std::move(*parsed);
+    seen_ = stamp;
+    auto stored = readUserDefaultsFile(file_);
+    if (stored.state != StoredUserDefaults::State::values &&
+        stored.state != StoredUserDefaults::State::missing) {
+        return;  // the next save deals with it, under the lock
+    }
+    // Changes of ours that are not in the file yet still read as ours.
+    applyUnsaved(stored.values);
+    values_ = std::move(stored.values);
+}
+
+void JsonFileUserDefaults::applyUnsaved(std::map<std::string, Value>& values) const {
+    for (const auto& key : unsaved_) {
+        if (auto own = values_.find(key); own != values_.end()) {
+            values.insert_or_assign(key, own->second);
+        } else {
+            values.erase(key);
+        }
+    }
 }
 
 std::optional<UserDefaults::Value> JsonFileUserDefaults::value(const std::string& key) const {
     std::lock_guard lock(mutex_);
+    refresh();
     auto it = values_.find(key);
     return it == values_.end() ? std::nullopt : std::optional<Value>(it->second);
 }
@@ -87,6 +177,7 @@ void JsonFileUserDefaults::setValue(const std::string& key, Value value) {
     {
         std::lock_guard lock(mutex_);
         values_[key] = std::move(value);
+        unsaved_.insert(key);
         save();
     }
     didChange(key);
@@ -95,27 +186,60 @@ void JsonFileUserDefaults::setValue(const std::string& key, Value value) {
 void JsonFileUserDefaults::removeValue(const std::string& key) {
     {
         std::lock_guard lock(mutex_);
+        refresh();
         if (values_.erase(key) == 0) {
             return;
         }
+        unsaved_.insert(key);
         save();
     }
     didChange(key);
 }
 
-void JsonFileUserDefaults::save() const {
+void JsonFileUserDefaults::save() {
     if (!writable_) {
         return;
     }
+    std::error_code error;
+    std::filesystem::create_directories(file_.parent_path(), error);
+    // Other processes save the same file: each takes its turn, reads what is there now and merges in
+    // only its own changes, so no one's keys are lost.
+    const FileLock lock(file_);
+    if (!lock.locked()) {
+        std::cerr << "[UserDefaults] cannot lock " << file_ << "; the change stays in memory\n";
+        return;
+    }
+    auto stored = readUserDefaultsFile(file_);
+    switch (stored.state) {
+        case StoredUserDefaults::State::values:
+        case StoredUserDefaults::State::missing:
+            break;
+        case StoredUserDefaults::State::link:
+            logUserDefaultsLink(file_);
+            return;
+        case StoredUserDefaults::State::unreadable:
+            std::cerr << "[UserDefaults] cannot read " << file_ << " (" << stored.error.message()
+                      << "); it is not written over\n";
+            return;
+        case StoredUserDefaults::State::damaged:
+            if (!keepDamagedUserDefaultsAside(file_, "saving the values last read from it")) {
+                return;
+            }
+            stored.values = values_;
+            break;
+    }
+    applyUnsaved(stored.values);
+    values_ = std::move(stored.values);
     nlohmann::json json = nlohmann::json::object();
     for (const auto& [key, value] : values_) {
         json[key] = toJson(value);
     }
-    std::error_code error;
-    std::filesystem::create_directories(file_.parent_path(), error);
     if (!writeFileAtomically(file_, json.dump(2) + "\n")) {
         std::cerr << "[UserDefaults] could not write " << file_ << "\n";
+        return;
     }
+    unsaved_.clear();
+    seen_ = stampOf(file_);
 }
 
 UserDefaults& standardUserDefaults() {

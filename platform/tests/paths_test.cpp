@@ -1,6 +1,7 @@
 #include "lumora/platform/paths.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -8,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -150,4 +154,123 @@ TEST(WriteFileAtomically, AProcessKilledMidWriteLeavesTheOldFileAndNothingElse) 
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "old");
+}
+
+namespace {
+
+void setModified(const std::filesystem::path& path, std::chrono::seconds ago) {
+    const auto seconds = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - ago);
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+std::string capturedWhile(const std::function<void()>& work) {
+    testing::internal::CaptureStderr();
+    work();
+    return testing::internal::GetCapturedStderr();
+}
+
+}  // namespace
+
+// A writer killed between naming its finished file and renaming it leaves "<name>.tmp-XXXXXX" behind.
+// The next write of that file removes such leftovers once they are a minute old, by our naming only.
+TEST(WriteFileAtomically, RemovesItsOwnStaleTemporariesOnTheNextWrite) {
+    TemporaryFolder folder;
+    const auto target = folder.path() / "state.json";
+    struct Entry {
+        const char* name;
+        int ageSeconds;
+        bool kept;
+    };
+    const Entry entries[] = {
+        {"state.json.tmp-a1B2c3", 120, false},   // ours, stale
+        {"state.json.tmp-Zz9Yy8", 3600, false},  // ours, stale
+        {"state.json.tmp-q7R8s9", 5, true},      // another writer's, still in flight
+        {"other.json.tmp-a1B2c3", 120, true},    // beside another file
+        {"state.json.tmp-a1B2c", 120, true},     // not our naming: five letters
+        {"state.json.tmp-a1B2c3d", 120, true},   // seven
+        {"state.json.tmp-a1.2c3", 120, true},    // a letter we never use
+        {"state.json.lock", 120, true},
+    };
+    for (const auto& entry : entries) {
+        std::ofstream(folder.path() / entry.name) << "partial";
+        setModified(folder.path() / entry.name, std::chrono::seconds(entry.ageSeconds));
+    }
+    // A link of our naming is not a file of ours: it stays.
+    std::filesystem::create_symlink("/nonexistent", folder.path() / "state.json.tmp-L1n2k3");
+    setModified(folder.path() / "state.json.tmp-L1n2k3", std::chrono::seconds(120));
+
+    ASSERT_TRUE(lumora::platform::writeFileAtomically(target, "new"));
+    for (const auto& entry : entries) {
+        EXPECT_EQ(std::filesystem::exists(folder.path() / entry.name), entry.kept) << entry.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "state.json.tmp-L1n2k3"));
+    EXPECT_TRUE(std::filesystem::exists(target));
+}
+
+// A link planted where one of our files belongs is left alone with a line on standard error: nothing
+// is created or written through it, and the link itself stays where it is.
+TEST(FilesInOurFolders, APlantedLinkIsNeitherFollowedNorReplaced) {
+    struct Case {
+        const char* what;
+        const char* linkName;   // beside "settings.json"
+        bool linkTargetExists;  // a dangling link would make a new file; a live one would be written
+        std::function<bool(const std::filesystem::path&)> use;
+    };
+    const Case cases[] = {
+        {"lock file", "settings.json.lock", false,
+         [](const auto& file) { return lumora::platform::FileLock(file).locked(); }},
+        {"lock file tried once", "settings.json.lock", false,
+         [](const auto& file) {
+             return lumora::platform::FileLock(file, lumora::platform::FileLock::Mode::tryOnce).locked();
+         }},
+        {"atomic write over a dangling link", "settings.json", false,
+         [](const auto& file) { return lumora::platform::writeFileAtomically(file, "{}"); }},
+        {"atomic write over a live link", "settings.json", true,
+         [](const auto& file) { return lumora::platform::writeFileAtomically(file, "{}"); }},
+    };
+    for (const auto& row : cases) {
+        TemporaryFolder folder;
+        TemporaryFolder outside;
+        const auto victim = outside.path() / "victim";
+        if (row.linkTargetExists) {
+            std::ofstream(victim) << "theirs";
+        }
+        const auto link = folder.path() / row.linkName;
+        std::filesystem::create_symlink(victim, link);
+        bool result = true;
+        const std::string logged = capturedWhile([&] { result = row.use(folder.path() / "settings.json"); });
+        EXPECT_FALSE(result) << row.what;
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << row.what;
+        EXPECT_EQ(std::filesystem::read_symlink(link), victim) << row.what;
+        if (row.linkTargetExists) {
+            std::ifstream in(victim);
+            std::stringstream text;
+            text << in.rdbuf();
+            EXPECT_EQ(text.str(), "theirs") << row.what;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(victim)) << row.what;
+        }
+        EXPECT_NE(logged.find("is a link"), std::string::npos) << row.what << ": " << logged;
+    }
+}
+
+TEST(FileLock, TriedOnceItTellsALockHeldElsewhereFromOneItCouldNotMake) {
+    TemporaryFolder folder;
+    const auto file = folder.path() / "lumora-center";
+    using lumora::platform::FileLock;
+    {
+        const FileLock held(file);
+        ASSERT_TRUE(held.locked());
+        const FileLock tried(file, FileLock::Mode::tryOnce);
+        EXPECT_FALSE(tried.locked());
+        EXPECT_TRUE(tried.heldElsewhere());
+    }
+    const FileLock free(file, FileLock::Mode::tryOnce);
+    EXPECT_TRUE(free.locked());
+    EXPECT_FALSE(free.heldElsewhere());
+
+    const FileLock unusable(folder.path() / "missing" / "x", FileLock::Mode::tryOnce);
+    EXPECT_FALSE(unusable.locked());
+    EXPECT_FALSE(unusable.heldElsewhere());
 }

@@ -1,11 +1,14 @@
 #include "lumora/platform/user_defaults.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <vector>
-#include <nlohmann/json.hpp>
 
 #include "lumora/platform/paths.h"
 #include "lumora/platform/sim/manual_queue.h"
@@ -56,11 +59,12 @@ TEST(UserDefaults, FileStoreSurvivesARestartAndCreatesItsFolder) {
     EXPECT_EQ(reread.intValue("i"), -42);
     EXPECT_EQ(reread.doubleValue("d"), 0.25);
     EXPECT_EQ(reread.stringValue("s"), "{\"dark\":{}}");
-    // No temporary files are left beside the store.
-    std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
-        ++files;
-    EXPECT_EQ(files, 1u);
+    // No temporary files are left beside the store; its lock file stays, for the next writer.
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"user-defaults.json", "user-defaults.json.lock"}));
 }
 
 // A file cut short by a crash or an editor holds the user's choices: it is kept aside, not written over.
@@ -137,4 +141,119 @@ TEST(UserDefaultsObservation, FileStoreNotifiesToo) {
     defaults.removeValue("k");  // nothing there: no change to report
     queue->runUntilIdle();
     EXPECT_EQ(seen, 2);
+}
+
+namespace {
+
+nlohmann::json storedJson(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return nlohmann::json::parse(in, nullptr, false);
+}
+
+// A writer of its own process: it opens the store, says so on `ready`, waits for a byte on `go`, then
+// sets its key. Both stores are open before either writes, so each holds a copy without the other's key.
+pid_t startKeyWriter(const std::filesystem::path& file, const std::string& key, std::int64_t value,
+                     int& readyRead, int& goWrite) {
+    int ready[2];
+    int go[2];
+    if (::pipe(ready) != 0 || ::pipe(go) != 0) {
+        return -1;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(go[1]);
+        JsonFileUserDefaults defaults(file);
+        char byte = 1;
+        const bool started = ::write(ready[1], &byte, 1) == 1 && ::read(go[0], &byte, 1) == 1;
+        defaults.setInt(key, value);
+        ::_exit(started && defaults.intValue(key) == value ? 0 : 1);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    readyRead = ready[0];
+    goWrite = go[1];
+    return child;
+}
+
+}  // namespace
+
+// The application, lumora-ddc and the glasses host share the file: each save merges only the keys its
+// process changed into what is on disk at that moment, so two processes never lose each other's keys.
+TEST(UserDefaultsAcrossProcesses, TwoProcessesSettingDifferentKeysKeepBothEveryRound) {
+    TemporaryFolder folder;
+    const auto file = folder.path() / "LumoraCenter" / "user-defaults.json";
+    const std::vector<std::string> keys{"glassesImageMode", "customLayouts"};
+    for (std::int64_t round = 1; round <= 20; ++round) {
+        std::vector<pid_t> writers;
+        std::vector<int> readyPipes;
+        std::vector<int> goPipes;
+        for (const auto& key : keys) {
+            int readyRead = -1;
+            int goWrite = -1;
+            writers.push_back(startKeyWriter(file, key, round, readyRead, goWrite));
+            ASSERT_GT(writers.back(), 0);
+            readyPipes.push_back(readyRead);
+            goPipes.push_back(goWrite);
+        }
+        char byte = 0;
+        for (const int ready : readyPipes) {
+            ASSERT_EQ(::read(ready, &byte, 1), 1);
+            ::close(ready);
+        }
+        for (const int go : goPipes) {
+            ASSERT_EQ(::write(go, &byte, 1), 1);
+            ::close(go);
+        }
+        for (const pid_t writer : writers) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+        const auto json = storedJson(file);
+        for (const auto& key : keys) {
+            EXPECT_EQ(json.value(key, std::int64_t{0}), round) << key << " lost in round " << round;
+        }
+    }
+}
+
+// The same rule seen from one process holding two stores of one file: what the other writer changed
+// wins over an older copy, a removal removes that key only, and a read sees the other's change.
+TEST(UserDefaultsAcrossProcesses, ASaveMergesOnlyItsOwnChangesAndReadsSeeTheOthers) {
+    TemporaryFolder folder;
+    const auto file = folder.path() / "user-defaults.json";
+    JsonFileUserDefaults first(file);
+    JsonFileUserDefaults second(file);
+    first.setInt("shared", 1);
+    first.setString("gone", "x");
+    EXPECT_EQ(second.intValue("shared"), 1) << "a read sees what the other writer stored";
+    second.setInt("shared", 2);
+    first.setBool("own", true);  // first's copy still says 1: only "own" is its change
+    second.removeValue("gone");
+    EXPECT_EQ(storedJson(file), (nlohmann::json{{"shared", 2}, {"own", true}}));
+    EXPECT_EQ(first.intValue("shared"), 2);
+    EXPECT_FALSE(first.contains("gone"));
+    EXPECT_EQ(second.boolValue("own"), true);
+    JsonFileUserDefaults reread(file);
+    EXPECT_EQ(reread.intValue("shared"), 2);
+}
+
+// A link planted where the file belongs is neither read nor written over: the store starts empty,
+// says why, and keeps its values in memory.
+TEST(UserDefaults, ALinkWhereTheFileBelongsIsLeftAlone) {
+    TemporaryFolder folder;
+    TemporaryFolder outside;
+    const auto victim = outside.path() / "victim.json";
+    std::ofstream(victim) << R"({"planted": true})";
+    const auto file = folder.path() / "user-defaults.json";
+    std::filesystem::create_symlink(victim, file);
+    testing::internal::CaptureStderr();
+    JsonFileUserDefaults defaults(file);
+    defaults.setInt("k", 1);
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(defaults.contains("planted"));
+    EXPECT_EQ(defaults.intValue("k"), 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(storedJson(victim), (nlohmann::json{{"planted", true}}));
+    EXPECT_NE(logged.find("is a link"), std::string::npos) << logged;
 }

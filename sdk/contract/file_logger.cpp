@@ -215,7 +215,9 @@ bool FileLogger::initLogFile(const std::string& folderPath) {
 
     const std::string name = std::string(kLogFilePrefix) + localFileStamp(clock_.now()) + ".txt";
     const std::string path = folderPath + "/" + name;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // A link where the log file belongs would have the lines written wherever it points.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int openError = errno;
 
     std::lock_guard lock(mutex_);
     logFolderPath_ = folderPath;
@@ -225,9 +227,14 @@ bool FileLogger::initLogFile(const std::string& folderPath) {
         ::close(fileHandle_);
     }
     fileHandle_ = fd;
+    if (fd < 0 && openError == ELOOP) {
+        systemLog_.write(platform::SystemLogType::Error, kCategory,
+                         "Log file is a link, left alone: " + path);
+        return false;
+    }
     if (fd < 0) {
         systemLog_.write(platform::SystemLogType::Error, kCategory,
-                         "Failed to open log file: " + std::string(std::strerror(errno)));
+                         "Failed to open log file: " + std::string(std::strerror(openError)));
         return false;
     }
     return true;

@@ -143,6 +143,26 @@ TEST_F(FileLoggerTest, OpeningFailsWhenTheFolderCannotBeMadeOrUsed) {
     EXPECT_FALSE(logger->initLogFile((folder.path() / "plain").string()));
 }
 
+// A dangling link planted where the log file belongs once made a file outside the folder and filled
+// it with log lines: the link is left alone, with a system-log line, and nothing is written.
+TEST_F(FileLoggerTest, ALinkWhereTheLogFileBelongsIsNotFollowed) {
+    auto probe = makeLogger();
+    ASSERT_TRUE(probe->initLogFile(logs));
+    const fs::path file = probe->filePath();
+    probe.reset();
+    fs::remove(file);
+    TemporaryFolder outside;
+    const fs::path victim = outside.path() / "victim.txt";
+    fs::create_symlink(victim, file);
+
+    auto logger = makeLogger();
+    EXPECT_FALSE(logger->initLogFile(logs));
+    logger->logInformation("not for outside");
+    EXPECT_FALSE(fs::exists(victim));
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_TRUE(systemLog.contains("Log file is a link, left alone: " + file.string()));
+}
+
 TEST_F(FileLoggerTest, CleanUpRemovesOnlyOldLogFiles) {
     fs::create_directories(logs);
     const auto now = clock.now();

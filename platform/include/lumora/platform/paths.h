@@ -46,6 +46,11 @@ private:
 // untouched) on any failure.
 bool writeFileAtomically(const std::filesystem::path& target, const std::string& contents);
 
+// The bytes of a file in our folders, opened without following a link at its name. Nothing when it
+// cannot be read, with the reason in `error`: std::errc::no_such_file_or_directory when it is missing,
+// std::errc::too_many_symbolic_link_levels when a link stands where the file belongs.
+std::optional<std::string> readOwnFile(const std::filesystem::path& file, std::error_code& error);
+
 // The name a file that could not be read is kept under: "<name>.<yyyyMMddTHHmmss.SSSZ>.damaged" beside
 // it, in UTC.
 std::filesystem::path damagedFilePath(const std::filesystem::path& file, Clock& clock);
@@ -59,18 +64,25 @@ std::optional<std::filesystem::path> keepDamagedFileAside(const std::filesystem:
 // same file take turns, so each can read the file, merge its change in and write it back whole.
 class FileLock {
 public:
-    explicit FileLock(const std::filesystem::path& file);
+    // `wait` takes its turn; `tryOnce` gives up at once when another holder has the lock.
+    enum class Mode { wait, tryOnce };
+
+    explicit FileLock(const std::filesystem::path& file, Mode mode = Mode::wait);
     ~FileLock();
 
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    // False when the lock file could not be opened or locked (a read-only folder, say).
+    // False when the lock file could not be opened or locked (a read-only folder, say), or when tried
+    // once while another holder had it.
     bool locked() const { return locked_; }
+    // Tried once and another process (or another lock of this one) holds it.
+    bool heldElsewhere() const { return heldElsewhere_; }
 
 private:
     int fd_ = -1;
     bool locked_ = false;
+    bool heldElsewhere_ = false;
 };
 
 }  // namespace lumora::platform

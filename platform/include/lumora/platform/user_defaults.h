@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -84,10 +85,14 @@ private:
 // objects, null) are dropped. Nothing when the bytes are not a JSON object (a damaged file).
 std::optional<std::map<std::string, UserDefaults::Value>> parseUserDefaults(std::string_view bytes);
 
-// One JSON object in a file, read when created and written whole (atomically) after every change.
+// One JSON object in a file that several processes share (the application, lumora-ddc, the glasses
+// host). Each change is saved at once: under the lock "<file>.lock" the file is read again, only the
+// keys this store set or removed are merged into it (the other keys on disk win), and the result is
+// written atomically. A read takes in another process's save when the file changed since last seen.
 // A missing file counts as empty. A damaged one is kept aside ("<name>.<UTC stamp>.damaged", with a
 // line on standard error) and the store starts empty; a file that exists but cannot be read or kept
-// aside is never written over: values then stay in memory, as after a failed write.
+// aside, or a link where the file belongs, is never written over: values then stay in memory, as
+// after a failed write, and a later save tries again.
 class JsonFileUserDefaults : public UserDefaults {
 public:
     explicit JsonFileUserDefaults(std::filesystem::path file);
@@ -99,11 +104,27 @@ public:
     const std::filesystem::path& file() const { return file_; }
 
 private:
-    void save() const;  // called with mutex_ held
+    // Which file was last read or written, and when, so a read notices another process's save.
+    struct FileStamp {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t modifiedNanoseconds = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static std::optional<FileStamp> stampOf(const std::filesystem::path& file);
+
+    void refresh() const;  // called with mutex_ held
+    // Puts this store's unsaved sets and removals into `values` (a copy read from the file).
+    void applyUnsaved(std::map<std::string, Value>& values) const;
+    void save();  // called with mutex_ held
 
     std::filesystem::path file_;
     mutable std::mutex mutex_;
-    std::map<std::string, Value> values_;
+    mutable std::map<std::string, Value> values_;
+    // Keys set or removed here that no save has brought to the file yet: a save merges only these.
+    std::set<std::string> unsaved_;
+    mutable std::optional<FileStamp> seen_;
     bool writable_ = true;
 };
 
