@@ -108,10 +108,11 @@ void EKFusion::update(const SensorFusionInput& data) {
 void EKFusion::step(const SensorFusionInput& data, const Eigen::Vector3d& accelUnit) {
     Eigen::Vector3d omega(data.gyro[0] - currentState(4), data.gyro[1] - currentState(5),
                           data.gyro[2] - currentState(6));
+    // Below the dead band only the gyro propagation stops (a zero rate leaves the quaternion where it
+    // is); the accelerometer goes on correcting pitch and roll, so a slow tilt is still seen.
     for (int i = 0; i < 3; ++i) {
         if (std::abs(omega(i)) < kDeadBand) omega(i) = 0.0;
     }
-    if (omega.isZero(0.0)) return;
 
     Matrix7d ft = Matrix7d::Identity();
     ft.topLeftCorner<4, 4>() = gyroTransition(omega(0), omega(1), omega(2), data.deltaTime);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <numbers>
 #include <limits>
 #include <random>
 
@@ -77,21 +79,42 @@ INSTANTIATE_TEST_SUITE_P(Axes, EKFusionKnownRotation,
                                            KnownRotation{0, 73, 0, 28.548, 0, 0},
                                            KnownRotation{1, 73, 28.548, 0, 0, 0}));
 
-TEST(EKFusionDeadBand, SmallRatesLeaveTheFilterBitIdentical) {
+TEST(EKFusionDeadBand, SmallRatesSkipOnlyTheGyroPropagation) {
     EKFusion fusion;
     fusion.update(sample({0, 0, 9.8}));
     fusion.update(sample({0.3, 0.1, 9.7}, {0.2, 0.0, 0.1}));
     const auto state = fusion.state();
-    const auto predicted = fusion.predictedState();
-    const auto p = fusion.covariance();
     const EulerAngle angles = fusion.eulerAngle;
     const EulerAngle raw = fusion.rawEulerAngle;
     fusion.update(sample({0.5, 0.5, 9.0}, {0.01, 0.01, 0.01}));
-    EXPECT_EQ(fusion.state(), state);
-    EXPECT_EQ(fusion.predictedState(), predicted);
-    EXPECT_EQ(fusion.covariance(), p);
-    EXPECT_EQ(fusion.eulerAngle, angles);
-    EXPECT_NE(fusion.rawEulerAngle, raw);  // the gyro-only path still runs
+    // No propagation: the prediction is the previous state...
+    EXPECT_TRUE(fusion.predictedState().head<4>().isApprox(state.head<4>(), 1e-12));
+    // ...which the accelerometer still corrects.
+    EXPECT_NE(fusion.state(), state);
+    EXPECT_NE(fusion.eulerAngle.pitch, angles.pitch);
+    EXPECT_NE(fusion.eulerAngle.roll, angles.roll);
+    EXPECT_NE(fusion.rawEulerAngle, raw);  // the gyro-only path runs as ever
+}
+
+// A head that tilts slower than the dead band (24° in 30 s, 0.8°/s) is still seen, through the
+// accelerometer, and settles at the true pitch once it holds still.
+TEST(EKFusionDeadBand, ASlowTiltIsSeen) {
+    constexpr double kTilt = 24.0 * std::numbers::pi / 180.0;
+    constexpr double kRate = kTilt / 30.0;
+    static_assert(kRate < EKFusion::kDeadBand);
+    EKFusion fusion;
+    const int moving = static_cast<int>(30.0 / kDt);
+    for (int k = 0; k <= moving; ++k) {
+        fusion.update(consistentSample(axisRotation(0, kRate * k * kDt), {kRate, 0, 0}, kDt));
+    }
+    const double afterTilt = fusion.eulerAngle.pitch;
+    for (int k = 0; k < moving; ++k) {
+        fusion.update(consistentSample(axisRotation(0, kTilt), {0, 0, 0}, kDt));
+    }
+    std::printf("slow tilt to 24°: pitch %.2f° at its end, %.2f° 30 s later\n", afterTilt,
+                fusion.eulerAngle.pitch);
+    EXPECT_GT(afterTilt, 12.0);
+    EXPECT_NEAR(fusion.eulerAngle.pitch, 24.0, 1.0);
 }
 
 TEST(EKFusionInvariants, SeededRandomRunStaysAUnitQuaternionWithSymmetricCovariance) {

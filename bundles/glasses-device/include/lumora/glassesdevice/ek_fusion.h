@@ -30,7 +30,7 @@ public:
     static constexpr double RAccel = 10.0;
     static constexpr double lamda = 1.004;
     static constexpr double RMagValue = 2.0;
-    // Rates below this (rad/s) count as no motion.
+    // Rates below this (rad/s) are not propagated; the corrections still run.
     static constexpr double kDeadBand = 0.015;
 
     EKFusion();
