@@ -266,12 +266,15 @@ void VeyraDevice::imuReadData(const Notification& notification) {
     const auto* mag = entry<MagnetometerData>(notification.userInfo, "magData");
     const auto* pSensor = entry<float>(notification.userInfo, "pSensor");
     if (!imu || !mag || !pSensor) return;
-    std::lock_guard lock(state_);
+    std::unique_lock lock(state_);
     const auto now = clock_.monotonicNow();
     const double interval = std::chrono::duration<double>(now - lastUpdate_).count();
     if (updateFreq_ > interval) return;
     lastUpdate_ = now;
     if (!deviceManager_ || !isConnected_) return;
+    // The limits follow the rate in force, so that every rate's own interval is integrated.
+    const double stallGap = std::max(kMinStallGap, kStallIntervals * updateFreq_);
+    const double restartGap = std::max(kRestartGap, 2 * stallGap);
     pSensor_ = *pSensor;
     constexpr double kRadiansPerMilliDegree = std::numbers::pi / 180.0 / 1000.0;
     const Vector3f& a = imu->acceleration;
@@ -282,14 +285,20 @@ void VeyraDevice::imuReadData(const Notification& notification) {
         {double{g.x} * kRadiansPerMilliDegree, -double{g.z} * kRadiansPerMilliDegree,
          double{g.y} * kRadiansPerMilliDegree},
         {double{m.y}, double{m.z}, -double{m.x}},
-        interval,
+        interval > stallGap ? 0.0 : interval,
     };
-    fusionRestarted_ = interval > kMaxFusionGap;
+    fusionRestarted_ = interval > restartGap;
     if (fusionRestarted_) ekfFusion_.reset();
     ekfFusion_.update(input);
     lastFusionInput_ = input;
     ++fusionSteps_;
     eulerAngle_ = ekfFusion_.eulerAngle;
+    if (!fusionRestarted_) return;
+    lock.unlock();
+    char line[128];
+    std::snprintf(line, sizeof line, "[kavoVeyra] No motion sample for %.1f s: orientation restarted", interval);
+    printLine(line);
+    if (const auto callback = debug_.load()) callback(line);
 }
 
 void VeyraDevice::touchBarEvent(const Notification& notification) {

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "lumora/glassesdevice/c_interface.h"
+#include "lumora/glassesdevice/simulated_glasses.h"
 #include "lumora/platform/sim/simulated_hid_service.h"
 #include "recording_writer.h"
 #include "service_fixture.h"
@@ -123,7 +124,12 @@ TEST_F(VeyraDeviceTest, StopClearsTheListSoNoStaleDeviceConnects) {
     service.stopService();
 }
 
-TEST_F(VeyraDeviceTest, LongGapRestartsTheFusion) {
+std::vector<std::string> debugTexts;
+void recordDebugText(const char* text) { debugTexts.emplace_back(text); }
+
+TEST_F(VeyraDeviceTest, OnlyAGapOfSecondsRestartsTheFusionAndTheHostHearsOfIt) {
+    debugTexts.clear();
+    service.SetDebugCallback(&recordDebugText);
     attach(1);
     ASSERT_TRUE(service.connect());
     clock.advance(20ms);
@@ -133,11 +139,18 @@ TEST_F(VeyraDeviceTest, LongGapRestartsTheFusion) {
     EXPECT_FALSE(service.fusionRestartedLastStep());
     const EulerAngle turned = service.getEuler();
     EXPECT_GT(turned.yaw, 0.0);
-    clock.advance(2s);
+    clock.advance(1500ms);  // a long stall, not yet free movement: kept
+    sample({0, 0, -9.8f}, {0, 30000, 0});
+    EXPECT_FALSE(service.fusionRestartedLastStep());
+    EXPECT_NEAR(service.getEuler().yaw, turned.yaw, 0.5);
+    EXPECT_TRUE(debugTexts.empty());
+    clock.advance(3s);
     sample({0, 0, -9.8f}, {0, 30000, 0});
     EXPECT_TRUE(service.fusionRestartedLastStep());
-    // Restarted from this sample: the 2 s at 30°/s are not integrated into the yaw.
+    // Restarted from this sample: the 3 s at 30°/s are not integrated into the yaw.
     EXPECT_LT(std::abs(service.getEuler().yaw), 1.0);
+    EXPECT_EQ(debugTexts, (std::vector<std::string>{"[kavoVeyra] No motion sample for 3.0 s: orientation restarted"}));
+    service.SetDebugCallback(nullptr);
 }
 
 TEST_F(VeyraDeviceTest, DisplayModeAndFrequency) {
@@ -165,6 +178,92 @@ TEST_F(VeyraDeviceTest, DisplayModeAndFrequency) {
     sample();
     EXPECT_EQ(service.fusionSteps(), before + 2);
 }
+
+// Simulated glasses turning about the vertical at a constant rate, their reports (1000 a second)
+// decoded by the connected device while the manual clock follows them, so the true heading is known
+// at every moment.
+class TurningGlassesTest : public VeyraDeviceTest {
+protected:
+    static constexpr double kRate = 0.5;  // rad/s
+
+    TurningGlassesTest() {
+        definition_.rotationRate = {0, 0, kRate};
+        attach(1);
+        connected_ = service.connect();
+    }
+    void turn(double seconds) {
+        for (int n = static_cast<int>(std::lround(seconds * 1000)); n > 0; --n) {
+            clock.advance(1ms);
+            t_ += 0.001;
+            const auto steps = service.fusionSteps();
+            service.notificationCenter().post(
+                notifications::HIDDeviceDataReceived, {},
+                {{"data", SimulatedGlasses::reportAt(definition_, t_)},
+                 {"source", std::static_pointer_cast<platform::HIDDevice>(devices.front())}});
+            if (service.fusionSteps() == steps) continue;
+            if (steps == 0) startedAt_ = t_;
+            fusedAt_ = t_;
+        }
+    }
+    // The HID thread held up (a slow host callback): the glasses turn on, no report arrives.
+    void stall(double seconds) {
+        clock.advance(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::duration<double>(seconds)));
+        t_ += seconds;
+    }
+    // Fused heading minus the true one at the last fused sample, degrees, in [-180, 180]; the heading
+    // counts from where the fusion started.
+    double headingError() const {
+        const double error = service.getEuler().yaw - kRate * (fusedAt_ - startedAt_) * 180.0 / std::numbers::pi;
+        return std::remainder(error, 360.0);
+    }
+
+    bool connected_ = false;
+
+private:
+    SimulatedGlassesDefinition definition_;
+    double t_ = 0;
+    double startedAt_ = 0;
+    double fusedAt_ = 0;
+};
+
+TEST_F(TurningGlassesTest, AStallKeepsTheHeadingAndSkipsOnlyTheStalledInterval) {
+    ASSERT_TRUE(connected_);
+    turn(1.0);
+    const double beforeStall = headingError();
+    stall(0.15);
+    turn(0.001);
+    EXPECT_FALSE(service.fusionRestartedLastStep());
+    EXPECT_EQ(service.lastFusionInput()->deltaTime, 0.0) << "nothing integrated across the stall";
+    turn(2.0);
+    std::printf("heading error: %.2f° before the stall, %.2f° 2 s after a 150 ms stall\n", beforeStall,
+                headingError());
+    // At most the turn of the stalled interval itself (4.3°) is lost.
+    EXPECT_NEAR(headingError(), beforeStall - 0.15 * kRate * 180.0 / std::numbers::pi, 1.0);
+}
+
+// Frames per second, seconds of turning, and the heading error allowed after it (degrees): coarse
+// steps lag a fraction of a step behind through the output smoothing.
+struct LowRate {
+    std::int64_t fps;
+    double seconds, tolerance;
+};
+
+class TurningGlassesAtLowRate : public TurningGlassesTest, public ::testing::WithParamInterface<LowRate> {};
+
+TEST_P(TurningGlassesAtLowRate, ProducesOrientation) {
+    const LowRate& c = GetParam();
+    ASSERT_TRUE(connected_);
+    service.setUpdateRate(c.fps);
+    turn(c.seconds);
+    EXPECT_FALSE(service.fusionRestartedLastStep());
+    EXPECT_GT(std::abs(service.getEuler().yaw), 30.0) << "the orientation moves";
+    std::printf("%lld fps: heading error %.2f°\n", static_cast<long long>(c.fps), headingError());
+    EXPECT_LT(std::abs(headingError()), c.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(OneToNineFps, TurningGlassesAtLowRate,
+                         ::testing::Values(LowRate{1, 5.0, 4.0}, LowRate{2, 4.0, 2.0}, LowRate{5, 3.0, 1.0},
+                                           LowRate{9, 3.0, 1.0}));
 
 void sleepCallback() {}
 void wakeCallback() {}

@@ -45,8 +45,13 @@ class VeyraDevice {
 public:
     static constexpr double kDefaultInterval = 1.0 / 72.0;
     static constexpr double kSlowModeInterval = 1.0 / 60.0;
-    // Longer gaps between accepted samples restart the fusion instead of integrating the gap.
-    static constexpr double kMaxFusionGap = 0.1;
+    // A gap between accepted samples of more than kStallIntervals sample intervals (and at least
+    // kMinStallGap) is a stall, e.g. a slow host callback: it is not integrated, the orientation stays.
+    static constexpr double kMinStallGap = 0.1;
+    static constexpr double kStallIntervals = 3;
+    // A gap this long (and at least twice the stall limit) lets the head move freely: the fusion
+    // restarts from the glasses' attitude and the host hears of it through the debug callback.
+    static constexpr double kRestartGap = 2.0;
 
     VeyraDevice(std::unique_ptr<HIDBackend> backend, ReportWriter& writer, const platform::Clock& clock,
                 std::vector<HIDMonitorData> matching = glassesMatchingTable(developmentPairsRequested()));
