@@ -100,6 +100,11 @@ void OSDControlController::completeInit(std::string capabilities, std::optional<
     }
     buildShortcutDropdownOptions();
     isInitCompleted.set(true);
+    if (!shortcuts_ && !shortcutOptions.get().empty() && logger_) {
+        logger_->logInformation(std::string(kLogPrefix) +
+                                " The shortcut assignment could not be read; the shortcut settings stay "
+                                "disabled until the next load");
+    }
     if (!tookControl && logger_) {
         logger_->logInformation(std::string(kLogPrefix) + " Failed to take control from the MCU");
     }
@@ -163,13 +168,22 @@ void OSDControlController::saveShortcuts() {
     const int first = selectedItem1.get();
     const int second = selectedItem2.get();
     const int count = static_cast<int>(options.size());
+    if (first < 0 || first >= count || second < 0 || second >= count) {
+        return;
+    }
     // Unknown assignment (the read failed): a write would replace the other key's real function.
-    if (first < 0 || first >= count || second < 0 || second >= count || !shortcuts_) {
+    if (!shortcuts_) {
+        if (logger_) {
+            logger_->logInformation(std::string(kLogPrefix) +
+                                    " The shortcut assignment could not be read, so the choice is not saved");
+        }
         return;
     }
     const std::uint32_t value = *codeFromShortcut(options[static_cast<std::size_t>(first)]) |
                                 *codeFromShortcut(options[static_cast<std::size_t>(second)]) << 8;
-    if (value == *shortcuts_ || value == pendingShortcuts_) {
+    // Compared with what the monitor holds once the writes already queued have run, so that a choice
+    // taken back before its write ran is written back too.
+    if (value == pendingShortcuts_.value_or(*shortcuts_)) {
         return;
     }
     pendingShortcuts_ = value;
@@ -177,18 +191,30 @@ void OSDControlController::saveShortcuts() {
     services_.monitorQueue->post([weak, vcp = vcpManager_, main = services_.mainQueue, value] {
         const bool written = vcp->setShortcuts(value);
         main->post([weak, value, written] {
-            const auto self = weak.lock();
-            if (!self) {
-                return;
-            }
-            if (self->pendingShortcuts_ == value) {
-                self->pendingShortcuts_.reset();
-            }
-            if (written) {
-                self->shortcuts_ = value;
+            if (const auto self = weak.lock()) {
+                self->shortcutsWritten(value, written);
             }
         });
     });
+}
+
+void OSDControlController::shortcutsWritten(std::uint32_t value, bool written) {
+    if (written) {
+        shortcuts_ = value;
+    } else if (logger_) {
+        logger_->logInformation(std::string(kLogPrefix) +
+                                " Saving the shortcut assignment failed; the monitor " +
+                                "keeps its previous one");
+    }
+    if (pendingShortcuts_ != value) {
+        return;  // a later choice is on its way
+    }
+    pendingShortcuts_.reset();
+    if (!written) {
+        // The page shows what the monitor holds, not the choice it refused.
+        applyShortcutSelection();
+        buildShortcutDropdownOptions();
+    }
 }
 
 void OSDControlController::sendOSDOperation(Op operation) {

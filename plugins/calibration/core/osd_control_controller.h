@@ -55,8 +55,9 @@ public:
     // Reads the capability string, the assignment and takes control, with the busy overlay meanwhile;
     // then fills the options and switches the accessory to on-screen-display control.
     void loadCapabilities(ThemeManager theme);
-    // Writes the two chosen functions when they differ from the monitor's assignment; kept only once the
-    // write succeeded. Nothing while the assignment is unknown.
+    // Writes the two chosen functions when they differ from the assignment the monitor will hold; kept
+    // only once the write succeeded, and a failed write shows the monitor's assignment again. Nothing
+    // while the assignment is unknown.
     void saveShortcuts();
     // A press (value != 0) or the release (0) of an element.
     void handleInput(InputType type, int value);
@@ -71,6 +72,8 @@ private:
     void parseShortcutOptions();
     void applyShortcutSelection();
     void buildShortcutDropdownOptions();
+    // A queued 0xFB write of `value` has ended.
+    void shortcutsWritten(std::uint32_t value, bool written);
     // A first step: always enqueued.
     void sendOSDOperation(sdk::VCPAPI::OSDOperate operation);
     // A repeat: dropped while another waits, and skipped once the input was released.

@@ -42,8 +42,10 @@ public:
 
     // The painted layers in drawing order.
     std::vector<PictureLayer> pictureLayers() const;
-    // The dropdowns take choices only once the controller has read the monitor.
-    bool dropdownsEnabled() const { return controller_->isInitCompleted.get(); }
+    // Only a choice that can be saved is offered: once the monitor was read, and its assignment with it.
+    bool dropdownsEnabled() const {
+        return controller_->isInitCompleted.get() && controller_->shortcuts().has_value();
+    }
     // Setting 1 or 2: the chosen row becomes the controller's choice and is saved.
     void optionChosen(int setting, int index);
     // Entering a row previews its function on the top key; leaving ends the preview.

@@ -367,9 +367,39 @@ TEST(CalibrationShortcuts, SaveWritesOnceAndKeepsTheValueOnlyAfterSuccess) {
     f.osd()->saveShortcuts();
     f.settle();
     EXPECT_EQ(f.osd()->shortcuts(), 0x080Bu) << "a failed write keeps the monitor's value";
+    f.osd()->selectedItem1.set(0);
     f.osd()->saveShortcuts();
     f.settle();
     EXPECT_EQ(f.vcp->written(sdk::vcp::kShortcuts).size(), 1u + 10u + 1u) << "the same choice can be retried";
+}
+
+TEST(CalibrationShortcuts, AChoiceTakenBackBeforeItsWriteRanLeavesTheMonitorOnTheLastChoice) {
+    OsdFixture f;
+    f.load("FB(03 08 0B)", 0x0803);  // Brightness, HDR
+    f.osd()->selectedItem1.set(2);   // Volume: 0x080B waits on the monitor queue
+    f.osd()->saveShortcuts();
+    f.osd()->selectedItem1.set(0);  // Brightness again before that write ran
+    f.osd()->saveShortcuts();
+    f.settle();
+    const auto written = f.vcp->written(sdk::vcp::kShortcuts);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back(), 0x0803u) << "the monitor ends with the user's last choice";
+    EXPECT_EQ(f.osd()->shortcuts(), 0x0803u);
+    EXPECT_EQ(f.osd()->selectedItem1.get(), 0);
+}
+
+TEST(CalibrationShortcuts, AFailedWriteShowsTheMonitorsAssignmentAgainAndSaysWhy) {
+    OsdFixture f;
+    f.load("FB(03 08 0B)", 0x0803);
+    f.vcp->failWrites = 10;
+    f.osd()->selectedItem1.set(2);
+    f.osd()->saveShortcuts();
+    f.settle();
+    EXPECT_EQ(f.osd()->shortcuts(), 0x0803u);
+    EXPECT_EQ(f.osd()->selectedItem1.get(), 0) << "the head goes back to Brightness";
+    EXPECT_TRUE(f.osd()->shortcutDropdwonOptions1.get()[0].isSelected());
+    EXPECT_FALSE(f.osd()->shortcutDropdwonOptions1.get()[2].isSelected());
+    EXPECT_TRUE(f.logger->count("Saving the shortcut assignment failed") == 1);
 }
 
 TEST(CalibrationShortcuts, NothingIsSavedWhenTheAssignmentCouldNotBeRead) {
@@ -380,6 +410,7 @@ TEST(CalibrationShortcuts, NothingIsSavedWhenTheAssignmentCouldNotBeRead) {
     f.osd()->saveShortcuts();
     f.settle();
     EXPECT_TRUE(f.vcp->written(sdk::vcp::kShortcuts).empty());
+    EXPECT_TRUE(f.logger->count("The shortcut assignment could not be read") >= 1);
 }
 
 TEST(CalibrationShortcuts, IconNamesOfTheDropdowns) {

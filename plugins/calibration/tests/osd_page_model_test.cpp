@@ -20,9 +20,10 @@ std::vector<std::string> images(const std::vector<PictureLayer>& layers) {
 struct PageFixture : ControllerFixture {
     std::shared_ptr<OSDControlController> osd = controller->osbCtrlController();
 
-    void load(const std::string& capabilities, std::uint32_t shortcuts) {
+    void load(const std::string& capabilities, std::uint32_t shortcuts, int readFailures = 0) {
         vcp->capabilities = capabilities;
         vcp->shortcuts = shortcuts;
+        vcp->shortcutReadFailures = readFailures;
         controller->setDevice(monitorNamed("JN27Q"));
         attachDial();
         hid->replies.push_back({0x0A, 0x00, 0x00, 0x03, 0x00});
@@ -72,6 +73,17 @@ TEST(CalibrationOsdPage, AChoiceAfterInitialisationIsOneWrite) {
     f.settle();
     EXPECT_EQ(f.vcp->written(sdk::vcp::kShortcuts), std::vector<std::uint32_t>{0x080B});
     EXPECT_FALSE(page.preview(1));
+}
+
+TEST(CalibrationOsdPage, AnAssignmentThatCouldNotBeReadLeavesTheDropdownsDisabled) {
+    PageFixture f;
+    f.load("FB(03 0B 08)", 0x0803, 10);
+    OSDControlPageModel page(f.osd, ThemeManager::Velmor);
+    EXPECT_TRUE(f.osd->isInitCompleted.get());
+    EXPECT_FALSE(page.dropdownsEnabled()) << "a choice could not be saved";
+    page.optionChosen(1, 1);
+    f.settle();
+    EXPECT_TRUE(f.vcp->written(sdk::vcp::kShortcuts).empty());
 }
 
 TEST(CalibrationOsdPage, HighlightsFollowTheDropdownsUnderTheKeys) {
