@@ -40,6 +40,11 @@ void ColorCalibrationModeButton::setSelected(bool selected) {
     }
 }
 
+QString ColorCalibrationModeButton::title() const {
+    const auto detail = modeDetail(static_cast<int>(mode_));
+    return detail ? pageText(detail->title) : QString();
+}
+
 void ColorCalibrationModeButton::paintEvent(QPaintEvent*) {
     const ModeButtonColors c = colors();
     QPainter painter(this);
@@ -64,7 +69,7 @@ void ColorCalibrationModeButton::paintEvent(QPaintEvent*) {
     painter.setFont(pageFont(kModeTitleFont));
     painter.setPen(pageColor(c.title, bundle_));
     painter.drawText(QRectF(titleLeft, rowTop, indicatorLeft - kSpacing - titleLeft, kIconSize),
-                     Qt::AlignLeft | Qt::AlignVCenter, pageText(modeTitle(static_cast<int>(mode_))));
+                     Qt::AlignLeft | Qt::AlignVCenter, title());
 
     const QRectF indicator(indicatorLeft, (card.height() - kIndicator) / 2, kIndicator, kIndicator);
     painter.setPen(Qt::NoPen);

@@ -19,6 +19,8 @@ public:
     Mode mode() const { return mode_; }
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
+    // The card's title: the mode-detail title, the mode's name + " Mode"; empty for a mode without one.
+    QString title() const;
     // The colours this state draws with.
     ModeButtonColors colors() const { return modeButtonColors(look_, isHovered(), selected_); }
 

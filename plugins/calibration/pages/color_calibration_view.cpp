@@ -2,10 +2,10 @@
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "lumora/uikit/custom_scroll_view.h"
 #include "lumora/uikit/dialog_views.h"
 #include "lumora/uikit/kit_button.h"
 #include "page_support.h"
@@ -55,22 +55,24 @@ ColorCalibrationView::ColorCalibrationView(sdk::ThemeEnvironment& theme,
     column->addLayout(header);
 
     column->addSpacing(40);
-    auto* scroll = new QScrollArea(content);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
-    auto* gridHolder = new QWidget;
-    auto* gridColumn = new QVBoxLayout(gridHolder);
-    gridColumn->setContentsMargins(0, 0, 0, 0);
-    grid_ = new QGridLayout;
-    grid_->setHorizontalSpacing(kGridSpacing);
-    grid_->setVerticalSpacing(kGridSpacing);
-    grid_->setColumnStretch(0, 1);
-    grid_->setColumnStretch(1, 1);
-    gridColumn->addLayout(grid_);
-    gridColumn->addStretch(1);
-    scroll->setWidget(gridHolder);
+    // The kit's scroll view, as elsewhere in the window: more than six modes scroll under its scroller.
+    // The grid is built once; rebuildGrid() replaces only its buttons.
+    auto* scroll = new sdk::CustomScrollView(
+        theme_,
+        [this] {
+            auto* gridHolder = new QWidget;
+            auto* gridColumn = new QVBoxLayout(gridHolder);
+            gridColumn->setContentsMargins(0, 0, sdk::CustomScroller::kWidth, 0);
+            grid_ = new QGridLayout;
+            grid_->setHorizontalSpacing(kGridSpacing);
+            grid_->setVerticalSpacing(kGridSpacing);
+            grid_->setColumnStretch(0, 1);
+            grid_->setColumnStretch(1, 1);
+            gridColumn->addLayout(grid_);
+            gridColumn->addStretch(1);
+            return gridHolder;
+        },
+        kWidth - 2 * kHorizontalInset, 0, Qt::transparent, content);
     column->addWidget(scroll, 1);
 
     column->addSpacing(50);
@@ -121,6 +123,8 @@ void ColorCalibrationView::showEvent(QShowEvent* event) {
 void ColorCalibrationView::rebuildGrid() {
     for (ColorCalibrationModeButton* button : buttons_) {
         grid_->removeWidget(button);
+        // Hidden at once: until the event loop deletes it, it would still be drawn in its old place.
+        button->hide();
         button->deleteLater();
     }
     buttons_.clear();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 #include <fstream>
 #include <set>
@@ -12,6 +13,7 @@
 #include "color_calibration_view.h"
 #include "lumora/platform/crypto.h"
 #include "lumora/testing/https_test_server.h"
+#include "lumora/uikit/custom_scroll_view.h"
 #include "lumora/uikit/dialog_views.h"
 #include "lumora/uikit/kit_button.h"
 #include "lumora/uikit/theme_table.h"
@@ -94,6 +96,45 @@ TEST(CalibrationView, FiveModesAreFiveButtonsInThreeRowsOfTwoColumns) {
     EXPECT_EQ(columns.size(), 2u);
     EXPECT_EQ(view->modeButtons()[4]->x(), view->modeButtons()[0]->x()) << "the last row holds one, leading";
     EXPECT_TRUE(f.savePicture("calibration-velmor.png"));
+}
+
+TEST(CalibrationView, CardsAreTitledByTheModeDetailTable) {
+    CalibrationPage f;
+    f.vcp->capabilities = "E3(01 16 17 1E)";
+    ColorCalibrationView* view = f.page(ThemeManager::Velmor);
+    std::vector<std::string> titles;
+    for (auto* button : view->modeButtons()) {
+        titles.push_back(button->title().toStdString());
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"sRGB Mode", "Adobe RGB Mode", "DCI-P3 Mode", "BT. 2020 Mode",
+                                                "Rec. 709 Mode", "Standard Mode", "User 1 Mode",
+                                                "User 2 Mode", "User 3 Mode"}));
+}
+
+// Nine modes do not fit the grid's six places: they scroll under the kit's scroller, in every look.
+TEST(CalibrationView, MoreThanSixModesScrollUnderTheKitsScroller) {
+    const std::pair<const char*, ThemeManager> looks[] = {{"velmorTheme", ThemeManager::Velmor},
+                                                          {"qorTheme", ThemeManager::QOR},
+                                                          {"standardTheme", ThemeManager::Standard}};
+    for (const auto& [key, look] : looks) {
+        SCOPED_TRACE(key);
+        CalibrationPage f(key);
+        f.vcp->capabilities = "E3(01 16 17 1E)";
+        ColorCalibrationView* view = f.page(look);
+        ASSERT_EQ(view->modeButtons().size(), 9u);
+        // The kit's view has no meta-object of its own, so findChild() cannot tell it apart.
+        sdk::CustomScrollView* scroll = nullptr;
+        for (QWidget* child : view->findChildren<QWidget*>()) {
+            scroll = scroll ? scroll : dynamic_cast<sdk::CustomScrollView*>(child);
+        }
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_TRUE(scroll->isAncestorOf(view->modeButtons().back()));
+        EXPECT_TRUE(scroll->scroller()->isVisible());
+        for (auto* bar : view->findChildren<QScrollBar*>()) {
+            EXPECT_FALSE(bar->isVisible()) << "no default scroll bar";
+        }
+        EXPECT_TRUE(f.savePicture(std::string("calibration-") + key + "-nine-modes.png"));
+    }
 }
 
 TEST(CalibrationView, APageBuiltAfterTheControllerLoadedShowsItsModes) {

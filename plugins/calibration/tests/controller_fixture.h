@@ -55,11 +55,13 @@ struct ControllerFixture {
     std::vector<Launch> launches;
     std::shared_ptr<ChromasetController> controller;
 
+    // `bundle` is the plug-in's resource bundle the controllers name their icons in.
     explicit ControllerFixture(std::shared_ptr<ScriptedVCPAPI> api = std::make_shared<ScriptedVCPAPI>(),
-                               std::shared_ptr<sdk::VCPAPI> monitorApi = nullptr)
+                               std::shared_ptr<sdk::VCPAPI> monitorApi = nullptr,
+                               sdk::BundlePtr bundle = nullptr)
         : vcp(std::move(api)) {
-        controller =
-            ChromasetController::create(nullptr, host, logger, services(monitorApi ? monitorApi : vcp));
+        controller = ChromasetController::create(std::move(bundle), host, logger,
+                                                 services(monitorApi ? monitorApi : vcp));
     }
 
     ChromasetServices services(std::shared_ptr<sdk::VCPAPI> api) {

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "chromaset_pages.h"
+#include "lumora/uikit/dropdown_main_button_style.h"
 #include "osd_control_view.h"
 #include "page_fixture.h"
 
@@ -49,6 +50,25 @@ struct OsdPage : PageFixture {
         }
     }
     static void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // Whether the head's icon box, left of its title, shows anything but the head's own ground.
+    static bool headDrawsAnIcon(QWidget* head) {
+        QImage image(head->size(), QImage::Format_ARGB32);
+        image.fill(kProbe);
+        head->render(&image);
+        const int left = static_cast<int>(sdk::DropdownHeadLook::kLabelPadding);
+        const int top = (image.height() - 24) / 2;
+        const QRgb ground = image.pixel(left - 2, image.height() / 2);
+        for (int y = top; y < top + 24; ++y) {
+            for (int x = left; x < left + 24; ++x) {
+                if (image.pixel(x, y) != ground) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    // A colour no look paints.
+    static constexpr QRgb kProbe = 0xFF12F0E1;
 };
 
 TEST(OsdView, WithoutOptionsThereAreNoTopKeysAndHoverChangesNothing) {
@@ -71,6 +91,7 @@ TEST(OsdView, HoveringARowOfSettingOnePreviewsItsIconAndLeavingRestoresIt) {
     GeneralDropdownView* first = view->dropdown(1);
     EXPECT_EQ(first->head()->title(), "Brightness");
     EXPECT_TRUE(first->head()->hasIcon());
+    EXPECT_TRUE(f.headDrawsAnIcon(first->head())) << "the head shows the function's icon";
     f.click(first->head());
     ASSERT_EQ(first->rows().size(), 3u);
     EXPECT_TRUE(view->model().isSettingDropdownVisible[0]);
@@ -110,6 +131,14 @@ TEST(OsdView, TheDropdownsWaitForTheMonitorToBeRead) {
     f.hid->replies.push_back({0x0A, 0x00, 0x00, 0x03, 0x00});
     f.settleAll();
     EXPECT_TRUE(view->dropdown(1)->isEnabled());
+
+    // The assignment could not be read: a choice could not be saved, so none can be made.
+    f.vcp->shortcutReadFailures = 10;
+    f.hid->replies.push_back({0x0A, 0x00, 0x00, 0x03, 0x00});
+    view->model().appear();
+    f.settleAll();
+    EXPECT_FALSE(view->dropdown(1)->isEnabled());
+    EXPECT_FALSE(view->dropdown(2)->isEnabled());
 }
 
 TEST(OsdView, TheGamingLookHasASquarePanelAndTheVelmorKeys) {

@@ -26,15 +26,21 @@ inline std::filesystem::path artifactsFolder() {
 struct PageFixture : ControllerFixture {
     platform::MemoryUserDefaults defaults;
     sdk::ThemeEnvironment theme{defaults};
-    sdk::BundlePtr bundle = sdk::Bundle::open(CHROMASET_BUNDLE_DIR);
+    sdk::BundlePtr bundle = controller->bundle();
     QWidget window;
 
-    explicit PageFixture(const std::string& themeKey = "velmorTheme") {
+    // The controllers and the pages share the generated bundle, as in the plug-in.
+    explicit PageFixture(const std::string& themeKey = "velmorTheme")
+        : ControllerFixture(std::make_shared<ScriptedVCPAPI>(), nullptr,
+                            sdk::Bundle::open(CHROMASET_BUNDLE_DIR)) {
         if (const auto key = sdk::themeKeyFromString(themeKey)) {
             theme.selectTheme(*key);
         }
-        window.setObjectName("host");
-        window.setStyleSheet("#host { background: #1B1E25; }");
+        // A palette, not a style sheet: a sheet would restyle every widget of the page under it.
+        QPalette ground = window.palette();
+        ground.setColor(QPalette::Window, QColor("#1B1E25"));
+        window.setPalette(ground);
+        window.setAutoFillBackground(true);
         sdk::withThemeEnvironment(window, theme);
     }
     // Hosts the page in the window and shows it, as the host does when the feature is chosen.
