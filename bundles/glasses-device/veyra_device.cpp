@@ -89,19 +89,61 @@ EulerAngle VeyraDevice::getEuler() const {
     return eulerAngle_;
 }
 
+std::shared_ptr<platform::HIDService> VeyraDevice::openService() {
+    const auto service = backend_->open(rfDeviceMonitor_.queue());
+    rfDeviceMonitor_.begin(service);
+    return service;
+}
+
+void VeyraDevice::hidThreadBody(std::shared_ptr<platform::HIDService> service) {
+    for (;;) {
+        rfDeviceMonitor_.run(service);
+        backend_->close();
+        std::lock_guard lifecycle(lifecycle_);
+        if (!restartRequested_) {
+            daemonEnded_ = true;
+            lifecycleChanged_.notify_all();
+            return;
+        }
+        restartRequested_ = false;
+        daemonStopped_ = false;
+        service = openService();
+        lifecycleChanged_.notify_all();
+    }
+}
+
+void VeyraDevice::joinEndedDaemon(std::unique_lock<std::mutex>& lifecycle) {
+    std::thread ended = std::move(*rfDeviceDaemon_);
+    rfDeviceDaemon_.reset();
+    daemonStopped_ = daemonEnded_ = false;
+    lifecycleChanged_.notify_all();
+    lifecycle.unlock();
+    ended.join();
+    lifecycle.lock();
+}
+
 void VeyraDevice::startService() {
     {
         std::lock_guard lock(state_);
         IsInit_ = true;
     }
-    std::lock_guard lifecycle(lifecycle_);
-    if (rfDeviceDaemon_) return;
-    const auto service = backend_->open(rfDeviceMonitor_.queue());
-    rfDeviceMonitor_.begin(service);
-    rfDeviceDaemon_.emplace([this, service] {
-        rfDeviceMonitor_.run(service);
-        backend_->close();
-    });
+    std::unique_lock lifecycle(lifecycle_);
+    while (rfDeviceDaemon_) {
+        if (!daemonStopped_) return;  // running
+        if (daemonEnded_) {
+            joinEndedDaemon(lifecycle);
+        } else if (rfDeviceDaemon_->get_id() == std::this_thread::get_id()) {
+            // From a callback of the run that is ending: this thread cannot wait for itself, so it
+            // runs again once the run is over.
+            restartRequested_ = true;
+            return;
+        } else {
+            // Released from a callback a moment ago: the new run needs the backend and the monitor
+            // that the old one is still giving back.
+            lifecycleChanged_.wait(lifecycle);
+        }
+    }
+    rfDeviceDaemon_.emplace(&VeyraDevice::hidThreadBody, this, openService());
 }
 
 void VeyraDevice::stopService() {
@@ -115,19 +157,21 @@ void VeyraDevice::stopService() {
         // still plugged in afresh, so nothing stale is left to connect to.
         devices_.clear();
     }
-    std::optional<std::thread> thread;
-    {
-        std::lock_guard lifecycle(lifecycle_);
-        if (!rfDeviceDaemon_) return;
-        thread = std::move(rfDeviceDaemon_);
-        rfDeviceDaemon_.reset();
+    std::unique_lock lifecycle(lifecycle_);
+    if (!rfDeviceDaemon_) return;
+    restartRequested_ = false;
+    if (!daemonStopped_) {
+        daemonStopped_ = true;
+        rfDeviceMonitor_.stop();
     }
-    rfDeviceMonitor_.stop();
-    if (thread->get_id() == std::this_thread::get_id()) {
-        thread->detach();  // called from a host callback on the HID thread: it ends when the callback returns
-    } else {
-        thread->join();
-    }
+    const auto thread = rfDeviceDaemon_->get_id();
+    // From a host callback on the HID thread: it ends once the callback has returned, and the next
+    // start or stop joins it.
+    if (thread == std::this_thread::get_id()) return;
+    lifecycleChanged_.wait(lifecycle, [&] {
+        return !rfDeviceDaemon_ || rfDeviceDaemon_->get_id() != thread || daemonEnded_ || !daemonStopped_;
+    });
+    if (rfDeviceDaemon_ && rfDeviceDaemon_->get_id() == thread && daemonEnded_) joinEndedDaemon(lifecycle);
 }
 
 bool VeyraDevice::connect() {
@@ -193,7 +237,7 @@ bool VeyraDevice::isConnected() const {
 
 bool VeyraDevice::hidThreadRunning() const {
     std::lock_guard lifecycle(lifecycle_);
-    return rfDeviceDaemon_.has_value();
+    return rfDeviceDaemon_.has_value() && !daemonStopped_;
 }
 
 double VeyraDevice::updateInterval() const {

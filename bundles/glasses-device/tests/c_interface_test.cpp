@@ -4,10 +4,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "lumora/glassesdevice/simulated_glasses.h"
 #include "service_fixture.h"
 
 namespace lumora::glassesdevice {
@@ -107,6 +110,78 @@ TEST_F(CInterfaceTest, AttachCallbackThatConnectsReturns) {
     ASSERT_TRUE(eventually([&] { return attaches.load() == 1; }));
     EXPECT_EQ(connectResult.load(), 0);
     EXPECT_TRUE(service.isConnected());
+}
+
+// A host whose attach callback releases the service at once and, when asked, starts it again itself.
+struct ReleasingHost {
+    static inline VeyraDevice* service = nullptr;
+    static inline std::atomic<int> attaches{0};
+    static inline std::atomic<bool> initFromCallback{false};
+    static void onAttach(std::int32_t) {
+        service->stopService();
+        if (initFromCallback.exchange(false)) capi::init(*service);
+        ++attaches;
+    }
+};
+
+// Ends the process when the guarded work hangs, so that a hang fails the test instead of the run.
+class HangGuard {
+public:
+    explicit HangGuard(std::chrono::seconds limit)
+        : thread_([this, limit] {
+              std::unique_lock lock(mutex_);
+              if (!done_.wait_for(lock, limit, [this] { return finished_; })) {
+                  std::fprintf(stderr, "hung: no end within %lld s\n", static_cast<long long>(limit.count()));
+                  std::abort();
+              }
+          }) {}
+    ~HangGuard() {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread thread_;
+};
+
+// The simulated glasses keep reporting on a thread of their own while the attach callback releases
+// the service and the host (or, every other round, the callback itself) starts it again at once: each
+// start waits for the previous run to end, and each thread is joined once.
+TEST(ReleaseFromCallback, ThenInitAHundredTimes) {
+    SimulatedGlassesDefinition definition;
+    definition.device = testing::glassesInfo(3);
+    definition.rotationRate = {0, 0, 0.5};
+    testing::RecordingWriter writer;
+    VeyraDevice device(std::make_unique<SimulatedGlassesBackend>(definition, platform::systemClock()), writer,
+                       platform::systemClock());
+    ReleasingHost::service = &device;
+    ReleasingHost::attaches = 0;
+    device.SetDeviceConnectedCallback(&ReleasingHost::onAttach);
+    {
+        const HangGuard guard(60s);
+        for (int round = 0; round < 100; ++round) {
+            const bool fromCallback = round % 2 == 1;
+            ReleasingHost::initFromCallback = fromCallback;
+            const int expected = ReleasingHost::attaches + (fromCallback ? 2 : 1);
+            EXPECT_EQ(capi::init(device), 0);
+            ASSERT_TRUE(eventually([&] { return ReleasingHost::attaches >= expected; })) << round;
+        }
+        // Still whole: a plain start lists the glasses and connects.
+        device.SetDeviceConnectedCallback(nullptr);
+        capi::init(device);
+        EXPECT_TRUE(eventually([&] { return taken(capi::devices(device))["count"] == 1; }));
+        EXPECT_EQ(capi::connect(device), 0);
+        device.stopService();
+    }
+    EXPECT_FALSE(device.hidThreadRunning());
+    ReleasingHost::service = nullptr;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -117,9 +118,22 @@ private:
     std::atomic<SystemEventCallback> systemSleep_{nullptr};
     std::atomic<SystemEventCallback> systemWake_{nullptr};
 
-    // Start and stop of the HID thread; never held while the state lock is.
+    // The body of the HID thread: runs the monitor, and again when it was started anew from its own
+    // callback while its run was ending.
+    void hidThreadBody(std::shared_ptr<platform::HIDService> service);
+    std::shared_ptr<platform::HIDService> openService();
+    // With the lifecycle lock held and the HID thread ended: joins it (outside the lock).
+    void joinEndedDaemon(std::unique_lock<std::mutex>& lifecycle);
+
+    // Start and stop of the HID thread; never taken while the state lock is held. A stopped thread
+    // stays here until it has ended and is joined, by whoever needs it gone, exactly once; the backend
+    // and the monitor serve one run at a time.
     mutable std::mutex lifecycle_;
+    std::condition_variable lifecycleChanged_;
     std::optional<std::thread> rfDeviceDaemon_;
+    bool daemonStopped_ = false;     // its run is ending
+    bool daemonEnded_ = false;       // its body is done with the backend and the monitor
+    bool restartRequested_ = false;  // started from its own callback while ending: it runs again
 
     // The state the host's thread and the HID thread share.
     mutable std::mutex state_;
