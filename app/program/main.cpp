@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include "lumora/app/page_ready_watch.h"
 #include "lumora/app/qt_main_queue.h"
 #include "lumora/app/qt_screen_source.h"
+#include "lumora/app/single_instance.h"
 #include "lumora/contract/file_logger.h"
 #include "lumora/contract/sdk_version.h"
 #include "lumora/platform/application_notifications.h"
@@ -161,6 +163,21 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // One application per data folder: a later start on it brings the running one's window forward.
+    app::SingleInstance instance(platform::Paths::dataFolder());
+    if (instance.anotherIsRunning()) {
+        if (screenshot) {
+            std::fprintf(stderr, "lumora-center: Lumora Center is already running on %s; no picture taken\n",
+                         platform::Paths::dataFolder().c_str());
+            return 1;
+        }
+        const auto bus = platform::sessionMessageBus();
+        const bool asked = bus && instance.askToShowWindow(*bus);
+        std::printf(asked ? "Lumora Center is already running: its window is shown\n"
+                          : "Lumora Center is already running\n");
+        return 0;
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(app::AppDelegate::kMainWindowTitle));
     QApplication::setApplicationVersion(QString::fromUtf8(sdk::sdkVersionText()));
@@ -184,7 +201,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<platform::NotificationCenter> crossProcess = platform::makeSessionBusNotificationCenter();
     if (!crossProcess) {
         crossProcess = std::make_unique<platform::InProcessNotificationCenter>();  // no session bus
-    } else if (!platform::sessionMessageBus()->claimName("com.kavo.LumoraCenter")) {
+    } else if (!platform::sessionMessageBus()->claimName(app::SingleInstance::kApplicationBusName)) {
         std::fprintf(stderr, "lumora-center: the session-bus name com.kavo.LumoraCenter is taken\n");
     }
     auto& tap = app::MediaKeyEventTapManager::shared();
@@ -198,6 +215,15 @@ int main(int argc, char** argv) {
 
     app::AppDelegate delegate({crossProcess.get(), &tap, mainQueue});
     delegate.attach();
+    if (auto bus = platform::sessionMessageBus()) {
+        instance.answerShowRequests(bus, mainQueue, [shown = QPointer<app::AppDelegate>(&delegate)] {
+            if (shown) {
+                std::printf("Another start asked for the window: shown\n");
+                std::fflush(stdout);
+                shown->resumeApp();
+            }
+        });
+    }
     delegate.applicationWillFinishLaunching();
     app::MainWindowParts windowParts;
     windowParts.pluginManager = lumora.pluginManager();

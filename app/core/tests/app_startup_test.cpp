@@ -1,10 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QImage>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 
@@ -24,6 +26,7 @@ namespace {
 
 namespace mk = platform::media_keys;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::SizeIs;
 
 std::filesystem::path shippedMonitors() {
@@ -201,10 +204,11 @@ struct Run {
     std::string output;
 };
 
-Run runProgram(const std::filesystem::path& dataFolder, const std::vector<std::string>& arguments,
-               bool terminate) {
+// Starts the program; its standard output can be read from `output`.
+pid_t startProgram(const std::filesystem::path& dataFolder, const std::vector<std::string>& arguments,
+                   int& output) {
     int out[2];
-    if (::pipe(out) != 0) return {};
+    if (::pipe(out) != 0) return -1;
     const pid_t child = ::fork();
     if (child == 0) {
         ::dup2(out[1], STDOUT_FILENO);
@@ -220,18 +224,27 @@ Run runProgram(const std::filesystem::path& dataFolder, const std::vector<std::s
         ::_exit(127);
     }
     ::close(out[1]);
+    output = out[0];
+    return child;
+}
+
+Run runProgram(const std::filesystem::path& dataFolder, const std::vector<std::string>& arguments,
+               bool terminate) {
+    int out = -1;
+    const pid_t child = startProgram(dataFolder, arguments, out);
+    if (child < 0) return {};
     Run run;
     char buffer[512];
     ssize_t got;
     bool signalled = false;
-    while ((got = ::read(out[0], buffer, sizeof buffer)) > 0) {
+    while ((got = ::read(out, buffer, sizeof buffer)) > 0) {
         run.output.append(buffer, static_cast<std::size_t>(got));
         if (terminate && !signalled && run.output.find("Ready:") != std::string::npos) {
             ::kill(child, SIGTERM);
             signalled = true;
         }
     }
-    ::close(out[0]);
+    ::close(out);
     int status = 0;
     ::waitpid(child, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -268,6 +281,54 @@ TEST(ProgramTest, QuitsCleanlyOnSigterm) {
     const auto run = runProgram(data.path(), {"--simulate"}, true);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_THAT(run.output, HasSubstr("Ready:"));
+}
+
+// Reads the program's output until it holds `text` or `timeout` passes; true when it does.
+bool readUntil(int output, std::string& read, const std::string& text, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (read.find(text) == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd wanted{output, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&wanted, 1, static_cast<int>(left.count())) <= 0) return false;
+        char buffer[512];
+        const ssize_t got = ::read(output, buffer, sizeof buffer);
+        if (got <= 0) return false;
+        read.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+// A second start on the same data folder once went on with its own window, tray item and glasses host:
+// now it asks the running one, over the session bus, to show its window and ends with 0.
+TEST(ProgramTest, ASecondStartOnTheSameDataFolderShowsTheFirstsWindowAndExits) {
+    platform::TemporaryFolder data;
+    int firstOutput = -1;
+    const pid_t first = startProgram(data.path(), {"--simulate"}, firstOutput);
+    ASSERT_GT(first, 0);
+    std::string firstRead;
+    ASSERT_TRUE(readUntil(firstOutput, firstRead, "Ready:", std::chrono::seconds(30))) << firstRead;
+
+    // Were it to start a window of its own, it would end after 3 s, still with 0.
+    const auto second = runProgram(data.path(), {"--simulate", "--exit-after-ms", "3000"}, false);
+    EXPECT_EQ(second.status, 0) << second.output;
+    EXPECT_THAT(second.output, HasSubstr("already running"));
+    EXPECT_THAT(second.output, Not(HasSubstr("Ready:")));
+    EXPECT_TRUE(readUntil(firstOutput, firstRead, "Another start asked for the window: shown",
+                          std::chrono::seconds(10)))
+        << firstRead;
+
+    // A run with a data folder of its own is not held back.
+    platform::TemporaryFolder other;
+    const auto beside = runProgram(other.path(), {"--simulate", "--exit-after-ms", "200"}, false);
+    EXPECT_EQ(beside.status, 0);
+    EXPECT_THAT(beside.output, HasSubstr("Ready:"));
+
+    ::kill(first, SIGTERM);
+    int status = 0;
+    ::waitpid(first, &status, 0);
+    ::close(firstOutput);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(ProgramTest, AnUnusableDefinitionOrArgumentFailsWithAMessage) {
