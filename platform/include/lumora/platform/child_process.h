@@ -27,7 +27,7 @@ struct ExitStatus {
 };
 
 // A started child. Releasing the handle neither stops the child nor waits for it; its exit notice
-// is then no longer delivered.
+// is then no longer delivered, but the child is still reaped when it ends.
 class ChildProcess {
 public:
     virtual ~ChildProcess() = default;
@@ -48,12 +48,26 @@ public:
                                                 std::string& error) = 0;
 };
 
-// posix_spawn, with standard input from /dev/null and standard output and error shared with this
-// process. One watcher thread per child waits for its end and stops when the handle is released.
+class PosixChildReaper;
+
+// fork and exec, with standard input from /dev/null and standard output and error shared with this
+// process. Every child ends with its parent: it gets SIGTERM when the thread that spawned it ends
+// (the kernel ties the signal to that thread), so spawn from a thread that lives as long as the
+// child should, such as the main thread or a serial queue of the caller's own. One watcher thread per
+// child waits for its end and reaps it, also after the handle is released; the spawner's end stops
+// the watchers of released children still running.
 class PosixProcessSpawner final : public ProcessSpawner {
 public:
+    PosixProcessSpawner();
+    ~PosixProcessSpawner() override;
+    PosixProcessSpawner(const PosixProcessSpawner&) = delete;
+    PosixProcessSpawner& operator=(const PosixProcessSpawner&) = delete;
+
     std::shared_ptr<ChildProcess> spawn(const SpawnRequest& request, std::shared_ptr<DispatchQueue> queue,
                                         ExitHandler onExit, std::string& error) override;
+
+private:
+    std::shared_ptr<PosixChildReaper> reaper_;
 };
 
 // Records what would be started; tests end the children with exit().
