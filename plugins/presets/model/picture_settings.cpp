@@ -257,8 +257,9 @@ void TavoUIModeControlSettings::updateVisibility(sdk::ProductLine line, const VC
 
 void TavoUIModeControlSettings::updateValues(const vcpParameterValue& vcpParameter) {
     if (vcpParameter.presetMode.wasRead) {
-        modify(presetMode, [&](SettingValue& value) { value.curValue = vcpParameter.presetMode.curValue; });
+        // The process-wide value first: the strip rebuilds from it while the picture mode notifies.
         context_->setCurrentPresetValue(vcpParameter.presetMode.curValue);
+        modify(presetMode, [&](SettingValue& value) { value.curValue = vcpParameter.presetMode.curValue; });
     }
     for (const auto& setting : kNumericSettings) {
         const auto& read = vcpParameter.*setting.reading;

@@ -226,7 +226,14 @@ DropdownCardController::DropdownCardController(DropdownType type, sdk::ProductLi
       clock_(clock) {
     // Rotation follows the model only when it comes on screen.
     if (type_ != DropdownType::autoRotation) {
+        // Only a change of the value counts: the record also changes when the mode's row enables it,
+        // and the gains must then keep what that row gave them.
+        followedValue_ = setting_.get().curValue;
         valueConnection_ = setting_.observe([this](const SettingValue& value) {
+            if (value.curValue == followedValue_) {
+                return;
+            }
+            followedValue_ = value.curValue;
             follow(value.curValue);
             if (type_ == DropdownType::colorTemp && colorTempMember(line_) != ColorTempMember::velmor) {
                 setGainsEnabled(value.curValue == kUserColorTemp && hasMonitor());

@@ -100,6 +100,7 @@ private:
     sdk::LoggerPtr logger_;
     OrientationPollingService* poller_;
     platform::Clock& clock_;
+    double followedValue_ = 0;  // the setting's value the dropdown last followed
     sdk::Connection valueConnection_;
     std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
 };

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "lumora/testing/recording_main_app_service.h"
+#include "lumora/uikit/kit_button.h"
+#include "model/picture_page_controller.h"
+#include "pages/card_rows.h"
+#include "pages/picture_cards.h"
+#include "pages/picture_page_view.h"
+#include "pages/preset_mode_button.h"
+#include "pages/preset_select_mode_view.h"
+#include "pages/slider_views.h"
+#include "pages/sub_mode_row_view.h"
+#include "pages_test_support.h"
+#include "presets_test_support.h"
+
+using namespace lumora::presets;
+using namespace lumora::presets::testing;
+using lumora::platform::SimulatedMonitor;
+using lumora::platform::SimulatedMonitorDefinition;
+using lumora::sdk::DeviceStatus;
+using lumora::sdk::ProductLine;
+using lumora::testing::RecordingMainAppService;
+
+namespace {
+
+// Whole pages over the shipped simulated monitors, which pass the support check: the load, the
+// strip, the cards and the buttons as a user meets them.
+class SupportedPageTest : public PageTest {
+protected:
+    ~SupportedPageTest() override { DeviceStatus::Series.store(ProductLine::NONE); }
+
+    static SimulatedMonitorDefinition shippedDefinition(const std::string& relative) {
+        std::string error;
+        auto definition = SimulatedMonitorDefinition::fromFile(
+            std::filesystem::path(PELLORA_RESOURCES_DIR).parent_path() / "LumoraCenter" / "SimulatedMonitors" /
+                relative,
+            &error);
+        EXPECT_TRUE(definition) << error;
+        return definition.value_or(SimulatedMonitorDefinition{});
+    }
+
+    // The page of a monitor, shown and loaded.
+    TavrinPage& open(const SimulatedMonitorDefinition& definition) {
+        host->setDataFolder(dataFolder.path().string());
+        monitor = std::make_shared<SimulatedMonitor>(definition);
+        device = std::make_shared<lumora::sdk::LumoraDevice>(
+            definition.name, "SN1", definition.name, std::make_shared<lumora::sdk::ChannelCell>(monitor));
+        page = std::make_unique<TavrinPage>(theme, context, work, device, shippedBundle(), nullptr, host, clock);
+        page->resize(1100, 760);
+        page->show();
+        drain();
+        EXPECT_TRUE(page->controller().isLoaded.get());
+        EXPECT_FALSE(page->controller().showPopup.get());
+        return *page;
+    }
+
+    // The track of the colour card's slider bound to `setting`.
+    SliderTrackWidget* colorTrack(CardRowPlan::Setting setting) const {
+        const auto& plan = page->colorCard()->plan();
+        for (std::size_t i = 0; i < plan.size(); ++i) {
+            if (plan[i].setting == setting) {
+                auto* row = dynamic_cast<CardSliderItemView*>(page->colorCard()->rows()[i]);
+                return row ? row->track() : nullptr;
+            }
+        }
+        return nullptr;
+    }
+
+    // The preset of the strip's selected tile as the tiles show it; none when no tile is selected.
+    std::optional<std::uint32_t> shownSelection() const {
+        std::optional<std::uint32_t> shown;
+        const auto& tiles = page->strip()->tiles();
+        const auto& models = page->strip()->visibleModels();
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            if (tiles[i]->isClicked()) {
+                EXPECT_FALSE(shown) << "two tiles selected";
+                shown = models[page->strip()->state().startIndex() + i].vcpCode;
+            }
+        }
+        return shown;
+    }
+
+    TemporaryFolder dataFolder;
+    std::shared_ptr<RecordingMainAppService> host = std::make_shared<RecordingMainAppService>();
+    std::shared_ptr<SimulatedMonitor> monitor;
+    lumora::sdk::LumoraDevicePtr device;
+    std::unique_ptr<TavrinPage> page;
+};
+
+// The preset's row of the line's mode table enables the gains; the colour-temperature dropdown's
+// own rule (gains only for "User") acts only when the colour temperature itself changes.
+TEST_F(SupportedPageTest, AfterALoadTheGainsFollowThePresetsRow) {
+    const struct {
+        const char* definition;
+        ProductLine line;
+    } cases[] = {{"more/NH27Q.json", ProductLine::Gaming}, {"more/QK16F.json", ProductLine::Portable}};
+    for (const auto& c : cases) {
+        for (const auto* look : kLooks) {
+            SCOPED_TRACE(std::string(c.definition) + " " + lookName(*look));
+            selectLook(*look);
+            open(shippedDefinition(c.definition));
+            EXPECT_EQ(page->controller().deviceSeries(), c.line);
+            const auto& settings = page->controller().settings();
+            EXPECT_NE(settings.colorTemp.get().curValue, 11);  // not the "User" colour temperature
+            for (const auto gain : {&TavoUIModeControlSettings::gainR, &TavoUIModeControlSettings::gainG,
+                                    &TavoUIModeControlSettings::gainB}) {
+                EXPECT_TRUE((settings.*gain).get().isEnable);
+                const auto* track = colorTrack(gain);
+                ASSERT_NE(track, nullptr);
+                EXPECT_TRUE(track->isEnabled());
+            }
+            EXPECT_EQ(host->busyViews(), (std::vector<bool>{true, false}));
+            page.reset();
+            host = std::make_shared<RecordingMainAppService>();
+        }
+    }
+}
+
+// Reset re-reads the monitor, which may come back in another preset: its tile is the selected one.
+TEST_F(SupportedPageTest, AfterResetTheReportedPresetsTileIsSelected) {
+    open(shippedDefinition("more/NH27Q.json"));
+    EXPECT_EQ(shownSelection(), 6u);
+    QTest::mouseClick(page->resetButton(), Qt::LeftButton);
+    monitor->setVcp(0xDC, {3, 10});  // the factory preset the reset brings back
+    drain();
+    EXPECT_FALSE(monitor->vcpWrites().empty());
+    EXPECT_EQ(page->controller().settings().presetMode.get().curValue, 3);
+    EXPECT_EQ(shownSelection(), 3u);
+}
+
+// A P3 sub-mode button switches the professional line's preset: the strip follows each re-read.
+TEST_F(SupportedPageTest, AfterASubModePressTheReportedPresetsTileIsSelected) {
+    auto definition = shippedDefinition("KR32U.json");
+    definition.capabilities = "(prot(monitor)type(LCD)model(KR32U)vcp(10 12 14(04 05 08) E3(00 01 0A 1F)))";
+    definition.vcp[0xE3] = {0x01FF, 0xFFFF};  // standard
+    open(definition);
+    EXPECT_EQ(shownSelection(), 0x01u);
+    const auto choose = [&](std::uint32_t preset) {
+        const auto& models = page->strip()->visibleModels();
+        for (std::size_t i = 0; i < models.size(); ++i) {
+            if (models[i].vcpCode == preset) {
+                QTest::mouseClick(page->strip()->tiles()[i - page->strip()->state().startIndex()],
+                                  Qt::LeftButton);
+            }
+        }
+        drain();
+    };
+    choose(0x0A);  // DCI-P3: the P3 row appears
+    ASSERT_EQ(shownSelection(), 0x0Au);
+    ASSERT_TRUE(page->p3Row()->isVisible());
+    QTest::mouseClick(page->p3Row()->buttons()[1], Qt::LeftButton);  // Display-P3, no tile of its own
+    drain();
+    EXPECT_EQ(page->controller().settings().presetMode.get().curValue, 0x1FFF);
+    EXPECT_EQ(shownSelection(), std::nullopt);
+    QTest::mouseClick(page->p3Row()->buttons()[0], Qt::LeftButton);  // back to DCI-P3
+    drain();
+    EXPECT_EQ(page->controller().settings().presetMode.get().curValue, 0x0AFF);
+    EXPECT_EQ(shownSelection(), 0x0Au);
+}
+
+}  // namespace
