@@ -19,6 +19,8 @@ bool MessageBus::waitForOwner(const std::string& name, std::chrono::milliseconds
     }
 }
 
+std::optional<std::int64_t> MessageBus::processIdOf(const std::string&) { return std::nullopt; }
+
 std::uint32_t currentUserId() { return static_cast<std::uint32_t>(::getuid()); }
 
 SimulatedMessageBus::SimulatedMessageBus(std::string uniqueName) : uniqueName_(std::move(uniqueName)) {}

@@ -226,6 +226,19 @@ public:
 
     std::string uniqueName() const override { return connection_->getUniqueName(); }
 
+    std::optional<std::int64_t> processIdOf(const std::string& uniqueName) override {
+        try {
+            std::uint32_t pid = 0;
+            busProxy_->callMethod("GetConnectionUnixProcessID")
+                .onInterface(kBusService)
+                .withArguments(uniqueName)
+                .storeResultsTo(pid);
+            return pid;
+        } catch (const sdbus::Error&) {
+            return std::nullopt;
+        }
+    }
+
     std::optional<std::uint32_t> userOf(const std::string& uniqueName) {
         try {
             std::uint32_t uid = 0;

@@ -20,7 +20,9 @@ const Command kCommands[] = {
      &lumora::veyrahost::runCapture},
     {"services", "services [--simulate] list | place TEXT | virtual-add ID W H   the display services",
      &lumora::veyrahost::runServices},
-    {"-monitor", "-monitor N [--simulate]   relay the plug-in's messages until \"Quit\" or SIGTERM",
+    {"-monitor",
+     "-monitor N [--simulate]   relay the plug-in's messages until \"Quit\", SIGTERM or the end of the\n"
+     "                             application named by LUMORA_APPLICATION_BUS_NAME",
      &lumora::veyrahost::runMonitor},
     {"glasses", "glasses [--seconds S] [--simulate]  connect the first glasses and print their orientation",
      &lumora::veyrahost::runGlasses},

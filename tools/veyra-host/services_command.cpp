@@ -5,17 +5,21 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host_bundles.h"
 #include "host_commands.h"
 #include "kavoMacService.h"
+#include "lumora/platform/message_bus.h"
 
 namespace lumora::veyrahost {
 
@@ -114,6 +118,50 @@ void onMessage(const char* method, const char* param, char* reply) {
     }
 }
 
+// Ends the host when the application that started it leaves the session bus, a crash or kill -9
+// included, so that no host outlives its application and keeps the relay's name from the next one.
+// The application gives its unique bus name in LUMORA_APPLICATION_BUS_NAME; without it nothing is
+// watched.
+class ApplicationWatch {
+public:
+    ApplicationWatch() {
+        const char* name = std::getenv("LUMORA_APPLICATION_BUS_NAME");
+        auto bus = platform::sessionMessageBus();
+        if (name == nullptr || *name == '\0' || !bus) {
+            return;
+        }
+        thread_ = std::thread([this, bus, watched = std::string(name)] {
+            std::unique_lock lock(mutex_);
+            while (!stopping_) {
+                if (!bus->ownerOf(watched)) {
+                    std::fprintf(stderr, "veyra-host: the application %s left the bus\n", watched.c_str());
+                    wake('a');
+                    return;
+                }
+                changed_.wait_for(lock, std::chrono::milliseconds(200));
+            }
+        });
+    }
+    ~ApplicationWatch() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    ApplicationWatch(const ApplicationWatch&) = delete;
+    ApplicationWatch& operator=(const ApplicationWatch&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
 }  // namespace
 
 int runMonitor(const std::vector<std::string>& arguments) {
@@ -143,7 +191,10 @@ int runMonitor(const std::vector<std::string>& arguments) {
                  glasses.loaded() ? "loaded" : "missing");
 
     char reason = 0;
-    while (::read(wakePipe[0], &reason, 1) < 0 && errno == EINTR) {
+    {
+        const ApplicationWatch application;
+        while (::read(wakePipe[0], &reason, 1) < 0 && errno == EINTR) {
+        }
     }
     if (glasses.loaded()) {
         if (auto disconnect = glasses.function<void (*)()>("kavoVeyra_Disconnect")) {

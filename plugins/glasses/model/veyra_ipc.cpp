@@ -1,11 +1,14 @@
 #include "model/veyra_ipc.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "lumora/contract/uuid.h"
 
 namespace lumora::veyra {
 namespace {
+
+constexpr auto kHostPollInterval = std::chrono::milliseconds(20);
 
 const std::string* textOf(const platform::BusUserInfo& info, const char* key) {
     const auto it = info.find(key);
@@ -102,8 +105,20 @@ void VeyraIPC::handleResponse(const platform::BusNotification& notification) {
     }
 }
 
-bool VeyraIPC::waitForHost(std::chrono::milliseconds timeout) {
-    return bus_->waitForOwner(kHostBusName, timeout);
+bool VeyraIPC::waitForHost(std::int64_t processId, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (const auto owner = bus_->ownerOf(kHostBusName);
+            owner && bus_->processIdOf(owner->uniqueName) == processId) {
+            return true;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(deadline - now, kHostPollInterval));
+    }
 }
 
 std::size_t VeyraIPC::pendingRequestCount() const {

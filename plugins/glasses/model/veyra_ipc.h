@@ -17,6 +17,9 @@ inline constexpr const char* kLCXToVeyra = "VeyraMessageFromLCX";  // to the hos
 inline constexpr const char* kVeyraToLCX = "VeyraResponseToLCX";   // from it
 // The bus name that the host application's relay owns.
 inline constexpr const char* kHostBusName = "com.kavo.LumoraCenter.VeyraHost";
+// The environment variable that gives the host application the unique bus name of the application
+// that started it: the host ends when that name leaves the bus.
+inline constexpr const char* kApplicationBusNameVariable = "LUMORA_APPLICATION_BUS_NAME";
 
 // What the channel's receiver does with the host's unsolicited "SetDeviceMonitoring".
 class DeviceMonitoringReceiver {
@@ -53,8 +56,10 @@ public:
     // The observer of "VeyraResponseToLCX"; call on the main queue.
     void handleResponse(const platform::BusNotification& notification);
 
-    // Waits until the host application's relay owns its bus name; false at the time-out.
-    bool waitForHost(std::chrono::milliseconds timeout);
+    // Waits until the relay of the host application with that process id owns the host's bus name;
+    // false at the time-out. Another process holding the name (a host left from an earlier start)
+    // is not the one waited for.
+    bool waitForHost(std::int64_t processId, std::chrono::milliseconds timeout);
 
     std::size_t pendingRequestCount() const;
 

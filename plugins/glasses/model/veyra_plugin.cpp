@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <iostream>
 
 #include "lumora/contract/display_information.h"
@@ -13,15 +14,21 @@
 namespace lumora::veyra {
 
 // One start of the host application. `exited` is set on the main queue when its end is noticed,
-// which may come before the start's own result reaches the main queue.
+// which may come before the start's own result reaches the main queue; `cancelled` by Extend Mode;
+// `listening` by the settings push once the host owns its bus name. The push reads all three from
+// the background queue.
 struct VeyraUserInterfacePlugin::Launch {
     std::shared_ptr<platform::ChildProcess> process;
-    bool exited = false;
+    std::atomic<bool> exited{false};
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> listening{false};
 };
 
 namespace {
 
 constexpr auto kHostWaitLimit = std::chrono::seconds(10);
+// The wait for the host is asked in slices, so that a cancelled start or a host that ended stops it.
+constexpr auto kHostWaitSlice = std::chrono::milliseconds(100);
 
 struct FeatureRow {
     std::int64_t identifier;
@@ -80,9 +87,13 @@ VeyraServices defaultVeyraServices() {
     VeyraServices services;
     services.settings = &settings;
     services.channel = &VeyraIPC::shared();
-    services.waitForHost = [channel = services.channel](std::chrono::milliseconds limit) {
-        return channel->waitForHost(limit);
+    services.waitForHost = [channel = services.channel](std::int64_t processId,
+                                                        std::chrono::milliseconds limit) {
+        return channel->waitForHost(processId, limit);
     };
+    if (const auto bus = platform::sessionMessageBus()) {
+        services.applicationBusName = bus->uniqueName();
+    }
     services.spawner = &platform::systemProcessSpawner();
     services.displays = &platform::systemDisplayConfiguration();
     services.systemEvents = &platform::systemEvents();
@@ -262,18 +273,23 @@ void VeyraUserInterfacePlugin::invokeVeyraUnity(const sdk::LumoraDevicePtr& devi
         return;
     }
     // One host application at a time: also while a start is still on its way.
-    if (host_ || launching_) {
+    if (host_ || pending_) {
         return;
     }
     unmirrorDisplays();
-    launching_ = true;
     std::weak_ptr<VeyraUserInterfacePlugin> weak = weak_from_this();
     auto launch = std::make_shared<Launch>();
-    const platform::SpawnRequest request{{services_.hostExecutable.string(), "-monitor", "2"}, {}, {}};
+    pending_ = launch;
+    platform::SpawnRequest request{{services_.hostExecutable.string(), "-monitor", "2"}, {}, {}};
+    if (!services_.applicationBusName.empty()) {
+        request.environment.emplace_back(kApplicationBusNameVariable, services_.applicationBusName);
+    }
     services_.backgroundQueue->post([weak, launch, request, json = finder->second, recoverLastMode, target,
                                      spawner = services_.spawner, mainQueue = services_.mainQueue] {
         std::string error;
-        if (!sdk::DisplayInformation::fromJson(json)) {
+        if (launch->cancelled) {
+            // Extend Mode came first: nothing to start.
+        } else if (!sdk::DisplayInformation::fromJson(json)) {
             error = "the device's DisplayFinder text is not a display description";
         } else {
             // The launch holds the child and the child its exit handler: the handler holds the launch weakly.
@@ -297,27 +313,47 @@ void VeyraUserInterfacePlugin::invokeVeyraUnity(const sdk::LumoraDevicePtr& devi
 
 void VeyraUserInterfacePlugin::launchFinished(const std::shared_ptr<Launch>& launch, const std::string& error,
                                               bool recoverLastMode, const sdk::LumoraDevicePtr& device) {
-    launching_ = false;
+    if (pending_ == launch) {
+        pending_ = nullptr;
+    }
     if (!launch->process) {
-        log(sdk::LoggerLevel::Information, "VeyraPlugin", "Veyra Process launched failed: " + error);
+        if (!launch->cancelled) {
+            log(sdk::LoggerLevel::Information, "VeyraPlugin", "Veyra Process launched failed: " + error);
+        }
         return;
     }
     log(sdk::LoggerLevel::Information, "VeyraPlugin",
         "Veyra Process launched: " + std::to_string(launch->process->pid()));
+    if (launch->cancelled) {
+        // Extend Mode came while it started: its "Quit" went out before this host listened.
+        launch->process->terminate();
+        return;
+    }
     if (!launch->exited) {
         host_ = launch;
     }
-    if (!recoverLastMode) {
-        return;
-    }
-    // The push waits for the host application to listen: messages posted before then are lost.
-    services_.backgroundQueue->post([weak = weak_from_this(), device, wait = services_.waitForHost,
-                                     settings = services_.settings, channel = services_.channel] {
+    // The push waits for this host application to listen: messages posted before then are lost, and
+    // another process holding the host's name is not this host. Without a push the wait still tells
+    // Extend Mode whether "Quit" can reach the host.
+    services_.backgroundQueue->post([weak = weak_from_this(), launch, device, recoverLastMode,
+                                     wait = services_.waitForHost, settings = services_.settings,
+                                     channel = services_.channel] {
         auto self = weak.lock();
         if (!self) {
             return;
         }
-        if (wait && !wait(kHostWaitLimit)) {
+        if (!wait) {
+            launch->listening = true;
+        }
+        for (auto waited = std::chrono::milliseconds(0);
+             !launch->listening && !launch->cancelled && !launch->exited && waited < kHostWaitLimit;
+             waited += kHostWaitSlice) {
+            launch->listening = wait(launch->process->pid(), kHostWaitSlice);
+        }
+        if (!recoverLastMode || launch->cancelled || launch->exited) {
+            return;  // no push asked for, told to quit, or gone
+        }
+        if (!launch->listening) {
             self->log(sdk::LoggerLevel::Information, "VeyraPlugin",
                       "The host application did not listen within 10 s; the settings go out anyway");
         }
@@ -335,7 +371,18 @@ void VeyraUserInterfacePlugin::hostExited(const std::shared_ptr<Launch>& launch)
 void VeyraUserInterfacePlugin::enterExtendMode(const sdk::LumoraDevicePtr&) {
     isDeviceMonitoring_ = false;
     services_.channel->post("Quit", "");
-    host_ = nullptr;  // released, not terminated: the host application quits on its own
+    if (pending_) {
+        pending_->cancelled = true;  // its host, if it starts, is terminated when the start reports
+        pending_ = nullptr;
+    }
+    if (host_) {
+        host_->cancelled = true;  // no settings push after the "Quit"
+        if (!host_->listening) {
+            host_->process->terminate();  // not listening yet: the "Quit" did not reach it
+        }
+        // Released otherwise: the host application quits on its own, and is reaped when it ends.
+        host_ = nullptr;
+    }
     isDeviceMonitoring_ = true;
 }
 

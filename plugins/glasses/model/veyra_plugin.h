@@ -56,9 +56,12 @@ struct VeyraServices {
     std::filesystem::path hostExecutable;  // the application folder's host stand-in
     sdk::BundlePtr ownBundle;              // the plug-in's packaged resources
     std::string supportSite;               // the maker's web site, for the "About K7 Device" link
-    // Waits until the host application listens on the channel, at most the given time; false when
-    // it did not. Empty: messages go out at once.
-    std::function<bool(std::chrono::milliseconds)> waitForHost;
+    // Waits until the host application with that process id listens on the channel, at most the
+    // given time; false when it did not. Empty: messages go out at once.
+    std::function<bool(std::int64_t processId, std::chrono::milliseconds)> waitForHost;
+    // This application's unique name on the session bus, handed to the host application so that it
+    // ends when the application goes; empty without a session bus.
+    std::string applicationBusName;
     PageFactory pageFactory;
 };
 
@@ -107,7 +110,8 @@ public:
     // Starts the host application for the device (else the last one) unless one runs or starts;
     // with recoverLastMode the settings push follows once the host listens.
     void invokeVeyraUnity(const sdk::LumoraDevicePtr& device, bool recoverLastMode);
-    // Tells the host application to quit and forgets it.
+    // Tells the host application to quit and forgets it; a start still on its way is cancelled, and
+    // a host that does not listen yet is terminated, since it cannot hear "Quit".
     void enterExtendMode(const sdk::LumoraDevicePtr& device);
     // The settings push for the device (else the last one), on the caller's thread.
     void initVeyraParameters(const sdk::LumoraDevicePtr& device);
@@ -119,7 +123,7 @@ public:
     const sdk::LumoraDevicePtr& lastDevice() const { return lastDevice_; }
     // The running host application, if one is recorded.
     std::shared_ptr<platform::ChildProcess> hostProcess() const;
-    bool isLaunching() const { return launching_; }
+    bool isLaunching() const { return pending_ != nullptr; }
     bool isWakeObserverActive() const { return wakeObserver_.has_value(); }
     ColourProfiles& colourProfiles() { return profiles_; }
 
@@ -134,8 +138,8 @@ private:
     sdk::PluginMetadata metadata_;
     ColourProfiles profiles_;
     sdk::LumoraDevicePtr lastDevice_;
-    std::shared_ptr<Launch> host_;  // the recorded host application
-    bool launching_ = false;
+    std::shared_ptr<Launch> host_;     // the recorded host application
+    std::shared_ptr<Launch> pending_;  // the start on its way
     bool isDeviceMonitoring_ = true;
     std::optional<platform::SystemEvents::ObserverId> wakeObserver_;
 };

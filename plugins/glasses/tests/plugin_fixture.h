@@ -27,6 +27,7 @@ public:
         services.backgroundQueue = background;
         services.hostExecutable = "/app/Contents/Resources/VeyraHost/veyra-host";
         services.supportSite = "https://support.example";
+        services.applicationBusName = ":1.self";
     }
 
     std::shared_ptr<VeyraUserInterfacePlugin> makePlugin() {

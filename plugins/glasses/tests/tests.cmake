@@ -28,6 +28,25 @@ lumora_test(veyra_bus_tests LABEL "veyra-bus"
 if(TARGET veyra_bus_tests AND TARGET veyra-host)
   add_dependencies(veyra_bus_tests veyra-host)
 endif()
+
+# The host application's life against the application's, with a stand-in for the application.
+if(LUMORA_BUILD_TESTS)
+  add_executable(veyra-application-stand-in ${CMAKE_CURRENT_LIST_DIR}/application_stand_in.cpp)
+  target_link_libraries(veyra-application-stand-in PRIVATE veyra_model)
+  lumora_warnings(veyra-application-stand-in)
+  set_target_properties(veyra-application-stand-in PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    BUILD_RPATH "${LUMORA_TREE_RPATH}")
+endif()
+lumora_test(veyra_host_lifetime_tests LABEL "veyra-bus"
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/veyra_host_lifetime_test.cpp
+  LIBS veyra_model
+  ENV "LUMORA_VEYRA_HOST=${LUMORA_VEYRA_HOST_DIR}/veyra-host"
+      "LUMORA_VEYRA_STAND_IN=$<TARGET_FILE:veyra-application-stand-in>"
+  WRAPPER ${veyra_bus_wrapper})
+if(TARGET veyra_host_lifetime_tests AND TARGET veyra-host)
+  add_dependencies(veyra_host_lifetime_tests veyra-host veyra-application-stand-in)
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/pages.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/layout_editor.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/layout_page.cmake)

@@ -39,7 +39,7 @@ protected:
             queue, [this](const platform::ExitStatus& status) { exited = status; }, error);
         ASSERT_TRUE(hostProcess) << error;
         channel = std::make_unique<VeyraIPC>(bus, queue);
-        ASSERT_TRUE(channel->waitForHost(10s)) << "the relay never claimed its name";
+        ASSERT_TRUE(channel->waitForHost(hostProcess->pid(), 10s)) << "the relay never claimed its name";
     }
     void TearDown() override {
         if (hostProcess && !exited) {

@@ -69,6 +69,10 @@ public:
         return owners.count(name) > 0;
     }
     std::string uniqueName() const override { return ":1.self"; }
+    std::optional<std::int64_t> processIdOf(const std::string& name) override {
+        const auto it = processIds.find(name);
+        return it == processIds.end() ? std::nullopt : std::optional(it->second);
+    }
 
     // The {"method", "param"} text of every message to the host application, in order.
     std::vector<Message> messages() const {
@@ -98,6 +102,7 @@ public:
     std::vector<platform::BusNotification> posts;
     std::vector<Entry> observers;
     std::map<std::string, platform::BusSender> owners;
+    std::map<std::string, std::int64_t> processIds;  // unique name to process id
     std::vector<std::string> watched;
     bool deliverInline = false;
     ObserverId nextId = 1;

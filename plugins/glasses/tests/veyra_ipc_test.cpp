@@ -125,3 +125,14 @@ TEST_F(VeyraIPCTest, OnlyTheOwnerOfTheHostNameUnderOurUserIdIsHeard) {
     EXPECT_TRUE(receiver->calls.empty());
     EXPECT_EQ(channel.pendingRequestCount(), 1u) << "a forged reply does not use up the request";
 }
+
+TEST_F(VeyraIPCTest, TheWaitIsForTheHostOfTheGivenProcessNotForAnyOwnerOfTheName) {
+    using std::chrono::milliseconds;
+    bus->processIds[RecordingBus::kHost.uniqueName] = 4100;  // a host left from an earlier start
+    EXPECT_FALSE(channel.waitForHost(4200, milliseconds(0)));
+    bus->owners[kHostBusName] = {":1.new", platform::currentUserId(), {}};
+    bus->processIds[":1.new"] = 4200;
+    EXPECT_TRUE(channel.waitForHost(4200, milliseconds(0)));
+    bus->owners.erase(kHostBusName);
+    EXPECT_FALSE(channel.waitForHost(4200, milliseconds(30))) << "no owner at all";
+}

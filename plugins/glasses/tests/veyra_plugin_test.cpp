@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "lumora/contract/plugin_builder.h"
 #include "plugin_fixture.h"
 
@@ -55,6 +57,9 @@ TEST_F(VeyraPluginTest, AttachWithTheGlassesSecondStartsTheHostWithItsArgumentsA
     ASSERT_EQ(spawner.requests().size(), 1u);
     EXPECT_EQ(spawner.requests()[0].arguments,
               (std::vector<std::string>{"/app/Contents/Resources/VeyraHost/veyra-host", "-monitor", "2"}));
+    // The host watches the application's bus name, so that it ends with the application.
+    EXPECT_EQ(spawner.requests()[0].environment,
+              (std::vector<std::pair<std::string, std::string>>{{"LUMORA_APPLICATION_BUS_NAME", ":1.self"}}));
     ASSERT_TRUE(plugin->hostProcess());
     EXPECT_EQ(displays.mirrors().at(1), std::nullopt) << "un-mirrored before the start";
     EXPECT_EQ(displays.counts().completed, 1);
@@ -193,15 +198,18 @@ TEST_F(VeyraPluginTest, UnmirroringCancelsWhenTheDisplaysCannotBeListed) {
 }
 
 TEST_F(VeyraPluginTest, ThePushWaitsForTheHostToListen) {
-    std::vector<std::chrono::milliseconds> waits;
-    services.waitForHost = [&](std::chrono::milliseconds limit) {
-        waits.push_back(limit);
+    std::set<std::int64_t> waitedFor;
+    std::chrono::milliseconds waited{0};
+    services.waitForHost = [&](std::int64_t processId, std::chrono::milliseconds limit) {
+        waitedFor.insert(processId);
+        waited += limit;
         return false;
     };
     auto waiting = makePlugin();
     waiting->invokeVeyraUnity(glasses(), true);
     drain();
-    EXPECT_EQ(waits, std::vector<std::chrono::milliseconds>{std::chrono::seconds(10)});
+    EXPECT_EQ(waitedFor, std::set<std::int64_t>{4000}) << "for the host it started, not any owner";
+    EXPECT_EQ(waited, std::chrono::seconds(10));
     EXPECT_EQ(logger->messages(sdk::LoggerLevel::Information).back(),
               "VeyraPlugin;The host application did not listen within 10 s; the settings go out anyway");
     EXPECT_FALSE(bus->messages().empty());
@@ -215,4 +223,36 @@ TEST_F(VeyraPluginTest, TheBuilderMakesANewObjectEachTimeAndTheLastOneReceives) 
     second.reset();
     hostSays({{"method", "SetDeviceMonitoring"}, {"param", "0"}});  // the receiver is gone
     EXPECT_TRUE(plugin->isDeviceMonitoring());
+}
+
+TEST_F(VeyraPluginTest, ExtendModeWhileAStartIsOnItsWayLeavesNoHost) {
+    // Extend Mode pressed at each step of a start: before the worker ran, after the child started
+    // but before the main queue heard of it, and while the push waits for the host to listen.
+    struct Case {
+        const char* when;
+        bool runWorker;    // the background queue's start worker
+        bool runFinished;  // the main queue's record of the start
+        std::size_t spawned;
+    };
+    const Case cases[] = {{"before the start", false, false, 0},
+                          {"while it starts", true, false, 1},
+                          {"before it listens", true, true, 1}};
+    services.waitForHost = [](std::int64_t, std::chrono::milliseconds) { return false; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        platform::ScriptedProcessSpawner fresh;
+        services.spawner = &fresh;
+        auto target = makePlugin();
+        target->invokeVeyraUnity(glasses(), true);
+        if (c.runWorker) background->runUntilIdle();
+        if (c.runFinished) mainQueue->runUntilIdle();
+        bus->clear();
+        target->enterExtendMode(nullptr);
+        drain();
+        EXPECT_EQ(fresh.requests().size(), c.spawned);
+        EXPECT_EQ(fresh.terminated(), c.spawned ? std::vector<int>{4000} : std::vector<int>{});
+        EXPECT_FALSE(target->hostProcess());
+        EXPECT_FALSE(target->isLaunching());
+        EXPECT_EQ(bus->messages(), (std::vector<Message>{{"Quit", ""}})) << "no settings push";
+    }
 }

@@ -60,6 +60,8 @@ public:
     virtual std::optional<BusSender> ownerOf(const std::string& name) = 0;
     // Waits until the name has an owner; false at the time-out.
     virtual bool waitForOwner(const std::string& name, std::chrono::milliseconds timeout);
+    // The process id of the connection with that unique name; nothing when the bus cannot tell.
+    virtual std::optional<std::int64_t> processIdOf(const std::string& uniqueName);
     virtual std::string uniqueName() const = 0;
 };
 
