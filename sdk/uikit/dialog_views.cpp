@@ -52,6 +52,16 @@ void strokeInside(QPainter& painter, const QRectF& rect, double radius, const Co
                pen);
 }
 
+// The dialog's background over the page's ground: a look whose dialog background is clear (Qor) would
+// otherwise let the page show through its title and text, since nothing here draws behind a dialog.
+void fillDialogBackground(QPainter& painter, const QRectF& rect, const ThemeEnvironment& theme,
+                          const Color& background) {
+    if (toQColor(background).alpha() < 255) {
+        painter.fillRect(rect, toQColor(theme.themedColor(ColorAsset::appBackground)));
+    }
+    painter.fillRect(rect, toQColor(background));
+}
+
 }  // namespace
 
 DialogViewBase::DialogViewBase(ThemeEnvironment& theme, double width, double height, QWidget* parent)
@@ -98,7 +108,7 @@ void DialogViewBase::paintFramed(const std::function<void(QPainter&)>& content) 
     const QRectF frame(rect());
     if (look() == KitLook::qor) {
         // Square corners: the background, the content, then a frame inside the edges.
-        painter.fillRect(frame, toQColor(fields.dialogBackgroundColor));
+        fillDialogBackground(painter, frame, theme_, fields.dialogBackgroundColor);
         content(painter);
         strokeInside(painter, frame, 0, fields.borderColor, fields.borderWidth);
         return;
@@ -106,7 +116,7 @@ void DialogViewBase::paintFramed(const std::function<void(QPainter&)>& content) 
     const QPainterPath clip = roundedRectPath(frame, fields.cornerRadius);
     painter.save();
     painter.setClipPath(clip);
-    painter.fillRect(frame, toQColor(fields.dialogBackgroundColor));
+    fillDialogBackground(painter, frame, theme_, fields.dialogBackgroundColor);
     content(painter);
     painter.restore();
     strokeInside(painter, frame, fields.cornerRadius, fields.borderColor, fields.borderWidth);
@@ -234,7 +244,7 @@ void DownloadProgressView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QRectF frame(rect());
     // The background goes behind the clipped column unclipped, so its square corners show.
-    painter.fillRect(frame, toQColor(fields.dialogBackgroundColor));
+    fillDialogBackground(painter, frame, theme_, fields.dialogBackgroundColor);
     painter.save();
     painter.setClipPath(roundedRectPath(frame, fields.cornerRadius));
     const QRectF titleBar(0, 0, kWidth, 48);

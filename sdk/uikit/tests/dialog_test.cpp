@@ -149,7 +149,15 @@ TEST_F(Dialogs, LookFieldsPerTheme) {
     theme.selectTheme(ThemeKey::qorTheme);
     const QImage qor = render(dialog);
     EXPECT_EQ(qor.pixelColor(0, 0), QColor("#5B5B5B"));  // square frame
-    EXPECT_EQ(qor.pixelColor(240, 150).alpha(), 0);
+    // The look's dialog background is clear: the page's ground is drawn under it, so nothing of the
+    // page shows through the title and the text.
+    EXPECT_EQ(qor.pixelColor(240, 150), toQColor(role(ColorAsset::appBackground)));
+    EXPECT_EQ(qor.pixelColor(20, 18).alpha(), 255);  // title bar
+
+    ManualQueue queue;
+    SimpleTimerDialogView timer(theme, "", std::nullopt, {"Message"}, std::nullopt, std::nullopt, 400, 200,
+                                std::nullopt, &queue);
+    EXPECT_EQ(render(timer).pixelColor(200, 150), toQColor(role(ColorAsset::appBackground)));
 }
 
 TEST_F(Dialogs, DownloadProgressTextBarAndCancel) {
@@ -180,7 +188,8 @@ TEST_F(Dialogs, DownloadProgressTextBarAndCancel) {
     theme.selectTheme(ThemeKey::qorTheme);
     image = render(view);
     EXPECT_EQ(image.pixelColor(barLeft + 50, 117), QColor(Qt::white));
-    EXPECT_EQ(image.pixelColor(264, 24).alpha(), 0);  // clear title bar (between the words)
+    EXPECT_EQ(image.pixelColor(264, 24), toQColor(role(ColorAsset::appBackground)))
+        << "the clear title bar over the page's ground (between the words)";
 
     view.cancelButton()->click();
     EXPECT_EQ(order, (std::vector<std::string>{"cancel", "hidden"}));
