@@ -10,7 +10,7 @@ namespace lumora::presets {
 namespace {
 
 using Model = TavoUIModeControlSettings;
-using Setter = bool (sdk::VCPAPI::*)(const sdk::MonitorHandle&, std::uint32_t);
+using Setter = decltype(CompareWrite::setter);
 
 constexpr int kRetryLimit = 3;
 
@@ -81,34 +81,44 @@ void release(Model& model) {
 
 }  // namespace
 
-void compareSettings(const sdk::MonitorHandle& deviceHandle, TavoUIModeControlSettings& settings,
-                     bool isPress, sdk::ILogger* logger, platform::Clock& clock) {
-    sdk::VCPAPI api(clock);
+std::vector<CompareWrite> swapCompared(TavoUIModeControlSettings& settings, bool isPress) {
     if (isPress) {
         press(settings);
     } else {
         release(settings);
     }
+    std::vector<CompareWrite> writes;
     for (const auto& compared : kComparedSettings) {
         const SettingValue& value = settings.*compared.setting;
         if (!value.isVisible || !value.isEnable ||
             (value.curValue == value.lastValue && value.curValue == value.tempValue)) {
             continue;
         }
-        const auto setter = compared.setter;
-        sdk::SetVCPValue(
-            deviceHandle, kRetryLimit,
-            [&api, setter](const sdk::MonitorHandle& h, std::uint32_t v) { return (api.*setter)(h, v); },
-            wireValue(value.curValue), logger, compared.logText);
+        writes.push_back({compared.setter, wireValue(value.curValue), compared.logText});
     }
     const SwitchSetting& dnlr = settings.dnlr;
     if (dnlr.isVisible && dnlr.isEnable &&
         !(dnlr.curClicked == dnlr.lastClicked && dnlr.curClicked == dnlr.tempClicked)) {
+        writes.push_back({&sdk::VCPAPI::SetDNLR, dnlr.curClicked ? 1u : 0u, "[Pellora]Set DNLR"});
+    }
+    return writes;
+}
+
+void writeCompared(const sdk::MonitorHandle& deviceHandle, const std::vector<CompareWrite>& writes,
+                   sdk::ILogger* logger, platform::Clock& clock) {
+    sdk::VCPAPI api(clock);
+    for (const auto& write : writes) {
+        const auto setter = write.setter;
         sdk::SetVCPValue(
             deviceHandle, kRetryLimit,
-            [&api](const sdk::MonitorHandle& h, std::uint32_t v) { return api.SetDNLR(h, v); },
-            dnlr.curClicked ? 1u : 0u, logger, "[Pellora]Set DNLR");
+            [&api, setter](const sdk::MonitorHandle& h, std::uint32_t v) { return (api.*setter)(h, v); },
+            write.value, logger, write.logText);
     }
+}
+
+void compareSettings(const sdk::MonitorHandle& deviceHandle, TavoUIModeControlSettings& settings,
+                     bool isPress, sdk::ILogger* logger, platform::Clock& clock) {
+    writeCompared(deviceHandle, swapCompared(settings, isPress), logger, clock);
 }
 
 }  // namespace lumora::presets

@@ -194,12 +194,24 @@ void PicturePageController::comparePressed() {
         return;
     }
     isPress_ = true;
-    compareSettings(device_ ? device_->handle() : nullptr, settings_, true, logger_.get(), clock_);
+    writeCompareOnMonitorQueue(swapCompared(settings_, true));
 }
 
 void PicturePageController::compareReleased() {
     isPress_ = false;
-    compareSettings(device_ ? device_->handle() : nullptr, settings_, false, logger_.get(), clock_);
+    writeCompareOnMonitorQueue(swapCompared(settings_, false));
+}
+
+void PicturePageController::writeCompareOnMonitorQueue(std::vector<CompareWrite> writes) const {
+    if (writes.empty()) {
+        return;
+    }
+    // Behind the writes already waiting there; posted without the page's token, so that a release
+    // still puts the user's values back when the page goes meanwhile.
+    work_.monitorQueue().post([handle = device_ ? device_->handle() : nullptr, writes = std::move(writes),
+                               logger = logger_, clock = &clock_] {
+        writeCompared(handle, writes, logger.get(), *clock);
+    });
 }
 
 }  // namespace lumora::presets

@@ -10,6 +10,7 @@
 #include "lumora/contract/observable.h"
 #include "lumora/monitor/vcp_api.h"
 #include "lumora/platform/clock.h"
+#include "model/compare_settings.h"
 #include "model/picture_settings.h"
 
 namespace lumora::presets {
@@ -45,7 +46,8 @@ public:
 
     void appear();
     void reset();
-    // One compare per hold: a second press before the release does nothing.
+    // One compare per hold: a second press before the release does nothing. The model swaps at once;
+    // the writes run on the monitor queue.
     void comparePressed();
     void compareReleased();
 
@@ -54,6 +56,7 @@ private:
     void updateVisibilityForLine(sdk::ProductLine line);
     void updateVelmorSubModeFlags();
     void setBusy(bool visible) const;
+    void writeCompareOnMonitorQueue(std::vector<CompareWrite> writes) const;
 
     std::shared_ptr<PelloraContext> context_;
     MonitorWorkQueue& work_;

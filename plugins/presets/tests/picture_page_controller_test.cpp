@@ -144,6 +144,41 @@ TEST(PicturePageTest, ResetFansOutAndReadsOnceAndALatePageIsNotTouched) {
     EXPECT_EQ(f.host->busyViews(), (std::vector<bool>{true, false, true, false}));
 }
 
+// Compare writes go through the monitor queue, behind the writes still waiting there, never on the
+// thread of the press.
+TEST(PicturePageTest, CompareWritesQueueBehindWaitingWrites) {
+    PageFixture f("NK27QG");
+    ::testing::internal::CaptureStdout();
+    f.page->appear();
+    f.drain();
+    ::testing::internal::GetCapturedStdout();
+    const auto brightnessWrites = [&] {
+        std::vector<std::uint16_t> values;
+        for (const auto& [code, value] : f.monitor->vcpWrites()) {
+            if (code == 0x10) {
+                values.push_back(value);
+            }
+        }
+        return values;
+    };
+    auto& settings = f.page->settings();
+    ASSERT_EQ(settings.brightness.get().lastValue, 1);
+    modify(settings.brightness, [](SettingValue& v) { v.curValue = 70; });
+    f.work.write("brightness@SN9", [&f] {
+        lumora::sdk::VCPAPI api(f.clock);
+        api.SetBrightness(f.device->handle(), 70);
+    });
+    f.page->comparePressed();
+    EXPECT_EQ(settings.brightness.get().curValue, 1);  // the model swaps at once
+    EXPECT_TRUE(brightnessWrites().empty());
+    f.page->compareReleased();
+    EXPECT_EQ(settings.brightness.get().curValue, 70);
+    EXPECT_TRUE(brightnessWrites().empty());
+    f.drain();
+    EXPECT_EQ(brightnessWrites(), (std::vector<std::uint16_t>{70, 1, 70}));
+    DeviceStatus::Series.store(ProductLine::NONE);
+}
+
 // The overlay belongs to the host's window: it ends however far the load or Reset had got when the
 // page went away.
 TEST(PicturePageTest, TheOverlayEndsWhenThePageGoesDuringLoadOrReset) {
