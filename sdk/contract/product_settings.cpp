@@ -20,10 +20,11 @@ std::optional<ProductSettings> ProductSettings::fromJson(const std::string& text
         ProductSettings settings;
         settings.displayVendorId = json.at("displayVendorId").get<std::string>();
         settings.pnpId = json.at("pnpId").get<std::string>();
-        settings.usbVendorId = static_cast<std::uint16_t>(
-            std::stoul(json.at("usbVendorId").get<std::string>(), nullptr, 16));
+        settings.usbVendorId =
+            static_cast<std::uint16_t>(std::stoul(json.at("usbVendorId").get<std::string>(), nullptr, 16));
         for (const auto& code : json.at("monitorSeriesCodes").at("values")) {
-            settings.monitorSeriesCodes.push_back(static_cast<std::uint8_t>(std::stoul(code.get<std::string>(), nullptr, 16)));
+            settings.monitorSeriesCodes.push_back(
+                static_cast<std::uint8_t>(std::stoul(code.get<std::string>(), nullptr, 16)));
         }
         settings.systemLogSubsystem = json.at("systemLogSubsystem").get<std::string>();
         settings.updateDownloadHost = json.at("updateDownloadHost").get<std::string>();
@@ -32,6 +33,8 @@ std::optional<ProductSettings> ProductSettings::fromJson(const std::string& text
         settings.veyraFaqIntroduction = json.value("veyraFaqIntroduction", std::string());
         settings.veyraFaqSafety = json.value("veyraFaqSafety", std::string());
         settings.veyraUserGuideVideo = json.value("veyraUserGuideVideo", std::string());
+        settings.takeControlModels = json.value("takeControlModels", std::vector<std::string>());
+        settings.calibratorPath = json.value("calibratorPath", std::string());
         return settings;
     } catch (const std::exception&) {
         return std::nullopt;
@@ -55,8 +58,10 @@ const ProductSettings& productSettings() {
             parsed = ProductSettings::fromJson(text.str());
         }
         if (!parsed) {
-            std::fprintf(stderr, "LumoraCenter-SDK: the product settings \"product.json\" are missing or broken in %s\n",
-                         bundle ? bundle->root().c_str() : "the SDK's bundle");
+            std::fprintf(
+                stderr,
+                "LumoraCenter-SDK: the product settings \"product.json\" are missing or broken in %s\n",
+                bundle ? bundle->root().c_str() : "the SDK's bundle");
             std::abort();
         }
         return *parsed;

@@ -1,6 +1,5 @@
 #include "chromaset_services.h"
 
-#include "lumora/contract/product_settings.h"
 #include "lumora/platform/display_registry.h"
 #include "lumora/platform/process_runner.h"
 #include "lumora/platform/serial_queue.h"
@@ -8,11 +7,6 @@
 namespace lumora::calibration {
 namespace {
 
-// PLACEHOLDER: the maker's three models whose on-screen display the plug-in takes over.
-const std::vector<std::string> kTakeControlModels = {"PLACEHOLDER-MODEL-A", "PLACEHOLDER-MODEL-B",
-                                                     "PLACEHOLDER-MODEL-C"};
-// Where the calibration application installs itself; absent on Linux, so the page offers the download.
-constexpr const char* kCalibratorPath = "/Applications/VelmorChromaset.app/Contents/MacOS/VelmorChromaset";
 // How long a start waits for an early failure before it leaves the application running.
 constexpr std::chrono::milliseconds kStartGrace{200};
 
@@ -48,8 +42,8 @@ std::optional<std::uint32_t> firstDisplayNamed(const std::string& name) {
 
 }  // namespace
 
-ChromasetSettings ChromasetSettings::fromProduct() {
-    return {sdk::productSettings().usbVendorId, kTakeControlModels, kCalibratorPath};
+ChromasetSettings ChromasetSettings::fromProduct(const sdk::ProductSettings& product) {
+    return {product.usbVendorId, product.takeControlModels, product.calibratorPath};
 }
 
 ChromasetServices programServices() {
@@ -57,7 +51,7 @@ ChromasetServices programServices() {
             std::make_shared<platform::SerialQueue>("ChromasetPlugin.monitor"),
             std::make_shared<sdk::HIDManagerAPI>(sdk::HIDManager::shared()),
             std::make_shared<sdk::VCPAPI>(),
-            ChromasetSettings::fromProduct(),
+            ChromasetSettings::fromProduct(sdk::productSettings()),
             launchDetached,
             firstDisplayNamed};
 }

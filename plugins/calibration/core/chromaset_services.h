@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lumora/contract/hid_manager.h"
+#include "lumora/contract/product_settings.h"
 #include "lumora/monitor/vcp_api.h"
 #include "lumora/platform/dispatch.h"
 
@@ -22,8 +23,8 @@ struct ChromasetSettings {
     std::vector<std::string> takeControlModels;
     std::filesystem::path calibratorPath;  // the calibration application's executable
 
-    // The vendor id of the product settings and the plug-in's defaults for the rest.
-    static ChromasetSettings fromProduct();
+    // The dial's vendor, the models to take over and the calibrator's path of the product settings.
+    static ChromasetSettings fromProduct(const sdk::ProductSettings& product);
 };
 
 inline constexpr std::int64_t kDialProductId = 0x1CE0;

@@ -160,6 +160,23 @@ TEST(CalibrationInput, AFastDialNeverQueuesMoreThanOneRepeat) {
     EXPECT_LE(f.monitor->pendingCount(), 1u);
 }
 
+// The models to take over and the calibrator's path are the packager's, beside the dial's vendor.
+TEST(CalibrationSettings, ComeFromTheProductSettings) {
+    const ChromasetSettings shipped = ChromasetSettings::fromProduct(sdk::productSettings());
+    EXPECT_EQ(
+        shipped.takeControlModels,
+        (std::vector<std::string>{"PLACEHOLDER-MODEL-A", "PLACEHOLDER-MODEL-B", "PLACEHOLDER-MODEL-C"}));
+    EXPECT_EQ(shipped.calibratorPath, "/Applications/VelmorChromaset.app/Contents/MacOS/VelmorChromaset");
+
+    auto product = sdk::productSettings();
+    product.takeControlModels = {"KR27QX"};
+    product.calibratorPath = "/opt/kavo/chromaset";
+    const ChromasetSettings packaged = ChromasetSettings::fromProduct(product);
+    EXPECT_EQ(packaged.usbVendorId, product.usbVendorId);
+    EXPECT_EQ(packaged.takeControlModels, std::vector<std::string>{"KR27QX"});
+    EXPECT_EQ(packaged.calibratorPath, "/opt/kavo/chromaset");
+}
+
 TEST(CalibrationCoordinator, AFailedHandshakeAsksNoRefresh) {
     ControllerFixture f;
     f.hid->replies.push_back({0x0A, 0x00, 0x00, 0x02, 0x00});

@@ -211,6 +211,10 @@ TEST(ProductSettings, ShippedFileParsesAndNamesTheMaker) {
     EXPECT_EQ(settings.monitorSeriesCodes.size(), 45u);
     EXPECT_TRUE(settings.isMonitorSeriesCode(settings.monitorSeriesCodes.front()));
     EXPECT_FALSE(settings.isMonitorSeriesCode(0x1FF));
+    EXPECT_EQ(
+        settings.takeControlModels,
+        (std::vector<std::string>{"PLACEHOLDER-MODEL-A", "PLACEHOLDER-MODEL-B", "PLACEHOLDER-MODEL-C"}));
+    EXPECT_EQ(settings.calibratorPath, "/Applications/VelmorChromaset.app/Contents/MacOS/VelmorChromaset");
     EXPECT_FALSE(ProductSettings::fromJson("{\"pnpId\": \"KVO\"}"));
     EXPECT_FALSE(ProductSettings::fromJson("not json"));
 }

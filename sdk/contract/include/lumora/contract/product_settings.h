@@ -9,8 +9,8 @@ namespace lumora::sdk {
 
 // Identifiers of the maker and of its services, read from "product.json" in the SDK's bundle.
 struct ProductSettings {
-    std::string displayVendorId;   // lower-case hexadecimal, as the display listing gives it
-    std::string pnpId;             // the EDID manufacturer id
+    std::string displayVendorId;  // lower-case hexadecimal, as the display listing gives it
+    std::string pnpId;            // the EDID manufacturer id
     std::uint16_t usbVendorId = 0;
     std::vector<std::uint8_t> monitorSeriesCodes;  // the values of VCP 0xEF that mark the maker's series
     std::string systemLogSubsystem;
@@ -22,6 +22,10 @@ struct ProductSettings {
     std::string veyraFaqIntroduction;
     std::string veyraFaqSafety;
     std::string veyraUserGuideVideo;
+    // The calibration plug-in's values. Optional in the file: without them no monitor is taken over and
+    // no calibration application is found (its download is offered).
+    std::vector<std::string> takeControlModels;  // whole model names, any letter case
+    std::string calibratorPath;                  // the calibration application's executable
 
     // Parses the file's JSON text; nothing when it is malformed or misses a field.
     static std::optional<ProductSettings> fromJson(const std::string& text);
