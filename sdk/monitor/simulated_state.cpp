@@ -1,15 +1,12 @@
 #include "simulated_state.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <system_error>
 
 #include "lumora/platform/latin1.h"
 #include "lumora/platform/paths.h"
+#include "lumora/platform/shared_file.h"
 
 namespace lumora::sdk {
 
@@ -149,25 +146,19 @@ void SimulatedStateStore::log(const std::string& line) const {
 // The table on disk; nothing when the file cannot be used, with `keptAside` set when it was damaged and
 // has been moved away (so a new file may be written). The caller holds the file lock, if it could.
 std::optional<SimulatedStateTable> SimulatedStateStore::readLocked(bool& keptAside) {
-    keptAside = false;
-    std::error_code error;
-    if (!fs::exists(file_, error)) {
+    std::optional<SimulatedStateFile> parsed;
+    const auto state = platform::readSharedFile(
+        file_, clock_,
+        [&parsed](const std::string& bytes) {
+            parsed = parseSimulatedState(bytes);
+            return parsed.has_value();
+        },
+        [this](const std::string& line) { log(line); });
+    keptAside = state == platform::SharedFileState::keptAside;
+    if (state == platform::SharedFileState::missing) {
         return SimulatedStateTable{};
     }
-    std::ifstream in(file_, std::ios::binary);
-    std::stringstream bytes;
-    if (!in || !(bytes << in.rdbuf())) {
-        log("cannot read " + file_.string());
-        return std::nullopt;
-    }
-    auto parsed = parseSimulatedState(bytes.str());
-    if (!parsed) {
-        if (const auto aside = platform::keepDamagedFileAside(file_, clock_, error)) {
-            keptAside = true;
-            log("damaged " + file_.filename().string() + " kept as " + aside->filename().string());
-        } else {
-            log("damaged " + file_.string() + " cannot be kept aside: " + error.message());
-        }
+    if (state != platform::SharedFileState::read) {
         return std::nullopt;
     }
     for (const auto& refused : parsed->refused) {
@@ -186,29 +177,27 @@ bool SimulatedStateStore::store(const std::string& key, std::uint8_t code,
                                 platform::SimulatedVcpValue value) {
     std::error_code error;
     fs::create_directories(file_.parent_path(), error);
-    const platform::FileLock lock(file_);
-    if (!lock.locked()) {
-        log("cannot save VCP " + codeName(code) + " of " + key + ": cannot lock " + file_.string() + ": " +
-            std::strerror(errno));
-        return false;
-    }
-    bool keptAside = false;
-    auto table = readLocked(keptAside);
-    if (!table && !keptAside) {
-        log("cannot save VCP " + codeName(code) + " of " + key + ": " + file_.string() +
-            " cannot be read and is not written over");
-        return false;
-    }
-    if (!table) {
-        table.emplace();
-    }
-    (*table)[key][code] = value;
-    if (!platform::writeFileAtomically(file_, simulatedStateText(*table))) {
-        log("cannot save VCP " + codeName(code) + " of " + key + " in " + file_.string() + ": " +
-            std::strerror(errno));
-        return false;
-    }
-    return true;
+    std::optional<SimulatedStateFile> onDisk;
+    return platform::mergeIntoSharedFile(
+        file_, clock_,
+        [&onDisk](const std::string& bytes) {
+            onDisk = parseSimulatedState(bytes);
+            return onDisk.has_value();
+        },
+        [&] {
+            SimulatedStateTable table;
+            if (onDisk) {
+                for (const auto& refused : onDisk->refused) {
+                    log(file_.filename().string() + ": refused " + refused);
+                }
+                table = std::move(onDisk->monitors);
+            }
+            table[key][code] = value;
+            return simulatedStateText(table);
+        },
+        [&](const std::string& line) {
+            log("cannot save VCP " + codeName(code) + " of " + key + ": " + line);
+        });
 }
 
 }  // namespace lumora::sdk

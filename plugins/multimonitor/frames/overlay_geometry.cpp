@@ -86,11 +86,19 @@ OverlayGeometry overlayGeometry(std::int64_t screenCount, const std::set<std::in
     const double panelTop = kMainHeight + kSubHeight + kStackSpacing;
     const double itemWidth = kDrawingWidth + 2 * kDrawingPadding;
     const double itemHeight = kDrawingHeight + 2 * kDrawingPadding;
-    const double centre = geometry.width / 2 + shift;
     const double panelWidth = static_cast<double>(favourites.size()) * kPanelItemWidth;
-    geometry.panel = {centre - panelWidth / 2, panelTop, panelWidth, itemHeight};
     const double rowWidth = static_cast<double>(shown.size()) * itemWidth +
                             static_cast<double>(shown.empty() ? 0 : shown.size() - 1) * kStackSpacing;
+    // Under the last screens' strips the shift would put the panel past the window's edge, where it is
+    // cut off: the panel and its drawings stay inside the window (centred when wider than it).
+    const double halfExtent = std::max(panelWidth, rowWidth) / 2;
+    double centre = geometry.width / 2 + shift;
+    if (halfExtent * 2 <= geometry.width) {
+        centre = std::clamp(centre, halfExtent, geometry.width - halfExtent);
+    } else {
+        centre = geometry.width / 2;
+    }
+    geometry.panel = {centre - panelWidth / 2, panelTop, panelWidth, itemHeight};
     double left = centre - rowWidth / 2;
     for (std::int64_t item : shown) {
         const std::int64_t layoutID = layoutIdOfItem(item);

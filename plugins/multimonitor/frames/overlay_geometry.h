@@ -76,7 +76,7 @@ struct OverlayGeometry {
 };
 
 // `screenCount` columns; the panel holds the favourite drawings (items 0-12) for `currentScreenID`,
-// shifted under the column of that screen when there are at least two.
+// shifted under the column of that screen when there are at least two, as far as the window's width lets it.
 OverlayGeometry overlayGeometry(std::int64_t screenCount, const std::set<std::int64_t>& favourites,
                                 std::int64_t currentScreenID);
 

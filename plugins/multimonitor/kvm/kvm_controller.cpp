@@ -27,10 +27,11 @@ double readKVMMode(const sdk::MonitorHandle& handle, sdk::VCPAPI& vcpAPI, sdk::I
 KVMController::KVMController(ControllerServices services) : services_(std::move(services)) {}
 
 void KVMController::setUserConfig(std::optional<bool> enable, std::int64_t hotkey) {
-    userConfig_ = enable ? std::optional<KVM>(KVM{*enable, hotkey}) : std::nullopt;
+    const KVMHotkey stored = KVMHotkey::fromStored(hotkey);
+    userConfig_ = enable ? std::optional<KVM>(KVM{*enable, stored.rawValue}) : std::nullopt;
     if (enable) {
         isKVMEnable_ = *enable;
-        kvmHotkey_ = KVMHotkey(hotkey);
+        kvmHotkey_ = stored;
     }
     if (isKVMEnable_ || kvmHotkey_.isEmpty()) {
         return;

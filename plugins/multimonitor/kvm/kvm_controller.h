@@ -35,8 +35,9 @@ public:
 
     sdk::LumoraDevicePtr device;
 
-    // The file's section (no `enable` when there is none). Registers the committed hotkey unless a
-    // registration of the plug-in exists already; writes nothing to the monitor.
+    // The file's section (no `enable` when there is none); hotkey bits beyond the four members are
+    // ignored. Registers the committed hotkey unless a registration of the plug-in exists already;
+    // writes nothing to the monitor.
     void setUserConfig(std::optional<bool> enable, std::int64_t hotkey);
     // Commits the working values, updates the registration and writes the KVM mode, when changed.
     void applyUserConfig();

@@ -35,8 +35,8 @@ std::string KVMHotkey::description() const {
 
 sdk::Hotkey hotkeyRecord(KVMHotkey hotkey) {
     std::set<std::string> keys;
-    if (hotkey.contains(KVMHotkey::left)) {
-        keys.insert("Left");
+    if (!hotkey.isEmpty()) {
+        keys.insert("Left");  // the table's one key
     }
     sdk::ModifierKey modifiers = sdk::ModifierKey::none;
     for (const auto& [member, modifier] : kModifierMap) {

@@ -24,6 +24,9 @@ struct KVMHotkey {
         for (auto member : members) rawValue |= member.rawValue;
     }
 
+    // A stored raw value with only the four members' bits: others mean nothing and are ignored.
+    static constexpr KVMHotkey fromStored(std::int64_t raw) { return KVMHotkey(raw & 15); }
+
     constexpr bool contains(KVMHotkey other) const { return (rawValue & other.rawValue) == other.rawValue; }
     constexpr bool isEmpty() const { return rawValue == 0; }
     constexpr bool isDisjoint(KVMHotkey other) const { return (rawValue & other.rawValue) == 0; }
@@ -47,8 +50,10 @@ inline constexpr KVMHotkey KVMHotkey::option(std::int64_t{2});
 inline constexpr KVMHotkey KVMHotkey::shift(std::int64_t{4});
 inline constexpr KVMHotkey KVMHotkey::left(std::int64_t{8});
 
-// The hotkey service's record of a switch hotkey, with a fresh id: keys {"Left"} when `left` is in the
-// set, and the modifiers member by member (Shift is ModifierKey::shift, never the raw value 4).
+// The hotkey service's record of a switch hotkey, with a fresh id: the modifiers member by member (Shift
+// is ModifierKey::shift, never the raw value 4) and the keys {"Left"}, also for a set of modifiers alone:
+// a record without a key would fire on every key pressed with those modifiers (Command + C). The empty set
+// gives an empty record, which is never registered.
 sdk::Hotkey hotkeyRecord(KVMHotkey hotkey);
 
 }  // namespace lumora::multimonitor

@@ -11,7 +11,16 @@ std::string faqAddress(const std::string& supportSite) { return supportSite + kF
 
 MultiScreenPageModel::MultiScreenPageModel(std::shared_ptr<MultiScreenController> controller,
                                            AlertPresenter alert, PageLinks links)
-    : controller_(std::move(controller)), alert_(std::move(alert)), links_(std::move(links)) {}
+    : controller_(std::move(controller)), alert_(std::move(alert)), links_(std::move(links)) {
+    // Whether the monitor offers automatic switching is known only once the refresh that showing the
+    // page starts has ended; until then it reads false, which would show (and apply) Nimble KVM off.
+    refreshed_ = controller_->capabilitiesRefreshed.connect([this] {
+        if (shown_ && selectedMode_ == MultiScreenMode::kvm &&
+            !controller_->kvmController->isUserConfigChanged) {
+            showCommittedNimbleKVM();
+        }
+    });
+}
 
 std::vector<MultiScreenMode> MultiScreenPageModel::visibleTabs() const {
     std::vector<MultiScreenMode> tabs;
@@ -74,9 +83,7 @@ void MultiScreenPageModel::activate(MultiScreenMode mode) {
         }
         case MultiScreenMode::kvm: {
             auto& kvm = *controller_->kvmController;
-            // A monitor without automatic switching never gets it, whatever a file written for another
-            // monitor says: "Apply" would otherwise write 0xF3 = 1 and drop the hotkey.
-            kvm.tempIsKVMEnable.set(kvm.isKVMEnable() && controller_->kvmSupportNimbleKVM);
+            showCommittedNimbleKVM();
             kvm.tempHotkey.set(kvm.kvmHotkey());
             break;
         }
@@ -101,6 +108,13 @@ void MultiScreenPageModel::deactivate(MultiScreenMode mode) {
 void MultiScreenPageModel::markChanged(bool& controllerFlag) {
     controllerFlag = true;
     controller_->isUserConfigChanged.set(true);
+}
+
+void MultiScreenPageModel::showCommittedNimbleKVM() {
+    auto& kvm = *controller_->kvmController;
+    // A monitor without automatic switching never gets it, whatever a file written for another
+    // monitor says: "Apply" would otherwise write 0xF3 = 1 and drop the hotkey.
+    kvm.tempIsKVMEnable.set(kvm.isKVMEnable() && controller_->kvmSupportNimbleKVM);
 }
 
 bool MultiScreenPageModel::isNimbleSwitchOn() const {

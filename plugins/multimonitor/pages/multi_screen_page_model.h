@@ -32,6 +32,9 @@ class MultiScreenPageModel {
 public:
     MultiScreenPageModel(std::shared_ptr<MultiScreenController> controller, AlertPresenter alert,
                          PageLinks links = {});
+    // The refresh observer holds this object's address.
+    MultiScreenPageModel(const MultiScreenPageModel&) = delete;
+    MultiScreenPageModel& operator=(const MultiScreenPageModel&) = delete;
     const std::shared_ptr<MultiScreenController>& controller() const { return controller_; }
 
     MultiScreenMode selectedMode() const { return selectedMode_; }
@@ -84,12 +87,15 @@ private:
     void activate(MultiScreenMode mode);
     void deactivate(MultiScreenMode mode);
     void markChanged(bool& controllerFlag);
+    // The KVM page's switch from the committed choice, shown only where the monitor offers it.
+    void showCommittedNimbleKVM();
 
     std::shared_ptr<MultiScreenController> controller_;
     AlertPresenter alert_;
     PageLinks links_;
     MultiScreenMode selectedMode_ = MultiScreenMode::multiFrame;
     bool shown_ = false;
+    sdk::Connection refreshed_;
 };
 
 }  // namespace lumora::multimonitor

@@ -224,6 +224,9 @@ void PIPPBPController::applyUserConfig() {
     selectedItem = tempSelectedItem.get();
     inputSourceSettings = tempInputSourceSettings.get();
     tavrinSettings = tempTavrinSettings.get();
+    // The section follows the commit: showing the page again starts from what was applied, and the
+    // next save writes it, not what the file held when it was loaded.
+    userConfig = PIPPBP{isPIPPBPEnable, selectedItem};
     if (device && device->handle()) {
         services_.postMonitor([handle = device->handle(), vcpAPI = services_.vcpAPI,
                                logger = services_.logger, writes = plannedWrites()] {

@@ -54,6 +54,7 @@ public:
     TavrinSettings tavrinSettings{};
 
     sdk::LumoraDevicePtr device;
+    // The PIP/PBP section as loaded, and as each apply committed it since.
     std::optional<PIPPBP> userConfig;
 
     ProductLine productLine() const { return productLine_; }

@@ -27,6 +27,10 @@ void ControllerServices::showBusyView(bool visible) const {
     }
 }
 
+platform::Clock& ControllerServices::clockOrSystem() const {
+    return clock ? *clock : platform::systemClock();
+}
+
 void ControllerServices::logError(const std::string& message) const {
     if (logger) logger->logError(message);
 }

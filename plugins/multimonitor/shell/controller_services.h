@@ -8,6 +8,7 @@
 #include "lumora/contract/logger.h"
 #include "lumora/contract/main_app_service.h"
 #include "lumora/monitor/vcp_api.h"
+#include "lumora/platform/clock.h"
 #include "lumora/platform/dispatch.h"
 #include "lumora/platform/window_control.h"
 
@@ -35,6 +36,8 @@ struct ControllerServices {
     std::shared_ptr<platform::WindowControl> windowControl;
     std::shared_ptr<platform::ScreenSource> screenSource;
     std::shared_ptr<OverlayHost> overlayHost;
+    // The time stamp of a damaged file's name; null means the system clock.
+    platform::Clock* clock = nullptr;
 
     sdk::MainAppServicePtr lockedHost() const { return host.lock(); }
     // A null main queue means the process's main queue at the time of posting.
@@ -46,6 +49,7 @@ struct ControllerServices {
     // keeps its own queue alive (its thread would have to join itself).
     ControllerServices forMonitorTask() const;
     void showBusyView(bool visible) const;
+    platform::Clock& clockOrSystem() const;
 
     void logError(const std::string& message) const;
     void logWarning(const std::string& message) const;

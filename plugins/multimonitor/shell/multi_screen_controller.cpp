@@ -32,37 +32,57 @@ void MultiScreenController::setDevice(sdk::LumoraDevicePtr device) {
 }
 
 void MultiScreenController::loadUserConfig() {
-    const auto config = readUserConfig(services_.dataFolder());
-    if (config) {
-        services_.logInformation(std::string(kLogPrefix) + "loadUserConfig: " + describeConfig(*config));
-        multiFrameController->setUserConfig(config->multi_frame);
-        pippbpController->userConfig = config->pip_pbp;
-        pippbpController->isPIPPBPEnable = config->pip_pbp.enable;
-        pippbpController->selectedItem = config->pip_pbp.selected_items;
-        kvmController->setUserConfig(config->kvm.nimble_kvm, config->kvm.hotkey);
+    const std::string prefix = std::string(kLogPrefix) + "loadUserConfig: ";
+    const ConfigLoad load = loadConfigFile(services_.dataFolder(), services_.clockOrSystem());
+    for (const auto& finding : load.findings) {
+        services_.logError(prefix + finding);
+    }
+    if (load.reading) {
+        for (const auto& reason : load.reading->reasons) {
+            services_.logWarning(prefix + "refused " + reason + ", use its default");
+        }
+        const MultiScreenConfig& config = load.reading->config;
+        services_.logInformation(prefix + describeConfig(config));
+        multiFrameController->setUserConfig(config.multi_frame);
+        pippbpController->userConfig = config.pip_pbp;
+        pippbpController->isPIPPBPEnable = config.pip_pbp.enable;
+        pippbpController->selectedItem = config.pip_pbp.selected_items;
+        kvmController->setUserConfig(config.kvm.nimble_kvm, config.kvm.hotkey);
     } else {
-        services_.logInformation(std::string(kLogPrefix) +
-                                 "loadUserConfig: Not found config file, use default config");
+        services_.logInformation(prefix + (load.findings.empty() ? "Not found config file, use default config"
+                                                                 : "use default config"));
         multiFrameController->setUserConfig(std::nullopt);
         pippbpController->userConfig.reset();
         kvmController->setUserConfig(std::nullopt, 0);
     }
+    stored_ = committedConfig();
+}
+
+MultiScreenConfig MultiScreenController::committedConfig() const {
+    MultiScreenConfig config;
+    config.multi_frame = {multiFrameController->isMultiFrameEnable,
+                          multiFrameController->selectedLayoutItems};
+    config.pip_pbp = {pippbpController->isPIPPBPEnable, pippbpController->selectedItem};
+    config.kvm = {kvmController->isKVMEnable(), kvmController->kvmHotkey().rawValue};
+    return config;
 }
 
 bool MultiScreenController::saveUserConfig() {
     multiFrameController->applyUserConfig();
     pippbpController->applyUserConfig();
     kvmController->applyUserConfig();
-    MultiScreenConfig config;
-    config.multi_frame = {multiFrameController->isMultiFrameEnable,
-                          multiFrameController->selectedLayoutItems};
-    config.pip_pbp = {pippbpController->isPIPPBPEnable, pippbpController->selectedItem};
-    config.kvm = {kvmController->isKVMEnable(), kvmController->kvmHotkey().rawValue};
-    const auto message = writeUserConfig(config, services_.dataFolder(), writer_);
+    const MultiScreenConfig config = committedConfig();
+    std::vector<std::string> findings;
+    const auto message = writeUserConfig(config, changedMembers(stored_, config), services_.dataFolder(),
+                                         services_.clockOrSystem(), findings, writer_);
+    for (const auto& finding : findings) {
+        services_.logError(std::string(kLogPrefix) + "saveUserConfig: " + finding);
+    }
     if (!message) {
         services_.logError(std::string(kLogPrefix) + "saveUserConfig: Save config failed");
         return false;
     }
+    stored_ = config;
     services_.logInformation(std::string(kLogPrefix) + "saveUserConfig: " + *message);
     return true;
 }
@@ -102,6 +122,7 @@ void MultiScreenController::applyCapabilities(const sdk::LumoraDevicePtr& readFo
     deviceCapabilities = capabilities;
     parsePIPPBPCapability();
     parseKVMCapability();
+    capabilitiesRefreshed.emit();
 }
 
 void MultiScreenController::parsePIPPBPCapability() {

@@ -42,8 +42,11 @@ public:
 
     // Stores the monitor in every controller and reloads the file. Reads nothing from the monitor.
     void setDevice(sdk::LumoraDevicePtr device);
+    // Reads the file and hands each controller its section; a damaged file is kept aside and a bad value
+    // refused on its own, each with a log line.
     void loadUserConfig();
-    // Commits every controller's changes and writes the file; true when the file was written.
+    // Commits every controller's changes and merges the values that changed since the load or the last
+    // save into the file as it is on disk; true when the file was written.
     bool saveUserConfig();
     // Hides the PIP/PBP and KVM tabs, then reads the capability string (not for a monitor without a
     // handle or the glasses) and shows what it offers. A result is dropped when another monitor was
@@ -52,13 +55,21 @@ public:
     void parsePIPPBPCapability();
     void parseKVMCapability();
 
+    // Emitted on the main queue when a capability refresh has applied its result.
+    sdk::Signal<> capabilitiesRefreshed;
+
 private:
     MultiScreenController(ControllerServices services, ConfigFileWriter writer);
     void applyCapabilities(const sdk::LumoraDevicePtr& readFor, const std::string& capabilities);
+    // The controllers' committed values as the file stores them.
+    MultiScreenConfig committedConfig() const;
 
     ControllerServices services_;
     ConfigFileWriter writer_;
     sdk::LumoraDevicePtr device_;
+    // What this process last read from or wrote to the file: a save writes only what differs from it,
+    // so another process's changes to the other values stay.
+    MultiScreenConfig stored_ = defaultConfig();
 };
 
 // True for the glasses' display, which is listed like a monitor: "K7" anywhere in the name, any case.

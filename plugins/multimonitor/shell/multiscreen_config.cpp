@@ -1,11 +1,12 @@
 #include "shell/multiscreen_config.h"
 
-#include <fstream>
+#include <array>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "lumora/platform/clock.h"
 #include "lumora/platform/paths.h"
+#include "lumora/platform/shared_file.h"
 #include "shell/text_match.h"
 
 namespace lumora::multimonitor {
@@ -13,41 +14,110 @@ namespace lumora::multimonitor {
 namespace {
 
 using nlohmann::json;
+using nlohmann::ordered_json;
 
-// Each reader fails the whole decode on a missing member or a wrong JSON type.
-bool readBool(const json& object, const char* key, bool& out) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_boolean()) {
-        return false;
-    }
-    out = it->get<bool>();
-    return true;
-}
+// Where each member lives in the file.
+struct MemberPlace {
+    ConfigMember member;
+    const char* section;
+    const char* key;
+};
+constexpr std::array<MemberPlace, 6> kConfigMemberPlaces{{
+    {ConfigMember::frameEnable, "multi_frame", "enable"},
+    {ConfigMember::frameItems, "multi_frame", "selected_items"},
+    {ConfigMember::pipEnable, "pip_pbp", "enable"},
+    {ConfigMember::pipItem, "pip_pbp", "selected_items"},
+    {ConfigMember::nimbleKVM, "kvm", "nimble_kvm"},
+    {ConfigMember::hotkey, "kvm", "hotkey"},
+}};
 
-bool readInteger(const json& value, std::int64_t& out) {
+std::optional<std::int64_t> configInteger(const json& value) {
     if (!value.is_number_integer()) {
-        return false;
+        return std::nullopt;
     }
     if (value.is_number_unsigned()) {
         const auto raw = value.get<std::uint64_t>();
         if (raw > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            return false;
+            return std::nullopt;
         }
-        out = static_cast<std::int64_t>(raw);
-        return true;
+        return static_cast<std::int64_t>(raw);
     }
-    out = value.get<std::int64_t>();
-    return true;
+    return value.get<std::int64_t>();
 }
 
-bool readIntegerMember(const json& object, const char* key, std::int64_t& out) {
-    const auto it = object.find(key);
-    return it != object.end() && readInteger(*it, out);
+// Reads one member into `config`; a reason when it cannot be used (the member then keeps its default).
+std::optional<std::string> readConfigMember(const json& value, ConfigMember member,
+                                            MultiScreenConfig& config) {
+    switch (member) {
+        case ConfigMember::frameEnable:
+        case ConfigMember::pipEnable:
+        case ConfigMember::nimbleKVM: {
+            if (!value.is_boolean()) {
+                return "not a Boolean";
+            }
+            const bool flag = value.get<bool>();
+            (member == ConfigMember::frameEnable ? config.multi_frame.enable
+             : member == ConfigMember::pipEnable ? config.pip_pbp.enable
+                                                 : config.kvm.nimble_kvm) = flag;
+            return std::nullopt;
+        }
+        case ConfigMember::frameItems: {
+            if (!value.is_array()) {
+                return "not an array of integers";
+            }
+            std::set<std::int64_t> items;
+            for (const auto& item : value) {
+                const auto number = configInteger(item);
+                if (!number) {
+                    return "not an array of integers";
+                }
+                items.insert(*number);
+            }
+            config.multi_frame.selected_items = std::move(items);
+            return std::nullopt;
+        }
+        case ConfigMember::pipItem: {
+            const auto number = configInteger(value);
+            if (!number) {
+                return "not an integer";
+            }
+            if (*number < -1 || *number >= kPIPPBPLayoutCount) {
+                return "not a layout of the table (-1 to 6)";
+            }
+            config.pip_pbp.selected_items = *number;
+            return std::nullopt;
+        }
+        case ConfigMember::hotkey: {
+            const auto number = configInteger(value);
+            if (!number) {
+                return "not an integer";
+            }
+            config.kvm.hotkey = *number;
+            return std::nullopt;
+        }
+    }
+    return "unknown";
 }
 
-const json* objectMember(const json& object, const char* key) {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_object() ? &*it : nullptr;
+ordered_json memberValue(const MultiScreenConfig& config, ConfigMember member) {
+    switch (member) {
+        case ConfigMember::frameEnable:
+            return config.multi_frame.enable;
+        case ConfigMember::frameItems: {
+            ordered_json items = ordered_json::array();
+            for (auto item : config.multi_frame.selected_items) items.push_back(item);
+            return items;
+        }
+        case ConfigMember::pipEnable:
+            return config.pip_pbp.enable;
+        case ConfigMember::pipItem:
+            return config.pip_pbp.selected_items;
+        case ConfigMember::nimbleKVM:
+            return config.kvm.nimble_kvm;
+        case ConfigMember::hotkey:
+            return config.kvm.hotkey;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -56,51 +126,79 @@ std::filesystem::path configFilePath(const std::string& dataFolder) {
     return std::filesystem::path(dataFolder) / kConfigRelativePath;
 }
 
-std::optional<MultiScreenConfig> decodeConfig(const std::string& text) {
+MultiScreenConfig defaultConfig() {
+    MultiScreenConfig config;
+    config.multi_frame.selected_items = {0, 1, 12};
+    return config;
+}
+
+const ConfigMembers& allConfigMembers() {
+    static const ConfigMembers members = [] {
+        ConfigMembers all;
+        for (const auto& place : kConfigMemberPlaces) all.insert(place.member);
+        return all;
+    }();
+    return members;
+}
+
+ConfigMembers changedMembers(const MultiScreenConfig& before, const MultiScreenConfig& after) {
+    ConfigMembers changed;
+    for (const auto& place : kConfigMemberPlaces) {
+        if (memberValue(before, place.member) != memberValue(after, place.member)) {
+            changed.insert(place.member);
+        }
+    }
+    return changed;
+}
+
+std::optional<ConfigReading> decodeConfig(const std::string& text) {
     const json root = json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!root.is_object()) {
         return std::nullopt;  // also a parse failure, which yields a discarded value
     }
-    const json* frame = objectMember(root, "multi_frame");
-    const json* pip = objectMember(root, "pip_pbp");
-    const json* kvm = objectMember(root, "kvm");
-    if (frame == nullptr || pip == nullptr || kvm == nullptr) {
-        return std::nullopt;
-    }
-    MultiScreenConfig config;
-    const auto items = frame->find("selected_items");
-    if (!readBool(*frame, "enable", config.multi_frame.enable) || items == frame->end() ||
-        !items->is_array()) {
-        return std::nullopt;
-    }
-    for (const auto& item : *items) {
-        std::int64_t value = 0;
-        if (!readInteger(item, value)) {
-            return std::nullopt;
+    ConfigReading reading{defaultConfig(), {}, {}};
+    for (const auto& place : kConfigMemberPlaces) {
+        const std::string name = std::string(place.section) + "." + place.key;
+        const auto section = root.find(place.section);
+        std::optional<std::string> problem;
+        if (section == root.end() || !section->is_object()) {
+            problem = "no \"" + std::string(place.section) + "\" object";
+        } else if (const auto value = section->find(place.key); value == section->end()) {
+            problem = "missing";
+        } else {
+            problem = readConfigMember(*value, place.member, reading.config);
         }
-        config.multi_frame.selected_items.insert(value);
+        if (problem) {
+            reading.refused.insert(place.member);
+            reading.reasons.push_back(name + ": " + *problem);
+        }
     }
-    if (!readBool(*pip, "enable", config.pip_pbp.enable) ||
-        !readIntegerMember(*pip, "selected_items", config.pip_pbp.selected_items) ||
-        !readBool(*kvm, "nimble_kvm", config.kvm.nimble_kvm) ||
-        !readIntegerMember(*kvm, "hotkey", config.kvm.hotkey)) {
-        return std::nullopt;
+    return reading;
+}
+
+std::string mergeConfig(const std::string& onDisk, const MultiScreenConfig& config,
+                        const ConfigMembers& members) {
+    ordered_json root = ordered_json::parse(onDisk, nullptr, /*allow_exceptions=*/false);
+    const auto reading = root.is_object() ? decodeConfig(onDisk) : std::nullopt;
+    if (!reading) {
+        root = ordered_json::object();
     }
-    return config;
+    for (const auto& place : kConfigMemberPlaces) {
+        const bool unreadable = !reading || reading->refused.contains(place.member);
+        if (!unreadable && !members.contains(place.member)) {
+            continue;  // another writer's value, or one this process did not change
+        }
+        ordered_json& section = root[place.section];
+        if (!section.is_object()) {
+            section = ordered_json::object();
+        }
+        section[place.key] = memberValue(config, place.member);
+    }
+    return root.dump();
 }
 
 std::string encodeConfig(const MultiScreenConfig& config) {
-    nlohmann::ordered_json root;
-    root["multi_frame"]["enable"] = config.multi_frame.enable;
-    root["multi_frame"]["selected_items"] = nlohmann::ordered_json::array();
-    for (auto item : config.multi_frame.selected_items) {
-        root["multi_frame"]["selected_items"].push_back(item);
-    }
-    root["pip_pbp"]["enable"] = config.pip_pbp.enable;
-    root["pip_pbp"]["selected_items"] = config.pip_pbp.selected_items;
-    root["kvm"]["nimble_kvm"] = config.kvm.nimble_kvm;
-    root["kvm"]["hotkey"] = config.kvm.hotkey;
-    return root.dump();
+    return mergeConfig("", config, allConfigMembers());
 }
 
 std::string describeConfig(const MultiScreenConfig& config) {
@@ -113,30 +211,53 @@ std::string describeConfig(const MultiScreenConfig& config) {
            ", hotkey: " + std::to_string(config.kvm.hotkey) + "))";
 }
 
-std::optional<MultiScreenConfig> readUserConfig(const std::string& dataFolder) {
+ConfigLoad loadConfigFile(const std::string& dataFolder, platform::Clock& clock) {
+    ConfigLoad load;
     if (dataFolder.empty()) {
-        return std::nullopt;  // a relative path would read whatever the working folder holds
+        return load;  // a relative path would read whatever the working folder holds
     }
-    std::ifstream in(configFilePath(dataFolder), std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return decodeConfig(text.str());
+    const auto path = configFilePath(dataFolder);
+    const platform::FileLock lock(path);
+    platform::readSharedFile(
+        path, clock,
+        [&load](const std::string& bytes) {
+            load.reading = decodeConfig(bytes);
+            return load.reading.has_value();
+        },
+        [&load](const std::string& line) { load.findings.push_back(line); });
+    return load;
 }
 
-std::optional<std::string> writeUserConfig(const MultiScreenConfig& config, const std::string& dataFolder,
+std::optional<MultiScreenConfig> readUserConfig(const std::string& dataFolder) {
+    auto load = loadConfigFile(dataFolder, platform::systemClock());
+    if (!load.reading) {
+        return std::nullopt;
+    }
+    return load.reading->config;
+}
+
+std::optional<std::string> writeUserConfig(const MultiScreenConfig& config, const ConfigMembers& members,
+                                           const std::string& dataFolder, platform::Clock& clock,
+                                           std::vector<std::string>& findings,
                                            const ConfigFileWriter& writer) {
     if (dataFolder.empty()) {
         return std::nullopt;
     }
-    const std::string text = encodeConfig(config);
     const auto path = configFilePath(dataFolder);
-    const bool written = writer ? writer(path, text) : platform::writeFileAtomically(path, text);
+    std::optional<std::string> onDisk;
+    std::string text;
+    const bool written = platform::mergeIntoSharedFile(
+        path, clock,
+        [&onDisk](const std::string& bytes) {
+            if (!decodeConfig(bytes)) return false;
+            onDisk = bytes;
+            return true;
+        },
+        [&] {
+            text = mergeConfig(onDisk.value_or(""), config, members);
+            return text;
+        },
+        [&findings](const std::string& line) { findings.push_back(line); }, writer);
     if (!written) {
         return std::nullopt;
     }

@@ -6,6 +6,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
+
+namespace lumora::platform {
+class Clock;
+}
 
 namespace lumora::multimonitor {
 
@@ -15,6 +20,9 @@ struct MultiFrame {
     std::set<std::int64_t> selected_items;
     friend bool operator==(const MultiFrame&, const MultiFrame&) = default;
 };
+
+// The PIP/PBP layouts of the table: indices 0 to 6 (VCP 0xF4 values 1 to 7).
+inline constexpr std::int64_t kPIPPBPLayoutCount = 7;
 
 // The "pip_pbp" section: PIP/PBP on and the chosen layout (-1: none).
 struct PIPPBP {
@@ -30,7 +38,8 @@ struct KVM {
     friend bool operator==(const KVM&, const KVM&) = default;
 };
 
-// The file "Settings/multiscreen_config.json" of the data folder, shared by all monitors.
+// The file "Settings/multiscreen_config.json" of the data folder, shared by all monitors and written by
+// every process that shows the page.
 struct MultiScreenConfig {
     MultiFrame multi_frame;
     PIPPBP pip_pbp;
@@ -42,26 +51,58 @@ inline constexpr const char* kConfigRelativePath = "Settings/multiscreen_config.
 
 std::filesystem::path configFilePath(const std::string& dataFolder);
 
-// The record from the file's text, strictly: all nine members with their JSON types (Booleans are
-// JSON Booleans, numbers are integers that fit 64 bits); anything else makes the whole file absent.
-// Keys not listed are ignored.
-std::optional<MultiScreenConfig> decodeConfig(const std::string& text);
-// One line of compact JSON.
+// What the controllers start from: favourites {0, 1, 12}, everything off, no hotkey.
+MultiScreenConfig defaultConfig();
+
+// The nine members of the file, each read, refused and merged on its own.
+enum class ConfigMember { frameEnable, frameItems, pipEnable, pipItem, nimbleKVM, hotkey };
+using ConfigMembers = std::set<ConfigMember>;
+const ConfigMembers& allConfigMembers();
+// The members whose values differ between the two records.
+ConfigMembers changedMembers(const MultiScreenConfig& before, const MultiScreenConfig& after);
+
+// A file's record as read: members that are missing, of the wrong JSON type (Booleans are JSON
+// Booleans, numbers integers of 64 bits) or outside their table (a PIP/PBP layout index other than -1
+// to 6) take their default value and are listed in `refused`, each with a line in `reasons`.
+struct ConfigReading {
+    MultiScreenConfig config;
+    ConfigMembers refused;
+    std::vector<std::string> reasons;
+};
+// Nothing when the text is not a JSON object: a damaged file. Keys not listed are ignored.
+std::optional<ConfigReading> decodeConfig(const std::string& text);
+// One line of compact JSON holding all nine members.
 std::string encodeConfig(const MultiScreenConfig& config);
+// `onDisk` (the file's text, a JSON object) with `members` taken from `config`, and also every member the
+// file lacks or holds unreadable; other keys and members stay as they are. One line of compact JSON.
+std::string mergeConfig(const std::string& onDisk, const MultiScreenConfig& config,
+                        const ConfigMembers& members);
 // A readable dump for the load log line.
 std::string describeConfig(const MultiScreenConfig& config);
 
-// Reads the file of the data folder; nothing when it is missing, unreadable or not a valid record.
+// What the load found.
+struct ConfigLoad {
+    std::optional<ConfigReading> reading;  // nothing for a missing, damaged or unreadable file
+    std::vector<std::string> findings;     // a damaged file kept aside, a file that cannot be read
+};
+// Reads the file of the data folder under its lock; a damaged file is kept aside as
+// "multiscreen_config.json.<UTC stamp>.damaged" so nothing writes over it.
+ConfigLoad loadConfigFile(const std::string& dataFolder, platform::Clock& clock);
+// The record loadConfigFile() finds (on the system clock): nothing when the file is missing or damaged.
 std::optional<MultiScreenConfig> readUserConfig(const std::string& dataFolder);
 
 // Writes `contents` to `target` in one piece; false when nothing was written.
 using ConfigFileWriter =
     std::function<bool(const std::filesystem::path& target, const std::string& contents)>;
 
-// Writes the file (to a temporary file renamed over the old one, so that a failed write keeps the
-// previous file whole) and returns the success message "Success to save JSON file to <path>, String
-// content: \n<json>"; nothing when it could not be written. No folder is created.
-std::optional<std::string> writeUserConfig(const MultiScreenConfig& config, const std::string& dataFolder,
+// Merges `members` of `config` into the file as it is on disk at that moment (mergeConfig()), under the
+// file's lock, and writes it to a temporary file renamed over the old one; other writers' members are
+// kept. A damaged file is kept aside first; one that cannot be read is not written over. Returns the
+// success message "Success to save JSON file to <path>, String content: \n<json>"; nothing when it could
+// not be written, with the reasons in `findings`. No folder is created.
+std::optional<std::string> writeUserConfig(const MultiScreenConfig& config, const ConfigMembers& members,
+                                           const std::string& dataFolder, platform::Clock& clock,
+                                           std::vector<std::string>& findings,
                                            const ConfigFileWriter& writer = {});
 
 }  // namespace lumora::multimonitor

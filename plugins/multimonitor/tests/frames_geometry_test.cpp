@@ -153,6 +153,28 @@ TEST(OverlayGeometry, ColumnsPanelAndShift) {
     }
 }
 
+TEST(OverlayGeometry, TheFavouritesPanelStaysInsideTheWindow) {
+    const std::vector<std::set<std::int64_t>> favouriteSets{{0}, {0, 1}, {0, 1, 12}, {3, 7, 9}};
+    for (std::int64_t screens = 1; screens <= 5; ++screens) {
+        for (std::int64_t hovered = 1; hovered <= screens; ++hovered) {
+            for (const auto& favourites : favouriteSets) {
+                SCOPED_TRACE(::testing::Message() << screens << " screens, strip " << hovered << ", "
+                                                  << favourites.size() << " favourites");
+                const auto geometry = overlayGeometry(screens, favourites, hovered);
+                EXPECT_GE(geometry.panel.x, 0);
+                EXPECT_LE(geometry.panel.x + geometry.panel.width, geometry.width);
+                for (const auto& t : geometry.targets) {
+                    EXPECT_GE(t.rect.x, 0);
+                    EXPECT_LE(t.rect.x + t.rect.width, geometry.width);
+                }
+            }
+        }
+    }
+    // Where it fits, the panel still sits under the hovered column.
+    const auto three = overlayGeometry(3, {0, 1, 12}, 1);
+    EXPECT_DOUBLE_EQ(three.panel.x + three.panel.width / 2, three.width / 2 - 134);
+}
+
 TEST(OverlayGeometry, HitTestingWalksInOrderAndSkipsAHiddenPanel) {
     const auto geometry = overlayGeometry(2, {1}, 2);
     const auto& main2 = geometry.targets[2];

@@ -63,7 +63,10 @@ TEST(KVMHotkeyTest, DescriptionAndHotkeyRecord) {
         {10, {"Left"}, sdk::ModifierKey::option},
         {4 | 8, {"Left"}, sdk::ModifierKey::shift},  // member by member: Shift is 8, never control (4)
         {8, {"Left"}, sdk::ModifierKey::none},
-        {2, {}, sdk::ModifierKey::option},
+        // A modifier alone (which the file may hold) goes with the table's key, never with no key.
+        {2, {"Left"}, sdk::ModifierKey::option},
+        {1, {"Left"}, sdk::ModifierKey::command},
+        {0, {}, sdk::ModifierKey::none},
         {15, {"Left"}, sdk::ModifierKey::command | sdk::ModifierKey::option | sdk::ModifierKey::shift},
     };
     for (const auto& c : cases) {
@@ -96,6 +99,54 @@ TEST_F(KVMControllerTest, OptionLeftFromTheFileFlipsTheSourcesOnEachPress) {
     // Another monitor of the same run finds the registration and adds no second one.
     controller->setUserConfig(false, 10);
     EXPECT_EQ(registrations().size(), 1u);
+}
+
+// What a hand-edited file's hotkey registers, and which keystrokes then switch the source.
+TEST_F(KVMControllerTest, StrayBitsAndModifiersAloneFromTheFile) {
+    constexpr std::int64_t kA = 0;  // the "a" key
+    constexpr std::int64_t kC = 8;  // the "c" key
+    struct Keystroke {
+        std::int64_t keyCode;
+        std::uint64_t flags;
+        bool switches;
+    };
+    struct Case {
+        std::int64_t stored;
+        bool registered;
+        std::vector<Keystroke> keystrokes;
+    };
+    const std::vector<Case> cases{
+        {16, false, {{kA, 0, false}, {kLeftArrow, 0, false}}},
+        {16 | 10, true, {{kA, 0, false}, {kLeftArrow, platform::key_flags::option, true}}},
+        {1,
+         true,
+         {{kC, platform::key_flags::command, false}, {kLeftArrow, platform::key_flags::command, true}}},
+        {2,
+         true,
+         {{kC, platform::key_flags::option, false}, {kLeftArrow, platform::key_flags::option, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        controller = std::make_shared<KVMController>(fixture.services());
+        controller->device = device;
+        for (const auto& [id, hotkey] : registrations()) fixture.hotkeyAPI->removeHokey(id);
+        monitor->setVcp(sdk::vcp::kKVMMode, {2, 3});
+        controller->setUserConfig(false, c.stored);
+        EXPECT_EQ(controller->nimbleKVMID().has_value(), c.registered);
+        EXPECT_EQ(registrations().size(), c.registered ? 1u : 0u);
+        EXPECT_EQ(controller->kvmHotkey().rawValue, c.stored & 15);
+        if (c.registered) {
+            EXPECT_EQ(hotkeyRecord(controller->kvmHotkey()).keys, std::set<std::string>{"Left"});
+        }
+        for (const auto& keystroke : c.keystrokes) {
+            SCOPED_TRACE(keystroke.keyCode);
+            const std::uint16_t before = kvmMode();
+            fixture.keys->inject({platform::KeyEventType::keyDown, keystroke.keyCode, keystroke.flags});
+            fixture.keys->inject({platform::KeyEventType::keyUp, keystroke.keyCode, keystroke.flags});
+            fixture.drain();
+            EXPECT_EQ(kvmMode() != before, keystroke.switches);
+        }
+    }
 }
 
 TEST_F(KVMControllerTest, PressIgnoresOtherIdsAndUnreadableModes) {

@@ -1,6 +1,12 @@
 #include "shell/multi_screen_controller.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "tessaly_fixture.h"
 
@@ -13,6 +19,31 @@ constexpr const char* kOffersBoth = "(prot(monitor)vcp(10 60(0F 11) F3(01 02 03)
 
 class MultiScreenControllerTest : public ::testing::Test {
 protected:
+    std::string fileText(const std::filesystem::path& path) const {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::vector<std::filesystem::path> damagedCopies() const {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::directory_iterator(fixture.configPath().parent_path())) {
+            if (entry.path().extension() == ".damaged") found.push_back(entry.path());
+        }
+        return found;
+    }
+    // For the reviewer: the Settings folder's files after a test, under the artifacts folder.
+    void keepForReview(const std::string& name) const {
+        const char* artifacts = std::getenv("LUMORA_TEST_ARTIFACTS");
+        if (artifacts == nullptr || *artifacts == '\0') return;
+        const auto folder = std::filesystem::path(artifacts) / name;
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        for (const auto& entry : std::filesystem::directory_iterator(fixture.configPath().parent_path())) {
+            std::filesystem::copy_file(entry.path(), folder / entry.path().filename());
+        }
+    }
+
     testing::TessalyFixture fixture;
     std::shared_ptr<MultiScreenController> controller = MultiScreenController::create(fixture.services());
 };
@@ -108,6 +139,154 @@ TEST_F(MultiScreenControllerTest, SaveReportsWhetherTheFileWasWritten) {
     std::filesystem::remove_all(fixture.folder.path() / "Settings");
     EXPECT_FALSE(controller->saveUserConfig());
     EXPECT_TRUE(fixture.logger->contains("[Tessaly] saveUserConfig: Save config failed"));
+}
+
+// A file the user edited by hand and got wrong is kept, never replaced by defaults.
+TEST_F(MultiScreenControllerTest, AFileThatDoesNotParseIsKeptAsideAndNeverWrittenOver) {
+    const std::string damaged =
+        R"({"multi_frame":{"enable":true,"selected_items":[2,5]},"pip_pbp":{"enable":false,"selected_items":-1},)"
+        R"("kvm":{"nimble_kvm":false,"hotkey":10},})";
+    fixture.writeConfig(damaged);
+    controller->setDevice(testing::deviceWithoutHandle("NK27QG"));
+    const auto copies = damagedCopies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(fileText(copies[0]), damaged) << "the user's file, byte for byte";
+    EXPECT_TRUE(copies[0].filename().string().starts_with("multiscreen_config.json."));
+    EXPECT_FALSE(std::filesystem::exists(fixture.configPath()));
+    EXPECT_TRUE(
+        fixture.logger->contains("[Tessaly] loadUserConfig: damaged multiscreen_config.json kept as " +
+                                 copies[0].filename().string()));
+    EXPECT_FALSE(
+        fixture.logger->contains("[Tessaly] loadUserConfig: Not found config file, use default config"));
+
+    controller->kvmController->tempHotkey.set({KVMHotkey::shift, KVMHotkey::left});
+    controller->kvmController->isUserConfigChanged = true;
+    ASSERT_TRUE(controller->saveUserConfig());
+    EXPECT_EQ(readUserConfig(fixture.folder.path().string())->kvm.hotkey, 12);
+    EXPECT_EQ(damagedCopies(), copies) << "the kept copy stays beside the new file";
+    EXPECT_EQ(fileText(copies[0]), damaged);
+    keepForReview("damaged-start");
+
+    // Damaged again between load and save (another editor): kept aside too, the save goes on.
+    fixture.writeConfig("{\"cut");
+    fixture.clock.advance(std::chrono::seconds(1));
+    controller->kvmController->tempHotkey.set({KVMHotkey::option, KVMHotkey::left});
+    controller->kvmController->isUserConfigChanged = true;
+    ASSERT_TRUE(controller->saveUserConfig());
+    EXPECT_EQ(damagedCopies().size(), 2u);
+    // A path that cannot be read as a file (here a folder) is left alone and not written over.
+    std::filesystem::remove(fixture.configPath());
+    std::filesystem::create_directories(fixture.configPath() / "inside");
+    controller->kvmController->isUserConfigChanged = true;
+    EXPECT_FALSE(controller->saveUserConfig());
+    EXPECT_TRUE(std::filesystem::is_directory(fixture.configPath() / "inside"));
+    EXPECT_TRUE(fixture.logger->contains("[Tessaly] saveUserConfig: Save config failed"));
+}
+
+// One bad value costs that value only; a PIP/PBP layout outside the table counts as one.
+TEST_F(MultiScreenControllerTest, ABadValueIsRefusedAloneAndTheGoodValuesStay) {
+    struct Case {
+        const char* pipEnable;
+        const char* pipItem;
+        bool enable;
+        std::int64_t item;
+        const char* refused;
+    };
+    const std::vector<Case> cases{
+        {"\"true\"", "2", false, 2, "[Tessaly] loadUserConfig: refused pip_pbp.enable: not a Boolean"},
+        {"true", "9223372036854775807", true, -1,
+         "[Tessaly] loadUserConfig: refused pip_pbp.selected_items: not a layout of the table (-1 to 6)"},
+        {"true", "4294967296", true, -1, "pip_pbp.selected_items"},
+        {"true", "4294967295", true, -1, "pip_pbp.selected_items"},
+        {"true", "7", true, -1, "pip_pbp.selected_items"},
+        {"true", "-2", true, -1, "pip_pbp.selected_items"},
+        {"true", "6", true, 6, nullptr},
+    };
+    // The monitor's F4 read fails, so the file's layout is what an apply writes.
+    auto [device, monitor] = simulatedDevice("NK27QG", kOffersBoth, {{0xF4, {0, 7}}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pipItem);
+        const std::size_t linesBefore = fixture.logger->messages().size();
+        fixture.writeConfig(R"({"multi_frame":{"enable":true,"selected_items":[2,5]},"pip_pbp":{"enable":)" +
+                            std::string(c.pipEnable) + R"(,"selected_items":)" + c.pipItem +
+                            R"(},"kvm":{"nimble_kvm":false,"hotkey":10}})");
+        controller->setDevice(device);
+        EXPECT_TRUE(controller->multiFrameController->isMultiFrameEnable);
+        EXPECT_EQ(controller->multiFrameController->selectedLayoutItems, (std::set<std::int64_t>{2, 5}));
+        EXPECT_EQ(controller->kvmController->kvmHotkey().rawValue, 10);
+        auto& pip = *controller->pippbpController;
+        EXPECT_EQ(pip.isPIPPBPEnable, c.enable);
+        EXPECT_EQ(pip.selectedItem, c.item);
+        const auto lines = fixture.logger->messages();
+        const bool refusedLine = std::any_of(
+            lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end(),
+            [&c](const std::string& line) {
+                return line.find(c.refused != nullptr ? c.refused : "refused") != std::string::npos;
+            });
+        EXPECT_EQ(refusedLine, c.refused != nullptr);
+        monitor->failNextReads(1000);
+        pip.loadDeviceSettings(kOffersBoth);
+        EXPECT_EQ(pip.selectedItem, c.item) << "a failed F4 read keeps the file's layout";
+        pip.tempIsPIPPBPEnable.set(pip.isPIPPBPEnable);
+        pip.tempSelectedItem.set(pip.selectedItem);
+        for (const auto& write : pip.plannedWrites()) {
+            if (write.code == sdk::vcp::kPIPPBPMode) {
+                EXPECT_EQ(write.value, c.enable && c.item >= 0 ? static_cast<std::uint32_t>(c.item + 1) : 0u);
+            }
+        }
+        monitor->failNextReads(0);
+    }
+    // The next save writes a good value over the bad one and leaves the others as they were.
+    fixture.writeConfig(
+        R"({"multi_frame":{"enable":true,"selected_items":[2,5]},"pip_pbp":{"enable":"true","selected_items":2},)"
+        R"("kvm":{"nimble_kvm":false,"hotkey":26}})");
+    controller->setDevice(testing::deviceWithoutHandle("NK27QG"));
+    controller->multiFrameController->tempIsMultiFrameEnable.set(false);
+    controller->multiFrameController->tempSelectedLayoutItems.set({2, 5});
+    controller->multiFrameController->isUserConfigChanged = true;
+    ASSERT_TRUE(controller->saveUserConfig());
+    EXPECT_EQ(
+        fileText(fixture.configPath()),
+        R"({"multi_frame":{"enable":false,"selected_items":[2,5]},"pip_pbp":{"enable":false,"selected_items":2},)"
+        R"("kvm":{"nimble_kvm":false,"hotkey":26}})");
+}
+
+// Two processes that loaded the same file each change one section: the second save keeps the first's.
+TEST_F(MultiScreenControllerTest, TwoProcessesMergeTheirChangesIntoTheFile) {
+    fixture.writeConfig(
+        R"({"multi_frame":{"enable":true,"selected_items":[0,1,12]},"pip_pbp":{"enable":false,"selected_items":-1},)"
+        R"("kvm":{"nimble_kvm":false,"hotkey":0}})");
+    controller->setDevice(testing::deviceWithoutHandle("NK27QG"));
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // The other process: its own coordinator over the same data folder changes the KVM hotkey.
+        testing::TessalyFixture other;
+        auto services = other.services();
+        services.host = fixture.host;
+        auto second = MultiScreenController::create(services);
+        second->setDevice(testing::deviceWithoutHandle("NK27QG"));
+        second->kvmController->tempHotkey.set({KVMHotkey::command, KVMHotkey::left});
+        second->kvmController->isUserConfigChanged = true;
+        _exit(second->saveUserConfig() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readUserConfig(fixture.folder.path().string())->kvm.hotkey, 9);
+
+    // This process still holds the file as it loaded it, and changes PIP/PBP.
+    auto& pip = *controller->pippbpController;
+    pip.tempIsPIPPBPEnable.set(true);
+    pip.tempSelectedItem.set(4);
+    pip.isUserConfigChanged = true;
+    ASSERT_TRUE(controller->saveUserConfig());
+    const auto merged = readUserConfig(fixture.folder.path().string());
+    ASSERT_TRUE(merged.has_value());
+    EXPECT_EQ(merged->kvm.hotkey, 9) << "the other process's hotkey is kept";
+    EXPECT_EQ(merged->pip_pbp, (PIPPBP{true, 4}));
+    EXPECT_EQ(merged->multi_frame, (MultiFrame{true, {0, 1, 12}}));
+    keepForReview("two-processes");
 }
 
 }  // namespace

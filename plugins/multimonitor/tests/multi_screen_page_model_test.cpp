@@ -84,6 +84,75 @@ TEST_F(MultiScreenPageModelTest, WithoutNimbleKVMTheFileCannotTurnItOn) {
     EXPECT_FALSE(controller->kvmController->isKVMEnable());
 }
 
+// Leaving the tab and coming back (or the next Apply on another tab) shows and saves what was applied,
+// both ways round, starting from no file.
+TEST_F(MultiScreenPageModelTest, ThePIPPBPSwitchShowsWhatWasAppliedWhenTheTabIsShownAgain) {
+    open("vcp(F3(02 03) F4(01 02 03))");
+    auto& pip = *controller->pippbpController;
+    const auto showPIPPBPAgain = [this] {
+        page.select(M::kvm);
+        page.select(M::pippbp);
+        fixture.drain();
+    };
+    const auto applyOnTheKVMTab = [this] {
+        page.select(M::kvm);
+        page.clickHotkeyKey(KVMHotkey::left);
+        ASSERT_TRUE(page.apply());
+        fixture.drain();
+    };
+    page.select(M::pippbp);
+    fixture.drain();
+    page.togglePIPPBPEnable();
+    page.clickPIPPBPCard(2);
+    ASSERT_TRUE(page.apply());
+    fixture.drain();
+    EXPECT_EQ(monitor->vcp(0xF4)->current, 3);
+    showPIPPBPAgain();
+    EXPECT_TRUE(pip.tempIsPIPPBPEnable.get()) << "the switch shows on";
+    EXPECT_EQ(pip.tempSelectedItem.get(), 2);
+    EXPECT_TRUE(page.isPIPPBPCardEnabled(2));
+    applyOnTheKVMTab();
+    EXPECT_TRUE(readUserConfig(fixture.folder.path().string())->pip_pbp.enable);
+    EXPECT_EQ(monitor->vcp(0xF4)->current, 3);
+
+    page.select(M::pippbp);
+    fixture.drain();
+    page.togglePIPPBPEnable();
+    ASSERT_TRUE(page.apply());
+    fixture.drain();
+    EXPECT_EQ(monitor->vcp(0xF4)->current, 0);
+    showPIPPBPAgain();
+    EXPECT_FALSE(pip.tempIsPIPPBPEnable.get()) << "the switch shows off";
+    applyOnTheKVMTab();
+    EXPECT_FALSE(readUserConfig(fixture.folder.path().string())->pip_pbp.enable);
+}
+
+// Minimise, restore and close-to-tray hide and show the page; its capability refresh must not turn the
+// applied Nimble KVM off.
+TEST_F(MultiScreenPageModelTest, NimbleKVMStaysOnWhenThePageIsHiddenAndShown) {
+    open("vcp(F3(01 02 03))");
+    page.select(M::kvm);
+    page.toggleNimbleKVM();
+    ASSERT_TRUE(page.apply());
+    fixture.drain();
+    EXPECT_EQ(monitor->vcp(0xF3)->current, 1);
+    for (int round = 0; round < 2; ++round) {
+        page.pageHidden();
+        page.pageShown();
+        fixture.drain();
+        EXPECT_TRUE(page.isNimbleSwitchOn()) << round;
+        EXPECT_TRUE(page.showsInstructions()) << round;
+        EXPECT_FALSE(page.isApplyEnabled()) << round;
+    }
+    // Off and on again, then Apply: still automatic.
+    page.toggleNimbleKVM();
+    page.toggleNimbleKVM();
+    ASSERT_TRUE(page.apply());
+    fixture.drain();
+    EXPECT_EQ(monitor->vcp(0xF3)->current, 1);
+    EXPECT_TRUE(readUserConfig(fixture.folder.path().string())->kvm.nimble_kvm);
+}
+
 TEST_F(MultiScreenPageModelTest, FavouritesAndTheLimitAlert) {
     open("vcp(10)");
     page.toggleMultiFrameEnable();

@@ -27,8 +27,11 @@ TEST(MultiScreenConfigFile, RoundTripIsOneCompactLine) {
     config.multi_frame = {true, {12, 0, 1}};
     config.pip_pbp = {true, -1};
     config.kvm = {false, 10};
-    const auto message = writeUserConfig(config, fixture.folder.path().string());
+    std::vector<std::string> findings;
+    const auto message =
+        writeUserConfig(config, allConfigMembers(), fixture.folder.path().string(), fixture.clock, findings);
     ASSERT_TRUE(message.has_value());
+    EXPECT_TRUE(findings.empty());
     const std::string text = readFile(fixture.configPath());
     EXPECT_EQ(text.find('\n'), std::string::npos);
     EXPECT_EQ(*message, "Success to save JSON file to " + fixture.configPath().string() +
@@ -36,42 +39,91 @@ TEST(MultiScreenConfigFile, RoundTripIsOneCompactLine) {
     EXPECT_EQ(readUserConfig(fixture.folder.path().string()), config);
 }
 
-TEST(MultiScreenConfigFile, StrictReadingMakesAnyDefectAbsent) {
-    const std::vector<std::pair<std::string, const char*>> defects{
-        {R"({"multi_frame":{"enable":true,"selected_items":[0]},"pip_pbp":{"enable":false,"selected_items":-1},"kvm":{"nimble_kvm":false}})",
-         "kvm without hotkey"},
-        {R"({"multi_frame":{"enable":1,"selected_items":[0]},"pip_pbp":{"enable":false,"selected_items":-1},"kvm":{"nimble_kvm":false,"hotkey":0}})",
-         "1 as a Boolean"},
-        {R"({"multi_frame":{"enable":true,"selected_items":["8"]},"pip_pbp":{"enable":false,"selected_items":-1},"kvm":{"nimble_kvm":false,"hotkey":0}})",
-         "a text as an item"},
-        {R"({"multi_frame":{"enable":true,"selected_items":[0]},"pip_pbp":{"enable":false,"selected_items":1.5},"kvm":{"nimble_kvm":false,"hotkey":0}})",
-         "a fraction"},
-        {R"({"multi_frame":{"enable":true,"selected_items":[0]},"pip_pbp":{"enable":false,"selected_items":-1},"kvm":{"nimble_kvm":false,"hotkey":18446744073709551615}})",
-         "beyond 64 bits"},
-        {R"({"multi_frame":{"enable":true,"selected_items":0},"pip_pbp":{"enable":false,"selected_items":-1},"kvm":{"nimble_kvm":false,"hotkey":0}})",
-         "items not an array"},
-        {R"([1,2,3])", "an array root"},
-        {R"({"multi_frame":{"enable":true,"selected_items":[0]})", "truncated"},
-        {"", "empty"},
+// Each defect costs its own member, which takes its default; a text that is not a JSON object is a
+// damaged file.
+TEST(MultiScreenConfigFile, EachDefectRefusesItsOwnMember) {
+    using CM = ConfigMember;
+    struct Case {
+        std::string text;
+        const char* why;
+        ConfigMembers refused;
     };
-    for (const auto& [text, why] : defects) {
-        SCOPED_TRACE(why);
-        EXPECT_EQ(decodeConfig(text), std::nullopt);
+    const std::vector<Case> defects{
+        {R"({"multi_frame":{"enable":true,"selected_items":[0]},"pip_pbp":{"enable":false,"selected_items":-1},"kvm":{"nimble_kvm":false}})",
+         "kvm without hotkey",
+         {CM::hotkey}},
+        {R"({"multi_frame":{"enable":1,"selected_items":[0]},"pip_pbp":{"enable":false,"selected_items":-1},"kvm":{"nimble_kvm":false,"hotkey":0}})",
+         "1 as a Boolean",
+         {CM::frameEnable}},
+        {R"({"multi_frame":{"enable":true,"selected_items":["8"]},"pip_pbp":{"enable":false,"selected_items":-1},"kvm":{"nimble_kvm":false,"hotkey":0}})",
+         "a text as an item",
+         {CM::frameItems}},
+        {R"({"multi_frame":{"enable":true,"selected_items":[0]},"pip_pbp":{"enable":false,"selected_items":1.5},"kvm":{"nimble_kvm":false,"hotkey":0}})",
+         "a fraction",
+         {CM::pipItem}},
+        {R"({"multi_frame":{"enable":true,"selected_items":[0]},"pip_pbp":{"enable":false,"selected_items":9},"kvm":{"nimble_kvm":false,"hotkey":0}})",
+         "a layout beyond the table",
+         {CM::pipItem}},
+        {R"({"multi_frame":{"enable":true,"selected_items":[0]},"pip_pbp":{"enable":false,"selected_items":-1},"kvm":{"nimble_kvm":false,"hotkey":18446744073709551615}})",
+         "beyond 64 bits",
+         {CM::hotkey}},
+        {R"({"multi_frame":{"enable":true,"selected_items":0},"pip_pbp":{"enable":"true","selected_items":-1},"kvm":{"nimble_kvm":false,"hotkey":0}})",
+         "items not an array, a text as a Boolean",
+         {CM::frameItems, CM::pipEnable}},
+        {R"({"multi_frame":{"enable":true,"selected_items":[0]}})",
+         "two sections missing",
+         {CM::pipEnable, CM::pipItem, CM::nimbleKVM, CM::hotkey}},
+    };
+    for (const auto& c : defects) {
+        SCOPED_TRACE(c.why);
+        const auto reading = decodeConfig(c.text);
+        ASSERT_TRUE(reading.has_value());
+        EXPECT_EQ(reading->refused, c.refused);
+        EXPECT_EQ(reading->reasons.size(), c.refused.size());
+        const MultiScreenConfig defaults = defaultConfig();
+        for (const auto member : c.refused) {
+            EXPECT_FALSE(changedMembers(defaults, reading->config).contains(member)) << "default value";
+        }
+        // A merge writes the refused members and keeps the rest.
+        const auto merged = decodeConfig(mergeConfig(c.text, defaults, {}));
+        ASSERT_TRUE(merged.has_value());
+        EXPECT_TRUE(merged->refused.empty());
+        EXPECT_EQ(merged->config, reading->config);
+    }
+    for (const char* damaged :
+         {"[1,2,3]", R"({"multi_frame":{"enable":true,"selected_items":[0]})", "", "{\"a\":1,}"}) {
+        EXPECT_EQ(decodeConfig(damaged), std::nullopt) << damaged;
     }
 }
 
 TEST(MultiScreenConfigFile, ExtraKeysIgnoredDuplicatesCollapseMinusOneSurvives) {
-    const auto config = decodeConfig(
+    const auto reading = decodeConfig(
         R"({"extra":1,"multi_frame":{"enable":false,"selected_items":[3,3,1],"x":[]},)"
         R"("pip_pbp":{"enable":true,"selected_items":-1},"kvm":{"nimble_kvm":true,"hotkey":0,"y":"z"}})");
-    ASSERT_TRUE(config.has_value());
-    EXPECT_EQ(config->multi_frame.selected_items, (std::set<std::int64_t>{1, 3}));
-    EXPECT_EQ(config->pip_pbp.selected_items, -1);
-    EXPECT_TRUE(config->kvm.nimble_kvm);
+    ASSERT_TRUE(reading.has_value());
+    EXPECT_TRUE(reading->refused.empty());
+    EXPECT_EQ(reading->config.multi_frame.selected_items, (std::set<std::int64_t>{1, 3}));
+    EXPECT_EQ(reading->config.pip_pbp.selected_items, -1);
+    EXPECT_TRUE(reading->config.kvm.nimble_kvm);
     const auto empty = decodeConfig(
         R"({"multi_frame":{"enable":false,"selected_items":[]},"pip_pbp":{"enable":true,"selected_items":2},"kvm":{"nimble_kvm":true,"hotkey":0}})");
     ASSERT_TRUE(empty.has_value());
-    EXPECT_TRUE(empty->multi_frame.selected_items.empty());
+    EXPECT_TRUE(empty->config.multi_frame.selected_items.empty());
+}
+
+// Only the members asked for are written over what the file holds; its other keys stay.
+TEST(MultiScreenConfigFile, AMergeWritesOnlyTheChangedMembers) {
+    const std::string onDisk =
+        R"({"kvm":{"hotkey":9,"nimble_kvm":false},"multi_frame":{"enable":true,"selected_items":[4]},)"
+        R"("pip_pbp":{"enable":false,"selected_items":-1},"note":"mine"})";
+    MultiScreenConfig mine = defaultConfig();
+    mine.pip_pbp = {true, 3};
+    EXPECT_EQ(mergeConfig(onDisk, mine, changedMembers(defaultConfig(), mine)),
+              R"({"kvm":{"hotkey":9,"nimble_kvm":false},"multi_frame":{"enable":true,"selected_items":[4]},)"
+              R"("pip_pbp":{"enable":true,"selected_items":3},"note":"mine"})");
+    EXPECT_EQ(changedMembers(defaultConfig(), mine),
+              (ConfigMembers{ConfigMember::pipEnable, ConfigMember::pipItem}));
+    EXPECT_EQ(mergeConfig("", mine, {}), encodeConfig(mine)) << "a new file gets every member";
 }
 
 TEST(MultiScreenConfigFile, FailedWriteLeavesThePreviousFileReadable) {
@@ -89,10 +141,16 @@ TEST(MultiScreenConfigFile, FailedWriteLeavesThePreviousFileReadable) {
     };
     MultiScreenConfig other;
     other.kvm.hotkey = 4;
-    EXPECT_EQ(writeUserConfig(other, fixture.folder.path().string(), failingRename), std::nullopt);
+    std::vector<std::string> findings;
+    EXPECT_EQ(writeUserConfig(other, allConfigMembers(), fixture.folder.path().string(), fixture.clock,
+                              findings, failingRename),
+              std::nullopt);
+    EXPECT_FALSE(findings.empty());
     EXPECT_EQ(readUserConfig(fixture.folder.path().string()), before);
     // The real writer into a missing folder writes nothing and creates no folder.
-    EXPECT_EQ(writeUserConfig(other, (fixture.folder.path() / "missing").string()), std::nullopt);
+    EXPECT_EQ(writeUserConfig(other, allConfigMembers(), (fixture.folder.path() / "missing").string(),
+                              fixture.clock, findings),
+              std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(fixture.folder.path() / "missing"));
 }
 

@@ -98,7 +98,7 @@ struct TessalyFixture {
 
     TessalyFixture() { std::filesystem::create_directories(folder.path() / "Settings"); }
 
-    ControllerServices services() const {
+    ControllerServices services() {
         ControllerServices s;
         s.host = host;
         s.logger = logger;
@@ -106,6 +106,7 @@ struct TessalyFixture {
         s.hotkeyAPI = hotkeyAPI;
         s.mainQueue = mainQueue;
         s.monitorQueue = monitorQueue;
+        s.clock = &clock;
         return s;
     }
 

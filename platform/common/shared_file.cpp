@@ -1,0 +1,56 @@
+#include "lumora/platform/shared_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "lumora/platform/paths.h"
+
+namespace lumora::platform {
+
+SharedFileState readSharedFile(const std::filesystem::path& file, Clock& clock,
+                               const SharedFileAccept& accept, const SharedFileLog& log) {
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) {
+        return error ? SharedFileState::unusable : SharedFileState::missing;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream bytes;
+    if (!in || !(bytes << in.rdbuf())) {
+        log("cannot read " + file.string());
+        return SharedFileState::unusable;
+    }
+    if (accept(bytes.str())) {
+        return SharedFileState::read;
+    }
+    if (const auto aside = keepDamagedFileAside(file, clock, error)) {
+        log("damaged " + file.filename().string() + " kept as " + aside->filename().string());
+        return SharedFileState::keptAside;
+    }
+    log("damaged " + file.string() + " cannot be kept aside: " + error.message());
+    return SharedFileState::unusable;
+}
+
+bool mergeIntoSharedFile(const std::filesystem::path& file, Clock& clock, const SharedFileAccept& accept,
+                         const std::function<std::string()>& merge, const SharedFileLog& log,
+                         const SharedFileWrite& write) {
+    const FileLock lock(file);
+    if (!lock.locked()) {
+        log("cannot lock " + file.string() + ": " + std::strerror(errno));
+        return false;
+    }
+    if (readSharedFile(file, clock, accept, log) == SharedFileState::unusable) {
+        log(file.string() + " cannot be read and is not written over");
+        return false;
+    }
+    const std::string bytes = merge();
+    if (!(write ? write(file, bytes) : writeFileAtomically(file, bytes))) {
+        log("cannot write " + file.string() + ": " + std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace lumora::platform

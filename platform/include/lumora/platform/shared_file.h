@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace lumora::platform {
+
+class Clock;
+
+// A file that several threads and processes change (a configuration, a state table): each writer takes
+// FileLock(file), reads what is on disk at that moment, merges only its own change into it and writes the
+// whole file back atomically, so no writer drops another's change.
+
+// What a reader found at the path.
+enum class SharedFileState {
+    missing,    // nothing there: a new file may be written
+    read,       // `accept` took the bytes
+    keptAside,  // `accept` refused them: the damaged file now has its ".damaged" name; a new one may be
+                // written
+    unusable,   // it could not be read, or not kept aside: it must not be written over
+};
+
+using SharedFileLog = std::function<void(const std::string& line)>;
+// Parses the file's bytes; false for a damaged file.
+using SharedFileAccept = std::function<bool(const std::string& bytes)>;
+
+// Reads `file` and hands its bytes to `accept`; a file it refuses is kept aside (damagedFilePath()).
+// `log` gets one line for a damaged or unusable file. The caller holds FileLock(file), if it could.
+SharedFileState readSharedFile(const std::filesystem::path& file, Clock& clock,
+                               const SharedFileAccept& accept, const SharedFileLog& log);
+
+// Writes the whole file in one piece; false when nothing was written.
+using SharedFileWrite = std::function<bool(const std::filesystem::path& file, const std::string& bytes)>;
+
+// Under FileLock(file): readSharedFile(), then the bytes `merge` returns (built from what `accept` took,
+// or from nothing for a missing or damaged file) written by `write` (default: writeFileAtomically()).
+// False, with a log line, when the file could not be locked, read or written; a file that cannot be
+// read is left as it is.
+bool mergeIntoSharedFile(const std::filesystem::path& file, Clock& clock, const SharedFileAccept& accept,
+                         const std::function<std::string()>& merge, const SharedFileLog& log,
+                         const SharedFileWrite& write = {});
+
+}  // namespace lumora::platform
