@@ -23,13 +23,19 @@ lumora_fuzz(veyra_rtf_fuzz
 if(LUMORA_WITH_QT)
   lumora_test(veyra_pages_tests LABEL "veyra-pages" QT
     SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/bundle_images_widget_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/display_pages_widget_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/help_pages_widget_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/pages_test_main.cpp
       ${CMAKE_CURRENT_LIST_DIR}/pages_widget_test.cpp
     LIBS veyra_pages lumora_contract_test_support Qt6::Test
     ENV LUMORA_TEST_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts/veyra-pages
-        VEYRA_TUTORIAL_CLIPS=${VEYRA_TUTORIAL_CLIPS_DIR})
+        VEYRA_TUTORIAL_CLIPS=${VEYRA_TUTORIAL_CLIPS_DIR}
+        LUMORA_VEYRA_RESOURCES=${LUMORA_FRAMEWORKS_DIR}/VeyraUserInterfacePlugin.framework/Resources)
+  # The packaged bundle's images, drawn at build time.
+  if(TARGET veyra_pages_tests)
+    add_dependencies(veyra_pages_tests veyra_sidebar_artwork veyra_layout_artwork veyra_page_artwork)
+  endif()
 
   if(LUMORA_BUILD_TESTS)
     foreach(view display-settings system-settings)
