@@ -45,6 +45,11 @@ bool SimulatedHIDDevice::setReport(HIDReportType type, const std::vector<std::ui
         return false;
     }
     sent_.push_back({type, report});
+    if (responder_) {
+        if (auto answer = responder_(type, report)) {
+            featureAnswers_[report.front()] = std::move(*answer);
+        }
+    }
     return true;
 }
 
@@ -78,6 +83,11 @@ void SimulatedHIDDevice::sendInputReport(std::vector<std::uint8_t> report) {
 void SimulatedHIDDevice::answerFeatureReport(std::uint8_t reportId, std::vector<std::uint8_t> bytes) {
     std::lock_guard lock(mutex_);
     featureAnswers_[reportId] = std::move(bytes);
+}
+
+void SimulatedHIDDevice::setReportResponder(ReportResponder responder) {
+    std::lock_guard lock(mutex_);
+    responder_ = std::move(responder);
 }
 
 void SimulatedHIDDevice::setOpenFails(bool fails) {

@@ -11,8 +11,9 @@ namespace lumora::app {
 inline constexpr std::int64_t kSimulatedDialProductId = 0x1CE0;
 
 // A HID simulation holding the maker's dial accessory (the given USB vendor id, product 0x1CE0): it
-// reports its USB sideband as open for the computer, so the calibration plug-in takes it as connected.
-// Arrivals and reports go through `queue`.
+// reports its USB sideband as open for the computer, so the calibration plug-in takes it as connected,
+// and switches its control interface when asked, as the real one does. Arrivals and reports go
+// through `queue`.
 std::shared_ptr<platform::SimulatedHIDService> makeSimulatedDialService(
     std::uint16_t vendorId, std::shared_ptr<platform::DispatchQueue> queue);
 

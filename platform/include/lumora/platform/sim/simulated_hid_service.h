@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "lumora/platform/dispatch.h"
@@ -37,6 +39,11 @@ public:
     void sendInputReport(std::vector<std::uint8_t> report);
     // Script: the bytes a feature-report read of this id returns (first byte included).
     void answerFeatureReport(std::uint8_t reportId, std::vector<std::uint8_t> bytes);
+    // Script: called with each report sent to the device (under its lock: it must not call back into
+    // the device); bytes it returns become the answer to reads of the report's id (its first byte).
+    using ReportResponder = std::function<std::optional<std::vector<std::uint8_t>>(
+        HIDReportType, const std::vector<std::uint8_t>&)>;
+    void setReportResponder(ReportResponder responder);
     void setOpenFails(bool fails);
     void setReportsFail(bool fails);
 
@@ -59,6 +66,7 @@ private:
     bool hasInputHandler_ = false;
     PostedHandler<std::vector<std::uint8_t>> input_;
     std::map<std::uint8_t, std::vector<std::uint8_t>> featureAnswers_;
+    ReportResponder responder_;
     std::vector<SentReport> sent_;
 };
 
