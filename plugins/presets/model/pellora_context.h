@@ -1,11 +1,13 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "lumora/contract/observable.h"
 #include "lumora/monitor/vcp_api.h"
+#include "model/busy_overlay.h"
 #include "model/capability_parser.h"
 #include "model/device_groups.h"
 #include "model/mode_config_parser.h"
@@ -48,6 +50,9 @@ public:
     // The groups of identical monitors; guarded on its own.
     DisplayDeviceManager& deviceManager() { return deviceManager_; }
 
+    // The host's busy overlay as every page shows and ends it.
+    const std::shared_ptr<BusyOverlay>& busyOverlay() const { return busyOverlay_; }
+
 private:
     mutable std::mutex mutex_;
     CapabilityEntries capabilitiesDict_;
@@ -57,6 +62,7 @@ private:
     DisplayDeviceManager deviceManager_;
     TavoUIPresetVisible presetRows_;
     double currentPresetValue_ = 0;
+    std::shared_ptr<BusyOverlay> busyOverlay_ = std::make_shared<BusyOverlay>();
 };
 
 }  // namespace lumora::presets

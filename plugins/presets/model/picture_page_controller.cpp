@@ -9,12 +9,11 @@
 #include "model/pellora_context.h"
 #include "model/picture_reading.h"
 #include "model/product_line_table.h"
+#include "model/retry_limit.h"
 
 namespace lumora::presets {
 
 namespace {
-
-constexpr int kRetryLimit = 3;
 
 // The monitor's series identity (VCP 0xEF) is the maker's; lines without picture presets never pass.
 bool isSupported(const sdk::LumoraDevice& device, sdk::ILogger* logger, platform::Clock& clock,
@@ -70,9 +69,15 @@ const char* PicturePageController::modeRowLabel(sdk::ProductLine line) {
 }
 
 void PicturePageController::setBusy(bool visible) const {
-    if (host_) {
-        host_->showBusyView(visible);
+    if (visible) {
+        context_->busyOverlay()->show(host_.get());
+    } else {
+        context_->busyOverlay()->end(host_.get());
     }
+}
+
+std::function<void()> PicturePageController::busyEndIfGone() const {
+    return endingBusyOverlay(context_->busyOverlay(), host_);
 }
 
 void PicturePageController::appear() {
@@ -123,9 +128,9 @@ void PicturePageController::appear() {
                     ModeConfigPaser::loadModeCapability(*context, line, logger.get(), bundle);
                     return reading;
                 },
-                [this](vcpParameterValue reading) { applyLoaded(reading); }, busyOverlayOff(host_));
+                [this](vcpParameterValue reading) { applyLoaded(reading); }, busyEndIfGone());
         },
-        busyOverlayOff(host_));
+        busyEndIfGone());
 }
 
 void PicturePageController::applyLoaded(const vcpParameterValue& reading) {
@@ -186,7 +191,7 @@ void PicturePageController::reset() {
             settings_.updateValues(reading);
             setBusy(false);
         },
-        busyOverlayOff(host_));
+        busyEndIfGone());
 }
 
 void PicturePageController::comparePressed() {

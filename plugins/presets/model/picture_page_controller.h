@@ -56,6 +56,8 @@ private:
     void updateVisibilityForLine(sdk::ProductLine line);
     void updateVelmorSubModeFlags();
     void setBusy(bool visible) const;
+    // Ends this page's show of the busy overlay in place of a result the page no longer takes.
+    std::function<void()> busyEndIfGone() const;
     void writeCompareOnMonitorQueue(std::vector<CompareWrite> writes) const;
 
     std::shared_ptr<PelloraContext> context_;

@@ -70,9 +70,7 @@ bool PresetChangeController::choose(const PresetTile& tile,
         return false;
     }
     running_ = true;
-    if (host_) {
-        host_->showBusyView(true);
-    }
+    context_->busyOverlay()->show(host_.get());
     auto outcome = std::make_shared<ChangeOutcome>();
     work_.run(
         alive_,
@@ -117,9 +115,9 @@ bool PresetChangeController::choose(const PresetTile& tile,
             if (finished) {
                 finished(result);
             }
-            busyOverlayOff(host_)();
+            context_->busyOverlay()->end(host_.get());
         },
-        busyOverlayOff(host_));
+        endingBusyOverlay(context_->busyOverlay(), host_));
     return true;
 }
 

@@ -214,4 +214,25 @@ TEST(PicturePageTest, TheOverlayEndsWhenThePageGoesDuringLoadOrReset) {
     }
 }
 
+// A page replaced during its load (a look change rebuilds it): the old page's end does not hide the
+// overlay while the new page still loads.
+TEST(PicturePageTest, TheOverlayStaysWhileAReplacingPageStillLoads) {
+    PageFixture f("NK27QG");
+    ::testing::internal::CaptureStdout();
+    f.page->appear();
+    auto replacing = std::make_unique<PicturePageController>(
+        f.context, f.work, f.device, f.host, f.logger, shippedBundle(), f.clock,
+        [](std::uint32_t value) { return value == kMakersSeries; });
+    replacing->appear();
+    f.page.reset();
+    f.monitorQueue->runUntilIdle();
+    f.mainQueue.runUntilIdle();  // the old page's end; the new page's reading is queued
+    EXPECT_EQ(f.host->busyViews(), (std::vector<bool>{true, true}));
+    f.drain();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(replacing->isLoaded.get());
+    EXPECT_EQ(f.host->busyViews(), (std::vector<bool>{true, true, false}));
+    DeviceStatus::Series.store(ProductLine::NONE);
+}
+
 }  // namespace
