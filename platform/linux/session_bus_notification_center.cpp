@@ -17,10 +17,14 @@ public:
     bool isCurrent() const override { return mainQueue().isCurrent(); }
 };
 
-// Texts as they are; numbers and truth values of an a{sv} dictionary in their plain text form.
+// Texts as they are; numbers and truth values of an a{sv} dictionary in their plain text form; values
+// of other types have none and are left out.
 NotificationUserInfo textsOf(const BusUserInfo& userInfo) {
     NotificationUserInfo texts;
     for (const auto& [key, value] : userInfo) {
+        if (std::holds_alternative<BusOpaqueValue>(value)) {
+            continue;
+        }
         texts[key] = std::visit(
             [](const auto& v) -> std::string {
                 using Value = std::decay_t<decltype(v)>;
@@ -28,6 +32,8 @@ NotificationUserInfo textsOf(const BusUserInfo& userInfo) {
                     return v;
                 } else if constexpr (std::is_same_v<Value, bool>) {
                     return v ? "1" : "0";
+                } else if constexpr (std::is_same_v<Value, BusOpaqueValue>) {
+                    return {};
                 } else {
                     return std::to_string(v);
                 }

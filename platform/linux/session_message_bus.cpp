@@ -1,6 +1,8 @@
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <mutex>
 #include <set>
+#include <type_traits>
 
 #include "lumora/platform/message_bus.h"
 #include "lumora/platform/notification_center.h"
@@ -20,8 +22,24 @@ bool allText(const BusUserInfo& userInfo) {
     return true;
 }
 
-// The values of an a{sv} dictionary that a notification can carry; others are left out.
-std::optional<BusValue> readVariant(const sdbus::Variant& variant) {
+// A variant shares its message with its copies, and reading or copying one is not thread-safe: kept
+// values are copied, written and released under this lock.
+std::mutex& opaqueBusValuesMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+BusOpaqueValue opaqueBusValue(const sdbus::Variant& variant) {
+    std::lock_guard lock(opaqueBusValuesMutex());
+    return {variant.peekValueType(), std::shared_ptr<const void>(new sdbus::Variant(variant), [](const void* kept) {
+                std::lock_guard inner(opaqueBusValuesMutex());
+                delete static_cast<const sdbus::Variant*>(kept);
+            })};
+}
+
+// A value of an a{sv} dictionary: the plain types as such, any other kept whole (a request's id must
+// go back as it came, whatever its type).
+BusValue readVariant(const sdbus::Variant& variant) {
     const std::string type = variant.peekValueType();
     if (type == "s") return variant.get<std::string>();
     if (type == "b") return variant.get<bool>();
@@ -32,7 +50,16 @@ std::optional<BusValue> readVariant(const sdbus::Variant& variant) {
     if (type == "n") return static_cast<std::int64_t>(variant.get<std::int16_t>());
     if (type == "q") return static_cast<std::int64_t>(variant.get<std::uint16_t>());
     if (type == "y") return static_cast<std::int64_t>(variant.get<std::uint8_t>());
-    return std::nullopt;
+    return opaqueBusValue(variant);
+}
+
+bool holdsOpaqueValue(const BusUserInfo& userInfo) {
+    for (const auto& entry : userInfo) {
+        if (std::holds_alternative<BusOpaqueValue>(entry.second)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::optional<BusUserInfo> readUserInfo(sdbus::Message& message) {
@@ -51,9 +78,7 @@ std::optional<BusUserInfo> readUserInfo(sdbus::Message& message) {
         std::map<std::string, sdbus::Variant> values;
         message >> values;
         for (const auto& [key, variant] : values) {
-            if (auto value = readVariant(variant)) {
-                userInfo.emplace(key, std::move(*value));
-            }
+            userInfo.emplace(key, readVariant(variant));
         }
         return userInfo;
     }
@@ -137,9 +162,23 @@ public:
                 }
                 signal << texts;
             } else {
+                // Declared first, released last: the kept values' copies go before the lock.
+                std::unique_lock<std::mutex> opaqueLock;
+                if (holdsOpaqueValue(userInfo)) {
+                    opaqueLock = std::unique_lock(opaqueBusValuesMutex());
+                }
                 std::map<std::string, sdbus::Variant> values;
                 for (const auto& [key, value] : userInfo) {
-                    values.emplace(key, std::visit([](const auto& v) { return sdbus::Variant(v); }, value));
+                    values.emplace(key, std::visit(
+                                            [](const auto& v) {
+                                                using Value = std::decay_t<decltype(v)>;
+                                                if constexpr (std::is_same_v<Value, BusOpaqueValue>) {
+                                                    return *static_cast<const sdbus::Variant*>(v.value.get());
+                                                } else {
+                                                    return sdbus::Variant(v);
+                                                }
+                                            },
+                                            value));
                 }
                 signal << values;
             }

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sdbus-c++/sdbus-c++.h>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 
+#include "lumora/platform/notification_center.h"
 #include "lumora/platform/process_runner.h"
 #include "lumora/platform/serial_queue.h"
 #include "mac_service_helper.h"
@@ -172,6 +175,126 @@ TEST_F(RelayBusTest, AStrangerIsIgnored) {
     ASSERT_TRUE(platform::systemProcessRunner().run(post).succeeded());
     EXPECT_EQ(request("ours")->at("requestId"), BusValue(std::string("ours")));
     EXPECT_EQ(Host::takeCalls().size(), 1u);
+}
+
+// A connection of its own that speaks the bus's types directly: the platform's values cannot say
+// "unsigned 64-bit" or "object path", which other senders may use for a request id.
+class RawBusPeer {
+public:
+    RawBusPeer()
+        : connection_(sdbus::createSessionBusConnection()),
+          object_(sdbus::createObject(*connection_, "/com/kavo/LumoraCenter/RawPeer")) {
+        replies_ = connection_->addMatch(std::string("type='signal',interface='") +
+                                             platform::kNotificationInterface + "',member='" + kVeyraToLCX + "'",
+                                         [this](sdbus::Message& message) { receive(message); });
+        connection_->enterEventLoopAsync();
+    }
+    ~RawBusPeer() { connection_->leaveEventLoop(); }
+
+    void request(const sdbus::Variant& requestId) {
+        auto signal = object_->createSignal(platform::kNotificationInterface, kLCXToVeyra);
+        signal << std::map<std::string, sdbus::Variant>{{"requestId", requestId},
+                                                        {"method", sdbus::Variant(std::string("GetDistance"))}};
+        object_->emitSignal(signal);
+    }
+    // The request id of the next reply (at most five seconds).
+    std::optional<sdbus::Variant> nextReplyId() {
+        for (int i = 0; i < 500; ++i) {
+            {
+                std::lock_guard lock(mutex_);
+                if (!received_.empty()) {
+                    auto first = received_.front();
+                    received_.erase(received_.begin());
+                    return first;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::nullopt;
+    }
+
+private:
+    // Replies are a{ss} when every value is text, a{sv} otherwise.
+    void receive(sdbus::Message& message) {
+        std::string type, contents;
+        message.peekType(type, contents);
+        std::optional<sdbus::Variant> id;
+        if (contents == "{ss}") {
+            std::map<std::string, std::string> texts;
+            message >> texts;
+            if (texts.count("requestId") != 0) id = sdbus::Variant(texts.at("requestId"));
+        } else {
+            std::map<std::string, sdbus::Variant> values;
+            message >> values;
+            if (values.count("requestId") != 0) id = values.at("requestId");
+        }
+        std::lock_guard lock(mutex_);
+        if (id) received_.push_back(*id);
+    }
+
+    std::unique_ptr<sdbus::IConnection> connection_;
+    std::unique_ptr<sdbus::IObject> object_;
+    sdbus::Slot replies_;
+    std::mutex mutex_;
+    std::vector<sdbus::Variant> received_;
+};
+
+TEST_F(RelayBusTest, ARequestIdOfAnyTypeIsAnsweredUnchanged) {
+    RawBusPeer peer;
+    // What arrives from the peer, handed to the relay as if from the application (the peer is a
+    // stranger to the relay's check of the sender, which other tests cover).
+    std::mutex mutex;
+    std::vector<platform::BusNotification> inbound;
+    auto queue = std::make_shared<platform::SerialQueue>("inbound");
+    const auto observer = bus_->observe(kLCXToVeyra, queue, [&](const platform::BusNotification& n) {
+        std::lock_guard lock(mutex);
+        inbound.push_back(n);
+    });
+    auto takeInbound = [&]() -> std::optional<platform::BusNotification> {
+        for (int i = 0; i < 500; ++i) {
+            {
+                std::lock_guard lock(mutex);
+                if (!inbound.empty()) return inbound.back();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::nullopt;
+    };
+    struct Case {
+        sdbus::Variant id;
+        std::string signature;
+        std::function<bool(const sdbus::Variant&)> same;
+    };
+    const Case cases[] = {
+        {sdbus::Variant(std::uint64_t{0x8000000000000005}), "t",
+         [](const sdbus::Variant& v) { return v.get<std::uint64_t>() == 0x8000000000000005u; }},
+        {sdbus::Variant(sdbus::ObjectPath("/com/kavo/request/7")), "o",
+         [](const sdbus::Variant& v) { return v.get<sdbus::ObjectPath>() == "/com/kavo/request/7"; }},
+        {sdbus::Variant(std::vector<std::string>{"a", "b"}), "as",
+         [](const sdbus::Variant& v) { return v.get<std::vector<std::string>>() == std::vector<std::string>{"a", "b"}; }},
+        {sdbus::Variant(std::string("text")), "s",
+         [](const sdbus::Variant& v) { return v.get<std::string>() == "text"; }},
+    };
+    relay_->registerLCXMessageCallback(&Host::callback);
+    Host::answer = "2.5";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signature);
+        {
+            std::lock_guard lock(mutex);
+            inbound.clear();
+        }
+        peer.request(c.id);
+        const auto request = takeInbound();
+        ASSERT_TRUE(request);
+        ASSERT_EQ(request->userInfo.count("requestId"), 1u) << "the id is kept whatever its type";
+        relay_->processLCXCommand({kLCXToVeyra, request->userInfo,
+                                   {":app", platform::currentUserId(), {kApplicationBusName}}});
+        const auto replyId = peer.nextReplyId();
+        ASSERT_TRUE(replyId) << "answered";
+        ASSERT_EQ(replyId->peekValueType(), c.signature);
+        EXPECT_TRUE(c.same(*replyId));
+    }
+    bus_->removeObserver(observer);
 }
 
 TEST(RelayMessageTest, DecodingTakesTextMethodsOnly) {

@@ -15,9 +15,17 @@
 
 namespace lumora::platform {
 
+// A value of a type the platform does not read (an unsigned 64-bit number, an object path, an array, a
+// structure, ...): held as the bus delivered it, so that it can be posted back unchanged.
+struct BusOpaqueValue {
+    std::string signature;              // its D-Bus type, e.g. "t", "o", "as"
+    std::shared_ptr<const void> value;  // the bus's own form of it; equal only to itself
+    bool operator==(const BusOpaqueValue&) const = default;
+};
+
 // One value of a notification's user information: text, or a number or truth value of an a{sv}
-// dictionary.
-using BusValue = std::variant<std::string, std::int64_t, double, bool>;
+// dictionary, or a value of another type kept whole.
+using BusValue = std::variant<std::string, std::int64_t, double, bool, BusOpaqueValue>;
 using BusUserInfo = std::map<std::string, BusValue>;
 
 // Who sent a notification: the sender's unique bus name, the user id it runs under and the watched
