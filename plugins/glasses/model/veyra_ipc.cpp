@@ -50,6 +50,25 @@ void VeyraIPC::postWaitResponse(const std::string& method, const std::string& pa
         responseHandlers_[requestId] = std::move(completion);
     }
     bus_->post(kLCXToVeyra, {{"requestId", requestId}, {"method", method}, {"param", param}});
+    mainQueue_->postAfter(kReplyTimeLimit, [this, alive = std::weak_ptr<int>(alive_), requestId] {
+        if (!alive.lock()) {
+            return;
+        }
+        if (Completion unanswered = takeCompletion(requestId)) {
+            unanswered(std::nullopt);
+        }
+    });
+}
+
+VeyraIPC::Completion VeyraIPC::takeCompletion(const std::string& requestId) {
+    std::lock_guard guard(lock_);
+    const auto entry = responseHandlers_.find(requestId);
+    if (entry == responseHandlers_.end()) {
+        return {};
+    }
+    Completion completion = std::move(entry->second);
+    responseHandlers_.erase(entry);
+    return completion;
 }
 
 void VeyraIPC::setPluginInstance(std::weak_ptr<DeviceMonitoringReceiver> receiver) {
@@ -75,17 +94,8 @@ void VeyraIPC::handleResponse(const platform::BusNotification& notification) {
         if (const std::string* text = textOf(info, "reply")) {
             reply = *text;
         }
-        Completion completion;
-        {
-            std::lock_guard guard(lock_);
-            const auto entry = responseHandlers_.find(*requestId);
-            if (entry == responseHandlers_.end()) {
-                return;  // unknown, or already answered
-            }
-            completion = std::move(entry->second);
-            responseHandlers_.erase(entry);
-        }
-        if (completion) {
+        // Nothing for an unknown request, or one already answered or timed out.
+        if (Completion completion = takeCompletion(*requestId)) {
             completion(std::move(reply));
         }
         return;

@@ -35,6 +35,8 @@ public:
 class VeyraIPC {
 public:
     using Completion = std::function<void(std::optional<std::string> reply)>;
+    // A request the host never answers (it quit, or dropped the message) ends with none after this.
+    static constexpr std::chrono::milliseconds kReplyTimeLimit{10'000};
 
     VeyraIPC(std::shared_ptr<platform::MessageBus> bus, std::shared_ptr<platform::DispatchQueue> mainQueue);
     ~VeyraIPC();
@@ -48,7 +50,8 @@ public:
     // A command: {"method", "param"}.
     void post(const std::string& method, const std::string& param);
     // A request with a fresh upper-case UUID as "requestId"; `completion` runs once, on the main
-    // queue, with the reply's "reply" text (none when the reply has no text there).
+    // queue, with the reply's "reply" text (none when the reply has no text there, or when no reply
+    // came within kReplyTimeLimit).
     void postWaitResponse(const std::string& method, const std::string& param, Completion completion);
     // The receiver of "SetDeviceMonitoring", replacing any earlier one; held weakly.
     void setPluginInstance(std::weak_ptr<DeviceMonitoringReceiver> receiver);
@@ -65,6 +68,8 @@ public:
 
 private:
     bool fromHost(const platform::BusSender& sender) const;
+    // The pending request's completion, removed; none when it is unknown or already answered.
+    Completion takeCompletion(const std::string& requestId);
 
     std::shared_ptr<platform::MessageBus> bus_;
     std::shared_ptr<platform::DispatchQueue> mainQueue_;
@@ -72,6 +77,7 @@ private:
     mutable std::mutex lock_;  // guards responseHandlers_ and receiver_
     std::map<std::string, Completion> responseHandlers_;
     std::weak_ptr<DeviceMonitoringReceiver> receiver_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for the time limits still queued
 };
 
 }  // namespace lumora::veyra

@@ -51,6 +51,20 @@ TEST_F(VeyraIPCTest, CommandsAndRequestsHaveTheirShapes) {
     EXPECT_EQ(channel.pendingRequestCount(), 2u);
 }
 
+TEST_F(VeyraIPCTest, ARequestWithoutReplyEndsWithNoneAtTheTimeLimit) {
+    std::vector<std::string> seen;
+    channel.postWaitResponse("GetDistance", "",
+                             [&](std::optional<std::string> r) { seen.push_back(r.value_or("none")); });
+    const auto id = lastRequestId();
+    queue->advance(VeyraIPC::kReplyTimeLimit - std::chrono::milliseconds(1));
+    EXPECT_TRUE(seen.empty());
+    queue->advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(seen, (std::vector<std::string>{"none"}));
+    EXPECT_EQ(channel.pendingRequestCount(), 0u);
+    fromHost({{"requestId", id}, {"reply", "2.5"}});  // too late: the completion has run
+    EXPECT_EQ(seen.size(), 1u);
+}
+
 TEST_F(VeyraIPCTest, RepliesReachTheirOwnCompletionsOnceInEitherOrder) {
     std::vector<std::string> seen;
     channel.postWaitResponse(
