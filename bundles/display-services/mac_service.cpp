@@ -13,19 +13,40 @@ void consoleLine(const std::string& line) {
     std::fflush(stdout);
 }
 
-std::filesystem::path displayPlacerBesideBundle() {
-    // From the bundle's own file, never the working directory or the search path.
+namespace {
+
+// The folder of this library's file (of the program, when the code is linked into one), made absolute
+// against the working directory of the moment the library was loaded, which is the one a relative
+// load path was meant for.
+std::filesystem::path resolveMacServiceFolder() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&displayPlacerBesideBundle), &info) == 0 ||
-        info.dli_fname == nullptr) {
+    if (dladdr(reinterpret_cast<void*>(&resolveMacServiceFolder), &info) == 0 || info.dli_fname == nullptr) {
         return {};
+    }
+    std::filesystem::path file = info.dli_fname;
+    // A program started by a bare name was found through the search path, not in the working directory.
+    if (!file.has_parent_path()) {
+        file = "/proc/self/exe";
     }
     std::error_code error;
-    auto library = std::filesystem::canonical(info.dli_fname, error);
-    if (error) {
-        return {};
-    }
-    return library.parent_path() / "displayplacer";
+    const auto library = std::filesystem::canonical(file, error);
+    return error ? std::filesystem::path() : library.parent_path();
+}
+
+const std::filesystem::path& macServiceFolder() {
+    static const std::filesystem::path folder = resolveMacServiceFolder();
+    return folder;
+}
+
+// At load, before the host can change its working directory.
+[[maybe_unused]] const bool macServiceFolderResolvedAtLoad = !macServiceFolder().empty();
+
+}  // namespace
+
+std::filesystem::path displayPlacerBesideBundle() {
+    // From the bundle's own file, never the working directory or the search path.
+    const auto& folder = macServiceFolder();
+    return folder.empty() ? std::filesystem::path() : folder / "displayplacer";
 }
 
 DisplayPlacerHelper& processDisplayPlacer() {
