@@ -1,5 +1,7 @@
 #include "layout/screen_picture.h"
 
+#include <QFontMetricsF>
+
 #include "layout/layout_palette.h"
 #include "layout/layout_shapes.h"
 #include "lumora/uikit/kit_qt.h"
@@ -30,9 +32,13 @@ void paintScreenLabels(QPainter& painter, const QRectF& tile, std::int64_t scree
     painter.drawText(number, Qt::AlignCenter, QString::number(screenIndex));
     if (isMainScreen) {
         painter.setPen(sdk::toQColor(palette.subWindowLabelColor));
-        painter.setFont(sdk::kitFont(16));
-        const QRectF caption(tile.left(), tile.center().y() + 30, tile.width(), 24);
-        painter.drawText(caption, Qt::AlignHCenter | Qt::AlignTop,
+        const QFont font = sdk::kitFont(16);
+        painter.setFont(font);
+        // 60 points of space above one line of text, the whole centred on the tile: the line's
+        // middle lies 30 points below the tile's centre.
+        const double line = QFontMetricsF(font).height();
+        const QRectF caption(tile.left(), tile.center().y() + 30 - line / 2, tile.width(), line);
+        painter.drawText(caption, Qt::AlignHCenter | Qt::AlignVCenter,
                          sdk::toQString(sdk::kitText("Main Screen")));
     }
     painter.restore();
