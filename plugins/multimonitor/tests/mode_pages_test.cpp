@@ -81,6 +81,19 @@ protected:
             R"("selected_items":6},"kvm":{"nimble_kvm":false,"hotkey":0}})");
     }
 
+    // The page's picture, which must leave no pixel of its own region unpainted.
+    void expectPicture(const std::string& fileName, T theme) const {
+        const testing::Picture picture =
+            testing::takePicture(*view, fileName, pageBackground(theme), testing::modePageRegion(*view));
+        EXPECT_TRUE(picture.saved) << fileName;
+        if (picture.unpainted) {
+            QWidget* under = view->childAt(*picture.unpainted);
+            ADD_FAILURE() << fileName << ": nothing paints (" << picture.unpainted->x() << ", "
+                          << picture.unpainted->y() << "), over "
+                          << (under != nullptr ? under->metaObject()->className() : "the page");
+        }
+    }
+
     void choose(M mode) {
         view->tabs()[static_cast<std::size_t>(mode)]->click();
         fixture.drain();
@@ -286,27 +299,45 @@ TEST_F(ModePagesTest, AFourthFavouriteShowsTheAlertAndCheckMarksFollowTheSet) {
     EXPECT_TRUE(controller->multiFrameController->tempSelectedLayoutItems.get().empty());
 }
 
+// Every page, the sheet and the pages shown after another tab (whose cards must not show through), in
+// each look, painted over the probe colour.
 TEST_F(ModePagesTest, PicturesOfEveryPageAndTheSheetInEachLook) {
     enablePIPPBPInFile();
     for (T theme : {T::Velmor, T::QOR, T::Standard}) {
+        SCOPED_TRACE(lookName(theme));
         open(kAllModes, theme);
         const std::string look = lookName(theme);
         view->multiFrameView()->enableSwitch()->click();
-        EXPECT_TRUE(testing::savePicture(*view, "multiframe_" + look + ".png", pageBackground(theme)));
+        expectPicture("multiframe_" + look + ".png", theme);
         choose(M::pippbp);
-        EXPECT_TRUE(testing::savePicture(*view, "pippbp_" + look + ".png", pageBackground(theme)));
+        expectPicture("pippbp_" + look + ".png", theme);
         view->pippbpView()->editButton()->click();
         ASSERT_NE(view->pippbpView()->settingsSheet(), nullptr);
-        EXPECT_TRUE(testing::savePicture(*view, "pippbp_sheet_" + look + ".png", pageBackground(theme)));
+        expectPicture("pippbp_sheet_" + look + ".png", theme);
         static_cast<PIPPBPSettingsView*>(view->pippbpView()->settingsSheet())->cancelButton()->click();
         QApplication::processEvents();
         ASSERT_EQ(view->pippbpView()->settingsSheet(), nullptr);
         choose(M::kvm);
         view->kvmView()->keys()[1]->click();
-        EXPECT_TRUE(testing::savePicture(*view, "kvm_" + look + ".png", pageBackground(theme)));
+        expectPicture("kvm_" + look + ".png", theme);
         view->kvmView()->nimbleSwitch()->click();
-        EXPECT_TRUE(testing::savePicture(*view, "kvm_instructions_" + look + ".png", pageBackground(theme)));
+        expectPicture("kvm_instructions_" + look + ".png", theme);
+        choose(M::multiFrame);
+        expectPicture("multiframe_again_" + look + ".png", theme);
     }
+}
+
+// The picture check itself: a widget that paints nothing over its own region is found out.
+TEST(ModePagePictures, AnUnpaintedRegionIsFound) {
+    testing::ensureApplication();
+    QWidget blank;
+    blank.setAttribute(Qt::WA_TranslucentBackground);
+    blank.resize(40, 30);
+    const auto picture = testing::takePicture(blank, "probe_check.png", Qt::white,
+                                              testing::roundedBoxRegion(QRect(10, 10, 20, 10), 2));
+    EXPECT_TRUE(picture.saved);
+    ASSERT_TRUE(picture.unpainted.has_value());
+    EXPECT_EQ(*picture.unpainted, QPoint(12, 10));
 }
 
 }  // namespace

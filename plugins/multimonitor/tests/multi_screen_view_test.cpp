@@ -23,7 +23,9 @@ TEST(MultiScreenViewTest, ApplyFollowsThePendingChange) {
     auto [device, monitor] =
         testing::simulatedDevice("NK27QG", "vcp(F3(01 02 03) F4(01 02 03))", {{0xF3, {2, 3}}});
     controller->setDevice(device);
-    MultiScreenView view(controller, ThemeManager::Standard, nullptr, themes, {});
+    // The bundle as packaged: the plug-in hands the page the packaged one when the host passes none.
+    MultiScreenView view(controller, ThemeManager::Standard,
+                         std::make_shared<const sdk::Bundle>(TESSALY_RESOURCES), themes, {});
     view.show();
     fixture.drain();
     view.refresh();
@@ -36,7 +38,10 @@ TEST(MultiScreenViewTest, ApplyFollowsThePendingChange) {
     EXPECT_TRUE(view.applyButton()->isEnabled());
     view.applyButton()->click();
     EXPECT_FALSE(view.applyButton()->isEnabled());
-    EXPECT_TRUE(testing::savePicture(view, "root_page.png"));
+    const testing::Picture picture =
+        testing::takePicture(view, "root_page.png", QColor("#F5F6F8"), testing::modePageRegion(view));
+    EXPECT_TRUE(picture.saved);
+    EXPECT_FALSE(picture.unpainted.has_value());
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ TEST_F(OverlayWindowsTest, OverlayOfTwoScreensWithThePanelShown) {
     QWidget* window = host.window("FrameEvent");
     ASSERT_NE(window, nullptr);
     const QImage image = window->grab().toImage();
-    ASSERT_TRUE(testing::savePicture(*window, "overlay.png"));
+    // A translucent window over the desktop: nothing of it is the host's, and its clear parts stay clear.
+    ASSERT_TRUE(testing::takePicture(*window, "overlay.png", Qt::transparent, QRegion()).saved);
     // A point inside a drawn layout rectangle shows the frame colour; one outside every shape is clear.
     const auto& layoutTarget = content.geometry.targets.back();
     const QColor inside = image.pixelColor(static_cast<int>(layoutTarget.rect.x + 10),

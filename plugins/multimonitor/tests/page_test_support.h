@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace lumora::multimonitor::testing {
@@ -20,15 +21,67 @@ inline std::filesystem::path artifactsFolder() {
     return path;
 }
 
-// Renders the widget offscreen into a PNG of the artifacts folder, over `background` (the host's page
-// colour); true when it was written.
-inline bool savePicture(QWidget& widget, const std::string& fileName, const QColor& background = Qt::white) {
+// The colour pictures are painted over; no look paints it, so a pixel of it is one nothing painted.
+inline const QColor kProbeColour{3, 251, 7};
+
+struct Picture {
+    bool saved = false;
+    std::optional<QPoint> unpainted;  // the first pixel of `ownRegion` left in the probe colour
+};
+
+// Renders the widget offscreen over the probe colour into a PNG of the artifacts folder. Where the host
+// paints the ground (everything outside `ownRegion`, in the widget's coordinates) `background`, the host's
+// page colour, is painted first; inside `ownRegion`, the parts the widget paints itself, every pixel must
+// be painted.
+inline Picture takePicture(QWidget& widget, const std::string& fileName, const QColor& background,
+                           const QRegion& ownRegion) {
     QApplication::processEvents();  // pending layouts, so the picture shows what the widgets hold
-    QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(background);
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(kProbeColour);
+    {
+        QPainter ground(&image);
+        ground.setCompositionMode(QPainter::CompositionMode_Source);
+        ground.setClipRegion(QRegion(widget.rect()).subtracted(ownRegion));
+        ground.fillRect(widget.rect(), background);
+    }
     widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image.save(QString::fromStdString((artifactsFolder() / fileName).string()), "PNG");
+    Picture picture;
+    picture.saved = image.save(QString::fromStdString((artifactsFolder() / fileName).string()), "PNG");
+    const QRgb probe = kProbeColour.rgba();
+    for (const QRect& rect : ownRegion.intersected(widget.rect())) {
+        for (int y = rect.top(); y <= rect.bottom() && !picture.unpainted; ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                if (image.pixel(x, y) == probe) {
+                    picture.unpainted = QPoint(x, y);
+                    break;
+                }
+            }
+        }
+    }
+    return picture;
+}
+
+// A rectangle of the widget's own ground, without its rounded corners (radius `corner`).
+inline QRegion roundedBoxRegion(const QRect& box, int corner) {
+    QRegion region(box);
+    for (const QPoint& at : {box.topLeft(), QPoint(box.right() - corner + 1, box.top()),
+                             QPoint(box.left(), box.bottom() - corner + 1),
+                             QPoint(box.right() - corner + 1, box.bottom() - corner + 1)}) {
+        region -= QRect(at, QSize(corner, corner));
+    }
+    return region;
+}
+
+// What a root page paints itself: the 968 x 396 panel of its shown mode page and an open 616 x 376
+// settings sheet, both with corners of radius 8; the rest is the host's ground.
+inline QRegion modePageRegion(QWidget& page) {
+    QRegion region;
+    for (QWidget* widget : page.findChildren<QWidget*>()) {
+        if (widget->isVisible() && (widget->size() == QSize(968, 396) || widget->size() == QSize(616, 376))) {
+            region += roundedBoxRegion(QRect(widget->mapTo(&page, QPoint(0, 0)), widget->size()), 8);
+        }
+    }
+    return region;
 }
 
 inline void ensureApplication() {
