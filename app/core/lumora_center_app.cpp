@@ -22,12 +22,16 @@ namespace lumora::app {
 const char* StartupOptions::usage() {
     return "usage: lumora-center [--simulate [FILE]] [--exit-after-ms N] [--screenshot FILE] [--feature "
            "NAME]\n"
+           "                    [--walk FOLDER] [--look NAME]\n"
            "  --simulate [FILE]   simulated monitors even where real ones answer; FILE: other definitions\n"
            "  --exit-after-ms N   quit N milliseconds after start\n"
            "  --screenshot FILE   write the window as a PNG once its page is ready (at most 10 s), then "
            "quit;\n"
            "                      runs offscreen when QT_QPA_PLATFORM is not set\n"
            "  --feature NAME      select that sidebar feature at start (e.g. for --screenshot)\n"
+           "  --walk FOLDER       take every monitor, page, tab, dropdown and dialog in turn, check each\n"
+           "                      step's picture and write it under FOLDER, then quit (offscreen as above)\n"
+           "  --look NAME         velmor, qor or standard: the look to start in (and to keep)\n"
            "  --help              this text\n"
            "  --version           the version\n";
 }
@@ -71,6 +75,18 @@ StartupOptions StartupOptions::parse(const std::vector<std::string>& arguments) 
             const std::string* name = valueOf(i, "the name of a sidebar feature");
             if (!name) return options;
             options.featureName = *name;
+        } else if (argument == "--walk") {
+            const std::string* folder = valueOf(i, "the folder to write the pictures to");
+            if (!folder) return options;
+            options.walkFolder = *folder;
+        } else if (argument == "--look") {
+            const std::string* name = valueOf(i, "velmor, qor or standard");
+            if (!name) return options;
+            if (*name != "velmor" && *name != "qor" && *name != "standard") {
+                options.error = "--look needs velmor, qor or standard, not \"" + *name + "\"";
+                return options;
+            }
+            options.lookName = *name;
         } else if (argument == "--help" || argument == "-h") {
             options.help = true;
         } else if (argument == "--version") {

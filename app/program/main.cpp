@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "lumora/app/app_delegate.h"
@@ -21,12 +22,15 @@
 #include "lumora/app/page_ready_watch.h"
 #include "lumora/app/qt_main_queue.h"
 #include "lumora/app/qt_screen_source.h"
+#include "lumora/app/stored_options.h"
 #include "lumora/app/single_instance.h"
+#include "lumora/app/window_walk.h"
 #include "lumora/contract/file_logger.h"
 #include "lumora/contract/sdk_version.h"
 #include "lumora/platform/application_notifications.h"
 #include "lumora/platform/display_registry.h"
 #include "lumora/platform/message_bus.h"
+#include "lumora/platform/user_defaults.h"
 #include "lumora/platform/window_control.h"
 #include "lumora/uikit/theme_environment.h"
 
@@ -127,6 +131,13 @@ void selectFeatureWhenListed(app::MainWindow& window, const std::string& feature
     });
 }
 
+// "velmorTheme" walks into "velmor".
+std::string lookFolderName(const sdk::ThemeKey& look) {
+    std::string name(sdk::themeKeyString(look));
+    if (name.size() > 5 && name.ends_with("Theme")) name.resize(name.size() - 5);
+    return name;
+}
+
 template <typename T>
 std::shared_ptr<T> unowned(T& object) {
     return std::shared_ptr<T>(&object, [](T*) {});
@@ -152,7 +163,7 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    const bool screenshot = !options.screenshotFile.empty();
+    const bool screenshot = !options.screenshotFile.empty() || !options.walkFolder.empty();
     if (screenshot && !std::getenv("QT_QPA_PLATFORM")) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     } else if (!screenshot && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
@@ -211,6 +222,19 @@ int main(int argc, char** argv) {
     auto overlay = std::make_shared<app::BrightnessOverlay>(mainQueue, boundsOfDisplay);
     platform::setSharedBrightnessDisplay(overlay);
 
+    // The look is stored as the settings page stores a choice, so no monitor's own look replaces it.
+    if (!options.lookName.empty()) {
+        const bool velmor = options.lookName == "velmor";
+        const bool qor = options.lookName == "qor";
+        platform::standardUserDefaults().setString(
+            app::kThemeOptionKey, velmor ? app::kThemeOptionVelmor
+                                  : qor  ? app::kThemeOptionGaming
+                                         : app::kThemeOptionStandard);
+        sdk::ThemeEnvironment::shared().selectTheme(velmor ? sdk::ThemeKey::velmorTheme
+                                                    : qor  ? sdk::ThemeKey::qorTheme
+                                                           : sdk::ThemeKey::standardTheme);
+    }
+
     app::LumoraCenterApp lumora;  // every plug-in is loaded when this returns
 
     app::AppDelegate delegate({crossProcess.get(), &tap, mainQueue});
@@ -235,6 +259,12 @@ int main(int argc, char** argv) {
     windowParts.mainQueue = mainQueue;
     windowParts.desktop.setBrightnessTapEnabled = [&tap](bool enabled) { tap.setEventTapEnabled(enabled); };
     windowParts.desktop.isProcessTrusted = [&tap] { return tap.isProcessTrusted(); };
+    if (!options.walkFolder.empty()) {
+        // A walk tries Help and the features that are links too; it leaves the desktop's browser alone.
+        windowParts.desktop.openAddress = [](const std::string& address) {
+            std::printf("walk: the address %s is not opened\n", address.c_str());
+        };
+    }
     app::MainWindow window(std::move(windowParts));
     window.show();
     delegate.applicationDidFinishLaunching();
@@ -257,7 +287,13 @@ int main(int argc, char** argv) {
 
     announceScreenChanges(application);
     quitOnTerminationSignals(&application);
-    if (screenshot) {
+    if (!options.walkFolder.empty()) {
+        const std::filesystem::path definition(options.simulationFile);
+        app::startWindowWalk(window,
+                             {options.walkFolder, definition.empty() ? "default" : definition.stem().string(),
+                              lookFolderName(sdk::ThemeEnvironment::shared().currentTheme())},
+                             [](int status) { QCoreApplication::exit(status); });
+    } else if (screenshot) {
         takeScreenshotWhenReady(window, options.screenshotFile, options.featureName);
     } else if (!options.featureName.empty()) {
         selectFeatureWhenListed(window, options.featureName);

@@ -39,6 +39,8 @@ struct StartupOptions {
     std::optional<int> exitAfterMs;  // --exit-after-ms N: quit N ms after the event loop started
     std::string screenshotFile;      // --screenshot FILE: write the window once its page is ready
     std::string featureName;         // --feature NAME: the sidebar feature to select at start
+    std::string walkFolder;          // --walk FOLDER: walk every page and dialog, pictures into FOLDER
+    std::string lookName;            // --look NAME: velmor, qor or standard, chosen before the window
     bool help = false;               // --help: print the usage
     bool version = false;            // --version: print the version
     std::string error;               // set when the arguments cannot be used

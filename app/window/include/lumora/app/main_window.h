@@ -41,6 +41,8 @@ public:
     // The scroll view of the feature list and its buttons, in the sidebar's order.
     sdk::CustomScrollView* featureScroll() const { return featureScroll_; }
     const std::vector<QWidget*>& featureButtons() const { return featureButtons_; }
+    // "Application Settings" and "Help", below the divider.
+    const std::vector<QWidget*>& fixedButtons() const { return fixedButtons_; }
     sdk::DownloadProgressView* downloadDialog() const { return download_; }
 
 protected:
