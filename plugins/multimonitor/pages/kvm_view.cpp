@@ -49,7 +49,7 @@ KVMView::KVMView(const ModePageParts& parts, QWidget* parent) : QWidget(parent),
     auto* body = column(scroll, 30);
     body->setAttribute(Qt::WA_TranslucentBackground);
     body->layout()->setContentsMargins(15, 10, 15, 10);
-    scroll->setWidget(body);
+    setPageScrollContent(*scroll, body);
     panel->content()->addWidget(scroll);
 
     // The switch row.

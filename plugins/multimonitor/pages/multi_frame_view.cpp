@@ -87,7 +87,7 @@ MultiFrameView::MultiFrameView(const ModePageParts& parts, QWidget* parent) : QW
         });
         gridLayout->addWidget(cells_[i], i / 4, i % 4, Qt::AlignCenter);
     }
-    scroll->setWidget(grid);
+    setPageScrollContent(*scroll, grid);
     panel->content()->addWidget(scroll, 1);
     refresh();
 }

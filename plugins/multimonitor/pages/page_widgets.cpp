@@ -110,6 +110,11 @@ QScrollArea* pageScrollArea(const QColor& barColour, QWidget* parent) {
     return scroll;
 }
 
+void setPageScrollContent(QScrollArea& scroll, QWidget* content) {
+    scroll.setWidget(content);
+    content->setAutoFillBackground(false);
+}
+
 PaintedButton::PaintedButton(sdk::ThemeEnvironment& theme, QSize size, Painter paint, QWidget* parent)
     : sdk::ThemedButton(theme, QString(), parent), paint_(std::move(paint)) {
     setFixedSize(size);

@@ -39,6 +39,10 @@ void setTextColour(QLabel& label, const QColor& colour);
 
 // The vertical scroll area of a mode page: transparent, no horizontal bar, a thin bar in `barColour`.
 QScrollArea* pageScrollArea(const QColor& barColour, QWidget* parent);
+// Puts `content` in a page's scroll area, where it stays transparent: QScrollArea::setWidget turns on
+// the content's background filling, which for a translucent widget leaves its area unpainted, so the
+// panel beneath would never show (and whatever the window held there before would).
+void setPageScrollContent(QScrollArea& scroll, QWidget* content);
 
 // A button whose whole look comes from `paint`, given the button's pressed, enabled and hover flags;
 // it carries no label of its own. GUI thread.

@@ -118,7 +118,7 @@ PIPPBPView::PIPPBPView(const ModePageParts& parts, QWidget& sheetHost, QWidget* 
         gridLayout->addWidget(cards_[i], i / 3, i % 3, Qt::AlignCenter);
     }
     gridLayout->setRowStretch(3, 1);
-    scroll->setWidget(grid);
+    setPageScrollContent(*scroll, grid);
     panel->content()->addWidget(scroll);
 
     sheet_ = new SheetPresenter(sheetHost, showSettingsView_, [this] {
