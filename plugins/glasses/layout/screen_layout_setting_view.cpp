@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -38,17 +39,23 @@ std::unique_ptr<LayoutModeButtonStyle> buttonStyle(const LayoutModeButtonInfo& b
 }  // namespace
 
 AlertPresenter messageBoxAlerts(QWidget* parent) {
-    return [parent](const PageAlert& alert) {
-        QMessageBox box(parent);
-        box.setIcon(QMessageBox::Warning);
-        box.setText(QString::fromStdString(alert.message));
-        box.setInformativeText(QString::fromStdString(alert.informativeText));
+    return [page = QPointer<QWidget>(parent)](const PageAlert& alert) {
+        // A child of the window, not of the page: the window may build its page anew while the alert's
+        // loop runs, and would delete an alert of the page's under it.
+        QPointer<QMessageBox> box = new QMessageBox(page ? page->window() : nullptr);
+        box->setIcon(QMessageBox::Warning);
+        box->setText(QString::fromStdString(alert.message));
+        box->setInformativeText(QString::fromStdString(alert.informativeText));
         std::vector<QPushButton*> buttons;
         for (const auto& title : alert.buttons) {
-            buttons.push_back(box.addButton(QString::fromStdString(title), QMessageBox::AcceptRole));
+            buttons.push_back(box->addButton(QString::fromStdString(title), QMessageBox::AcceptRole));
         }
-        box.exec();
-        const auto found = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+        box->exec();
+        if (!box) {
+            return -1;  // the window went meanwhile
+        }
+        const auto found = std::find(buttons.begin(), buttons.end(), box->clickedButton());
+        delete box.data();
         return found == buttons.end() ? -1 : static_cast<int>(found - buttons.begin());
     };
 }
@@ -149,7 +156,11 @@ void ScreenLayoutSettingView::showEvent(QShowEvent* event) {
 }
 
 void ScreenLayoutSettingView::press(LayoutMode mode) {
-    if (controller_->selectMode(mode)) {
+    // The "Confirm Leaving" alert may outlast this page: the controller stays for its answer, and the
+    // page is brought up to date only if it is still there.
+    const std::shared_ptr<ScreenLayoutSetting> controller = controller_;
+    const QPointer<ScreenLayoutSettingView> page(this);
+    if (controller->selectMode(mode) && page) {
         sync();
     }
 }
