@@ -60,11 +60,14 @@ std::unique_ptr<platform::VirtualDisplay> VirtualDisplayManager::build(
         hiDPI != 0, virtualDisplayModes(width, height, hiDPI != 0));
 }
 
+bool VirtualDisplayManager::tableIsFull() const {
+    return static_cast<std::int64_t>(virtualDisplays_.size()) >= maxVirtualDisplayCount;
+}
+
 bool VirtualDisplayManager::addVirtualDisplay(std::int64_t id, std::int32_t width, std::int32_t height,
                                               std::uint32_t vid, std::uint32_t pid, std::uint32_t sn) {
     std::lock_guard lock(mutex_);
-    if (static_cast<std::int64_t>(virtualDisplays_.size()) >= maxVirtualDisplayCount ||
-        virtualDisplays_.count(id) != 0) {
+    if (tableIsFull() || virtualDisplays_.count(id) != 0) {
         return false;
     }
     auto display =
@@ -107,16 +110,23 @@ platform::VirtualDisplay* VirtualDisplayManager::createVirtualDisplay(
     std::int32_t width, std::int32_t height, std::int32_t pixelsPerInch, std::uint32_t hiDPI,
     std::uint32_t vendorId, std::uint32_t productId, std::uint32_t serialNumber, const std::string& name,
     std::uint32_t* displayId) {
-    auto display = build(width, height, pixelsPerInch, hiDPI, vendorId, productId, serialNumber, name);
-    if (!display) {
+    std::lock_guard lock(mutex_);
+    if (tableIsFull()) {
         return nullptr;
     }
-    if (displayId != nullptr) {
-        *displayId = display->displayId();
+    auto display = build(width, height, pixelsPerInch, hiDPI, vendorId, productId, serialNumber, name);
+    // Kept under its display id, the one id its caller has; one that a host id already takes would
+    // make either display unreachable, so it goes again at once.
+    if (!display || virtualDisplays_.count(display->displayId()) != 0) {
+        return nullptr;
     }
-    std::lock_guard lock(mutex_);
-    built_.push_back(std::move(display));
-    return built_.back().get();
+    const std::uint32_t newId = display->displayId();
+    auto* const handle = display.get();
+    virtualDisplays_.emplace(newId, std::move(display));
+    if (displayId != nullptr) {
+        *displayId = newId;
+    }
+    return handle;
 }
 
 }  // namespace lumora::macservice

@@ -49,8 +49,9 @@ public:
     std::int64_t getDisplayIdFromId(std::int64_t id) const;
     VirtualDisplayList getVirtualDisplayList() const;
 
-    // The builder of one display. The display is kept by this table (for the life of the manager) and
-    // the returned handle stays valid as long; nothing when the system refuses it.
+    // The builder of one display. The display counts against the limit and is kept in the table under
+    // its display id, listed and removed by it like the host's own; the returned handle stays valid
+    // until then. Nothing when the table is full, the display id is taken or the system refuses it.
     platform::VirtualDisplay* createVirtualDisplay(std::int32_t width, std::int32_t height,
                                                    std::int32_t pixelsPerInch, std::uint32_t hiDPI,
                                                    std::uint32_t vendorId, std::uint32_t productId,
@@ -63,11 +64,13 @@ private:
                                                     std::uint32_t vendorId, std::uint32_t productId,
                                                     std::uint32_t serialNumber, const std::string& name);
 
+    bool tableIsFull() const;  // with mutex_ held
+
     std::shared_ptr<platform::VirtualDisplayService> service_;
     std::function<void(const std::string&)> console_;
     mutable std::mutex mutex_;
+    // By the host's id, or by the display id for those made through the C builder.
     std::map<std::int64_t, std::unique_ptr<platform::VirtualDisplay>> virtualDisplays_;
-    std::vector<std::unique_ptr<platform::VirtualDisplay>> built_;  // made through the C builder
 };
 
 }  // namespace lumora::macservice

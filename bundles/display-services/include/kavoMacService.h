@@ -49,8 +49,10 @@ void kavoMacService_moveWindowToDisplay(int32_t screenIndex);
 void kavoMacService_setWindowFullscreen(bool on);
 
 /* Builds one virtual display. The display name is a NUL-terminated UTF-8 text here (the platform's
- * string object does not exist on this system). The returned handle belongs to the bundle, which keeps
- * the display for the life of the process; NULL when the system refuses it. */
+ * string object does not exist on this system). The returned handle belongs to the bundle: the display
+ * counts against the five, is listed under its display id and goes with
+ * kavoMacService_removeVirtualDisplay(that display id). NULL when five exist already, when the display
+ * id is taken by a host id, or when the system refuses it. */
 void* createVirtualDisplay(int32_t width, int32_t height, int32_t pixelsPerInch, uint32_t hiDPI,
                            uint32_t vendorId, uint32_t productId, uint32_t serialNumber, const char* name,
                            uint32_t* displayId);

@@ -87,5 +87,36 @@ TEST_F(VirtualDisplayManagerTest, TheBuilderKeepsWhatItMade) {
     EXPECT_EQ(untouched, 77u);
 }
 
+TEST_F(VirtualDisplayManagerTest, TheBuildersDisplaysCountAgainstTheLimitAndAreRemovedWithTheOthers) {
+    ASSERT_TRUE(manager_.addVirtualDisplay(1, 1920, 1080, 0, 0, 0));
+    std::uint32_t displayId = 0;
+    for (int call = 0; call < 52; ++call) {
+        manager_.createVirtualDisplay(800, 600, 27, 0, 0, 0, 0, "Builder", &displayId);
+    }
+    EXPECT_EQ(sim_->live().size(), 5u);
+    std::uint32_t untouched = 77;
+    EXPECT_EQ(manager_.createVirtualDisplay(800, 600, 27, 0, 0, 0, 0, "Builder", &untouched), nullptr);
+    EXPECT_EQ(untouched, 77u);
+    EXPECT_FALSE(manager_.addVirtualDisplay(2, 1920, 1080, 0, 0, 0)) << "the builder's count too";
+    // Listed under their display ids, and removed by them like the host's own.
+    const auto list = manager_.getVirtualDisplayList();
+    ASSERT_EQ(list.count, 5);
+    for (const auto& item : list.virtualDisplays) {
+        EXPECT_EQ(item.id == 1 ? 40 : item.id, item.displayId);
+        manager_.removeVirtualDisplay(item.id);
+    }
+    EXPECT_TRUE(sim_->live().empty());
+    EXPECT_TRUE(manager_.addVirtualDisplay(2, 1920, 1080, 0, 0, 0));
+}
+
+TEST_F(VirtualDisplayManagerTest, ABuiltDisplayWhoseIdIsTakenIsRefused) {
+    ASSERT_TRUE(manager_.addVirtualDisplay(41, 1920, 1080, 0, 0, 0));  // display id 40
+    std::uint32_t displayId = 77;
+    EXPECT_EQ(manager_.createVirtualDisplay(800, 600, 27, 0, 0, 0, 0, "Builder", &displayId), nullptr);
+    EXPECT_EQ(displayId, 77u);
+    EXPECT_EQ(sim_->live().size(), 1u) << "the refused display is gone again";
+    EXPECT_EQ(manager_.getDisplayIdFromId(41), 40);
+}
+
 }  // namespace
 }  // namespace lumora::macservice
