@@ -158,13 +158,13 @@ TEST(WriteFileAtomically, AProcessKilledMidWriteLeavesTheOldFileAndNothingElse) 
 
 namespace {
 
-void setModified(const std::filesystem::path& path, std::chrono::seconds ago) {
+void backdateEntry(const std::filesystem::path& path, std::chrono::seconds ago) {
     const auto seconds = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - ago);
     const timespec times[2] = {{seconds, 0}, {seconds, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
-std::string capturedWhile(const std::function<void()>& work) {
+std::string standardErrorWhile(const std::function<void()>& work) {
     testing::internal::CaptureStderr();
     work();
     return testing::internal::GetCapturedStderr();
@@ -194,11 +194,11 @@ TEST(WriteFileAtomically, RemovesItsOwnStaleTemporariesOnTheNextWrite) {
     };
     for (const auto& entry : entries) {
         std::ofstream(folder.path() / entry.name) << "partial";
-        setModified(folder.path() / entry.name, std::chrono::seconds(entry.ageSeconds));
+        backdateEntry(folder.path() / entry.name, std::chrono::seconds(entry.ageSeconds));
     }
     // A link of our naming is not a file of ours: it stays.
     std::filesystem::create_symlink("/nonexistent", folder.path() / "state.json.tmp-L1n2k3");
-    setModified(folder.path() / "state.json.tmp-L1n2k3", std::chrono::seconds(120));
+    backdateEntry(folder.path() / "state.json.tmp-L1n2k3", std::chrono::seconds(120));
 
     ASSERT_TRUE(lumora::platform::writeFileAtomically(target, "new"));
     for (const auto& entry : entries) {
@@ -239,7 +239,8 @@ TEST(FilesInOurFolders, APlantedLinkIsNeitherFollowedNorReplaced) {
         const auto link = folder.path() / row.linkName;
         std::filesystem::create_symlink(victim, link);
         bool result = true;
-        const std::string logged = capturedWhile([&] { result = row.use(folder.path() / "settings.json"); });
+        const std::string logged =
+            standardErrorWhile([&] { result = row.use(folder.path() / "settings.json"); });
         EXPECT_FALSE(result) << row.what;
         EXPECT_TRUE(std::filesystem::is_symlink(link)) << row.what;
         EXPECT_EQ(std::filesystem::read_symlink(link), victim) << row.what;

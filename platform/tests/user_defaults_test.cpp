@@ -145,7 +145,7 @@ TEST(UserDefaultsObservation, FileStoreNotifiesToo) {
 
 namespace {
 
-nlohmann::json storedJson(const std::filesystem::path& file) {
+nlohmann::json userDefaultsJson(const std::filesystem::path& file) {
     std::ifstream in(file);
     return nlohmann::json::parse(in, nullptr, false);
 }
@@ -210,7 +210,7 @@ TEST(UserDefaultsAcrossProcesses, TwoProcessesSettingDifferentKeysKeepBothEveryR
             ASSERT_EQ(::waitpid(writer, &status, 0), writer);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
         }
-        const auto json = storedJson(file);
+        const auto json = userDefaultsJson(file);
         for (const auto& key : keys) {
             EXPECT_EQ(json.value(key, std::int64_t{0}), round) << key << " lost in round " << round;
         }
@@ -230,7 +230,7 @@ TEST(UserDefaultsAcrossProcesses, ASaveMergesOnlyItsOwnChangesAndReadsSeeTheOthe
     second.setInt("shared", 2);
     first.setBool("own", true);  // first's copy still says 1: only "own" is its change
     second.removeValue("gone");
-    EXPECT_EQ(storedJson(file), (nlohmann::json{{"shared", 2}, {"own", true}}));
+    EXPECT_EQ(userDefaultsJson(file), (nlohmann::json{{"shared", 2}, {"own", true}}));
     EXPECT_EQ(first.intValue("shared"), 2);
     EXPECT_FALSE(first.contains("gone"));
     EXPECT_EQ(second.boolValue("own"), true);
@@ -254,6 +254,6 @@ TEST(UserDefaults, ALinkWhereTheFileBelongsIsLeftAlone) {
     EXPECT_FALSE(defaults.contains("planted"));
     EXPECT_EQ(defaults.intValue("k"), 1);
     EXPECT_TRUE(std::filesystem::is_symlink(file));
-    EXPECT_EQ(storedJson(victim), (nlohmann::json{{"planted", true}}));
+    EXPECT_EQ(userDefaultsJson(victim), (nlohmann::json{{"planted", true}}));
     EXPECT_NE(logged.find("is a link"), std::string::npos) << logged;
 }

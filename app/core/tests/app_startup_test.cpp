@@ -284,7 +284,8 @@ TEST(ProgramTest, QuitsCleanlyOnSigterm) {
 }
 
 // Reads the program's output until it holds `text` or `timeout` passes; true when it does.
-bool readUntil(int output, std::string& read, const std::string& text, std::chrono::milliseconds timeout) {
+bool readProgramOutputUntil(int output, std::string& read, const std::string& text,
+                            std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (read.find(text) == std::string::npos) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -307,15 +308,16 @@ TEST(ProgramTest, ASecondStartOnTheSameDataFolderShowsTheFirstsWindowAndExits) {
     const pid_t first = startProgram(data.path(), {"--simulate"}, firstOutput);
     ASSERT_GT(first, 0);
     std::string firstRead;
-    ASSERT_TRUE(readUntil(firstOutput, firstRead, "Ready:", std::chrono::seconds(30))) << firstRead;
+    ASSERT_TRUE(readProgramOutputUntil(firstOutput, firstRead, "Ready:", std::chrono::seconds(30)))
+        << firstRead;
 
     // Were it to start a window of its own, it would end after 3 s, still with 0.
     const auto second = runProgram(data.path(), {"--simulate", "--exit-after-ms", "3000"}, false);
     EXPECT_EQ(second.status, 0) << second.output;
     EXPECT_THAT(second.output, HasSubstr("already running"));
     EXPECT_THAT(second.output, Not(HasSubstr("Ready:")));
-    EXPECT_TRUE(readUntil(firstOutput, firstRead, "Another start asked for the window: shown",
-                          std::chrono::seconds(10)))
+    EXPECT_TRUE(readProgramOutputUntil(firstOutput, firstRead, "Another start asked for the window: shown",
+                                       std::chrono::seconds(10)))
         << firstRead;
 
     // A run with a data folder of its own is not held back.
