@@ -26,8 +26,8 @@ namespace lumora::sdk {
 namespace {
 
 constexpr std::size_t kMaxSignatureBytes = 1024;
-// A server that sends nothing for this long has stopped answering; a longer wait only keeps the user
-// in front of a frozen progress bar.
+// A server that sends nothing for this long during a download has stopped answering; a longer wait
+// only keeps the user in front of a frozen progress bar.
 constexpr std::chrono::milliseconds kDownloadStallTimeout{15'000};
 
 // Queues shared by every channel, never destroyed: a task may still hold a channel at exit.
@@ -363,19 +363,31 @@ std::filesystem::path SoftwareUpdateInformation::downloadFile(
 
     auto download = std::make_shared<TaskHandle>();
     postToMain([download](auto& channel) { channel.currentDownloadTask.set(download); });
+    // The client asks whether to go on now and then, also while nothing arrives: a transfer that has
+    // received nothing for the stall time ends there, however the client measures its own speed.
+    auto lastData = std::chrono::steady_clock::now();
+    bool stalled = false;
     platform::TransferControl control;
-    control.progress = [&progressCallback](std::int64_t received, std::int64_t expected) {
+    control.progress = [&progressCallback, &lastData](std::int64_t received, std::int64_t expected) {
+        lastData = std::chrono::steady_clock::now();
         // Without an announced length there is no fraction to show.
         if (expected > 0 && progressCallback) {
             progressCallback(std::min(1.0, static_cast<double>(received) / static_cast<double>(expected)));
         }
     };
-    control.isCancelled = [&] { return download->isCancelled() || (task && task->isCancelled()); };
+    control.isCancelled = [&] {
+        stalled = stalled || std::chrono::steady_clock::now() - lastData >= kDownloadStallTimeout;
+        return stalled || download->isCancelled() || (task && task->isCancelled());
+    };
     platform::HttpRequest request;
     request.url = url;
     const platform::HttpResult response = settings_.http->download(request, partial, control);
     if (response.error || !response.ok()) {
         removeQuietly(partial);
+        if (stalled && !download->isCancelled() && !(task && task->isCancelled())) {
+            throw UpdateError(UpdateError::kURLErrorDomain, UpdateError::kTimedOut,
+                              "no data for " + std::to_string(kDownloadStallTimeout.count() / 1000) + " s");
+        }
         if (response.error) {
             throw transportError(*response.error);
         }

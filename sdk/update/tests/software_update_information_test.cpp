@@ -392,7 +392,7 @@ TEST_F(SoftwareUpdateTest, ADownloadThatBreaksOffOrStallsIsReportedInTheProducts
         EXPECT_EQ(update->installFailure.get(), std::optional<std::string>(c.message));
         if (c.stalls) {
             EXPECT_GE(took, std::chrono::seconds(14));
-            EXPECT_LT(took, std::chrono::seconds(25));
+            EXPECT_LT(took, std::chrono::seconds(19));
         }
         EXPECT_FALSE(update->showDownloadProgress.get());
         EXPECT_TRUE(downloadedFiles().empty());
