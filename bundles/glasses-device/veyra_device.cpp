@@ -340,7 +340,8 @@ void VeyraDevice::imuReadData(const Notification& notification) {
     if (!fusionRestarted_) return;
     lock.unlock();
     char line[128];
-    std::snprintf(line, sizeof line, "[kavoVeyra] No motion sample for %.1f s: orientation restarted", interval);
+    std::snprintf(line, sizeof line, "[kavoVeyra] No motion sample for %.1f s: orientation restarted",
+                  interval);
     printLine(line);
     if (const auto callback = debug_.load()) callback(line);
 }

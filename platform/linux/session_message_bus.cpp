@@ -31,7 +31,8 @@ std::mutex& opaqueBusValuesMutex() {
 
 BusOpaqueValue opaqueBusValue(const sdbus::Variant& variant) {
     std::lock_guard lock(opaqueBusValuesMutex());
-    return {variant.peekValueType(), std::shared_ptr<const void>(new sdbus::Variant(variant), [](const void* kept) {
+    return {variant.peekValueType(),
+            std::shared_ptr<const void>(new sdbus::Variant(variant), [](const void* kept) {
                 std::lock_guard inner(opaqueBusValuesMutex());
                 delete static_cast<const sdbus::Variant*>(kept);
             })};

@@ -1,9 +1,9 @@
 // The relay on a session bus of its own (dbus-run-session): this process owns the application's name,
 // so its posts come from the application; a second process posts as a stranger.
 #include <gtest/gtest.h>
+#include <sdbus-c++/sdbus-c++.h>
 
 #include <chrono>
-#include <sdbus-c++/sdbus-c++.h>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -184,17 +184,18 @@ public:
     RawBusPeer()
         : connection_(sdbus::createSessionBusConnection()),
           object_(sdbus::createObject(*connection_, "/com/kavo/LumoraCenter/RawPeer")) {
-        replies_ = connection_->addMatch(std::string("type='signal',interface='") +
-                                             platform::kNotificationInterface + "',member='" + kVeyraToLCX + "'",
-                                         [this](sdbus::Message& message) { receive(message); });
+        replies_ =
+            connection_->addMatch(std::string("type='signal',interface='") +
+                                      platform::kNotificationInterface + "',member='" + kVeyraToLCX + "'",
+                                  [this](sdbus::Message& message) { receive(message); });
         connection_->enterEventLoopAsync();
     }
     ~RawBusPeer() { connection_->leaveEventLoop(); }
 
     void request(const sdbus::Variant& requestId) {
         auto signal = object_->createSignal(platform::kNotificationInterface, kLCXToVeyra);
-        signal << std::map<std::string, sdbus::Variant>{{"requestId", requestId},
-                                                        {"method", sdbus::Variant(std::string("GetDistance"))}};
+        signal << std::map<std::string, sdbus::Variant>{
+            {"requestId", requestId}, {"method", sdbus::Variant(std::string("GetDistance"))}};
         object_->emitSignal(signal);
     }
     // The request id of the next reply (at most five seconds).
@@ -271,7 +272,9 @@ TEST_F(RelayBusTest, ARequestIdOfAnyTypeIsAnsweredUnchanged) {
         {sdbus::Variant(sdbus::ObjectPath("/com/kavo/request/7")), "o",
          [](const sdbus::Variant& v) { return v.get<sdbus::ObjectPath>() == "/com/kavo/request/7"; }},
         {sdbus::Variant(std::vector<std::string>{"a", "b"}), "as",
-         [](const sdbus::Variant& v) { return v.get<std::vector<std::string>>() == std::vector<std::string>{"a", "b"}; }},
+         [](const sdbus::Variant& v) {
+             return v.get<std::vector<std::string>>() == std::vector<std::string>{"a", "b"};
+         }},
         {sdbus::Variant(std::string("text")), "s",
          [](const sdbus::Variant& v) { return v.get<std::string>() == "text"; }},
     };
@@ -287,8 +290,8 @@ TEST_F(RelayBusTest, ARequestIdOfAnyTypeIsAnsweredUnchanged) {
         const auto request = takeInbound();
         ASSERT_TRUE(request);
         ASSERT_EQ(request->userInfo.count("requestId"), 1u) << "the id is kept whatever its type";
-        relay_->processLCXCommand({kLCXToVeyra, request->userInfo,
-                                   {":app", platform::currentUserId(), {kApplicationBusName}}});
+        relay_->processLCXCommand(
+            {kLCXToVeyra, request->userInfo, {":app", platform::currentUserId(), {kApplicationBusName}}});
         const auto replyId = peer.nextReplyId();
         ASSERT_TRUE(replyId) << "answered";
         ASSERT_EQ(replyId->peekValueType(), c.signature);

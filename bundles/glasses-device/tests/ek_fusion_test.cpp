@@ -4,8 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 #include <limits>
+#include <numbers>
 #include <random>
 
 #include "fusion_samples.h"

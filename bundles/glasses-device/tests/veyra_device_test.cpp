@@ -149,7 +149,8 @@ TEST_F(VeyraDeviceTest, OnlyAGapOfSecondsRestartsTheFusionAndTheHostHearsOfIt) {
     EXPECT_TRUE(service.fusionRestartedLastStep());
     // Restarted from this sample: the 3 s at 30°/s are not integrated into the yaw.
     EXPECT_LT(std::abs(service.getEuler().yaw), 1.0);
-    EXPECT_EQ(debugTexts, (std::vector<std::string>{"[kavoVeyra] No motion sample for 3.0 s: orientation restarted"}));
+    EXPECT_EQ(debugTexts,
+              (std::vector<std::string>{"[kavoVeyra] No motion sample for 3.0 s: orientation restarted"}));
     service.SetDebugCallback(nullptr);
 }
 
@@ -207,13 +208,15 @@ protected:
     }
     // The HID thread held up (a slow host callback): the glasses turn on, no report arrives.
     void stall(double seconds) {
-        clock.advance(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::duration<double>(seconds)));
+        clock.advance(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::duration<double>(seconds)));
         t_ += seconds;
     }
     // Fused heading minus the true one at the last fused sample, degrees, in [-180, 180]; the heading
     // counts from where the fusion started.
     double headingError() const {
-        const double error = service.getEuler().yaw - kRate * (fusedAt_ - startedAt_) * 180.0 / std::numbers::pi;
+        const double error =
+            service.getEuler().yaw - kRate * (fusedAt_ - startedAt_) * 180.0 / std::numbers::pi;
         return std::remainder(error, 360.0);
     }
 
