@@ -11,15 +11,24 @@ CustomText::CustomText(sdk::ThemeEnvironment& theme, QString text, Qt::Alignment
                        bool bold)
     : QWidget(parent), theme_(theme), text_(std::move(text)), alignment_(alignment), bold_(bold) {
     themeConnection_ = theme_.observe([this] { update(); });
-    const QFontMetrics metrics(sdk::kitFont(kFontSize));
+    updateMinimumSize();
+}
+
+QFont CustomText::textFont() const {
+    QFont font = sdk::kitFont(fontSize_);
+    font.setBold(bold_);
+    return font;
+}
+
+void CustomText::updateMinimumSize() {
+    const QFontMetrics metrics(textFont());
     setMinimumSize(metrics.horizontalAdvance(text_), metrics.height());
 }
 
 void CustomText::setLook(double fontSize, sdk::ColorAsset role) {
     fontSize_ = fontSize;
     role_ = role;
-    const QFontMetrics metrics(sdk::kitFont(fontSize_));
-    setMinimumSize(metrics.horizontalAdvance(text_), metrics.height());
+    updateMinimumSize();
     update();
 }
 
@@ -33,11 +42,13 @@ void CustomText::setText(const QString& text) {
 void CustomText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    QFont font = sdk::kitFont(fontSize_);
-    font.setBold(bold_);
+    const QFont font = textFont();
     painter.setFont(font);
     painter.setPen(sdk::toQColor(theme_.themedColor(role_)));
-    painter.drawText(QRectF(contentsRect()), alignment_ | Qt::AlignVCenter, text_);
+    // A frame narrower than the text (a row's fixed title column) shows it elided, not cut.
+    const QRect box = contentsRect();
+    painter.drawText(QRectF(box), alignment_ | Qt::AlignVCenter,
+                     QFontMetrics(font).elidedText(text_, Qt::ElideRight, box.width()));
 }
 
 }  // namespace lumora::presets

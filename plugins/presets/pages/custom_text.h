@@ -12,7 +12,8 @@ class ThemeEnvironment;
 namespace lumora::presets {
 
 // A line of text in the rows' text style: the kit's font at 14 points (bold for the cards' headings) in
-// the look's slider text colour, redrawn when the look changes. Main thread only.
+// the look's slider text colour, redrawn when the look changes; elided where its frame is narrower.
+// Main thread only.
 class CustomText : public QWidget {
 public:
     static constexpr double kFontSize = 14;
@@ -29,6 +30,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QFont textFont() const;
+    void updateMinimumSize();
+
     sdk::ThemeEnvironment& theme_;
     QString text_;
     Qt::Alignment alignment_;

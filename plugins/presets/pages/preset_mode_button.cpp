@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/theme_environment.h"
@@ -89,18 +90,27 @@ void PresetModeButton::paintEvent(QPaintEvent*) {
         sdk::outlineRoundedRect(painter, box.adjusted(1, 1, -1, -1), TileLook::kCornerRadius, look.border);
     }
 
-    // The icon above the caption, centred as one column.
+    // The icon above the caption, centred as one column. A caption wider than the tile wraps onto a
+    // second centred line rather than being cut at both edges.
     const QFont font = sdk::kitFont(TileLook::kFontSize);
     const QFontMetricsF metrics(font);
     constexpr double kSpacing = 8;
-    const double columnHeight = TileLook::kIconSize + kSpacing + metrics.height();
+    constexpr double kCaptionInset = 4;
+    constexpr int kCaptionFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+    const double captionWidth = w - 2 * kCaptionInset;
+    const double captionHeight =
+        std::min(2 * metrics.height(),
+                 std::max(metrics.height(),
+                          metrics.boundingRect(QRectF(0, 0, captionWidth, h), kCaptionFlags, text()).height()));
+    const double columnHeight = TileLook::kIconSize + kSpacing + captionHeight;
     const double top = (h - columnHeight) / 2;
     drawFitted(painter, bundleImage(look.image, bundle_),
                QRectF((w - TileLook::kIconSize) / 2, top, TileLook::kIconSize, TileLook::kIconSize));
     painter.setFont(font);
     painter.setPen(sdk::toQColor(look.caption));
-    painter.drawText(QRectF(0, top + TileLook::kIconSize + kSpacing, w, metrics.height()), Qt::AlignCenter,
-                     text());
+    const QRectF caption(kCaptionInset, top + TileLook::kIconSize + kSpacing, captionWidth, captionHeight);
+    painter.setClipRect(caption);
+    painter.drawText(caption, kCaptionFlags, text());
 }
 
 ArrowButton::ArrowButton(std::string enabledImage, std::string disabledImage, sdk::BundlePtr bundle,

@@ -29,6 +29,10 @@ KnobGeometry knobGeometry(SliderTrackKind kind, PresetLook look) {
     return {34, 17, KnobShape::circle};
 }
 
+double sliderTitleWidth(SliderTrackKind kind, PresetLook look) {
+    return SliderRowGeometry::kTitleWidth - knobGeometry(kind, look).halfWidth;
+}
+
 bool sliderTrackDisabled(bool isEnable, double minValue, double maxValue) {
     // An empty range has no position for any value: the knob rests at the start and nothing is sent.
     return !isEnable || maxValue == 65535 || !(maxValue > minValue);

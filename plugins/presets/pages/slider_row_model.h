@@ -42,6 +42,8 @@ struct SliderRowGeometry {
 // The track a row shows: channel rows and every row of the Standard look use the RGB track.
 SliderTrackKind sliderTrackKind(bool isRGBslider, PresetLook look);
 KnobGeometry knobGeometry(SliderTrackKind kind, PresetLook look);
+// The width a row's title may use: its column less the part the knob covers at the minimum.
+double sliderTitleWidth(SliderTrackKind kind, PresetLook look);
 
 // A track takes no drags while its setting is disabled, while the monitor reports the maximum 65535
 // (a value it does not let the user set), and while its range is empty.

@@ -229,9 +229,8 @@ CardSliderItemView::CardSliderItemView(sdk::ThemeEnvironment& theme, sdk::Publis
     const double rowHeight = std::max(height_, SliderRowGeometry::kMaxKnobFrame);
     setFixedSize(static_cast<int>(SliderRowGeometry::kRowWidth), static_cast<int>(rowHeight));
     const int textTop = static_cast<int>((rowHeight - height_) / 2);
-    auto* title = new CustomText(theme_, QString::fromStdString(column1Text), Qt::AlignLeft, this);
-    title->setGeometry(0, textTop, static_cast<int>(SliderRowGeometry::kTitleWidth),
-                       static_cast<int>(height_));
+    title_ = new CustomText(theme_, QString::fromStdString(column1Text), Qt::AlignLeft, this);
+    title_->move(0, textTop);
     value_ = new CustomText(theme_, QString(), Qt::AlignRight, this);
     value_->setGeometry(static_cast<int>(SliderRowGeometry::kTitleWidth + SliderRowGeometry::kTrackWidth),
                         textTop, static_cast<int>(SliderRowGeometry::kValueWidth), static_cast<int>(height_));
@@ -246,7 +245,10 @@ CardSliderItemView::~CardSliderItemView() = default;
 QString CardSliderItemView::valueText() const { return value_->text(); }
 
 void CardSliderItemView::buildTrack() {
-    const SliderTrackKind kind = sliderTrackKind(isRGBslider_, presetLookOf(theme_.currentTheme().key()));
+    const PresetLook look = presetLookOf(theme_.currentTheme().key());
+    const SliderTrackKind kind = sliderTrackKind(isRGBslider_, look);
+    // The title keeps clear of the knob at the minimum: a longer one elides instead of running into it.
+    title_->setFixedSize(static_cast<int>(sliderTitleWidth(kind, look)), static_cast<int>(height_));
     if (track_ && kind == trackKind_) {
         return;
     }

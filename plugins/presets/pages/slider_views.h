@@ -88,6 +88,7 @@ private:
     std::vector<sdk::Color> gradientColors_;
     sdk::VcpFunc vcpFunc_;
     sdk::LumoraDevicePtr device_;
+    CustomText* title_ = nullptr;
     CustomText* value_ = nullptr;
     SliderTrackWidget* track_ = nullptr;
     SliderTrackKind trackKind_ = SliderTrackKind::none;

@@ -125,6 +125,44 @@ TEST_F(PresetTileTest, PixelProbesAndPicturesOfEveryLookAndState) {
     }
 }
 
+// A caption wider than the tile wraps onto a second centred line inside it, in every look.
+TEST_F(PresetTileTest, ALongCaptionWrapsWithinTheTile) {
+    for (const auto* look : kLooks) {
+        selectLook(*look);
+        auto model = tileModel();
+        model.images = {};
+        model.description = "HDR PQ BT.2020";
+        PresetModeButton tile(theme, model, nullptr);
+        model.description = "";
+        PresetModeButton bare(theme, model, nullptr);
+        const QImage captioned = render(tile);
+        const QImage empty = render(bare);
+        saveArtifact(captioned, "tile-long-caption-" + lookName(*look));
+        int left = captioned.width(), right = -1;
+        std::vector<bool> inkedRows(static_cast<std::size_t>(captioned.height()), false);
+        for (int y = 0; y < captioned.height(); ++y) {
+            for (int x = 0; x < captioned.width(); ++x) {
+                if (captioned.pixel(x, y) != empty.pixel(x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    inkedRows[static_cast<std::size_t>(y)] = true;
+                }
+            }
+        }
+        // Clear of both edges, and about centred.
+        EXPECT_GE(left, 3) << lookName(*look);
+        EXPECT_LE(right, captioned.width() - 4) << lookName(*look);
+        EXPECT_LE(std::abs((left + right) - (captioned.width() - 1)), 12) << lookName(*look);
+        int bands = 0;
+        for (std::size_t y = 0; y < inkedRows.size(); ++y) {
+            if (inkedRows[y] && (y == 0 || !inkedRows[y - 1])) {
+                ++bands;
+            }
+        }
+        EXPECT_EQ(bands, 2) << lookName(*look);  // two lines of text
+    }
+}
+
 TEST_F(PresetTileTest, ADisabledTileRunsNothingButFollowsThePointer) {
     PresetModeButton tile(theme, tileModel(false), nullptr);
     QSignalSpy clicks(&tile, &QAbstractButton::clicked);

@@ -201,6 +201,35 @@ TEST_F(SliderRowsTest, DragSendsIncreasingValuesToTheMonitorAndToItsSyncedTwin) 
     EXPECT_EQ(second.writesOf(0x10).back(), first.writesOf(0x10).back());
 }
 
+// A title keeps clear of the knob, which at the minimum reaches back into the title column: a longer
+// one elides, in every look.
+TEST_F(SliderRowsTest, ALongTitleKeepsClearOfTheKnob) {
+    for (const auto* look : kLooks) {
+        selectLook(*look);
+        ASSERT_EQ(setting.get().curValue, 0);
+        CardSliderItemView row(theme, setting, 20, "Blue Light Filter", 0, 1, false, {}, {}, recorder(),
+                               nullptr);
+        CardSliderItemView untitled(theme, setting, 20, "", 0, 1, false, {}, {}, recorder(), nullptr);
+        const QImage titled = render(row);
+        const QImage bare = render(untitled);
+        saveArtifact(titled, "slider-row-long-title-" + lookName(*look));
+        // The track's leftmost paint is the knob at the minimum; the title's is what the titled row adds.
+        int knobLeft = bare.width(), titleRight = -1;
+        for (int y = 0; y < titled.height(); ++y) {
+            for (int x = 0; x < titled.width(); ++x) {
+                if (qAlpha(bare.pixel(x, y)) != 0 && x < SliderRowGeometry::kTitleWidth + 20) {
+                    knobLeft = std::min(knobLeft, x);
+                }
+                if (titled.pixel(x, y) != bare.pixel(x, y)) {
+                    titleRight = std::max(titleRight, x);
+                }
+            }
+        }
+        EXPECT_GE(titleRight, 0) << lookName(*look);
+        EXPECT_LT(titleRight, knobLeft) << lookName(*look);
+    }
+}
+
 TEST_F(SliderRowsTest, WithoutADeviceNothingIsSent) {
     CardSliderItemView row(theme, setting, 20, "Brightness", 0, 1, false, {}, {}, recorder(), nullptr);
     dragAcross(row, *this, [this] { drain(); });
