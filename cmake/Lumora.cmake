@@ -17,6 +17,11 @@ file(MAKE_DIRECTORY ${LUMORA_FRAMEWORKS_DIR} ${LUMORA_MACOS_DIR} ${LUMORA_RESOUR
 # Warnings are errors in our own code; third-party headers come in as system includes.
 function(lumora_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror $<$<COMPILE_LANGUAGE:CXX>:-Wshadow>)
+  if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A unity unit includes its sources, so GCC takes a test fixture of an unnamed namespace for one
+    # declared in a header; in a unit of its own the same code draws no warning.
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  endif()
 endfunction()
 
 # A framework: Contents/Frameworks/<name>.framework/lib<name>.so, with the resources of
@@ -101,11 +106,17 @@ function(lumora_bundle target)
 endfunction()
 
 # Precompiled Qt headers for a target of Qt code: most of its compile time is spent in them.
+set(LUMORA_QT_PCH_HEADERS
+  <QtCore/QObject> <QtCore/QString> <QtCore/QTimer> <QtGui/QPainter> <QtWidgets/QWidget>
+  <QtWidgets/QLabel> <QtWidgets/QPushButton> <QtWidgets/QBoxLayout>)
 function(lumora_qt_pch target)
-  target_precompile_headers(${target} PRIVATE
-    <QtCore/QObject> <QtCore/QString> <QtCore/QTimer> <QtGui/QPainter> <QtWidgets/QWidget>
-    <QtWidgets/QLabel> <QtWidgets/QPushButton> <QtWidgets/QBoxLayout>)
+  target_precompile_headers(${target} PRIVATE ${LUMORA_QT_PCH_HEADERS})
 endfunction()
+
+# The headers nearly every test file parses: GoogleTest and GoogleMock, JSON and the standard library.
+set(LUMORA_TEST_PCH_HEADERS
+  <gmock/gmock.h> <gtest/gtest.h> <nlohmann/json.hpp>
+  <algorithm> <chrono> <functional> <map> <memory> <optional> <string> <thread> <vector>)
 
 # One GoogleTest executable per module folder, run by CTest with the module's label.
 # Tests run from inside the application folder's layout so that the SDK finds its own resources.
@@ -133,7 +144,9 @@ function(lumora_test target)
     ${ARG_ENV})
   if(ARG_QT)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
-    lumora_qt_pch(${target})
+    target_precompile_headers(${target} PRIVATE ${LUMORA_TEST_PCH_HEADERS} ${LUMORA_QT_PCH_HEADERS})
+  else()
+    target_precompile_headers(${target} PRIVATE ${LUMORA_TEST_PCH_HEADERS})
   endif()
   set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "${env}")
@@ -146,6 +159,9 @@ endfunction()
 function(lumora_fuzz target)
   if(NOT LUMORA_BUILD_TESTS)
     return()
+  endif()
+  if(NOT LUMORA_FUZZ AND NOT LUMORA_FUZZ_REPLAY)
+    return()  # built and run over its corpus by the pass that builds libFuzzer programs
   endif()
   cmake_parse_arguments(ARG "" "CORPUS;LABEL" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_LABEL)

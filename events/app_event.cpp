@@ -12,7 +12,6 @@ namespace lumora::corvane {
 
 namespace {
 
-constexpr const char* kCategory = "Corvane";
 constexpr std::chrono::seconds kRequestTimeout{60};
 
 std::string versionText(const AppVersionKeys& keys) {
@@ -132,7 +131,7 @@ bool AppEvent::upload(const std::string& json) {
     std::string reason = result.error ? std::string(errorName(result.error->kind)) + ": " +
                                             redactKey(result.error->message, endpoint->key)
                                       : "status " + std::to_string(result.status);
-    options_.log->write(platform::SystemLogType::Error, kCategory,
+    options_.log->write(platform::SystemLogType::Error, kLogCategory,
                         "[Corvane] POST " + redactedEventUrl(*endpoint) + " failed: " + reason);
     return false;
 }

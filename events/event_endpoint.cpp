@@ -17,7 +17,6 @@ namespace lumora::corvane {
 
 namespace {
 
-constexpr const char* kCategory = "Corvane";
 constexpr const char* kPath = "/api/app_event?code=";
 
 std::string trimmed(std::string text) {
@@ -68,7 +67,7 @@ std::optional<std::string> readEventKey(const std::filesystem::path& keyFile, pl
     }
     ::close(fd);
     if (!accepted) {
-        log.write(platform::SystemLogType::Error, kCategory,
+        log.write(platform::SystemLogType::Error, kLogCategory,
                   "[Corvane] key file " + keyFile.string() +
                       " refused: it must be a file of this user readable by nobody else (mode 0600)");
         return std::nullopt;
@@ -96,12 +95,12 @@ std::optional<std::string> eventRequestUrl(const EventEndpoint& endpoint, platfo
     const std::string address = withoutTrailingSlash(endpoint.address);
     auto parts = platform::parseUrl(address);
     if (!parts || parts->scheme != "https" || parts->host.empty()) {
-        log.write(platform::SystemLogType::Error, kCategory,
+        log.write(platform::SystemLogType::Error, kLogCategory,
                   "[Corvane] event endpoint refused: not an https address: " + address);
         return std::nullopt;
     }
     if (!isUrlSafeBase64(endpoint.key)) {
-        log.write(platform::SystemLogType::Error, kCategory,
+        log.write(platform::SystemLogType::Error, kLogCategory,
                   "[Corvane] event key refused: it holds characters outside URL-safe base64");
         return std::nullopt;
     }

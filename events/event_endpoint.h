@@ -12,6 +12,9 @@ class SystemLog;
 
 namespace lumora::corvane {
 
+// The category of the library's system-log lines.
+inline constexpr const char* kLogCategory = "Corvane";
+
 // The key file under the configuration folder: "<config>/LumoraCenter/usage-event-key".
 std::filesystem::path eventKeyFile();
 

@@ -10,8 +10,6 @@ using lumora::capture::processCaptureBundle;
 
 namespace {
 
-constexpr FrameEntity kNoFrame{-1, -1, nullptr};
-
 template <typename Call>
 void guarded(Call call) noexcept {
     try {

@@ -6,7 +6,6 @@ namespace lumora::capture {
 
 namespace {
 
-constexpr FrameEntity kNoFrame{-1, -1, nullptr};
 constexpr const char* kNoBackend = "kavoDesktopCapture: no capture backend available";
 
 const char* copied(const std::string& text) { return ::strdup(text.c_str()); }

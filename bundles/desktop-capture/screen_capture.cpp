@@ -6,8 +6,6 @@ namespace lumora::capture {
 
 namespace {
 
-constexpr FrameEntity kNoFrame{-1, -1, nullptr};
-
 void send(DebugLogCallback callback, const std::string& text) {
     if (callback != nullptr) {
         callback(text.c_str());

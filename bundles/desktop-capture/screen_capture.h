@@ -12,6 +12,9 @@
 
 namespace lumora::capture {
 
+// The frame handed out when a display has none (yet).
+inline constexpr FrameEntity kNoFrame{-1, -1, nullptr};
+
 // The capture of one display: its stream and the frame buffer the host reads. Frames arrive on the
 // stream's thread; start and stop run on the caller's thread and are serialised with each other. The
 // debug callback is fixed when the capture is made.

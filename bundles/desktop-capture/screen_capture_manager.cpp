@@ -4,8 +4,6 @@ namespace lumora::capture {
 
 namespace {
 
-constexpr FrameEntity kNoFrame{-1, -1, nullptr};
-
 std::string numbered(const char* text, std::uint32_t displayId) { return text + std::to_string(displayId); }
 
 }  // namespace

@@ -66,7 +66,7 @@ std::string trimmed(std::string_view text) {
     return std::string(text);
 }
 
-void printLine(const std::string& line) {
+void printArLine(const std::string& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }
@@ -162,7 +162,7 @@ void ARDevice::processData(std::span<const std::uint8_t> data) {
                 line.push_back(kHex[byte >> 4]);
                 line.push_back(kHex[byte & 0xF]);
             }
-            printLine(line);
+            printArLine(line);
             return;
         }
     }
@@ -204,7 +204,7 @@ void ARDevice::sensorSteps(std::span<const std::uint8_t> data) {
 void ARDevice::write(std::span<const std::uint8_t> command) {
     const auto size = static_cast<std::size_t>(std::max(hidDevice_.reportSize, 0));
     if (command.size() > size && size != 0) {
-        printLine("[kavoVeyra] Command of " + std::to_string(command.size()) +
+        printArLine("[kavoVeyra] Command of " + std::to_string(command.size()) +
                   " bytes is longer than the report size " + std::to_string(size) + "; not written");
         return;
     }

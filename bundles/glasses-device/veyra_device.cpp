@@ -11,7 +11,7 @@
 namespace lumora::glassesdevice {
 namespace {
 
-void printLine(const char* line) {
+void printDeviceLine(const char* line) {
     std::printf("%s\n", line);
     std::fflush(stdout);
 }
@@ -271,7 +271,7 @@ void VeyraDevice::wakeNotification() {
 }
 
 void VeyraDevice::usbConnected(const Notification& notification) {
-    printLine("[Veyra][Native]Device Connected");
+    printDeviceLine("[Veyra][Native]Device Connected");
     const auto* object = std::any_cast<UserInfo>(&notification.object);
     const HIDDevice* device = object ? entry<HIDDevice>(*object, "device") : nullptr;
     if (!device) return;
@@ -283,7 +283,7 @@ void VeyraDevice::usbConnected(const Notification& notification) {
 }
 
 void VeyraDevice::usbDisconnected(const Notification& notification) {
-    printLine("[Veyra][Native]Device Removed");
+    printDeviceLine("[Veyra][Native]Device Removed");
     const auto* object = std::any_cast<UserInfo>(&notification.object);
     const std::int32_t* id = object ? entry<std::int32_t>(*object, "id") : nullptr;
     if (!id) return;
@@ -342,7 +342,7 @@ void VeyraDevice::imuReadData(const Notification& notification) {
     char line[128];
     std::snprintf(line, sizeof line, "[kavoVeyra] No motion sample for %.1f s: orientation restarted",
                   interval);
-    printLine(line);
+    printDeviceLine(line);
     if (const auto callback = debug_.load()) callback(line);
 }
 

@@ -39,7 +39,7 @@ struct Sink {
     int fileErrno = 0;
 };
 
-bool writeAll(Sink& sink, const char* data, std::size_t length) {
+bool writeAllToSink(Sink& sink, const char* data, std::size_t length) {
     std::size_t done = 0;
     while (done < length) {
         const ssize_t n = ::write(sink.fd, data + done, length - done);
@@ -64,7 +64,7 @@ std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* con
         return 0;
     }
     if (sink.fd >= 0) {
-        if (!writeAll(sink, data, length)) {
+        if (!writeAllToSink(sink, data, length)) {
             return 0;
         }
     } else {

@@ -102,7 +102,7 @@ void logLinkLeftAlone(const std::string& path) {
     errno = saved;
 }
 
-bool writeAll(int fd, const std::string& contents) {
+bool writeAllToFile(int fd, const std::string& contents) {
     const char* data = contents.data();
     std::size_t left = contents.size();
     while (left > 0) {
@@ -220,7 +220,7 @@ bool writeFileAtomically(const std::filesystem::path& target, const std::string&
     // process umask is never changed, since another thread's file created meanwhile would take it.
     // The unnamed file gets a name only once it is whole, so a process killed mid-write leaves nothing.
     if (const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); fd >= 0) {
-        const bool written = writeAll(fd, contents) && ::fsync(fd) == 0;
+        const bool written = writeAllToFile(fd, contents) && ::fsync(fd) == 0;
         // A link cannot replace a file, so the whole file is linked under a fresh name and renamed.
         const std::string temporary = written ? linkUnnamed(fd, target) : std::string();
         const bool closed = ::close(fd) == 0;
@@ -243,7 +243,7 @@ bool writeFileAtomically(const std::filesystem::path& target, const std::string&
     if (fd < 0) {
         return false;
     }
-    const bool written = writeAll(fd, contents) && ::fsync(fd) == 0;
+    const bool written = writeAllToFile(fd, contents) && ::fsync(fd) == 0;
     if ((::close(fd) == 0) && written) {
         return replaceWith(temporary, target);
     }

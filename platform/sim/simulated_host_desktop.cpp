@@ -9,14 +9,14 @@ namespace lumora::platform {
 
 namespace {
 
-std::string number(double value) {
+std::string numberText(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
     return text;
 }
 
 std::string rectText(const DisplayBounds& r) {
-    return number(r.x) + "," + number(r.y) + "," + number(r.width) + "," + number(r.height);
+    return numberText(r.x) + "," + numberText(r.y) + "," + numberText(r.width) + "," + numberText(r.height);
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ std::optional<PointerLocation> SimulatedHostDesktop::pointerLocation() {
 void SimulatedHostDesktop::warpPointer(double x, double y) {
     std::lock_guard lock(mutex_);
     pointer_ = PointerLocation{x, y};
-    changes_.push_back("warp " + number(x) + "," + number(y));
+    changes_.push_back("warp " + numberText(x) + "," + numberText(y));
 }
 
 void SimulatedHostDesktop::associateMouseAndPointer(bool associated) {

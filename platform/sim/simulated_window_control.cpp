@@ -6,7 +6,7 @@ namespace lumora::platform {
 
 namespace {
 
-std::string number(double value) {
+std::string coordinateText(double value) {
     std::ostringstream text;
     text << value;
     return text.str();
@@ -94,7 +94,7 @@ std::optional<WindowSize> SimulatedWindowControl::size(WindowHandle window) {
 
 bool SimulatedWindowControl::setPosition(WindowHandle window, WindowPoint position) {
     std::lock_guard lock(mutex_);
-    log_.push_back("setPosition(" + number(position.x) + "," + number(position.y) + ")");
+    log_.push_back("setPosition(" + coordinateText(position.x) + "," + coordinateText(position.y) + ")");
     const auto it = windows_.find(window);
     if (it == windows_.end() || refusePositions_) return false;
     it->second.position = position;
@@ -103,7 +103,7 @@ bool SimulatedWindowControl::setPosition(WindowHandle window, WindowPoint positi
 
 bool SimulatedWindowControl::setSize(WindowHandle window, WindowSize size) {
     std::lock_guard lock(mutex_);
-    log_.push_back("setSize(" + number(size.width) + "," + number(size.height) + ")");
+    log_.push_back("setSize(" + coordinateText(size.width) + "," + coordinateText(size.height) + ")");
     const auto it = windows_.find(window);
     if (it == windows_.end() || refuseSizes_) return false;
     it->second.size = size;

@@ -37,7 +37,7 @@ SimulatedScreen screen(std::uint32_t id, std::vector<std::uint8_t> edid = {}, bo
     return screen;
 }
 
-void writeFile(const fs::path& path, const std::string& text) {
+void writeSysfsFile(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
 }
@@ -108,27 +108,27 @@ TEST(DrmDisplayRegistry, ReadsConnectorsAndBindsEachToItsOwnBusOnly) {
     const std::string edidText(edid.begin(), edid.end());
 
     // DP-1: connected, connector_id 77, ddc link straight to i2c-5.
-    writeFile(drm / "card0-DP-1/status", "connected\n");
-    writeFile(drm / "card0-DP-1/edid", edidText);
-    writeFile(drm / "card0-DP-1/connector_id", "77\n");
-    writeFile(drm / "card0-DP-1/modes", "2560x1440\n1920x1080\n");
+    writeSysfsFile(drm / "card0-DP-1/status", "connected\n");
+    writeSysfsFile(drm / "card0-DP-1/edid", edidText);
+    writeSysfsFile(drm / "card0-DP-1/connector_id", "77\n");
+    writeSysfsFile(drm / "card0-DP-1/modes", "2560x1440\n1920x1080\n");
     fs::create_directories(devices / "i2c-5");
     fs::create_directory_symlink(devices / "i2c-5", drm / "card0-DP-1/ddc");
     // HDMI-A-1: connected, no connector_id, ddc link to an adapter whose i2c-dev folder names i2c-7.
-    writeFile(drm / "card0-HDMI-A-1/status", "connected\n");
-    writeFile(drm / "card0-HDMI-A-1/edid", edidText);
+    writeSysfsFile(drm / "card0-HDMI-A-1/status", "connected\n");
+    writeSysfsFile(drm / "card0-HDMI-A-1/edid", edidText);
     fs::create_directories(devices / "adapter/i2c-dev/i2c-7");
     fs::create_directory_symlink(devices / "adapter", drm / "card0-HDMI-A-1/ddc");
     // DP-2: connected but without a ddc link: it must not take a neighbour's bus.
-    writeFile(drm / "card0-DP-2/status", "connected\n");
-    writeFile(drm / "card0-DP-2/edid", edidText);
+    writeSysfsFile(drm / "card0-DP-2/status", "connected\n");
+    writeSysfsFile(drm / "card0-DP-2/edid", edidText);
     // eDP-1: the built-in panel; its bus is not offered.
-    writeFile(drm / "card0-eDP-1/status", "connected\n");
+    writeSysfsFile(drm / "card0-eDP-1/status", "connected\n");
     fs::create_directory_symlink(devices / "i2c-5", drm / "card0-eDP-1/ddc");
     // Disconnected and non-connector entries.
-    writeFile(drm / "card0-DP-3/status", "disconnected\n");
-    writeFile(drm / "renderD128/dev", "226:128\n");
-    writeFile(drm / "version", "drm 1.1.0\n");
+    writeSysfsFile(drm / "card0-DP-3/status", "disconnected\n");
+    writeSysfsFile(drm / "renderD128/dev", "226:128\n");
+    writeSysfsFile(drm / "version", "drm 1.1.0\n");
 
     std::vector<std::string> opened;
     DrmDisplayRegistry registry(drm, "/dev", [&](const std::string& path) {

@@ -13,7 +13,7 @@ using namespace lumora::platform;
 
 namespace {
 
-void writeFile(const fs::path& path, const std::string& text) {
+void writeDefinitionFile(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path) << text;
 }
@@ -41,8 +41,8 @@ std::string definition(const std::string& name, const std::string& extra = "") {
 
 TEST(SimulatedScreens, AScreenSetWithFileInlineAndPlainScreens) {
     TemporaryFolder folder("screens");
-    writeFile(folder.path() / "monitors/A.json", definition("A"));
-    writeFile(folder.path() / "set.json", R"({"screens":[
+    writeDefinitionFile(folder.path() / "monitors/A.json", definition("A"));
+    writeDefinitionFile(folder.path() / "set.json", R"({"screens":[
         {"displayId": 7, "monitor": "monitors/A.json", "bounds": [0, 0, 1920, 1080]},
         {"monitor": )" + definition("B") + R"(},
         {"displayId": 1, "builtIn": true, "edid": ")" +
@@ -65,9 +65,9 @@ TEST(SimulatedScreens, AScreenSetWithFileInlineAndPlainScreens) {
 
 TEST(SimulatedScreens, OneDefinitionOrAFolderOfThem) {
     TemporaryFolder folder("screens");
-    writeFile(folder.path() / "defs/b.json", definition("B"));
-    writeFile(folder.path() / "defs/a.json", definition("A", R"("displayId": 40,)"));
-    writeFile(folder.path() / "defs/broken.json", "{");
+    writeDefinitionFile(folder.path() / "defs/b.json", definition("B"));
+    writeDefinitionFile(folder.path() / "defs/a.json", definition("A", R"("displayId": 40,)"));
+    writeDefinitionFile(folder.path() / "defs/broken.json", "{");
     std::vector<std::string> errors;
     const auto screens = loadSimulatedScreens(folder.path() / "defs", &errors);
     ASSERT_EQ(screens.size(), 2u);

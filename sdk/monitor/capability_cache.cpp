@@ -20,7 +20,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kPrefix = "[VCPAPI] ";
+constexpr const char* kCachePrefix = "[VCPAPI] ";
 
 std::mutex& fileMutex() {
     static std::mutex mutex;
@@ -29,7 +29,7 @@ std::mutex& fileMutex() {
 
 void logLine(ILogger* logger, LoggerLevel level, const std::string& message) {
     if (logger) {
-        logger->log(level, kPrefix + message);
+        logger->log(level, kCachePrefix + message);
     }
 }
 

@@ -55,8 +55,8 @@ std::optional<std::uint32_t> parseDisplayNumber(const char* text) {
     return parseUnsigned32(text, 10);
 }
 
-std::optional<std::vector<ListedDisplay>> parseDisplayListing(const std::string& json) {
-    const auto root = nlohmann::json::parse(json, nullptr, false);
+std::optional<std::vector<ListedDisplay>> parseDisplayListing(const std::string& listing) {
+    const auto root = nlohmann::json::parse(listing, nullptr, false);
     if (root.is_discarded() || !root.is_object()) {
         return std::nullopt;
     }

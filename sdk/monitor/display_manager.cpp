@@ -11,7 +11,7 @@ namespace lumora::sdk {
 
 namespace {
 
-constexpr const char* kLogCategory = "DisplayManager";
+constexpr const char* kManagerLogCategory = "DisplayManager";
 
 std::string numberText(std::optional<std::uint32_t> number) { return std::to_string(number.value_or(0)); }
 
@@ -39,7 +39,7 @@ Display::Display(std::uint32_t displayId, std::string displayName, std::optional
       modelNumber(model),
       serialNumber(serial) {
     if (log) {
-        log->write(platform::SystemLogType::Info, kLogCategory,
+        log->write(platform::SystemLogType::Info, kManagerLogCategory,
                    "Display init with prefsIdentifier " + prefsId);
     }
 }
@@ -94,7 +94,7 @@ void DisplayManager::refreshDisplayList() {
         const std::string name = displayName(display.displayId);
         auto entry = std::make_shared<Display>(display.displayId, name, display.vendorNumber,
                                                display.modelNumber, display.serialNumber, &log_);
-        log_.write(platform::SystemLogType::Info, kLogCategory,
+        log_.write(platform::SystemLogType::Info, kManagerLogCategory,
                    "Display found - ID: " + std::to_string(display.displayId) + ", Name: " + name +
                        " (Vendor: " + numberText(display.vendorNumber) +
                        ", Model: " + numberText(display.modelNumber) + ")");
@@ -164,7 +164,7 @@ void DisplayManager::numberDuplicateNames() {
 
 void DisplayManager::updateAVServices() {
     std::lock_guard lock(mutex_);
-    log_.write(platform::SystemLogType::Info, kLogCategory, "arm64 AVService update requested");
+    log_.write(platform::SystemLogType::Info, kManagerLogCategory, "arm64 AVService update requested");
     std::vector<std::uint32_t> ids;
     for (const auto& display : displays_) {
         ids.push_back(display->identifier);
@@ -183,20 +183,20 @@ void DisplayManager::updateAVServices() {
             const std::string number = std::to_string(match.displayID);
             display->arm64avService = match.service;
             displaysService_.push_back(match.service);
-            log_.write(platform::SystemLogType::Info, kLogCategory,
+            log_.write(platform::SystemLogType::Info, kManagerLogCategory,
                        "Display service match successful for display " + number);
             if (match.discouraged) {
-                log_.write(platform::SystemLogType::Info, kLogCategory,
+                log_.write(platform::SystemLogType::Info, kManagerLogCategory,
                            "Display " + number + " is flagged as discouraged by SiliconDDC.");
             } else if (match.dummy) {
-                log_.write(platform::SystemLogType::Info, kLogCategory,
+                log_.write(platform::SystemLogType::Info, kManagerLogCategory,
                            "Display " + number + " is flagged as dummy by SiliconDDC.");
             } else {
                 display->arm64ddc = true;
             }
         }
     }
-    log_.write(platform::SystemLogType::Info, kLogCategory, "AVService update done");
+    log_.write(platform::SystemLogType::Info, kManagerLogCategory, "AVService update done");
 }
 
 DisplayManager::Lists DisplayManager::prepareAllMonitors() {

@@ -7,7 +7,7 @@
 namespace lumora::sdk {
 
 namespace {
-constexpr const char* kLogCategory = "SiliconDDC";
+constexpr const char* kDdcLogCategory = "SiliconDDC";
 }
 
 SiliconDDCfunc::SiliconDDCfunc()
@@ -24,15 +24,15 @@ void SiliconDDCfunc::PrepareAllMonitors() {
 
 std::vector<SiliconDDCfunc::Service> SiliconDDCfunc::GetAllMonitorService() {
     PrepareAllMonitors();
-    log_.write(platform::SystemLogType::Info, kLogCategory,
+    log_.write(platform::SystemLogType::Info, kDdcLogCategory,
                "Found " + std::to_string(allDisplaysService.size()) + " monitor(s)");
     return allDisplaysService;
 }
 
 std::pair<std::string, std::string> SiliconDDCfunc::GetModelNameAndSerialNumber(const Service& service) {
     auto result = SiliconDDC::edidDisplayName(service.get(), clock_);
-    log_.write(platform::SystemLogType::Info, kLogCategory, "Model Name: " + result.first);
-    log_.write(platform::SystemLogType::Info, kLogCategory, "Serial Number: " + result.second);
+    log_.write(platform::SystemLogType::Info, kDdcLogCategory, "Model Name: " + result.first);
+    log_.write(platform::SystemLogType::Info, kDdcLogCategory, "Serial Number: " + result.second);
     return result;
 }
 

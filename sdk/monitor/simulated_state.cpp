@@ -15,7 +15,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kPrefix = "Simulated screens: ";
+constexpr const char* kStatePrefix = "Simulated screens: ";
 
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -137,9 +137,9 @@ fs::path SimulatedStateStore::fileIn(const fs::path& dataFolder) {
 
 void SimulatedStateStore::log(const std::string& line) const {
     if (log_) {
-        log_(kPrefix + line);
+        log_(kStatePrefix + line);
     } else {
-        std::fprintf(stderr, "%s%s\n", kPrefix, line.c_str());
+        std::fprintf(stderr, "%s%s\n", kStatePrefix, line.c_str());
     }
 }
 

@@ -12,8 +12,6 @@ namespace lumora::sdk {
 
 namespace {
 
-int points(double value) { return static_cast<int>(std::lround(value)); }
-
 // The white "xmark" of the clear button, 24 points wide.
 class ClearButton : public QAbstractButton {
 public:
@@ -72,16 +70,17 @@ void CustomTextField::setFocused(bool focused) {
 
 void CustomTextField::applyLook() {
     const TextFieldLook look = currentLook();
-    setFixedSize(points(style_.width), points(style_.height + TextFieldLook::kErrorGap + kMessageHeight));
-    edit_->setGeometry(points(TextFieldLook::kLeadingPadding), 0,
-                       points(style_.width - TextFieldLook::kTextInset), points(style_.height));
+    setFixedSize(roundedPoints(style_.width),
+                 roundedPoints(style_.height + TextFieldLook::kErrorGap + kMessageHeight));
+    edit_->setGeometry(roundedPoints(TextFieldLook::kLeadingPadding), 0,
+                       roundedPoints(style_.width - TextFieldLook::kTextInset), roundedPoints(style_.height));
     QPalette palette = edit_->palette();
     palette.setColor(QPalette::Text, toQColor(look.text));
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Highlight, toQColor(look.tint));
     edit_->setPalette(palette);
-    clear_->setGeometry(points(style_.width - TextFieldLook::kClearButtonWidth), 0,
-                        points(TextFieldLook::kClearButtonWidth), points(style_.height));
+    clear_->setGeometry(roundedPoints(style_.width - TextFieldLook::kClearButtonWidth), 0,
+                        roundedPoints(TextFieldLook::kClearButtonWidth), roundedPoints(style_.height));
     clear_->setVisible(look.showsClearButton);
     update();
 }

@@ -21,8 +21,6 @@ namespace {
 const Color kListBackground = Color::rgb(35, 39, 47);
 constexpr double kListCornerRadius = 5;
 
-int points(double value) { return static_cast<int>(std::lround(value)); }
-
 }  // namespace
 
 DropdownListOutline::DropdownListOutline(ThemeEnvironment& theme, QWidget* parent)
@@ -48,12 +46,12 @@ void DropdownOpenList::open(ThemeEnvironment& theme, QWidget& dropdown, double w
     QWidget* host = dropdown.window() != &dropdown ? dropdown.window() : &dropdown;
     auto* list = new QWidget(host);
     list_ = list;
-    list->resize(points(width), points(height));
+    list->resize(roundedPoints(width), roundedPoints(height));
     auto* scroll =
         new CustomScrollView(theme, std::move(content), width, height, toQColor(kListBackground), list);
-    scroll->setGeometry(0, 0, points(width), points(height));
+    scroll->setGeometry(0, 0, roundedPoints(width), roundedPoints(height));
     auto* outline = new DropdownListOutline(theme, list);
-    outline->setGeometry(0, 0, points(width), points(height));
+    outline->setGeometry(0, 0, roundedPoints(width), roundedPoints(height));
     outline->raise();
     for (QWidget* parent = dropdown.parentWidget(); parent && parent != host;
          parent = parent->parentWidget()) {
@@ -90,7 +88,7 @@ void DropdownOpenList::place(QWidget& dropdown, double top) {
         return;
     }
     QWidget* host = list_->parentWidget();
-    const QPoint offset(0, points(top));
+    const QPoint offset(0, roundedPoints(top));
     list_->move(host == &dropdown ? offset : dropdown.mapTo(host, offset));
     list_->raise();
 }

@@ -7,7 +7,7 @@ namespace {
 using namespace theme_data;
 
 // The gaming look: black and greys, red and cyan accents; most of its controls draw fixed colours.
-constexpr std::array<ColorSpec, kColorAssetCount> kColors = {{
+constexpr std::array<ColorSpec, kColorAssetCount> kQorColors = {{
     hex("#FF0000"),                             // 0 brandPrimary
     hex("#FADEBD"),                             // 1 brandSecondary
     hex("#9A7A59"),                             // 2 brandTertiary
@@ -239,7 +239,7 @@ constexpr std::array<ColorSpec, kColorAssetCount> kColors = {{
     hex("#FFFFFF"),                             // 228 popupEULAContentTextColor
 }};
 
-constexpr std::array<GradientSpec, kGradientAssetCount> kGradients = {{
+constexpr std::array<GradientSpec, kGradientAssetCount> kQorGradients = {{
     gradient(rgb(153, 0, 48), rgb(76, 0, 24)),  // 0 primaryButtonBackgroundDefault
     gradient(rgb(153, 0, 48), rgb(76, 0, 24)),  // 1 primaryButtonBackgroundHovered
     gradient(rgb(153, 0, 48), rgb(76, 0, 24)),  // 2 primaryButtonBackgroundPressed
@@ -258,10 +258,10 @@ constexpr std::array<GradientSpec, kGradientAssetCount> kGradients = {{
 
 }  // namespace
 
-ColorEntry QorTheme::colorEntry(ColorAsset role) const { return theme_data::colorEntry(kColors, role); }
+ColorEntry QorTheme::colorEntry(ColorAsset role) const { return theme_data::colorEntry(kQorColors, role); }
 
 GradientEntry QorTheme::gradientEntry(GradientAsset role) const {
-    return theme_data::gradientEntry(kGradients, role);
+    return theme_data::gradientEntry(kQorGradients, role);
 }
 
 }  // namespace lumora::sdk

@@ -20,7 +20,7 @@ const Color kKnobRing = Color::rgb(250, 222, 189);
 const Color kKnobDisabled = Color::rgb(101, 107, 122);
 constexpr double kKnob = SliderTrackModel::kKnobDiameter;
 
-int points(double value) { return static_cast<int>(std::ceil(value)); }
+int ceiledPoints(double value) { return static_cast<int>(std::ceil(value)); }
 
 }  // namespace
 
@@ -38,8 +38,8 @@ SliderTrackView::SliderTrackView(ThemeEnvironment& theme, Binding<double> slider
 
 SliderTrackView::SliderTrackView(ThemeEnvironment& theme, SliderTrackModel& model, QWidget* parent)
     : QWidget(parent), theme_(theme), model_(model) {
-    setFixedSize(points(model_.sliderFullWidth() + 2 * kOverhang),
-                 points(std::max(model_.sliderHeight(), kKnob)));
+    setFixedSize(ceiledPoints(model_.sliderFullWidth() + 2 * kOverhang),
+                 ceiledPoints(std::max(model_.sliderHeight(), kKnob)));
     knob_ = new SliderKnobView(
         model_, [this](double xInKnob) { return knob_->x() + xInKnob - barLeft(); }, this);
     model_.onChange = [this] {
@@ -59,7 +59,8 @@ double SliderTrackView::barLeft() const {
 void SliderTrackView::placeKnob() {
     const double centre = barLeft() + model_.knobCentre();
     knob_->setGeometry(static_cast<int>(std::lround(centre - kKnob / 2)),
-                       static_cast<int>(std::lround((height() - kKnob) / 2)), points(kKnob), points(kKnob));
+                       static_cast<int>(std::lround((height() - kKnob) / 2)), ceiledPoints(kKnob),
+                       ceiledPoints(kKnob));
     knob_->update();
 }
 

@@ -7,7 +7,7 @@ namespace {
 using namespace theme_data;
 
 // The standard look: white pages, black text, blue accents and a blue sidebar.
-constexpr std::array<ColorSpec, kColorAssetCount> kColors = {{
+constexpr std::array<ColorSpec, kColorAssetCount> kStandardColors = {{
     hex("#006CE1"),                             // 0 brandPrimary
     hex("#0051A8"),                             // 1 brandSecondary
     hex("#003A7A"),                             // 2 brandTertiary
@@ -239,7 +239,7 @@ constexpr std::array<ColorSpec, kColorAssetCount> kColors = {{
     hex("#000000"),                             // 228 popupEULAContentTextColor
 }};
 
-constexpr std::array<GradientSpec, kGradientAssetCount> kGradients = {{
+constexpr std::array<GradientSpec, kGradientAssetCount> kStandardGradients = {{
     gradient(app("Colors/Velmor/PrimaryButtonBackgroundColor1"),
              app("Colors/Velmor/PrimaryButtonBackgroundColor2")),  // 0 primaryButtonBackgroundDefault
     gradient(app("Colors/Velmor/PrimaryButtonBackgroundColorHover1"),
@@ -265,10 +265,10 @@ constexpr std::array<GradientSpec, kGradientAssetCount> kGradients = {{
 
 }  // namespace
 
-ColorEntry StandardTheme::colorEntry(ColorAsset role) const { return theme_data::colorEntry(kColors, role); }
+ColorEntry StandardTheme::colorEntry(ColorAsset role) const { return theme_data::colorEntry(kStandardColors, role); }
 
 GradientEntry StandardTheme::gradientEntry(GradientAsset role) const {
-    return theme_data::gradientEntry(kGradients, role);
+    return theme_data::gradientEntry(kStandardGradients, role);
 }
 
 }  // namespace lumora::sdk

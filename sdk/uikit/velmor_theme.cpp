@@ -7,7 +7,7 @@ namespace {
 using namespace theme_data;
 
 // The professional look: dark surfaces, gold accents.
-constexpr std::array<ColorSpec, kColorAssetCount> kColors = {{
+constexpr std::array<ColorSpec, kColorAssetCount> kVelmorColors = {{
     hex("#CDAC83"),                             // 0 brandPrimary
     hex("#FADEBD"),                             // 1 brandSecondary
     hex("#9A7A59"),                             // 2 brandTertiary
@@ -239,7 +239,7 @@ constexpr std::array<ColorSpec, kColorAssetCount> kColors = {{
     hex("#EBEBEB"),                             // 228 popupEULAContentTextColor
 }};
 
-constexpr std::array<GradientSpec, kGradientAssetCount> kGradients = {{
+constexpr std::array<GradientSpec, kGradientAssetCount> kVelmorGradients = {{
     gradient(app("Colors/Velmor/PrimaryButtonBackgroundColor1"),
              app("Colors/Velmor/PrimaryButtonBackgroundColor2")),  // 0 primaryButtonBackgroundDefault
     gradient(app("Colors/Velmor/PrimaryButtonBackgroundColorHover1"),
@@ -265,10 +265,10 @@ constexpr std::array<GradientSpec, kGradientAssetCount> kGradients = {{
 
 }  // namespace
 
-ColorEntry VelmorTheme::colorEntry(ColorAsset role) const { return theme_data::colorEntry(kColors, role); }
+ColorEntry VelmorTheme::colorEntry(ColorAsset role) const { return theme_data::colorEntry(kVelmorColors, role); }
 
 GradientEntry VelmorTheme::gradientEntry(GradientAsset role) const {
-    return theme_data::gradientEntry(kGradients, role);
+    return theme_data::gradientEntry(kVelmorGradients, role);
 }
 
 }  // namespace lumora::sdk

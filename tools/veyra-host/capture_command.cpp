@@ -31,7 +31,7 @@ void printMessage(const char* message) {
     std::fflush(stdout);
 }
 
-std::string take(const char* text) {
+std::string takeCaptureText(const char* text) {
     std::string copy = text ? text : "";
     std::free(const_cast<char*>(text));
     return copy;
@@ -130,13 +130,13 @@ int runCapture(const std::vector<std::string>& arguments) {
         return 1;
     }
 
-    const std::string status = take(capture.init());
+    const std::string status = takeCaptureText(capture.init());
     std::printf("init: %s\n", status.c_str());
     if (status != "completed") {
         return 1;
     }
     capture.setDebugCallback(&printMessage);
-    const std::string listing = take(capture.displays());
+    const std::string listing = takeCaptureText(capture.displays());
     std::printf("displays: %s\n", listing.c_str());
     std::vector<std::uint32_t> ids;
     const auto parsed = nlohmann::json::parse(listing, nullptr, false);

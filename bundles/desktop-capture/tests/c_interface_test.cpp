@@ -32,7 +32,7 @@ void resolve(void* library, const char* name, Function& out) {
     ASSERT_NE(out, nullptr) << name;
 }
 
-std::string take(const char* text) {
+std::string takeCString(const char* text) {
     std::string copy = text;
     std::free(const_cast<char*>(text));
     return copy;
@@ -55,11 +55,11 @@ TEST(CaptureCInterfaceTest, TheHostsCallingOrder) {
     EXPECT_EQ(dlsym(library, "_ZN6lumora7capture20processCaptureBundleEv"), nullptr) << "only the C entries";
 
     EXPECT_TRUE(isNoFrame(c.getTexture(1)));
-    EXPECT_EQ(take(c.displays()), R"({"count":0,"displays":[]})");
-    EXPECT_EQ(take(c.init()), "completed");
-    EXPECT_EQ(take(c.displays()), R"({"count":2,"displays":[1,5]})");
+    EXPECT_EQ(takeCString(c.displays()), R"({"count":0,"displays":[]})");
+    EXPECT_EQ(takeCString(c.init()), "completed");
+    EXPECT_EQ(takeCString(c.displays()), R"({"count":2,"displays":[1,5]})");
     c.setDebugCallback(&Messages::record);
-    Messages::take();
+    Messages::takeCString();
 
     auto sim = platform::processSimulatedScreenCapture();
     ASSERT_NE(sim, nullptr);
@@ -77,7 +77,7 @@ TEST(CaptureCInterfaceTest, TheHostsCallingOrder) {
     EXPECT_TRUE(isNoFrame(c.getTexture(5)));
     c.destroy(5);
     c.destroy(77);
-    const auto messages = Messages::take();
+    const auto messages = Messages::takeCString();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.front(), "display addStreamOutput Success");
     EXPECT_EQ(messages.back(), "display #5 removed");

@@ -15,7 +15,7 @@ using testing::isNoFrame;
 using testing::Messages;
 
 // A returned text, freed when the test is done with it.
-std::string take(const char* text) {
+std::string takeString(const char* text) {
     std::string copy = text;
     std::free(const_cast<char*>(text));
     return copy;
@@ -23,7 +23,7 @@ std::string take(const char* text) {
 
 class CaptureBundleTest : public ::testing::Test {
 protected:
-    void SetUp() override { Messages::take(); }
+    void SetUp() override { Messages::takeString(); }
 
     std::shared_ptr<SimulatedScreenCapture> sim_ = std::make_shared<SimulatedScreenCapture>(
         std::vector<platform::CaptureDisplay>{{2, 64, 32}, {3, 48, 24}});
@@ -33,7 +33,7 @@ protected:
 TEST_F(CaptureBundleTest, FallbacksBeforeInit) {
     bundle_.setDebugCallback(&Messages::record);
     EXPECT_TRUE(isNoFrame(bundle_.getTexture(2)));
-    EXPECT_EQ(take(bundle_.displays()), R"({"count":0,"displays":[]})");
+    EXPECT_EQ(takeString(bundle_.displays()), R"({"count":0,"displays":[]})");
     bundle_.startWithDisplayID(2);
     bundle_.stop(2);
     bundle_.destroy(2);
@@ -42,38 +42,38 @@ TEST_F(CaptureBundleTest, FallbacksBeforeInit) {
     EXPECT_EQ(sim_->runningStreams(2), 0);
 
     // The callback set before init is forgotten.
-    EXPECT_EQ(take(bundle_.init()), "completed");
+    EXPECT_EQ(takeString(bundle_.init()), "completed");
     bundle_.getTexture(2);
-    EXPECT_TRUE(Messages::take().empty());
+    EXPECT_TRUE(Messages::takeString().empty());
 }
 
 TEST_F(CaptureBundleTest, InitFetchesOnceAndUpdateRefreshes) {
-    EXPECT_EQ(take(bundle_.init()), "completed");
-    EXPECT_EQ(take(bundle_.displays()), R"({"count":2,"displays":[2,3]})");
+    EXPECT_EQ(takeString(bundle_.init()), "completed");
+    EXPECT_EQ(takeString(bundle_.displays()), R"({"count":2,"displays":[2,3]})");
     sim_->addDisplay({9, 16, 16});
-    EXPECT_EQ(take(bundle_.init()), "completed");
+    EXPECT_EQ(takeString(bundle_.init()), "completed");
     EXPECT_EQ(sim_->fetchCount(), 1);
-    EXPECT_EQ(take(bundle_.displays()), R"({"count":2,"displays":[2,3]})");
+    EXPECT_EQ(takeString(bundle_.displays()), R"({"count":2,"displays":[2,3]})");
     bundle_.update();
-    EXPECT_EQ(take(bundle_.displays()), R"({"count":3,"displays":[2,3,9]})");
+    EXPECT_EQ(takeString(bundle_.displays()), R"({"count":3,"displays":[2,3,9]})");
 }
 
 TEST_F(CaptureBundleTest, AFailedFetchIsToldAndTheNextInitFetchesAgain) {
     sim_->failNextFetch("The user declined screen recording");
-    EXPECT_EQ(take(bundle_.init()), "The user declined screen recording");
-    EXPECT_EQ(take(bundle_.displays()), R"({"count":0,"displays":[]})");
-    EXPECT_EQ(take(bundle_.init()), "completed");
+    EXPECT_EQ(takeString(bundle_.init()), "The user declined screen recording");
+    EXPECT_EQ(takeString(bundle_.displays()), R"({"count":0,"displays":[]})");
+    EXPECT_EQ(takeString(bundle_.init()), "completed");
     EXPECT_EQ(sim_->fetchCount(), 2);
 }
 
 TEST_F(CaptureBundleTest, WithoutABackendInitSaysSo) {
     CaptureBundle none([] { return std::shared_ptr<platform::ScreenCaptureService>(); });
-    EXPECT_EQ(take(none.init()), "kavoDesktopCapture: no capture backend available");
+    EXPECT_EQ(takeString(none.init()), "kavoDesktopCapture: no capture backend available");
     EXPECT_TRUE(isNoFrame(none.getTexture(1)));
 }
 
 TEST_F(CaptureBundleTest, EveryTextIsASeparateAllocation) {
-    take(bundle_.init());
+    takeString(bundle_.init());
     const char* first = bundle_.displays();
     const char* second = bundle_.displays();
     EXPECT_NE(first, second);
@@ -83,7 +83,7 @@ TEST_F(CaptureBundleTest, EveryTextIsASeparateAllocation) {
 }
 
 TEST_F(CaptureBundleTest, StartGetStopThroughTheBundle) {
-    take(bundle_.init());
+    takeString(bundle_.init());
     bundle_.setDebugCallback(&Messages::record);
     bundle_.startWithDisplayID(3);
     EXPECT_TRUE(isNoFrame(bundle_.getTexture(3)));
@@ -94,7 +94,7 @@ TEST_F(CaptureBundleTest, StartGetStopThroughTheBundle) {
     bundle_.stop(3);
     EXPECT_TRUE(isNoFrame(bundle_.getTexture(3)));
     bundle_.destroy(3);
-    EXPECT_EQ(Messages::take().back(), "display #3 removed");
+    EXPECT_EQ(Messages::takeString().back(), "display #3 removed");
 }
 
 }  // namespace

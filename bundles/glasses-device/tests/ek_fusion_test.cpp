@@ -23,7 +23,7 @@ SensorFusionInput sample(std::array<double, 3> accel, std::array<double, 3> gyro
     return {accel, gyro, mag, kDt};
 }
 
-bool finite(const EulerAngle& a) {
+bool finiteAngles(const EulerAngle& a) {
     return std::isfinite(a.roll) && std::isfinite(a.pitch) && std::isfinite(a.yaw);
 }
 
@@ -133,7 +133,7 @@ TEST(EKFusionInvariants, SeededRandomRunStaysAUnitQuaternionWithSymmetricCovaria
         ASSERT_EQ(s(5), 0.0);
         ASSERT_EQ(s(6), 0.0);
         ASSERT_LT((fusion.covariance() - fusion.covariance().transpose()).cwiseAbs().maxCoeff(), 1e-9);
-        ASSERT_TRUE(finite(fusion.eulerAngle)) << "sample " << k;
+        ASSERT_TRUE(finiteAngles(fusion.eulerAngle)) << "sample " << k;
     }
 }
 
@@ -174,7 +174,7 @@ TEST(EKFusionRobustness, PitchAtTheVerticalIsFinite) {
         fusion.update(sample({0, sign * 9.8, 0}));
         EXPECT_DOUBLE_EQ(fusion.eulerAngle.pitch, sign * 90.0);
         fusion.update(sample({0, sign * 9.8, 0}, {0.2, 0.1, 0.3}));
-        EXPECT_TRUE(finite(fusion.eulerAngle));
+        EXPECT_TRUE(finiteAngles(fusion.eulerAngle));
     }
 }
 

@@ -9,7 +9,7 @@
 namespace lumora::glassesdevice {
 namespace {
 
-bool finite(const EulerAngle& a) {
+bool allFinite(const EulerAngle& a) {
     return std::isfinite(a.roll) && std::isfinite(a.pitch) && std::isfinite(a.yaw);
 }
 
@@ -36,7 +36,7 @@ TEST(TwoStepKalmanFilter, LevelAtRestStaysLevelAndZeroAccelStaysFinite) {
     EXPECT_TRUE(filter.state().isApprox(Eigen::Vector4d(1, 0, 0, 0), 1e-12));
     EXPECT_EQ(filter.getEulerAngle(), (EulerAngle{0, 0, 0}));
     filter.update({{0, 0, 0}, {0, 0, 0.5}, {0, 0, 0}, 0.01});
-    EXPECT_TRUE(finite(filter.getEulerAngle()));
+    EXPECT_TRUE(allFinite(filter.getEulerAngle()));
     EXPECT_EQ(filter.magnetometerNoise(), Eigen::Matrix3d::Identity());
 }
 
@@ -47,7 +47,7 @@ TEST(MadgwickFilter, FromRestAndWithAPerfectSampleStaysFinite) {
     filter.filterUpdate(0, 0, 0, 0, 0, 1, 1, 0, 0, 0.01);
     EXPECT_EQ(filter.quaternion(), (std::array<double, 4>{1, 0, 0, 0}));
     for (int i = 0; i < 100; ++i) filter.filterUpdate(0.1, 0, 0.2, 0.1, 0, 1, 1, 0.1, 0, 0.01);
-    EXPECT_TRUE(finite(filter.getEulerAngle()));
+    EXPECT_TRUE(allFinite(filter.getEulerAngle()));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ constexpr std::array<ModeRow, 10> kModeRows = {{
     {Mode::unknown, "Unknown", "", -1, "std"},
 }};
 
-const ModeRow* rowOf(int modeRaw) {
+const ModeRow* modeRowOf(int modeRaw) {
     for (const auto& row : kModeRows) {
         if (static_cast<int>(row.mode) == modeRaw) {
             return &row;
@@ -38,12 +38,12 @@ const ModeRow* rowOf(int modeRaw) {
 }  // namespace
 
 std::string_view modeTitle(int modeRaw) {
-    const ModeRow* row = rowOf(modeRaw);
+    const ModeRow* row = modeRowOf(modeRaw);
     return row ? row->title : std::string_view{};
 }
 
 std::optional<ModeDetail> modeDetail(int modeRaw) {
-    const ModeRow* row = rowOf(modeRaw);
+    const ModeRow* row = modeRowOf(modeRaw);
     if (!row) {
         return std::nullopt;
     }
@@ -52,7 +52,7 @@ std::optional<ModeDetail> modeDetail(int modeRaw) {
 }
 
 std::optional<std::uint8_t> presetValue(Mode mode) {
-    const ModeRow* row = rowOf(static_cast<int>(mode));
+    const ModeRow* row = modeRowOf(static_cast<int>(mode));
     if (!row || row->preset < 0) {
         return std::nullopt;
     }
@@ -68,7 +68,7 @@ std::optional<Mode> modeFromCapabilityCode(std::string_view code) {
 }
 
 std::string modeIconName(ThemeManager theme, int modeRaw) {
-    const ModeRow* row = rowOf(modeRaw);
+    const ModeRow* row = modeRowOf(modeRaw);
     const std::string_view word = row ? row->iconWord : "std";
     return std::string(imagePrefix(theme)) + "kavo_qnc_icon_color_calibration_mode_" + std::string(word) +
            "_n";

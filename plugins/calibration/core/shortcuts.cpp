@@ -27,7 +27,7 @@ constexpr std::array<ShortcutRow, kShortcutCount> kShortcutRows = {{
     {Shortcuts::pip_pbp, 14, "PIP/PBP", "pip_pbp"},
 }};
 
-const ShortcutRow& rowOf(Shortcuts shortcut) { return kShortcutRows.at(static_cast<std::size_t>(shortcut)); }
+const ShortcutRow& shortcutRowOf(Shortcuts shortcut) { return kShortcutRows.at(static_cast<std::size_t>(shortcut)); }
 
 }  // namespace
 
@@ -40,11 +40,11 @@ std::optional<Shortcuts> shortcutFromCode(std::uint32_t code) {
     return std::nullopt;
 }
 
-std::optional<std::uint32_t> codeFromShortcut(Shortcuts shortcut) { return rowOf(shortcut).code; }
+std::optional<std::uint32_t> codeFromShortcut(Shortcuts shortcut) { return shortcutRowOf(shortcut).code; }
 
-std::string_view shortcutTitle(Shortcuts shortcut) { return rowOf(shortcut).title; }
+std::string_view shortcutTitle(Shortcuts shortcut) { return shortcutRowOf(shortcut).title; }
 
-std::string_view shortcutIconWord(Shortcuts shortcut) { return rowOf(shortcut).iconWord; }
+std::string_view shortcutIconWord(Shortcuts shortcut) { return shortcutRowOf(shortcut).iconWord; }
 
 sdk::VCPAPI::OSDOperate osdOperateFor(ShortcutFuntions key) {
     using Op = sdk::VCPAPI::OSDOperate;

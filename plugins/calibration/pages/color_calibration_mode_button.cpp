@@ -8,7 +8,7 @@
 namespace lumora::calibration {
 namespace {
 
-constexpr double kIconSize = 48;
+constexpr double kModeIconSize = 48;
 constexpr double kSidePadding = 30;
 constexpr double kSpacing = 10;
 constexpr double kDividerWidth = 2;
@@ -52,23 +52,23 @@ void ColorCalibrationModeButton::paintEvent(QPaintEvent*) {
     const QRectF card(rect());
     painter.fillPath(sdk::roundedRectPath(card, kCardRadius), pageColor(c.cardBackground, bundle_));
 
-    const double rowTop = (card.height() - kIconSize) / 2;
+    const double rowTop = (card.height() - kModeIconSize) / 2;
     const QImage icon = bundleImage(modeIconName(look_, static_cast<int>(mode_)), bundle_);
     if (!icon.isNull()) {
         // Not resized: centred in its 48 x 48 frame.
-        painter.drawImage(QPointF(kSidePadding + (kIconSize - icon.width()) / 2.0,
-                                  rowTop + (kIconSize - icon.height()) / 2.0),
+        painter.drawImage(QPointF(kSidePadding + (kModeIconSize - icon.width()) / 2.0,
+                                  rowTop + (kModeIconSize - icon.height()) / 2.0),
                           icon);
     }
-    const double dividerLeft = kSidePadding + kIconSize + kSpacing + kSpacing;
-    painter.fillPath(sdk::roundedRectPath(QRectF(dividerLeft, rowTop, kDividerWidth, kIconSize), 2),
+    const double dividerLeft = kSidePadding + kModeIconSize + kSpacing + kSpacing;
+    painter.fillPath(sdk::roundedRectPath(QRectF(dividerLeft, rowTop, kDividerWidth, kModeIconSize), 2),
                      pageColor(c.divider, bundle_));
 
     const double titleLeft = dividerLeft + kDividerWidth + kSpacing + kSpacing;
     const double indicatorLeft = card.width() - kSidePadding - kIndicator;
     painter.setFont(pageFont(kModeTitleFont));
     painter.setPen(pageColor(c.title, bundle_));
-    painter.drawText(QRectF(titleLeft, rowTop, indicatorLeft - kSpacing - titleLeft, kIconSize),
+    painter.drawText(QRectF(titleLeft, rowTop, indicatorLeft - kSpacing - titleLeft, kModeIconSize),
                      Qt::AlignLeft | Qt::AlignVCenter, title());
 
     const QRectF indicator(indicatorLeft, (card.height() - kIndicator) / 2, kIndicator, kIndicator);

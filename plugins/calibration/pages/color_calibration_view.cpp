@@ -13,8 +13,6 @@
 namespace lumora::calibration {
 namespace {
 
-constexpr int kHorizontalInset = 36;
-constexpr int kVerticalInset = 30;
 constexpr int kGridSpacing = 20;
 // The kit's basic dialog is at least 484 wide; the offer asks for 466 and gets 484.
 constexpr double kOfferWidth = 466;
@@ -39,7 +37,7 @@ ColorCalibrationView::ColorCalibrationView(sdk::ThemeEnvironment& theme,
     content->setObjectName("content");
     content->setGeometry(rect());
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(kHorizontalInset, kVerticalInset, kHorizontalInset, kVerticalInset);
+    column->setContentsMargins(kPageHorizontalInset, kPageVerticalInset, kPageHorizontalInset, kPageVerticalInset);
 
     auto* header = new QVBoxLayout;
     header->setSpacing(5);
@@ -72,7 +70,7 @@ ColorCalibrationView::ColorCalibrationView(sdk::ThemeEnvironment& theme,
             gridColumn->addStretch(1);
             return gridHolder;
         },
-        kWidth - 2 * kHorizontalInset, 0, Qt::transparent, content);
+        kWidth - 2 * kPageHorizontalInset, 0, Qt::transparent, content);
     column->addWidget(scroll, 1);
 
     column->addSpacing(50);

@@ -11,7 +11,7 @@
 namespace lumora::calibration {
 namespace {
 
-constexpr double kIconSize = 24;
+constexpr double kOptionIconSize = 24;
 constexpr double kIconGap = 20;
 
 // The icon (aspect-fitted into 24 x 24) and the title from `left`; returns nothing.
@@ -20,12 +20,12 @@ void paintIconAndTitle(QPainter& painter, const std::optional<sdk::ImageRef>& ic
     if (icon) {
         const QImage image = sdk::loadKitImage(*icon);
         if (!image.isNull()) {
-            const QSizeF fitted = QSizeF(image.size()).scaled(kIconSize, kIconSize, Qt::KeepAspectRatio);
-            painter.drawImage(QRectF(left + (kIconSize - fitted.width()) / 2, (height - fitted.height()) / 2,
+            const QSizeF fitted = QSizeF(image.size()).scaled(kOptionIconSize, kOptionIconSize, Qt::KeepAspectRatio);
+            painter.drawImage(QRectF(left + (kOptionIconSize - fitted.width()) / 2, (height - fitted.height()) / 2,
                                      fitted.width(), fitted.height()),
                               image);
         }
-        left += kIconSize + kIconGap;
+        left += kOptionIconSize + kIconGap;
     }
     painter.setFont(sdk::kitFont(fontSize));
     painter.setPen(color);

@@ -11,8 +11,6 @@
 namespace lumora::calibration {
 namespace {
 
-constexpr int kHorizontalInset = 36;
-constexpr int kVerticalInset = 30;
 constexpr int kColumnWidth = 360;
 constexpr int kDividerHeight = 420;
 
@@ -77,7 +75,7 @@ OSDControlView::OSDControlView(sdk::ThemeEnvironment& theme, std::shared_ptr<OSD
     content_ = new QWidget(this);
     content_->setGeometry(rect());
     auto* column = new QVBoxLayout(content_);
-    column->setContentsMargins(kHorizontalInset, kVerticalInset, kHorizontalInset, kVerticalInset);
+    column->setContentsMargins(kPageHorizontalInset, kPageVerticalInset, kPageHorizontalInset, kPageVerticalInset);
 
     auto* header = new QVBoxLayout;
     header->setSpacing(5);

@@ -15,6 +15,10 @@ class QLabel;
 
 namespace lumora::calibration {
 
+// The margins of both pages' content inside the plug-in's area.
+inline constexpr int kPageHorizontalInset = 36;
+inline constexpr int kPageVerticalInset = 30;
+
 // What the plug-in's pages share at the Qt boundary: named colours of the bundle at their opacity,
 // the page fonts, texts by key and images by name.
 QColor pageColor(const ColorRef& color, const sdk::BundlePtr& bundle);

@@ -14,23 +14,23 @@ using namespace std::chrono_literals;
 using testing::ControllerFixture;
 using testing::RecordingDownload;
 
-struct PageFixture : ControllerFixture {
+struct CalibrationPageFixture : ControllerFixture {
     std::shared_ptr<RecordingDownload> download = std::make_shared<RecordingDownload>();
     ColorCalibrationPageModel page{controller->colorKController(), themeFromKey("noSuchTheme"), download,
                                    main};
 
-    PageFixture() { controller->setDevice(monitorNamed("KR32U")); }
+    CalibrationPageFixture() { controller->setDevice(monitorNamed("KR32U")); }
 };
 
 TEST(CalibrationPage, UnknownThemeTakesTheVelmorColours) {
-    PageFixture f;
+    CalibrationPageFixture f;
     EXPECT_EQ(f.page.theme(), ThemeManager::Velmor);
     EXPECT_EQ(f.page.colors().title, (ColorRef{"Brown#CDAC83"}));
     EXPECT_EQ(f.page.colors().note, (ColorRef{"Gray#EBEBEB", 0.7}));
 }
 
 TEST(CalibrationPage, ButtonsFollowTheControllersModesWheneverThePageWasBuilt) {
-    PageFixture f;
+    CalibrationPageFixture f;
     EXPECT_EQ(f.page.buttonCount(), 0u);
     f.page.appear();
     f.settle();
@@ -44,7 +44,7 @@ TEST(CalibrationPage, ButtonsFollowTheControllersModesWheneverThePageWasBuilt) {
 }
 
 TEST(CalibrationPage, ATapChoosesTheSameTapUnchooses) {
-    PageFixture f;
+    CalibrationPageFixture f;
     EXPECT_FALSE(f.page.startEnabled());
     f.page.tapMode(1);
     EXPECT_TRUE(f.page.isSelected(1));
@@ -57,7 +57,7 @@ TEST(CalibrationPage, ATapChoosesTheSameTapUnchooses) {
 }
 
 TEST(CalibrationPage, MissingApplicationOffersTheDownload) {
-    PageFixture f;
+    CalibrationPageFixture f;
     f.page.tapMode(0);
     f.page.tapStart();
     EXPECT_TRUE(f.page.isOfferOpen());
@@ -83,7 +83,7 @@ TEST(CalibrationPage, MissingApplicationOffersTheDownload) {
 }
 
 TEST(CalibrationPage, CancellingTheProgressStopsTheDownload) {
-    PageFixture f;
+    CalibrationPageFixture f;
     f.download->progress.set(true);
     f.page.progressCancel();
     EXPECT_EQ(f.download->calls, std::vector<std::string>{"cancel"});

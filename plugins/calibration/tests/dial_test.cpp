@@ -160,12 +160,13 @@ struct MonitorFixture {
 };
 
 TEST(DialMonitorCommands, KeysSendTheirOperationOnceWithoutRetry) {
-    using Op = sdk::VCPAPI::OSDOperate;
-    const std::vector<std::pair<ShortcutFuntions, Op>> keys = {{ShortcutFuntions::zelvo, Op::Zelvo},
-                                                               {ShortcutFuntions::input, Op::InputSelect},
-                                                               {ShortcutFuntions::shortcut1, Op::Shortcut1},
-                                                               {ShortcutFuntions::shortcut2, Op::Shortcut2},
-                                                               {ShortcutFuntions::exit, Op::Close}};
+    using KeyOp = sdk::VCPAPI::OSDOperate;
+    const std::vector<std::pair<ShortcutFuntions, KeyOp>> keys = {
+        {ShortcutFuntions::zelvo, KeyOp::Zelvo},
+        {ShortcutFuntions::input, KeyOp::InputSelect},
+        {ShortcutFuntions::shortcut1, KeyOp::Shortcut1},
+        {ShortcutFuntions::shortcut2, KeyOp::Shortcut2},
+        {ShortcutFuntions::exit, KeyOp::Close}};
     for (const auto& [key, op] : keys) {
         MonitorFixture f;
         f.selectMonitor(true);
@@ -173,7 +174,7 @@ TEST(DialMonitorCommands, KeysSendTheirOperationOnceWithoutRetry) {
         ASSERT_EQ(f.api->writes.size(), 1u);
         EXPECT_EQ(f.api->writes[0], (testing::ScriptedVCPAPI::Write{0xEB, static_cast<std::uint32_t>(op)}));
     }
-    EXPECT_EQ(osdOperateFor(ShortcutFuntions::exit), Op::Close);
+    EXPECT_EQ(osdOperateFor(ShortcutFuntions::exit), KeyOp::Close);
     EXPECT_EQ(static_cast<int>(osdOperateFor(ShortcutFuntions::zelvo)), 9);
 
     MonitorFixture failing;

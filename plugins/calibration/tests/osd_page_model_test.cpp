@@ -17,7 +17,7 @@ std::vector<std::string> images(const std::vector<PictureLayer>& layers) {
     return names;
 }
 
-struct PageFixture : ControllerFixture {
+struct OsdPageFixture : ControllerFixture {
     std::shared_ptr<OSDControlController> osd = controller->osbCtrlController();
 
     void load(const std::string& capabilities, std::uint32_t shortcuts, int readFailures = 0) {
@@ -34,7 +34,7 @@ struct PageFixture : ControllerFixture {
 };
 
 TEST(CalibrationOsdPage, WithoutOptionsThereAreNoTopKeysAndNoPreview) {
-    PageFixture f;
+    OsdPageFixture f;
     OSDControlPageModel page(f.osd, themeFromKey("someUnknownTheme"));
     EXPECT_EQ(images(page.pictureLayers()),
               (std::vector<std::string>{"Velmor_kavo_qnc_icon_osd_control_n",
@@ -49,7 +49,7 @@ TEST(CalibrationOsdPage, WithoutOptionsThereAreNoTopKeysAndNoPreview) {
 }
 
 TEST(CalibrationOsdPage, HoverPreviewsOnTheTopKeyAndLeavingShowsTheChoiceAgain) {
-    PageFixture f;
+    OsdPageFixture f;
     f.load("FB(03 0B 08)", 0x0803);
     OSDControlPageModel page(f.osd, ThemeManager::Velmor);
     const auto topKey1 = [&page] { return page.pictureLayers()[2].image; };
@@ -64,7 +64,7 @@ TEST(CalibrationOsdPage, HoverPreviewsOnTheTopKeyAndLeavingShowsTheChoiceAgain) 
 }
 
 TEST(CalibrationOsdPage, AChoiceAfterInitialisationIsOneWrite) {
-    PageFixture f;
+    OsdPageFixture f;
     f.load("FB(03 0B 08)", 0x0803);
     OSDControlPageModel page(f.osd, ThemeManager::Velmor);
     ASSERT_TRUE(page.dropdownsEnabled());
@@ -76,7 +76,7 @@ TEST(CalibrationOsdPage, AChoiceAfterInitialisationIsOneWrite) {
 }
 
 TEST(CalibrationOsdPage, AnAssignmentThatCouldNotBeReadLeavesTheDropdownsDisabled) {
-    PageFixture f;
+    OsdPageFixture f;
     f.load("FB(03 0B 08)", 0x0803, 10);
     OSDControlPageModel page(f.osd, ThemeManager::Velmor);
     EXPECT_TRUE(f.osd->isInitCompleted.get());
@@ -87,7 +87,7 @@ TEST(CalibrationOsdPage, AnAssignmentThatCouldNotBeReadLeavesTheDropdownsDisable
 }
 
 TEST(CalibrationOsdPage, HighlightsFollowTheDropdownsUnderTheKeys) {
-    PageFixture f;
+    OsdPageFixture f;
     f.load("FB(03 0B)", 0x0B03);
     OSDControlPageModel page(f.osd, ThemeManager::Standard);
     page.isSettingHovering[0] = true;
@@ -102,7 +102,7 @@ TEST(CalibrationOsdPage, HighlightsFollowTheDropdownsUnderTheKeys) {
 }
 
 TEST(CalibrationOsdPage, TheGamingLookHasASquarePanelAndTheVelmorKeys) {
-    PageFixture f;
+    OsdPageFixture f;
     OSDControlPageModel page(f.osd, ThemeManager::QOR);
     EXPECT_EQ(page.panelCornerRadius(), 0);
     EXPECT_EQ(OSDControlPageModel(f.osd, ThemeManager::Velmor).panelCornerRadius(), 8);

@@ -23,7 +23,7 @@ namespace lumora::veyra {
 
 namespace {
 
-QPoint rounded(QPointF point) {
+QPoint roundedPoint(QPointF point) {
     return {static_cast<int>(std::lround(point.x())), static_cast<int>(std::lround(point.y()))};
 }
 
@@ -105,7 +105,7 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setGeometry(parent->rect());
         auto* indicator = new CenterCrossIndicatorView(theme, 16, 16, this);
-        indicator->move(rounded(QPointF(kCanvasWidth / 2 - indicator->width() / 2.0,
+        indicator->move(roundedPoint(QPointF(kCanvasWidth / 2 - indicator->width() / 2.0,
                                         kCanvasHeight / 2 - indicator->height() / 2.0)));
     }
 
@@ -221,17 +221,17 @@ CustomModeView::CustomModeView(sdk::ThemeEnvironment& theme, sdk::BundlePtr bund
     cross_ = new CenterCross(theme_, content_);
     identify_ = new sdk::KitButton(theme_, sdk::toQString(sdk::kitText("Identify")),
                                    std::make_unique<sdk::PrimaryButtonStyle>(120, 36, 16), window_);
-    identify_->move(rounded(QPointF(kViewableWidth / 2 + 400 - identify_->width() / 2.0,
+    identify_->move(roundedPoint(QPointF(kViewableWidth / 2 + 400 - identify_->width() / 2.0,
                                     kViewableHeight / 2 - 175 - identify_->height() / 2.0)));
     connect(identify_, &QAbstractButton::clicked, this, [this] { model_->toggleIdentify(); });
 
     horizontalBar_ = new LayoutScrollbar(Qt::Horizontal, theme_, *this, window_);
     horizontalBar_->move(
-        rounded(QPointF(kViewableWidth / 2 - kScrollbarPadding / 2 - horizontalBar_->width() / 2.0,
+        roundedPoint(QPointF(kViewableWidth / 2 - kScrollbarPadding / 2 - horizontalBar_->width() / 2.0,
                         kViewableHeight - kScrollbarBackThickness)));
     verticalBar_ = new LayoutScrollbar(Qt::Vertical, theme_, *this, window_);
     verticalBar_->move(
-        rounded(QPointF(kViewableWidth - kScrollbarBackThickness,
+        roundedPoint(QPointF(kViewableWidth - kScrollbarBackThickness,
                         kViewableHeight / 2 - kScrollbarPadding / 2 - verticalBar_->height() / 2.0)));
     border_ = new CanvasBorder(window_);
 
@@ -293,7 +293,7 @@ void CustomModeView::hoverThumb(Qt::Orientation orientation, bool hover) {
 
 void CustomModeView::applyPan() {
     const CanvasOffset pan = pan_.panOffset();
-    content_->move(rounded(QPointF((kViewableWidth - kCanvasWidth) / 2 + pan.width,
+    content_->move(roundedPoint(QPointF((kViewableWidth - kCanvasWidth) / 2 + pan.width,
                                    (kViewableHeight - kCanvasHeight) / 2 + pan.height)));
     // Over the canvas, in drawing order.
     identify_->raise();

@@ -19,7 +19,7 @@ namespace {
 
 constexpr double kGuideRaise = 67;  // the game and infinity guides' height above the middle
 
-int rounded(double value) { return static_cast<int>(std::lround(value)); }
+int roundedPixels(double value) { return static_cast<int>(std::lround(value)); }
 
 // The canvas's rounded fill and border.
 class PresetCanvasBackground : public QWidget {
@@ -54,7 +54,7 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setGeometry(parent->rect());
         auto* cross = new CenterCrossIndicatorView(theme, 16, 16, this);
-        cross->move(rounded(width() / 2.0 - cross->width() / 2.0), rounded(guideY() - cross->height() / 2.0));
+        cross->move(roundedPixels(width() / 2.0 - cross->width() / 2.0), roundedPixels(guideY() - cross->height() / 2.0));
     }
 
 protected:
@@ -99,8 +99,8 @@ PresetModeView::PresetModeView(sdk::ThemeEnvironment& theme, platform::DispatchQ
 
     identify_ = new sdk::KitButton(theme_, sdk::toQString(sdk::kitText("Identify")),
                                    std::make_unique<sdk::PrimaryButtonStyle>(120, 36, 16), canvas_);
-    identify_->move(rounded(kCanvasWidth / 2.0 + 400 - identify_->width() / 2.0),
-                    rounded(kCanvasHeight / 2.0 - 175 - identify_->height() / 2.0));
+    identify_->move(roundedPixels(kCanvasWidth / 2.0 + 400 - identify_->width() / 2.0),
+                    roundedPixels(kCanvasHeight / 2.0 - 175 - identify_->height() / 2.0));
     connect(identify_, &QAbstractButton::clicked, this, [this] { model_->toggleIdentify(); });
 
     preview_ = new sdk::KitButton(theme_, sdk::toQString(sdk::kitText("Preview")),
@@ -160,10 +160,10 @@ void PresetModeView::placeTiles() {
     double along = ((row ? kCanvasWidth : kCanvasHeight) - length) / 2;
     for (auto* tile : tiles_) {
         if (row) {
-            tile->move(rounded(along), rounded((kCanvasHeight - tile->tileHeight()) / 2));
+            tile->move(roundedPixels(along), roundedPixels((kCanvasHeight - tile->tileHeight()) / 2));
             along += tile->tileWidth() + kTileSpacing;
         } else {
-            tile->move(rounded((kCanvasWidth - tile->tileWidth()) / 2), rounded(along));
+            tile->move(roundedPixels((kCanvasWidth - tile->tileWidth()) / 2), roundedPixels(along));
             along += tile->tileHeight() + kTileSpacing;
         }
     }

@@ -28,7 +28,7 @@ QLabel* pageLabel(const char* text, double fontSize, QWidget* parent) {
     return label;
 }
 
-std::unique_ptr<LayoutModeButtonStyle> buttonStyle(const LayoutModeButtonInfo& button,
+std::unique_ptr<LayoutModeButtonStyle> layoutButtonStyle(const LayoutModeButtonInfo& button,
                                                    const sdk::ThemeKey& key, const sdk::BundlePtr& bundle,
                                                    bool selected) {
     const std::string base = std::string(layoutImageFolder(key)) + "/" + button.image;
@@ -110,7 +110,7 @@ ScreenLayoutSettingView::ScreenLayoutSettingView(const PageContext& context, Ale
     for (const auto& button : layoutModeButtons()) {
         auto* view = new LayoutModeButton(
             *context_.themeProvider, QString::fromUtf8(button.title),
-            buttonStyle(button, context_.themeProvider->currentTheme(), context_.bundle, false), row);
+            layoutButtonStyle(button, context_.themeProvider->currentTheme(), context_.bundle, false), row);
         const LayoutMode mode = button.mode;
         connect(view, &QAbstractButton::clicked, this, [this, mode] { press(mode); });
         rowLayout->addWidget(view);
@@ -169,7 +169,7 @@ void ScreenLayoutSettingView::sync() {
     const LayoutMode mode = controller_->selectedMode();
     const sdk::ThemeKey& key = context_.themeProvider->currentTheme();
     for (const auto& button : layoutModeButtons()) {
-        buttons_[button.mode]->setButtonStyle(buttonStyle(button, key, context_.bundle, button.mode == mode));
+        buttons_[button.mode]->setButtonStyle(layoutButtonStyle(button, key, context_.bundle, button.mode == mode));
     }
     description_->setText(QString::fromUtf8(layoutModeDescription(mode)));
     if (mode == editorMode_) {

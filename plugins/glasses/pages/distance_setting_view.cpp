@@ -17,7 +17,7 @@ namespace lumora::veyra {
 namespace {
 
 constexpr int kCardWidth = 968;
-constexpr int kCardHeight = 568;
+constexpr int kDistanceCardHeight = 568;
 
 const QColor kInstructionGrey(129, 129, 129);
 
@@ -26,10 +26,10 @@ void paintCard(QWidget& card, sdk::ThemeEnvironment& theme) {
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(Qt::NoPen);
     painter.setBrush(cardFillColor(settingsLook(theme)));
-    painter.drawRoundedRect(QRectF(0, 0, kCardWidth, kCardHeight), 8, 8);
+    painter.drawRoundedRect(QRectF(0, 0, kCardWidth, kDistanceCardHeight), 8, 8);
 }
 
-QLabel* cardText(const std::string& key, QWidget* parent) {
+QLabel* distanceCardText(const std::string& key, QWidget* parent) {
     auto* label = new QLabel(pageText(key), parent);
     label->setFont(sdk::kitFont(20));
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -68,8 +68,8 @@ std::optional<DistanceSettingTabs> distanceSettingTab(std::string_view raw) {
 
 PupillaryDistanceSettingView::PupillaryDistanceSettingView(const PageContext& context, QWidget* parent)
     : QWidget(parent), theme_(*context.themeProvider) {
-    setFixedSize(kCardWidth, kCardHeight);
-    auto* text = cardText(
+    setFixedSize(kCardWidth, kDistanceCardHeight);
+    auto* text = distanceCardText(
         "Please focus your gaze on the center image\nClick the left/right arrow to adjust the value until:\n"
         "\u2022 No double vision or blurring\n\u2022 Clear edge contours\n\u2022 No eye fatigue",
         this);
@@ -88,8 +88,8 @@ ViewingDistanceSettingView::ViewingDistanceSettingView(const PageContext& contex
       theme_(*context.themeProvider),
       bundle_(context.bundle),
       controller_(*context.settings, *context.channel, context.mainQueue) {
-    setFixedSize(kCardWidth, kCardHeight);
-    auto* text = cardText("Adjust the distance between you and the screen.", this);
+    setFixedSize(kCardWidth, kDistanceCardHeight);
+    auto* text = distanceCardText("Adjust the distance between you and the screen.", this);
     text->setAlignment(Qt::AlignCenter);
     text->setGeometry(0, 0, kCardWidth, 84);
     guide_ = new QLabel(this);
@@ -150,7 +150,7 @@ DistanceSettingView::DistanceSettingView(const PageContext& context, QWidget* pa
     column().addWidget(strip, 0, Qt::AlignLeft);
     column().addSpacing(36);
     cardHolder_ = new QWidget(this);
-    cardHolder_->setFixedSize(kCardWidth, kCardHeight);
+    cardHolder_->setFixedSize(kCardWidth, kDistanceCardHeight);
     column().addWidget(cardHolder_, 0, Qt::AlignLeft);
     currentTab_ = DistanceSettingTabs::viewing;  // so that the first selection builds its card
     selectTab(DistanceSettingTabs::pupillary);

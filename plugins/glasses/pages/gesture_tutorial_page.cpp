@@ -15,7 +15,7 @@
 namespace lumora::veyra {
 namespace {
 
-constexpr int kRowWidth = 968;
+constexpr int kTutorialRowWidth = 968;
 constexpr int kGap = 2;
 
 }  // namespace
@@ -88,13 +88,13 @@ GestureTutorialView::GestureTutorialView(sdk::ThemeEnvironment& theme, sdk::Bund
     column->setSpacing(0);
     // The video area: picture, caption and rule on black.
     auto* area = new QWidget(this);
-    area->setFixedSize(kRowWidth, 458);
+    area->setFixedSize(kTutorialRowWidth, 458);
     area->setAutoFillBackground(true);
     QPalette black = area->palette();
     black.setColor(QPalette::Window, Qt::black);
     area->setPalette(black);
     video_ = new VideoFrameView(area);
-    video_->setGeometry(0, 0, kRowWidth, 396);
+    video_->setGeometry(0, 0, kTutorialRowWidth, 396);
     if (!player_) {
         player_ = std::make_unique<MultimediaVideoPlayer>(*video_);
     }
@@ -107,12 +107,12 @@ GestureTutorialView::GestureTutorialView(sdk::ThemeEnvironment& theme, sdk::Bund
         std::move(timerQueue));
 
     caption_ = new QLabel(QString::fromStdString(model_->subtitle()), area);
-    caption_->setGeometry(0, 396, kRowWidth, 60);
+    caption_->setGeometry(0, 396, kTutorialRowWidth, 60);
     caption_->setAlignment(Qt::AlignCenter);
     caption_->setFont(sdk::kitFont(24));
     setTextColor(*caption_, Qt::white);
     auto* rule = new QWidget(area);
-    rule->setGeometry(0, 456, kRowWidth, 2);
+    rule->setGeometry(0, 456, kTutorialRowWidth, 2);
     rule->setAutoFillBackground(true);
     QPalette white = rule->palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -122,7 +122,7 @@ GestureTutorialView::GestureTutorialView(sdk::ThemeEnvironment& theme, sdk::Bund
     // The row: five 192-point buttons, 2 apart, 968 in all. The view always passes no bundle: the
     // thumbnails and icons are the plug-in's own.
     row_ = new QWidget(this);
-    row_->setFixedSize(kRowWidth, GestureTutorialButton::kHeight);
+    row_->setFixedSize(kTutorialRowWidth, GestureTutorialButton::kHeight);
     int x = 0;
     for (std::size_t i = 0; i < tutorialButtons().size(); ++i) {
         const TutorialButton& entry = tutorialButtons()[i];

@@ -10,7 +10,7 @@ namespace {
 
 // The eye-care card holds two sliders; the others share what is left of the list.
 constexpr int kEyecareCardHeight = 196;
-constexpr int kCardHeight =
+constexpr int kImageModeCardHeight =
     (ImageModeSettingView::kListHeight - 4 * ImageModeSettingView::kCardSpacing - kEyecareCardHeight) / 4;
 
 }  // namespace
@@ -34,7 +34,7 @@ ImageModeSettingView::ImageModeSettingView(const PageContext& context, QWidget* 
         const ImageModeModel& model = imageModeModel(mode);
         auto* card =
             new ImageModeSubView(theme(), model, controller_, icons,
-                                 model.supportBlueLightFilter ? kEyecareCardHeight : kCardHeight, list);
+                                 model.supportBlueLightFilter ? kEyecareCardHeight : kImageModeCardHeight, list);
         cards_[static_cast<std::size_t>(mode)] = card;
         cards->addWidget(card);
     }

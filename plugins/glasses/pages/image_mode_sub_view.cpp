@@ -19,7 +19,7 @@ constexpr int kDotSize = 14;
 constexpr int kTextWidth = 238;
 constexpr int kSliderSpacing = 8;
 
-QLabel* cardText(const char* text, double size, QWidget* parent) {
+QLabel* imageModeCardText(const char* text, double size, QWidget* parent) {
     auto* label = new QLabel(QString::fromUtf8(text), parent);  // shown verbatim, not translated
     label->setFont(sdk::kitFont(size));
     label->setWordWrap(true);
@@ -108,8 +108,8 @@ ImageModeSubView::ImageModeSubView(sdk::ThemeEnvironment& theme, const ImageMode
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    title_ = cardText(model_.title, 14, this);
-    description_ = cardText(model_.descripton, 14, this);
+    title_ = imageModeCardText(model_.title, 14, this);
+    description_ = imageModeCardText(model_.descripton, 14, this);
     texts->addStretch(1);
     texts->addWidget(title_);
     texts->addWidget(description_);

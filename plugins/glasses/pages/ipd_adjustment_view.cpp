@@ -18,7 +18,7 @@ namespace {
 constexpr double kCanvasWidth = 1920;
 constexpr double kCanvasHeight = 1080;
 constexpr double kSliderWidth = 856;
-constexpr double kRowWidth = 1096;
+constexpr double kIpdRowWidth = 1096;
 constexpr double kRowHeight = 136;
 constexpr double kArrowBox = 72;
 constexpr double kTitleRow = 40;
@@ -35,7 +35,7 @@ QLabel* whiteLabel(const QString& text, double font, QWidget* parent) {
     return label;
 }
 
-std::unique_ptr<sdk::ButtonStyle> buttonStyle(double scale) {
+std::unique_ptr<sdk::ButtonStyle> ipdButtonStyle(double scale) {
     return std::make_unique<sdk::PrimaryButtonStyle>(kButtonWidth * scale, kButtonHeight * scale,
                                                      kButtonFont * scale);
 }
@@ -78,14 +78,14 @@ IpdAdjustmentView::IpdAdjustmentView(sdk::ThemeEnvironment& theme, GlassesSettin
                              QSize(72, 72), canvas_);
     slider_ = new RangeSlider(theme_, SliderSize::large, "IPD", IpdAdjustment::kRange, kSliderWidth, false,
                               canvas_);
-    confirm_ = new sdk::KitButton(theme_, pageText("Confirm"), buttonStyle(1.0), canvas_);
+    confirm_ = new sdk::KitButton(theme_, pageText("Confirm"), ipdButtonStyle(1.0), canvas_);
 
     // The closing screen.
     finished_ = new QWidget(this);
     auto* finishedColumn = new QVBoxLayout(finished_);
     finishedColumn->setAlignment(Qt::AlignCenter);
     finishedText_ = whiteLabel(pageText(IpdAdjustment::finishedText()), 48, finished_);
-    tutorial_ = new sdk::KitButton(theme_, pageText("Go to Tutorial"), buttonStyle(1.0), finished_);
+    tutorial_ = new sdk::KitButton(theme_, pageText("Go to Tutorial"), ipdButtonStyle(1.0), finished_);
     finishedColumn->addWidget(finishedText_, 0, Qt::AlignHCenter);
     finishedColumn->addSpacing(16);
     finishedColumn->addWidget(tutorial_, 0, Qt::AlignHCenter);
@@ -132,15 +132,15 @@ void IpdAdjustmentView::layoutCanvas() {
     y += kTitleRow + 24;
     reference_->setGeometry(at((kCanvasWidth - kImageSide) / 2), at(y), at(kImageSide), at(kImageSide));
     y += kImageSide + 16;
-    const double rowX = (kCanvasWidth - kRowWidth) / 2;
+    const double rowX = (kCanvasWidth - kIpdRowWidth) / 2;
     left_->setBox(QSize(at(kArrowBox), at(kArrowBox)));
     left_->move(at(rowX), at(y + 30));
     right_->setBox(QSize(at(kArrowBox), at(kArrowBox)));
-    right_->move(at(rowX + kRowWidth - kArrowBox), at(y + 30));
+    right_->move(at(rowX + kIpdRowWidth - kArrowBox), at(y + 30));
     slider_->setScale(s);
     slider_->move(at(rowX + kArrowBox + 48) - static_cast<int>(std::lround(slider_->overhang())), at(y));
     y += kRowHeight;
-    confirm_->setButtonStyle(buttonStyle(s));
+    confirm_->setButtonStyle(ipdButtonStyle(s));
     confirm_->move(at((kCanvasWidth - kButtonWidth) / 2), at(y));
 }
 

@@ -6,7 +6,7 @@ namespace lumora::multimonitor {
 
 namespace {
 
-constexpr int kRetryLimit = 10;
+constexpr int kKvmRetryLimit = 10;
 
 }  // namespace
 
@@ -16,7 +16,7 @@ double readKVMMode(const sdk::MonitorHandle& handle, sdk::VCPAPI& vcpAPI, sdk::I
         return result;
     }
     sdk::GetVCPValue(
-        handle, kRetryLimit,
+        handle, kKvmRetryLimit,
         [&vcpAPI](const sdk::MonitorHandle& h, std::uint32_t& current, std::uint32_t& max) {
             return vcpAPI.GetKVMMode(h, current, max);
         },
@@ -96,7 +96,7 @@ void KVMController::hotkeyTriggered(const sdk::Uuid& id) {
             return;  // automatic switching, an unknown value or a failed read: leave the monitor alone
         }
         sdk::SetVCPValue(
-            handle, kRetryLimit,
+            handle, kKvmRetryLimit,
             [&vcpAPI](const sdk::MonitorHandle& h, std::uint32_t value) {
                 return vcpAPI->SetKVMMode(h, value);
             },
@@ -118,7 +118,7 @@ void KVMController::writeKVMMode(KVMMode mode) {
     services_.postMonitor([handle = device->handle(), vcpAPI = services_.vcpAPI, logger = services_.logger,
                            value = static_cast<std::uint32_t>(mode)] {
         sdk::SetVCPValue(
-            handle, kRetryLimit,
+            handle, kKvmRetryLimit,
             [&vcpAPI](const sdk::MonitorHandle& h, std::uint32_t v) { return vcpAPI->SetKVMMode(h, v); },
             value, logger.get(), "Set KVM Mode");
     });

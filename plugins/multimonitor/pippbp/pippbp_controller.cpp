@@ -11,7 +11,7 @@ namespace lumora::multimonitor {
 
 namespace {
 
-constexpr int kRetryLimit = 10;
+constexpr int kPipPbpRetryLimit = 10;
 
 using Getter = bool (sdk::VCPAPI::*)(const sdk::MonitorHandle&, std::uint32_t&, std::uint32_t&);
 using Setter = bool (sdk::VCPAPI::*)(const sdk::MonitorHandle&, std::uint32_t);
@@ -20,7 +20,7 @@ double readOne(const sdk::MonitorHandle& handle, sdk::VCPAPI& vcpAPI, Getter get
                const char* message) {
     double result = -1.0;
     sdk::GetVCPValue(
-        handle, kRetryLimit,
+        handle, kPipPbpRetryLimit,
         [&vcpAPI, getter](const sdk::MonitorHandle& h, std::uint32_t& current, std::uint32_t& max) {
             return (vcpAPI.*getter)(h, current, max);
         },
@@ -233,7 +233,7 @@ void PIPPBPController::applyUserConfig() {
             for (const auto& write : writes) {
                 const WriteTarget target = writeTargetOf(write.code);
                 sdk::SetVCPValue(
-                    handle, kRetryLimit,
+                    handle, kPipPbpRetryLimit,
                     [&vcpAPI, setter = target.setter](const sdk::MonitorHandle& h, std::uint32_t value) {
                         return ((*vcpAPI).*setter)(h, value);
                     },

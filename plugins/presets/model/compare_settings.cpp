@@ -4,6 +4,7 @@
 
 #include "lumora/monitor/vcp_api.h"
 #include "lumora/monitor/vcp_retry.h"
+#include "model/retry_limit.h"
 
 namespace lumora::presets {
 
@@ -12,7 +13,6 @@ namespace {
 using Model = TavoUIModeControlSettings;
 using Setter = decltype(CompareWrite::setter);
 
-constexpr int kRetryLimit = 3;
 
 struct ComparedSetting {
     sdk::Published<SettingValue> Model::*setting;

@@ -4,12 +4,11 @@
 
 #include "lumora/contract/logger.h"
 #include "lumora/monitor/vcp_retry.h"
+#include "model/retry_limit.h"
 
 namespace lumora::presets {
 
 namespace {
-
-constexpr int kRetryLimit = 3;
 
 using Getter = bool (sdk::VCPAPI::*)(const sdk::MonitorHandle&, std::uint32_t&, std::uint32_t&);
 

@@ -225,6 +225,12 @@ constexpr bool isVelmorHDRPreset(VelmorPreset preset) {
     return preset >= VelmorPreset::hdrPQDCI && preset <= VelmorPreset::hdr;
 }
 
+// The three presets whose low byte is an HDR sub-mode.
+constexpr bool hasHDRSubModes(std::uint32_t preset) {
+    return preset == rawValue(VelmorPreset::hdrPQDCI) || preset == rawValue(VelmorPreset::hdrPQBT2020) ||
+           preset == rawValue(VelmorPreset::hdr);
+}
+
 // One preset as the strip offers it; shared by every holder, changes are seen by all.
 template <typename T>
 struct UIPresetSetting {

@@ -13,11 +13,6 @@ namespace {
 
 constexpr auto kHDRSettlingTime = std::chrono::seconds(6);
 
-bool hasHDRSubModes(std::uint32_t vcpCode) {
-    return vcpCode == rawValue(VelmorPreset::hdr) || vcpCode == rawValue(VelmorPreset::hdrPQDCI) ||
-           vcpCode == rawValue(VelmorPreset::hdrPQBT2020);
-}
-
 // Switches the display's HDR preference when the preset needs the other one; waits for the display.
 void switchHDRIfNeeded(const sdk::LumoraDevice& device, bool presetNeedsHDR, sdk::IMainAppService* host,
                        platform::Clock& clock) {

@@ -5,12 +5,11 @@
 #include "model/picture_reading.h"
 #include "model/picture_settings.h"
 #include "model/preset_catalogue.h"
+#include "model/retry_limit.h"
 
 namespace lumora::presets {
 
 namespace {
-
-constexpr int kRetryLimit = 3;
 
 constexpr std::array<SubModeRowController::Button, 3> kHDRButtons{{
     {"HDR Optimal", rawValue(HDRSubMode::hdrPQOptimized)},
@@ -22,12 +21,6 @@ constexpr std::array<SubModeRowController::Button, 3> kP3Buttons{{
     {"Display-P3", rawValue(VelmorPreset::displayP3)},
     {"M Model-P3", rawValue(VelmorPreset::mModelP3)},
 }};
-
-// The three presets whose low byte is an HDR sub-mode.
-bool hasHDRSubModes(std::uint32_t preset) {
-    return preset == rawValue(VelmorPreset::hdrPQDCI) || preset == rawValue(VelmorPreset::hdrPQBT2020) ||
-           preset == rawValue(VelmorPreset::hdr);
-}
 
 struct ModeRead {
     bool wasRead = false;

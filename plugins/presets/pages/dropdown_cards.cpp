@@ -10,13 +10,13 @@
 #include "model/orientation_polling.h"
 #include "model/pellora_context.h"
 #include "model/preset_catalogue.h"
+#include "model/retry_limit.h"
 #include "pages/slider_row_model.h"
 
 namespace lumora::presets {
 
 namespace {
 
-constexpr int kRetryLimit = 3;
 constexpr double kUserColorTemp = 11;
 
 constexpr std::array<DropdownTableRow, 5> kGamma{

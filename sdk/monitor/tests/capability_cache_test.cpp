@@ -22,7 +22,7 @@ using nlohmann::json;
 
 namespace {
 
-struct Fixture {
+struct CacheFixture {
     TemporaryFolder data{"capability"};
     ManualClock clock;
     RecordingLogger logger;
@@ -30,7 +30,7 @@ struct Fixture {
     std::shared_ptr<SimulatedMonitor> monitor;
     std::shared_ptr<LumoraDevice> device;
 
-    explicit Fixture(std::string name = "KVO Q27", std::string serial = "A1", std::uint16_t firmware = 7,
+    explicit CacheFixture(std::string name = "KVO Q27", std::string serial = "A1", std::uint16_t firmware = 7,
                      std::string capabilities = "(prot(monitor)type(LCD)model(Q27)vcp(10 12))") {
         monitor = makeMonitor(monitorFacts(name, serial), capabilities,
                               {{0x10, {50, 100}}, {0xFF, {0x0102, firmware}}});
@@ -61,7 +61,7 @@ struct Fixture {
 }  // namespace
 
 TEST(CapabilityCache, FirstCallStoresTheStringAndASecondCallSendsNoCapabilityRequest) {
-    Fixture f;
+    CacheFixture f;
     EXPECT_EQ(f.get(), "(prot(monitor)type(LCD)model(Q27)vcp(10 12))");
     EXPECT_TRUE(f.logger.contains("[VCPAPI] 成功創建 UserConfig 資料夾"));
     EXPECT_TRUE(f.logger.contains("[VCPAPI] CapabilityData.json 不存在，創建新檔案"));
@@ -82,17 +82,17 @@ TEST(CapabilityCache, FirstCallStoresTheStringAndASecondCallSendsNoCapabilityReq
 }
 
 TEST(CapabilityCache, RecordsAreKeyedByModelAndFirmwareNotSerial) {
-    Fixture f;
+    CacheFixture f;
     f.get();
     // Same model and firmware, another serial number: the stored record answers.
     auto twin = makeMonitor(monitorFacts("KVO Q27", "B2"), "(other)", {{0xFF, {0, 7}}});
-    EXPECT_EQ(f.get(*Fixture::deviceFor(twin, "KVO Q27", "B2")),
+    EXPECT_EQ(f.get(*CacheFixture::deviceFor(twin, "KVO Q27", "B2")),
               "(prot(monitor)type(LCD)model(Q27)vcp(10 12))");
     EXPECT_EQ(twin->statistics().capabilityRequests, 0);
 
     // New firmware: a second record, appended with the next index.
     auto updated = makeMonitor(monitorFacts("KVO Q27", "A1"), "(new)", {{0xFF, {0, 8}}});
-    EXPECT_EQ(f.get(*Fixture::deviceFor(updated, "KVO Q27", "A1")), "(new)");
+    EXPECT_EQ(f.get(*CacheFixture::deviceFor(updated, "KVO Q27", "A1")), "(new)");
     EXPECT_TRUE(f.logger.contains("[VCPAPI] 未找到匹配記錄，新增設備: KVO Q27 - 8"));
     EXPECT_TRUE(f.logger.contains("[VCPAPI] 成功新增記錄到 CapabilityData.json: KVO Q27 - 8"));
     const auto records = f.stored();
@@ -102,7 +102,7 @@ TEST(CapabilityCache, RecordsAreKeyedByModelAndFirmwareNotSerial) {
 }
 
 TEST(CapabilityCache, AFailedFirmwareReadIsStoredAndMatchedAsZero) {
-    Fixture f("KVO U32", "C3", 0);
+    CacheFixture f("KVO U32", "C3", 0);
     EXPECT_FALSE(f.get().empty());
     EXPECT_EQ(f.stored()[0]["FWVersion"], "0");
     f.monitor->removeVcp(0xFF);
@@ -112,7 +112,7 @@ TEST(CapabilityCache, AFailedFirmwareReadIsStoredAndMatchedAsZero) {
 }
 
 TEST(CapabilityCache, AnEmptyStringIsReturnedButNotStored) {
-    Fixture f;
+    CacheFixture f;
     f.monitor->setSilent(true);
     EXPECT_EQ(f.get(), "");
     EXPECT_FALSE(fs::exists(f.file()));
@@ -123,7 +123,7 @@ TEST(CapabilityCache, AnEmptyStringIsReturnedButNotStored) {
 TEST(CapabilityCache, ADamagedFileIsKeptAsideBeforeANewOneIsWritten) {
     const char* damaged[] = {"{not json", R"({"ModelName":"KVO Q27"})", "[1, 2]"};
     for (const char* text : damaged) {
-        Fixture f;
+        CacheFixture f;
         f.write(text);
         EXPECT_FALSE(f.get().empty()) << text;
         ASSERT_EQ(f.stored().size(), 1u) << text;
@@ -140,7 +140,7 @@ TEST(CapabilityCache, ADamagedFileIsKeptAsideBeforeANewOneIsWritten) {
         contents << kept.rdbuf();
         EXPECT_EQ(contents.str(), text);
     }
-    Fixture f;
+    CacheFixture f;
     f.write("{not json");
     f.get();
     const auto lines = f.logger.lines();
@@ -149,14 +149,14 @@ TEST(CapabilityCache, ADamagedFileIsKeptAsideBeforeANewOneIsWritten) {
     });
     ASSERT_NE(parseError, lines.end());
     EXPECT_EQ(parseError->level, LoggerLevel::Error);
-    Fixture g;
+    CacheFixture g;
     g.write("{}");
     g.get();
     EXPECT_TRUE(g.logger.contains("[VCPAPI] JSON 格式錯誤"));
 }
 
 TEST(CapabilityCache, ARecordWithoutItsTextsIsSkippedAndKept) {
-    Fixture f;
+    CacheFixture f;
     f.write(R"([{"Index":0,"ModelName":"KVO Q27","FWVersion":"7","Extra":true}])");
     EXPECT_EQ(f.get(), "(prot(monitor)type(LCD)model(Q27)vcp(10 12))");
     const auto records = f.stored();
@@ -166,7 +166,7 @@ TEST(CapabilityCache, ARecordWithoutItsTextsIsSkippedAndKept) {
 }
 
 TEST(CapabilityCache, WithoutADataFolderOrAHandle) {
-    Fixture f;
+    CacheFixture f;
     EXPECT_EQ(f.api.GetCapabilitiesString(*f.device, "", &f.logger),
               "(prot(monitor)type(LCD)model(Q27)vcp(10 12))");
     const auto oneRead = f.monitor->statistics().capabilityRequests;
@@ -196,12 +196,12 @@ TEST(CapabilityCache, ControlCharactersAreTrimmedFromBothEnds) {
 }
 
 TEST(CapabilityCache, ConcurrentCallsForDifferentModelsLoseNoRecord) {
-    Fixture f;
+    CacheFixture f;
     std::vector<std::shared_ptr<LumoraDevice>> devices;
     for (int i = 0; i < 6; ++i) {
         const std::string name = "KVO M" + std::to_string(i);
         devices.push_back(
-            Fixture::deviceFor(makeMonitor(monitorFacts(name, "S"), "(model(" + name + "))"), name, "S"));
+            CacheFixture::deviceFor(makeMonitor(monitorFacts(name, "S"), "(model(" + name + "))"), name, "S"));
     }
     std::vector<std::thread> threads;
     for (const auto& device : devices) {

@@ -16,7 +16,7 @@ using lumora::platform::SimulatedScreen;
 
 namespace {
 
-struct Fixture {
+struct ManagerFixture {
     std::shared_ptr<SimulatedDisplayRegistry> registry = std::make_shared<SimulatedDisplayRegistry>();
     MemorySystemLog log;
     DisplayManager manager{registry, log};
@@ -25,7 +25,7 @@ struct Fixture {
 }  // namespace
 
 TEST(DisplayManager, NumbersDuplicateNamesInListOrder) {
-    Fixture f;
+    ManagerFixture f;
     f.registry->addScreen(screenWith(2, makeMonitor(monitorFacts("KVO Q27", "A1"))));
     f.registry->addScreen(screenWith(3, makeMonitor(monitorFacts("KVO U32", "B1"))));
     f.registry->addScreen(screenWith(4, makeMonitor(monitorFacts("KVO Q27", "A2"))));
@@ -37,7 +37,7 @@ TEST(DisplayManager, NumbersDuplicateNamesInListOrder) {
 }
 
 TEST(DisplayManager, BindsEveryDisplayToItsOwnChannel) {
-    Fixture f;
+    ManagerFixture f;
     auto first = makeMonitor(monitorFacts("KVO Q27", "A1"));
     auto second = makeMonitor(monitorFacts("KVO Q27", "A2"));
     f.registry->addScreen(screenWith(7, first));
@@ -62,7 +62,7 @@ TEST(DisplayManager, BindsEveryDisplayToItsOwnChannel) {
 }
 
 TEST(DisplayManager, AnEmulatorPlugIsBoundButNotMarkedUsable) {
-    Fixture f;
+    ManagerFixture f;
     f.registry->addScreen(screenWith(3, makeMonitor(monitorFacts("28E850", "X", "AOC"))));
     const auto lists = f.manager.prepareAllMonitors();
     ASSERT_EQ(lists.displays.size(), 1u);
@@ -72,7 +72,7 @@ TEST(DisplayManager, AnEmulatorPlugIsBoundButNotMarkedUsable) {
 }
 
 TEST(DisplayManager, NamesMirrorsAndUnknownDisplays) {
-    Fixture f;
+    ManagerFixture f;
     auto a = screenWith(2, makeMonitor(monitorFacts("A", "1")));
     a.mirrorOf = 3;
     f.registry->addScreen(a);
@@ -87,7 +87,7 @@ TEST(DisplayManager, NamesMirrorsAndUnknownDisplays) {
 }
 
 TEST(DisplayManager, ListsAtMostSixteenDisplays) {
-    Fixture f;
+    ManagerFixture f;
     for (std::uint32_t id = 1; id <= 18; ++id) {
         f.registry->addScreen(screenWith(id, nullptr));
     }
@@ -96,7 +96,7 @@ TEST(DisplayManager, ListsAtMostSixteenDisplays) {
 }
 
 TEST(DisplayManager, ServiceByLocationIsTheDisplaysOwnOnly) {
-    Fixture f;
+    ManagerFixture f;
     auto monitor = makeMonitor(monitorFacts("KVO Q27", "A1"));
     f.registry->addScreen(screenWith(2, monitor));
     f.registry->addScreen(screenWith(3, nullptr));  // a display without a channel of its own
@@ -106,7 +106,7 @@ TEST(DisplayManager, ServiceByLocationIsTheDisplaysOwnOnly) {
 }
 
 TEST(SiliconDDCfunc, ForwardsToTheTransportOfABoundDisplay) {
-    Fixture f;
+    ManagerFixture f;
     ManualClock clock;
     auto monitor = makeMonitor(monitorFacts("KVO Q27", "A1"), "(prot(monitor))");
     f.registry->addScreen(screenWith(2, monitor));

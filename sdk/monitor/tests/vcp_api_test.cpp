@@ -22,13 +22,13 @@ struct SeriesGuard {
     ~SeriesGuard() { DeviceStatus::Series.store(ProductLine::NONE); }
 };
 
-struct Fixture {
+struct VcpFixture {
     ManualClock clock;
     std::shared_ptr<SimulatedMonitor> monitor;
     MonitorHandle handle;
     VCPAPI api{clock};
 
-    explicit Fixture(std::map<std::uint8_t, SimulatedVcpValue> vcp = {}) {
+    explicit VcpFixture(std::map<std::uint8_t, SimulatedVcpValue> vcp = {}) {
         if (vcp.empty()) {
             for (int code = 0; code < 256; ++code) {
                 vcp[static_cast<std::uint8_t>(code)] = {0, 0xFFFF};
@@ -94,20 +94,20 @@ TEST(VCPAPI, EachSetterWritesItsCode) {
         {&VCPAPI::SetChromasetControlMode, 0x0F},
         {&VCPAPI::SetShortcuts, 0xFB},
     };
-    Fixture f;
+    VcpFixture f;
     std::uint16_t value = 1;
     for (const auto& [setter, code] : table) {
         ++value;
         EXPECT_TRUE((f.api.*setter)(f.handle, value)) << std::hex << int(code);
-        EXPECT_EQ(f.lastFrameWithoutChecksum(), Fixture::setFrame(code, value)) << std::hex << int(code);
+        EXPECT_EQ(f.lastFrameWithoutChecksum(), VcpFixture::setFrame(code, value)) << std::hex << int(code);
         EXPECT_EQ(f.monitor->vcp(code)->current, value) << std::hex << int(code);
     }
     EXPECT_TRUE(f.api.SetVCP(f.handle, 0x42, 7));
-    EXPECT_EQ(f.lastFrameWithoutChecksum(), Fixture::setFrame(0x42, 7));
+    EXPECT_EQ(f.lastFrameWithoutChecksum(), VcpFixture::setFrame(0x42, 7));
     EXPECT_TRUE(f.api.SetVCPFeatureInternal(f.handle, 0x43, 8));
-    EXPECT_EQ(f.lastFrameWithoutChecksum(), Fixture::setFrame(0x43, 8));
+    EXPECT_EQ(f.lastFrameWithoutChecksum(), VcpFixture::setFrame(0x43, 8));
     EXPECT_TRUE(f.api.SetOSDInstruction(f.handle, VCPAPI::OSDOperate::Shortcut2));
-    EXPECT_EQ(f.lastFrameWithoutChecksum(), Fixture::setFrame(0xEB, 11));
+    EXPECT_EQ(f.lastFrameWithoutChecksum(), VcpFixture::setFrame(0xEB, 11));
 }
 
 TEST(VCPAPI, EachGetterReadsItsCode) {
@@ -144,7 +144,7 @@ TEST(VCPAPI, EachGetterReadsItsCode) {
         {&VCPAPI::GetChromasetControlMode, 0x0F},
         {&VCPAPI::GetShortcuts, 0xFB},
     };
-    Fixture f;
+    VcpFixture f;
     std::uint16_t value = 10;
     for (const auto& [getter, code] : table) {
         f.monitor->setVcp(code, {++value, 200});
@@ -160,7 +160,7 @@ TEST(VCPAPI, EachGetterReadsItsCode) {
 }
 
 TEST(VCPAPI, PictureModeFollowsTheProductLine) {
-    Fixture f;
+    VcpFixture f;
     {
         SeriesGuard line(ProductLine::Velmor);
         struct Case {
@@ -179,7 +179,7 @@ TEST(VCPAPI, PictureModeFollowsTheProductLine) {
             const auto sets = f.monitor->statistics().vcpSets;
             EXPECT_EQ(f.api.SetTavrin(f.handle, c.value), c.written.has_value()) << std::hex << c.value;
             if (c.written) {
-                EXPECT_EQ(f.lastFrameWithoutChecksum(), Fixture::setFrame(0xE3, *c.written))
+                EXPECT_EQ(f.lastFrameWithoutChecksum(), VcpFixture::setFrame(0xE3, *c.written))
                     << std::hex << c.value;
             } else {
                 EXPECT_EQ(f.monitor->statistics().vcpSets, sets) << std::hex << c.value;
@@ -192,13 +192,13 @@ TEST(VCPAPI, PictureModeFollowsTheProductLine) {
         EXPECT_EQ(current, 0x0500u);  // raw, not shifted back
     }
     EXPECT_TRUE(f.api.SetTavrin(f.handle, 3));
-    EXPECT_EQ(f.lastFrameWithoutChecksum(), Fixture::setFrame(0xDC, 3));
+    EXPECT_EQ(f.lastFrameWithoutChecksum(), VcpFixture::setFrame(0xDC, 3));
 }
 
 // A page that knows its monitor's line reads the preset in that line's variant, whatever another page
 // recorded for the process.
 TEST(VCPAPI, PictureModeReadInTheVariantOfAGivenLine) {
-    Fixture f;
+    VcpFixture f;
     SeriesGuard line(ProductLine::Gaming);
     f.monitor->setVcp(0xE3, {0x0AFF, 0xFFFF});
     f.monitor->setVcp(0xDC, {4, 10});
@@ -213,12 +213,12 @@ TEST(VCPAPI, PictureModeReadInTheVariantOfAGivenLine) {
 TEST(VCPAPI, DynamicContrastChangesOnlyItsBit) {
     const std::pair<std::uint32_t, std::uint16_t> cases[] = {{1, 0x07}, {0, 0x05}, {2, 0x05}};
     for (const auto& [value, written] : cases) {
-        Fixture f;
+        VcpFixture f;
         f.monitor->setVcp(0xFD, {0x05, 0xFFFF});
         EXPECT_TRUE(f.api.SetDNLR(f.handle, value));
         EXPECT_EQ(f.monitor->vcp(0xFD)->current, written) << value;
     }
-    Fixture f;
+    VcpFixture f;
     f.monitor->setVcp(0xFD, {0x0107, 0xFFFF});
     std::uint32_t status = 99;
     EXPECT_TRUE(f.api.GetDNLR(f.handle, status));
@@ -235,7 +235,7 @@ TEST(VCPAPI, DynamicContrastChangesOnlyItsBit) {
 }
 
 TEST(VCPAPI, HueFirmwareAndTheirFailureValues) {
-    Fixture f;
+    VcpFixture f;
     f.monitor->setVcp(0x90, {40, 0});
     std::uint32_t current = 0;
     std::uint32_t max = 0;
@@ -267,7 +267,7 @@ TEST(VCPAPI, HueFirmwareAndTheirFailureValues) {
 }
 
 TEST(VCPAPI, RequestsOutsideTheContractNeverReachTheMonitor) {
-    Fixture f;
+    VcpFixture f;
     std::uint32_t current = 0;
     std::uint32_t max = 0;
     std::uint32_t big = 65536;
@@ -328,7 +328,7 @@ TEST(VCPAPI, TablesAndProductLineRules) {
 }
 
 TEST(VCPRetry, ASilentMonitorIsTriedRetryLimitTimesAndDeliversNothing) {
-    Fixture f;
+    VcpFixture f;
     f.monitor->setSilent(true);
     RecordingLogger logger;
     int delivered = 0;
@@ -352,7 +352,7 @@ TEST(VCPRetry, ASilentMonitorIsTriedRetryLimitTimesAndDeliversNothing) {
 }
 
 TEST(VCPRetry, SuccessDeliversOnceAndStops) {
-    Fixture f;
+    VcpFixture f;
     f.monitor->setVcp(0x10, {65, 100});
     RecordingLogger logger;
     std::vector<double> values;
@@ -404,7 +404,7 @@ TEST(VCPRetry, ANilHandleIsReportedOnce) {
 
 // A monitor answers a get of a code it lacks with result code 0x01 and zeros: a failed read, not 0/0.
 TEST(VCPAPI, ACodeTheMonitorDoesNotSupportFailsTheRead) {
-    Fixture f({{vcp::kBrightness, {50, 100}}});
+    VcpFixture f({{vcp::kBrightness, {50, 100}}});
     std::uint32_t current = 7;
     std::uint32_t max = 8;
     EXPECT_EQ(f.api.readVCPResult(f.handle, 0xFE, current, max), SiliconDDC::VCPReadResult::Unsupported);

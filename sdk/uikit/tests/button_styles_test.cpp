@@ -20,7 +20,7 @@ namespace {
 
 using ButtonStyles = lumora::sdk::testing::KitTest;
 
-ButtonConfiguration config(bool enabled, bool pressed, bool hovered) { return {pressed, enabled, hovered}; }
+ButtonConfiguration buttonConfig(bool enabled, bool pressed, bool hovered) { return {pressed, enabled, hovered}; }
 
 Color flat(const ButtonLook& look) { return std::get<Color>(look.background); }
 Gradient gradient(const ButtonLook& look) { return std::get<Gradient>(look.background); }
@@ -34,13 +34,13 @@ TEST_F(ButtonStyles, PrimaryThemedStatePrecedence) {
         ColorAsset text, background;
     };
     const Case cases[] = {
-        {config(true, false, false), R::primaryButtonForegroundColorNormal,
+        {buttonConfig(true, false, false), R::primaryButtonForegroundColorNormal,
          R::primaryButtonBackgroundColorNormal},
-        {config(true, false, true), R::primaryButtonForegroundColorHovered,
+        {buttonConfig(true, false, true), R::primaryButtonForegroundColorHovered,
          R::primaryButtonBackgroundColorHovered},
-        {config(true, true, true), R::primaryButtonForegroundColorPressed,
+        {buttonConfig(true, true, true), R::primaryButtonForegroundColorPressed,
          R::primaryButtonBackgroundColorPressed},
-        {config(false, true, true), R::primaryButtonForegroundColorDisabled,
+        {buttonConfig(false, true, true), R::primaryButtonForegroundColorDisabled,
          R::primaryButtonBackgroundColorDisabled},
     };
     for (const ThemeKey* key : {&ThemeKey::velmorTheme, &ThemeKey::standardTheme}) {
@@ -58,10 +58,10 @@ TEST_F(ButtonStyles, PrimaryThemedStatePrecedence) {
 TEST_F(ButtonStyles, PrimaryQorPressedLooksLikeNormal) {
     theme.selectTheme(ThemeKey::qorTheme);
     const PrimaryButtonStyle style(10, 36, 16);
-    const ButtonLook normal = style.look(config(true, false, false), theme);
-    const ButtonLook pressed = style.look(config(true, true, false), theme);
-    const ButtonLook hovered = style.look(config(true, false, true), theme);
-    const ButtonLook disabled = style.look(config(false, true, true), theme);
+    const ButtonLook normal = style.look(buttonConfig(true, false, false), theme);
+    const ButtonLook pressed = style.look(buttonConfig(true, true, false), theme);
+    const ButtonLook hovered = style.look(buttonConfig(true, false, true), theme);
+    const ButtonLook disabled = style.look(buttonConfig(false, true, true), theme);
     EXPECT_EQ(gradient(normal), gradient(pressed));
     EXPECT_EQ(normal.frame, pressed.frame);
     EXPECT_EQ(normal.cornerMarks, pressed.cornerMarks);
@@ -82,22 +82,22 @@ TEST_F(ButtonStyles, SecondaryThemedOutlineFollowsEnabledAndHoverOnly) {
     theme.selectTheme(ThemeKey::velmorTheme);
     const SecondaryButtonStyle style(136, 36, 16);
     const Color brand = role(ColorAsset::brandPrimary);
-    EXPECT_EQ(style.look(config(true, false, false), theme).outline, brand);
-    EXPECT_EQ(style.look(config(true, true, false), theme).outline, brand);  // pressed, not hovered
-    EXPECT_EQ(style.look(config(true, false, true), theme).outline->alpha, 0);
-    EXPECT_EQ(style.look(config(false, false, false), theme).outline->alpha, 0);
-    EXPECT_EQ(style.look(config(true, true, true), theme).textColor,
+    EXPECT_EQ(style.look(buttonConfig(true, false, false), theme).outline, brand);
+    EXPECT_EQ(style.look(buttonConfig(true, true, false), theme).outline, brand);  // pressed, not hovered
+    EXPECT_EQ(style.look(buttonConfig(true, false, true), theme).outline->alpha, 0);
+    EXPECT_EQ(style.look(buttonConfig(false, false, false), theme).outline->alpha, 0);
+    EXPECT_EQ(style.look(buttonConfig(true, true, true), theme).textColor,
               role(ColorAsset::secondaryButtonForegroundColorPressed));
 }
 
 TEST_F(ButtonStyles, SecondaryQorPressedHasItsOwnColours) {
     theme.selectTheme(ThemeKey::qorTheme);
-    const ButtonLook pressed = SecondaryButtonStyle(136, 36, 16).look(config(true, true, false), theme);
+    const ButtonLook pressed = SecondaryButtonStyle(136, 36, 16).look(buttonConfig(true, true, false), theme);
     EXPECT_EQ(flat(pressed), Color::rgb(153, 0, 48, 0.2));
     EXPECT_EQ(pressed.frame, Color::rgb(153, 0, 48));
     EXPECT_EQ(pressed.cornerMarks, Color::rgb(255, 0, 80));
     EXPECT_EQ(pressed.textColor, Color::white());
-    const ButtonLook disabled = SecondaryButtonStyle(136, 36, 16).look(config(false, false, false), theme);
+    const ButtonLook disabled = SecondaryButtonStyle(136, 36, 16).look(buttonConfig(false, false, false), theme);
     EXPECT_EQ(flat(disabled), Color::rgb(0x17, 0x17, 0x17));
 }
 
@@ -107,20 +107,20 @@ TEST_F(ButtonStyles, SelectableSecondaryShowsSelectionOnlyAtRest) {
     auto look = [&](std::optional<bool> selected, ButtonConfiguration c) {
         return SecondaryButtonStyleType2(120, 36, 16, selected).look(c, theme);
     };
-    EXPECT_EQ(look(true, config(true, false, false)).textColor, role(R::secondary2ButtonTextSelected));
-    EXPECT_EQ(look(true, config(true, false, true)).textColor, role(R::secondary2ButtonTextHover));
-    EXPECT_EQ(look(true, config(true, true, false)).textColor, role(R::secondary2ButtonTextPressed));
-    const ButtonLook disabled = look(true, config(false, false, false));
+    EXPECT_EQ(look(true, buttonConfig(true, false, false)).textColor, role(R::secondary2ButtonTextSelected));
+    EXPECT_EQ(look(true, buttonConfig(true, false, true)).textColor, role(R::secondary2ButtonTextHover));
+    EXPECT_EQ(look(true, buttonConfig(true, true, false)).textColor, role(R::secondary2ButtonTextPressed));
+    const ButtonLook disabled = look(true, buttonConfig(false, false, false));
     EXPECT_EQ(disabled.textColor, role(R::secondary2ButtonTextDisabled));
     EXPECT_EQ(disabled.outline->alpha, 0);
-    EXPECT_EQ(look(std::nullopt, config(true, false, false)).outline,
-              look(false, config(true, false, false)).outline);
-    EXPECT_EQ(flat(look(std::nullopt, config(true, false, false))),
+    EXPECT_EQ(look(std::nullopt, buttonConfig(true, false, false)).outline,
+              look(false, buttonConfig(true, false, false)).outline);
+    EXPECT_EQ(flat(look(std::nullopt, buttonConfig(true, false, false))),
               role(R::secondary2ButtonBackgroundNormal));
 
     theme.selectTheme(ThemeKey::qorTheme);
-    const ButtonLook qorSelected = look(true, config(true, false, false));
-    const ButtonLook qorPlain = look(false, config(true, false, false));
+    const ButtonLook qorSelected = look(true, buttonConfig(true, false, false));
+    const ButtonLook qorPlain = look(false, buttonConfig(true, false, false));
     EXPECT_EQ(gradient(qorSelected), gradient(qorPlain));
     EXPECT_EQ(qorSelected.outline, Color::rgb(91, 91, 91));
     EXPECT_EQ(qorSelected.cornerRadius, 4);
@@ -131,23 +131,23 @@ TEST_F(ButtonStyles, DialogButtonKeepsSixteenPointLabelAndOwnQorFields) {
     DialogButtonStyle style(DialogButtonType::secondary, 136, 36);
     style.qor.qorSecondaryBorderNormal = Color::rgb(1, 2, 3);
     theme.selectTheme(ThemeKey::qorTheme);
-    const ButtonLook look = style.look(config(true, false, false), theme);
+    const ButtonLook look = style.look(buttonConfig(true, false, false), theme);
     EXPECT_EQ(look.frame, Color::rgb(1, 2, 3));
     EXPECT_EQ(look.fontSize, 16);
     theme.selectTheme(ThemeKey("anotherTheme"));  // unknown keys draw the themed look... of no table
     theme.selectTheme(ThemeKey::velmorTheme);
     const ButtonLook primary =
-        DialogButtonStyle(DialogButtonType::primary, 136, 36).look(config(true, false, false), theme);
+        DialogButtonStyle(DialogButtonType::primary, 136, 36).look(buttonConfig(true, false, false), theme);
     EXPECT_EQ(flat(primary), role(ColorAsset::primaryButtonBackgroundColorNormal));
     EXPECT_FALSE(primary.outline);
 }
 
 TEST_F(ButtonStyles, FixedPrimaryButtonDrawsNothingWhenDisabled) {
-    const ButtonLook enabled = PrimaryButton().look(config(true, false, false), theme);
+    const ButtonLook enabled = PrimaryButton().look(buttonConfig(true, false, false), theme);
     EXPECT_TRUE(enabled.visible);
     EXPECT_EQ(enabled.width + 2 * enabled.padding, 116);
     EXPECT_EQ(enabled.height + 2 * enabled.padding, 44);
-    EXPECT_FALSE(PrimaryButton().look(config(false, false, false), theme).visible);
+    EXPECT_FALSE(PrimaryButton().look(buttonConfig(false, false, false), theme).visible);
 }
 
 TEST_F(ButtonStyles, CornerMarkSegmentsInOrder) {

@@ -16,7 +16,7 @@ using R = ColorAsset;
 using SwitchStyle = lumora::sdk::testing::KitTest;
 using RadioStyle = lumora::sdk::testing::KitTest;
 
-ButtonConfiguration config(bool enabled, bool pressed, bool hovered) { return {pressed, enabled, hovered}; }
+ButtonConfiguration toggleConfig(bool enabled, bool pressed, bool hovered) { return {pressed, enabled, hovered}; }
 
 }  // namespace
 
@@ -28,19 +28,19 @@ TEST_F(SwitchStyle, RolesByStateAndValue) {
         std::optional<ColorAsset> background;
     };
     const Case cases[] = {
-        {true, config(true, false, false), R::switchButtonBorderColorNormalOn,
+        {true, toggleConfig(true, false, false), R::switchButtonBorderColorNormalOn,
          R::switchButtonCircleColorNormalOn, R::switchButtonBackgroundColorNormalOn},
-        {true, config(true, false, true), R::switchButtonBorderColorHoveredOn,
+        {true, toggleConfig(true, false, true), R::switchButtonBorderColorHoveredOn,
          R::switchButtonCircleColorHoveredOn, R::switchButtonBackgroundColorHoveredOn},
-        {true, config(true, true, true), R::switchButtonBorderColorPressedOn,
+        {true, toggleConfig(true, true, true), R::switchButtonBorderColorPressedOn,
          R::switchButtonCircleColorPressedOn, R::switchButtonBackgroundColorPressedOn},
-        {true, config(false, true, true), R::switchButtonBorderColorDisabledOn,
+        {true, toggleConfig(false, true, true), R::switchButtonBorderColorDisabledOn,
          R::switchButtonCircleColorDisabledOn, R::switchButtonBackgroundColorDisabledOn},
-        {false, config(true, false, false), R::switchButtonBorderColorNormalOff,
+        {false, toggleConfig(true, false, false), R::switchButtonBorderColorNormalOff,
          R::switchButtonCircleColorNormalOff, std::nullopt},
-        {false, config(true, true, true), R::switchButtonBorderColorPressedOff,
+        {false, toggleConfig(true, true, true), R::switchButtonBorderColorPressedOff,
          R::switchButtonCircleColorPressedOff, std::nullopt},
-        {false, config(false, true, false), R::switchButtonBorderColorDisabledOff,
+        {false, toggleConfig(false, true, false), R::switchButtonBorderColorDisabledOff,
          R::switchButtonCircleColorDisabledOff, std::nullopt},
     };
     for (const ThemeKey& key : themes()) {
@@ -59,7 +59,7 @@ TEST_F(SwitchStyle, RolesByStateAndValue) {
 
 TEST_F(SwitchStyle, ShapesAndTextsPerLook) {
     theme.selectTheme(ThemeKey::standardTheme);
-    const SwitchLook on = SwitchButtonStyle(true, false).look(config(true, false, false), theme);
+    const SwitchLook on = SwitchButtonStyle(true, false).look(toggleConfig(true, false, false), theme);
     EXPECT_EQ(on.track.width, 39);
     EXPECT_EQ(on.track.height, 19);
     EXPECT_FALSE(on.track.filled);
@@ -70,7 +70,7 @@ TEST_F(SwitchStyle, ShapesAndTextsPerLook) {
     EXPECT_FALSE(on.sideText);
 
     theme.selectTheme(ThemeKey::velmorTheme);
-    const SwitchLook off = SwitchButtonStyle(false, true).look(config(true, false, false), theme);
+    const SwitchLook off = SwitchButtonStyle(false, true).look(toggleConfig(true, false, false), theme);
     ASSERT_TRUE(off.sideText);
     EXPECT_EQ(off.sideText->key, "OFF");
     EXPECT_EQ(off.sideText->fontSize, 16);
@@ -79,7 +79,7 @@ TEST_F(SwitchStyle, ShapesAndTextsPerLook) {
     EXPECT_EQ(off.knob.offset, -10);
 
     theme.selectTheme(ThemeKey::qorTheme);
-    const SwitchLook qorOff = SwitchButtonStyle(false, true).look(config(true, false, false), theme);
+    const SwitchLook qorOff = SwitchButtonStyle(false, true).look(toggleConfig(true, false, false), theme);
     EXPECT_FALSE(qorOff.sideText);
     EXPECT_EQ(qorOff.innerText->key, "OFF");
     EXPECT_EQ(qorOff.innerText->color, *Color::fromHex("#F2F2F2"));
@@ -88,13 +88,13 @@ TEST_F(SwitchStyle, ShapesAndTextsPerLook) {
     EXPECT_EQ(qorOff.knob.offset, -16);
     EXPECT_FALSE(qorOff.track.filled);
     EXPECT_EQ(qorOff.track.width, 52);
-    const SwitchLook qorOn = SwitchButtonStyle(true, false).look(config(true, false, false), theme);
+    const SwitchLook qorOn = SwitchButtonStyle(true, false).look(toggleConfig(true, false, false), theme);
     EXPECT_EQ(qorOn.innerText->key, "ON");
     EXPECT_EQ(qorOn.innerText->color, *Color::fromHex("#0F0F0F"));
     EXPECT_EQ(qorOn.knob.width, 16);
     EXPECT_EQ(qorOn.knob.offset, 16);
     EXPECT_TRUE(qorOn.track.filled);
-    const SwitchLook qorDisabled = SwitchButtonStyle(true, false).look(config(false, true, false), theme);
+    const SwitchLook qorDisabled = SwitchButtonStyle(true, false).look(toggleConfig(false, true, false), theme);
     EXPECT_EQ(qorDisabled.innerText->color, role(R::switchButtonCircleColorDisabledOn));
 }
 

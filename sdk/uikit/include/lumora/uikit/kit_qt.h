@@ -11,6 +11,7 @@
 #include <QPen>
 #include <QRectF>
 #include <QString>
+#include <cmath>
 #include <string>
 
 #include "lumora/contract/theme_key.h"
@@ -33,6 +34,9 @@ inline constexpr const char* kKitFontFamily = "DejaVu Sans";
 QFont kitFont(double size);
 
 inline QString toQString(const std::string& text) { return QString::fromStdString(text); }
+
+// A length in points as the nearest whole number of pixels.
+inline int roundedPoints(double value) { return static_cast<int>(std::lround(value)); }
 
 // The image an ImageRef names (see imagePath); a null image when the file is missing or unreadable.
 QImage loadKitImage(const ImageRef& image);
