@@ -22,13 +22,20 @@ QFont CustomText::textFont() const {
 
 void CustomText::updateMinimumSize() {
     const QFontMetrics metrics(textFont());
-    setMinimumSize(metrics.horizontalAdvance(text_), metrics.height());
+    setMinimumSize(elides_ ? 0 : metrics.horizontalAdvance(text_), metrics.height());
 }
 
 void CustomText::setLook(double fontSize, sdk::ColorAsset role) {
     fontSize_ = fontSize;
     role_ = role;
     updateMinimumSize();
+    update();
+}
+
+void CustomText::setElided(bool elides) {
+    elides_ = elides;
+    // The frame decides the width: the text no longer asks for its own.
+    setMinimumWidth(elides ? 0 : QFontMetrics(textFont()).horizontalAdvance(text_));
     update();
 }
 
@@ -45,10 +52,9 @@ void CustomText::paintEvent(QPaintEvent*) {
     const QFont font = textFont();
     painter.setFont(font);
     painter.setPen(sdk::toQColor(theme_.themedColor(role_)));
-    // A frame narrower than the text (a row's fixed title column) shows it elided, not cut.
     const QRect box = contentsRect();
     painter.drawText(QRectF(box), alignment_ | Qt::AlignVCenter,
-                     QFontMetrics(font).elidedText(text_, Qt::ElideRight, box.width()));
+                     elides_ ? QFontMetrics(font).elidedText(text_, Qt::ElideRight, box.width()) : text_);
 }
 
 }  // namespace lumora::presets

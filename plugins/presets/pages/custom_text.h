@@ -12,8 +12,7 @@ class ThemeEnvironment;
 namespace lumora::presets {
 
 // A line of text in the rows' text style: the kit's font at 14 points (bold for the cards' headings) in
-// the look's slider text colour, redrawn when the look changes; elided where its frame is narrower.
-// Main thread only.
+// the look's slider text colour, redrawn when the look changes. Main thread only.
 class CustomText : public QWidget {
 public:
     static constexpr double kFontSize = 14;
@@ -25,6 +24,8 @@ public:
     // Another size and colour role (the page's titles).
     void setLook(double fontSize, sdk::ColorAsset role);
     void setText(const QString& text);
+    // A text wider than its frame shows elided (a fixed column) rather than widening the frame.
+    void setElided(bool elides);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -37,6 +38,7 @@ private:
     QString text_;
     Qt::Alignment alignment_;
     bool bold_;
+    bool elides_ = false;
     double fontSize_ = kFontSize;
     sdk::ColorAsset role_ = sdk::ColorAsset::sliderTextForegroundColor;
     sdk::Connection themeConnection_;

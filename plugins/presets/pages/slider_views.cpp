@@ -230,6 +230,7 @@ CardSliderItemView::CardSliderItemView(sdk::ThemeEnvironment& theme, sdk::Publis
     setFixedSize(static_cast<int>(SliderRowGeometry::kRowWidth), static_cast<int>(rowHeight));
     const int textTop = static_cast<int>((rowHeight - height_) / 2);
     title_ = new CustomText(theme_, QString::fromStdString(column1Text), Qt::AlignLeft, this);
+    title_->setElided(true);
     title_->move(0, textTop);
     value_ = new CustomText(theme_, QString(), Qt::AlignRight, this);
     value_->setGeometry(static_cast<int>(SliderRowGeometry::kTitleWidth + SliderRowGeometry::kTrackWidth),
