@@ -42,6 +42,24 @@ struct Host {
     }
 };
 
+// Takes the first of what another thread collects, waiting at most five seconds (a test fails rather
+// than hangs).
+template <typename Item>
+std::optional<Item> relayTestTakeFirst(std::mutex& mutex, std::vector<Item>& items) {
+    for (int i = 0; i < 500; ++i) {
+        {
+            std::lock_guard lock(mutex);
+            if (!items.empty()) {
+                auto first = std::move(items.front());
+                items.erase(items.begin());
+                return first;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+}
+
 class RelayBusTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -70,21 +88,8 @@ protected:
         replies_.reset();
     }
 
-    // Waits for the next outbound notification (at most five seconds; a test fails rather than hangs).
-    std::optional<BusUserInfo> next() {
-        for (int i = 0; i < 500; ++i) {
-            {
-                std::lock_guard lock(mutex_);
-                if (!received_.empty()) {
-                    auto first = received_.front();
-                    received_.erase(received_.begin());
-                    return first;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return std::nullopt;
-    }
+    // Waits for the next outbound notification.
+    std::optional<BusUserInfo> next() { return relayTestTakeFirst(mutex_, received_); }
     std::optional<BusUserInfo> request(const std::string& id, BusUserInfo extra = {}) {
         BusUserInfo info{{"requestId", id}, {"method", "GetDistance"}, {"param", ""}};
         for (auto& [key, value] : extra) {
@@ -198,21 +203,8 @@ public:
             {"requestId", requestId}, {"method", sdbus::Variant(std::string("GetDistance"))}};
         object_->emitSignal(signal);
     }
-    // The request id of the next reply (at most five seconds).
-    std::optional<sdbus::Variant> nextReplyId() {
-        for (int i = 0; i < 500; ++i) {
-            {
-                std::lock_guard lock(mutex_);
-                if (!received_.empty()) {
-                    auto first = received_.front();
-                    received_.erase(received_.begin());
-                    return first;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return std::nullopt;
-    }
+    // The request id of the next reply.
+    std::optional<sdbus::Variant> nextReplyId() { return relayTestTakeFirst(mutex_, received_); }
 
 private:
     // Replies are a{ss} when every value is text, a{sv} otherwise.
@@ -251,16 +243,6 @@ TEST_F(RelayBusTest, ARequestIdOfAnyTypeIsAnsweredUnchanged) {
         std::lock_guard lock(mutex);
         inbound.push_back(n);
     });
-    auto takeInbound = [&]() -> std::optional<platform::BusNotification> {
-        for (int i = 0; i < 500; ++i) {
-            {
-                std::lock_guard lock(mutex);
-                if (!inbound.empty()) return inbound.back();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return std::nullopt;
-    };
     struct Case {
         sdbus::Variant id;
         std::string signature;
@@ -282,12 +264,8 @@ TEST_F(RelayBusTest, ARequestIdOfAnyTypeIsAnsweredUnchanged) {
     Host::answer = "2.5";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.signature);
-        {
-            std::lock_guard lock(mutex);
-            inbound.clear();
-        }
         peer.request(c.id);
-        const auto request = takeInbound();
+        const auto request = relayTestTakeFirst(mutex, inbound);
         ASSERT_TRUE(request);
         ASSERT_EQ(request->userInfo.count("requestId"), 1u) << "the id is kept whatever its type";
         relay_->processLCXCommand(
