@@ -125,9 +125,9 @@ struct ReleasingHost {
 };
 
 // Ends the process when the guarded work hangs, so that a hang fails the test instead of the run.
-class HangGuard {
+class ReleaseLoopWatchdog {
 public:
-    explicit HangGuard(std::chrono::seconds limit)
+    explicit ReleaseLoopWatchdog(std::chrono::seconds limit)
         : thread_([this, limit] {
               std::unique_lock lock(mutex_);
               if (!done_.wait_for(lock, limit, [this] { return finished_; })) {
@@ -135,7 +135,7 @@ public:
                   std::abort();
               }
           }) {}
-    ~HangGuard() {
+    ~ReleaseLoopWatchdog() {
         {
             std::lock_guard lock(mutex_);
             finished_ = true;
@@ -165,7 +165,7 @@ TEST(ReleaseFromCallback, ThenInitAHundredTimes) {
     ReleasingHost::attaches = 0;
     device.SetDeviceConnectedCallback(&ReleasingHost::onAttach);
     {
-        const HangGuard guard(60s);
+        const ReleaseLoopWatchdog guard(60s);
         for (int round = 0; round < 100; ++round) {
             const bool fromCallback = round % 2 == 1;
             ReleasingHost::initFromCallback = fromCallback;

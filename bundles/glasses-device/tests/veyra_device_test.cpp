@@ -124,12 +124,12 @@ TEST_F(VeyraDeviceTest, StopClearsTheListSoNoStaleDeviceConnects) {
     service.stopService();
 }
 
-std::vector<std::string> debugTexts;
-void recordDebugText(const char* text) { debugTexts.emplace_back(text); }
+std::vector<std::string> veyraDebugTexts;
+void recordVeyraDebugText(const char* text) { veyraDebugTexts.emplace_back(text); }
 
 TEST_F(VeyraDeviceTest, OnlyAGapOfSecondsRestartsTheFusionAndTheHostHearsOfIt) {
-    debugTexts.clear();
-    service.SetDebugCallback(&recordDebugText);
+    veyraDebugTexts.clear();
+    service.SetDebugCallback(&recordVeyraDebugText);
     attach(1);
     ASSERT_TRUE(service.connect());
     clock.advance(20ms);
@@ -143,13 +143,13 @@ TEST_F(VeyraDeviceTest, OnlyAGapOfSecondsRestartsTheFusionAndTheHostHearsOfIt) {
     sample({0, 0, -9.8f}, {0, 30000, 0});
     EXPECT_FALSE(service.fusionRestartedLastStep());
     EXPECT_NEAR(service.getEuler().yaw, turned.yaw, 0.5);
-    EXPECT_TRUE(debugTexts.empty());
+    EXPECT_TRUE(veyraDebugTexts.empty());
     clock.advance(3s);
     sample({0, 0, -9.8f}, {0, 30000, 0});
     EXPECT_TRUE(service.fusionRestartedLastStep());
     // Restarted from this sample: the 3 s at 30°/s are not integrated into the yaw.
     EXPECT_LT(std::abs(service.getEuler().yaw), 1.0);
-    EXPECT_EQ(debugTexts,
+    EXPECT_EQ(veyraDebugTexts,
               (std::vector<std::string>{"[kavoVeyra] No motion sample for 3.0 s: orientation restarted"}));
     service.SetDebugCallback(nullptr);
 }
