@@ -7,6 +7,7 @@
 #define KAVO_EXPORT extern "C" __attribute__((visibility("default")))
 
 using lumora::capture::processCaptureBundle;
+using lumora::capture::kNoFrame;
 
 namespace {
 

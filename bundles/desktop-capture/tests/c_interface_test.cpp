@@ -59,7 +59,7 @@ TEST(CaptureCInterfaceTest, TheHostsCallingOrder) {
     EXPECT_EQ(takeCString(c.init()), "completed");
     EXPECT_EQ(takeCString(c.displays()), R"({"count":2,"displays":[1,5]})");
     c.setDebugCallback(&Messages::record);
-    Messages::takeCString();
+    Messages::take();
 
     auto sim = platform::processSimulatedScreenCapture();
     ASSERT_NE(sim, nullptr);
@@ -77,7 +77,7 @@ TEST(CaptureCInterfaceTest, TheHostsCallingOrder) {
     EXPECT_TRUE(isNoFrame(c.getTexture(5)));
     c.destroy(5);
     c.destroy(77);
-    const auto messages = Messages::takeCString();
+    const auto messages = Messages::take();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.front(), "display addStreamOutput Success");
     EXPECT_EQ(messages.back(), "display #5 removed");

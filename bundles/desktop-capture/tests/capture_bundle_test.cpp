@@ -23,7 +23,7 @@ std::string takeString(const char* text) {
 
 class CaptureBundleTest : public ::testing::Test {
 protected:
-    void SetUp() override { Messages::takeString(); }
+    void SetUp() override { Messages::take(); }
 
     std::shared_ptr<SimulatedScreenCapture> sim_ = std::make_shared<SimulatedScreenCapture>(
         std::vector<platform::CaptureDisplay>{{2, 64, 32}, {3, 48, 24}});
@@ -44,7 +44,7 @@ TEST_F(CaptureBundleTest, FallbacksBeforeInit) {
     // The callback set before init is forgotten.
     EXPECT_EQ(takeString(bundle_.init()), "completed");
     bundle_.getTexture(2);
-    EXPECT_TRUE(Messages::takeString().empty());
+    EXPECT_TRUE(Messages::take().empty());
 }
 
 TEST_F(CaptureBundleTest, InitFetchesOnceAndUpdateRefreshes) {
@@ -94,7 +94,7 @@ TEST_F(CaptureBundleTest, StartGetStopThroughTheBundle) {
     bundle_.stop(3);
     EXPECT_TRUE(isNoFrame(bundle_.getTexture(3)));
     bundle_.destroy(3);
-    EXPECT_EQ(Messages::takeString().back(), "display #3 removed");
+    EXPECT_EQ(Messages::take().back(), "display #3 removed");
 }
 
 }  // namespace
