@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "lumora/platform/paths.h"
@@ -13,16 +11,16 @@ namespace lumora::platform {
 SharedFileState readSharedFile(const std::filesystem::path& file, Clock& clock,
                                const SharedFileAccept& accept, const SharedFileLog& log) {
     std::error_code error;
-    if (!std::filesystem::exists(file, error)) {
-        return error ? SharedFileState::unusable : SharedFileState::missing;
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream bytes;
-    if (!in || !(bytes << in.rdbuf())) {
-        log("cannot read " + file.string());
+    // Never through a link planted where the file belongs: such a file is left alone, not kept aside.
+    const auto bytes = readOwnFile(file, error);
+    if (!bytes) {
+        if (error == std::errc::no_such_file_or_directory) {
+            return SharedFileState::missing;
+        }
+        log("cannot read " + file.string() + ": " + error.message());
         return SharedFileState::unusable;
     }
-    if (accept(bytes.str())) {
+    if (accept(*bytes)) {
         return SharedFileState::read;
     }
     if (const auto aside = keepDamagedFileAside(file, clock, error)) {
