@@ -116,10 +116,20 @@ void VeyraIPC::handleResponse(const platform::BusNotification& notification) {
 }
 
 bool VeyraIPC::waitForHost(std::int64_t processId, std::chrono::milliseconds timeout) {
+    return pollHostName(timeout, [&](const std::optional<platform::BusSender>& owner) {
+        return owner && bus_->processIdOf(owner->uniqueName) == processId;
+    });
+}
+
+bool VeyraIPC::waitForNoHost(std::chrono::milliseconds timeout) {
+    return pollHostName(timeout, [](const std::optional<platform::BusSender>& owner) { return !owner; });
+}
+
+bool VeyraIPC::pollHostName(std::chrono::milliseconds timeout,
+                            const std::function<bool(const std::optional<platform::BusSender>&)>& done) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (const auto owner = bus_->ownerOf(kHostBusName);
-            owner && bus_->processIdOf(owner->uniqueName) == processId) {
+        if (done(bus_->ownerOf(kHostBusName))) {
             return true;
         }
         const auto now = std::chrono::steady_clock::now();

@@ -63,11 +63,17 @@ public:
     // false at the time-out. Another process holding the name (a host left from an earlier start)
     // is not the one waited for.
     bool waitForHost(std::int64_t processId, std::chrono::milliseconds timeout);
+    // Waits until no process holds the host's bus name, so that a host started next can claim it;
+    // false at the time-out.
+    bool waitForNoHost(std::chrono::milliseconds timeout);
 
     std::size_t pendingRequestCount() const;
 
 private:
     bool fromHost(const platform::BusSender& sender) const;
+    // Asks for the host name's owner until `done` holds or the time is up.
+    bool pollHostName(std::chrono::milliseconds timeout,
+                      const std::function<bool(const std::optional<platform::BusSender>&)>& done);
     // The pending request's completion, removed; none when it is unknown or already answered.
     Completion takeCompletion(const std::string& requestId);
 

@@ -29,6 +29,8 @@ namespace {
 constexpr auto kHostWaitLimit = std::chrono::seconds(10);
 // The wait for the host is asked in slices, so that a cancelled start or a host that ended stops it.
 constexpr auto kHostWaitSlice = std::chrono::milliseconds(100);
+// How long a start waits for an earlier host to let the host's bus name go.
+constexpr auto kHostLeaveLimit = std::chrono::seconds(3);
 
 struct FeatureRow {
     std::int64_t identifier;
@@ -90,6 +92,9 @@ VeyraServices defaultVeyraServices() {
     services.waitForHost = [channel = services.channel](std::int64_t processId,
                                                         std::chrono::milliseconds limit) {
         return channel->waitForHost(processId, limit);
+    };
+    services.waitForNoHost = [channel = services.channel](std::chrono::milliseconds limit) {
+        return channel->waitForNoHost(limit);
     };
     if (const auto bus = platform::sessionMessageBus()) {
         services.applicationBusName = bus->uniqueName();
@@ -285,8 +290,14 @@ void VeyraUserInterfacePlugin::invokeVeyraUnity(const sdk::LumoraDevicePtr& devi
         request.environment.emplace_back(kApplicationBusNameVariable, services_.applicationBusName);
     }
     services_.backgroundQueue->post([weak, launch, request, json = finder->second, recoverLastMode, target,
-                                     spawner = services_.spawner, mainQueue = services_.mainQueue] {
+                                     spawner = services_.spawner, mainQueue = services_.mainQueue,
+                                     waitForNoHost = services_.waitForNoHost] {
         std::string error;
+        if (waitForNoHost && !launch->cancelled) {
+            // A host that just quit or died still holds the name for a moment; the new one could not
+            // claim it and would never listen.
+            waitForNoHost(kHostLeaveLimit);
+        }
         if (launch->cancelled) {
             // Extend Mode came first: nothing to start.
         } else if (!sdk::DisplayInformation::fromJson(json)) {

@@ -59,6 +59,9 @@ struct VeyraServices {
     // Waits until the host application with that process id listens on the channel, at most the
     // given time; false when it did not. Empty: messages go out at once.
     std::function<bool(std::int64_t processId, std::chrono::milliseconds)> waitForHost;
+    // Waits, at most the given time, until no host application holds the host's bus name (one that
+    // quit lets it go a moment after), so that the host started next can claim it. Empty: no wait.
+    std::function<bool(std::chrono::milliseconds)> waitForNoHost;
     // This application's unique name on the session bus, handed to the host application so that it
     // ends when the application goes; empty without a session bus.
     std::string applicationBusName;

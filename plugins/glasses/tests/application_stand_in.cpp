@@ -1,13 +1,16 @@
 // veyra-application-stand-in: the application as the glasses' host sees it, for the host lifetime
 // tests. It owns the application's bus name and builds the glasses plug-in over the real spawner and
 // channel; with --launch HOST it attaches simulated glasses, which starts HOST and pushes the settings
-// to it. It then runs its main queue until it is killed. Its status file gets a line "bus NAME" at
-// once and "host PID" once the host has started; the host's output goes to --output.
+// to it; with --cycles N as well it then goes N times from Extend Mode to a started host and back,
+// each time once the host listens and until that host has ended. It then runs its main queue until it
+// is killed. Its status file gets a line "bus NAME" at once, "host PID" once the first host has
+// started and "cycled N" after the cycles; the hosts' output goes to --output.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -25,21 +28,55 @@
 
 using namespace lumora;
 
+namespace {
+
+// Runs the main queue until the plug-in has recorded its host (10 s at most); the host's pid, or 0.
+// Only the pid: the plug-in's handle stays the only one, as in the application.
+int runUntilStarted(veyra::VeyraUserInterfacePlugin& plugin, platform::ManualQueue& mainQueue) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!plugin.hostProcess() && std::chrono::steady_clock::now() < deadline) {
+        mainQueue.runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return plugin.hostProcess() ? plugin.hostProcess()->pid() : 0;
+}
+
+// Waits (5 s at most) until the process is gone or has ended unreaped: the next host can only take
+// the relay's name once this one has let it go.
+void waitUntilEnded(int pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text;
+        if (!std::getline(stat, text) || text.find(") Z ") != std::string::npos) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    const char* usage = "usage: veyra-application-stand-in --status FILE [--output FILE] [--launch HOST]\n";
+    const char* usage =
+        "usage: veyra-application-stand-in --status FILE [--output FILE] [--launch HOST [--cycles N]]\n";
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
         std::printf("%s", usage);
         return 0;
     }
-    std::string statusFile, outputFile, host;
+    std::string statusFile, outputFile, host, cycles;
     for (int i = 1; i < argc; i += 2) {
         const std::string option = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (!value || (option != "--status" && option != "--output" && option != "--launch")) {
+        if (!value ||
+            (option != "--status" && option != "--output" && option != "--launch" && option != "--cycles")) {
             std::fprintf(stderr, "%s", usage);
             return 2;
         }
-        (option == "--status" ? statusFile : option == "--output" ? outputFile : host) = value;
+        (option == "--status"   ? statusFile
+         : option == "--output" ? outputFile
+         : option == "--launch" ? host
+                                : cycles) = value;
     }
     auto bus = platform::sessionMessageBus();
     if (statusFile.empty() || !bus) {
@@ -53,7 +90,14 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!bus->claimName("com.kavo.LumoraCenter")) {
+    // An application killed a moment ago may still hold the name while the bus notices its end.
+    const auto claimDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    bool claimed = bus->claimName("com.kavo.LumoraCenter");
+    while (!claimed && std::chrono::steady_clock::now() < claimDeadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        claimed = bus->claimName("com.kavo.LumoraCenter");
+    }
+    if (!claimed) {
         std::fprintf(stderr, "veyra-application-stand-in: the application's name is taken\n");
         return 2;
     }
@@ -79,6 +123,9 @@ int main(int argc, char** argv) {
     services.waitForHost = [&channel](std::int64_t processId, std::chrono::milliseconds limit) {
         return channel.waitForHost(processId, limit);
     };
+    services.waitForNoHost = [&channel](std::chrono::milliseconds limit) {
+        return channel.waitForNoHost(limit);
+    };
     auto plugin = veyra::VeyraUserInterfacePlugin::create(nullptr, nullptr, nullptr, nullptr, services);
 
     std::ofstream status(statusFile);
@@ -88,6 +135,22 @@ int main(int argc, char** argv) {
         glasses->deviceInformation()["DisplayFinder"] =
             R"({"Bounds":[[1920,0],[1920,1080]],"DisplayId":7,"VendorId":"2ecf","ProductId":"4b37"})";
         plugin->notifiedDeviceChanged({glasses}, {});
+        const int count = std::atoi(cycles.c_str());
+        for (int cycle = 0; cycle < count; ++cycle) {
+            if (cycle > 0) {
+                plugin->invokeVeyraUnity(glasses, true);  // "Working Mode"
+            }
+            const int pid = runUntilStarted(*plugin, *mainQueue);
+            if (pid == 0 || !channel.waitForHost(pid, std::chrono::seconds(10))) {
+                std::fprintf(stderr, "veyra-application-stand-in: cycle %d: no host listened\n", cycle);
+                return 1;
+            }
+            plugin->enterExtendMode(glasses);  // "Extend Mode"
+            waitUntilEnded(pid);
+        }
+        if (count > 0) {
+            status << "cycled " << count << std::endl;
+        }
     }
     bool reported = false;
     for (;;) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "lumora/platform/child_process.h"
@@ -54,13 +55,17 @@ protected:
         }
     }
 
-    // Starts the stand-in; with `launch` it starts a host as attaching the glasses does.
-    StandIn& start(const std::string& label, bool launch) {
+    // Starts the stand-in; with `launch` it starts a host as attaching the glasses does, then goes
+    // `cycles` times to Extend Mode and back.
+    StandIn& start(const std::string& label, bool launch, int cycles = 0) {
         StandIn standIn{nullptr, folder.path() / (label + ".status"), folder.path() / (label + ".jsonl")};
         std::vector<std::string> arguments{standInProgram, "--status", standIn.status.string(), "--output",
                                            standIn.output.string()};
         if (launch) {
             arguments.insert(arguments.end(), {"--launch", host});
+        }
+        if (cycles > 0) {
+            arguments.insert(arguments.end(), {"--cycles", std::to_string(cycles)});
         }
         std::string error;
         standIn.process = spawner.spawn(
@@ -74,9 +79,10 @@ protected:
         return standIns.back();
     }
 
-    // The value of the status line "KEY VALUE", once the stand-in has written it (10 s at most).
-    static std::string statusValue(const StandIn& standIn, const std::string& key) {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+    // The value of the status line "KEY VALUE", once the stand-in has written it.
+    static std::string statusValue(const StandIn& standIn, const std::string& key,
+                                   std::chrono::milliseconds limit = 10s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {
             std::ifstream in(standIn.status);
             for (std::string line; std::getline(in, line);) {
@@ -119,6 +125,26 @@ protected:
             }
             std::this_thread::sleep_for(10ms);
         }
+    }
+
+    // The children of a process that have ended and were never reaped.
+    static std::vector<int> zombieChildren(int parent) {
+        std::vector<int> zombies;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string text;
+            if (!std::getline(stat, text) || text.rfind(')') == std::string::npos) {
+                continue;
+            }
+            std::istringstream fields(text.substr(text.rfind(')') + 1));
+            char state = 0;
+            int ppid = 0;
+            fields >> state >> ppid;
+            if (ppid == parent && state == 'Z') {
+                zombies.push_back(std::atoi(entry.path().filename().c_str()));
+            }
+        }
+        return zombies;
     }
 
     std::string host;
@@ -175,4 +201,10 @@ TEST_F(VeyraHostLifetimeTest, TheHostEndsWhenTheApplicationItServesLeavesTheBus)
     }
     ASSERT_TRUE(exited) << "the host outlived the application";
     EXPECT_EQ(exited->exitCode, 0);
+}
+
+TEST_F(VeyraHostLifetimeTest, TwentyExtendCyclesLeaveTheApplicationNoZombieChild) {
+    StandIn& application = start("cycles", true, 20);
+    ASSERT_EQ(statusValue(application, "cycled", 120s), "20");
+    EXPECT_EQ(zombieChildren(application.process->pid()), std::vector<int>{}) << "quit hosts left unreaped";
 }

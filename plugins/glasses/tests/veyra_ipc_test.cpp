@@ -147,6 +147,8 @@ TEST_F(VeyraIPCTest, TheWaitIsForTheHostOfTheGivenProcessNotForAnyOwnerOfTheName
     bus->owners[kHostBusName] = {":1.new", platform::currentUserId(), {}};
     bus->processIds[":1.new"] = 4200;
     EXPECT_TRUE(channel.waitForHost(4200, milliseconds(0)));
+    EXPECT_FALSE(channel.waitForNoHost(milliseconds(0)));
     bus->owners.erase(kHostBusName);
     EXPECT_FALSE(channel.waitForHost(4200, milliseconds(30))) << "no owner at all";
+    EXPECT_TRUE(channel.waitForNoHost(milliseconds(0))) << "free for the next host";
 }

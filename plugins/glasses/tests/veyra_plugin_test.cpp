@@ -205,9 +205,15 @@ TEST_F(VeyraPluginTest, ThePushWaitsForTheHostToListen) {
         waited += limit;
         return false;
     };
+    std::vector<std::size_t> startsBeforeFreeName;
+    services.waitForNoHost = [&](std::chrono::milliseconds) {
+        startsBeforeFreeName.push_back(spawner.requests().size());
+        return true;
+    };
     auto waiting = makePlugin();
     waiting->invokeVeyraUnity(glasses(), true);
     drain();
+    EXPECT_EQ(startsBeforeFreeName, std::vector<std::size_t>{0}) << "the name is free before the start";
     EXPECT_EQ(waitedFor, std::set<std::int64_t>{4000}) << "for the host it started, not any owner";
     EXPECT_EQ(waited, std::chrono::seconds(10));
     EXPECT_EQ(logger->messages(sdk::LoggerLevel::Information).back(),
