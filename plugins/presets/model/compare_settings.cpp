@@ -13,7 +13,6 @@ namespace {
 using Model = TavoUIModeControlSettings;
 using Setter = decltype(CompareWrite::setter);
 
-
 struct ComparedSetting {
     sdk::Published<SettingValue> Model::*setting;
     Setter setter;

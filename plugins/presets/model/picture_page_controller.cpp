@@ -214,9 +214,8 @@ void PicturePageController::writeCompareOnMonitorQueue(std::vector<CompareWrite>
     // Behind the writes already waiting there; posted without the page's token, so that a release
     // still puts the user's values back when the page goes meanwhile.
     work_.monitorQueue().post([handle = device_ ? device_->handle() : nullptr, writes = std::move(writes),
-                               logger = logger_, clock = &clock_] {
-        writeCompared(handle, writes, logger.get(), *clock);
-    });
+                               logger = logger_,
+                               clock = &clock_] { writeCompared(handle, writes, logger.get(), *clock); });
 }
 
 }  // namespace lumora::presets

@@ -98,10 +98,10 @@ void PresetModeButton::paintEvent(QPaintEvent*) {
     constexpr double kCaptionInset = 4;
     constexpr int kCaptionFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
     const double captionWidth = w - 2 * kCaptionInset;
-    const double captionHeight =
-        std::min(2 * metrics.height(),
-                 std::max(metrics.height(),
-                          metrics.boundingRect(QRectF(0, 0, captionWidth, h), kCaptionFlags, text()).height()));
+    const double captionHeight = std::min(
+        2 * metrics.height(),
+        std::max(metrics.height(),
+                 metrics.boundingRect(QRectF(0, 0, captionWidth, h), kCaptionFlags, text()).height()));
     const double columnHeight = TileLook::kIconSize + kSpacing + captionHeight;
     const double top = (h - columnHeight) / 2;
     drawFitted(painter, bundleImage(look.image, bundle_),

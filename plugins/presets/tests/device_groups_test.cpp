@@ -107,9 +107,10 @@ TEST(DeviceGroupsTest, TheLastMonitorOfAGroupNothingElseHoldsLeaves) {
     f.manager.notifiedDeviceChanged({}, {a});
     const auto output = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(f.manager.getDeviceGroup("JN27"), nullptr);
-    EXPECT_EQ(output.substr(output.rfind("Device Group: ")), "Device Group: KR32U\nIs User Switch On: false\n"
-                                                              "Is ColorSync Switch Visible: false\n"
-                                                              "  SN: K1, Name: KR32U\n");
+    EXPECT_EQ(output.substr(output.rfind("Device Group: ")),
+              "Device Group: KR32U\nIs User Switch On: false\n"
+              "Is ColorSync Switch Visible: false\n"
+              "  SN: K1, Name: KR32U\n");
     f.manager.setColorSyncVCPFunction(*a, f.setter, 1, nullptr, "x");
     EXPECT_EQ(f.written(), std::vector<const lumora::sdk::ChannelCell*>{a->handle().get()});
 }

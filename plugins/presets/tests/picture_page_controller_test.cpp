@@ -187,9 +187,9 @@ TEST(PicturePageTest, TheOverlayEndsWhenThePageGoesDuringLoadOrReset) {
         bool reset;
         int stepsBeforeLeaving;  // alternating monitor-queue and main-queue runs
     } cases[] = {
-        {"load, before the check", false, 0},   {"load, after the check", false, 1},
-        {"load, reading queued", false, 2},     {"load, reading done", false, 3},
-        {"reset, before the write", true, 0},   {"reset, after the read", true, 1},
+        {"load, before the check", false, 0}, {"load, after the check", false, 1},
+        {"load, reading queued", false, 2},   {"load, reading done", false, 3},
+        {"reset, before the write", true, 0}, {"reset, after the read", true, 1},
     };
     for (const auto& c : cases) {
         PageFixture f("NK27QG");

@@ -33,10 +33,10 @@ protected:
 
     static SimulatedMonitorDefinition shippedDefinition(const std::string& relative) {
         std::string error;
-        auto definition = SimulatedMonitorDefinition::fromFile(
-            std::filesystem::path(PELLORA_RESOURCES_DIR).parent_path() / "LumoraCenter" / "SimulatedMonitors" /
-                relative,
-            &error);
+        auto definition =
+            SimulatedMonitorDefinition::fromFile(std::filesystem::path(PELLORA_RESOURCES_DIR).parent_path() /
+                                                     "LumoraCenter" / "SimulatedMonitors" / relative,
+                                                 &error);
         EXPECT_TRUE(definition) << error;
         return definition.value_or(SimulatedMonitorDefinition{});
     }
@@ -47,7 +47,8 @@ protected:
         monitor = std::make_shared<SimulatedMonitor>(definition);
         device = std::make_shared<lumora::sdk::LumoraDevice>(
             definition.name, "SN1", definition.name, std::make_shared<lumora::sdk::ChannelCell>(monitor));
-        page = std::make_unique<TavrinPage>(theme, context, work, device, shippedBundle(), nullptr, host, clock);
+        page =
+            std::make_unique<TavrinPage>(theme, context, work, device, shippedBundle(), nullptr, host, clock);
         page->resize(1100, 760);
         page->show();
         drain();
