@@ -20,7 +20,11 @@ BusyOverlay::BusyOverlay(sdk::ThemeEnvironment& theme, QWidget* parent) : QWidge
     connect(&timer_, &QTimer::timeout, this, [this] {
         rotateDegree_ += 1;
         if (rotateDegree_ >= 360) rotateDegree_ = 0;
-        update();
+        // Only the turning spinner is drawn again (its square at any angle): the overlay is translucent,
+        // so a whole repaint would repaint the window beneath a hundred times a second.
+        constexpr int kTurningReach = 46;  // half the 64-point square's diagonal, rounded up
+        update(width() / 2 - kTurningReach, height() / 2 - kTurningReach, 2 * kTurningReach,
+               2 * kTurningReach);
     });
 }
 

@@ -3,6 +3,9 @@
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <cmath>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "lumora/uikit/kit_resources.h"
 
@@ -37,7 +40,19 @@ QFont kitFont(double size) {
 
 QImage loadKitImage(const ImageRef& image) {
     const auto path = imagePath(image);
-    return path ? QImage(QString::fromStdString(path->string())) : QImage();
+    if (!path) {
+        return QImage();
+    }
+    // Views load their pictures on every paint: each file is decoded once, then shared (a QImage copy
+    // shares the pixels). The bundles' files do not change while the program runs.
+    static std::mutex mutex;
+    static std::unordered_map<std::string, QImage> decoded;
+    const std::lock_guard lock(mutex);
+    auto [entry, added] = decoded.try_emplace(path->string());
+    if (added) {
+        entry->second = QImage(QString::fromStdString(path->string()));
+    }
+    return entry->second;
 }
 
 QPainterPath roundedRectPath(const QRectF& rect, double radius) {
