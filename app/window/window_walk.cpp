@@ -33,6 +33,9 @@ using WalkClock = std::chrono::steady_clock;
 
 // A step that has not settled by then fails, named.
 constexpr auto kWalkStepLimit = std::chrono::seconds(10);
+// How often the walk looks at the window; a page is ready after PageReadyWatch::kQuietLooks looks in a
+// row without the busy overlay.
+constexpr std::chrono::milliseconds kWalkLookInterval(50);
 // Buttons tried on one page of one monitor; enough for every tab and sheet of today's pages.
 constexpr int kWalkClicksPerPage = 40;
 
@@ -143,7 +146,7 @@ public:
 
     void start() {
         plan_.push_back({"start", [](std::string&) { return true; }, [this] { planWalk(); }});
-        timer_.start(100);
+        timer_.start(kWalkLookInterval);
     }
 
 private:
@@ -229,6 +232,15 @@ private:
                                  planNext({crawlStep("monitor " + std::to_string(monitor), pageName())});
                              }});
         }
+        // A page left while it still loads: every feature chosen at once, the way a quick hand does.
+        steps.push_back({"every feature in quick succession",
+                         [this](std::string&) {
+                             const auto& buttons = window_.featureButtons();
+                             if (buttons.size() < 2) return false;
+                             for (QWidget* button : buttons) postWalkClick(*button);
+                             return true;
+                         },
+                         nullptr});
         planNext(std::move(steps));
     }
 
@@ -458,7 +470,7 @@ private:
             failed = true;
         }
         const QString file = walkFileName(++pictureCount_, step);
-        picture.save(QString::fromStdString((pictureFolder_ / file.toStdString()).string()), "PNG", 90);
+        picture.save(QString::fromStdString((pictureFolder_ / file.toStdString()).string()), "PNG", 80);
         figures_ +=
             QString("<figure%1><img src=\"%2\" loading=\"lazy\"><figcaption>%3</figcaption></figure>\n")
                 .arg(failed ? " class=\"failed\"" : "", "%PATH%" + file, walkHtmlEscaped(step));
