@@ -109,8 +109,11 @@ endfunction()
 set(LUMORA_QT_PCH_HEADERS
   <QtCore/QObject> <QtCore/QString> <QtCore/QTimer> <QtGui/QPainter> <QtWidgets/QWidget>
   <QtWidgets/QLabel> <QtWidgets/QPushButton> <QtWidgets/QBoxLayout>)
+# A target built as one unity unit parses them once anyway (CI's build), so it goes without.
 function(lumora_qt_pch target)
-  target_precompile_headers(${target} PRIVATE ${LUMORA_QT_PCH_HEADERS})
+  if(NOT LUMORA_CI_BUILD)
+    target_precompile_headers(${target} PRIVATE ${LUMORA_QT_PCH_HEADERS})
+  endif()
 endfunction()
 
 # The headers nearly every test file parses: GoogleTest and GoogleMock, JSON and the standard library.
@@ -148,7 +151,9 @@ function(lumora_test target)
   endif()
   if(ARG_QT)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
-    list(APPEND pch ${LUMORA_QT_PCH_HEADERS})
+    if(NOT LUMORA_CI_BUILD)
+      list(APPEND pch ${LUMORA_QT_PCH_HEADERS})
+    endif()
   endif()
   if(pch)
     target_precompile_headers(${target} PRIVATE ${pch})

@@ -35,12 +35,12 @@ nlohmann::json toJson(const UserDefaults::Value& value) {
 }  // namespace
 
 std::optional<std::map<std::string, UserDefaults::Value>> parseUserDefaults(std::string_view bytes) {
-    const auto json = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (!json.is_object()) {
+    const auto document = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (!document.is_object()) {
         return std::nullopt;
     }
     std::map<std::string, UserDefaults::Value> values;
-    for (const auto& [key, item] : json.items()) {
+    for (const auto& [key, item] : document.items()) {
         if (auto value = fromJson(item)) {
             values.emplace(key, std::move(*value));
         }
@@ -230,11 +230,11 @@ void JsonFileUserDefaults::save() {
     }
     applyUnsaved(stored.values);
     values_ = std::move(stored.values);
-    nlohmann::json json = nlohmann::json::object();
+    nlohmann::json document = nlohmann::json::object();
     for (const auto& [key, value] : values_) {
-        json[key] = toJson(value);
+        document[key] = toJson(value);
     }
-    if (!writeFileAtomically(file_, json.dump(2) + "\n")) {
+    if (!writeFileAtomically(file_, document.dump(2) + "\n")) {
         std::cerr << "[UserDefaults] could not write " << file_ << "\n";
         return;
     }

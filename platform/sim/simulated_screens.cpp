@@ -9,7 +9,7 @@
 namespace lumora::platform {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
+using Json = nlohmann::json;
 
 namespace {
 
@@ -23,7 +23,7 @@ void note(std::vector<std::string>* errors, const std::string& message) {
     }
 }
 
-std::optional<json> readJson(const fs::path& file, std::vector<std::string>* errors) {
+std::optional<Json> readJson(const fs::path& file, std::vector<std::string>* errors) {
     std::ifstream stream(file);
     if (!stream) {
         note(errors, file.string() + ": cannot be read");
@@ -31,7 +31,7 @@ std::optional<json> readJson(const fs::path& file, std::vector<std::string>* err
     }
     std::stringstream text;
     text << stream.rdbuf();
-    auto parsed = json::parse(text.str(), nullptr, false);
+    auto parsed = Json::parse(text.str(), nullptr, false);
     if (parsed.is_discarded()) {
         note(errors, file.string() + ": not JSON");
         return std::nullopt;
@@ -64,7 +64,7 @@ SimulatedScreen screenOfMonitor(std::shared_ptr<SimulatedMonitor> monitor, std::
     return screen;
 }
 
-std::uint32_t displayIdOf(const json& object, std::uint32_t fallback) {
+std::uint32_t displayIdOf(const Json& object, std::uint32_t fallback) {
     const auto id = object.find("displayId");
     return id != object.end() && id->is_number_unsigned() && id->get<std::uint64_t>() <= 0xFFFFFFFFull &&
                    id->get<std::uint64_t>() != 0
@@ -72,7 +72,7 @@ std::uint32_t displayIdOf(const json& object, std::uint32_t fallback) {
                : fallback;
 }
 
-std::vector<SimulatedScreen> screenSet(const json& root, const fs::path& base,
+std::vector<SimulatedScreen> screenSet(const Json& root, const fs::path& base,
                                        std::vector<std::string>* errors) {
     std::vector<SimulatedScreen> screens;
     std::uint32_t next = kFirstDisplayNumber;
@@ -154,7 +154,7 @@ std::vector<SimulatedScreen> loadSimulatedScreens(const fs::path& path, std::vec
         if (root->contains("screens") && root->at("screens").is_array()) {
             try {
                 screens = screenSet(*root, path.parent_path(), errors);
-            } catch (const json::exception& exception) {
+            } catch (const Json::exception& exception) {
                 note(errors, path.string() + ": " + exception.what());
                 return {};
             }

@@ -47,20 +47,20 @@ std::string_view shortcutTitle(Shortcuts shortcut) { return shortcutRowOf(shortc
 std::string_view shortcutIconWord(Shortcuts shortcut) { return shortcutRowOf(shortcut).iconWord; }
 
 sdk::VCPAPI::OSDOperate osdOperateFor(ShortcutFuntions key) {
-    using Op = sdk::VCPAPI::OSDOperate;
+    using Operate = sdk::VCPAPI::OSDOperate;
     switch (key) {
         case ShortcutFuntions::zelvo:
-            return Op::Zelvo;
+            return Operate::Zelvo;
         case ShortcutFuntions::input:
-            return Op::InputSelect;
+            return Operate::InputSelect;
         case ShortcutFuntions::shortcut1:
-            return Op::Shortcut1;
+            return Operate::Shortcut1;
         case ShortcutFuntions::shortcut2:
-            return Op::Shortcut2;
+            return Operate::Shortcut2;
         case ShortcutFuntions::exit:
             break;
     }
-    return Op::Close;
+    return Operate::Close;
 }
 
 }  // namespace lumora::calibration

@@ -15,8 +15,8 @@
 namespace lumora::veyra {
 namespace {
 
-constexpr double kCanvasWidth = 1920;
-constexpr double kCanvasHeight = 1080;
+constexpr double kIpdCanvasWidth = 1920;
+constexpr double kIpdCanvasHeight = 1080;
 constexpr double kSliderWidth = 856;
 constexpr double kIpdRowWidth = 1096;
 constexpr double kRowHeight = 136;
@@ -116,7 +116,7 @@ void IpdAdjustmentView::layoutCanvas() {
     intro_->setGeometry(rect());
     finished_->setGeometry(rect());
     const double s = adjustment_.scaleFactor();
-    const QSizeF size(kCanvasWidth * s, kCanvasHeight * s);
+    const QSizeF size(kIpdCanvasWidth * s, kIpdCanvasHeight * s);
     canvas_->setGeometry(
         QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size).toAlignedRect());
     if (s == laidOutScale_) {
@@ -126,13 +126,13 @@ void IpdAdjustmentView::layoutCanvas() {
     const auto at = [s](double v) { return static_cast<int>(std::lround(v * s)); };
     // The column: title, 24, reference image, 16, control row, "Confirm"; centred on the canvas.
     const double columnHeight = kTitleRow + 24 + kImageSide + 16 + kRowHeight + kButtonHeight;
-    double y = (kCanvasHeight - columnHeight) / 2;
+    double y = (kIpdCanvasHeight - columnHeight) / 2;
     title_->setFont(sdk::kitFont(32 * s));
-    title_->setGeometry(0, at(y), at(kCanvasWidth), at(kTitleRow));
+    title_->setGeometry(0, at(y), at(kIpdCanvasWidth), at(kTitleRow));
     y += kTitleRow + 24;
-    reference_->setGeometry(at((kCanvasWidth - kImageSide) / 2), at(y), at(kImageSide), at(kImageSide));
+    reference_->setGeometry(at((kIpdCanvasWidth - kImageSide) / 2), at(y), at(kImageSide), at(kImageSide));
     y += kImageSide + 16;
-    const double rowX = (kCanvasWidth - kIpdRowWidth) / 2;
+    const double rowX = (kIpdCanvasWidth - kIpdRowWidth) / 2;
     left_->setBox(QSize(at(kArrowBox), at(kArrowBox)));
     left_->move(at(rowX), at(y + 30));
     right_->setBox(QSize(at(kArrowBox), at(kArrowBox)));
@@ -141,7 +141,7 @@ void IpdAdjustmentView::layoutCanvas() {
     slider_->move(at(rowX + kArrowBox + 48) - static_cast<int>(std::lround(slider_->overhang())), at(y));
     y += kRowHeight;
     confirm_->setButtonStyle(ipdButtonStyle(s));
-    confirm_->move(at((kCanvasWidth - kButtonWidth) / 2), at(y));
+    confirm_->move(at((kIpdCanvasWidth - kButtonWidth) / 2), at(y));
 }
 
 void IpdAdjustmentView::paintEvent(QPaintEvent*) {
