@@ -190,6 +190,9 @@ function(lumora_fuzz target)
       -rss_limit_mb=2048 ${ARG_CORPUS})
   else()
     target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/fuzz/fuzz_corpus_driver.cpp)
+    # Its weak declaration of the target's optional initialiser must not follow a definition in one unit.
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/cmake/fuzz/fuzz_corpus_driver.cpp
+      PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     add_test(NAME ${target} COMMAND $<TARGET_FILE:${target}> ${ARG_CORPUS})
   endif()
   set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABEL};fuzz" TIMEOUT 600
