@@ -31,6 +31,20 @@ SharedFileState readSharedFile(const std::filesystem::path& file, Clock& clock,
     return SharedFileState::unusable;
 }
 
+SharedFileState loadSharedFile(const std::filesystem::path& file, Clock& clock, const SharedFileAccept& accept,
+                               const SharedFileLog& log) {
+    std::error_code error;
+    if (const auto bytes = readOwnFile(file, error)) {
+        if (accept(*bytes)) {
+            return SharedFileState::read;
+        }
+    } else if (error == std::errc::no_such_file_or_directory) {
+        return SharedFileState::missing;
+    }
+    const FileLock lock(file);
+    return readSharedFile(file, clock, accept, log);
+}
+
 bool mergeIntoSharedFile(const std::filesystem::path& file, Clock& clock, const SharedFileAccept& accept,
                          const std::function<std::string()>& merge, const SharedFileLog& log,
                          const SharedFileWrite& write) {

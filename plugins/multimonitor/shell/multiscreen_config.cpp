@@ -217,8 +217,7 @@ ConfigLoad loadConfigFile(const std::string& dataFolder, platform::Clock& clock)
         return load;  // a relative path would read whatever the working folder holds
     }
     const auto path = configFilePath(dataFolder);
-    const platform::FileLock lock(path);
-    platform::readSharedFile(
+    platform::loadSharedFile(
         path, clock,
         [&load](const std::string& bytes) {
             load.reading = decodeConfig(bytes);

@@ -85,8 +85,8 @@ struct ConfigLoad {
     std::optional<ConfigReading> reading;  // nothing for a missing, damaged or unreadable file
     std::vector<std::string> findings;     // a damaged file kept aside, a file that cannot be read
 };
-// Reads the file of the data folder under its lock; a damaged file is kept aside as
-// "multiscreen_config.json.<UTC stamp>.damaged" so nothing writes over it.
+// Reads the file of the data folder (waiting for its lock only when the file is damaged or unreadable);
+// a damaged file is kept aside as "multiscreen_config.json.<UTC stamp>.damaged" so nothing writes over it.
 ConfigLoad loadConfigFile(const std::string& dataFolder, platform::Clock& clock);
 // The record loadConfigFile() finds (on the system clock): nothing when the file is missing or damaged.
 std::optional<MultiScreenConfig> readUserConfig(const std::string& dataFolder);

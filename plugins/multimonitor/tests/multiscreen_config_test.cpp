@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <sstream>
+
+#include "lumora/platform/paths.h"
 
 #include "tessaly_fixture.h"
 
@@ -37,6 +42,25 @@ TEST(MultiScreenConfigFile, RoundTripIsOneCompactLine) {
     EXPECT_EQ(*message, "Success to save JSON file to " + fixture.configPath().string() +
                             ", String content: \n" + text);
     EXPECT_EQ(readUserConfig(fixture.folder.path().string()), config);
+}
+
+// A monitor's page reads the file on the main thread: a sound file is read while another writer holds
+// its lock, since writers replace it in one piece.
+TEST(MultiScreenConfigFile, ASoundFileIsReadWithoutWaitingForTheLock) {
+    testing::TessalyFixture fixture;
+    fixture.writeConfig(kValid);
+    auto writer = std::make_unique<platform::FileLock>(fixture.configPath());
+    ASSERT_TRUE(writer->locked());
+    auto load = std::async(std::launch::async, [&fixture] {
+        return loadConfigFile(fixture.folder.path().string(), fixture.clock);
+    });
+    const bool readWhileLocked = load.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    writer.reset();
+    EXPECT_TRUE(readWhileLocked);
+    const ConfigLoad loaded = load.get();
+    ASSERT_TRUE(loaded.reading.has_value());
+    EXPECT_EQ(loaded.reading->config.kvm.hotkey, 10);
+    EXPECT_TRUE(loaded.findings.empty());
 }
 
 // Each defect costs its own member, which takes its default; a text that is not a JSON object is a

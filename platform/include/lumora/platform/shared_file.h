@@ -30,6 +30,12 @@ using SharedFileAccept = std::function<bool(const std::string& bytes)>;
 SharedFileState readSharedFile(const std::filesystem::path& file, Clock& clock,
                                const SharedFileAccept& accept, const SharedFileLog& log);
 
+// readSharedFile() for a reader that changes nothing: writers replace the file in one piece, so a file
+// that is missing or that `accept` takes needs no lock; FileLock(file) is waited for only to read a
+// refused or unreadable file again and keep it aside (`accept` may then run twice).
+SharedFileState loadSharedFile(const std::filesystem::path& file, Clock& clock, const SharedFileAccept& accept,
+                               const SharedFileLog& log);
+
 // Writes the whole file in one piece; false when nothing was written.
 using SharedFileWrite = std::function<bool(const std::filesystem::path& file, const std::string& bytes)>;
 
