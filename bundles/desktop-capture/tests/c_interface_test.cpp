@@ -14,6 +14,7 @@ namespace {
 
 using testing::isNoFrame;
 using testing::Messages;
+using testing::takeReturnedText;
 
 struct Exports {
     decltype(&kavoDesktopCapture_init) init = nullptr;
@@ -30,12 +31,6 @@ template <typename Function>
 void resolve(void* library, const char* name, Function& out) {
     out = reinterpret_cast<Function>(dlsym(library, name));
     ASSERT_NE(out, nullptr) << name;
-}
-
-std::string takeCString(const char* text) {
-    std::string copy = text;
-    std::free(const_cast<char*>(text));
-    return copy;
 }
 
 TEST(CaptureCInterfaceTest, TheHostsCallingOrder) {
@@ -55,9 +50,9 @@ TEST(CaptureCInterfaceTest, TheHostsCallingOrder) {
     EXPECT_EQ(dlsym(library, "_ZN6lumora7capture20processCaptureBundleEv"), nullptr) << "only the C entries";
 
     EXPECT_TRUE(isNoFrame(c.getTexture(1)));
-    EXPECT_EQ(takeCString(c.displays()), R"({"count":0,"displays":[]})");
-    EXPECT_EQ(takeCString(c.init()), "completed");
-    EXPECT_EQ(takeCString(c.displays()), R"({"count":2,"displays":[1,5]})");
+    EXPECT_EQ(takeReturnedText(c.displays()), R"({"count":0,"displays":[]})");
+    EXPECT_EQ(takeReturnedText(c.init()), "completed");
+    EXPECT_EQ(takeReturnedText(c.displays()), R"({"count":2,"displays":[1,5]})");
     c.setDebugCallback(&Messages::record);
     Messages::take();
 

@@ -13,13 +13,7 @@ namespace {
 using platform::SimulatedScreenCapture;
 using testing::isNoFrame;
 using testing::Messages;
-
-// A returned text, freed when the test is done with it.
-std::string takeString(const char* text) {
-    std::string copy = text;
-    std::free(const_cast<char*>(text));
-    return copy;
-}
+using testing::takeReturnedText;
 
 class CaptureBundleTest : public ::testing::Test {
 protected:
@@ -33,7 +27,7 @@ protected:
 TEST_F(CaptureBundleTest, FallbacksBeforeInit) {
     bundle_.setDebugCallback(&Messages::record);
     EXPECT_TRUE(isNoFrame(bundle_.getTexture(2)));
-    EXPECT_EQ(takeString(bundle_.displays()), R"({"count":0,"displays":[]})");
+    EXPECT_EQ(takeReturnedText(bundle_.displays()), R"({"count":0,"displays":[]})");
     bundle_.startWithDisplayID(2);
     bundle_.stop(2);
     bundle_.destroy(2);
@@ -42,38 +36,38 @@ TEST_F(CaptureBundleTest, FallbacksBeforeInit) {
     EXPECT_EQ(sim_->runningStreams(2), 0);
 
     // The callback set before init is forgotten.
-    EXPECT_EQ(takeString(bundle_.init()), "completed");
+    EXPECT_EQ(takeReturnedText(bundle_.init()), "completed");
     bundle_.getTexture(2);
     EXPECT_TRUE(Messages::take().empty());
 }
 
 TEST_F(CaptureBundleTest, InitFetchesOnceAndUpdateRefreshes) {
-    EXPECT_EQ(takeString(bundle_.init()), "completed");
-    EXPECT_EQ(takeString(bundle_.displays()), R"({"count":2,"displays":[2,3]})");
+    EXPECT_EQ(takeReturnedText(bundle_.init()), "completed");
+    EXPECT_EQ(takeReturnedText(bundle_.displays()), R"({"count":2,"displays":[2,3]})");
     sim_->addDisplay({9, 16, 16});
-    EXPECT_EQ(takeString(bundle_.init()), "completed");
+    EXPECT_EQ(takeReturnedText(bundle_.init()), "completed");
     EXPECT_EQ(sim_->fetchCount(), 1);
-    EXPECT_EQ(takeString(bundle_.displays()), R"({"count":2,"displays":[2,3]})");
+    EXPECT_EQ(takeReturnedText(bundle_.displays()), R"({"count":2,"displays":[2,3]})");
     bundle_.update();
-    EXPECT_EQ(takeString(bundle_.displays()), R"({"count":3,"displays":[2,3,9]})");
+    EXPECT_EQ(takeReturnedText(bundle_.displays()), R"({"count":3,"displays":[2,3,9]})");
 }
 
 TEST_F(CaptureBundleTest, AFailedFetchIsToldAndTheNextInitFetchesAgain) {
     sim_->failNextFetch("The user declined screen recording");
-    EXPECT_EQ(takeString(bundle_.init()), "The user declined screen recording");
-    EXPECT_EQ(takeString(bundle_.displays()), R"({"count":0,"displays":[]})");
-    EXPECT_EQ(takeString(bundle_.init()), "completed");
+    EXPECT_EQ(takeReturnedText(bundle_.init()), "The user declined screen recording");
+    EXPECT_EQ(takeReturnedText(bundle_.displays()), R"({"count":0,"displays":[]})");
+    EXPECT_EQ(takeReturnedText(bundle_.init()), "completed");
     EXPECT_EQ(sim_->fetchCount(), 2);
 }
 
 TEST_F(CaptureBundleTest, WithoutABackendInitSaysSo) {
     CaptureBundle none([] { return std::shared_ptr<platform::ScreenCaptureService>(); });
-    EXPECT_EQ(takeString(none.init()), "kavoDesktopCapture: no capture backend available");
+    EXPECT_EQ(takeReturnedText(none.init()), "kavoDesktopCapture: no capture backend available");
     EXPECT_TRUE(isNoFrame(none.getTexture(1)));
 }
 
 TEST_F(CaptureBundleTest, EveryTextIsASeparateAllocation) {
-    takeString(bundle_.init());
+    takeReturnedText(bundle_.init());
     const char* first = bundle_.displays();
     const char* second = bundle_.displays();
     EXPECT_NE(first, second);
@@ -83,7 +77,7 @@ TEST_F(CaptureBundleTest, EveryTextIsASeparateAllocation) {
 }
 
 TEST_F(CaptureBundleTest, StartGetStopThroughTheBundle) {
-    takeString(bundle_.init());
+    takeReturnedText(bundle_.init());
     bundle_.setDebugCallback(&Messages::record);
     bundle_.startWithDisplayID(3);
     EXPECT_TRUE(isNoFrame(bundle_.getTexture(3)));

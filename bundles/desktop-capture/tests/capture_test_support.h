@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -30,6 +31,13 @@ private:
         return instance;
     }
 };
+
+// A text the bundle returned (made with strdup), freed once copied.
+inline std::string takeReturnedText(const char* text) {
+    std::string copy = text;
+    std::free(const_cast<char*>(text));
+    return copy;
+}
 
 inline bool isNoFrame(const FrameEntity& frame) {
     return frame.width == -1 && frame.height == -1 && frame.texturePtr == nullptr;
