@@ -267,32 +267,28 @@ public:
     std::string uniqueName() const override { return connection_->getUniqueName(); }
 
     std::optional<std::int64_t> processIdOf(const std::string& uniqueName) override {
-        try {
-            std::uint32_t pid = 0;
-            busProxy_->callMethod("GetConnectionUnixProcessID")
-                .onInterface(kBusService)
-                .withArguments(uniqueName)
-                .storeResultsTo(pid);
-            return pid;
-        } catch (const sdbus::Error&) {
-            return std::nullopt;
-        }
+        return connectionCredential("GetConnectionUnixProcessID", uniqueName);
     }
 
     std::optional<std::uint32_t> userOf(const std::string& uniqueName) {
+        return connectionCredential("GetConnectionUnixUser", uniqueName);
+    }
+
+private:
+    // What the bus knows of a connection's process (its process or user id); nothing once it is gone.
+    std::optional<std::uint32_t> connectionCredential(const char* method, const std::string& uniqueName) {
         try {
-            std::uint32_t uid = 0;
-            busProxy_->callMethod("GetConnectionUnixUser")
+            std::uint32_t value = 0;
+            busProxy_->callMethod(method)
                 .onInterface(kBusService)
                 .withArguments(uniqueName)
-                .storeResultsTo(uid);
-            return uid;
+                .storeResultsTo(value);
+            return value;
         } catch (const sdbus::Error&) {
             return std::nullopt;
         }
     }
 
-private:
     struct Registration {
         std::shared_ptr<Observer> observer;
         sdbus::Slot slot;
