@@ -31,12 +31,6 @@ void printMessage(const char* message) {
     std::fflush(stdout);
 }
 
-std::string takeCaptureText(const char* text) {
-    std::string copy = text ? text : "";
-    std::free(const_cast<char*>(text));
-    return copy;
-}
-
 struct Capture {
     decltype(&kavoDesktopCapture_init) init;
     decltype(&kavoDesktopCapture_displays) displays;
@@ -130,13 +124,13 @@ int runCapture(const std::vector<std::string>& arguments) {
         return 1;
     }
 
-    const std::string status = takeCaptureText(capture.init());
+    const std::string status = takeBundleText(capture.init());
     std::printf("init: %s\n", status.c_str());
     if (status != "completed") {
         return 1;
     }
     capture.setDebugCallback(&printMessage);
-    const std::string listing = takeCaptureText(capture.displays());
+    const std::string listing = takeBundleText(capture.displays());
     std::printf("displays: %s\n", listing.c_str());
     std::vector<std::uint32_t> ids;
     const auto parsed = nlohmann::json::parse(listing, nullptr, false);

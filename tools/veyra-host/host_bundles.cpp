@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace lumora::veyrahost {
 
@@ -18,6 +19,12 @@ std::filesystem::path programFolder() {
 }  // namespace
 
 std::filesystem::path pluginsFolder() { return programFolder() / "Plugins"; }
+
+std::string takeBundleText(const char* text) {
+    std::string copy = text ? text : "";
+    std::free(const_cast<char*>(text));
+    return copy;
+}
 
 HostBundle::HostBundle(const std::string& fileName) {
     // By absolute path: a bare file name would make the loader search the library path instead.

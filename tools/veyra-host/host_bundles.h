@@ -27,6 +27,9 @@ private:
     void* handle_ = nullptr;
 };
 
+// A text a bundle returned (made with strdup; null is read as empty), freed once copied, as the host must.
+std::string takeBundleText(const char* text);
+
 // With --simulate: the simulated screens beside the program, unless LUMORA_SIM_SCREENS names others.
 void useSimulatedScreens();
 

@@ -25,12 +25,6 @@ namespace lumora::veyrahost {
 
 namespace {
 
-std::string takeServiceText(char* text) {
-    std::string copy = text ? text : "";
-    std::free(text);
-    return copy;
-}
-
 template <typename Function>
 bool resolve(const HostBundle& bundle, const char* name, Function& out) {
     out = bundle.function<Function>(name);
@@ -59,7 +53,7 @@ int runServices(const std::vector<std::string>& arguments) {
         if (!resolve(bundle, "kavoMacService_listDisplay", listDisplay)) {
             return 1;
         }
-        std::printf("%s\n", takeServiceText(listDisplay()).c_str());
+        std::printf("%s\n", takeBundleText(listDisplay()).c_str());
         return 0;
     }
     if (rest[0] == "place" && rest.size() == 2) {
@@ -81,7 +75,8 @@ int runServices(const std::vector<std::string>& arguments) {
         const auto width = static_cast<std::int32_t>(std::strtol(rest[2].c_str(), nullptr, 10));
         const auto height = static_cast<std::int32_t>(std::strtol(rest[3].c_str(), nullptr, 10));
         const auto displayId = create(id, width, height, 0x2ECF, 0, 0);
-        std::printf("display id: %lld\n%s\n", static_cast<long long>(displayId), takeServiceText(list()).c_str());
+        std::printf("display id: %lld\n%s\n", static_cast<long long>(displayId),
+                    takeBundleText(list()).c_str());
         return displayId < 0 ? 1 : 0;
     }
     std::fprintf(stderr, "veyra-host services: unknown command\n");
