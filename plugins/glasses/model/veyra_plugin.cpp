@@ -84,11 +84,7 @@ sdk::BundlePtr ownResourceBundle() {
     return sdk::Bundle::open(library.parent_path() / "Resources");
 }
 
-VeyraServices defaultVeyraServices() {
-    static GlassesSettings settings(platform::standardUserDefaults(), platform::mainQueuePtr());
-    VeyraServices services;
-    services.settings = &settings;
-    services.channel = &VeyraIPC::shared();
+void waitForHostThroughChannel(VeyraServices& services) {
     services.waitForHost = [channel = services.channel](std::int64_t processId,
                                                         std::chrono::milliseconds limit) {
         return channel->waitForHost(processId, limit);
@@ -96,6 +92,14 @@ VeyraServices defaultVeyraServices() {
     services.waitForNoHost = [channel = services.channel](std::chrono::milliseconds limit) {
         return channel->waitForNoHost(limit);
     };
+}
+
+VeyraServices defaultVeyraServices() {
+    static GlassesSettings settings(platform::standardUserDefaults(), platform::mainQueuePtr());
+    VeyraServices services;
+    services.settings = &settings;
+    services.channel = &VeyraIPC::shared();
+    waitForHostThroughChannel(services);
     if (const auto bus = platform::sessionMessageBus()) {
         services.applicationBusName = bus->uniqueName();
     }

@@ -75,6 +75,9 @@ sdk::BundlePtr ownResourceBundle();
 // and colour profiles, the program's main queue and a serial queue of the plug-in's own.
 VeyraServices defaultVeyraServices();
 
+// Sets the services' waits for the host application to those of their channel, over its bus.
+void waitForHostThroughChannel(VeyraServices& services);
+
 // Every active display stops mirroring; a begun configuration is always completed or cancelled.
 void unmirrorAllDisplays(platform::DisplayConfiguration& displays);
 

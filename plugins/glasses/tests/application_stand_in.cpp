@@ -120,12 +120,7 @@ int main(int argc, char** argv) {
     services.backgroundQueue = std::make_shared<platform::SerialQueue>("veyra-application-stand-in");
     services.hostExecutable = host;
     services.applicationBusName = bus->uniqueName();
-    services.waitForHost = [&channel](std::int64_t processId, std::chrono::milliseconds limit) {
-        return channel.waitForHost(processId, limit);
-    };
-    services.waitForNoHost = [&channel](std::chrono::milliseconds limit) {
-        return channel.waitForNoHost(limit);
-    };
+    veyra::waitForHostThroughChannel(services);  // as the application's own services wait
     auto plugin = veyra::VeyraUserInterfacePlugin::create(nullptr, nullptr, nullptr, nullptr, services);
 
     std::ofstream status(statusFile);
