@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <system_error>
 
 #include "lumora/platform/clock.h"
@@ -103,6 +104,13 @@ bool keepDamagedUserDefaultsAside(const std::filesystem::path& file, const char*
 JsonFileUserDefaults::JsonFileUserDefaults(std::filesystem::path file) : file_(std::move(file)) {
     seen_ = stampOf(file_);
     auto stored = readUserDefaultsFile(file_);
+    std::optional<FileLock> lock;
+    if (stored.state == StoredUserDefaults::State::damaged) {
+        // Another process's save may be replacing it right now: only what is there in our turn is kept aside.
+        lock.emplace(file_);
+        seen_ = stampOf(file_);
+        stored = readUserDefaultsFile(file_);
+    }
     switch (stored.state) {
         case StoredUserDefaults::State::values:
             values_ = std::move(stored.values);

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <vector>
@@ -92,6 +95,27 @@ TEST(UserDefaults, ADamagedFileIsKeptAsideAndTheStoreStartsFromDefaults) {
     std::ifstream in(file);
     const auto json = nlohmann::json::parse(in);
     EXPECT_EQ(json.at("isMediaKeyBrightnessControlEnabled"), false);
+}
+
+// A damaged file that another process is replacing under the lock is not kept aside: the store waits for
+// its turn and reads the sound file that save left.
+TEST(UserDefaults, ADamagedFileBeingReplacedIsReadOnceTheWriterIsDone) {
+    TemporaryFolder folder;
+    const auto file = folder.path() / "user-defaults.json";
+    std::ofstream(file) << "{ \"isAutoUpdate\": fal";
+    auto writer = std::make_unique<lumora::platform::FileLock>(file);
+    ASSERT_TRUE(writer->locked());
+    auto opened =
+        std::async(std::launch::async, [&file] { return std::make_unique<JsonFileUserDefaults>(file); });
+    const bool waited = opened.wait_for(std::chrono::milliseconds(200)) == std::future_status::timeout;
+    ASSERT_TRUE(lumora::platform::writeFileAtomically(file, R"({"isAutoUpdate": false})"));
+    writer.reset();
+    const auto defaults = opened.get();
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(defaults->boolValue("isAutoUpdate"), false);
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        EXPECT_NE(entry.path().extension(), ".damaged") << entry.path();
+    }
 }
 
 TEST(UserDefaults, ParsedFileKeepsTheKindsItStoresAndRefusesWhatIsNotAnObject) {
