@@ -42,6 +42,26 @@ std::string readFile(const std::filesystem::path& path) {
     return text.str();
 }
 
+// Holds a download's second half back until the test opens it. Shared with the server's thread, which
+// may still be waking from the wait when the test has ended.
+struct DownloadGate {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+
+    void wait() {
+        std::unique_lock lock(mutex);
+        released.wait_for(lock, std::chrono::seconds(30), [this] { return release; });
+    }
+    void open() {
+        {
+            std::lock_guard lock(mutex);
+            release = true;
+        }
+        released.notify_all();
+    }
+};
+
 class SoftwareUpdateTest : public ::testing::Test {
 protected:
     SoftwareUpdateSettings settings() {
@@ -90,6 +110,32 @@ protected:
         if (signature) {
             server.serve(std::string(kFolder) + name + ".sig", *signature);
         }
+    }
+    // Announces `size` bytes under `name` and sends the first half; the connection then closes short of
+    // the announced length, after waiting on `gate` when there is one.
+    void serveHalf(const std::string& name, std::size_t size, std::shared_ptr<DownloadGate> gate) {
+        server.route(std::string(kFolder) + name,
+                     [gate, size](const httplib::Request&, httplib::Response& response) {
+                         response.set_content_provider(
+                             size, "application/octet-stream",
+                             [gate, size](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset == 0) {
+                                     const std::string half(size / 2, 'h');
+                                     return sink.write(half.data(), half.size());
+                                 }
+                                 if (gate) {
+                                     gate->wait();
+                                 }
+                                 return false;
+                             });
+                     });
+    }
+    // A channel whose installation runs on a thread of its own, so the test can act while it runs.
+    std::shared_ptr<SoftwareUpdateInformation> channelInstallingOn(
+        const std::shared_ptr<lumora::platform::SerialQueue>& installs) {
+        SoftwareUpdateSettings s = settings();
+        s.installQueue = installs;
+        return SoftwareUpdateInformation::create("UpdateInformation.txt", false, true, s);
     }
     SoftwareUpdateModel package(const std::string& encodedName, const std::string& contents) const {
         SoftwareUpdateModel model;
@@ -341,12 +387,6 @@ TEST_F(SoftwareUpdateTest, AChecksumWrittenInUpperCaseIsTheSameChecksum) {
 // words, and a stalled server ends the download after 15 s without data.
 TEST_F(SoftwareUpdateTest, ADownloadThatBreaksOffOrStallsIsReportedInTheProductsWords) {
     static constexpr std::size_t size = 256 * 1024;
-    // Shared with the server's thread, which may still be waking from the wait when the test has ended.
-    struct Gate {
-        std::mutex mutex;
-        std::condition_variable released;
-        bool release = false;
-    };
     struct Case {
         const char* name;
         bool stalls;
@@ -355,39 +395,18 @@ TEST_F(SoftwareUpdateTest, ADownloadThatBreaksOffOrStallsIsReportedInTheProducts
     for (const auto& c : std::vector<Case>{{"broken.pkg", false, "The download was interrupted."},
                                            {"stalled.pkg", true, "The server stopped answering."}}) {
         SCOPED_TRACE(c.name);
-        const auto gate = std::make_shared<Gate>();
-        const bool stalls = c.stalls;
-        server.route(std::string(kFolder) + c.name,
-                     [gate, stalls](const httplib::Request&, httplib::Response& response) {
-                         response.set_content_provider(
-                             size, "application/octet-stream",
-                             [gate, stalls](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                 if (offset == 0) {
-                                     const std::string half(size / 2, 'h');
-                                     return sink.write(half.data(), half.size());
-                                 }
-                                 if (stalls) {
-                                     std::unique_lock lock(gate->mutex);
-                                     gate->released.wait_for(lock, std::chrono::seconds(30),
-                                                             [&gate] { return gate->release; });
-                                 }
-                                 return false;  // the connection closes short of the announced length
-                             });
-                     });
-        SoftwareUpdateSettings s = settings();
+        const auto gate = c.stalls ? std::make_shared<DownloadGate>() : nullptr;
+        serveHalf(c.name, size, gate);
         auto installs = std::make_shared<lumora::platform::SerialQueue>("test.install");
-        s.installQueue = installs;
-        const auto update = SoftwareUpdateInformation::create("UpdateInformation.txt", false, true, s);
+        const auto update = channelInstallingOn(installs);
         update->latestPackage.set(package(c.name, std::string(size, 'h')));
         const auto started = std::chrono::steady_clock::now();
         update->softwareUpdate();
         installs->drain();
         const auto took = std::chrono::steady_clock::now() - started;
-        {
-            std::lock_guard lock(gate->mutex);
-            gate->release = true;
+        if (gate) {
+            gate->open();
         }
-        gate->released.notify_all();
         main->runUntilIdle();
         EXPECT_EQ(update->installFailure.get(), std::optional<std::string>(c.message));
         if (c.stalls) {
@@ -434,32 +453,11 @@ TEST_F(SoftwareUpdateTest, RefusesAddressesAndFileNamesThatAreNotPlainHttpsFiles
 
 TEST_F(SoftwareUpdateTest, CancelDuringTheDownloadStopsItAndOpensNothing) {
     static constexpr std::size_t size = 512 * 1024;
-    // Shared with the server's thread, which may still be waking from the wait when the test has ended.
-    struct Gate {
-        std::mutex mutex;
-        std::condition_variable released;
-        bool release = false;
-    };
-    const auto gate = std::make_shared<Gate>();
-    server.route(
-        std::string(kFolder) + "slow.pkg", [gate](const httplib::Request&, httplib::Response& response) {
-            response.set_content_provider(size, "application/octet-stream",
-                                          [gate](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                              if (offset == 0) {
-                                                  const std::string half(size / 2, 'h');
-                                                  return sink.write(half.data(), half.size());
-                                              }
-                                              // The rest never comes before the test has finished.
-                                              std::unique_lock lock(gate->mutex);
-                                              gate->released.wait_for(lock, std::chrono::seconds(30),
-                                                                      [&gate] { return gate->release; });
-                                              return false;
-                                          });
-        });
-    SoftwareUpdateSettings s = settings();
+    // The rest never comes before the test has finished.
+    const auto gate = std::make_shared<DownloadGate>();
+    serveHalf("slow.pkg", size, gate);
     auto installs = std::make_shared<lumora::platform::SerialQueue>("test.install");
-    s.installQueue = installs;
-    const auto update = SoftwareUpdateInformation::create("UpdateInformation.txt", false, true, s);
+    const auto update = channelInstallingOn(installs);
     update->latestPackage.set(package("slow.pkg", std::string(size, 'h')));
     update->softwareUpdate();
     // Wait (bounded) until the download task is published and the first half has arrived.
@@ -473,11 +471,7 @@ TEST_F(SoftwareUpdateTest, CancelDuringTheDownloadStopsItAndOpensNothing) {
     update->cancelInstallation();
     update->showDownloadProgress.set(false);  // the dialog's binding
     installs->drain();
-    {
-        std::lock_guard lock(gate->mutex);
-        gate->release = true;
-    }
-    gate->released.notify_all();
+    gate->open();
     main->runUntilIdle();
     EXPECT_TRUE(workspace->opened().empty());
     EXPECT_TRUE(downloadedFiles().empty());
