@@ -143,34 +143,23 @@ void SimulatedStateStore::log(const std::string& line) const {
     }
 }
 
-// The table on disk; nothing when the file cannot be used, with `keptAside` set when it was damaged and
-// has been moved away (so a new file may be written). The caller holds the file lock, if it could.
-std::optional<SimulatedStateTable> SimulatedStateStore::readLocked(bool& keptAside) {
+// Writers replace the file in one piece, so a sound one is read without waiting for the lock.
+SimulatedStateTable SimulatedStateStore::load() {
     std::optional<SimulatedStateFile> parsed;
-    const auto state = platform::readSharedFile(
+    const auto state = platform::loadSharedFile(
         file_, clock_,
         [&parsed](const std::string& bytes) {
             parsed = parseSimulatedState(bytes);
             return parsed.has_value();
         },
         [this](const std::string& line) { log(line); });
-    keptAside = state == platform::SharedFileState::keptAside;
-    if (state == platform::SharedFileState::missing) {
-        return SimulatedStateTable{};
-    }
     if (state != platform::SharedFileState::read) {
-        return std::nullopt;
+        return {};
     }
     for (const auto& refused : parsed->refused) {
         log(file_.filename().string() + ": refused " + refused);
     }
     return std::move(parsed->monitors);
-}
-
-SimulatedStateTable SimulatedStateStore::load() {
-    const platform::FileLock lock(file_);
-    bool keptAside = false;
-    return readLocked(keptAside).value_or(SimulatedStateTable{});
 }
 
 bool SimulatedStateStore::store(const std::string& key, std::uint8_t code,

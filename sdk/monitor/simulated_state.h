@@ -60,7 +60,6 @@ public:
     bool store(const std::string& key, std::uint8_t code, platform::SimulatedVcpValue value);
 
 private:
-    std::optional<SimulatedStateTable> readLocked(bool& keptAside);
     void log(const std::string& line) const;
 
     std::filesystem::path file_;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <sstream>
 
 #include "lumora/platform/clock.h"
@@ -93,6 +96,20 @@ TEST(SimulatedState, EachStoreMergesOnlyItsCodeIntoWhatIsOnDisk) {
     const SimulatedStateTable expected{{"src|sim/a", {{0x10, {70, 100}}, {0x12, {30, 100}}}},
                                        {"src|sim/b", {{0x12, {40, 100}}}}};
     EXPECT_EQ(f.store.load(), expected);
+    EXPECT_TRUE(f.lines.empty());
+}
+
+// Loading happens at start: a sound file is read while another process holds its lock to save.
+TEST(SimulatedState, ASoundFileLoadsWithoutWaitingForTheLock) {
+    StoreFixture f;
+    ASSERT_TRUE(f.store.store("src|sim/a", 0x10, {70, 100}));
+    auto writer = std::make_unique<lumora::platform::FileLock>(f.file);
+    ASSERT_TRUE(writer->locked());
+    auto loaded = std::async(std::launch::async, [&f] { return f.store.load(); });
+    const bool readWhileLocked = loaded.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    writer.reset();
+    EXPECT_TRUE(readWhileLocked);
+    EXPECT_EQ(loaded.get(), (SimulatedStateTable{{"src|sim/a", {{0x10, {70, 100}}}}}));
     EXPECT_TRUE(f.lines.empty());
 }
 
