@@ -23,9 +23,7 @@ namespace lumora::veyra {
 
 namespace {
 
-QPoint roundedPoint(QPointF point) {
-    return {static_cast<int>(std::lround(point.x())), static_cast<int>(std::lround(point.y()))};
-}
+QPoint roundedPoint(QPointF point) { return {sdk::roundedPoints(point.x()), sdk::roundedPoints(point.y())}; }
 
 // The window's rounded background.
 class CanvasWindow : public QWidget {
@@ -106,7 +104,7 @@ public:
         setGeometry(parent->rect());
         auto* indicator = new CenterCrossIndicatorView(theme, 16, 16, this);
         indicator->move(roundedPoint(QPointF(kCanvasWidth / 2 - indicator->width() / 2.0,
-                                        kCanvasHeight / 2 - indicator->height() / 2.0)));
+                                             kCanvasHeight / 2 - indicator->height() / 2.0)));
     }
 
 protected:
@@ -222,17 +220,17 @@ CustomModeView::CustomModeView(sdk::ThemeEnvironment& theme, sdk::BundlePtr bund
     identify_ = new sdk::KitButton(theme_, sdk::toQString(sdk::kitText("Identify")),
                                    std::make_unique<sdk::PrimaryButtonStyle>(120, 36, 16), window_);
     identify_->move(roundedPoint(QPointF(kViewableWidth / 2 + 400 - identify_->width() / 2.0,
-                                    kViewableHeight / 2 - 175 - identify_->height() / 2.0)));
+                                         kViewableHeight / 2 - 175 - identify_->height() / 2.0)));
     connect(identify_, &QAbstractButton::clicked, this, [this] { model_->toggleIdentify(); });
 
     horizontalBar_ = new LayoutScrollbar(Qt::Horizontal, theme_, *this, window_);
     horizontalBar_->move(
         roundedPoint(QPointF(kViewableWidth / 2 - kScrollbarPadding / 2 - horizontalBar_->width() / 2.0,
-                        kViewableHeight - kScrollbarBackThickness)));
+                             kViewableHeight - kScrollbarBackThickness)));
     verticalBar_ = new LayoutScrollbar(Qt::Vertical, theme_, *this, window_);
     verticalBar_->move(
         roundedPoint(QPointF(kViewableWidth - kScrollbarBackThickness,
-                        kViewableHeight / 2 - kScrollbarPadding / 2 - verticalBar_->height() / 2.0)));
+                             kViewableHeight / 2 - kScrollbarPadding / 2 - verticalBar_->height() / 2.0)));
     border_ = new CanvasBorder(window_);
 
     preview_ = new sdk::KitButton(theme_, sdk::toQString(sdk::kitText("Preview")),
@@ -294,7 +292,7 @@ void CustomModeView::hoverThumb(Qt::Orientation orientation, bool hover) {
 void CustomModeView::applyPan() {
     const CanvasOffset pan = pan_.panOffset();
     content_->move(roundedPoint(QPointF((kViewableWidth - kCanvasWidth) / 2 + pan.width,
-                                   (kViewableHeight - kCanvasHeight) / 2 + pan.height)));
+                                        (kViewableHeight - kCanvasHeight) / 2 + pan.height)));
     // Over the canvas, in drawing order.
     identify_->raise();
     horizontalBar_->raise();

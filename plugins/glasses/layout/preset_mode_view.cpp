@@ -1,7 +1,6 @@
 #include "layout/preset_mode_view.h"
 
 #include <QPainter>
-#include <cmath>
 
 #include "layout/apply_dialog.h"
 #include "layout/basic_sub_window_view.h"
@@ -18,8 +17,6 @@ namespace lumora::veyra {
 namespace {
 
 constexpr double kGuideRaise = 67;  // the game and infinity guides' height above the middle
-
-int roundedPixels(double value) { return static_cast<int>(std::lround(value)); }
 
 // The canvas's rounded fill and border.
 class PresetCanvasBackground : public QWidget {
@@ -54,7 +51,8 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setGeometry(parent->rect());
         auto* cross = new CenterCrossIndicatorView(theme, 16, 16, this);
-        cross->move(roundedPixels(width() / 2.0 - cross->width() / 2.0), roundedPixels(guideY() - cross->height() / 2.0));
+        cross->move(sdk::roundedPoints(width() / 2.0 - cross->width() / 2.0),
+                    sdk::roundedPoints(guideY() - cross->height() / 2.0));
     }
 
 protected:
@@ -99,8 +97,8 @@ PresetModeView::PresetModeView(sdk::ThemeEnvironment& theme, platform::DispatchQ
 
     identify_ = new sdk::KitButton(theme_, sdk::toQString(sdk::kitText("Identify")),
                                    std::make_unique<sdk::PrimaryButtonStyle>(120, 36, 16), canvas_);
-    identify_->move(roundedPixels(kCanvasWidth / 2.0 + 400 - identify_->width() / 2.0),
-                    roundedPixels(kCanvasHeight / 2.0 - 175 - identify_->height() / 2.0));
+    identify_->move(sdk::roundedPoints(kCanvasWidth / 2.0 + 400 - identify_->width() / 2.0),
+                    sdk::roundedPoints(kCanvasHeight / 2.0 - 175 - identify_->height() / 2.0));
     connect(identify_, &QAbstractButton::clicked, this, [this] { model_->toggleIdentify(); });
 
     preview_ = new sdk::KitButton(theme_, sdk::toQString(sdk::kitText("Preview")),
@@ -160,10 +158,11 @@ void PresetModeView::placeTiles() {
     double along = ((row ? kCanvasWidth : kCanvasHeight) - length) / 2;
     for (auto* tile : tiles_) {
         if (row) {
-            tile->move(roundedPixels(along), roundedPixels((kCanvasHeight - tile->tileHeight()) / 2));
+            tile->move(sdk::roundedPoints(along),
+                       sdk::roundedPoints((kCanvasHeight - tile->tileHeight()) / 2));
             along += tile->tileWidth() + kTileSpacing;
         } else {
-            tile->move(roundedPixels((kCanvasWidth - tile->tileWidth()) / 2), roundedPixels(along));
+            tile->move(sdk::roundedPoints((kCanvasWidth - tile->tileWidth()) / 2), sdk::roundedPoints(along));
             along += tile->tileHeight() + kTileSpacing;
         }
     }
