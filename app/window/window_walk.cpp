@@ -25,6 +25,7 @@
 #include "lumora/app/main_window.h"
 #include "lumora/app/page_ready_watch.h"
 #include "lumora/uikit/dropdown_view.h"
+#include "lumora/uikit/kit_qt.h"
 
 namespace lumora::app {
 namespace {
@@ -60,7 +61,7 @@ QString walkWidgetPath(QWidget& top, QWidget* deepest) {
 
 QImage walkPicture(QWidget& widget, bool windowGround) {
     QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(kWalkProbeColor);
+    image.fill(sdk::kProbeColor);
     QWidget::RenderFlags flags = QWidget::DrawChildren;
     if (windowGround) flags |= QWidget::DrawWindowBackground;
     widget.render(&image, QPoint(), QRegion(), flags);
@@ -68,17 +69,9 @@ QImage walkPicture(QWidget& widget, bool windowGround) {
 }
 
 std::optional<UnpaintedSpot> unpaintedSpotIn(const QImage& image, QWidget& widget) {
-    const QRgb probe = kWalkProbeColor.rgb();
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (line[x] == probe) {
-                const QPoint at(x, y);
-                return UnpaintedSpot{at, walkWidgetPath(widget, widget.childAt(at))};
-            }
-        }
-    }
-    return std::nullopt;
+    const auto at = sdk::firstProbePixel(image, image.rect());
+    if (!at) return std::nullopt;
+    return UnpaintedSpot{*at, walkWidgetPath(widget, widget.childAt(*at))};
 }
 
 // A click as the pointer makes it, posted so that a dialog the click opens runs its loop outside the walk.

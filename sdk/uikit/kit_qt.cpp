@@ -55,6 +55,18 @@ QImage loadKitImage(const ImageRef& image) {
     return entry->second;
 }
 
+std::optional<QPoint> firstProbePixel(const QImage& image, const QRegion& area) {
+    const QRgb probe = kProbeColor.rgba();
+    for (const QRect& rect : area.intersected(image.rect())) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                if (image.pixel(x, y) == probe) return QPoint(x, y);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 QPainterPath roundedRectPath(const QRectF& rect, double radius) {
     QPainterPath path;
     if (radius <= 0) {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "lumora/uikit/kit_qt.h"
+
 namespace lumora::multimonitor::testing {
 
 // The folder for pictures a reviewer looks at: LUMORA_TEST_ARTIFACTS, else the build's own folder.
@@ -20,9 +22,6 @@ inline std::filesystem::path artifactsFolder() {
     std::filesystem::create_directories(path);
     return path;
 }
-
-// The colour pictures are painted over; no look paints it, so a pixel of it is one nothing painted.
-inline const QColor kProbeColour{3, 251, 7};
 
 struct Picture {
     bool saved = false;
@@ -37,7 +36,7 @@ inline Picture takePicture(QWidget& widget, const std::string& fileName, const Q
                            const QRegion& ownRegion) {
     QApplication::processEvents();  // pending layouts, so the picture shows what the widgets hold
     QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(kProbeColour);
+    image.fill(sdk::kProbeColor);
     {
         QPainter ground(&image);
         ground.setCompositionMode(QPainter::CompositionMode_Source);
@@ -47,17 +46,7 @@ inline Picture takePicture(QWidget& widget, const std::string& fileName, const Q
     widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     Picture picture;
     picture.saved = image.save(QString::fromStdString((artifactsFolder() / fileName).string()), "PNG");
-    const QRgb probe = kProbeColour.rgba();
-    for (const QRect& rect : ownRegion.intersected(widget.rect())) {
-        for (int y = rect.top(); y <= rect.bottom() && !picture.unpainted; ++y) {
-            for (int x = rect.left(); x <= rect.right(); ++x) {
-                if (image.pixel(x, y) == probe) {
-                    picture.unpainted = QPoint(x, y);
-                    break;
-                }
-            }
-        }
-    }
+    picture.unpainted = sdk::firstProbePixel(image, ownRegion);
     return picture;
 }
 

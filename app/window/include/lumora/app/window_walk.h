@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QPoint>
 #include <QString>
 #include <filesystem>
@@ -22,12 +21,9 @@ struct WindowWalkOptions {
     std::string look;        // "velmor", "qor" or "standard"
 };
 
-// The colour a walk's pictures are painted over; no look paints it, so a pixel of it is one nothing
-// painted.
-inline const QColor kWalkProbeColor{3, 251, 7};
-
-// The first pixel of `widget` that nothing paints, and what lies under it. A window paints its own
-// ground only when `windowGround` is true (as the screen's backing store does for a dialog).
+// The first pixel of `widget` that nothing paints (it is painted over the kit's probe colour), and what
+// lies under it. A window paints its own ground only when `windowGround` is true (as the screen's
+// backing store does for a dialog).
 struct UnpaintedSpot {
     QPoint position;
     QString widgetPath;  // the deepest visible widget there and its parents: "Page > QScrollArea > …"

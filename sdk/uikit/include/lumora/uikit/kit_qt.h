@@ -9,9 +9,12 @@
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QPen>
+#include <QPoint>
 #include <QRectF>
+#include <QRegion>
 #include <QString>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "lumora/contract/theme_key.h"
@@ -40,6 +43,13 @@ inline int roundedPoints(double value) { return static_cast<int>(std::lround(val
 
 // The image an ImageRef names (see imagePath); a null image when the file is missing or unreadable.
 QImage loadKitImage(const ImageRef& image);
+
+// The colour a picture for a check is painted over: no look paints it, so a pixel of it is one that
+// nothing painted.
+inline const QColor kProbeColor{3, 251, 7};
+// The first pixel of `area` that `image` holds in the probe colour, each of the region's rectangles
+// taken row by row; `image` opaque wherever something painted.
+std::optional<QPoint> firstProbePixel(const QImage& image, const QRegion& area);
 
 // A rounded rectangle; radius 0 gives square corners.
 QPainterPath roundedRectPath(const QRectF& rect, double radius);
