@@ -15,6 +15,7 @@
 #include "lumora/uikit/theme_environment.h"
 #include "model/monitor_work_queue.h"
 #include "model/pellora_context.h"
+#include "presets_test_support.h"
 
 namespace lumora::presets::testing {
 
@@ -75,15 +76,7 @@ struct SimulatedDisplay {
         device = std::make_shared<sdk::LumoraDevice>(
             model, serial, model, withHandle ? std::make_shared<sdk::ChannelCell>(monitor) : nullptr);
     }
-    std::vector<std::uint16_t> writesOf(std::uint8_t code) const {
-        std::vector<std::uint16_t> values;
-        for (const auto& [written, value] : monitor->vcpWrites()) {
-            if (written == code) {
-                values.push_back(value);
-            }
-        }
-        return values;
-    }
+    std::vector<std::uint16_t> writesOf(std::uint8_t code) const { return vcpWritesOf(*monitor, code); }
 };
 
 }  // namespace lumora::presets::testing

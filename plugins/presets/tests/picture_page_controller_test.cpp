@@ -152,15 +152,7 @@ TEST(PicturePageTest, CompareWritesQueueBehindWaitingWrites) {
     f.page->appear();
     f.drain();
     ::testing::internal::GetCapturedStdout();
-    const auto brightnessWrites = [&] {
-        std::vector<std::uint16_t> values;
-        for (const auto& [code, value] : f.monitor->vcpWrites()) {
-            if (code == 0x10) {
-                values.push_back(value);
-            }
-        }
-        return values;
-    };
+    const auto brightnessWrites = [&] { return vcpWritesOf(*f.monitor, 0x10); };
     auto& settings = f.page->settings();
     ASSERT_EQ(settings.brightness.get().lastValue, 1);
     modify(settings.brightness, [](SettingValue& v) { v.curValue = 70; });

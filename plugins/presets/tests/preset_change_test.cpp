@@ -56,15 +56,7 @@ struct ChangeFixture {
         while (monitorQueue->runUntilIdle() + mainQueue.runUntilIdle() > 0) {
         }
     }
-    std::vector<std::uint16_t> writesOf(std::uint8_t code) const {
-        std::vector<std::uint16_t> values;
-        for (const auto& [written, value] : monitor->vcpWrites()) {
-            if (written == code) {
-                values.push_back(value);
-            }
-        }
-        return values;
-    }
+    std::vector<std::uint16_t> writesOf(std::uint8_t code) const { return vcpWritesOf(*monitor, code); }
 };
 
 // Picture modes of the professional line carry their sub-mode byte; the preset value goes out in the

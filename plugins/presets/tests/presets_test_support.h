@@ -5,6 +5,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "lumora/contract/bundle.h"
 #include "monitor_fixtures.h"
@@ -43,6 +44,17 @@ private:
 
 // The plug-in's resources as they are in the source tree.
 inline sdk::BundlePtr shippedBundle() { return sdk::Bundle::open(PELLORA_RESOURCES_DIR); }
+
+// The values written to `code`, in the order they were written.
+inline std::vector<std::uint16_t> vcpWritesOf(const platform::SimulatedMonitor& monitor, std::uint8_t code) {
+    std::vector<std::uint16_t> values;
+    for (const auto& [written, value] : monitor.vcpWrites()) {
+        if (written == code) {
+            values.push_back(value);
+        }
+    }
+    return values;
+}
 
 inline std::string readFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -11,6 +11,7 @@
 using namespace lumora::presets;
 using lumora::platform::ManualClock;
 using lumora::platform::ManualQueue;
+using lumora::presets::testing::vcpWritesOf;
 using lumora::sdk::ProductLine;
 using Row = SubModeRowController::Row;
 
@@ -42,15 +43,7 @@ struct RowFixture {
         while (monitorQueue->runUntilIdle() + mainQueue.runUntilIdle() > 0) {
         }
     }
-    std::vector<std::uint16_t> pictureModeWrites() const {
-        std::vector<std::uint16_t> values;
-        for (const auto& [code, value] : monitor->vcpWrites()) {
-            if (code == 0xE3) {
-                values.push_back(value);
-            }
-        }
-        return values;
-    }
+    std::vector<std::uint16_t> pictureModeWrites() const { return vcpWritesOf(*monitor, 0xE3); }
     void modelPreset(double value) {
         modify(settings.presetMode, [value](SettingValue& v) { v.curValue = value; });
     }
