@@ -39,20 +39,25 @@ QFont kitFont(double size) {
 }
 
 QImage loadKitImage(const ImageRef& image) {
-    const auto path = imagePath(image);
+    const BundlePtr bundle = image.bundle ? image.bundle : sdkResourceBundle();
+    if (!bundle) {
+        return QImage();
+    }
+    // Views load their pictures on every paint: each file is looked up and decoded once, then shared (a
+    // QImage copy shares the pixels). The bundles' files do not change while the program runs; one
+    // missing is looked for again.
+    static std::mutex mutex;
+    static std::unordered_map<std::string, QImage> decoded;
+    const std::string key = (bundle->root() / image.name).string();
+    const std::lock_guard lock(mutex);
+    if (const auto found = decoded.find(key); found != decoded.end()) {
+        return found->second;
+    }
+    const auto path = bundle->pathForResource(image.name, "png");
     if (!path) {
         return QImage();
     }
-    // Views load their pictures on every paint: each file is decoded once, then shared (a QImage copy
-    // shares the pixels). The bundles' files do not change while the program runs.
-    static std::mutex mutex;
-    static std::unordered_map<std::string, QImage> decoded;
-    const std::lock_guard lock(mutex);
-    auto [entry, added] = decoded.try_emplace(path->string());
-    if (added) {
-        entry->second = QImage(QString::fromStdString(path->string()));
-    }
-    return entry->second;
+    return decoded.emplace(key, QImage(QString::fromStdString(path->string()))).first->second;
 }
 
 std::optional<QPoint> firstProbePixel(const QImage& image, const QRegion& area) {
