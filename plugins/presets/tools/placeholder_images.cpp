@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -53,8 +55,14 @@ void draw(const QString& name, const QString& file) {
         painter.drawRoundedRect(box, 6, 6);
         // The preset's own part of the name, shortened, as the label.
         QString label = name.section('/', -1).section('_', -2, -2);
-        painter.setFont(QFont("DejaVu Sans", 8));
-        painter.drawText(box, Qt::AlignCenter | Qt::TextWrapAnywhere, label.left(8));
+        // On one line, the font made smaller until the label fits: a word broken across lines is cut.
+        label = label.left(8);
+        QFont font("DejaVu Sans", 8);
+        while (font.pointSizeF() > 4 && QFontMetricsF(font).horizontalAdvance(label) > box.width() - 4) {
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+        }
+        painter.setFont(font);
+        painter.drawText(box, Qt::AlignCenter, label);
     }
     painter.end();
     QDir().mkpath(QFileInfo(file).path());
