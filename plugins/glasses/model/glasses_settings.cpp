@@ -85,6 +85,11 @@ double GlassesSettings::finiteDoubleValue(GlassesKey key) const {
     return std::isfinite(value) ? value : typedDefault<double>(key);
 }
 
+double GlassesSettings::doubleWithin(GlassesKey key, const SliderRange& range) const {
+    const double value = doubleValue(key);
+    return value >= range.minValue && value <= range.maxValue ? value : typedDefault<double>(key);
+}
+
 std::string GlassesSettings::stringValue(GlassesKey key) const {
     return store_.stringValue(keyName(key)).value_or(typedDefault<std::string>(key));
 }

@@ -9,6 +9,7 @@
 #include "lumora/platform/dispatch.h"
 #include "lumora/platform/user_defaults.h"
 #include "model/layout_mode.h"
+#include "model/range_value.h"
 
 namespace lumora::veyra {
 
@@ -54,6 +55,9 @@ public:
     // A stored number that is not finite (a damaged store) reads as the default, so no slider or
     // message is ever given NaN or infinity.
     double finiteDoubleValue(GlassesKey key) const;
+    // A stored number that its slider cannot show (outside the range, or not finite) reads as the
+    // default: another writer or a damaged store must not put 1e300 on the wire or on a slider.
+    double doubleWithin(GlassesKey key, const SliderRange& range) const;
     std::string stringValue(GlassesKey key) const;
 
     void setBool(GlassesKey key, bool value);

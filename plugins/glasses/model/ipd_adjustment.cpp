@@ -52,7 +52,7 @@ const std::string& IpdAdjustment::finishedText() {
 }
 
 void IpdAdjustment::appeared(double width) {
-    setValue(settings_.doubleValue(GlassesKey::ipdValue));
+    // The host application takes values only in adjustment mode: the mode goes out first.
     if (!enteredAdjustMode_) {
         std::cout << "IPDAdjustMode = 1" << std::endl;
         channel_.post("IPDAdjustMode", "1");
@@ -65,6 +65,8 @@ void IpdAdjustment::appeared(double width) {
     } else {
         step_ = IpdStep::adjustment;
     }
+    // Sent only when the view opens on the adjustment step; the introduction shows no value.
+    setValue(settings_.doubleWithin(GlassesKey::ipdValue, kRange));
     scale_ = ipdCanvasScale(width);
     changed_.emit();
 }

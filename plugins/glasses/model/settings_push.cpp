@@ -2,7 +2,9 @@
 
 #include <array>
 
+#include "model/ipd_adjustment.h"
 #include "model/layout_presets.h"
+#include "model/viewing_distance.h"
 #include "model/wire_format.h"
 
 namespace lumora::veyra {
@@ -34,8 +36,10 @@ void pushSettings(const GlassesSettings& settings, VeyraIPC& channel, ColourProf
     if (logger) {
         logger->log(sdk::LoggerLevel::Debug, "VeyraUserInterfacePlugin", "initVeyraParameters");
     }
-    channel.post("SetDistance", wireDecimal(settings.doubleValue(GlassesKey::viewingDistance)));
-    channel.post("SetIPD", wireDecimal(settings.doubleValue(GlassesKey::ipdValue)));
+    // What the pages' sliders would show, so a value they cannot hold never reaches the glasses.
+    channel.post("SetDistance", wireDecimal(settings.doubleWithin(GlassesKey::viewingDistance,
+                                                                  ViewingDistanceController::kRange)));
+    channel.post("SetIPD", wireDecimal(settings.doubleWithin(GlassesKey::ipdValue, IpdAdjustment::kRange)));
     channel.post("SetCursorFollow", wireFlag(settings.boolValue(GlassesKey::isCursorFollow)));
     channel.post("SetVantrel", wireFlag(settings.boolValue(GlassesKey::isVantrel)));
     channel.post("SetLowPowerMode", wireFlag(settings.boolValue(GlassesKey::isLightweightMode)));

@@ -28,7 +28,7 @@ ViewingDistanceController::ViewingDistanceController(GlassesSettings& settings, 
     : settings_(settings),
       channel_(channel),
       mainQueue_(platform::queueOrMain(std::move(mainQueue))),
-      shown_(settings.doubleValue(GlassesKey::viewingDistance)) {
+      shown_(settings.doubleWithin(GlassesKey::viewingDistance, kRange)) {
     storeConnection_ = settings_.observe(GlassesKey::viewingDistance, [this] { storedDistanceChanged(); });
 }
 
@@ -41,7 +41,7 @@ void ViewingDistanceController::setDistance(double value) {
 }
 
 void ViewingDistanceController::storedDistanceChanged() {
-    const double stored = settings_.doubleValue(GlassesKey::viewingDistance);
+    const double stored = settings_.doubleWithin(GlassesKey::viewingDistance, kRange);
     if (stored == shown_) {
         return;
     }

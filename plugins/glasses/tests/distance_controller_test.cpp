@@ -60,6 +60,27 @@ TEST_F(ViewingDistanceTest, RepliesOutsideTheRangeOrGridAreBroughtOntoIt) {
     EXPECT_EQ(fixture.messagesOf("SetDistance"), (std::vector<Message>{{"SetDistance", "10.0"}}));
 }
 
+TEST_F(ViewingDistanceTest, StoredDistancesOutsideTheRangeReadAsTheDefault) {
+    for (const double stored : {2e300, -5.0, 1.4, 10.1, std::numeric_limits<double>::quiet_NaN()}) {
+        // Another writer of the store, while the card is shown.
+        fixture.store.setDouble("viewingDistance", 4.0);
+        fixture.queue->runUntilIdle();
+        fixture.bus->clear();
+        fixture.store.setDouble("viewingDistance", stored);
+        fixture.queue->runUntilIdle();
+        EXPECT_EQ(card.distance(), 2.5) << stored;
+        EXPECT_EQ(fixture.messagesOf("SetDistance"), (std::vector<Message>{{"SetDistance", "2.5"}}))
+            << stored;
+
+        // A card built over such a store opens at the default too.
+        ViewingDistanceController opened(fixture.settings, fixture.channel, fixture.queue);
+        EXPECT_EQ(opened.distance(), 2.5) << stored;
+        opened.decrease();
+        fixture.queue->runUntilIdle();
+        EXPECT_EQ(fixture.messagesOf("SetDistance").back(), (Message{"SetDistance", "2.4"})) << stored;
+    }
+}
+
 TEST_F(ViewingDistanceTest, EachAppearanceAsksOnce) {
     for (int i = 0; i < 3; ++i) card.cardAppeared();
     EXPECT_EQ(fixture.messagesOf("GetDistance").size(), 3u);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "pages_fixture.h"
 
 namespace lumora::veyra {
@@ -53,6 +55,43 @@ TEST_F(IpdAdjustmentTest, TheStoredValueIsLoadedAndSentWhenItDiffers) {
     view->appeared(1920);
     EXPECT_EQ(view->value(), 63.0);
     EXPECT_EQ(fixture.messagesOf("SetIPD"), (std::vector<Message>{{"SetIPD", "63.0"}}));
+}
+
+TEST_F(IpdAdjustmentTest, TheModeGoesOutBeforeTheStoredValue) {
+    for (const bool tutorial : {false, true}) {
+        fixture.bus->clear();
+        fixture.settings.setDouble(GlassesKey::ipdValue, 70.0);
+        auto view = make(tutorial);
+        view->appeared(1920);
+        const auto sent = fixture.messages();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.front(), (Message{"IPDAdjustMode", "1"})) << "tutorial " << tutorial;
+        // The introduction is no adjustment step: the value loads without being sent.
+        const auto expected = tutorial ? std::vector<Message>{} : std::vector<Message>{{"SetIPD", "70.0"}};
+        EXPECT_EQ(fixture.messagesOf("SetIPD"), expected) << "tutorial " << tutorial;
+        EXPECT_EQ(view->value(), 70.0);
+    }
+}
+
+TEST_F(IpdAdjustmentTest, StoredValuesOutsideTheRangeReadAsTheDefault) {
+    for (const double stored : {1e300, -5.0, 19.9, 100.1, std::numeric_limits<double>::quiet_NaN(),
+                                -std::numeric_limits<double>::infinity()}) {
+        fixture.bus->clear();
+        fixture.settings.setDouble(GlassesKey::ipdValue, stored);
+        auto view = make(false);
+        view->appeared(1920);
+        EXPECT_EQ(view->value(), 63.5) << stored;
+        EXPECT_TRUE(fixture.messagesOf("SetIPD").empty()) << stored;
+        view->decrease();
+        EXPECT_EQ(fixture.messagesOf("SetIPD"), (std::vector<Message>{{"SetIPD", "63.4"}})) << stored;
+    }
+    // The ends themselves are values of the slider.
+    for (const double stored : {20.0, 100.0}) {
+        fixture.settings.setDouble(GlassesKey::ipdValue, stored);
+        auto view = make(false);
+        view->appeared(1920);
+        EXPECT_EQ(view->value(), stored);
+    }
 }
 
 TEST_F(IpdAdjustmentTest, ArrowsStopAtTheEnds) {

@@ -77,6 +77,18 @@ TEST_F(SettingsPushTest, StoredValuesAndTheirWireForms) {
                                             {"SetBrightness", "7"}}));
 }
 
+TEST_F(SettingsPushTest, DistancesOutsideTheirSlidersGoOutAsTheDefaults) {
+    struct Case {
+        double distance, ipd;
+    } cases[] = {{2e300, 1e300}, {-5, -5}, {10.1, 100.1}, {std::numeric_limits<double>::infinity(), 19.9}};
+    for (const Case& c : cases) {
+        settings.setDouble(GlassesKey::viewingDistance, c.distance);
+        settings.setDouble(GlassesKey::ipdValue, c.ipd);
+        EXPECT_EQ(sent("SetDistance"), "2.5") << c.distance;
+        EXPECT_EQ(sent("SetIPD"), "63.5") << c.ipd;
+    }
+}
+
 TEST_F(SettingsPushTest, LayoutByMode) {
     settings.setLayoutMode(LayoutMode::gameMode);
     settings.setInt(GlassesKey::gameModeVirtualScreenRatio, 219);  // no preset: read as 32:9
