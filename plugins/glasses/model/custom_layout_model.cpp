@@ -1,6 +1,7 @@
 #include "model/custom_layout_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -46,15 +47,21 @@ bool isEditableLayout(const std::vector<LayoutData>& screens) {
     if (!screens.front().IsPhysicalDisplay || screens.front().DisplayIndex != 1) {
         return false;
     }
-    // Far beyond any grid, so that the placement's sums of positions and sizes cannot overflow.
-    constexpr std::int64_t kLimit = 1'000'000;
-    const auto inRange = [](std::int64_t value) { return value >= -kLimit && value <= kLimit; };
+    // What the editor makes: one physical screen, the indices 1 to n, every screen inside the grid
+    // (which also keeps the sums of positions and sizes far from overflowing) and none covering another.
+    const auto count = static_cast<std::int64_t>(screens.size());
     std::set<std::int64_t> indices;
-    for (const auto& screen : screens) {
-        if (screen.Width < 1 || screen.Height < 1 || screen.Width > kLimit || screen.Height > kLimit ||
-            !inRange(screen.X) || !inRange(screen.Y) || !inRange(screen.DisplayIndex) ||
-            !indices.insert(screen.DisplayIndex).second) {
+    for (std::size_t k = 0; k < screens.size(); ++k) {
+        const LayoutData& screen = screens[k];
+        if ((k > 0 && screen.IsPhysicalDisplay) || screen.DisplayIndex < 1 || screen.DisplayIndex > count ||
+            !indices.insert(screen.DisplayIndex).second || screen.Width < 1 || screen.Height < 1 ||
+            !insideGrid(screen)) {
             return false;
+        }
+        for (std::size_t other = 0; other < k; ++other) {
+            if (screens[other].overlaps(screen)) {
+                return false;
+            }
         }
     }
     return true;
@@ -179,12 +186,24 @@ void CustomLayoutModel::removeSelf(std::int64_t displayIndex) {
     if (found->data.IsPhysicalDisplay) {
         return;
     }
+    // The proposal names its base by index: it follows the base's new number, or goes with it.
+    std::optional<std::uint64_t> proposalBase;
+    if (proposal_) {
+        if (const EditedScreen* base = find(proposal_->DisplayIndex); base != nullptr && base != &*found) {
+            proposalBase = base->key;
+        } else {
+            proposal_.reset();
+        }
+    }
     // In place and at once: an apply or preview right after a delete sends the whole layout.
     screens_.erase(found);
     clickedScreenIndex_.reset();
     for (std::size_t k = 0; k < screens_.size(); ++k) {
         if (screens_[k].data.DisplayIndex != 1) {
             screens_[k].data.DisplayIndex = static_cast<std::int64_t>(k) + 1;
+        }
+        if (proposalBase == screens_[k].key) {
+            proposal_->DisplayIndex = screens_[k].data.DisplayIndex;
         }
     }
     markChanged();
@@ -217,6 +236,15 @@ bool CustomLayoutModel::checkOverlap(std::optional<std::int64_t> excluded, doubl
         return true;
     }
     const RealRect candidate{centreX(*main) - w * 0.5 + dx, centreY(*main) - h * 0.5 + dy, w, h};
+    // Judged where the move would put it, truncated to cells: a screen left outside the grid could be
+    // neither reached nor selected on the canvas, and its layout would not load again.
+    const double left = std::trunc(candidate.x);
+    const double top = std::trunc(candidate.y);
+    if (!(left >= 0 && top >= 0 && left + w <= static_cast<double>(kGridMaxWidth) &&
+          top + h <= static_cast<double>(kGridMaxHeight))) {
+        writeConsole("[checkOverlap] Outside the grid: newRect=" + rectText(candidate));
+        return true;
+    }
     for (const auto& entry : screens_) {
         const LayoutData& s = entry.data;
         if (excluded && s.DisplayIndex == *excluded) {
@@ -304,11 +332,11 @@ bool CustomLayoutModel::commitProposal() {
     }
     // A ratio change places the proposal without testing it, so the commit is where a screen that
     // covers another or leaves the grid is stopped.
-    const auto layout = virtualScreens();
-    if (!insideGrid(*proposal_) || overlapsScreens(layout, *proposal_, std::nullopt)) {
-        writeConsole("The new screen overlaps another screen or leaves the grid; not added.");
+    if (const auto refusal = proposalRefusal()) {
+        writeConsole(*refusal + " Not added.");
         return false;
     }
+    const auto layout = virtualScreens();
     LayoutData screen = *proposal_;
     screen.DisplayIndex = lowestFreeIndex(layout);
     append(screen);
@@ -316,6 +344,19 @@ bool CustomLayoutModel::commitProposal() {
     markChanged();
     notify();
     return true;
+}
+
+std::optional<std::string> CustomLayoutModel::proposalRefusal() const {
+    if (!proposal_) {
+        return std::nullopt;
+    }
+    if (!insideGrid(*proposal_)) {
+        return "The new screen does not fit inside the canvas.";
+    }
+    if (overlapsScreens(virtualScreens(), *proposal_, std::nullopt)) {
+        return "The new screen overlaps another screen.";
+    }
+    return std::nullopt;
 }
 
 void CustomLayoutModel::discardProposal() {
@@ -330,7 +371,7 @@ bool CustomLayoutModel::checkProposalOverlap(std::int64_t dx, std::int64_t dy) c
     LayoutData moved = *proposal_;
     moved.X += dx;
     moved.Y += dy;
-    return overlapsScreens(virtualScreens(), moved, std::nullopt);
+    return !insideGrid(moved) || overlapsScreens(virtualScreens(), moved, std::nullopt);
 }
 
 void CustomLayoutModel::moveProposal(std::int64_t dx, std::int64_t dy) {

@@ -84,11 +84,12 @@ public:
     std::optional<std::size_t> positionOfKey(std::uint64_t key) const;
 
     // Deletes a virtual screen and numbers the rest 2, 3, ... in list order; the physical screen stays.
+    // A proposal against the deleted screen goes with it; one against another screen follows its number.
     void removeSelf(std::int64_t displayIndex);
     // Moves a screen so that its centre lies (dx, dy) cells from the physical screen's centre.
     void updatePosition(std::int64_t displayIndex, double dx, double dy);
-    // Whether a w x h rectangle centred (dx, dy) cells from the physical screen's centre overlaps an
-    // entry other than `excluded`; edges may touch.
+    // Whether a drop of a w x h rectangle centred (dx, dy) cells from the physical screen's centre is
+    // refused: it would overlap an entry other than `excluded` (edges may touch) or leave the grid.
     bool checkOverlap(std::optional<std::int64_t> excluded, double dx, double dy, double w, double h) const;
 
     std::optional<std::size_t> clickedScreenIndex() const { return clickedScreenIndex_; }
@@ -109,8 +110,11 @@ public:
     // Gives the proposal the lowest free index and appends it; refused, keeping the proposal, when
     // it overlaps a screen or leaves the grid.
     bool commitProposal();
+    // Why the proposal cannot be committed where it is now, in words for the user; none when it can.
+    std::optional<std::string> proposalRefusal() const;
     void discardProposal();
-    // The proposal moved by whole cells: whether that place overlaps a screen, and the move itself.
+    // The proposal moved by whole cells: whether that place overlaps a screen or leaves the grid, and
+    // the move itself.
     // Its base screen stays where it is.
     bool checkProposalOverlap(std::int64_t dx, std::int64_t dy) const;
     void moveProposal(std::int64_t dx, std::int64_t dy);
@@ -152,8 +156,8 @@ private:
 };
 
 // True when a stored layout keeps the editor's invariants: empty, or the physical screen first with
-// index 1, distinct indices and every side at least one cell, positions, sizes and indices within a
-// million cells.
+// index 1 and no other physical screen, the indices 1 to n each once, every screen at least one cell
+// and inside the grid, and no two screens sharing a cell.
 bool isEditableLayout(const std::vector<LayoutData>& screens);
 
 }  // namespace lumora::veyra

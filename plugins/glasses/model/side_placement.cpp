@@ -73,8 +73,10 @@ const LayoutData* findScreen(const std::vector<LayoutData>& screens, std::int64_
 }
 
 bool insideGrid(const LayoutData& rect) {
-    return rect.X >= 0 && rect.Y >= 0 && rect.X + rect.Width <= kGridMaxWidth &&
-           rect.Y + rect.Height <= kGridMaxHeight;
+    // Each term is bounded before it is summed, so stored values of any size cannot overflow.
+    return rect.X >= 0 && rect.Y >= 0 && rect.Width >= 0 && rect.Height >= 0 && rect.X <= kGridMaxWidth &&
+           rect.Y <= kGridMaxHeight && rect.Width <= kGridMaxWidth - rect.X &&
+           rect.Height <= kGridMaxHeight - rect.Y;
 }
 
 bool overlapsScreens(const std::vector<LayoutData>& screens, const LayoutData& rect,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -100,6 +101,16 @@ TEST_F(CustomLayoutModelTest, StoredLayoutsThatBreakTheEditorsRulesAreIgnored) {
         {kPhysical, screen(2, 0, 0, 0, 9)},                            // an empty rectangle
         {kPhysical, screen(2, INT64_MAX, 0, 16, 9)},                   // a position whose sums overflow
         {kPhysical, screen(2, 0, 0, 16, INT64_MAX)},                   // a size whose sums overflow
+        {kPhysical, screen(2, 0, 0, 16, 9), screen(3, 10, 5, 16, 9)},  // two virtual screens overlap
+        {kPhysical, screen(2, 60, 25, 16, 9)},                         // one covers the physical screen
+        {kPhysical, screen(2, -48592, -24254, 16, 9)},                 // far beyond the canvas
+        {kPhysical, screen(2, 120, 0, 16, 9)},                         // past the last column
+        {kPhysical, screen(2, 0, 50, 16, 9)},                          // past the last row
+        {kPhysical, screen(2, 0, 0, 1'000'000, 1'000'000)},            // larger than the grid
+        {kPhysical, screen(2, 0, 0, 16, 9, true)},                     // a second physical screen
+        {kPhysical, screen(0, 0, 0, 16, 9)},                           // index 0
+        {kPhysical, screen(-5, 0, 0, 16, 9)},                          // a negative index
+        {kPhysical, screen(3, 0, 0, 16, 9)},                           // a gap: no screen 2
     };
     for (const auto& layout : broken) {
         auto model = modelWith(layout);
@@ -115,6 +126,12 @@ TEST_F(CustomLayoutModelTest, StoredLayoutsThatBreakTheEditorsRulesAreIgnored) {
     settings.setString(GlassesKey::customerLayout1JsonString, std::string(workLayoutPreset));
     work->loadCustomLayout();
     EXPECT_EQ(indices(work->virtualScreens()), (std::vector<std::int64_t>{1, 2, 3}));
+
+    // What the editor itself makes loads as it was stored: screens touching along edges and the
+    // grid's edges, in any order of indices.
+    const std::vector<LayoutData> edges{kPhysical, screen(3, 0, 0, 16, 9), screen(2, 117, 49, 16, 9),
+                                        screen(4, 43, 23, 16, 9)};
+    EXPECT_EQ(indices(modelWith(edges)->virtualScreens()), (std::vector<std::int64_t>{1, 3, 2, 4}));
 }
 
 TEST_F(CustomLayoutModelTest, IdentifySendsTenThenZero) {
@@ -181,7 +198,7 @@ TEST_F(CustomLayoutModelTest, DeletingRenumbersInPlace) {
         std::int64_t deleted;
         std::vector<std::int64_t> after;
     };
-    const Case cases[] = {{{1, 2, 3}, 2, {1, 2}}, {{1, 3, 4}, 3, {1, 2}}, {{1, 2, 3}, 1, {1, 2, 3}}};
+    const Case cases[] = {{{1, 2, 3}, 2, {1, 2}}, {{1, 2, 3, 4}, 3, {1, 2, 3}}, {{1, 2, 3}, 1, {1, 2, 3}}};
     for (const auto& c : cases) {
         std::vector<LayoutData> layout{kPhysical};
         for (std::size_t i = 1; i < c.before.size(); ++i) {
@@ -236,21 +253,48 @@ TEST_F(CustomLayoutModelTest, OverlapAcceptsTouchingEdgesAndRefusesOneCell) {
     EXPECT_FALSE(model->checkOverlap(3, 16, -0.5, 16, 9));
     EXPECT_TRUE(model->checkOverlap(3, 15, -0.5, 16, 9));
     EXPECT_TRUE(consoleHas("[checkOverlap] Actual overlap detected with screen 1"));
-    // A screen is left out of its own test; beyond the last column is not checked.
+    // A screen is left out of its own test.
     EXPECT_FALSE(model->checkOverlap(2, -16, -0.5, 16, 9));
     EXPECT_TRUE(model->checkOverlap(std::nullopt, -16, -0.5, 16, 9));
-    EXPECT_FALSE(model->checkOverlap(2, 60, 0, 16, 9));
     EXPECT_TRUE(consoleHas("[checkOverlap] No overlap and in bounds: x="));
 }
 
+TEST_F(CustomLayoutModelTest, ADropThatLeavesTheGridIsRefusedLikeAnOverlap) {
+    auto model = modelWith({kPhysical, screen(2, 43, 23, 16, 9)});
+    // Offsets from the physical screen's centre (67, 28) of a 16 x 9 screen, whose top-left cell is
+    // then (59 + dx, 23.5 + dy) before the move truncates it.
+    struct Case {
+        double dx, dy;
+        bool refused;
+    };
+    const Case cases[] = {
+        {-59, -23, false},        // the top-left corner of the grid
+        {58, 26, false},          // the bottom-right corner: (117, 49.5) truncates to row 49
+        {-60, 0, true},           // one column before the first
+        {0, -25, true},           // row -1.5 truncates to -1
+        {59, 0, true},            // one column past the last
+        {0, 27, true},            // one row past the last
+        {-3239, -1617, true},     // the lost tile's drop: far beyond the canvas
+        {std::nan(""), 0, true},  // no place at all
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(model->checkOverlap(2, c.dx, c.dy, 16, 9), c.refused) << c.dx << ", " << c.dy;
+    }
+    // The proposal's drag is held to the grid too: it starts at (27, 23) against screen 2's left.
+    model->addNewWindow(AvailableSides::left, 16, 9, 2);
+    EXPECT_FALSE(model->checkProposalOverlap(-27, -23));
+    EXPECT_TRUE(model->checkProposalOverlap(-28, 0));
+    EXPECT_TRUE(model->checkProposalOverlap(0, 27));
+}
+
 TEST_F(CustomLayoutModelTest, ProposalCommitAndDiscard) {
-    auto model = modelWith({kPhysical, screen(2, 0, 0, 16, 9), screen(4, 20, 0, 16, 9)});
+    auto model = modelWith({kPhysical, screen(3, 0, 0, 16, 9), screen(2, 20, 0, 16, 9)});
     flags->confirmForLeaving.set(false);
     model->addNewWindow(AvailableSides::right, 16, 9, 1);
     EXPECT_TRUE(flags->confirmForLeaving.get());
     EXPECT_EQ(model->newSide(), AvailableSides::right);
     ASSERT_TRUE(model->commitProposal());
-    EXPECT_EQ(indices(model->virtualScreens()), (std::vector<std::int64_t>{1, 2, 4, 3}));
+    EXPECT_EQ(indices(model->virtualScreens()), (std::vector<std::int64_t>{1, 3, 2, 4}));
     EXPECT_FALSE(model->toBeAddedVirtualScreen());
 
     flags->confirmForLeaving.set(false);
@@ -261,15 +305,29 @@ TEST_F(CustomLayoutModelTest, ProposalCommitAndDiscard) {
     EXPECT_EQ(model->screenCount(), 4u);
 }
 
-TEST_F(CustomLayoutModelTest, ARatioChangeForADeletedBaseKeepsTheProposal) {
-    auto model =
-        modelWith({kPhysical, screen(2, 0, 0, 16, 9), screen(3, 20, 0, 16, 9), screen(4, 40, 0, 16, 9)});
+TEST_F(CustomLayoutModelTest, ADeleteRenumbersTheProposalsBaseOrDropsTheProposal) {
+    const std::vector<LayoutData> layout{kPhysical, screen(2, 0, 0, 16, 9), screen(3, 20, 0, 16, 9),
+                                         screen(4, 40, 0, 16, 9)};
+    auto model = modelWith(layout);
     model->addNewWindow(AvailableSides::bottom, 16, 9, 4);
-    const auto before = model->toBeAddedVirtualScreen();
-    model->removeSelf(2);  // 3 and 4 become 2 and 3: base 4 is gone
-    model->changeRatio(VirtualScreenRatios::w21h9, 4);
-    EXPECT_TRUE(consoleHas("Base screen with ID 4 not found."));
-    EXPECT_EQ(model->toBeAddedVirtualScreen(), before);
+    auto expected = *model->toBeAddedVirtualScreen();
+    model->removeSelf(2);  // 3 and 4 become 2 and 3: the proposal's base is now 3
+    expected.DisplayIndex = 3;
+    EXPECT_EQ(model->toBeAddedVirtualScreen(), expected);
+    model->changeRatio(VirtualScreenRatios::w21h9, 3);
+    EXPECT_FALSE(consoleHas("not found"));
+    EXPECT_EQ(model->toBeAddedVirtualScreen()->Width, 21);
+
+    // A delete of the base itself takes the proposal with it.
+    auto other = modelWith(layout);
+    other->addNewWindow(AvailableSides::bottom, 16, 9, 3);
+    other->removeSelf(3);
+    EXPECT_FALSE(other->toBeAddedVirtualScreen());
+    // A proposal beside the physical screen keeps its base.
+    other->addNewWindow(AvailableSides::right, 16, 9, 1);
+    other->removeSelf(2);
+    ASSERT_TRUE(other->toBeAddedVirtualScreen());
+    EXPECT_EQ(other->toBeAddedVirtualScreen()->DisplayIndex, 1);
 }
 
 TEST_F(CustomLayoutModelTest, AnOverlappingOrOffGridRatioChangeIsNotCommitted) {

@@ -6,15 +6,16 @@
 
 namespace lumora::veyra::testing {
 
-// A screen of a layout; index 1 is the physical screen.
-inline LayoutData screen(std::int64_t index, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
+// A screen of a layout; index 1 is the physical screen unless `physical` says otherwise.
+inline LayoutData screen(std::int64_t index, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h,
+                         bool physical = false) {
     LayoutData s;
     s.DisplayIndex = index;
     s.X = x;
     s.Y = y;
     s.Width = w;
     s.Height = h;
-    s.IsPhysicalDisplay = index == 1;
+    s.IsPhysicalDisplay = physical || index == 1;
     return s;
 }
 
