@@ -399,6 +399,7 @@ void CustomModeView::syncTempTile() {
         handlers.updatePosition = [model](std::int64_t, double x, double y) {
             model->moveProposal(std::llround(x), std::llround(y));
         };
+        handlers.addRefusal = [model] { return model->proposalRefusal(); };
         temp_ = new TempCustomSubWindowView(theme_, proposal->DisplayIndex,
                                             static_cast<double>(proposal->Width) * kBaseUnit,
                                             static_cast<double>(proposal->Height) * kBaseUnit, false,
@@ -406,6 +407,8 @@ void CustomModeView::syncTempTile() {
         tempSerial_ = model_->proposalSerial();
         temp_->show();
     }
+    // A delete before it may have renumbered the proposal's base.
+    temp_->setBaseScreenIndex(proposal->DisplayIndex);
     const CanvasOffset at = tileOffset(*proposal, model_->screen(0));
     temp_->placeAt(QPointF(kCanvasWidth / 2 + at.width, kCanvasHeight / 2 + at.height));
     temp_->raise();

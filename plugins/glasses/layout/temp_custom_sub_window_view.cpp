@@ -65,6 +65,13 @@ void TempCustomSubWindowView::placeAt(QPointF centre) {
     refreshRatios();
 }
 
+void TempCustomSubWindowView::setBaseScreenIndex(std::int64_t index) {
+    if (index != baseScreenIndex_) {
+        baseScreenIndex_ = index;
+        refreshRatios();
+    }
+}
+
 QRectF TempCustomSubWindowView::tileRect() const {
     const QPointF mid(width() / 2.0, height() / 2.0);
     return QRectF(mid.x() - width_ / 2, mid.y() - height_ / 2, width_, height_);
@@ -110,6 +117,10 @@ void TempCustomSubWindowView::refreshRatios() {
                           handlers_.canPlaceRectangle(baseScreenIndex_, side_, info.width, info.height);
         ratioButtons_[i]->setEnabled(fits);
     }
+    // A refused "Add" is disabled and says why, rather than doing nothing when pressed.
+    const auto refusal = handlers_.addRefusal ? handlers_.addRefusal() : std::nullopt;
+    add_->setEnabled(!refusal);
+    add_->setToolTip(refusal ? QString::fromStdString(*refusal) : QString());
 }
 
 void TempCustomSubWindowView::chooseRatio(VirtualScreenRatios ratio) {

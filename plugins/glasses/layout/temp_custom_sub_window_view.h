@@ -31,6 +31,8 @@ struct TempTileHandlers {
     std::function<bool(std::optional<std::int64_t> excluded, double x, double y, double w, double h)>
         checkOverlap;
     std::function<void(std::int64_t baseScreenIndex, double x, double y)> updatePosition;
+    // Why "Add" cannot keep the candidate where it is; none when it can.
+    std::function<std::optional<std::string>()> addRefusal;
 };
 
 // The proposed new screen on the custom layout canvas: the window with "Remove" and "Add", the bar of
@@ -53,6 +55,8 @@ public:
     void placeAt(QPointF centre);
 
     std::int64_t baseScreenIndex() const { return baseScreenIndex_; }
+    // The base screen's number after the layout renumbered it; the fit test is asked again.
+    void setBaseScreenIndex(std::int64_t index);
     double tileWidth() const { return width_; }
     double tileHeight() const { return height_; }
     AvailableSides side() const { return side_; }

@@ -457,6 +457,31 @@ TEST_F(CustomEditorTest, AddingFromATileShowsTheTemporaryTileAndCommits) {
     EXPECT_EQ(editor->tile(3)->screenIndex(), 4);
 }
 
+TEST_F(CustomEditorTest, TheTemporaryTileFollowsItsBaseAndSaysWhyItCannotBeAdded) {
+    CustomLayoutModel& model = editor->model();
+    model.addNewWindow(AvailableSides::top, 16, 9, 3);  // above the right-hand screen
+    ASSERT_NE(editor->tempTile(), nullptr);
+    TempCustomSubWindowView* temp = editor->tempTile();
+    EXPECT_TRUE(temp->addButton()->isEnabled());
+    EXPECT_TRUE(temp->addButton()->toolTip().isEmpty());
+
+    // Screen 2 goes, 3 becomes 2: the ratio bar asks about, and changes, the proposal of screen 2.
+    model.removeSelf(2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(editor->tempTile(), temp);
+    EXPECT_EQ(temp->baseScreenIndex(), 2);
+    temp->ratioButton(VirtualScreenRatios::w21h9)->click();
+    EXPECT_EQ(model.toBeAddedVirtualScreen()->Width, 21);
+
+    // 32 rows above row 23 start above the grid: "Add" is disabled and says why.
+    model.changeRatio(VirtualScreenRatios::w16h32, 2);
+    EXPECT_FALSE(temp->addButton()->isEnabled());
+    EXPECT_EQ(temp->addButton()->toolTip(), "The new screen does not fit inside the canvas.");
+    model.changeRatio(VirtualScreenRatios::w16h9, 2);
+    EXPECT_TRUE(temp->addButton()->isEnabled());
+    EXPECT_TRUE(temp->addButton()->toolTip().isEmpty());
+}
+
 TEST_F(LayoutEditorWidgetTest, RendersTheEditorInEveryLook) {
     const auto view = findRenderView("custom-editor");
     ASSERT_TRUE(view);
