@@ -74,7 +74,15 @@ AppEvent::AppEvent(AppEventOptions options) : options_(std::move(options)) {
     worker_ = std::make_unique<platform::SerialQueue>("Corvane.sender");
 }
 
-AppEvent::~AppEvent() { worker_.reset(); }
+AppEvent::~AppEvent() {
+    closing_ = true;
+    worker_.reset();
+    if (const int dropped = dropped_.load(); dropped > 0) {
+        options_.log->write(platform::SystemLogType::Info, kLogCategory,
+                            "[Corvane] " + std::to_string(dropped) + (dropped == 1 ? " event" : " events") +
+                                " dropped: the sender was closed before they were sent");
+    }
+}
 
 std::string AppEvent::appVersion() const {
     std::lock_guard lock(mutex_);
@@ -90,6 +98,13 @@ void AppEvent::sendCountEvent(DateType dateType, std::string type, std::string n
 }
 
 void AppEvent::send(const Event& event, const Completion& completion) {
+    if (closing_) {
+        ++dropped_;
+        if (completion) {
+            completion(false);
+        }
+        return;
+    }
     std::string version;
     {
         std::lock_guard lock(mutex_);
@@ -123,9 +138,15 @@ bool AppEvent::upload(const std::string& json) {
     request.url = *url;
     request.headers = {{"Content-Type", "application/json; charset=UTF-8"}, {"Accept", "application/json"}};
     request.body = json;
-    const auto result = options_.http->send(request);
+    platform::TransferControl control;
+    control.isCancelled = [this] { return closing_.load(); };
+    const auto result = options_.http->send(request, control);
     if (result.ok()) {
         return true;
+    }
+    if (result.error && result.error->kind == platform::HttpErrorKind::cancelled && closing_) {
+        ++dropped_;  // counted in the destructor's one line
+        return false;
     }
     // The key stays out of the log: the address is written redacted, and so is any text of the client.
     std::string reason = result.error ? std::string(errorName(result.error->kind)) + ": " +

@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <future>
+#include <latch>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
@@ -170,20 +173,24 @@ TEST_F(AppEventTest, ConcurrentSendsKeepEachRecordWhole) {
     auto http = std::make_shared<FakeHttpClient>();
     {
         AppEvent sender(options(http));
+        std::latch allSent(50);
         std::vector<std::thread> threads;
         for (int t = 0; t < 8; ++t) {
-            threads.emplace_back([&sender, t] {
+            threads.emplace_back([&sender, &allSent, t] {
                 for (int i = t; i < 50; i += 8) {
                     const std::string id = std::to_string(i);
                     sender.sendCountEvent(DateType::month, "type-" + id, "name-" + id, "one-" + id,
-                                          "two-" + id, "three-" + id);
+                                          "two-" + id, "three-" + id,
+                                          [&allSent](bool) { allSent.count_down(); });
                 }
             });
         }
         for (auto& thread : threads) {
             thread.join();
         }
-    }  // The destructor finishes every send asked for.
+        // The destructor would drop what is still queued.
+        allSent.wait();
+    }
     const auto requests = http->requests();
     ASSERT_EQ(requests.size(), 50u);
     std::set<std::string> ids;
@@ -290,6 +297,24 @@ TEST_F(AppEventHttpsTest, PlainHttpAndMissingConfigurationReachNothing) {
     EXPECT_EQ(server_.requestCount("/api/app_event"), 0);
 }
 
+TEST_F(AppEventHttpsTest, SendsOfOneSenderReuseTheirConnection) {
+    std::mutex mutex;
+    std::set<int> clientPorts;
+    server_.route("/api/app_event", [&](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard lock(mutex);
+        clientPorts.insert(request.remote_port);
+        response.status = 200;
+    });
+    AppEvent sender(httpsOptions(server_.url("")));
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(sendAndWait(sender, DateType::day, "e" + std::to_string(i)));
+    }
+    // One client port per TCP (and TLS) connection; the test server closes a connection after five
+    // requests, so ten events need two.
+    std::lock_guard lock(mutex);
+    EXPECT_LE(clientPorts.size(), 2u);
+}
+
 int closedPort() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -316,6 +341,61 @@ TEST_F(AppEventHttpsTest, FailedSendsLogTheAddressWithoutTheKey) {
         << entries[0].message;
     EXPECT_NE(entries[1].message.find("code=REDACTED failed: cannot connect"), std::string::npos)
         << entries[1].message;
+    expectNoKeyInLog();
+}
+
+// A port whose connections the kernel completes but nobody ever reads or answers: a TLS handshake
+// there waits until the client gives up.
+class SilentListener {
+public:
+    SilentListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(fd_, 16);
+        socklen_t length = sizeof address;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentListener() { ::close(fd_); }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    std::string address() const { return "https://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+TEST_F(AppEventTest, DestructionDropsQueuedEventsAgainstASilentEndpointAtOnce) {
+    SilentListener silent;
+    auto o = options(nullptr, EventEndpoint{silent.address(), kKey});
+    std::atomic<int> completions{0};
+    std::atomic<int> sentCount{0};
+    const auto started = std::chrono::steady_clock::now();
+    {
+        AppEvent sender(std::move(o));
+        for (int i = 0; i < 5; ++i) {
+            sender.sendCountEvent(DateType::day, "Gaming", "e" + std::to_string(i), "", "", "",
+                                  [&](bool sent) {
+                                      sentCount += sent ? 1 : 0;
+                                      ++completions;
+                                  });
+        }
+        // The first is under way in its handshake.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, std::chrono::milliseconds(2000));
+    // Every caller hears that its event was not sent.
+    EXPECT_EQ(completions.load(), 5);
+    EXPECT_EQ(sentCount.load(), 0);
+    const auto entries = log_->entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_NE(entries[0].message.find("5 events dropped"), std::string::npos) << entries[0].message;
     expectNoKeyInLog();
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "lumora/platform/http_client.h"
 
@@ -142,9 +143,111 @@ std::optional<UrlParts> parseUrl(const std::string& text) {
     return parts;
 }
 
-CurlHttpClient::CurlHttpClient(HttpSettings settings) : settings_(std::move(settings)) {
+// One transfer's libcurl handles. The multi handle owns the connection cache, so a pair kept for the
+// next transfer keeps its connections (and TLS sessions) open.
+struct CurlTransferHandles {
+    CURL* easy = nullptr;
+    CURLM* multi = nullptr;
+};
+
+// Idle handle pairs. A pair serves one transfer at a time, so connections are never shared between
+// threads; concurrent transfers each take a pair of their own.
+struct CurlHttpClient::HandlePool {
+    static constexpr std::size_t kMaxIdle = 4;
+
+    std::mutex mutex;
+    std::vector<CurlTransferHandles> idle;
+
+    static void release(CurlTransferHandles handles) {
+        if (handles.multi) {
+            curl_multi_cleanup(handles.multi);
+        }
+        if (handles.easy) {
+            curl_easy_cleanup(handles.easy);
+        }
+    }
+    ~HandlePool() {
+        for (const auto& handles : idle) {
+            release(handles);
+        }
+    }
+    // Both handles, or none (null `easy`) when libcurl cannot make them.
+    CurlTransferHandles take() {
+        {
+            std::lock_guard lock(mutex);
+            if (!idle.empty()) {
+                const auto handles = idle.back();
+                idle.pop_back();
+                return handles;
+            }
+        }
+        CurlTransferHandles handles{curl_easy_init(), curl_multi_init()};
+        if (!handles.easy || !handles.multi) {
+            release(handles);
+            return {};
+        }
+        return handles;
+    }
+    void give(CurlTransferHandles handles) {
+        // Options go back to their defaults, so no pointer into the finished transfer stays behind;
+        // the open connections stay with the multi handle.
+        curl_easy_reset(handles.easy);
+        {
+            std::lock_guard lock(mutex);
+            if (idle.size() < kMaxIdle) {
+                idle.push_back(handles);
+                return;
+            }
+        }
+        release(handles);
+    }
+};
+
+namespace {
+
+// Runs the transfer, looking at the cancel flag every 50 ms also while nothing arrives (libcurl's own
+// progress calls can be a second apart when a peer is silent).
+CURLcode runTransfer(const CurlTransferHandles& handles, Sink& sink) {
+    constexpr int kCancelPollMs = 50;
+    if (curl_multi_add_handle(handles.multi, handles.easy) != CURLM_OK) {
+        return CURLE_FAILED_INIT;
+    }
+    CURLcode code = CURLE_OK;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(handles.multi, &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            code = CURLE_GOT_NOTHING;
+            while (CURLMsg* message = curl_multi_info_read(handles.multi, &left)) {
+                if (message->msg == CURLMSG_DONE && message->easy_handle == handles.easy) {
+                    code = message->data.result;
+                }
+            }
+            break;
+        }
+        if (sink.control->isCancelled && sink.control->isCancelled()) {
+            sink.cancelled = true;
+            code = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(handles.multi, nullptr, 0, kCancelPollMs, nullptr);
+    }
+    curl_multi_remove_handle(handles.multi, handles.easy);
+    return code;
+}
+
+}  // namespace
+
+CurlHttpClient::CurlHttpClient(HttpSettings settings)
+    : settings_(std::move(settings)), handles_(std::make_unique<HandlePool>()) {
     initialiseCurlOnce();
 }
+
+CurlHttpClient::~CurlHttpClient() = default;
 
 HttpResult CurlHttpClient::send(const HttpRequest& request, const TransferControl& control) {
     return perform(request, -1, control);
@@ -179,7 +282,9 @@ HttpResult CurlHttpClient::perform(const HttpRequest& request, int fileDescripto
         return result;
     }
 
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    const CurlTransferHandles transfer = handles_->take();
+    auto giveBack = [this, &transfer](CURL*) { handles_->give(transfer); };
+    std::unique_ptr<CURL, decltype(giveBack)> curl(transfer.easy, giveBack);
     if (!curl) {
         result.error = HttpError{HttpErrorKind::transport, "cannot create a transfer"};
         return result;
@@ -240,7 +345,7 @@ HttpResult CurlHttpClient::perform(const HttpRequest& request, int fileDescripto
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, transferInfo);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &sink);
 
-    const CURLcode code = curl_easy_perform(handle);
+    const CURLcode code = runTransfer(transfer, sink);
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &result.status);
     result.bytesReceived = sink.received;
     if (code != CURLE_OK) {

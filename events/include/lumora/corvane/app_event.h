@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -48,7 +49,9 @@ struct AppEventOptions {
 };
 
 // Counts usage events at a web endpoint. Sends of one sender run one after another on its own worker
-// thread, each from its own arguments; the destructor finishes the sends already asked for.
+// thread, each from its own arguments, over one kept connection. The destructor does not wait for the
+// endpoint: it cancels the send under way and drops those still queued (their completions learn
+// false), with one log line.
 class CORVANE_EXPORT AppEvent {
 public:
     using Completion = std::function<void(bool sent)>;
@@ -79,6 +82,8 @@ private:
     std::string appName_ = "LumoraCenterMacOS";
     mutable std::mutex mutex_;
     std::string appVersion_;
+    std::atomic<bool> closing_{false};
+    std::atomic<int> dropped_{0};
     // Last: the worker stops before the members it uses go.
     std::unique_ptr<platform::SerialQueue> worker_;
 };

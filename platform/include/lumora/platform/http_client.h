@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -82,10 +83,14 @@ public:
                                 const TransferControl& control = {}) = 0;
 };
 
-// The libcurl client.
+// The libcurl client. Transfers that follow one another reuse their connection (and TLS session) to
+// the same server: each transfer takes an idle libcurl handle, which keeps its connections.
 class CurlHttpClient final : public HttpClient {
 public:
     explicit CurlHttpClient(HttpSettings settings = {});
+    ~CurlHttpClient() override;
+    CurlHttpClient(const CurlHttpClient&) = delete;
+    CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
     HttpResult send(const HttpRequest& request, const TransferControl& control = {}) override;
     HttpResult download(const HttpRequest& request, const std::filesystem::path& destination,
@@ -97,6 +102,8 @@ private:
     HttpResult perform(const HttpRequest& request, int fileDescriptor, const TransferControl& control);
 
     HttpSettings settings_;
+    struct HandlePool;
+    std::unique_ptr<HandlePool> handles_;
 };
 
 // The parts of an absolute address, as the HTTP client reads it. Nothing when the text is no
