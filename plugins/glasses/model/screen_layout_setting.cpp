@@ -1,5 +1,7 @@
 #include "model/screen_layout_setting.h"
 
+#include <set>
+
 #include "model/layout_presets.h"
 #include "model/veyra_plugin.h"
 
@@ -162,14 +164,21 @@ void ScreenLayoutSetting::runFirstLaunchPrompt() {
     if (!services_.settings->boolValue(GlassesKey::veyraFirstLaunch)) {
         return;
     }
-    // Cleared before the alert: a second showing while it is open finds the prompt done.
-    services_.settings->setBool(GlassesKey::veyraFirstLaunch, false);
+    // One welcome at a time over one store, also from a page built anew while it is open; the first
+    // launch stays due until it is answered, so an alert that went unanswered comes again.
+    static std::set<const GlassesSettings*> welcomesOpen;
+    if (!services_.alerts || !welcomesOpen.insert(services_.settings).second) {
+        return;
+    }
     const PageAlert alert{"Welcome to Kavo Veyra K7",
                           "Let's adjust your Veyra K7 for optimal visual clarity and comfort",
                           {"OK"}};
-    if (!services_.alerts || services_.alerts(alert) != 0) {
+    const int answer = services_.alerts(alert);
+    welcomesOpen.erase(services_.settings);
+    if (answer != 0) {
         return;
     }
+    services_.settings->setBool(GlassesKey::veyraFirstLaunch, false);
     if (!services_.settings->boolValue(GlassesKey::veyraIsEnable) && services_.device &&
         services_.invokeVeyra) {
         services_.invokeVeyra(services_.device, true);

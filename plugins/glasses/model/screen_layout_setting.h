@@ -76,7 +76,8 @@ public:
     bool confirmLeaving();
 
     // Each time the page is shown: on the main queue, the welcome alert while the first launch is
-    // due, then "IPDAdjustMode" and the IPD window kIpdWindowDelay later.
+    // due and no welcome is open; once it is answered, the first launch is done, then
+    // "IPDAdjustMode" and the IPD window kIpdWindowDelay later.
     void pageShown();
 
 private:

@@ -180,6 +180,36 @@ TEST_F(ScreenLayoutSettingTest, ExtendStoresTheKeysAndUnmirrorsWithOrWithoutADev
     }
 }
 
+TEST_F(ScreenLayoutSettingTest, TheFirstLaunchIsDoneOnlyOnceTheWelcomeIsAnswered) {
+    glassesOn(false);
+    auto page = makePage();
+    page->pageShown();
+    // The window goes with the alert unanswered; a page built anew meanwhile asks nothing more.
+    answer = -1;
+    std::shared_ptr<ScreenLayoutSetting> rebuilt;
+    whileAlertIsOpen = [&] {
+        EXPECT_TRUE(settings.boolValue(GlassesKey::veyraFirstLaunch));
+        rebuilt = makePage();
+        rebuilt->pageShown();
+        mainQueue->runUntilIdle();
+    };
+    mainQueue->runUntilIdle();
+    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(settings.boolValue(GlassesKey::veyraFirstLaunch));
+    mainQueue->advance(3s);
+    EXPECT_TRUE(bus->messages().empty());
+    EXPECT_EQ(ipdWindows, 0);
+
+    // So the next showing welcomes again, and its "OK" ends the first launch.
+    answer = 0;
+    rebuilt->pageShown();
+    mainQueue->advance(3s);
+    EXPECT_EQ(alerts.size(), 2u);
+    EXPECT_FALSE(settings.boolValue(GlassesKey::veyraFirstLaunch));
+    EXPECT_EQ(bus->messages(), (std::vector<Message>{{"IPDAdjustMode", "1"}}));
+    EXPECT_EQ(ipdWindows, 1);
+}
+
 TEST_F(ScreenLayoutSettingTest, FirstLaunchPromptRunsOnceThenOpensTheIpdWindowTwoSecondsLater) {
     glassesOn(false);
     auto page = makePage();

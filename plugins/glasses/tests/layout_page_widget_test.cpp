@@ -6,9 +6,14 @@
 #include <QEvent>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "layout/custom_mode_view.h"
@@ -245,6 +250,60 @@ TEST_F(ScreenLayoutSettingViewTest, CancelledLeaveKeepsTheEditorAndAStoredModeFr
     queue->runUntilIdle();
     EXPECT_EQ(page->editorMode(), LayoutMode::extendMode);
     EXPECT_EQ(selectedButtons(*page), std::vector<LayoutMode>{LayoutMode::extendMode});
+}
+
+// The page with the message boxes it shows by itself, inside a window that builds it anew.
+TEST_F(ScreenLayoutSettingViewTest, ItsAlertsOutliveAPageBuiltAnewAndGoWithTheWindow) {
+    PageContext context;
+    context.settings = &settings;
+    context.channel = &channel;
+    context.mainQueue = queue;
+    context.themeProvider = &theme;
+    auto window = std::make_unique<QWidget>();
+    auto* page = new ScreenLayoutSettingView(context, {}, window.get());
+    window->show();
+    // Runs inside the next alert's loop: with the box on screen, `act` is given it.
+    const auto whileOpen = [](std::function<void(QMessageBox&)> act) {
+        QTimer::singleShot(0, [act = std::move(act)] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr) << "no alert open";
+            act(*box);
+        });
+    };
+    const auto press = [](QMessageBox& box, const char* title) {
+        for (auto* button : box.buttons()) {
+            if (button->text() == title) button->click();
+        }
+    };
+
+    // "Confirm Leaving": the window builds its page anew while the alert is open; "Leave" still
+    // reaches the controller, and the new page follows the stored mode.
+    settings.setBool(GlassesKey::veyraFirstLaunch, false);
+    settings.setBool(GlassesKey::veyraIsEnable, true);
+    page->controller().flags()->confirmForLeaving.set(true);
+    ScreenLayoutSettingView* rebuilt = nullptr;
+    whileOpen([&](QMessageBox& box) {
+        delete page;
+        rebuilt = new ScreenLayoutSettingView(context, {}, window.get());
+        rebuilt->show();
+        press(box, "Leave");
+    });
+    QTest::mouseClick(page->modeButton(LayoutMode::unlimitedMode), Qt::LeftButton);
+    ASSERT_NE(rebuilt, nullptr);
+    queue->runUntilIdle();
+    EXPECT_EQ(settings.layoutMode(), LayoutMode::unlimitedMode);
+    EXPECT_EQ(rebuilt->editorMode(), LayoutMode::unlimitedMode);
+
+    // The welcome alert closes with its window unanswered: the welcome is still due, and nothing of
+    // the answer (adjustment mode, the IPD window) follows.
+    settings.setBool(GlassesKey::veyraFirstLaunch, true);
+    rebuilt->controller().pageShown();
+    whileOpen([&](QMessageBox&) { window.reset(); });
+    queue->runUntilIdle();
+    EXPECT_EQ(window, nullptr);
+    EXPECT_TRUE(settings.boolValue(GlassesKey::veyraFirstLaunch));
+    queue->advance(std::chrono::seconds(3));
+    EXPECT_TRUE(bus->messages().empty());
 }
 
 TEST_F(ScreenLayoutSettingViewTest, ButtonIconsComeFromTheLooksFolder) {
