@@ -75,7 +75,7 @@ VeyraFaqItemView::VeyraFaqItemView(sdk::ThemeEnvironment& theme, FaqItemModel mo
     column->addWidget(new Divider(theme, this));
     themeConnection_ = followTheme(theme, [this, &theme] {
         setTextColor(*title_, sdk::toQColor(theme.themedColor(sdk::ColorAsset::textPrimaryColor)));
-        setTextColor(*description_, sdk::toQColor(theme.themedColor(sdk::ColorAsset::textSecondaryColor)));
+        setSecondaryTextColor(*description_, theme, pageBackgroundColor(settingsLook(theme)));
     });
 }
 

@@ -17,7 +17,7 @@ constexpr int kImageModeCardHeight =
 
 ImageModeSettingView::ImageModeSettingView(const PageContext& context, QWidget* parent)
     : SettingsPageFrame(*context.themeProvider, context.settings, "Display Settings",
-                        "Change settings based on usage scenarios to enhance visual effects.", parent),
+                        "Change settings based on usage scenarios to enhance visual effects.", parent, 16, 5),
       controller_(*context.settings, *context.channel, context.profiles, context.device) {
     // The icons live in the plug-in's own bundle; where that is not found (a tool or test linking
     // the pages), the bundle handed in stands in.
@@ -32,9 +32,9 @@ ImageModeSettingView::ImageModeSettingView(const PageContext& context, QWidget* 
     cards->setSpacing(kCardSpacing);
     for (const auto mode : kImageModes) {
         const ImageModeModel& model = imageModeModel(mode);
-        auto* card =
-            new ImageModeSubView(theme(), model, controller_, icons,
-                                 model.supportBlueLightFilter ? kEyecareCardHeight : kImageModeCardHeight, list);
+        auto* card = new ImageModeSubView(
+            theme(), model, controller_, icons,
+            model.supportBlueLightFilter ? kEyecareCardHeight : kImageModeCardHeight, list);
         cards_[static_cast<std::size_t>(mode)] = card;
         cards->addWidget(card);
     }

@@ -68,7 +68,11 @@ bool ImageModeSelectButton::hitButton(const QPoint& position) const {
 }
 
 void ImageModeSelectButton::paintEvent(QPaintEvent*) {
-    const ImageModeCardColors colors = imageModeCardColors(settingsLook(theme_));
+    const SettingsLook look = settingsLook(theme_);
+    const ImageModeCardColors colors = imageModeCardColors(look);
+    // Ring and dot lie on the disc over the card; where the table's colour does not stand out there
+    // (the Qor look's grey on grey), they take the look's readable text colour.
+    const QColor ground = composited(colors.disc, composited(colors.fill, pageBackgroundColor(look)));
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(Qt::NoPen);
@@ -77,12 +81,13 @@ void ImageModeSelectButton::paintEvent(QPaintEvent*) {
     const QPointF centre = disc().center();
     // The ring's line lies inside its 21-point frame.
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(colors.ring, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.setPen(
+        QPen(readableColor(theme_, colors.ring, ground), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     const double ring = kRingSize - 1;
     painter.drawEllipse(QRectF(centre.x() - ring / 2, centre.y() - ring / 2, ring, ring));
     if (selected_) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(colors.dot);
+        painter.setBrush(readableColor(theme_, colors.dot, ground));
         painter.drawEllipse(
             QRectF(centre.x() - kDotSize / 2.0, centre.y() - kDotSize / 2.0, kDotSize, kDotSize));
     }
@@ -144,7 +149,9 @@ ImageModeSubView::ImageModeSubView(sdk::ThemeEnvironment& theme, const ImageMode
     refresh();
     themeConnection_ = followTheme(theme_, [this] {
         setTextColor(*title_, sdk::toQColor(theme_.themedColor(sdk::ColorAsset::textPrimaryColor)));
-        setTextColor(*description_, sdk::toQColor(theme_.themedColor(sdk::ColorAsset::textSecondaryColor)));
+        const SettingsLook look = settingsLook(theme_);
+        setSecondaryTextColor(*description_, theme_,
+                              composited(cardFillColor(look), pageBackgroundColor(look)));
         update();
     });
 }

@@ -67,6 +67,7 @@ public:
 
     const ImageModeModel& model() const { return model_; }
     ImageModeSelectButton& selectButton() const { return *select_; }
+    QLabel& descriptionLabel() const { return *description_; }
     ImageModeSlider& brightnessSlider() const { return *brightness_; }
     // None on the cards without a filter.
     ImageModeSlider* filterSlider() const { return filter_; }

@@ -26,6 +26,7 @@ constexpr double kImageSide = 680;
 constexpr double kButtonWidth = 240;
 constexpr double kButtonHeight = 72;
 constexpr double kButtonFont = 32;
+const QColor kIpdVeil = QColor::fromRgbF(0, 0, 0, 0.88);
 
 QLabel* whiteLabel(const QString& text, double font, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -96,6 +97,11 @@ IpdAdjustmentView::IpdAdjustmentView(sdk::ThemeEnvironment& theme, GlassesSettin
     QObject::connect(confirm_, &QAbstractButton::clicked, this, [this] { adjustment_.confirm(); });
     QObject::connect(tutorial_, &QAbstractButton::clicked, this, [this] { adjustment_.goToTutorial(); });
     changed_ = adjustment_.observe([this] { refresh(); });
+    // The countdown keeps the default text colour where it reads on the veil; the looks whose
+    // default is black draw it in their readable text colour.
+    themeConnection_ = followTheme(theme_, [this] {
+        setTextColor(*count_, readableColor(theme_, palette().color(QPalette::WindowText), kIpdVeil));
+    });
     refresh();
 }
 
@@ -124,14 +130,14 @@ void IpdAdjustmentView::layoutCanvas() {
     }
     laidOutScale_ = s;
     const auto at = [s](double v) { return static_cast<int>(std::lround(v * s)); };
-    // The column: title, 24, reference image, 16, control row, "Confirm"; centred on the canvas.
-    const double columnHeight = kTitleRow + 24 + kImageSide + 16 + kRowHeight + kButtonHeight;
-    double y = (kIpdCanvasHeight - columnHeight) / 2;
+    // The column: 24, title, 16, reference image, control row, "Confirm"; centred on the canvas.
+    const double columnHeight = 24 + kTitleRow + 16 + kImageSide + kRowHeight + kButtonHeight;
+    double y = (kIpdCanvasHeight - columnHeight) / 2 + 24;
     title_->setFont(sdk::kitFont(32 * s));
     title_->setGeometry(0, at(y), at(kIpdCanvasWidth), at(kTitleRow));
-    y += kTitleRow + 24;
+    y += kTitleRow + 16;
     reference_->setGeometry(at((kIpdCanvasWidth - kImageSide) / 2), at(y), at(kImageSide), at(kImageSide));
-    y += kImageSide + 16;
+    y += kImageSide;
     const double rowX = (kIpdCanvasWidth - kIpdRowWidth) / 2;
     left_->setBox(QSize(at(kArrowBox), at(kArrowBox)));
     left_->move(at(rowX), at(y + 30));
@@ -146,7 +152,7 @@ void IpdAdjustmentView::layoutCanvas() {
 
 void IpdAdjustmentView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.88));
+    painter.fillRect(rect(), kIpdVeil);
 }
 
 void IpdAdjustmentView::showEvent(QShowEvent* event) {

@@ -39,6 +39,8 @@ public:
     sdk::KitButton& confirmButton() const { return *confirm_; }
     sdk::KitButton& tutorialButton() const { return *tutorial_; }
     QWidget& canvas() const { return *canvas_; }
+    QLabel& titleLabel() const { return *title_; }
+    QLabel& referenceLabel() const { return *reference_; }
     QLabel& introLabel() const { return *introText_; }
     QLabel& countLabel() const { return *count_; }
 
@@ -70,6 +72,7 @@ private:
     sdk::KitButton* tutorial_;
     double laidOutScale_ = 0;
     sdk::Connection changed_;
+    sdk::Connection themeConnection_;
 };
 
 }  // namespace lumora::veyra

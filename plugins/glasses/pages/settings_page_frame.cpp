@@ -37,7 +37,7 @@ void LayoutInactiveNotice::wheelEvent(QWheelEvent* event) { event->accept(); }
 
 SettingsPageFrame::SettingsPageFrame(sdk::ThemeEnvironment& theme, GlassesSettings* settings,
                                      const std::string& title, const std::string& subtitle, QWidget* parent,
-                                     double subtitleSize)
+                                     double subtitleSize, int subtitleGap)
     : QWidget(parent), theme_(theme) {
     setFixedSize(kWidth, kHeight);
     sdk::withThemeEnvironment(*this, theme_);
@@ -53,7 +53,7 @@ SettingsPageFrame::SettingsPageFrame(sdk::ThemeEnvironment& theme, GlassesSettin
     subtitle_ = new QLabel(pageText(subtitle), content);
     subtitle_->setFont(sdk::kitFont(subtitleSize));
     outer->addWidget(title_);
-    outer->addSpacing(15);
+    outer->addSpacing(subtitleGap);
     outer->addWidget(subtitle_);
     column_ = new QVBoxLayout;
     column_->setSpacing(0);
@@ -65,7 +65,7 @@ SettingsPageFrame::SettingsPageFrame(sdk::ThemeEnvironment& theme, GlassesSettin
     }
     themeConnection_ = followTheme(theme_, [this] {
         setTextColor(*title_, sdk::toQColor(theme_.themedColor(sdk::ColorAsset::textPrimaryColor)));
-        setTextColor(*subtitle_, sdk::toQColor(theme_.themedColor(sdk::ColorAsset::textSecondaryColor)));
+        setSecondaryTextColor(*subtitle_, theme_, pageBackgroundColor(settingsLook(theme_)));
         update();
     });
 }

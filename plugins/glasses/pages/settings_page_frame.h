@@ -51,14 +51,20 @@ public:
     static constexpr int kInsetTop = 30;
     static constexpr int kContentWidth = 968;
 
+    // Space between the title and the subtitle on most pages; Display and System Settings use 5.
+    static constexpr int kSubtitleGap = 15;
+
     // `settings` null: no notice (pages whose settings apply in every layout).
     SettingsPageFrame(sdk::ThemeEnvironment& theme, GlassesSettings* settings, const std::string& title,
-                      const std::string& subtitle, QWidget* parent = nullptr, double subtitleSize = 16);
+                      const std::string& subtitle, QWidget* parent = nullptr, double subtitleSize = 16,
+                      int subtitleGap = kSubtitleGap);
 
     sdk::ThemeEnvironment& theme() const { return theme_; }
     // The column under the subtitle that holds the page's content.
     QVBoxLayout& column() const { return *column_; }
     LayoutInactiveNotice* notice() const { return notice_; }
+    QLabel& titleLabel() const { return *title_; }
+    QLabel& subtitleLabel() const { return *subtitle_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -42,7 +42,7 @@ VeyraPreferenceItemView::VeyraPreferenceItemView(sdk::ThemeEnvironment& theme,
     });
     themeConnection_ = followTheme(theme_, [this] {
         setTextColor(*title_, sdk::toQColor(theme_.themedColor(sdk::ColorAsset::textPrimaryColor)));
-        setTextColor(*description_, sdk::toQColor(theme_.themedColor(sdk::ColorAsset::textSecondaryColor)));
+        setSecondaryTextColor(*description_, theme_, pageBackgroundColor(settingsLook(theme_)));
         update();
     });
 }
@@ -57,7 +57,7 @@ void VeyraPreferenceItemView::paintEvent(QPaintEvent*) {
 
 VeyraPreferenceView::VeyraPreferenceView(const PageContext& context, QWidget* parent)
     : SettingsPageFrame(*context.themeProvider, context.settings, "System Settings",
-                        "Manage basic settings to optimize performance.", parent),
+                        "Manage basic settings to optimize performance.", parent, 16, 5),
       controller_(*context.settings, *context.channel) {
     column().addSpacing(30);
     for (std::size_t index = 0; index < rows_.size(); ++index) {

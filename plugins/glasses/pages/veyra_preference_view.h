@@ -27,6 +27,7 @@ public:
 
     void setOn(bool on);
     sdk::SwitchButton& switchButton() const { return *switch_; }
+    QLabel& descriptionLabel() const { return *description_; }
 
     std::function<void()> onToggle;
 

@@ -4,10 +4,15 @@
 #include <QTest>
 #include <limits>
 
+#include "layout/page_factory.h"
+#include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/switch_button.h"
+#include "lumora/uikit/theme_environment.h"
+#include "pages/distance_setting_view.h"
 #include "pages/image_mode_setting_view.h"
 #include "pages/image_mode_slider.h"
 #include "pages/image_mode_sub_view.h"
+#include "pages/ipd_adjustment_view.h"
 #include "pages/veyra_preference_view.h"
 #include "pages_widget_fixture.h"
 
@@ -191,6 +196,87 @@ TEST_F(DisplayPagesWidgetTest, SystemSwitchesAndOtherWritersAreSentWhileThePageI
     EXPECT_TRUE(page.row(2).switchButton().style().buttonState);
     EXPECT_EQ(fixture.messages().back(), (Message{"SetLowPowerMode", "1"}));
     EXPECT_EQ(fixture.messages().size(), 2u);
+}
+
+TEST(SettingsLookContrast, RatiosOfKnownPairs) {
+    EXPECT_NEAR(contrastRatio(Qt::white, Qt::black), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(QColor(112, 112, 112), QColor(112, 112, 112)), 1.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(QColor(112, 112, 112), QColor(241, 243, 247)), 4.5, 0.1);
+    // Translucent colours count as laid over black: grey 102 at 50 % is grey 51.
+    EXPECT_NEAR(contrastRatio(greyColor(102, 0.5), greyColor(51)), 1.0, 0.02);
+}
+
+TEST_F(DisplayPagesWidgetTest, SecondaryTextsAndTheSelectionDotReadInEveryLook) {
+    const auto textColour = [](const QLabel& label) { return label.palette().color(QPalette::WindowText); };
+    for (const auto* key : {"standardTheme", "velmorTheme", "qorTheme"}) {
+        fixture.theme.selectTheme(sdk::ThemeKey(key));
+        const SettingsLook look = settingsLook(fixture.theme);
+        const QColor page = pageBackgroundColor(look);
+        const QColor card = composited(cardFillColor(look), page);
+        const QColor secondary =
+            sdk::toQColor(fixture.theme.themedColor(sdk::ColorAsset::textSecondaryColor));
+        // The table's colour is kept wherever it reads: in the standard and Velmor looks.
+        const auto expectReadable = [&](const QColor& colour, const QColor& ground, const char* what) {
+            EXPECT_GE(contrastRatio(composited(colour, ground), ground), 3.0) << key << ": " << what;
+            if (look != SettingsLook::qor) {
+                EXPECT_EQ(colour, secondary) << key << ": " << what;
+            }
+        };
+
+        auto display = shownDisplayPage();
+        expectReadable(textColour(display->subtitleLabel()), page, "display subtitle");
+        for (const auto mode : kImageModes)
+            expectReadable(textColour(display->card(mode).descriptionLabel()), card, "mode description");
+        // The dot of the selected card against the disc around it, as drawn; only where the grounds are
+        // opaque, the Velmor look's lying over the window behind the page.
+        if (look != SettingsLook::velmor) {
+            const QImage picture = display->grab().toImage();
+            const ImageModeSelectButton& select = display->card(VeyraImageMode::standard).selectButton();
+            const QPoint centre = select.mapTo(display.get(), select.rect().center());
+            const QColor dot = picture.pixelColor(centre);
+            const QColor disc = picture.pixelColor(centre + QPoint(0, 20));
+            EXPECT_GE(contrastRatio(dot, disc), 3.0)
+                << key << ": dot " << dot.name().toStdString() << " on " << disc.name().toStdString();
+        }
+
+        VeyraPreferenceView system(fixture.context(4));
+        expectReadable(textColour(system.subtitleLabel()), page, "system subtitle");
+        for (std::size_t row = 0; row < veyraPreferenceItems().size(); ++row)
+            expectReadable(textColour(system.row(row).descriptionLabel()), page, "system description");
+
+        DistanceSettingView distance(fixture.context(1));
+        expectReadable(textColour(distance.subtitleLabel()), page, "distance subtitle");
+
+        // The introduction's countdown over the black veil of the IPD view.
+        IpdAdjustmentView ipd(fixture.theme, fixture.settings, fixture.channel, fixture.queue, nullptr, true,
+                              {});
+        ipd.resize(1920, 1080);
+        ipd.show();
+        const QColor veil = QColor::fromRgbF(0, 0, 0, 0.88);
+        EXPECT_GE(contrastRatio(textColour(ipd.countLabel()), composited(veil, Qt::black)), 3.0) << key;
+    }
+}
+
+TEST_F(DisplayPagesWidgetTest, EachSubtitleSitsItsPagesDistanceUnderTheTitle) {
+    // Each page as the plug-in builds it, by feature identifier.
+    struct Case {
+        const char* page;
+        std::int64_t identifier;
+        int gap;
+    } cases[] = {
+        {"distance", 1, 15}, {"display", 2, 5}, {"gesture", 3, 15}, {"system", 4, 5}, {"about", 5, 15}};
+    for (const Case& c : cases) {
+        std::unique_ptr<QWidget> made(makeVeyraPage(fixture.context(c.identifier)));
+        auto* page = dynamic_cast<SettingsPageFrame*>(made.get());
+        ASSERT_NE(page, nullptr) << c.page;
+        page->show();
+        QApplication::processEvents();
+        const QRect title = page->titleLabel().geometry();
+        const QRect subtitle = page->subtitleLabel().geometry();
+        EXPECT_EQ(title.topLeft(), QPoint(36, 30)) << c.page;
+        EXPECT_EQ(subtitle.top() - (title.bottom() + 1), c.gap) << c.page;
+        EXPECT_EQ(subtitle.left(), 36) << c.page;
+    }
 }
 
 TEST_F(DisplayPagesWidgetTest, BothPagesRenderInEveryLook) {

@@ -244,6 +244,23 @@ TEST_F(PagesWidgetTest, TheCanvasScalesWithTheView) {
     EXPECT_DOUBLE_EQ(view.slider().scale(), 1.5);
 }
 
+TEST_F(PagesWidgetTest, TheAdjustmentColumnKeepsItsSpacing) {
+    IpdAdjustmentView view(fixture.theme, fixture.settings, fixture.channel, fixture.queue, nullptr, false,
+                           {});
+    view.resize(1920, 1080);
+    view.show();
+    const QRect title = view.titleLabel().geometry();
+    const QRect reference = view.referenceLabel().geometry();
+    // 24 above the title, 16 above the image, the control row right under it, then "Confirm".
+    EXPECT_EQ(reference.top() - (title.bottom() + 1), 16);
+    EXPECT_EQ(reference.size(), QSize(680, 680));
+    EXPECT_EQ(view.leftArrow().y() - (reference.bottom() + 1), 30);
+    EXPECT_EQ(view.confirmButton().y() - (reference.bottom() + 1), 136);
+    const int columnTop = title.top() - 24;
+    const int columnBottom = view.confirmButton().y() + 72;
+    EXPECT_EQ(columnTop + columnBottom, 1080) << "centred on the canvas";
+}
+
 TEST_F(PagesWidgetTest, PagesRenderInEveryLook) {
     for (const auto* key : {"standardTheme", "velmorTheme", "qorTheme"}) {
         fixture.theme.selectTheme(sdk::ThemeKey(key));
