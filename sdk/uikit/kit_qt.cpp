@@ -31,7 +31,8 @@ QLinearGradient verticalGradient(const Gradient& gradient, const QRectF& rect) {
 }
 
 QFont kitFont(double size) {
-    QFont font(kKitFontFamily);
+    QFont font;
+    font.setFamilies({QString::fromLatin1(kKitFontFamily), QString::fromLatin1(kKitFallbackFontFamily)});
     font.setStyleHint(QFont::SansSerif);
     font.setWeight(QFont::Normal);
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));

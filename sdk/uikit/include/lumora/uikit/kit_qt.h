@@ -33,6 +33,10 @@ QLinearGradient verticalGradient(const Gradient& gradient, const QRectF& rect);
 // The font family behind the kit's "system font", pinned so that renderings are the same on every
 // machine.
 inline constexpr const char* kKitFontFamily = "DejaVu Sans";
+// The family the kit's font falls back to for the characters its own family lacks, such as the
+// full-width punctuation of the texts ("："): named rather than left to the font configuration, which
+// may pick another font or none. scripts/setup installs it.
+inline constexpr const char* kKitFallbackFontFamily = "WenQuanYi Micro Hei";
 // The kit's font at `size` points, regular weight (one point is one device-independent pixel).
 QFont kitFont(double size);
 
