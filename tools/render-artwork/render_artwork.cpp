@@ -1,11 +1,14 @@
 // Renders the project's SVG artwork to PNG files at build time, each at its size in points and at twice
-// that ("@2x"), into the bundles the list names. Usage:
+// that ("@2x"), into the bundles the list names; or draws a plug-in's symbols from the icon font over the
+// stand-ins its generator drew into its bundle, at their size. Usage:
 //   lumora-render-artwork --list images.json --sources DIR --bundle NAME=DIR ... [--stamp FILE]
+//   lumora-render-artwork --symbols TABLE.json --font FONT.ttf --into DIR [--stamp FILE]
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <cstdio>
@@ -14,6 +17,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "symbol_painter.h"
+#include "symbol_table.h"
 
 namespace {
 
@@ -82,11 +88,53 @@ bool draw(const Render& render, const QByteArray& svg, const QString& file, int 
     return image.save(file, "PNG");
 }
 
+// The files written, one a line: the build rule's output.
+void writeStamp(const std::string& stamp, const QStringList& written) {
+    if (stamp.empty()) return;
+    QFile out(QString::fromStdString(stamp));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        out.write((written.join('\n') + '\n').toUtf8()) < 0) {
+        fail("cannot write " + stamp);
+    }
+}
+
+// Each image of the folder that a rule of the table draws is drawn again from it, at the pixel size of
+// the stand-in it replaces; a rule that matches no image fails, as the names it was written for changed.
+QStringList drawSymbols(const std::string& tableFile, const QString& fontFile, const QString& folder) {
+    using namespace lumora::artwork;
+    const SymbolTableResult read = readSymbolTable(tableFile);
+    if (!read.table) fail(read.error);
+    const SymbolTable& table = *read.table;
+    const SymbolPainter painter(fontFile, table.labelPixels);
+    std::vector<bool> used(table.symbols.size(), false);
+    QStringList written;
+    for (const std::string& name : bundleImageNames(folder)) {
+        const SymbolRule* rule = symbolFor(table, name);
+        if (rule == nullptr) continue;
+        used[static_cast<std::size_t>(rule - table.symbols.data())] = true;
+        if (rule->keep) continue;
+        const auto colour = colourFor(table.colours, name);
+        if (!colour) fail(tableFile + ": no colour for " + name);
+        const QString file = folder + "/" + QString::fromStdString(name) + ".png";
+        const QSize size = QImageReader(file).size();
+        if (!size.isValid()) fail("cannot read " + file.toStdString());
+        const QImage image = painter.paint(*rule, size, *colour, colourFor(table.plates, name));
+        if (image.isNull()) fail(fontFile.toStdString() + " has no glyph for the rule " + rule->pattern);
+        if (!image.save(file, "PNG")) fail("cannot write " + file.toStdString());
+        written << file;
+    }
+    for (std::size_t i = 0; i < used.size(); ++i) {
+        if (!used[i]) fail(tableFile + ": the rule " + table.symbols[i].pattern + " matches no image");
+    }
+    return written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
-    std::string listFile, sources, stamp;
+    std::string listFile, sources, stamp, symbols;
+    QString font, into;
     std::map<std::string, QString> bundles;
     const QStringList args = application.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -94,7 +142,9 @@ int main(int argc, char** argv) {
         if (arg == "--help") {
             std::printf(
                 "usage: lumora-render-artwork --list images.json --sources DIR --bundle NAME=DIR ... "
-                "[--stamp FILE]\n");
+                "[--stamp FILE]\n"
+                "       lumora-render-artwork --symbols TABLE.json --font FONT.ttf --into DIR [--stamp "
+                "FILE]\n");
             return 0;
         }
         if (i + 1 >= args.size()) fail(arg.toStdString() + " needs a value");
@@ -103,6 +153,12 @@ int main(int argc, char** argv) {
             listFile = value.toStdString();
         } else if (arg == "--sources") {
             sources = value.toStdString();
+        } else if (arg == "--symbols") {
+            symbols = value.toStdString();
+        } else if (arg == "--font") {
+            font = value;
+        } else if (arg == "--into") {
+            into = value;
         } else if (arg == "--stamp") {
             stamp = value.toStdString();
         } else if (arg == "--bundle" && value.contains('=')) {
@@ -110,6 +166,11 @@ int main(int argc, char** argv) {
         } else {
             fail("unknown argument " + arg.toStdString());
         }
+    }
+    if (!symbols.empty()) {
+        if (font.isEmpty() || into.isEmpty()) fail("--symbols needs --font and --into");
+        writeStamp(stamp, drawSymbols(symbols, font, into));
+        return 0;
     }
     if (listFile.empty() || sources.empty()) fail("needs --list and --sources");
     std::ifstream in(listFile);
@@ -138,12 +199,6 @@ int main(int argc, char** argv) {
             written << file;
         }
     }
-    if (!stamp.empty()) {
-        QFile out(QString::fromStdString(stamp));
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            out.write((written.join('\n') + '\n').toUtf8()) < 0) {
-            fail("cannot write " + stamp);
-        }
-    }
+    writeStamp(stamp, written);
     return 0;
 }
