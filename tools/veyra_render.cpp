@@ -22,11 +22,12 @@ namespace {
 using namespace lumora;
 
 constexpr const char* kUsage =
-    "usage: veyra-render --view NAME --theme KEY --out FILE [--bundle DIR]\n"
+    "usage: veyra-render --view NAME --theme KEY --out FILE [--bundle DIR] [--probe]\n"
     "       veyra-render --list\n"
     "Draws a view of the glasses plug-in offscreen to a PNG file. KEY is velmorTheme, qorTheme or\n"
     "standardTheme (any other key draws the standard look). --bundle names the plug-in's resource\n"
-    "folder; without it the build's framework resources are used when present.\n";
+    "folder; without it the build's framework resources are used. --probe paints the view over the\n"
+    "kit's probe colour instead of a clear ground, so that a check can tell what nothing painted.\n";
 
 QString argument(const QStringList& args, const char* name) {
     const int at = args.indexOf(name);
@@ -34,7 +35,7 @@ QString argument(const QStringList& args, const char* name) {
 }
 
 int render(const veyra::RenderView& view, const sdk::ThemeKey& key, const QString& out,
-           const QString& bundleDir) {
+           const sdk::BundlePtr& bundle, bool probe) {
     platform::MemoryUserDefaults defaults;
     // Nothing drains the queue: time-outs and delayed work never run in a still picture.
     auto queue = std::make_shared<platform::ManualQueue>();
@@ -48,9 +49,10 @@ int render(const veyra::RenderView& view, const sdk::ThemeKey& key, const QStrin
     context.channel = &channel;
     context.mainQueue = queue;
     context.themeProvider = &theme;
-    if (!bundleDir.isEmpty()) {
-        context.bundle = sdk::Bundle::open(bundleDir.toStdString());
-    }
+    // The tool is not the plug-in's library, so the views cannot find the plug-in's own resources
+    // from their code's path: the bundle is handed in as both.
+    context.bundle = bundle;
+    context.ownBundle = bundle;
 
     std::unique_ptr<QWidget> widget(view.make(context));
     if (!widget) {
@@ -64,7 +66,7 @@ int render(const veyra::RenderView& view, const sdk::ThemeKey& key, const QStrin
     widget->show();
     QApplication::processEvents();
     QImage image(widget->size(), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
+    image.fill(probe ? sdk::kProbeColor : QColor(Qt::transparent));
     widget->render(&image);
     if (!image.save(out, "PNG")) {
         std::fprintf(stderr, "veyra-render: could not write %s\n", qPrintable(out));
@@ -111,5 +113,12 @@ int main(int argc, char** argv) {
     if (bundleDir.isEmpty()) {
         bundleDir = QStringLiteral(VEYRA_RENDER_DEFAULT_BUNDLE);
     }
-    return render(*view, sdk::ThemeKey(theme.toStdString()), out, bundleDir);
+    // A picture without the plug-in's images would pass for the page: no bundle, no picture.
+    const sdk::BundlePtr bundle = sdk::Bundle::open(bundleDir.toStdString());
+    if (!bundle) {
+        std::fprintf(stderr, "veyra-render: no plug-in bundle at %s (name one with --bundle)\n",
+                     qPrintable(bundleDir));
+        return 1;
+    }
+    return render(*view, sdk::ThemeKey(theme.toStdString()), out, bundle, args.contains("--probe"));
 }

@@ -181,6 +181,7 @@ QWidget* VeyraUserInterfacePlugin::getFeatureContent(const sdk::LumoraDevicePtr&
     context.device = device;
     context.identifer = identifier;
     context.bundle = bundle() ? bundle() : services_.ownBundle;
+    context.ownBundle = services_.ownBundle;
     context.logger = logger();
     context.settings = services_.settings;
     context.channel = services_.channel;

@@ -26,6 +26,9 @@ struct PageContext {
     std::int64_t identifer = 0;   // the feature identifier (the pages' own spelling)
     sdk::MainAppServicePtr host;  // only the layout and distance pages get it
     sdk::BundlePtr bundle;
+    // The plug-in's packaged resources, for the images the pages take from the plug-in itself
+    // whatever bundle the host handed in; empty: found from the library's own path.
+    sdk::BundlePtr ownBundle;
     sdk::LoggerPtr logger;
     std::function<void(const sdk::LumoraDevicePtr&, bool recoverLastMode)> invokeVeyra;
     std::function<void(const sdk::LumoraDevicePtr&)> enterExtendMode;

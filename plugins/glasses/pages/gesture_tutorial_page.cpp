@@ -80,6 +80,7 @@ void GestureTutorialButton::paintEvent(QPaintEvent*) {
 }
 
 GestureTutorialView::GestureTutorialView(sdk::ThemeEnvironment& theme, sdk::BundlePtr bundle,
+                                         sdk::BundlePtr ownBundle,
                                          std::shared_ptr<platform::DispatchQueue> timerQueue,
                                          std::unique_ptr<VideoPlayer> player, QWidget* parent)
     : QWidget(parent), player_(std::move(player)) {
@@ -98,7 +99,8 @@ GestureTutorialView::GestureTutorialView(sdk::ThemeEnvironment& theme, sdk::Bund
     if (!player_) {
         player_ = std::make_unique<MultimediaVideoPlayer>(*video_);
     }
-    const sdk::BundlePtr clips = bundle ? bundle : ownResourceBundle();
+    const sdk::BundlePtr own = pluginOwnBundle(ownBundle);
+    const sdk::BundlePtr clips = bundle ? bundle : own;
     model_ = std::make_unique<TutorialPlayerModel>(
         *player_,
         [clips](const std::string& name) {
@@ -126,7 +128,7 @@ GestureTutorialView::GestureTutorialView(sdk::ThemeEnvironment& theme, sdk::Bund
     int x = 0;
     for (std::size_t i = 0; i < tutorialButtons().size(); ++i) {
         const TutorialButton& entry = tutorialButtons()[i];
-        auto* button = new GestureTutorialButton(theme, entry, ownResourceBundle(), row_);
+        auto* button = new GestureTutorialButton(theme, entry, own, row_);
         button->move(x, 0);
         x += GestureTutorialButton::kWidth + kGap;
         buttons_[i] = button;
@@ -173,7 +175,8 @@ GestureShortcutSettingView::GestureShortcutSettingView(const PageContext& contex
     QObject::connect(tab_, &QAbstractButton::clicked, this, [this] { tab_->setChecked(true); });
     column().addWidget(strip, 0, Qt::AlignLeft);
     column().addSpacing(36);
-    tutorial_ = new GestureTutorialView(theme(), context.bundle, context.mainQueue, std::move(player), this);
+    tutorial_ = new GestureTutorialView(theme(), context.bundle, context.ownBundle, context.mainQueue,
+                                        std::move(player), this);
     column().addWidget(tutorial_, 0, Qt::AlignLeft);
 }
 

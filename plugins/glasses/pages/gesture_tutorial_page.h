@@ -56,7 +56,7 @@ private:
 class GestureTutorialView : public QWidget {
 public:
     // `player` null: Qt Multimedia, shown in the video area. Clips are "<name>.mp4" of `bundle`.
-    GestureTutorialView(sdk::ThemeEnvironment& theme, sdk::BundlePtr bundle,
+    GestureTutorialView(sdk::ThemeEnvironment& theme, sdk::BundlePtr bundle, sdk::BundlePtr ownBundle,
                         std::shared_ptr<platform::DispatchQueue> timerQueue,
                         std::unique_ptr<VideoPlayer> player = nullptr, QWidget* parent = nullptr);
     ~GestureTutorialView() override;

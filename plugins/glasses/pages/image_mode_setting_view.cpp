@@ -21,7 +21,7 @@ ImageModeSettingView::ImageModeSettingView(const PageContext& context, QWidget* 
       controller_(*context.settings, *context.channel, context.profiles, context.device) {
     // The icons live in the plug-in's own bundle; where that is not found (a tool or test linking
     // the pages), the bundle handed in stands in.
-    sdk::BundlePtr icons = ownResourceBundle();
+    sdk::BundlePtr icons = pluginOwnBundle(context.ownBundle);
     if (!icons) {
         icons = context.bundle;
     }

@@ -45,8 +45,8 @@ std::unique_ptr<sdk::ButtonStyle> ipdButtonStyle(double scale) {
 
 IpdAdjustmentView::IpdAdjustmentView(sdk::ThemeEnvironment& theme, GlassesSettings& settings,
                                      VeyraIPC& channel, std::shared_ptr<platform::DispatchQueue> timerQueue,
-                                     sdk::BundlePtr bundle, bool showTutorial, std::function<void()> onClose,
-                                     QWidget* parent)
+                                     sdk::BundlePtr bundle, sdk::BundlePtr ownBundle, bool showTutorial,
+                                     std::function<void()> onClose, QWidget* parent)
     : QWidget(parent),
       theme_(theme),
       adjustment_(settings, channel, std::move(timerQueue), showTutorial, std::move(onClose)) {
@@ -71,7 +71,7 @@ IpdAdjustmentView::IpdAdjustmentView(sdk::ThemeEnvironment& theme, GlassesSettin
     title_ = whiteLabel(pageText("Interpupillary Distance Adjustment"), 32, canvas_);
     reference_ = new QLabel(canvas_);
     reference_->setScaledContents(true);
-    referenceImage_ = bundleImage(ownResourceBundle(), "ipd_setting_reference_image");
+    referenceImage_ = bundleImage(pluginOwnBundle(ownBundle), "ipd_setting_reference_image");
     reference_->setPixmap(QPixmap::fromImage(referenceImage_));
     left_ = new ImageButton(bundleImage(bundle, "kavo/viewing_distance_slider_decrease_button_white_image"),
                             QSize(72, 72), canvas_);

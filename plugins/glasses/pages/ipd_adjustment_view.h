@@ -26,10 +26,12 @@ class RangeSlider;
 // black veil. Everything it sends and stores goes through its IpdAdjustment. Main thread only.
 class IpdAdjustmentView : public QWidget {
 public:
-    // `timerQueue` carries the introduction's ticks; `bundle` holds the arrow images.
+    // `timerQueue` carries the introduction's ticks; `bundle` holds the arrow images, `ownBundle`
+    // (the plug-in's own resources, see pluginOwnBundle) the reference image.
     IpdAdjustmentView(sdk::ThemeEnvironment& theme, GlassesSettings& settings, VeyraIPC& channel,
                       std::shared_ptr<platform::DispatchQueue> timerQueue, sdk::BundlePtr bundle,
-                      bool showTutorial, std::function<void()> onClose, QWidget* parent = nullptr);
+                      sdk::BundlePtr ownBundle, bool showTutorial, std::function<void()> onClose,
+                      QWidget* parent = nullptr);
     ~IpdAdjustmentView() override;
 
     IpdAdjustment& adjustment() { return adjustment_; }

@@ -31,8 +31,8 @@ IpdAdjustmentWindow::IpdAdjustmentWindow(const PageContext& context, bool showTu
     setWindowTitle("IPD");
     sdk::withThemeEnvironment(*this, *context.themeProvider);
     view_ = new IpdAdjustmentView(
-        *context.themeProvider, *context.settings, channel_, mainQueue_, context.bundle, showTutorial,
-        [this] { close(); }, this);
+        *context.themeProvider, *context.settings, channel_, mainQueue_, context.bundle, context.ownBundle,
+        showTutorial, [this] { close(); }, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);

@@ -20,9 +20,9 @@ RenderView featurePage(const char* name, std::int64_t identifier) {
 // The IPD adjustment view as its window shows it on a 1920 x 1080 screen (scale 1).
 RenderView ipdView(const char* name, bool showTutorial) {
     return {name, [showTutorial](const PageContext& context) -> QWidget* {
-                auto* view =
-                    new IpdAdjustmentView(*context.themeProvider, *context.settings, *context.channel,
-                                          context.mainQueue, context.bundle, showTutorial, {});
+                auto* view = new IpdAdjustmentView(*context.themeProvider, *context.settings,
+                                                   *context.channel, context.mainQueue, context.bundle,
+                                                   context.ownBundle, showTutorial, {});
                 view->resize(1920, 1080);
                 return view;
             }};

@@ -8,6 +8,7 @@
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/kit_resources.h"
 #include "lumora/uikit/theme_environment.h"
+#include "model/veyra_plugin.h"
 
 namespace lumora::veyra {
 
@@ -62,6 +63,8 @@ QColor cardFillColor(SettingsLook look) {
     }
     return Qt::black;
 }
+
+sdk::BundlePtr pluginOwnBundle(const sdk::BundlePtr& given) { return given ? given : ownResourceBundle(); }
 
 QImage bundleImage(const sdk::BundlePtr& bundle, const std::string& name) {
     return sdk::loadKitImage(sdk::ImageRef{name, bundle});

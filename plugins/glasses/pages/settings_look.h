@@ -33,6 +33,10 @@ QColor greyColor(int level, double opacity = 1.0);
 QColor pageBackgroundColor(SettingsLook look);
 QColor cardFillColor(SettingsLook look);
 
+// The plug-in's own resources: `given` (the page context's), else the bundle found from the
+// library's path.
+sdk::BundlePtr pluginOwnBundle(const sdk::BundlePtr& given);
+
 // An image of the bundle by name; a null image when it is missing, which leaves its place empty.
 QImage bundleImage(const sdk::BundlePtr& bundle, const std::string& name);
 

@@ -248,8 +248,8 @@ TEST_F(DisplayPagesWidgetTest, SecondaryTextsAndTheSelectionDotReadInEveryLook) 
         expectReadable(textColour(distance.subtitleLabel()), page, "distance subtitle");
 
         // The introduction's countdown over the black veil of the IPD view.
-        IpdAdjustmentView ipd(fixture.theme, fixture.settings, fixture.channel, fixture.queue, nullptr, true,
-                              {});
+        IpdAdjustmentView ipd(fixture.theme, fixture.settings, fixture.channel, fixture.queue, nullptr,
+                              nullptr, true, {});
         ipd.resize(1920, 1080);
         ipd.show();
         const QColor veil = QColor::fromRgbF(0, 0, 0, 0.88);

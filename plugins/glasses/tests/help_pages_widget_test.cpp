@@ -93,7 +93,7 @@ TEST_F(HelpPagesWidgetTest, TheVelmorLookHasItsOwnAccents) {
     EXPECT_EQ(tutorialAccentColor(fixture.theme, 205, 172, 131), QColor(205, 172, 131));
     EXPECT_EQ(tutorialAccentColor(fixture.theme, 250, 222, 189), QColor(0xFA, 0xDE, 0xBD));
     EXPECT_EQ(tutorialPlayIconName(fixture.theme), "velmor/gesture_tutorial_play_icon");
-    GestureTutorialView view(fixture.theme, nullptr, fixture.queue);
+    GestureTutorialView view(fixture.theme, nullptr, nullptr, fixture.queue);
     EXPECT_EQ(borderColour(view.button(0)), QColor(0xFA, 0xDE, 0xBD));
     fixture.theme.selectTheme(sdk::ThemeKey::qorTheme);
     EXPECT_EQ(tutorialAccentColor(fixture.theme, 205, 172, 131), QColor(0, 255, 255));

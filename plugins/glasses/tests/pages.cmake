@@ -28,13 +28,15 @@ if(LUMORA_WITH_QT)
       ${CMAKE_CURRENT_LIST_DIR}/help_pages_widget_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/pages_test_main.cpp
       ${CMAKE_CURRENT_LIST_DIR}/pages_widget_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/render_pictures_widget_test.cpp
     LIBS veyra_pages lumora_contract_test_support Qt6::Test
     ENV LUMORA_TEST_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts/veyra-pages
         VEYRA_TUTORIAL_CLIPS=${VEYRA_TUTORIAL_CLIPS_DIR}
-        LUMORA_VEYRA_RESOURCES=${LUMORA_FRAMEWORKS_DIR}/VeyraUserInterfacePlugin.framework/Resources)
-  # The packaged bundle's images, drawn at build time.
+        LUMORA_VEYRA_RESOURCES=${LUMORA_FRAMEWORKS_DIR}/VeyraUserInterfacePlugin.framework/Resources
+        VEYRA_RENDER=$<TARGET_FILE:veyra-render>)
+  # The packaged bundle's images, drawn at build time, and the review tool whose pictures are checked.
   if(TARGET veyra_pages_tests)
-    add_dependencies(veyra_pages_tests veyra_sidebar_artwork veyra_layout_artwork veyra_page_artwork)
+    add_dependencies(veyra_pages_tests veyra_sidebar_artwork veyra_layout_artwork veyra_page_artwork veyra-render)
   endif()
 
   if(LUMORA_BUILD_TESTS)

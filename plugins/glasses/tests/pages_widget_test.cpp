@@ -232,8 +232,8 @@ TEST_F(PagesWidgetTest, WithoutAHostTheTutorialCloseJumpsNowhere) {
 }
 
 TEST_F(PagesWidgetTest, TheCanvasScalesWithTheView) {
-    IpdAdjustmentView view(fixture.theme, fixture.settings, fixture.channel, fixture.queue, nullptr, false,
-                           {});
+    IpdAdjustmentView view(fixture.theme, fixture.settings, fixture.channel, fixture.queue, nullptr, nullptr,
+                           false, {});
     view.resize(1440, 900);
     view.show();
     EXPECT_DOUBLE_EQ(view.adjustment().scaleFactor(), 0.75);
@@ -245,8 +245,8 @@ TEST_F(PagesWidgetTest, TheCanvasScalesWithTheView) {
 }
 
 TEST_F(PagesWidgetTest, TheAdjustmentColumnKeepsItsSpacing) {
-    IpdAdjustmentView view(fixture.theme, fixture.settings, fixture.channel, fixture.queue, nullptr, false,
-                           {});
+    IpdAdjustmentView view(fixture.theme, fixture.settings, fixture.channel, fixture.queue, nullptr, nullptr,
+                           false, {});
     view.resize(1920, 1080);
     view.show();
     const QRect title = view.titleLabel().geometry();
@@ -269,7 +269,7 @@ TEST_F(PagesWidgetTest, PagesRenderInEveryLook) {
         EXPECT_EQ(page.size(), QSize(1040, 788));
         EXPECT_TRUE(testing::savePicture(page, std::string("distance_page_") + key + ".png"));
         IpdAdjustmentView view(fixture.theme, fixture.settings, fixture.channel, fixture.queue, nullptr,
-                               false, {});
+                               nullptr, false, {});
         view.resize(1920, 1080);
         view.show();
         EXPECT_TRUE(testing::savePicture(view, std::string("ipd_view_") + key + ".png"));
