@@ -22,8 +22,8 @@
 #include "lumora/app/page_ready_watch.h"
 #include "lumora/app/qt_main_queue.h"
 #include "lumora/app/qt_screen_source.h"
-#include "lumora/app/stored_options.h"
 #include "lumora/app/single_instance.h"
+#include "lumora/app/stored_options.h"
 #include "lumora/app/window_walk.h"
 #include "lumora/contract/file_logger.h"
 #include "lumora/contract/sdk_version.h"
@@ -138,6 +138,11 @@ std::string lookFolderName(const sdk::ThemeKey& look) {
     return name;
 }
 
+long long millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
 template <typename T>
 std::shared_ptr<T> unowned(T& object) {
     return std::shared_ptr<T>(&object, [](T*) {});
@@ -226,10 +231,9 @@ int main(int argc, char** argv) {
     if (!options.lookName.empty()) {
         const bool velmor = options.lookName == "velmor";
         const bool qor = options.lookName == "qor";
-        platform::standardUserDefaults().setString(
-            app::kThemeOptionKey, velmor ? app::kThemeOptionVelmor
-                                  : qor  ? app::kThemeOptionGaming
-                                         : app::kThemeOptionStandard);
+        platform::standardUserDefaults().setString(app::kThemeOptionKey, velmor ? app::kThemeOptionVelmor
+                                                                         : qor  ? app::kThemeOptionGaming
+                                                                                : app::kThemeOptionStandard);
         sdk::ThemeEnvironment::shared().selectTheme(velmor ? sdk::ThemeKey::velmorTheme
                                                     : qor  ? sdk::ThemeKey::qorTheme
                                                            : sdk::ThemeKey::standardTheme);
@@ -276,14 +280,22 @@ int main(int argc, char** argv) {
     // The window's start task, after the device reports queued during loading.
     mainQueue->post([&lumora] { lumora.registerHostCallbacks(); });
     mainQueue->post([&lumora, started] {
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-                .count();
         std::printf("Ready: %s, window shown, %lld ms\n",
                     monitorCount(lumora.devicesList()->deviceList.get().size()).c_str(),
-                    static_cast<long long>(elapsed));
+                    millisecondsSince(started));
         std::fflush(stdout);
     });
+    // The monitors answer on their queues after the window shows; the moment their records first fill
+    // the list ends the start-up as a user sees it.
+    bool listed = false;
+    const sdk::Connection firstListing =
+        lumora.devicesList()->deviceList.observe([&listed, started](const auto& devices) {
+            if (listed || devices.empty()) return;
+            listed = true;
+            std::printf("Listed: %s, %lld ms\n", monitorCount(devices.size()).c_str(),
+                        millisecondsSince(started));
+            std::fflush(stdout);
+        });
 
     announceScreenChanges(application);
     quitOnTerminationSignals(&application);

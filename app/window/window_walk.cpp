@@ -20,10 +20,12 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "lumora/app/main_window.h"
 #include "lumora/app/page_ready_watch.h"
+#include "lumora/platform/clock.h"
 #include "lumora/uikit/dropdown_view.h"
 #include "lumora/uikit/kit_qt.h"
 
@@ -462,6 +464,16 @@ private:
             fail(step, "Qt warned: " + warning);
             failed = true;
         }
+        // A wait of the protocol on this thread freezes the window; the first step also answers for
+        // the start-up before the walk.
+        const platform::ClockWaitTally uiWaits = platform::clockWaitsOnThread(uiThread_);
+        if (uiWaits != uiWaitsSeen_) {
+            fail(step, std::to_string(uiWaits.count - uiWaitsSeen_.count) + " clock waits (" +
+                           std::to_string((uiWaits.total - uiWaitsSeen_.total).count() / 1000) +
+                           " ms) ran on the UI thread");
+            uiWaitsSeen_ = uiWaits;
+            failed = true;
+        }
         const QString file = walkFileName(++pictureCount_, step);
         picture.save(QString::fromStdString((pictureFolder_ / file.toStdString()).string()), "PNG", 80);
         figures_ +=
@@ -537,6 +549,8 @@ private:
     QString figures_;
     int number_ = 0;
     int pictureCount_ = 0;
+    std::thread::id uiThread_ = std::this_thread::get_id();
+    platform::ClockWaitTally uiWaitsSeen_;
 };
 
 }  // namespace

@@ -2,10 +2,42 @@
 
 #include <condition_variable>
 #include <thread>
+#include <unordered_map>
 
 namespace lumora::platform {
 
+namespace {
+
+// One tally per thread that ever waited: the process has a few dozen threads at most.
+struct ClockWaitRecord {
+    std::mutex mutex;
+    std::unordered_map<std::thread::id, ClockWaitTally> byThread;
+};
+
+ClockWaitRecord& clockWaitRecord() {
+    static ClockWaitRecord record;
+    return record;
+}
+
+void recordClockWait(std::chrono::microseconds duration) {
+    auto& record = clockWaitRecord();
+    std::lock_guard lock(record.mutex);
+    auto& tally = record.byThread[std::this_thread::get_id()];
+    ++tally.count;
+    tally.total += duration;
+}
+
+}  // namespace
+
+ClockWaitTally clockWaitsOnThread(std::thread::id thread) {
+    auto& record = clockWaitRecord();
+    std::lock_guard lock(record.mutex);
+    const auto found = record.byThread.find(thread);
+    return found == record.byThread.end() ? ClockWaitTally{} : found->second;
+}
+
 bool Clock::waitFor(std::chrono::microseconds duration, std::stop_token stop) {
+    recordClockWait(duration);
     std::mutex mutex;
     std::condition_variable_any wakeUp;
     std::unique_lock lock(mutex);
@@ -20,7 +52,10 @@ std::chrono::steady_clock::time_point SystemClock::monotonicNow() const {
     return std::chrono::steady_clock::now();
 }
 
-void SystemClock::sleepFor(std::chrono::microseconds duration) { std::this_thread::sleep_for(duration); }
+void SystemClock::sleepFor(std::chrono::microseconds duration) {
+    recordClockWait(duration);
+    std::this_thread::sleep_for(duration);
+}
 
 Clock& systemClock() {
     static SystemClock clock;
@@ -40,6 +75,7 @@ std::chrono::steady_clock::time_point ManualClock::monotonicNow() const {
 }
 
 void ManualClock::sleepFor(std::chrono::microseconds duration) {
+    recordClockWait(duration);
     std::lock_guard lock(mutex_);
     wall_ += duration;
     steady_ += duration;

@@ -4,9 +4,10 @@
 #include <thread>
 #include <vector>
 
-#include "lumora/platform/sim/manual_queue.h"
+#include "lumora/platform/clock.h"
 #include "lumora/platform/run_loop_queue.h"
 #include "lumora/platform/serial_queue.h"
+#include "lumora/platform/sim/manual_queue.h"
 
 using namespace std::chrono_literals;
 using lumora::platform::ManualQueue;
@@ -93,4 +94,32 @@ TEST(RunLoopQueue, RunsPostsFromOtherThreadsUntilQuit) {
     queue.run();
     poster.join();
     EXPECT_EQ(seen.size(), 10u);
+}
+
+// Each wait counts on the thread that made it, whichever clock made it, so a check of one thread (the UI
+// thread) sees its own waits and none of a worker's.
+TEST(ClockWaits, CountOnTheThreadThatWaited) {
+    using lumora::platform::clockWaitsOnThread;
+    lumora::platform::ManualClock manual;
+    lumora::platform::SystemClock real;
+    std::thread::id workerId;
+    std::thread worker([&] {
+        workerId = std::this_thread::get_id();
+        real.sleepFor(1ms);
+        manual.sleepFor(50ms);
+        manual.waitFor(20ms, {});
+        real.waitFor(1ms, {});
+    });
+    worker.join();
+    const auto here = std::this_thread::get_id();
+    const auto before = clockWaitsOnThread(here);
+    const auto workerWaits = clockWaitsOnThread(workerId);
+    EXPECT_EQ(workerWaits.count, 4);
+    EXPECT_EQ(workerWaits.total, 72ms);
+
+    manual.sleepFor(50ms);
+    const auto after = clockWaitsOnThread(here);
+    EXPECT_EQ(after.count, before.count + 1);
+    EXPECT_EQ(after.total, before.total + 50ms);
+    EXPECT_EQ(clockWaitsOnThread(workerId), workerWaits);
 }

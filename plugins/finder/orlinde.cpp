@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <stop_token>
 
 #include "display_information.h"
 #include "lumora/contract/file_logger.h"
@@ -12,6 +13,7 @@
 #include "lumora/platform/application_notifications.h"
 #include "lumora/platform/clock.h"
 #include "lumora/platform/i2c_channel.h"
+#include "lumora/platform/serial_queue.h"
 
 namespace lumora::finder {
 
@@ -46,13 +48,53 @@ void releaseChannel(const sdk::LumoraDevicePtr& device) {
     }
 }
 
+// Debug and error lines of a scan go to the plug-in's logger of the moment the scan was asked for.
+void logToScan(const sdk::LoggerPtr& logger, sdk::LoggerLevel level, const std::string& message) {
+    if (logger) {
+        logger->log(level, message);
+    }
+}
+
 }  // namespace
+
+// The scans' clock: the protocol's waits of the clock handed in, ended at once by stop().
+class DisplayScanner::StoppableClock final : public platform::Clock {
+public:
+    explicit StoppableClock(platform::Clock& inner) : inner_(inner) {}
+    std::chrono::system_clock::time_point now() const override { return inner_.now(); }
+    std::chrono::steady_clock::time_point monotonicNow() const override { return inner_.monotonicNow(); }
+    void sleepFor(std::chrono::microseconds duration) override {
+        inner_.waitFor(duration, stop_.get_token());
+    }
+    void stop() { stop_.request_stop(); }
+    bool stopped() const { return stop_.stop_requested(); }
+
+private:
+    platform::Clock& inner_;
+    std::stop_source stop_;
+};
+
+DisplayScanner::DisplayScanner(OrlindeEnvironment environment)
+    : environment_(std::move(environment)),
+      clock_(std::make_unique<StoppableClock>(environment_.clock ? *environment_.clock
+                                                                 : platform::systemClock())) {
+    environment_.monitorQueue = nullptr;
+    environment_.mainQueue = nullptr;
+}
+
+DisplayScanner::~DisplayScanner() = default;
+
+void DisplayScanner::stop() { clock_->stop(); }
 
 Orlinde::Orlinde(sdk::LoggerPtr logger, sdk::EventCollectorPtr eventCollector,
                  const sdk::MainAppServicePtr& host, OrlindeEnvironment environment)
     : environment_(std::move(environment)),
+      scanner_(std::make_shared<DisplayScanner>(environment_)),
+      mainQueue_(platform::queueOrMain(environment_.mainQueue)),
       pluginMetadata_("DisplayFinder", "1.0.0", 1, std::chrono::system_clock::now(), 1, ""),
-      constructionLogger_(logger) {
+      constructionLogger_(logger),
+      monitorQueue_(environment_.monitorQueue ? environment_.monitorQueue
+                                              : std::make_shared<platform::SerialQueue>("Orlinde.monitor")) {
     setLogger(std::move(logger));
     setEventCollector(std::move(eventCollector));
     setHost(host);
@@ -62,7 +104,7 @@ std::shared_ptr<Orlinde> Orlinde::create(sdk::LoggerPtr logger, sdk::EventCollec
                                          const sdk::MainAppServicePtr& host, OrlindeEnvironment environment) {
     std::shared_ptr<Orlinde> finder(
         new Orlinde(std::move(logger), std::move(eventCollector), host, std::move(environment)));
-    finder->updateDevice();
+    finder->updateDeviceOnMonitorQueue();
     if (finder->constructionLogger_) {
         finder->constructionLogger_->logTrace(kUpdateTrace);
     }
@@ -72,7 +114,7 @@ std::shared_ptr<Orlinde> Orlinde::create(sdk::LoggerPtr logger, sdk::EventCollec
         platform::kDidChangeScreenParametersNotification,
         [weak](const std::string&, const platform::NotificationUserInfo&) {
             if (const auto self = weak.lock()) {
-                self->updateDevice();
+                self->updateDeviceOnMonitorQueue();
                 if (self->constructionLogger_) {
                     self->constructionLogger_->logTrace(kUpdateTrace);
                 }
@@ -85,9 +127,11 @@ Orlinde::~Orlinde() {
     if (screenObserver_) {
         applicationNotifications().removeObserver(*screenObserver_);
     }
+    // The program's end need not wait for the monitors' answers: the queue is joined right after.
+    scanner_->stop();
 }
 
-std::shared_ptr<platform::DisplayRegistry> Orlinde::registry() const {
+std::shared_ptr<platform::DisplayRegistry> DisplayScanner::registry() const {
     return environment_.registry ? environment_.registry : platform::displayRegistry();
 }
 
@@ -96,13 +140,7 @@ platform::NotificationCenter& Orlinde::applicationNotifications() const {
                                                  : platform::applicationNotificationCenter();
 }
 
-void Orlinde::log(sdk::LoggerLevel level, const std::string& message) const {
-    if (const auto current = logger()) {
-        current->log(level, message);
-    }
-}
-
-std::optional<std::vector<nlohmann::json>> Orlinde::readDisplaysProfile() {
+std::optional<std::vector<nlohmann::json>> DisplayScanner::readDisplaysProfile() const {
     // The entries must be seen as they are (empty ones included), so the listing is walked here; the
     // SDK's parser checks the shape the same way first.
     const std::string listing = registry()->profilerListing();
@@ -114,19 +152,15 @@ std::optional<std::vector<nlohmann::json>> Orlinde::readDisplaysProfile() {
     return std::vector<nlohmann::json>(drivers.begin(), drivers.end());
 }
 
-std::vector<std::uint32_t> Orlinde::getOnlineDisplayIds() {
-    lastOnline_ = registry()->onlineDisplays();
-    if (lastOnline_.size() > kMaxOnlineDisplays) {
-        lastOnline_.resize(kMaxOnlineDisplays);
+std::vector<platform::OnlineDisplay> DisplayScanner::onlineDisplays() const {
+    auto online = registry()->onlineDisplays();
+    if (online.size() > kMaxOnlineDisplays) {
+        online.resize(kMaxOnlineDisplays);
     }
-    std::vector<std::uint32_t> ids;
-    for (const auto& display : lastOnline_) {
-        ids.push_back(display.displayId);
-    }
-    return ids;
+    return online;
 }
 
-std::optional<std::vector<std::uint8_t>> Orlinde::getSiliconEdid(std::uint32_t displayId) {
+std::optional<std::vector<std::uint8_t>> DisplayScanner::getSiliconEdid(std::uint32_t displayId) const {
     sdk::DisplayManager manager(registry(), sdk::sdkSystemLog());
     const auto service = manager.serviceAtDisplayLocation(displayId);
     if (!service) {
@@ -140,7 +174,14 @@ std::optional<std::vector<std::uint8_t>> Orlinde::getSiliconEdid(std::uint32_t d
     return edid;
 }
 
-std::optional<std::vector<sdk::LumoraDevicePtr>> Orlinde::findDisplays() {
+std::optional<std::vector<sdk::LumoraDevicePtr>> DisplayScanner::findDisplays(
+    const sdk::LoggerPtr& logger) const {
+    const auto log = [&logger](sdk::LoggerLevel level, const std::string& message) {
+        logToScan(logger, level, message);
+    };
+    if (clock_->stopped()) {
+        return std::nullopt;
+    }
     const auto entries = readDisplaysProfile();
     if (!entries) {
         log(sdk::LoggerLevel::Error, "Get SPDisplaysDataType information failed");
@@ -150,10 +191,9 @@ std::optional<std::vector<sdk::LumoraDevicePtr>> Orlinde::findDisplays() {
     if (entries->empty()) {
         return found;
     }
-    const auto online = getOnlineDisplayIds();
-    platform::Clock& clock = environment_.clock ? *environment_.clock : platform::systemClock();
+    const auto online = onlineDisplays();
     sdk::DisplayManager manager(registry(), sdk::sdkSystemLog());
-    sdk::SiliconDDCfunc ddc(manager, clock, sdk::sdkSystemLog());
+    sdk::SiliconDDCfunc ddc(manager, *clock_, sdk::sdkSystemLog());
     const std::string makerVendorId =
         environment_.vendorId ? *environment_.vendorId : sdk::productSettings().displayVendorId;
 
@@ -168,7 +208,10 @@ std::optional<std::vector<sdk::LumoraDevicePtr>> Orlinde::findDisplays() {
             continue;
         }
         const auto displayId = sdk::parseUnsigned32(text, 16);
-        if (!displayId || std::find(online.begin(), online.end(), *displayId) == online.end()) {
+        const auto display = std::find_if(online.begin(), online.end(), [&](const auto& shown) {
+            return displayId && shown.displayId == *displayId;
+        });
+        if (display == online.end()) {
             continue;
         }
         const std::string number = std::to_string(*displayId);
@@ -188,13 +231,7 @@ std::optional<std::vector<sdk::LumoraDevicePtr>> Orlinde::findDisplays() {
             }
         }
 
-        platform::DisplayBounds bounds;
-        for (const auto& display : lastOnline_) {
-            if (display.displayId == *displayId) {
-                bounds = display.bounds;
-                break;
-            }
-        }
+        const platform::DisplayBounds bounds = display->bounds;
         log(sdk::LoggerLevel::Debug,
             "x:" + decimalWithFraction(bounds.x) + " y:" + decimalWithFraction(bounds.y) +
                 " w:" + decimalWithFraction(bounds.width) + " h:" + decimalWithFraction(bounds.height));
@@ -209,8 +246,8 @@ std::optional<std::vector<sdk::LumoraDevicePtr>> Orlinde::findDisplays() {
         const auto edid = getSiliconEdid(*displayId);
         log(sdk::LoggerLevel::Debug,
             "EDID Data:" + (edid ? std::to_string(edid->size()) : std::string("-1")));
-        device->deviceInformation()[kPluninInfoTag] = *json;
-        device->deviceInformation()[kDisplayIdKey] = number;
+        device->deviceInformation()[Orlinde::kPluninInfoTag] = *json;
+        device->deviceInformation()[Orlinde::kDisplayIdKey] = number;
         if (information.VendorId == makerVendorId) {
             found.push_back(std::move(device));
         }
@@ -218,8 +255,46 @@ std::optional<std::vector<sdk::LumoraDevicePtr>> Orlinde::findDisplays() {
     return found;
 }
 
-void Orlinde::updateDevice() {
-    const auto scanned = findDisplays();
+std::optional<std::vector<sdk::LumoraDevicePtr>> Orlinde::findDisplays() {
+    return scanner_->findDisplays(logger());
+}
+
+std::optional<std::vector<nlohmann::json>> Orlinde::readDisplaysProfile() {
+    return scanner_->readDisplaysProfile();
+}
+
+std::vector<std::uint32_t> Orlinde::getOnlineDisplayIds() {
+    std::vector<std::uint32_t> ids;
+    for (const auto& display : scanner_->onlineDisplays()) {
+        ids.push_back(display.displayId);
+    }
+    return ids;
+}
+
+std::optional<std::vector<std::uint8_t>> Orlinde::getSiliconEdid(std::uint32_t displayId) {
+    return scanner_->getSiliconEdid(displayId);
+}
+
+void Orlinde::updateDevice() { takeScan(findDisplays()); }
+
+void Orlinde::updateDeviceOnMonitorQueue() {
+    std::weak_ptr<Orlinde> weak = weak_from_this();
+    monitorQueue_->post([weak, scanner = scanner_, logger = logger(), main = mainQueue_] {
+        // A plug-in that went meanwhile takes no result; the scan holds only the scanner, so the plug-in
+        // is never released on this queue's thread.
+        if (weak.expired()) {
+            return;
+        }
+        auto scanned = scanner->findDisplays(logger);
+        main->post([weak, scanned = std::move(scanned)]() mutable {
+            if (const auto self = weak.lock()) {
+                self->takeScan(std::move(scanned));
+            }
+        });
+    });
+}
+
+void Orlinde::takeScan(std::optional<std::vector<sdk::LumoraDevicePtr>> scanned) {
     if (!scanned) {
         // A failed listing says nothing about the monitors: report no removals, keep the records.
         return;

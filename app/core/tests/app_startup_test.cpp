@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 #include "lumora/app/app_data_manager.h"
 #include "lumora/app/lumora_center_app.h"
@@ -53,7 +54,14 @@ protected:
     void start(std::filesystem::path frameworks = LUMORA_FRAMEWORKS_DIR) {
         app = testing::startApp({queue, brightnessQueue, &tap, &defaults, &centre, logger, data.path()},
                                 std::move(frameworks));
-        queue->runUntilIdle();  // the device reports made while loading
+        // The finder's first scan answers from its monitor queue; its report then comes through this one.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        do {
+            queue->runUntilIdle();
+        } while (!app->pluginManager()->deviceFinderPlugins().empty() &&
+                 app->devicesList()->deviceList.get().size() < screens.size() &&
+                 std::chrono::steady_clock::now() < limit &&
+                 (std::this_thread::sleep_for(std::chrono::milliseconds(1)), true));
         tap.startEventTap();
     }
 
@@ -269,7 +277,7 @@ TEST(ProgramTest, SimulatedStartFindsBothMonitorsAndExitsAfterTheGivenTime) {
     const auto run = runProgram(data.path(), {"--simulate", "--exit-after-ms", "200"}, false);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_THAT(run.output, HasSubstr("simulated screens"));
-    EXPECT_THAT(run.output, HasSubstr("Ready: 2 monitors"));
+    EXPECT_THAT(run.output, HasSubstr("Listed: 2 monitors"));
     const auto log = decryptedLog(data.path());
     EXPECT_THAT(log, HasSubstr("MainApp;Monitors: 2;"));
     EXPECT_THAT(log, HasSubstr("NK27QG"));

@@ -167,5 +167,5 @@ TEST(ProgramExit, AnUnusableDataFolderStillGivesTheSimulatedMonitors) {
               0);
     std::ifstream in(output);
     const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_THAT(printed, ::testing::HasSubstr("Ready: 2 monitors"));
+    EXPECT_THAT(printed, ::testing::HasSubstr("Listed: 2 monitors"));
 }

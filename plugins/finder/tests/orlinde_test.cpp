@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "display_information.h"
 #include "lumora/contract/main_app_service.h"
@@ -89,8 +90,12 @@ protected:
         registry = std::make_shared<FixtureRegistry>(shipped);
     }
 
+    // Built with its first scan taken in: the scans and their results go through the fixture's queue.
     std::shared_ptr<Orlinde> makeFinder(sdk::MainAppServicePtr withHost) {
-        return Orlinde::create(logger, nullptr, withHost, {registry, &clock, &notifications, "2ecf"});
+        auto finder = Orlinde::create(logger, nullptr, withHost,
+                                      {registry, &clock, &notifications, "2ecf", queue, queue});
+        queue->runUntilIdle();
+        return finder;
     }
     std::shared_ptr<Orlinde> makeFinder() { return makeFinder(host); }
 
@@ -288,6 +293,60 @@ TEST_F(OrlindeTest, AScreenChangeRescansOnTheMainQueue) {
     EXPECT_EQ(logger->count("Orlinde updateDevice() called"), 2);
 }
 
+// The monitors' answers never hold up the thread that builds the finder or announces a screen change:
+// each scan, its DDC/CI waits included, runs on the monitor queue, and its report comes through the main
+// queue.
+TEST_F(OrlindeTest, ScansRunOnTheMonitorQueueAndReportOnTheMainQueue) {
+    const auto monitor = std::make_shared<platform::ManualQueue>();
+    const auto main = std::make_shared<platform::ManualQueue>();
+    const auto finder =
+        Orlinde::create(logger, nullptr, host, {registry, &clock, &notifications, "2ecf", monitor, main});
+    for (const char* when : {"built", "after a screen change"}) {
+        SCOPED_TRACE(when);
+        clock.resetSleeps();
+        EXPECT_EQ(clock.sleepCount(), 0) << "no monitor was asked on the calling thread";
+        const std::size_t reportsBefore = host->reports.size();
+        EXPECT_EQ(monitor->runUntilIdle(), 1u);
+        EXPECT_GT(clock.sleepCount(), 0) << "the scan's DDC/CI waits ran on the monitor queue";
+        EXPECT_EQ(host->reports.size(), reportsBefore) << "nothing is reported off the main queue";
+        EXPECT_EQ(main->runUntilIdle(), 1u);
+        ASSERT_EQ(host->reports.size(), reportsBefore + 1);
+
+        registry->screens.removeScreen(shipped[1].displayId);
+        notifications.post(platform::kDidChangeScreenParametersNotification, {});
+        queue->runUntilIdle();  // the notification's delivery
+    }
+    EXPECT_THAT(host->reports[0].added, SizeIs(2));
+    EXPECT_THAT(host->reports[1].removed, SizeIs(1));
+    EXPECT_THAT(host->list, SizeIs(1));
+}
+
+// A finder released while its scan waits on the monitor queue: the scan is dropped, nothing is reported;
+// one released during its scan cuts the protocol's waits short instead of holding up the program's end.
+TEST_F(OrlindeTest, AScanStillQueuedWhenTheFinderGoesReportsNothing) {
+    const auto monitor = std::make_shared<platform::ManualQueue>();
+    const auto main = std::make_shared<platform::ManualQueue>();
+    Orlinde::create(logger, nullptr, host, {registry, &clock, &notifications, "2ecf", monitor, main});
+    monitor->runUntilIdle();
+    main->runUntilIdle();
+    EXPECT_THAT(host->reports, IsEmpty());
+    EXPECT_EQ(clock.sleepCount(), 0);
+
+    platform::SystemClock realTime;
+    std::weak_ptr<Orlinde> released;
+    {
+        auto finder = Orlinde::create(logger, nullptr, host,
+                                      {registry, &realTime, &notifications, "2ecf", nullptr, main});
+        released = finder;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the scan is in its first wait
+        const auto start = std::chrono::steady_clock::now();
+        finder.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40))
+            << "the scan's two 50 ms waits ran to their end";
+    }
+    EXPECT_TRUE(released.expired());
+}
+
 // A channel that holds an open file, as the real I2C bus does.
 class FileChannel final : public platform::I2CChannel {
 public:
@@ -340,7 +399,9 @@ int openFileCount() {
 TEST_F(OrlindeTest, TwoHundredScreenChangesKeepTheOpenFilesConstant) {
     auto files = std::make_shared<FileChannelRegistry>();
     files->screens.setScreens(shipped);
-    const auto finder = Orlinde::create(nullptr, nullptr, host, {files, &clock, &notifications, "2ecf"});
+    const auto finder =
+        Orlinde::create(nullptr, nullptr, host, {files, &clock, &notifications, "2ecf", queue, queue});
+    queue->runUntilIdle();
     ASSERT_THAT(host->list, SizeIs(2));
     std::vector<sdk::LumoraDevicePtr> keptElsewhere;
     const int baseline = openFileCount();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <stop_token>
+#include <thread>
 
 namespace lumora::platform {
 
@@ -31,6 +32,19 @@ public:
 
 // The process's real clock, shared by code that is not handed one.
 Clock& systemClock();
+
+// What the clocks of the process waited, by the thread each wait ran on: every sleepFor() and
+// waitFor() of a SystemClock or a ManualClock adds to the tally of its calling thread when it begins.
+// A check reads it to show that a thread that must never block (the UI thread) did not wait.
+struct ClockWaitTally {
+    std::int64_t count = 0;
+    std::chrono::microseconds total{0};
+
+    bool operator==(const ClockWaitTally&) const = default;
+};
+
+// The waits begun on `thread` since the process started. Thread-safe.
+ClockWaitTally clockWaitsOnThread(std::thread::id thread);
 
 // A clock that only moves when told to; sleepFor() advances it at once and counts the wait.
 // Thread-safe.
