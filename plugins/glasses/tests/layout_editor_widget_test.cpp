@@ -20,9 +20,11 @@
 #include "lumora/platform/user_defaults.h"
 #include "lumora/uikit/dialog_views.h"
 #include "lumora/uikit/kit_button.h"
+#include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/switch_button.h"
 #include "lumora/uikit/theme_environment.h"
 #include "model/layout_presets.h"
+#include "pages/settings_look.h"
 #include "veyra_fixture.h"
 
 namespace lumora::veyra {
@@ -193,11 +195,37 @@ TEST_F(LayoutEditorWidgetTest, CapsuleStyleShowsTheSelectionAndTheDisabledLabel)
 
     theme.selectTheme(ThemeKey::qorTheme);
     const auto qor = selected.look({false, true, false}, theme);
-    EXPECT_EQ(std::get<Color>(qor.background), qor.textColor);  // one red for fill and label
+    EXPECT_EQ(std::get<Color>(qor.background), capsuleButtonSelectedFillColor("qorTheme"));  // the fill stays
     const auto icon = AddSubViewIconButtonStyle{}.look(theme, true);
     EXPECT_EQ(icon.ring, Color::black());
     EXPECT_EQ(icon.fill, Color::black());
     EXPECT_EQ(icon.plus, Color::black());
+}
+
+TEST_F(LayoutEditorWidgetTest, CapsuleLabelsReadOnTheirFillsInEveryLook) {
+    // The table's colours where they read (Velmor, Standard); readable ones where the table draws a
+    // label in the red of its own fill (Qor), the chosen one still unlike the others.
+    struct Case {
+        ThemeKey key;
+        bool tableColours;
+    };
+    for (const Case& c : {Case{ThemeKey::velmorTheme, true}, Case{ThemeKey::standardTheme, true},
+                          Case{ThemeKey::qorTheme, false}}) {
+        theme.selectTheme(c.key);
+        const std::string key = theme.currentTheme().key();
+        const QColor bar = sdk::toQColor(ratioBarFillColor(key));
+        const QColor fill = composited(sdk::toQColor(capsuleButtonSelectedFillColor(key)), bar);
+        const auto chosen = CapsuleButtonStyle(60, 32, true).look({false, true, false}, theme);
+        const auto other = CapsuleButtonStyle(60, 32, false).look({false, true, false}, theme);
+        EXPECT_EQ(std::get<Color>(chosen.background), capsuleButtonSelectedFillColor(key)) << key;
+        EXPECT_GE(contrastRatio(composited(sdk::toQColor(*chosen.textColor), fill), fill), 3.0) << key;
+        EXPECT_GE(contrastRatio(composited(sdk::toQColor(*other.textColor), bar), bar), 3.0) << key;
+        EXPECT_NE(chosen.textColor, other.textColor) << key;
+        if (c.tableColours) {
+            EXPECT_EQ(chosen.textColor, capsuleButtonSelectedTextColor(key)) << key;
+            EXPECT_EQ(other.textColor, capsuleButtonTextColor(key)) << key;
+        }
+    }
 }
 
 // A tile on a 600 x 400 canvas, with handlers that record what it reports.
