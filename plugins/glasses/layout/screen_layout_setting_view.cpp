@@ -188,10 +188,11 @@ void ScreenLayoutSettingView::sync() {
 void ScreenLayoutSettingView::applyTheme() {
     const sdk::ThemeEnvironment& theme = *context_.themeProvider;
     const QColor primary = sdk::toQColor(theme.themedColor(sdk::ColorAsset::textPrimaryColor));
-    const QColor secondary = sdk::toQColor(theme.themedColor(sdk::ColorAsset::textSecondaryColor));
     setTextColor(*title_, primary);
-    setTextColor(*subtitle_, secondary);
-    setTextColor(*description_, secondary);
+    // The page lies on the window's own ground; Qor's secondary colour is nearly that ground.
+    const QColor ground = pageBackgroundColor(settingsLook(theme));
+    setSecondaryTextColor(*subtitle_, theme, ground);
+    setSecondaryTextColor(*description_, theme, ground);
     sync();
 }
 

@@ -25,6 +25,7 @@
 #include "lumora/platform/user_defaults.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/theme_environment.h"
+#include "pages/settings_look.h"
 #include "veyra_fixture.h"
 
 namespace lumora::veyra {
@@ -304,6 +305,29 @@ TEST_F(ScreenLayoutSettingViewTest, ItsAlertsOutliveAPageBuiltAnewAndGoWithTheWi
     EXPECT_TRUE(settings.boolValue(GlassesKey::veyraFirstLaunch));
     queue->advance(std::chrono::seconds(3));
     EXPECT_TRUE(bus->messages().empty());
+}
+
+TEST_F(ScreenLayoutSettingViewTest, SecondaryTextsReadOnTheWindowInEveryLook) {
+    auto page = makePage();
+    QLabel* subtitle = nullptr;
+    for (auto* label : page->findChildren<QLabel*>()) {
+        if (label->text().startsWith("Edit and arrange")) subtitle = label;
+    }
+    ASSERT_NE(subtitle, nullptr);
+    for (const auto& key : {ThemeKey::velmorTheme, ThemeKey::qorTheme, ThemeKey::standardTheme}) {
+        theme.selectTheme(key);
+        const QColor ground = composited(pageBackgroundColor(settingsLook(theme)), Qt::black);
+        const QColor table = sdk::toQColor(theme.themedColor(sdk::ColorAsset::textSecondaryColor));
+        const bool tableReads = contrastRatio(composited(table, ground), ground) >= 3.0;
+        for (QLabel* label : {subtitle, page->description()}) {
+            const QColor drawn = label->palette().color(QPalette::WindowText);
+            EXPECT_GE(contrastRatio(composited(drawn, ground), ground), 3.0)
+                << theme.currentTheme().key() << ": " << label->text().left(20).toStdString();
+            if (tableReads) {
+                EXPECT_EQ(drawn, table) << theme.currentTheme().key();
+            }
+        }
+    }
 }
 
 TEST_F(ScreenLayoutSettingViewTest, ButtonIconsComeFromTheLooksFolder) {
