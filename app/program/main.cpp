@@ -97,6 +97,14 @@ std::string monitorCount(std::size_t count) {
     return std::to_string(count) + (count == 1 ? " monitor" : " monitors");
 }
 
+// A feature that is a link: its address was opened, the window keeps its page.
+void reportLinkFeature(const std::string& feature) {
+    std::printf("lumora-center: --feature: \"%s\" is a link; its address was opened and the window keeps "
+                "its page\n",
+                feature.c_str());
+    std::fflush(stdout);
+}
+
 // The review picture: written once the page is ready (or after 10 s as it is then), then the program
 // ends. A feature the sidebar does not list ends it with a message instead.
 void takeScreenshotWhenReady(app::MainWindow& window, const std::string& file, const std::string& feature) {
@@ -114,6 +122,9 @@ void takeScreenshotWhenReady(app::MainWindow& window, const std::string& file, c
         if (state == app::PageReadyWatch::State::waiting) {
             std::fprintf(stderr, "lumora-center: the page was still busy after 10 s; pictured as it is\n");
         }
+        if (state == app::PageReadyWatch::State::link) {
+            reportLinkFeature(feature);
+        }
         const bool saved = app::saveWindowScreenshot(window, QString::fromStdString(file));
         std::printf(saved ? "Screenshot written to %s\n" : "Screenshot could not be written to %s\n",
                     file.c_str());
@@ -127,6 +138,8 @@ void selectFeatureWhenListed(app::MainWindow& window, const std::string& feature
     app::whenPageReady(window, feature, std::chrono::seconds(10), [feature](auto state) {
         if (state == app::PageReadyWatch::State::featureMissing) {
             std::fprintf(stderr, "lumora-center: --feature: the sidebar lists no \"%s\"\n", feature.c_str());
+        } else if (state == app::PageReadyWatch::State::link) {
+            reportLinkFeature(feature);
         }
     });
 }

@@ -25,6 +25,13 @@ PageReadyWatch::State PageReadyWatch::look() {
         const bool shown =
             model_.currentPage() == WindowPage::feature && current && current->featureName == featureName_;
         if (!shown) {
+            // A link never becomes the current page: its address is opened once, and the window,
+            // which keeps its page, is pictured as it is rather than tapped again until the limit.
+            const std::optional<sdk::FeatureInfo> listed = model_.listedFeatureNamed(featureName_);
+            if (listed && listed->featureType == sdk::FeatureType::hyperlink) {
+                model_.tapFeature(*listed);
+                return State::link;
+            }
             if (model_.tapFeatureNamed(featureName_)) {
                 quietLooks_ = 0;
                 return State::waiting;

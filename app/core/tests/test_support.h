@@ -49,9 +49,12 @@ public:
         lastDevice = device;
         std::vector<sdk::FeatureInfo> features;
         for (const auto& name : featureNames) {
-            features.emplace_back(name, metadata_.pluginName, sdk::FeatureType::view, std::nullopt,
-                                  std::vector<sdk::ThemedIconSet>{},
-                                  static_cast<std::int64_t>(features.size()), nullptr);
+            const auto link = links.find(name);
+            const bool isLink = link != links.end();
+            features.emplace_back(
+                name, metadata_.pluginName, isLink ? sdk::FeatureType::hyperlink : sdk::FeatureType::view,
+                isLink ? std::optional<std::string>(link->second) : std::nullopt,
+                std::vector<sdk::ThemedIconSet>{}, static_cast<std::int64_t>(features.size()), nullptr);
         }
         return features;
     }
@@ -80,6 +83,8 @@ public:
     }
 
     std::vector<std::string> featureNames;
+    // Features of featureNames listed as links to these addresses.
+    std::map<std::string, std::string> links;
     std::function<QWidget*()> pageFactory;
     int featureRequests = 0;
     sdk::LumoraDevicePtr lastDevice;

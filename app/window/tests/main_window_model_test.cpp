@@ -333,6 +333,18 @@ TEST_F(MainWindow, ANamedFeatureIsTappedOnceListed) {
     EXPECT_FALSE(model->tapFeatureNamed("Nothing"));
 }
 
+TEST_F(MainWindow, ANamedLinkOpensOnceAndTheWindowIsReadyAtOnce) {
+    plugins[1]->featureNames = {"Layout", "Manual"};
+    plugins[1]->links["Manual"] = "https://example.com/manual";
+    appearWith({first});
+    PageReadyWatch watch(*model, "Manual");
+    EXPECT_EQ(lookUntilDone(watch, *queue), State::link);
+    queue->runUntilIdle();
+    EXPECT_THAT(opened, ElementsAre("https://example.com/manual"));
+    EXPECT_EQ(currentFeatureName(), "Picture") << "a link keeps the page";
+    EXPECT_EQ(model->currentPage(), WindowPage::feature);
+}
+
 TEST_F(MainWindow, AMonitorWithoutFeaturesIsReadyOnTheSettingsPage) {
     for (auto& plugin : plugins) plugin->featureNames.clear();
     devices->deviceList.set({first});

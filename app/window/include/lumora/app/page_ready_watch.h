@@ -15,7 +15,8 @@ class MainWindowModel;
 // is missing. Main thread only.
 class PageReadyWatch {
 public:
-    enum class State { waiting, ready, featureMissing };
+    // link: the named feature is a link, opened once; the window keeps its page, ready as it is.
+    enum class State { waiting, ready, featureMissing, link };
     // Looks in a row without the overlay before the page counts as ready.
     static constexpr int kQuietLooks = 3;
 
