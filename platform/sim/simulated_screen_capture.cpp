@@ -27,6 +27,8 @@ struct StreamState {
     std::uint64_t requested = 0;
     std::uint64_t handled = 0;
     std::optional<std::string> stopError;
+    bool stopReported = false;  // the stream's error handler has returned
+    bool inHandler = false;     // a frame handler runs
     std::thread thread;
 };
 
@@ -87,6 +89,9 @@ void runStream(StreamState& state, std::chrono::milliseconds interval) {
             if (state.handlers.stoppedWithError) {
                 state.handlers.stoppedWithError(error);
             }
+            lock.lock();
+            state.stopReported = true;
+            state.changed.notify_all();
             return;
         }
         bool withImage = true;
@@ -101,6 +106,7 @@ void runStream(StreamState& state, std::chrono::milliseconds interval) {
         const std::int64_t width = state.width;
         const std::int64_t height = state.height;
         ++counter;
+        state.inHandler = true;
         lock.unlock();
         CaptureFrame frame{width, height, width * 4, nullptr};
         if (withImage) {
@@ -111,6 +117,8 @@ void runStream(StreamState& state, std::chrono::milliseconds interval) {
             state.handlers.frame(frame);
         }
         lock.lock();
+        state.inHandler = false;
+        state.changed.notify_all();
         if (requestedFrame) {
             ++state.handled;
             state.changed.notify_all();
@@ -266,7 +274,10 @@ int SimulatedScreenCapture::emitFrames(std::uint32_t displayId, int count, bool 
         state->requested += static_cast<std::uint64_t>(count);
         const auto target = state->requested;
         state->changed.notify_all();
-        state->changed.wait(lock, [&state, target] { return state->handled >= target || !state->running; });
+        // A handler that stopped its own stream is waited for too: it may still be at work.
+        state->changed.wait(lock, [&state, target] {
+            return (state->handled >= target || !state->running) && !state->inHandler;
+        });
     }
     return streams;
 }
@@ -289,7 +300,8 @@ void SimulatedScreenCapture::stopWithError(std::uint32_t displayId, const std::s
         if (state->running && !state->stopping) {
             state->stopError = error;
             state->changed.notify_all();
-            state->changed.wait(lock, [&state] { return !state->running || state->stopping; });
+            // Returns once the stream's error handler has sent its message.
+            state->changed.wait(lock, [&state] { return state->stopReported || state->stopping; });
         }
     }
 }

@@ -50,7 +50,8 @@ public:
     int emitFrames(std::uint32_t displayId, int count = 1, bool withImage = true);
     // Frames of the display's streams from now on have this size (the display changed its mode).
     void setFrameSize(std::uint32_t displayId, std::int64_t width, std::int64_t height);
-    // The display's running streams stop by themselves with this error.
+    // The display's running streams stop by themselves with this error; returns once each has told
+    // its handler.
     void stopWithError(std::uint32_t displayId, const std::string& error);
 
     // Streams of the display that are started and not stopped.
