@@ -7,13 +7,26 @@
 
 namespace lumora::capture {
 
+namespace {
+
+std::atomic<std::size_t>& frameBufferBytesInUse() {
+    static std::atomic<std::size_t> bytes{0};
+    return bytes;
+}
+
+std::size_t frameBufferBytesOf(std::int64_t stride, std::int64_t height) {
+    return sizeof(KavoFrameBuffer) + static_cast<std::size_t>(stride * height);
+}
+
+}  // namespace
+
 std::unique_ptr<FrameBuffer> FrameBuffer::make(std::int64_t width, std::int64_t height) {
     constexpr std::int64_t kMaxSide = 1 << 16;  // far beyond any display; keeps the size arithmetic exact
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
         return nullptr;
     }
     const std::int64_t stride = width * 4;
-    const auto bytes = sizeof(KavoFrameBuffer) + static_cast<std::size_t>(stride * height);
+    const auto bytes = frameBufferBytesOf(stride, height);
     auto* record = static_cast<KavoFrameBuffer*>(std::calloc(1, bytes));
     if (record == nullptr) {
         return nullptr;
@@ -23,10 +36,16 @@ std::unique_ptr<FrameBuffer> FrameBuffer::make(std::int64_t width, std::int64_t 
     record->width = width;
     record->height = height;
     record->stride = stride;
+    frameBufferBytesInUse() += bytes;
     return std::unique_ptr<FrameBuffer>(new FrameBuffer(record));
 }
 
-FrameBuffer::~FrameBuffer() { std::free(record_); }
+FrameBuffer::~FrameBuffer() {
+    frameBufferBytesInUse() -= frameBufferBytesOf(record_->stride, record_->height);
+    std::free(record_);
+}
+
+std::size_t FrameBuffer::bytesInUse() { return frameBufferBytesInUse().load(); }
 
 void FrameBuffer::copy(const std::uint8_t* pixels, std::int64_t sourceStride) {
     std::atomic_ref<std::uint64_t> sequence(record_->sequence);
@@ -43,10 +62,6 @@ void FrameBuffer::copy(const std::uint8_t* pixels, std::int64_t sourceStride) {
         }
     }
     sequence.store(start + 2, std::memory_order_release);
-}
-
-void FrameBuffer::markStale() {
-    std::atomic_ref<std::uint32_t>(record_->magic).store(0, std::memory_order_release);
 }
 
 std::uint64_t FrameBuffer::sequence() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -25,9 +26,8 @@ public:
     // while it runs.
     void copy(const std::uint8_t* pixels, std::int64_t sourceStride);
     std::uint64_t sequence() const;
-    // Clears the magic number: a host that still holds the pointer can tell the buffer is no longer
-    // published.
-    void markStale();
+    // Bytes of all frame buffers alive in the process, so that a leak of replaced buffers shows.
+    static std::size_t bytesInUse();
 
 private:
     explicit FrameBuffer(KavoFrameBuffer* record) : record_(record) {}

@@ -37,6 +37,7 @@ DisplayList ScreenCaptureManager::displays() const {
 
 void ScreenCaptureManager::startCaptureWithDisplayId(std::uint32_t displayId) {
     Outbox outbox;
+    std::unique_ptr<platform::CaptureStream> replaced;
     {
         std::lock_guard operation(operations_);
         std::optional<platform::CaptureDisplay> display;
@@ -62,14 +63,17 @@ void ScreenCaptureManager::startCaptureWithDisplayId(std::uint32_t displayId) {
             }
         }
         if (capture) {
-            outbox.append(capture->startCaptureWithDisplay(*display));
+            auto started = capture->startCaptureWithDisplay(*display);
+            outbox.append(std::move(started.outbox));
+            replaced = std::move(started.replaced);
         }
     }
-    outbox.deliver();
+    finish(std::move(replaced), outbox);
 }
 
 void ScreenCaptureManager::stop(std::uint32_t displayId) {
     Outbox outbox;
+    std::unique_ptr<platform::CaptureStream> ended;
     {
         std::lock_guard operation(operations_);
         const auto capture = captureOf(displayId);
@@ -78,11 +82,11 @@ void ScreenCaptureManager::stop(std::uint32_t displayId) {
             outbox.add(log, numbered("Can not find capture at display #", displayId));
         } else {
             outbox.add(log, numbered("Stoping capture at display #", displayId));
-            capture->stop();
+            ended = capture->stop();
             outbox.add(log, numbered("display #", displayId) + " stopped");
         }
     }
-    outbox.deliver();
+    finish(std::move(ended), outbox);
 }
 
 FrameEntity ScreenCaptureManager::getFrameEntity(std::uint32_t displayId) {
@@ -95,9 +99,11 @@ FrameEntity ScreenCaptureManager::getFrameEntity(std::uint32_t displayId) {
 
 void ScreenCaptureManager::destory(std::uint32_t displayId) {
     Outbox outbox;
+    std::unique_ptr<platform::CaptureStream> ended;
+    // Released after its stream has stopped: the stream's handler may hold the last other reference.
+    std::shared_ptr<ScreenCapture> capture;
     {
         std::lock_guard operation(operations_);
-        std::shared_ptr<ScreenCapture> capture;
         DebugLogCallback log = nullptr;
         {
             std::lock_guard lock(mutex_);
@@ -110,11 +116,11 @@ void ScreenCaptureManager::destory(std::uint32_t displayId) {
             log = debugCallback_;
         }
         outbox.add(log, numbered("Stoping capture at display #", displayId));
-        capture->stop();
+        ended = capture->stop();
         outbox.add(log, numbered("display #", displayId) + " stopped");
         outbox.add(log, numbered("display #", displayId) + " removed");
     }
-    outbox.deliver();
+    finish(std::move(ended), outbox);
 }
 
 void ScreenCaptureManager::SetDebugCallback(DebugLogCallback handler) {
@@ -132,6 +138,13 @@ std::shared_ptr<ScreenCapture> ScreenCaptureManager::captureOf(std::uint32_t dis
     std::lock_guard lock(mutex_);
     auto found = captureDisplays_.find(displayId);
     return found == captureDisplays_.end() ? nullptr : found->second;
+}
+
+void ScreenCaptureManager::finish(std::unique_ptr<platform::CaptureStream> ended, Outbox& outbox) {
+    if (ended) {
+        ended->stop();
+    }
+    outbox.deliver();
 }
 
 DebugLogCallback ScreenCaptureManager::callback() const {

@@ -14,8 +14,9 @@
 namespace lumora::capture {
 
 // The captures of the displays the host started, by display id, over one capture backend. Callable
-// from any thread: the host's calls are serialised, and messages reach the debug callback only after
-// every lock is released.
+// from any thread, also from the debug callback: the host's calls are serialised, and streams are
+// stopped and messages handed to the debug callback only after every lock is released, since stopping
+// a stream waits for its handler, which may be calling back in.
 class ScreenCaptureManager {
 public:
     explicit ScreenCaptureManager(std::shared_ptr<platform::ScreenCaptureService> service);
@@ -37,6 +38,8 @@ public:
 
 private:
     std::shared_ptr<ScreenCapture> captureOf(std::uint32_t displayId) const;
+    // Stops the stream an operation ended, then hands its messages out: called with no lock held.
+    static void finish(std::unique_ptr<platform::CaptureStream> ended, Outbox& outbox);
     DebugLogCallback callback() const;
 
     std::shared_ptr<platform::ScreenCaptureService> service_;

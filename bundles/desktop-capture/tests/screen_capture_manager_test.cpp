@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string_view>
 #include <thread>
 
 #include "capture_test_support.h"
@@ -36,6 +38,10 @@ protected:
         EXPECT_TRUE(SimulatedScreenCapture::checkPattern(buffer->pixels, buffer->width, buffer->height,
                                                          buffer->stride, displayId, &counter));
         return counter;
+    }
+
+    static std::size_t bufferBytes(const FrameEntity& frame) {
+        return sizeof(KavoFrameBuffer) + static_cast<std::size_t>(frame.width * 4 * frame.height);
     }
 
     std::shared_ptr<SimulatedScreenCapture> sim_ = std::make_shared<SimulatedScreenCapture>(
@@ -75,19 +81,19 @@ TEST_F(ScreenCaptureManagerTest, StopDropsTheFrameAndKeepsTheCapture) {
     const auto before = manager_.getFrameEntity(2);
     Messages::take();
 
+    const auto held = FrameBuffer::bytesInUse();
     manager_.stop(2);
     manager_.stop(2);
     const Texts pair{"Stoping capture at display #2", "display #2 stopped"};
     EXPECT_EQ(Messages::take(), (Texts{pair[0], pair[1], pair[0], pair[1]}));
     EXPECT_TRUE(isNoFrame(manager_.getFrameEntity(2)));
     EXPECT_EQ(sim_->runningStreams(2), 0);
-    EXPECT_EQ(static_cast<const KavoFrameBuffer*>(before.texturePtr)->magic, 0u) << "marked stale";
+    EXPECT_EQ(held - FrameBuffer::bytesInUse(), bufferBytes(before)) << "the stream's buffer is released";
 
     manager_.startCaptureWithDisplayId(2);
     sim_->emitFrames(2);
     const auto after = manager_.getFrameEntity(2);
     ASSERT_NE(after.texturePtr, nullptr);
-    EXPECT_NE(after.texturePtr, before.texturePtr);
     EXPECT_EQ(counterOf(after, 2), 1u);
 
     manager_.stop(3);
@@ -119,6 +125,104 @@ TEST_F(ScreenCaptureManagerTest, ASizeChangeGetsANewBufferOfTheNewSize) {
     EXPECT_EQ(counterOf(after, 2), 2u);
     // The old buffer stays readable until the display stops.
     EXPECT_EQ(static_cast<const KavoFrameBuffer*>(before.texturePtr)->magic, KAVO_FRAME_BUFFER_MAGIC);
+}
+
+TEST_F(ScreenCaptureManagerTest, ReplacedBuffersGoOnceTheHostCanNoLongerHoldThem) {
+    const auto base = FrameBuffer::bytesInUse();
+    manager_.startCaptureWithDisplayId(2);
+    sim_->emitFrames(2);
+    const auto held = manager_.getFrameEntity(2);
+    // Twenty size changes the host does not read: only the buffer it holds and the current one stay.
+    for (int i = 1; i <= 20; ++i) {
+        sim_->setFrameSize(2, 64 + 8 * i, 32 + 4 * i);
+        sim_->emitFrames(2);
+    }
+    const FrameEntity current{64 + 8 * 20, 32 + 4 * 20, nullptr};
+    EXPECT_EQ(FrameBuffer::bytesInUse() - base, bufferBytes(held) + bufferBytes(current));
+    EXPECT_EQ(counterOf(held, 2), 1u) << "the held buffer is still readable";
+
+    // Once the host has the current buffer, the one it held before goes at the next frame.
+    EXPECT_EQ(manager_.getFrameEntity(2).width, current.width);
+    sim_->emitFrames(2);
+    EXPECT_EQ(FrameBuffer::bytesInUse() - base, bufferBytes(current));
+
+    manager_.stop(2);
+    EXPECT_EQ(FrameBuffer::bytesInUse(), base) << "stop releases the stream's buffers";
+}
+
+// The host reads while frames are copied: a read that starts and ends within one copy (the sequence
+// counter odd and unchanged around it) shows that reading does not wait for the copy.
+TEST(ScreenCaptureReadTest, ReadingTheCurrentFrameNeverWaitsForACopy) {
+    auto sim = std::make_shared<SimulatedScreenCapture>(std::vector<platform::CaptureDisplay>{{4, 1280, 720}});
+    ScreenCaptureManager manager(sim);
+    ASSERT_FALSE(manager.updateContent());
+    manager.startCaptureWithDisplayId(4);
+    sim->emitFrames(4);
+    const auto frame = manager.getFrameEntity(4);
+    ASSERT_NE(frame.texturePtr, nullptr);
+    auto* buffer = static_cast<KavoFrameBuffer*>(frame.texturePtr);
+
+    std::atomic<bool> readDuringCopy{false};
+    std::atomic<bool> reading{true};
+    std::thread host([&] {
+        while (reading && !readDuringCopy) {
+            const auto before = __atomic_load_n(&buffer->sequence, __ATOMIC_ACQUIRE);
+            if (before % 2 == 0) {
+                continue;
+            }
+            EXPECT_EQ(manager.getFrameEntity(4).texturePtr, frame.texturePtr);
+            if (__atomic_load_n(&buffer->sequence, __ATOMIC_ACQUIRE) == before) {
+                readDuringCopy = true;
+            }
+        }
+    });
+    for (int i = 0; i < 300 && !readDuringCopy; ++i) {
+        sim->emitFrames(4);
+    }
+    reading = false;
+    host.join();
+    EXPECT_TRUE(readDuringCopy);
+    manager.destory(4);
+}
+
+// A host that destroys the display from the display's own callback: the capture outlives its handler.
+TEST(ScreenCaptureSelfDestroyTest, DestroyFromTheDisplaysOwnCallback) {
+    static std::atomic<ScreenCaptureManager*> target{nullptr};
+    auto sim = std::make_shared<SimulatedScreenCapture>(std::vector<platform::CaptureDisplay>{{2, 64, 32}});
+    ScreenCaptureManager manager(sim);
+    ASSERT_FALSE(manager.updateContent());
+    manager.SetDebugCallback(+[](const char* message) {
+        Messages::record(message);
+        if (auto* owner = target.load(); owner != nullptr && std::string_view(message) == "stream capture") {
+            owner->destory(2);
+        }
+    });
+    Messages::take();
+    target = &manager;
+    manager.startCaptureWithDisplayId(2);
+    sim->emitFrames(2);
+    target = nullptr;
+    EXPECT_EQ(Messages::take(), (Texts{"display addStreamOutput Success", "start Capture", "stream capture",
+                                       "Stoping capture at display #2", "display #2 stopped",
+                                       "display #2 removed"}));
+    EXPECT_EQ(sim->runningStreams(2), 0);
+    manager.SetDebugCallback(nullptr);
+    EXPECT_TRUE(isNoFrame(manager.getFrameEntity(2)));
+}
+
+TEST_F(ScreenCaptureManagerTest, AStreamErrorIsToldBeforeTheStreamCountsAsStopped) {
+    // A host callback that takes its time over the message.
+    manager_.SetDebugCallback(+[](const char* message) {
+        if (std::string_view(message).starts_with("SCStreamDelegate")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        Messages::record(message);
+    });
+    manager_.startCaptureWithDisplayId(2);
+    Messages::take();
+    sim_->stopWithError(2, "display gone");
+    EXPECT_EQ(Messages::take(), (Texts{"SCStreamDelegate.didStopWithError: display gone"}));
+    EXPECT_EQ(sim_->runningStreams(2), 0);
 }
 
 TEST_F(ScreenCaptureManagerTest, StreamFaultsReachTheCallback) {
