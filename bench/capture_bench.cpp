@@ -1,19 +1,48 @@
-// Copying one captured BGRA frame into the buffer the host reads (sequence counter included), beside
-// a plain memcpy of the same size. Run by hand: build/bench/capture_bench
+// Copying captured BGRA frames into the buffer the host reads, beside a plain memcpy of the same size
+// into memory that is already mapped. The first frame after a start (or a size change) pays for a
+// fresh buffer and its page faults; every later frame lands in the same buffer, so the two are timed
+// apart. hostWaitDuringStart is what the host sees: the longest getFrameEntity call while a 4K
+// display starts and its first frames are copied. Run by hand: build/bench/capture_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "frame_buffer.h"
+#include "lumora/platform/sim/simulated_screen_capture.h"
+#include "screen_capture_manager.h"
 
 namespace {
 
-void publishedCopy(benchmark::State& state) {
+std::vector<std::uint8_t> benchSourceFrame(std::int64_t width, std::int64_t height) {
+    return std::vector<std::uint8_t>(static_cast<std::size_t>(width * height * 4), 0x5A);
+}
+
+void firstFrameCopy(benchmark::State& state) {
     const auto width = state.range(0);
     const auto height = state.range(1);
+    const auto source = benchSourceFrame(width, height);
+    for (auto _ : state) {
+        auto buffer = lumora::capture::FrameBuffer::make(width, height);
+        buffer->copy(source.data(), width * 4);
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        buffer.reset();  // freeing is not part of a frame
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * width * height * 4);
+}
+
+void steadyStateCopy(benchmark::State& state) {
+    const auto width = state.range(0);
+    const auto height = state.range(1);
+    const auto source = benchSourceFrame(width, height);
     auto buffer = lumora::capture::FrameBuffer::make(width, height);
-    std::vector<std::uint8_t> source(static_cast<std::size_t>(width * height * 4), 0x5A);
+    buffer->copy(source.data(), width * 4);  // the first frame maps the pages
     for (auto _ : state) {
         buffer->copy(source.data(), width * 4);
         benchmark::ClobberMemory();
@@ -24,7 +53,7 @@ void publishedCopy(benchmark::State& state) {
 void plainMemcpy(benchmark::State& state) {
     const auto bytes = static_cast<std::size_t>(state.range(0) * state.range(1) * 4);
     std::vector<std::uint8_t> source(bytes, 0x5A);
-    std::vector<std::uint8_t> target(bytes);
+    std::vector<std::uint8_t> target(bytes);  // value-initialised: every page is mapped
     for (auto _ : state) {
         std::memcpy(target.data(), source.data(), bytes);
         benchmark::ClobberMemory();
@@ -32,8 +61,39 @@ void plainMemcpy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
 }
 
+// One iteration: start a 4K display, deliver its first frames while a host thread reads the current
+// frame in a loop, stop. The counter is the longest single read of all iterations.
+void hostWaitDuringStart(benchmark::State& state) {
+    constexpr std::uint32_t kDisplay = 4;
+    auto sim = std::make_shared<lumora::platform::SimulatedScreenCapture>(
+        std::vector<lumora::platform::CaptureDisplay>{{kDisplay, 3840, 2160}});
+    lumora::capture::ScreenCaptureManager manager(sim);
+    manager.updateContent();
+    std::chrono::nanoseconds longest{0};
+    for (auto _ : state) {
+        manager.startCaptureWithDisplayId(kDisplay);
+        std::atomic<bool> reading{true};
+        std::chrono::nanoseconds longestRead{0};
+        std::thread host([&] {
+            while (reading.load(std::memory_order_relaxed)) {
+                const auto before = std::chrono::steady_clock::now();
+                benchmark::DoNotOptimize(manager.getFrameEntity(kDisplay));
+                longestRead = std::max(longestRead, std::chrono::steady_clock::now() - before);
+            }
+        });
+        sim->emitFrames(kDisplay, 3);
+        reading = false;
+        host.join();
+        manager.stop(kDisplay);
+        longest = std::max(longest, longestRead);
+    }
+    state.counters["longest_read_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+}
+
 }  // namespace
 
-BENCHMARK(publishedCopy)->Args({1920, 1080})->Args({3840, 2160});
+BENCHMARK(firstFrameCopy)->Args({1920, 1080})->Args({3840, 2160});
+BENCHMARK(steadyStateCopy)->Args({1920, 1080})->Args({3840, 2160});
 BENCHMARK(plainMemcpy)->Args({1920, 1080})->Args({3840, 2160});
+BENCHMARK(hostWaitDuringStart)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();
