@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "layout/add_sub_view_icon_button.h"
+#include "layout/basic_sub_window_view.h"
 #include "layout/capsule_button_style.h"
 #include "layout/center_cross_indicator_view.h"
 #include "layout/custom_mode_view.h"
@@ -317,32 +318,41 @@ TEST_F(LayoutEditorWidgetTest, TheMainTileStaysAndItsSwitchPostsOneThenZero) {
 
 TEST_F(LayoutEditorWidgetTest, TheMainScreenCaptionSitsWhereTheTilesStackPutsIt) {
     // The caption is the stack's second layer: 60 points of space above a line of 16-point text,
-    // centred on the tile as a whole, so the line's middle is 30 points below the tile's centre.
+    // centred on the tile as a whole, so the line's middle is 30 points below the tile's centre; on
+    // the Infinity editor's 160 x 100 tile it stays inside the fill, clear of the bottom border.
     theme.selectTheme(ThemeKey::standardTheme);
     TileBench bench;
     bench.canvas.resize(600, 400);
-    CustomSubWindowView tile(theme, nullptr, &channel, 1, 240, 150, true, bench.visibility(),
-                             bench.selection(), {0, 0}, bench.handlers(), &bench.canvas);
-    QImage image(tile.size(), QImage::Format_ARGB32);
-    image.fill(QColor(0, 255, 0));  // a probe no look uses
-    tile.render(&image);
-    // The caption's ink: the look's label colour (black) below the number, away from the switch.
-    const QRectF area = tile.tileRect();
-    const int from = static_cast<int>(area.center().y()) + 12;
-    int top = -1, bottom = -1;
-    for (int y = from; y < static_cast<int>(area.bottom()) - 6; ++y) {
-        for (int x = static_cast<int>(area.left()) + 6; x < static_cast<int>(area.right()) - 6; ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (pixel.red() < 90 && pixel.green() < 90 && pixel.blue() < 90) {
-                top = top < 0 ? y : top;
-                bottom = y;
-                break;
+    CustomSubWindowView custom(theme, nullptr, &channel, 1, 240, 150, true, bench.visibility(),
+                               bench.selection(), {0, 0}, bench.handlers(), &bench.canvas);
+    BasicSubWindowView basic(theme, 1, 160, 100, 5, false, true, false, bench.visibility(), nullptr,
+                             &bench.canvas);
+    struct Case {
+        QWidget* tile;
+        QRectF area;
+    };
+    for (const Case& c : {Case{&custom, custom.tileRect()}, Case{&basic, QRectF(0, 0, 160, 100)}}) {
+        QImage image(c.tile->size(), QImage::Format_ARGB32);
+        image.fill(QColor(0, 255, 0));  // a probe no look uses
+        c.tile->render(&image);
+        // The caption's ink: the look's label colour (black) below the number, away from the switch.
+        const int from = static_cast<int>(c.area.center().y()) + 12;
+        int top = -1, bottom = -1;
+        for (int y = from; y < static_cast<int>(c.area.bottom()); ++y) {
+            for (int x = static_cast<int>(c.area.left()) + 6; x < static_cast<int>(c.area.right()) - 6; ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.red() < 90 && pixel.green() < 90 && pixel.blue() < 90) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                    break;
+                }
             }
         }
+        ASSERT_GE(top, 0) << "no caption drawn on the " << c.area.width() << "-wide tile";
+        EXPECT_NEAR((top + bottom + 1) / 2.0, c.area.center().y() + 30, 2.5)
+            << "ink rows " << top << " to " << bottom;
+        EXPECT_LT(bottom, c.area.bottom() - 5) << "the caption reaches the tile's border";
     }
-    ASSERT_GE(top, 0) << "no caption drawn";
-    EXPECT_NEAR((top + bottom + 1) / 2.0, area.center().y() + 30, 2.5)
-        << "ink rows " << top << " to " << bottom;
 }
 
 TEST_F(LayoutEditorWidgetTest, TheTemporaryTileSizesByRatioAndSnapsBack) {
