@@ -67,7 +67,10 @@ int render(const veyra::RenderView& view, const sdk::ThemeKey& key, const QStrin
     QApplication::processEvents();
     QImage image(widget->size(), QImage::Format_ARGB32);
     image.fill(probe ? sdk::kProbeColor : QColor(Qt::transparent));
-    widget->render(&image);
+    // Over the probe only what the view paints itself: not the window background a top-level gets.
+    widget->render(&image, QPoint(), QRegion(),
+                   probe ? QWidget::RenderFlags(QWidget::DrawChildren)
+                         : QWidget::RenderFlags(QWidget::DrawWindowBackground | QWidget::DrawChildren));
     if (!image.save(out, "PNG")) {
         std::fprintf(stderr, "veyra-render: could not write %s\n", qPrintable(out));
         return 1;
