@@ -4,6 +4,7 @@
 // apart. hostWaitDuringStart is what the host sees: the longest getFrameEntity call while a 4K
 // display starts and its first frames are copied. Run by hand: build/bench/capture_bench
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -61,8 +62,16 @@ void plainMemcpy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
 }
 
+// Involuntary context switches of the calling thread.
+long captureBenchPreemptions() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nivcsw;
+}
+
 // One iteration: start a 4K display, deliver its first frames while a host thread reads the current
-// frame in a loop, stop. The counter is the longest single read of all iterations.
+// frame in a loop, stop. The counter is the longest single read of all iterations that the scheduler
+// did not interrupt.
 void hostWaitDuringStart(benchmark::State& state) {
     constexpr std::uint32_t kDisplay = 4;
     auto sim = std::make_shared<lumora::platform::SimulatedScreenCapture>(
@@ -76,9 +85,15 @@ void hostWaitDuringStart(benchmark::State& state) {
         std::chrono::nanoseconds longestRead{0};
         std::thread host([&] {
             while (reading.load(std::memory_order_relaxed)) {
+                const auto preemptedBefore = captureBenchPreemptions();
                 const auto before = std::chrono::steady_clock::now();
                 benchmark::DoNotOptimize(manager.getFrameEntity(kDisplay));
-                longestRead = std::max(longestRead, std::chrono::steady_clock::now() - before);
+                const auto took = std::chrono::steady_clock::now() - before;
+                // On a busy machine the scheduler may take the reader away mid-read; only the waits the
+                // read itself asked for (a lock) count.
+                if (captureBenchPreemptions() == preemptedBefore) {
+                    longestRead = std::max(longestRead, took);
+                }
             }
         });
         sim->emitFrames(kDisplay, 3);
