@@ -1,9 +1,6 @@
 #include "lumora/corvane/app_event.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +18,7 @@
 #include "lumora/platform/paths.h"
 #include "lumora/platform/system_log.h"
 #include "lumora/testing/https_test_server.h"
+#include "lumora/testing/loopback_socket.h"
 
 namespace lumora::corvane {
 namespace {
@@ -315,24 +313,12 @@ TEST_F(AppEventHttpsTest, SendsOfOneSenderReuseTheirConnection) {
     EXPECT_LE(clientPorts.size(), 2u);
 }
 
-int closedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 TEST_F(AppEventHttpsTest, FailedSendsLogTheAddressWithoutTheKey) {
     server_.serve("/api/app_event", "no", 500);
     AppEvent failing(httpsOptions(server_.url("")));
     EXPECT_FALSE(sendAndWait(failing, DateType::day, "x"));
 
-    AppEvent refused(httpsOptions("https://127.0.0.1:" + std::to_string(closedPort())));
+    AppEvent refused(httpsOptions(testing::LoopbackSocket(0).httpsUrl()));
     EXPECT_FALSE(sendAndWait(refused, DateType::day, "x"));
 
     const auto entries = log_->entries();
@@ -344,35 +330,11 @@ TEST_F(AppEventHttpsTest, FailedSendsLogTheAddressWithoutTheKey) {
     expectNoKeyInLog();
 }
 
-// A port whose connections the kernel completes but nobody ever reads or answers: a TLS handshake
-// there waits until the client gives up.
-class SilentListener {
-public:
-    SilentListener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(fd_, 16);
-        socklen_t length = sizeof address;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~SilentListener() { ::close(fd_); }
-    SilentListener(const SilentListener&) = delete;
-    SilentListener& operator=(const SilentListener&) = delete;
-
-    std::string address() const { return "https://127.0.0.1:" + std::to_string(port_); }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
-
 TEST_F(AppEventTest, DestructionDropsQueuedEventsAgainstASilentEndpointAtOnce) {
-    SilentListener silent;
-    auto o = options(nullptr, EventEndpoint{silent.address(), kKey});
+    // Its connections are completed by the kernel but never read or answered: a TLS handshake there
+    // waits until the client gives up.
+    const testing::LoopbackSocket silent(16);
+    auto o = options(nullptr, EventEndpoint{silent.httpsUrl(), kKey});
     std::atomic<int> completions{0};
     std::atomic<int> sentCount{0};
     const auto started = std::chrono::steady_clock::now();
