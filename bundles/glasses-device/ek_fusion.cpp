@@ -38,6 +38,54 @@ bool finite(const EulerAngle& a) {
     return std::isfinite(a.roll) && std::isfinite(a.pitch) && std::isfinite(a.yaw);
 }
 
+// The products below work on the blocks that are not known zeros or identity: the filter's matrices
+// are 7x7, and Eigen multiplies matrices that large through its general kernel, which costs more
+// than the arithmetic of these small blocks.
+using FusionMatrix34d = Eigen::Matrix<double, 3, 4>;
+using FusionMatrix43d = Eigen::Matrix<double, 4, 3>;
+using FusionMatrix73d = Eigen::Matrix<double, 7, 3>;
+using FusionMatrix74d = Eigen::Matrix<double, 7, 4>;
+
+// F P F^T + Q for F = [[a, b], [0, I]]: the gyro transition of the quaternion and its bias terms.
+EKFusion::Matrix7d predictedCovariance(const EKFusion::Matrix7d& p, const Eigen::Matrix4d& a,
+                                       const FusionMatrix43d& b, const EKFusion::Matrix7d& q) {
+    EKFusion::Matrix7d fp = p;  // F's last three rows keep P's
+    fp.topRows<4>().noalias() = a * p.topRows<4>();
+    fp.topRows<4>().noalias() += b * p.bottomRows<3>();
+    EKFusion::Matrix7d out;
+    out.leftCols<4>().noalias() = fp.leftCols<4>() * a.transpose();
+    out.leftCols<4>().noalias() += fp.rightCols<3>() * b.transpose();
+    out.rightCols<3>() = fp.rightCols<3>();
+    return out + q;
+}
+
+// The Kalman gain P H^T (H P H^T + R)^-1 of a measurement of the quaternion part only, H = [h, 0].
+// False when the innovation has no inverse.
+bool quaternionMeasurementGain(const EKFusion::Matrix7d& p, const FusionMatrix34d& h,
+                               const Eigen::Matrix3d& r, FusionMatrix73d& gain) {
+    const FusionMatrix73d pht = p.leftCols<4>() * h.transpose();
+    Eigen::Matrix3d sInverse;
+    bool invertible = false;
+    (h * pht.topRows<4>() + r).computeInverseWithCheck(sInverse, invertible);
+    if (invertible) {
+        gain.noalias() = pht * sInverse;
+    }
+    return invertible;
+}
+
+// The Joseph form (I - K H) P (I - K H)^T + K R K^T for H = [h, 0], which keeps P symmetric and
+// positive under rounding.
+EKFusion::Matrix7d josephCovariance(const EKFusion::Matrix7d& p, const FusionMatrix73d& k,
+                                    const FusionMatrix34d& h, const Eigen::Matrix3d& r) {
+    const FusionMatrix74d kh = k * h;  // the columns of K H that are not zero
+    EKFusion::Matrix7d left = p;
+    left.noalias() -= kh * p.topRows<4>();
+    EKFusion::Matrix7d out = left;
+    out.noalias() -= left.leftCols<4>() * kh.transpose();
+    out.noalias() += k * r * k.transpose();
+    return out;
+}
+
 }  // namespace
 
 Eigen::Matrix4d gyroTransition(double gx, double gy, double gz, double dt) {
@@ -114,44 +162,40 @@ void EKFusion::step(const SensorFusionInput& data, const Eigen::Vector3d& accelU
         if (std::abs(omega(i)) < kDeadBand) omega(i) = 0.0;
     }
 
-    Matrix7d ft = Matrix7d::Identity();
-    ft.topLeftCorner<4, 4>() = gyroTransition(omega(0), omega(1), omega(2), data.deltaTime);
-    Matrix7d fj = ft;
+    const Eigen::Matrix4d a = gyroTransition(omega(0), omega(1), omega(2), data.deltaTime);
+    FusionMatrix43d b;
     {
         const double w = currentState(0), x = currentState(1), y = currentState(2), z = currentState(3);
-        fj.block<4, 3>(0, 4) << 0.5 * x, 0.5 * y, 0.5 * z,  //
-            -0.5 * w, 0.5 * z, -0.5 * y,                    //
-            -0.5 * z, -0.5 * w, 0.5 * x,                    //
+        b << 0.5 * x, 0.5 * y, 0.5 * z,   //
+            -0.5 * w, 0.5 * z, -0.5 * y,  //
+            -0.5 * z, -0.5 * w, 0.5 * x,  //
             0.5 * y, -0.5 * x, -0.5 * w;
     }
-    predictState = (ft * currentState.transpose()).transpose();
+    // The bias terms are carried unchanged.
+    predictState.head<4>() = (a * currentState.head<4>().transpose()).transpose();
+    predictState.tail<3>() = currentState.tail<3>();
     normaliseQuaternionPart(predictState);
-    const Matrix7d pp = fj * P * fj.transpose() + Q;
+    const Matrix7d pp = predictedCovariance(P, a, b, Q);
 
     const double w = predictState(0), x = predictState(1), y = predictState(2), z = predictState(3);
-    const Matrix7d identity = Matrix7d::Identity();
 
     // Accelerometer correction.
     const Eigen::Vector3d ha(2 * (x * z - w * y), 2 * (w * x + y * z), w * w - x * x - y * y + z * z);
-    Eigen::Matrix<double, 3, 7> hA = Eigen::Matrix<double, 3, 7>::Zero();
-    hA.leftCols<4>() << -2 * y, 2 * z, -2 * w, 2 * x,  //
-        2 * x, 2 * w, 2 * z, 2 * y,                    //
+    FusionMatrix34d hA;
+    hA << -2 * y, 2 * z, -2 * w, 2 * x,  //
+        2 * x, 2 * w, 2 * z, 2 * y,      //
         2 * w, -2 * x, -2 * y, 2 * z;
     Row7d xa = predictState;
     Row7d xy = predictState;
     Matrix7d pa = pp;
-    Eigen::Matrix3d saInverse;
-    bool invertible = false;
-    (hA * pp * hA.transpose() + R).computeInverseWithCheck(saInverse, invertible);
+    FusionMatrix73d k;
     // A step whose innovation has no inverse keeps the prediction for this correction.
-    if (invertible) {
-        const Eigen::Matrix<double, 7, 3> k = pp * hA.transpose() * saInverse;
+    if (quaternionMeasurementGain(pp, hA, R, k)) {
         const Eigen::Matrix<double, 7, 1> correction = k * (accelUnit - ha);
         xa += correction.transpose();
         normaliseQuaternionPart(xa);
         xy += (M * correction).transpose();
-        const Matrix7d ikh = identity - k * hA;
-        pa = ikh * pp * ikh.transpose() + k * R * k.transpose();
+        pa = josephCovariance(pp, k, hA, R);
     }
     const EulerAngle accelAngles = quaternionOf(xa).getEulerAngle();
     currentState.head<4>() = xa.head<4>();
@@ -160,21 +204,17 @@ void EKFusion::step(const SensorFusionInput& data, const Eigen::Vector3d& accelU
     const Eigen::Vector3d hm(2 * By * (x * y + w * z) + 2 * Bz * (x * z - w * y),
                              By * (w * w - x * x + y * y - z * z) + 2 * Bz * (y * z + w * x),
                              2 * By * (y * z - w * x) + Bz * (w * w - x * x - y * y + z * z));
-    Eigen::Matrix<double, 3, 7> hM = Eigen::Matrix<double, 3, 7>::Zero();
-    hM.leftCols<4>() << 2 * (By * z - Bz * y), 2 * (By * y + Bz * z), 2 * (By * x - Bz * w),
-        2 * (By * w + Bz * x), 2 * (By * w + Bz * x), 2 * (Bz * w - By * x), 2 * (By * y + Bz * z),
-        2 * (Bz * y - By * z), 2 * (Bz * w - By * x), -2 * (By * w + Bz * x), 2 * (By * z - Bz * y),
-        2 * (By * y + Bz * z);
+    FusionMatrix34d hM;
+    hM << 2 * (By * z - Bz * y), 2 * (By * y + Bz * z), 2 * (By * x - Bz * w), 2 * (By * w + Bz * x),
+        2 * (By * w + Bz * x), 2 * (Bz * w - By * x), 2 * (By * y + Bz * z), 2 * (Bz * y - By * z),
+        2 * (Bz * w - By * x), -2 * (By * w + Bz * x), 2 * (By * z - Bz * y), 2 * (By * y + Bz * z);
     const Eigen::Vector3d zm = normalise(Eigen::Vector3d(data.mag[0], data.mag[1], data.mag[2]));
     Row7d xf = xy;
-    Eigen::Matrix3d smInverse;
-    (hM * pp * hM.transpose() + RMag).computeInverseWithCheck(smInverse, invertible);
-    if (invertible) {
-        const Eigen::Matrix<double, 7, 3> km = pp * hM.transpose() * smInverse;
+    FusionMatrix73d km;
+    if (quaternionMeasurementGain(pp, hM, RMag, km)) {
         Row7d dm = (km * (zm - hm)).transpose();
         dm(1) = dm(2) = 0.0;
-        const Matrix7d ikh = identity - km * hM;
-        P = ikh * pa * ikh.transpose() + km * RMag * km.transpose();
+        P = josephCovariance(pa, km, hM, RMag);
         xf += dm;
     } else {
         P = pa;

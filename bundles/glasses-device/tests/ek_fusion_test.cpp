@@ -137,6 +137,75 @@ TEST(EKFusionInvariants, SeededRandomRunStaysAUnitQuaternionWithSymmetricCovaria
     }
 }
 
+// A head that turns about all three axes at once, read by noisy sensors: the rates stay above the dead
+// band, so every step runs the prediction and both corrections. The noise comes from mt19937's own
+// output, which the standard fixes, so the stream is the same under every library.
+inline SensorFusionInput turningNoisySample(int i, std::mt19937& random) {
+    const auto noise = [&random](double amplitude) {
+        return amplitude * (static_cast<double>(random()) / 4294967295.0 - 0.5);
+    };
+    const double t = i / 200.0;
+    const Quaternion q =
+        Quaternion::fromEulerAngle({30 * std::sin(0.7 * t), 20 * std::sin(0.5 * t), 90 * std::sin(0.3 * t)});
+    SensorFusionInput s = consistentSample(
+        q, {0.4 * std::cos(0.7 * t), 0.2 * std::cos(0.5 * t) + 0.05, 0.5 * std::cos(0.3 * t)}, 1.0 / 200.0);
+    for (int axis = 0; axis < 3; ++axis) {
+        s.accel[axis] += noise(0.4);
+        s.gyro[axis] += noise(0.02);
+        s.mag[axis] += noise(0.04);
+    }
+    return s;
+}
+
+// Reference values of the step computed with whole 7x7 matrix products: a faster
+// form of the same step must follow it to rounding, also after thousands of steps.
+TEST(EKFusionReference, ATurningNoisyRunFollowsTheReferenceSteps) {
+    struct Reference {
+        int step;
+        EulerAngle angles;
+        std::array<double, 4> quaternion;
+        double covarianceTrace;
+    };
+    const Reference references[] = {
+        {1,
+         {1.0858138396155, -0.36990688179867, 0},
+         {0.99994989775620, -0.0032278959860854, 0.0094753221214376, 3.0586886714310e-05},
+         7},
+        {50,
+         {4.6857179460930, 4.5781364711289, 5.6937029619896},
+         {0.99708557206183, 0.038075748993749, 0.043064902432360, 0.050159879417648},
+         0.67985508902777},
+        {500,
+         {21.064595968443, 31.621555925143, 48.175895709685},
+         {0.84255324736678, 0.17229053132378, 0.27012935247927, 0.43295511441371},
+         0.073954228202009},
+        {4000,
+         {1.1021735631605, 19.861980574826, -8.7111539411997},
+         {0.98199438124999, 0.17256594283415, -0.0041684421362585, -0.076750600371416},
+         0.046960741816180},
+        {20000,
+         {9.6394284749824, 6.1514561873593, -101.15581327041},
+         {0.63436255578047, 0.098954436185525, 0.011941266788472, -0.76658305064119},
+         0.051699239763019},
+    };
+    std::mt19937 random(7);
+    EKFusion fusion;
+    int step = 0;
+    for (const auto& reference : references) {
+        while (step < reference.step) {
+            fusion.update(turningNoisySample(++step, random));
+        }
+        SCOPED_TRACE("step " + std::to_string(step));
+        EXPECT_NEAR(fusion.eulerAngle.roll, reference.angles.roll, 1e-9);
+        EXPECT_NEAR(fusion.eulerAngle.pitch, reference.angles.pitch, 1e-9);
+        EXPECT_NEAR(fusion.eulerAngle.yaw, reference.angles.yaw, 1e-9);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(fusion.state()(i), reference.quaternion[i], 1e-11) << i;
+        }
+        EXPECT_NEAR(fusion.covariance().trace(), reference.covarianceTrace, 1e-11);
+    }
+}
+
 TEST(EKFusionReset, NextUpdateEqualsAFreshFirstUpdate) {
     EKFusion used;
     for (int k = 0; k < 50; ++k) {
