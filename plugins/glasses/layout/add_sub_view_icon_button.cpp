@@ -4,12 +4,29 @@
 
 #include "layout/layout_palette.h"
 #include "lumora/uikit/kit_qt.h"
+#include "pages/settings_look.h"
 
 namespace lumora::veyra {
 
 AddSubViewIconButtonStyle::Look AddSubViewIconButtonStyle::look(const sdk::ThemeEnvironment& theme,
                                                                 bool isEnabled) const {
-    return {addIconRingColor(theme), addIconFillColor(theme, isEnabled), addIconPlusColor(theme, isEnabled)};
+    Look look{addIconRingColor(theme), addIconFillColor(theme, isEnabled), addIconPlusColor(theme, isEnabled)};
+    // A disc that does not stand out from the canvas by 3:1 (Qor's black) takes the readable text
+    // colour, and its plus whichever of white and black stands out from the new disc. A disabled disc
+    // is meant to be dim: only one that vanishes into the canvas altogether takes it, dimmed.
+    const QColor canvas = layoutCanvasGround(theme);
+    const sdk::Color readable = readableOnCanvas(theme, look.fill);
+    const bool vanishes = contrastRatio(composited(sdk::toQColor(look.fill), canvas), canvas) < 1.5;
+    if (readable == look.fill || (!isEnabled && !vanishes)) {
+        return look;
+    }
+    look.fill = isEnabled ? readable : readable.withOpacity(0.4);
+    const QColor disc = composited(sdk::toQColor(look.fill), canvas);
+    if (contrastRatio(composited(sdk::toQColor(look.plus), disc), disc) < 3.0) {
+        look.plus = contrastRatio(Qt::white, disc) >= contrastRatio(Qt::black, disc) ? sdk::Color::white()
+                                                                                     : sdk::Color::black();
+    }
+    return look;
 }
 
 void AddSubViewIconButtonStyle::paint(QPainter& painter, const QPointF& centre, const Look& look) const {

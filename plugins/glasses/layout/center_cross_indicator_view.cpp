@@ -30,7 +30,7 @@ void CenterCrossIndicatorView::paintEvent(QPaintEvent*) {
                      sdk::toQColor(crossIndicatorOuterColor(theme_)));
     painter.translate(1, 1);
     painter.fillPath(CrossShape{3}.path(QRectF(0, 0, longSide_, longSide_)),
-                     sdk::toQColor(crossIndicatorInnerColor(theme_)));
+                     sdk::toQColor(readableOnCanvas(theme_, crossIndicatorInnerColor(theme_))));
 }
 
 }  // namespace lumora::veyra

@@ -159,8 +159,8 @@ protected:
                              sdk::toQColor(scrollbarTrackColor(key)));
         }
         const bool pressed = horizontal ? pan.horizontalPressed() : pan.verticalPressed();
-        painter.fillPath(sdk::roundedRectPath(thumbRect(), 5),
-                         sdk::toQColor(pressed ? scrollbarThumbPressedColor(key) : scrollbarThumbColor(key)));
+        const sdk::Color thumb = pressed ? scrollbarThumbPressedColor(key) : scrollbarThumbColor(key);
+        painter.fillPath(sdk::roundedRectPath(thumbRect(), 5), sdk::toQColor(readableOnCanvas(theme_, thumb)));
     }
     void mouseMoveEvent(QMouseEvent* event) override {
         if (gesture_.isPressed()) {

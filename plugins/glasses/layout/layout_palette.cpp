@@ -1,6 +1,8 @@
 #include "layout/layout_palette.h"
 
+#include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/theme_environment.h"
+#include "pages/settings_look.h"
 
 namespace lumora::veyra {
 
@@ -135,6 +137,17 @@ LUMORA_LAYOUT_ROLE(capsuleButtonSelectedTextColor)
 LUMORA_LAYOUT_ROLE(capsuleButtonTextColor)
 LUMORA_LAYOUT_ROLE(capsuleButtonDisabledTextColor)
 #undef LUMORA_LAYOUT_ROLE
+
+QColor layoutCanvasGround(const sdk::ThemeEnvironment& theme) {
+    return composited(sdk::toQColor(layoutPalette(theme).layoutCanvasBackgroundColor),
+                      pageBackgroundColor(settingsLook(theme)));
+}
+
+sdk::Color readableOnCanvas(const sdk::ThemeEnvironment& theme, const sdk::Color& table) {
+    const QColor wanted = sdk::toQColor(table);
+    const QColor chosen = readableColor(theme, wanted, layoutCanvasGround(theme));
+    return chosen == wanted ? table : sdk::fromQColor(chosen);
+}
 
 sdk::Color crossIndicatorOuterColor(const sdk::ThemeEnvironment& theme) {
     return layoutPalette(theme).crossIndicatorOuterColor;

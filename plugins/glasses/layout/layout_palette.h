@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <string_view>
 
 #include "lumora/uikit/color.h"
@@ -64,6 +65,12 @@ sdk::Color capsuleButtonSelectedFillColor(std::string_view themeKey);
 sdk::Color capsuleButtonSelectedTextColor(std::string_view themeKey);
 sdk::Color capsuleButtonTextColor(std::string_view themeKey);
 sdk::Color capsuleButtonDisabledTextColor(std::string_view themeKey);
+
+// The editors' canvas as it shows in the window: its fill over the look's page ground.
+QColor layoutCanvasGround(const sdk::ThemeEnvironment& theme);
+// A mark of the editors meant to be `table` over the canvas: the table's colour where it stands out
+// from the canvas by 3:1, else the look's readable text colour (Qor draws some marks in black).
+sdk::Color readableOnCanvas(const sdk::ThemeEnvironment& theme, const sdk::Color& table);
 
 sdk::Color crossIndicatorOuterColor(const sdk::ThemeEnvironment& theme);
 sdk::Color crossIndicatorInnerColor(const sdk::ThemeEnvironment& theme);

@@ -197,10 +197,28 @@ TEST_F(LayoutEditorWidgetTest, CapsuleStyleShowsTheSelectionAndTheDisabledLabel)
     theme.selectTheme(ThemeKey::qorTheme);
     const auto qor = selected.look({false, true, false}, theme);
     EXPECT_EQ(std::get<Color>(qor.background), capsuleButtonSelectedFillColor("qorTheme"));  // the fill stays
-    const auto icon = AddSubViewIconButtonStyle{}.look(theme, true);
-    EXPECT_EQ(icon.ring, Color::black());
-    EXPECT_EQ(icon.fill, Color::black());
-    EXPECT_EQ(icon.plus, Color::black());
+}
+
+TEST_F(LayoutEditorWidgetTest, AddIconsStandOutFromTheCanvasInEveryLook) {
+    // The discs over the canvas and each plus over its disc: the table's colours where they read,
+    // readable ones where they vanish (Qor's black); a disabled disc stays dim, yet there.
+    for (const ThemeKey& key : {ThemeKey::velmorTheme, ThemeKey::qorTheme, ThemeKey::standardTheme}) {
+        theme.selectTheme(key);
+        const QColor canvas = layoutCanvasGround(theme);
+        const auto over = [](const Color& mark, const QColor& ground) {
+            return contrastRatio(composited(sdk::toQColor(mark), ground), ground);
+        };
+        const auto enabled = AddSubViewIconButtonStyle{}.look(theme, true);
+        const auto disabled = AddSubViewIconButtonStyle{}.look(theme, false);
+        EXPECT_EQ(enabled.ring, addIconRingColor(theme)) << key.key();
+        EXPECT_GE(over(enabled.fill, canvas), 3.0) << key.key();
+        EXPECT_GE(over(enabled.plus, composited(sdk::toQColor(enabled.fill), canvas)), 3.0) << key.key();
+        EXPECT_GE(over(disabled.fill, canvas), 1.5) << key.key();
+        EXPECT_NE(enabled.fill, disabled.fill) << key.key();
+    }
+    theme.selectTheme(ThemeKey::standardTheme);
+    EXPECT_EQ(AddSubViewIconButtonStyle{}.look(theme, true).fill, addIconFillColor(theme, true));
+    EXPECT_EQ(AddSubViewIconButtonStyle{}.look(theme, false).fill, addIconFillColor(theme, false));
 }
 
 TEST_F(LayoutEditorWidgetTest, CapsuleLabelsReadOnTheirFillsInEveryLook) {
@@ -518,6 +536,31 @@ TEST_F(CustomEditorTest, TheTemporaryTileFollowsItsBaseAndSaysWhyItCannotBeAdded
     model.changeRatio(VirtualScreenRatios::w16h9, 2);
     EXPECT_TRUE(temp->addButton()->isEnabled());
     EXPECT_TRUE(temp->addButton()->toolTip().isEmpty());
+}
+
+TEST_F(CustomEditorTest, TheCentreMarkerAndTheThumbsStandOutFromTheCanvasInEveryLook) {
+    // Each drawn over the canvas's own colour: the pixel at its middle against that colour, and the
+    // table's colour where it reads (Qor draws the marker black and the thumb dark grey).
+    CenterCrossIndicatorView marker(theme, 16, 16);
+    for (const ThemeKey& key : {ThemeKey::velmorTheme, ThemeKey::qorTheme, ThemeKey::standardTheme}) {
+        theme.selectTheme(key);
+        const QColor canvas = layoutCanvasGround(theme);
+        const std::pair<QWidget*, QColor> marks[] = {
+            {&marker, sdk::toQColor(crossIndicatorInnerColor(theme))},
+            {editor->horizontalScrollbar(), sdk::toQColor(scrollbarThumbColor(key.key()))},
+            {editor->verticalScrollbar(), sdk::toQColor(scrollbarThumbColor(key.key()))},
+        };
+        for (const auto& [view, table] : marks) {
+            QImage image(view->size(), QImage::Format_ARGB32);
+            image.fill(canvas);
+            view->render(&image);
+            const QColor drawn = image.pixelColor(view->width() / 2, view->height() / 2);
+            EXPECT_GE(contrastRatio(drawn, canvas), 3.0) << key.key();
+            if (contrastRatio(composited(table, canvas), canvas) >= 3.0) {
+                EXPECT_EQ(drawn, composited(table, canvas).toRgb()) << key.key();
+            }
+        }
+    }
 }
 
 TEST_F(LayoutEditorWidgetTest, RendersTheEditorInEveryLook) {
