@@ -10,7 +10,8 @@ extern "C" {
 
 /* The latest frame of a display; {-1, -1, NULL} when there is none. texturePtr points to a
  * KavoFrameBuffer that the bundle owns: valid until the display is stopped or destroyed, never freed
- * by the host. */
+ * by the host. When the display changes size, a new buffer is published; the one handed out before
+ * stays valid until kavoDesktopCapture_getTexture has handed out the new one. */
 typedef struct FrameEntity {
     long width;
     long height;

@@ -123,7 +123,7 @@ TEST_F(ScreenCaptureManagerTest, ASizeChangeGetsANewBufferOfTheNewSize) {
     EXPECT_EQ(after.width, 128);
     EXPECT_EQ(after.height, 64);
     EXPECT_EQ(counterOf(after, 2), 2u);
-    // The old buffer stays readable until the display stops.
+    // The old buffer stays readable until a frame comes after the host was handed the new one.
     EXPECT_EQ(static_cast<const KavoFrameBuffer*>(before.texturePtr)->magic, KAVO_FRAME_BUFFER_MAGIC);
 }
 
