@@ -1,8 +1,7 @@
 # Cross-process notifications: D-Bus signals on the session bus, and an in-process simulation.
 pkg_check_modules(SDBUSCPP REQUIRED IMPORTED_TARGET sdbus-c++)
-target_sources(lumora_platform PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/common/notification_observers.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/linux/session_bus_notification_center.cpp)
+target_sources(lumora_platform_base PRIVATE ${CMAKE_CURRENT_LIST_DIR}/common/notification_observers.cpp)
+target_sources(lumora_platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/linux/session_bus_notification_center.cpp)
 target_link_libraries(lumora_platform PUBLIC PkgConfig::SDBUSCPP)
 
 # The bus tests get a session bus of their own from dbus-run-session; without it they skip.

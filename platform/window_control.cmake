@@ -1,2 +1,2 @@
 # Moving other applications' windows and the session's screens: simulation only on Linux.
-target_sources(lumora_platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/sim/simulated_window_control.cpp)
+target_sources(lumora_platform_base PRIVATE ${CMAKE_CURRENT_LIST_DIR}/sim/simulated_window_control.cpp)

@@ -8,7 +8,7 @@ include(CMakePackageConfigHelpers)
 set(LUMORA_SDK_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/LumoraCenter-SDK)
 set(LUMORA_SDK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/LumoraCenterSDK)
 
-install(TARGETS LumoraCenter-SDK lumora_platform LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT sdk)
+install(TARGETS LumoraCenter-SDK lumora_platform lumora_platform_base LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT sdk)
 file(GLOB sdk_part_includes LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*/include)
 foreach(dir ${sdk_part_includes})
   install(DIRECTORY ${dir}/ DESTINATION ${LUMORA_SDK_INCLUDE_DIR} COMPONENT sdk FILES_MATCHING PATTERN "*.h")

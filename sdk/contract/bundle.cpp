@@ -6,6 +6,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "lumora/platform/clock.h"
+
 namespace lumora::sdk {
 
 BundlePtr Bundle::open(const std::filesystem::path& root) {
@@ -57,8 +59,15 @@ BundlePtr sdkResourceBundle() {
             overridden != nullptr && *overridden) {
             return Bundle::open(overridden);
         }
-        const auto folder = libraryFolderOf(reinterpret_cast<const void*>(&sdkResourceBundle));
-        return folder.empty() ? nullptr : Bundle::open(folder / "Resources");
+        // Inside the SDK library the bundle is its framework's; a program that links the SDK's code
+        // statically (the command-line tools) finds the SDK framework beside the platform's, which it
+        // loads from the same application folder.
+        const auto sdkFolder = libraryFolderOf(reinterpret_cast<const void*>(&sdkResourceBundle));
+        const auto platformFolder = libraryFolderOf(reinterpret_cast<const void*>(&platform::systemClock));
+        return openFirstBundle(
+            {sdkFolder.empty() ? sdkFolder : sdkFolder / "Resources",
+             platformFolder.empty() ? platformFolder
+                                    : platformFolder.parent_path() / "LumoraCenter-SDK.framework" / "Resources"});
     }();
     return bundle;
 }

@@ -28,7 +28,8 @@ private:
 
 using BundlePtr = std::shared_ptr<const Bundle>;
 
-// The SDK's own resource bundle: the Resources folder beside the SDK library, or the folder named by
+// The SDK's own resource bundle: the Resources folder beside the SDK library (for the SDK's code linked
+// into a program, that of the SDK framework beside the platform library), or the folder named by
 // LUMORA_SDK_RESOURCES. Found once and kept for the process; nothing when no candidate holds it.
 BundlePtr sdkResourceBundle();
 
