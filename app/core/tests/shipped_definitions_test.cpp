@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "capability_list.h"
-#include "color_calibration_controller.h"
 #include "kvm/kvm_controller.h"
 #include "lumora/platform/sim/simulated_monitor.h"
 #include "mode.h"
@@ -65,12 +64,14 @@ struct Shipped {
     bool glasses() const { return multimonitor::isGlassesDisplay(definition.name); }
     bool professional() const {  // the colour-calibration page's monitors
         std::string upper = definition.name;
-        std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](unsigned char c) { return std::toupper(c); });
         return upper.find("KR") != std::string::npos;
     }
     std::optional<std::uint32_t> current(std::uint8_t code) const {
         const auto found = definition.vcp.find(code);
-        return found == definition.vcp.end() ? std::nullopt : std::optional<std::uint32_t>(found->second.current);
+        return found == definition.vcp.end() ? std::nullopt
+                                             : std::optional<std::uint32_t>(found->second.current);
     }
 };
 
@@ -95,8 +96,8 @@ Shipped loadShipped(const fs::path& file) {
 
 std::vector<Shipped> shippedIn(const fs::path& folder, bool withMore) {
     std::vector<fs::path> files;
-    for (const auto& folderToRead : withMore ? std::vector<fs::path>{folder, folder / "more"}
-                                             : std::vector<fs::path>{folder}) {
+    for (const auto& folderToRead :
+         withMore ? std::vector<fs::path>{folder, folder / "more"} : std::vector<fs::path>{folder}) {
         for (const auto& entry : fs::directory_iterator(folderToRead)) {
             if (entry.is_regular_file() && entry.path().extension() == ".json") {
                 files.push_back(entry.path());
@@ -131,7 +132,8 @@ const presets::UIModeControlAbleByConfig* presetModeRow(ProductLine line, std::u
         return nullptr;
     }
     const auto& list = *found->second;
-    const auto row = std::find_if(list.begin(), list.end(), [mode](const auto& r) { return r.modeIndex == mode; });
+    const auto row =
+        std::find_if(list.begin(), list.end(), [mode](const auto& r) { return r.modeIndex == mode; });
     return row == list.end() ? nullptr : &*row;
 }
 
@@ -158,8 +160,9 @@ bool isPresetOfLine(ProductLine line, std::uint32_t value) {
 
 bool inDropdown(presets::DropdownType type, ProductLine line, std::uint32_t value) {
     const auto table = presets::dropdownTable(type, line);
-    return std::any_of(table.begin(), table.end(),
-                       [value](const auto& row) { return static_cast<std::uint32_t>(row.vcpValue) == value; });
+    return std::any_of(table.begin(), table.end(), [value](const auto& row) {
+        return static_cast<std::uint32_t>(row.vcpValue) == value;
+    });
 }
 
 std::vector<std::string> inputCodes(const Shipped& s) {
@@ -206,17 +209,21 @@ std::vector<Reader> readers() {
     const auto dropdown = [](DropdownType type) {
         return [type](const Shipped& s, std::uint32_t v) { return inDropdown(type, s.line, v); };
     };
-    const auto presetRow = [](const Shipped& s, std::uint32_t v) { return presetModeRow(s.line, v) != nullptr; };
+    const auto presetRow = [](const Shipped& s, std::uint32_t v) {
+        return presetModeRow(s.line, v) != nullptr;
+    };
     const auto presetOfLine = [](const Shipped& s, std::uint32_t v) { return isPresetOfLine(s.line, v); };
     const auto multiScreen = [](const Shipped& s) { return !s.glasses(); };
     const auto kvmMode = [](std::uint32_t v) {
         using lumora::multimonitor::KVMMode;
-        return v == static_cast<std::uint32_t>(KVMMode::nimble) || v == static_cast<std::uint32_t>(KVMMode::sourceA) ||
+        return v == static_cast<std::uint32_t>(KVMMode::nimble) ||
+               v == static_cast<std::uint32_t>(KVMMode::sourceA) ||
                v == static_cast<std::uint32_t>(KVMMode::sourceB);
     };
     return {
-        {"picture presets", vcp::kPictureMode, line({ProductLine::Gaming, ProductLine::MainStream, ProductLine::Portable}),
-         presetOfLine, presetRow},
+        {"picture presets", vcp::kPictureMode,
+         line({ProductLine::Gaming, ProductLine::MainStream, ProductLine::Portable}), presetOfLine,
+         presetRow},
         {"picture presets", vcp::kVelmorPictureMode, line({ProductLine::Velmor}), presetOfLine, presetRow},
         {"colour temperature", vcp::kColorPreset, presetLine, dropdown(DropdownType::colorTemp),
          dropdown(DropdownType::colorTemp)},
@@ -231,17 +238,22 @@ std::vector<Reader> readers() {
          dropdown(DropdownType::autoRotation), dropdown(DropdownType::autoRotation)},
         {"inputs", vcp::kInputSelect, multiScreen,
          [](const Shipped&, std::uint32_t v) {
-             return multimonitor::inputSourceCodes().contains(multimonitor::hexByte(static_cast<std::uint8_t>(v)));
+             return multimonitor::inputSourceCodes().contains(
+                 multimonitor::hexByte(static_cast<std::uint8_t>(v)));
          },
          [](const Shipped& s, std::uint32_t v) {
              const auto codes = inputCodes(s);
-             return v <= 0xFF && std::find(codes.begin(), codes.end(), multimonitor::hexByte(static_cast<std::uint8_t>(v))) != codes.end();
+             return v <= 0xFF &&
+                    std::find(codes.begin(), codes.end(),
+                              multimonitor::hexByte(static_cast<std::uint8_t>(v))) != codes.end();
          }},
         {"KVM", vcp::kKVMMode, multiScreen,
          [kvmMode](const Shipped&, std::uint32_t v) { return kvmMode(v) || v == kUnsupportedToken; },
          [kvmMode](const Shipped&, std::uint32_t v) { return kvmMode(v); }},
         {"PIP/PBP layouts", vcp::kPIPPBPMode, multiScreen,
-         [](const Shipped&, std::uint32_t v) { return (v >= 1 && v <= kPIPPBPLayouts) || v == kUnsupportedToken; },
+         [](const Shipped&, std::uint32_t v) {
+             return (v >= 1 && v <= kPIPPBPLayouts) || v == kUnsupportedToken;
+         },
          [](const Shipped&, std::uint32_t v) { return v <= kPIPPBPLayouts; }},
         {"PIP/PBP inputs", vcp::kPIPPBPSource, multiScreen, nullptr,
          [](const Shipped& s, std::uint32_t v) {
@@ -258,7 +270,8 @@ std::vector<Reader> readers() {
          }},
         {"calibration modes", vcp::kVelmorPictureMode, [](const Shipped& s) { return s.professional(); },
          [](const Shipped&, std::uint32_t v) {
-             return calibration::modeFromCapabilityCode(multimonitor::hexByte(static_cast<std::uint8_t>(v))).has_value();
+             return calibration::modeFromCapabilityCode(multimonitor::hexByte(static_cast<std::uint8_t>(v)))
+                 .has_value();
          },
          nullptr},
         {"shortcut functions", vcp::kShortcuts, [](const Shipped&) { return true; },
@@ -305,23 +318,27 @@ std::vector<std::string> refusedValues(const Shipped& s, const std::vector<Reade
             tables += (tables.empty() ? "" : " or ") + std::string(r->table);
         }
         const auto readsKind = [&](bool listed) {
-            return std::any_of(readingCode.begin(), readingCode.end(),
-                               [listed](const Reader* r) { return static_cast<bool>(listed ? r->listed : r->current); });
+            return std::any_of(readingCode.begin(), readingCode.end(), [listed](const Reader* r) {
+                return static_cast<bool>(listed ? r->listed : r->current);
+            });
         };
-        if (const auto list = s.listed.find(multimonitor::hexByte(code)); list != s.listed.end() && readsKind(true)) {
+        if (const auto list = s.listed.find(multimonitor::hexByte(code));
+            list != s.listed.end() && readsKind(true)) {
             for (const auto& text : list->second) {
                 const auto value = multimonitor::parseHexInteger(text);
                 // The plug-ins compare listed values as two upper-case hexadecimal digits.
-                if (!value || *value < 0 || *value > 0xFF || multimonitor::hexByte(static_cast<std::uint8_t>(*value)) != text) {
-                    refused.push_back(where(code) + ": listed value \"" + text + "\" is not two upper-case digits");
+                if (!value || *value < 0 || *value > 0xFF ||
+                    multimonitor::hexByte(static_cast<std::uint8_t>(*value)) != text) {
+                    refused.push_back(where(code) + ": listed value \"" + text +
+                                      "\" is not two upper-case digits");
                 } else if (!accepted(static_cast<std::uint32_t>(*value), true)) {
                     refused.push_back(where(code) + ": listed value " + text + " has no row in " + tables);
                 }
             }
         }
         if (const auto value = s.current(code); value && readsKind(false) && !accepted(*value, false)) {
-            refused.push_back(where(code) + ": current value " + std::to_string(*value) + " (" + hexText(*value) +
-                              ") has no row in " + tables);
+            refused.push_back(where(code) + ": current value " + std::to_string(*value) + " (" +
+                              hexText(*value) + ") has no row in " + tables);
         }
     }
     for (const auto& [code, value] : s.definition.vcp) {
@@ -353,9 +370,11 @@ TEST(ShippedDefinitions, AWrongValueIsNamedByFileCodeAndValue) {
     s.listed["14"].push_back("0e");
     const auto refused = refusedValues(s, readers());
     const auto has = [&refused](const std::string& text) {
-        return std::any_of(refused.begin(), refused.end(), [&](const auto& r) { return r.find(text) != std::string::npos; });
+        return std::any_of(refused.begin(), refused.end(),
+                           [&](const auto& r) { return r.find(text) != std::string::npos; });
     };
-    EXPECT_TRUE(has("NK27QG.json code 72: current value 120 (0x78) has no row in gamma")) << ::testing::PrintToString(refused);
+    EXPECT_TRUE(has("NK27QG.json code 72: current value 120 (0x78) has no row in gamma"))
+        << ::testing::PrintToString(refused);
     EXPECT_TRUE(has("NK27QG.json code DC: current value 0 (0x0) has no row in picture presets"));
     EXPECT_TRUE(has("NK27QG.json code 14: listed value \"0e\""));
 }
