@@ -157,8 +157,12 @@ void CustomSubWindowView::refresh() {
     for (std::size_t i = 0; i < addButtons_.size(); ++i) {
         const AvailableSides side = kButtonSides[i];
         addButtons_[i]->setVisible(selected);
-        addButtons_[i]->setEnabled(std::find(availableSides_.begin(), availableSides_.end(), side) !=
-                                   availableSides_.end());
+        const bool free =
+            std::find(availableSides_.begin(), availableSides_.end(), side) != availableSides_.end();
+        addButtons_[i]->setEnabled(free);
+        // A disabled add button says why rather than leaving the user to guess.
+        addButtons_[i]->setToolTip(free ? QString()
+                                        : QStringLiteral("No room for another screen on this side."));
         addButtons_[i]->raise();
     }
     if (deleteButton_) {

@@ -502,7 +502,9 @@ TEST_F(CustomEditorTest, AddingFromATileShowsTheTemporaryTileAndCommits) {
     ASSERT_TRUE(main->isClicked());
     // Left and right hold the work layout's screens; top and bottom are free.
     EXPECT_FALSE(main->addButton(AvailableSides::left)->isEnabled());
+    EXPECT_EQ(main->addButton(AvailableSides::left)->toolTip(), "No room for another screen on this side.");
     ASSERT_TRUE(main->addButton(AvailableSides::top)->isEnabled());
+    EXPECT_TRUE(main->addButton(AvailableSides::top)->toolTip().isEmpty());
     main->addButton(AvailableSides::top)->click();
     ASSERT_NE(editor->tempTile(), nullptr);
     EXPECT_EQ(editor->tempTile()->baseScreenIndex(), 1);
