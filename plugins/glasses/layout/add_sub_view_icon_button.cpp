@@ -10,7 +10,8 @@ namespace lumora::veyra {
 
 AddSubViewIconButtonStyle::Look AddSubViewIconButtonStyle::look(const sdk::ThemeEnvironment& theme,
                                                                 bool isEnabled) const {
-    Look look{addIconRingColor(theme), addIconFillColor(theme, isEnabled), addIconPlusColor(theme, isEnabled)};
+    Look look{addIconRingColor(theme), addIconFillColor(theme, isEnabled),
+              addIconPlusColor(theme, isEnabled)};
     // A disc that does not stand out from the canvas by 3:1 (Qor's black) takes the readable text
     // colour, and its plus whichever of white and black stands out from the new disc. A disabled disc
     // is meant to be dim: only one that vanishes into the canvas altogether takes it, dimmed.

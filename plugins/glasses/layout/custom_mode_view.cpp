@@ -160,7 +160,8 @@ protected:
         }
         const bool pressed = horizontal ? pan.horizontalPressed() : pan.verticalPressed();
         const sdk::Color thumb = pressed ? scrollbarThumbPressedColor(key) : scrollbarThumbColor(key);
-        painter.fillPath(sdk::roundedRectPath(thumbRect(), 5), sdk::toQColor(readableOnCanvas(theme_, thumb)));
+        painter.fillPath(sdk::roundedRectPath(thumbRect(), 5),
+                         sdk::toQColor(readableOnCanvas(theme_, thumb)));
     }
     void mouseMoveEvent(QMouseEvent* event) override {
         if (gesture_.isPressed()) {

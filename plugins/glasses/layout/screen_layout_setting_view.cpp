@@ -29,8 +29,8 @@ QLabel* pageLabel(const char* text, double fontSize, QWidget* parent) {
 }
 
 std::unique_ptr<LayoutModeButtonStyle> layoutButtonStyle(const LayoutModeButtonInfo& button,
-                                                   const sdk::ThemeKey& key, const sdk::BundlePtr& bundle,
-                                                   bool selected) {
+                                                         const sdk::ThemeKey& key,
+                                                         const sdk::BundlePtr& bundle, bool selected) {
     const std::string base = std::string(layoutImageFolder(key)) + "/" + button.image;
     return std::make_unique<LayoutModeButtonStyle>(sdk::ImageRef{base + "_normal", bundle},
                                                    sdk::ImageRef{base + "_selected", bundle}, selected);
@@ -169,7 +169,8 @@ void ScreenLayoutSettingView::sync() {
     const LayoutMode mode = controller_->selectedMode();
     const sdk::ThemeKey& key = context_.themeProvider->currentTheme();
     for (const auto& button : layoutModeButtons()) {
-        buttons_[button.mode]->setButtonStyle(layoutButtonStyle(button, key, context_.bundle, button.mode == mode));
+        buttons_[button.mode]->setButtonStyle(
+            layoutButtonStyle(button, key, context_.bundle, button.mode == mode));
     }
     description_->setText(QString::fromUtf8(layoutModeDescription(mode)));
     if (mode == editorMode_) {
