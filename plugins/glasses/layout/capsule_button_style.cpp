@@ -9,19 +9,20 @@ namespace lumora::veyra {
 
 namespace {
 
-// The chosen ratio's label over its fill: the table's colour where it reads, else whichever of the
-// look's light and dark text colours stands out more, so that it also differs from the labels
-// beside it that the readable text colour draws.
-QColor capsuleSelectedTextColour(const sdk::ThemeEnvironment& theme, const QColor& wanted,
-                                 const QColor& fill) {
-    const QColor chosen = readableColor(theme, wanted, fill);
-    if (chosen == wanted) {
-        return wanted;
-    }
+// Whichever of the look's light and dark text colours stands out more from `ground`.
+QColor capsuleContrastingTextColour(const sdk::ThemeEnvironment& theme, const QColor& ground) {
     const QColor light = sdk::toQColor(theme.themedColor(sdk::ColorAsset::textPrimaryColor));
     const QColor dark = sdk::toQColor(theme.themedColor(sdk::ColorAsset::basicSecondary));
-    return contrastRatio(composited(light, fill), fill) >= contrastRatio(composited(dark, fill), fill) ? light
-                                                                                                       : dark;
+    return contrastRatio(composited(light, ground), ground) >= contrastRatio(composited(dark, ground), ground)
+               ? light
+               : dark;
+}
+
+// The chosen ratio's label over its fill: the table's colour where it reads, else the contrasting
+// text colour, so that it also differs from the labels beside it that the readable colour draws.
+QColor capsuleSelectedTextColour(const sdk::ThemeEnvironment& theme, const QColor& wanted,
+                                 const QColor& fill) {
+    return readableColor(theme, wanted, fill) == wanted ? wanted : capsuleContrastingTextColour(theme, fill);
 }
 
 }  // namespace
@@ -44,10 +45,16 @@ sdk::ButtonLook CapsuleButtonStyle::look(const sdk::ButtonConfiguration& configu
     const auto drawn = [](const sdk::Color& table, const QColor& chosen) {
         return chosen == sdk::toQColor(table) ? table : sdk::fromQColor(chosen);
     };
+    const QColor fill = composited(sdk::toQColor(palette.capsuleButtonSelectedFillColor), bar);
     if (!configuration.isEnabled) {
-        look.textColor = palette.capsuleButtonDisabledTextColor;
+        // A disabled label is meant to be dim: only one that vanishes into its ground altogether
+        // (half grey on Qor's red or on the chosen blue) takes the contrasting colour, at half strength.
+        const sdk::Color& table = palette.capsuleButtonDisabledTextColor;
+        const QColor ground = selected ? fill : bar;
+        look.textColor = contrastRatio(composited(sdk::toQColor(table), ground), ground) >= 1.5
+                             ? table
+                             : sdk::fromQColor(capsuleContrastingTextColour(theme, ground)).withOpacity(0.5);
     } else if (selected) {
-        const QColor fill = composited(sdk::toQColor(palette.capsuleButtonSelectedFillColor), bar);
         const sdk::Color& table = palette.capsuleButtonSelectedTextColor;
         look.textColor = drawn(table, capsuleSelectedTextColour(theme, sdk::toQColor(table), fill));
     } else {

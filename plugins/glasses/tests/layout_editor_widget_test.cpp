@@ -187,7 +187,9 @@ TEST_F(LayoutEditorWidgetTest, CapsuleStyleShowsTheSelectionAndTheDisabledLabel)
     const CapsuleButtonStyle selected(60, 32, true);
     const auto disabled = selected.look({false, false, false}, theme);
     EXPECT_EQ(std::get<Color>(disabled.background), capsuleButtonSelectedFillColor("standardTheme"));
-    EXPECT_EQ(disabled.textColor, capsuleButtonDisabledTextColor("standardTheme"));
+    // The table's half grey all but vanishes into the chosen blue: a text colour of the look, dimmed.
+    ASSERT_TRUE(disabled.textColor);
+    EXPECT_DOUBLE_EQ(disabled.textColor->alpha, 0.5);
     const auto plain = CapsuleButtonStyle(60, 32, false).look({true, true, false}, theme);
     EXPECT_TRUE(std::holds_alternative<std::monostate>(plain.background));
     EXPECT_EQ(plain.textColor, capsuleButtonTextColor("standardTheme"));
@@ -240,7 +242,14 @@ TEST_F(LayoutEditorWidgetTest, CapsuleLabelsReadOnTheirFillsInEveryLook) {
         EXPECT_GE(contrastRatio(composited(sdk::toQColor(*chosen.textColor), fill), fill), 3.0) << key;
         EXPECT_GE(contrastRatio(composited(sdk::toQColor(*other.textColor), bar), bar), 3.0) << key;
         EXPECT_NE(chosen.textColor, other.textColor) << key;
+        // A disabled label stays dim, yet there, on the bar and on a chosen fill.
+        const auto off = CapsuleButtonStyle(60, 32, false).look({false, false, false}, theme);
+        const auto chosenOff = CapsuleButtonStyle(60, 32, true).look({false, false, false}, theme);
+        EXPECT_GE(contrastRatio(composited(sdk::toQColor(*off.textColor), bar), bar), 1.5) << key;
+        EXPECT_GE(contrastRatio(composited(sdk::toQColor(*chosenOff.textColor), fill), fill), 1.5) << key;
+        EXPECT_NE(off.textColor, other.textColor) << key;
         if (c.tableColours) {
+            EXPECT_EQ(off.textColor, capsuleButtonDisabledTextColor(key)) << key;
             EXPECT_EQ(chosen.textColor, capsuleButtonSelectedTextColor(key)) << key;
             EXPECT_EQ(other.textColor, capsuleButtonTextColor(key)) << key;
         }
