@@ -11,7 +11,6 @@
 #include <system_error>
 
 #include "lumora/contract/local_time_text.h"
-#include "lumora/contract/product_settings.h"
 #include "lumora/platform/clock.h"
 #include "lumora/platform/crypto.h"
 #include "lumora/platform/paths.h"
@@ -89,11 +88,6 @@ std::string KavoCryptKeys::keyText() const { return joined(keyParts); }
 std::string KavoCryptKeys::ivText() const { return joined(ivParts); }
 
 bool KavoCryptKeys::buildUsesDevelopmentPieces() { return LUMORA_LOG_KEY_IS_DEVELOPMENT != 0; }
-
-platform::SystemLog& sdkSystemLog() {
-    static platform::Syslog log(productSettings().systemLogSubsystem);
-    return log;
-}
 
 FileLogger::FileLogger() : FileLogger(KavoCryptKeys{}, platform::systemClock(), sdkSystemLog()) {}
 
