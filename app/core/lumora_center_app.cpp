@@ -1,6 +1,7 @@
 #include "lumora/app/lumora_center_app.h"
 
 #include <charconv>
+#include <utility>
 
 #include "lumora/app/console_event_collector.h"
 #include "lumora/app/file_logger.h"
@@ -184,6 +185,15 @@ LumoraCenterApp::LumoraCenterApp(Environment environment) : environment_(std::mo
 
     // What the finders report shows in the service log.
     deviceLog_ = devicesList_->deviceList.observe([this](const auto& devices) { logDeviceList(devices); });
+    if (!environment_.pluginsAfterWindow) {
+        loadPlugins();
+    }
+}
+
+void LumoraCenterApp::loadPlugins() {
+    if (std::exchange(pluginsLoaded_, true)) {
+        return;
+    }
     pluginManager_->loadPlugins(host_);
 }
 

@@ -99,9 +99,10 @@ std::string monitorCount(std::size_t count) {
 
 // A feature that is a link: its address was opened, the window keeps its page.
 void reportLinkFeature(const std::string& feature) {
-    std::printf("lumora-center: --feature: \"%s\" is a link; its address was opened and the window keeps "
-                "its page\n",
-                feature.c_str());
+    std::printf(
+        "lumora-center: --feature: \"%s\" is a link; its address was opened and the window keeps "
+        "its page\n",
+        feature.c_str());
     std::fflush(stdout);
 }
 
@@ -252,7 +253,11 @@ int main(int argc, char** argv) {
                                                            : sdk::ThemeKey::standardTheme);
     }
 
-    app::LumoraCenterApp lumora;  // every plug-in is loaded when this returns
+    // The plug-ins' libraries wait until the window shows: it needs none of them, and their features
+    // are only asked for once the finder lists a monitor.
+    app::LumoraCenterApp::Environment environment;
+    environment.pluginsAfterWindow = true;
+    app::LumoraCenterApp lumora(std::move(environment));
 
     app::AppDelegate delegate({crossProcess.get(), &tap, mainQueue});
     delegate.attach();
@@ -290,14 +295,15 @@ int main(int argc, char** argv) {
     if (!lumora.userPreferences().isMediaKeyBrightnessControlEnabled()) {
         tap.setEventTapEnabled(false);
     }
-    // The window's start task, after the device reports queued during loading.
-    mainQueue->post([&lumora] { lumora.registerHostCallbacks(); });
     mainQueue->post([&lumora, started] {
         std::printf("Ready: %s, window shown, %lld ms\n",
                     monitorCount(lumora.devicesList()->deviceList.get().size()).c_str(),
                     millisecondsSince(started));
         std::fflush(stdout);
     });
+    mainQueue->post([&lumora] { lumora.loadPlugins(); });
+    // The window's start task, after the device reports queued during loading.
+    mainQueue->post([&lumora] { lumora.registerHostCallbacks(); });
     // The monitors answer on their queues after the window shows; the moment their records first fill
     // the list ends the start-up as a user sees it.
     bool listed = false;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <future>
+#include <map>
 #include <stop_token>
 
 #include "display_information.h"
@@ -197,23 +199,44 @@ std::optional<std::vector<sdk::LumoraDevicePtr>> DisplayScanner::findDisplays(
     const std::string makerVendorId =
         environment_.vendorId ? *environment_.vendorId : sdk::productSettings().displayVendorId;
 
-    for (const auto& entry : *entries) {
+    // The online display an entry names: plain hexadecimal digits only (the SDK's parser also takes a
+    // sign, which a listing never has).
+    const auto onlineDisplayOf = [&online](const nlohmann::json& entry) -> const platform::OnlineDisplay* {
         const auto idText = entry.find("_spdisplays_displayID");
         if (entry.empty() || idText == entry.end() || !idText->is_string()) {
-            continue;
+            return nullptr;
         }
         const auto text = idText->get<std::string>();
-        // Plain hexadecimal digits only: the SDK's parser also takes a sign, which a listing never has.
         if (text.empty() || text.front() == '+' || text.front() == '-') {
-            continue;
+            return nullptr;
         }
         const auto displayId = sdk::parseUnsigned32(text, 16);
         const auto display = std::find_if(online.begin(), online.end(), [&](const auto& shown) {
             return displayId && shown.displayId == *displayId;
         });
-        if (display == online.end()) {
+        return display == online.end() ? nullptr : &*display;
+    };
+    // Each monitor answers on a channel of its own: all are asked for their names at once, so a scan
+    // takes one monitor's waits instead of the sum of them.
+    std::map<std::uint32_t, std::future<std::pair<std::string, std::string>>> namesOf;
+    for (const auto& entry : *entries) {
+        const auto* display = onlineDisplayOf(entry);
+        if (!display || namesOf.contains(display->displayId)) {
             continue;
         }
+        if (auto service = manager.serviceAtDisplayLocation(display->displayId)) {
+            namesOf.emplace(display->displayId, std::async(std::launch::async, [&ddc, service] {
+                                return ddc.GetModelNameAndSerialNumber(service);
+                            }));
+        }
+    }
+
+    for (const auto& entry : *entries) {
+        const auto* display = onlineDisplayOf(entry);
+        if (!display) {
+            continue;
+        }
+        const std::optional<std::uint32_t> displayId = display->displayId;
         const std::string number = std::to_string(*displayId);
         log(sdk::LoggerLevel::Debug, "FindDisplay\xEF\xBC\x9A" + number);
         const std::string name = textOf(entry, "_name");
@@ -225,7 +248,10 @@ std::optional<std::vector<sdk::LumoraDevicePtr>> DisplayScanner::findDisplays(
         } else {
             log(sdk::LoggerLevel::Debug, "FindService\xEF\xBC\x9A" + service->path());
             cell = std::make_shared<sdk::ChannelCell>(service);
-            auto [modelName, serialNumber] = ddc.GetModelNameAndSerialNumber(service);
+            const auto asked = namesOf.find(*displayId);
+            auto [modelName, serialNumber] = asked != namesOf.end() && asked->second.valid()
+                                                 ? asked->second.get()
+                                                 : ddc.GetModelNameAndSerialNumber(service);
             if (modelName == name) {
                 serial = std::move(serialNumber);
             }

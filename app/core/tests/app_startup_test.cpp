@@ -129,6 +129,22 @@ TEST_F(StartupFixture, BeforeTheStartTaskAPressIsDroppedWithoutBlockingLaterOnes
     EXPECT_EQ(monitor->vcp(0x10)->current, before % 10 == 0 ? before - 10 : before / 10 * 10 - 10);
 }
 
+// The program builds its graph without the plug-ins and loads them once its window shows; a second ask
+// loads nothing again.
+TEST_F(StartupFixture, PluginsLeftForAfterTheWindowLoadOnceWhenAsked) {
+    app = testing::startApp({queue, brightnessQueue, &tap, &defaults, &centre, logger, data.path()},
+                            LUMORA_FRAMEWORKS_DIR, true);
+    queue->runUntilIdle();
+    EXPECT_TRUE(app->pluginManager()->deviceFinderPlugins().empty());
+    EXPECT_TRUE(app->pluginManager()->functionPlugins().empty());
+    app->loadPlugins();
+    const auto functions = app->pluginManager()->functionPlugins().size();
+    ASSERT_THAT(app->pluginManager()->deviceFinderPlugins(), SizeIs(1));
+    app->loadPlugins();
+    EXPECT_THAT(app->pluginManager()->deviceFinderPlugins(), SizeIs(1));
+    EXPECT_EQ(app->pluginManager()->functionPlugins().size(), functions);
+}
+
 TEST_F(StartupFixture, WithoutPluginFilesStartUpCompletesEmpty) {
     platform::TemporaryFolder empty;
     start(empty.path());

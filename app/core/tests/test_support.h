@@ -290,10 +290,12 @@ struct AppTestParts {
     std::filesystem::path dataFolder;
 };
 
-// The graph over those parts with the plug-ins of `frameworks`, loaded when this returns.
-inline std::unique_ptr<LumoraCenterApp> startApp(const AppTestParts& parts,
-                                                 std::filesystem::path frameworks) {
+// The graph over those parts with the plug-ins of `frameworks`, loaded when this returns unless they
+// wait for loadPlugins() as the program's do.
+inline std::unique_ptr<LumoraCenterApp> startApp(const AppTestParts& parts, std::filesystem::path frameworks,
+                                                 bool pluginsAfterWindow = false) {
     LumoraCenterApp::Environment environment;
+    environment.pluginsAfterWindow = pluginsAfterWindow;
     environment.plugins.frameworksFolder = std::move(frameworks);
     environment.plugins.mainQueue = parts.queue;
     environment.logger = parts.logger;

@@ -347,6 +347,23 @@ TEST_F(OrlindeTest, AScanStillQueuedWhenTheFinderGoesReportsNothing) {
     EXPECT_TRUE(released.expired());
 }
 
+// The monitors are asked at once, each on its own channel: a scan of two lasts about one monitor's 50 ms
+// wait, where one after the other it could never take less than the two waits together.
+TEST_F(OrlindeTest, AScanAsksTheMonitorsAtOnce) {
+    platform::SystemClock realTime;
+    const auto main = std::make_shared<platform::ManualQueue>();
+    const auto finder =
+        Orlinde::create(logger, nullptr, host, {registry, &realTime, &notifications, "2ecf", queue, main});
+    const auto start = std::chrono::steady_clock::now();
+    const auto found = finder->findDisplays();
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(found);
+    ASSERT_THAT(*found, SizeIs(2));
+    EXPECT_FALSE((*found)[1]->serialNumber().empty());
+    EXPECT_GE(took, std::chrono::milliseconds(50));
+    EXPECT_LT(took, std::chrono::milliseconds(100)) << "the two monitors' waits ran one after the other";
+}
+
 // A channel that holds an open file, as the real I2C bus does.
 class FileChannel final : public platform::I2CChannel {
 public:

@@ -75,12 +75,17 @@ public:
         std::shared_ptr<platform::DisplaySettings> displaySettings;
         LocalNotificationCenter* notificationCenter = nullptr;
         std::shared_ptr<platform::DispatchQueue> mainQueue;
+        // The plug-ins are loaded by loadPlugins(), not by the constructor: the program shows its window
+        // first, which needs none of them.
+        bool pluginsAfterWindow = false;
     };
 
     LumoraCenterApp();
     explicit LumoraCenterApp(Environment environment);
     ~LumoraCenterApp();
 
+    // Loads every plug-in, once; the constructor does it unless the environment defers it.
+    void loadPlugins();
     // The start task of the window: the brightness observer, then the host's four dispatchers.
     void registerHostCallbacks();
     void observeBrightnessNotification();
@@ -122,6 +127,7 @@ private:
     std::shared_ptr<HostService> host_;
     std::vector<sdk::Connection> observers_;  // never removed while the application runs
     sdk::Connection deviceLog_;
+    bool pluginsLoaded_ = false;
 };
 
 }  // namespace lumora::app
