@@ -134,7 +134,7 @@ std::optional<UrlParts> parseUrl(const std::string& text) {
     }
     parts.path = urlPart(url.get(), CURLUPART_PATH);
     if (parts.path.empty()) {
-        parts.path = "/";
+        parts.path.push_back('/');  // not `= "/"`: GCC 12 at -O3 reports a false -Wrestrict for that
     }
     parts.query = urlPart(url.get(), CURLUPART_QUERY);
     if (parts.scheme.empty()) {

@@ -70,7 +70,13 @@ std::filesystem::path partialDownloadPath(const std::filesystem::path& target) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     char suffix[17];
     std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-    return target.parent_path() / ("." + target.filename().string() + "." + suffix + ".part");
+    // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict for "." + string.
+    std::string name(1, '.');
+    name += target.filename().string();
+    name += '.';
+    name += suffix;
+    name += ".part";
+    return target.parent_path() / name;
 }
 
 }  // namespace update_detail
