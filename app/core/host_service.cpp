@@ -129,6 +129,8 @@ void HostService::mergeDeviceChanges(const std::vector<sdk::LumoraDevicePtr>& ad
     }
 
     // Published once the records carry their selection, so an observer sees the finished list.
+    // Before the list: whoever waits for the first answer is done before the list's own observers run.
+    parts_.devicesList->hasFinderReport.set(true);
     parts_.devicesList->deviceList.set(std::move(list));
 
     if (parts_.pluginManager) {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include "lumora/app/app_delegate.h"
 #include "lumora/app/brightness_overlay.h"
@@ -287,6 +288,18 @@ int main(int argc, char** argv) {
             std::printf("walk: the address %s is not opened\n", address.c_str());
         };
     }
+    // Until a finder's first answer the list is empty because no monitor has answered yet, not because
+    // there is none: the window shows the busy overlay over its page, for at most a few seconds.
+    bool searching = true;
+    const auto searched = [&lumora, &searching] {
+        if (std::exchange(searching, false)) lumora.applicationSetting().isShowingBusyView.set(false);
+    };
+    lumora.applicationSetting().isShowingBusyView.set(true);
+    const sdk::Connection firstReport =
+        lumora.devicesList()->hasFinderReport.observe([searched](bool answered) {
+            if (answered) searched();
+        });
+    QTimer::singleShot(std::chrono::seconds(3), &application, searched);
     app::MainWindow window(std::move(windowParts));
     window.show();
     delegate.applicationDidFinishLaunching();

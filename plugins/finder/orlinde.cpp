@@ -5,6 +5,7 @@
 #include <future>
 #include <map>
 #include <stop_token>
+#include <utility>
 
 #include "display_information.h"
 #include "lumora/contract/file_logger.h"
@@ -377,7 +378,9 @@ void Orlinde::takeScan(std::optional<std::vector<sdk::LumoraDevicePtr>> scanned)
     if (!moved.empty()) {
         target->notifyDeviceChanged({}, moved);
     }
-    if (!added.empty() || !removed.empty()) {
+    // The first scan is reported even when it found nothing: the host then knows the finder answered.
+    const bool first = !std::exchange(reported_, true);
+    if (!added.empty() || !removed.empty() || first) {
         target->notifyDeviceChanged(added, removed);
     }
 }

@@ -110,6 +110,7 @@ private:
     sdk::LoggerPtr constructionLogger_;  // the screen-change trace line always goes here
     std::vector<sdk::LumoraDevicePtr> devices_;
     std::optional<platform::NotificationCenter::ObserverId> screenObserver_;
+    bool reported_ = false;  // the first scan is reported even when it found nothing
     // Last: destroyed first, it finishes the scan under way before the rest goes.
     std::shared_ptr<platform::DispatchQueue> monitorQueue_;
 };

@@ -115,8 +115,10 @@ TEST_F(Host, DeviceReportsMergeIntoTheListOnTheMainQueueInCallOrder) {
     host->notifyDeviceChanged({}, {});
     EXPECT_THAT(list(), IsEmpty());
     EXPECT_THAT(pluginEvents()[0], IsEmpty());
+    EXPECT_FALSE(host->parts().devicesList->hasFinderReport.get()) << "no finder has answered yet";
 
     EXPECT_EQ(fakes.queue->runUntilIdle(), 3u);
+    EXPECT_TRUE(host->parts().devicesList->hasFinderReport.get());
     EXPECT_THAT(describe(list()), ElementsAre("Left: isSelected=true"));
     EXPECT_EQ(list()[0], left);  // the finder's own record
     // Every function plug-in hears every report as it was made, the empty one too.

@@ -167,6 +167,18 @@ TEST_F(OrlindeTest, MonitorOfAnotherMakerIsContactedAndLeftOut) {
               1);
 }
 
+// Without a monitor of the maker the first scan still reports, with nothing in it, so the host knows
+// the finder has answered; later scans that change nothing stay silent.
+TEST_F(OrlindeTest, TheFirstScanReportsAlsoWhenItFindsNothing) {
+    registry->screens.setScreens({});
+    const auto finder = makeFinder();
+    ASSERT_THAT(host->reports, SizeIs(1));
+    EXPECT_THAT(host->reports[0].added, IsEmpty());
+    EXPECT_THAT(host->reports[0].removed, IsEmpty());
+    finder->updateDevice();
+    EXPECT_THAT(host->reports, SizeIs(1));
+}
+
 TEST_F(OrlindeTest, DisplayIdsAreReadAsPlainHexadecimal) {
     // Display 26 is online; each listing names it (or not) in another form.
     auto screen = shipped[0];

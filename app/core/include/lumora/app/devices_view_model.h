@@ -12,6 +12,9 @@ namespace lumora::app {
 class DevicesViewModel {
 public:
     sdk::Published<std::vector<sdk::LumoraDevicePtr>> deviceList;
+    // True once a device finder's first report is in: before it an empty list says that nobody has
+    // answered yet, not that no monitor is there.
+    sdk::Published<bool> hasFinderReport;
 };
 
 }  // namespace lumora::app
