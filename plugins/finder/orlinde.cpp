@@ -218,7 +218,8 @@ std::optional<std::vector<sdk::LumoraDevicePtr>> DisplayScanner::findDisplays(
         return display == online.end() ? nullptr : &*display;
     };
     // Each monitor answers on a channel of its own: all are asked for their names at once, so a scan
-    // takes one monitor's waits instead of the sum of them.
+    // takes one monitor's waits instead of the sum of them. A DDC/CI function object serves one thread,
+    // so each asking thread has its own; the futures are declared after `manager` and join first.
     std::map<std::uint32_t, std::future<std::pair<std::string, std::string>>> namesOf;
     for (const auto& entry : *entries) {
         const auto* display = onlineDisplayOf(entry);
@@ -226,8 +227,9 @@ std::optional<std::vector<sdk::LumoraDevicePtr>> DisplayScanner::findDisplays(
             continue;
         }
         if (auto service = manager.serviceAtDisplayLocation(display->displayId)) {
-            namesOf.emplace(display->displayId, std::async(std::launch::async, [&ddc, service] {
-                                return ddc.GetModelNameAndSerialNumber(service);
+            namesOf.emplace(display->displayId, std::async(std::launch::async, [this, &manager, service] {
+                                sdk::SiliconDDCfunc asking(manager, *clock_, sdk::sdkSystemLog());
+                                return asking.GetModelNameAndSerialNumber(service);
                             }));
         }
     }
