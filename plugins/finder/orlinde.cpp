@@ -51,13 +51,6 @@ void releaseChannel(const sdk::LumoraDevicePtr& device) {
     }
 }
 
-// Debug and error lines of a scan go to the plug-in's logger of the moment the scan was asked for.
-void logToScan(const sdk::LoggerPtr& logger, sdk::LoggerLevel level, const std::string& message) {
-    if (logger) {
-        logger->log(level, message);
-    }
-}
-
 }  // namespace
 
 // The scans' clock: the protocol's waits of the clock handed in, ended at once by stop().
@@ -179,8 +172,11 @@ std::optional<std::vector<std::uint8_t>> DisplayScanner::getSiliconEdid(std::uin
 
 std::optional<std::vector<sdk::LumoraDevicePtr>> DisplayScanner::findDisplays(
     const sdk::LoggerPtr& logger) const {
+    // Debug and error lines of a scan go to the plug-in's logger of the moment the scan was asked for.
     const auto log = [&logger](sdk::LoggerLevel level, const std::string& message) {
-        logToScan(logger, level, message);
+        if (logger) {
+            logger->log(level, message);
+        }
     };
     if (clock_->stopped()) {
         return std::nullopt;
