@@ -235,19 +235,19 @@ std::optional<std::vector<sdk::LumoraDevicePtr>> DisplayScanner::findDisplays(
         if (!display) {
             continue;
         }
-        const std::optional<std::uint32_t> displayId = display->displayId;
-        const std::string number = std::to_string(*displayId);
+        const std::uint32_t displayId = display->displayId;
+        const std::string number = std::to_string(displayId);
         log(sdk::LoggerLevel::Debug, "FindDisplay\xEF\xBC\x9A" + number);
         const std::string name = textOf(entry, "_name");
 
         sdk::MonitorHandle cell;
         std::string serial;
-        if (const auto service = manager.serviceAtDisplayLocation(*displayId); !service) {
+        if (const auto service = manager.serviceAtDisplayLocation(displayId); !service) {
             log(sdk::LoggerLevel::Error, "Failed to get AVService for displayID: " + number);
         } else {
             log(sdk::LoggerLevel::Debug, "FindService\xEF\xBC\x9A" + service->path());
             cell = std::make_shared<sdk::ChannelCell>(service);
-            const auto asked = namesOf.find(*displayId);
+            const auto asked = namesOf.find(displayId);
             auto [modelName, serialNumber] = asked != namesOf.end() && asked->second.valid()
                                                  ? asked->second.get()
                                                  : ddc.GetModelNameAndSerialNumber(service);
@@ -262,13 +262,13 @@ std::optional<std::vector<sdk::LumoraDevicePtr>> DisplayScanner::findDisplays(
                 " w:" + decimalWithFraction(bounds.width) + " h:" + decimalWithFraction(bounds.height));
 
         auto device = std::make_shared<sdk::LumoraDevice>(name, serial, name, cell);
-        DisplayInformation information{bounds, *displayId, textOf(entry, "_spdisplays_display-vendor-id"),
+        DisplayInformation information{bounds, displayId, textOf(entry, "_spdisplays_display-vendor-id"),
                                        textOf(entry, "_spdisplays_display-product-id")};
         const auto json = information.toJson();
         if (!json) {
             continue;
         }
-        const auto edid = getSiliconEdid(*displayId);
+        const auto edid = getSiliconEdid(displayId);
         log(sdk::LoggerLevel::Debug,
             "EDID Data:" + (edid ? std::to_string(edid->size()) : std::string("-1")));
         device->deviceInformation()[Orlinde::kPluninInfoTag] = *json;
