@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPathStroker>
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -16,6 +17,38 @@ QColor toQColor(const Color& c) {
 }
 
 Color fromQColor(const QColor& c) { return Color{c.redF(), c.greenF(), c.blueF(), c.alphaF()}; }
+
+QColor composited(const QColor& top, const QColor& ground) {
+    const QColor base = ground.alphaF() >= 1.0 ? ground : composited(ground, Qt::black);
+    const double a = top.alphaF();
+    return QColor::fromRgbF(top.redF() * a + base.redF() * (1 - a),
+                            top.greenF() * a + base.greenF() * (1 - a),
+                            top.blueF() * a + base.blueF() * (1 - a));
+}
+
+namespace {
+
+double kitRelativeLuminance(const QColor& colour) {
+    const QColor opaque = colour.alphaF() >= 1.0 ? colour : composited(colour, Qt::black);
+    const auto linear = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(opaque.redF()) + 0.7152 * linear(opaque.greenF()) +
+           0.0722 * linear(opaque.blueF());
+}
+
+}  // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double la = kitRelativeLuminance(a);
+    const double lb = kitRelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor moreContrasting(const QColor& ground, const QColor& first, const QColor& second) {
+    const double firstRatio = contrastRatio(composited(first, ground), ground);
+    return firstRatio >= contrastRatio(composited(second, ground), ground) ? first : second;
+}
 
 QLinearGradient verticalGradient(const Gradient& gradient, const QRectF& rect) {
     QLinearGradient result(rect.topLeft(), rect.bottomLeft());

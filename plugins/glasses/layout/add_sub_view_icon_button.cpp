@@ -4,7 +4,6 @@
 
 #include "layout/layout_palette.h"
 #include "lumora/uikit/kit_qt.h"
-#include "pages/settings_look.h"
 
 namespace lumora::veyra {
 
@@ -17,15 +16,14 @@ AddSubViewIconButtonStyle::Look AddSubViewIconButtonStyle::look(const sdk::Theme
     // is meant to be dim: only one that vanishes into the canvas altogether takes it, dimmed.
     const QColor canvas = layoutCanvasGround(theme);
     const sdk::Color readable = readableOnCanvas(theme, look.fill);
-    const bool vanishes = contrastRatio(composited(sdk::toQColor(look.fill), canvas), canvas) < 1.5;
+    const bool vanishes = sdk::contrastRatio(sdk::composited(sdk::toQColor(look.fill), canvas), canvas) < 1.5;
     if (readable == look.fill || (!isEnabled && !vanishes)) {
         return look;
     }
     look.fill = isEnabled ? readable : readable.withOpacity(0.4);
-    const QColor disc = composited(sdk::toQColor(look.fill), canvas);
-    if (contrastRatio(composited(sdk::toQColor(look.plus), disc), disc) < 3.0) {
-        look.plus = contrastRatio(Qt::white, disc) >= contrastRatio(Qt::black, disc) ? sdk::Color::white()
-                                                                                     : sdk::Color::black();
+    const QColor disc = sdk::composited(sdk::toQColor(look.fill), canvas);
+    if (sdk::contrastRatio(sdk::composited(sdk::toQColor(look.plus), disc), disc) < 3.0) {
+        look.plus = sdk::fromQColor(sdk::moreContrasting(disc, Qt::white, Qt::black));
     }
     return look;
 }

@@ -13,9 +13,7 @@ namespace {
 QColor capsuleContrastingTextColour(const sdk::ThemeEnvironment& theme, const QColor& ground) {
     const QColor light = sdk::toQColor(theme.themedColor(sdk::ColorAsset::textPrimaryColor));
     const QColor dark = sdk::toQColor(theme.themedColor(sdk::ColorAsset::basicSecondary));
-    return contrastRatio(composited(light, ground), ground) >= contrastRatio(composited(dark, ground), ground)
-               ? light
-               : dark;
+    return sdk::moreContrasting(ground, light, dark);
 }
 
 // The chosen ratio's label over its fill: the table's colour where it reads, else the contrasting
@@ -45,13 +43,13 @@ sdk::ButtonLook CapsuleButtonStyle::look(const sdk::ButtonConfiguration& configu
     const auto drawn = [](const sdk::Color& table, const QColor& chosen) {
         return chosen == sdk::toQColor(table) ? table : sdk::fromQColor(chosen);
     };
-    const QColor fill = composited(sdk::toQColor(palette.capsuleButtonSelectedFillColor), bar);
+    const QColor fill = sdk::composited(sdk::toQColor(palette.capsuleButtonSelectedFillColor), bar);
     if (!configuration.isEnabled) {
         // A disabled label is meant to be dim: only one that vanishes into its ground altogether
         // (half grey on Qor's red or on the chosen blue) takes the contrasting colour, at half strength.
         const sdk::Color& table = palette.capsuleButtonDisabledTextColor;
         const QColor ground = selected ? fill : bar;
-        look.textColor = contrastRatio(composited(sdk::toQColor(table), ground), ground) >= 1.5
+        look.textColor = sdk::contrastRatio(sdk::composited(sdk::toQColor(table), ground), ground) >= 1.5
                              ? table
                              : sdk::fromQColor(capsuleContrastingTextColour(theme, ground)).withOpacity(0.5);
     } else if (selected) {

@@ -139,8 +139,8 @@ LUMORA_LAYOUT_ROLE(capsuleButtonDisabledTextColor)
 #undef LUMORA_LAYOUT_ROLE
 
 QColor layoutCanvasGround(const sdk::ThemeEnvironment& theme) {
-    return composited(sdk::toQColor(layoutPalette(theme).layoutCanvasBackgroundColor),
-                      pageBackgroundColor(settingsLook(theme)));
+    return sdk::composited(sdk::toQColor(layoutPalette(theme).layoutCanvasBackgroundColor),
+                           pageBackgroundColor(settingsLook(theme)));
 }
 
 sdk::Color readableOnCanvas(const sdk::ThemeEnvironment& theme, const sdk::Color& table) {

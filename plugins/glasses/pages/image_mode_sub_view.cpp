@@ -72,7 +72,8 @@ void ImageModeSelectButton::paintEvent(QPaintEvent*) {
     const ImageModeCardColors colors = imageModeCardColors(look);
     // Ring and dot lie on the disc over the card; where the table's colour does not stand out there
     // (the Qor look's grey on grey), they take the look's readable text colour.
-    const QColor ground = composited(colors.disc, composited(colors.fill, pageBackgroundColor(look)));
+    const QColor ground =
+        sdk::composited(colors.disc, sdk::composited(colors.fill, pageBackgroundColor(look)));
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(Qt::NoPen);
@@ -151,7 +152,7 @@ ImageModeSubView::ImageModeSubView(sdk::ThemeEnvironment& theme, const ImageMode
         setTextColor(*title_, sdk::toQColor(theme_.themedColor(sdk::ColorAsset::textPrimaryColor)));
         const SettingsLook look = settingsLook(theme_);
         setSecondaryTextColor(*description_, theme_,
-                              composited(cardFillColor(look), pageBackgroundColor(look)));
+                              sdk::composited(cardFillColor(look), pageBackgroundColor(look)));
         update();
     });
 }

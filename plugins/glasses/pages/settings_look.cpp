@@ -2,8 +2,6 @@
 
 #include <QPalette>
 #include <QWidget>
-#include <algorithm>
-#include <cmath>
 
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/kit_resources.h"
@@ -84,47 +82,22 @@ void setTextColor(QWidget& widget, const QColor& color) {
     widget.setPalette(palette);
 }
 
-QColor composited(const QColor& top, const QColor& ground) {
-    const QColor base = ground.alphaF() >= 1.0 ? ground : composited(ground, Qt::black);
-    const double a = top.alphaF();
-    return QColor::fromRgbF(top.redF() * a + base.redF() * (1 - a),
-                            top.greenF() * a + base.greenF() * (1 - a),
-                            top.blueF() * a + base.blueF() * (1 - a));
-}
-
 namespace {
 
-double relativeLuminance(const QColor& colour) {
-    const QColor opaque = colour.alphaF() >= 1.0 ? colour : composited(colour, Qt::black);
-    const auto linear = [](double c) {
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(opaque.redF()) + 0.7152 * linear(opaque.greenF()) +
-           0.0722 * linear(opaque.blueF());
-}
-
-constexpr double kReadableContrast = 3.0;
+constexpr double kSettingsLookReadableContrast = 3.0;
 
 }  // namespace
 
-double contrastRatio(const QColor& a, const QColor& b) {
-    const double la = relativeLuminance(a);
-    const double lb = relativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 QColor readableColor(const sdk::ThemeEnvironment& theme, const QColor& wanted, const QColor& ground) {
-    const QColor base = composited(ground, Qt::black);
-    if (contrastRatio(composited(wanted, base), base) >= kReadableContrast) {
+    const QColor base = sdk::composited(ground, Qt::black);
+    if (sdk::contrastRatio(sdk::composited(wanted, base), base) >= kSettingsLookReadableContrast) {
         return wanted;
     }
     const QColor primary = sdk::toQColor(theme.themedColor(sdk::ColorAsset::textPrimaryColor));
-    if (contrastRatio(composited(primary, base), base) >= kReadableContrast) {
+    if (sdk::contrastRatio(sdk::composited(primary, base), base) >= kSettingsLookReadableContrast) {
         return primary;
     }
-    const QColor white(Qt::white);
-    const QColor black(Qt::black);
-    return contrastRatio(white, base) >= contrastRatio(black, base) ? white : black;
+    return sdk::moreContrasting(base, Qt::white, Qt::black);
 }
 
 void setSecondaryTextColor(QWidget& widget, const sdk::ThemeEnvironment& theme, const QColor& ground) {

@@ -49,11 +49,6 @@ QString pageText(const std::string& key);
 // Sets a label-like widget's text colour.
 void setTextColor(QWidget& widget, const QColor& color);
 
-// `top` laid over `ground`; a ground that is itself translucent is first laid over black, the dark
-// window of the looks whose grounds are translucent.
-QColor composited(const QColor& top, const QColor& ground);
-// The contrast of two colours (1 to 21) from their relative luminance, each laid over black first.
-double contrastRatio(const QColor& a, const QColor& b);
 // What a text or mark meant to be `wanted` is drawn in over `ground`: `wanted` where it stands out by
 // 3:1, else the look's readable text colour (textPrimaryColor, or white or black where even that
 // does not stand out), so that a look's table colour never leaves a text unreadable.

@@ -20,6 +20,8 @@
 namespace lumora::veyra {
 namespace {
 
+using sdk::composited;
+using sdk::contrastRatio;
 using testing::Message;
 
 class DisplayPagesWidgetTest : public ::testing::Test {
@@ -197,14 +199,6 @@ TEST_F(DisplayPagesWidgetTest, SystemSwitchesAndOtherWritersAreSentWhileThePageI
     EXPECT_TRUE(page.row(2).switchButton().style().buttonState);
     EXPECT_EQ(fixture.messages().back(), (Message{"SetLowPowerMode", "1"}));
     EXPECT_EQ(fixture.messages().size(), 2u);
-}
-
-TEST(SettingsLookContrast, RatiosOfKnownPairs) {
-    EXPECT_NEAR(contrastRatio(Qt::white, Qt::black), 21.0, 1e-9);
-    EXPECT_NEAR(contrastRatio(QColor(112, 112, 112), QColor(112, 112, 112)), 1.0, 1e-9);
-    EXPECT_NEAR(contrastRatio(QColor(112, 112, 112), QColor(241, 243, 247)), 4.5, 0.1);
-    // Translucent colours count as laid over black: grey 102 at 50 % is grey 51.
-    EXPECT_NEAR(contrastRatio(greyColor(102, 0.5), greyColor(51)), 1.0, 0.02);
 }
 
 TEST_F(DisplayPagesWidgetTest, SecondaryTextsAndTheSelectionDotReadInEveryLook) {

@@ -31,6 +31,8 @@
 namespace lumora::veyra {
 namespace {
 
+using sdk::composited;
+using sdk::contrastRatio;
 using sdk::Color;
 using sdk::ThemeKey;
 using testing::Message;

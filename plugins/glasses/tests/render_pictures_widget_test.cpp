@@ -18,6 +18,9 @@
 namespace lumora::veyra {
 namespace {
 
+using sdk::composited;
+using sdk::contrastRatio;
+
 // An image of the bundle, where the picture shows it at its own size, and the points of the image
 // to look at; `under` is drawn beneath it (the play icon lies on a thumbnail).
 struct ImageSpot {

@@ -30,6 +30,14 @@ Color fromQColor(const QColor& color);
 // Top to bottom over `rect`, colours spread evenly.
 QLinearGradient verticalGradient(const Gradient& gradient, const QRectF& rect);
 
+// `top` laid over `ground`; a ground that is itself translucent is first laid over black, the dark
+// window of the looks whose grounds are translucent.
+QColor composited(const QColor& top, const QColor& ground);
+// The contrast of two colours (1 to 21) from their relative luminance, each laid over black first.
+double contrastRatio(const QColor& a, const QColor& b);
+// Whichever of `first` and `second`, laid over `ground`, stands out more from it; `first` on a tie.
+QColor moreContrasting(const QColor& ground, const QColor& first, const QColor& second);
+
 // The font family behind the kit's "system font", pinned so that renderings are the same on every
 // machine.
 inline constexpr const char* kKitFontFamily = "DejaVu Sans";
