@@ -17,14 +17,14 @@
 namespace lumora::capture {
 namespace {
 
-enum class CallBack { update, start, stop, destroy };
+enum class ReentryCall { update, start, stop, destroy };
 
 constexpr std::uint32_t kReentryDisplay = 2;
 
 // The callback is a plain C function, so what it calls lives here.
 struct ReentryHost {
     static inline std::atomic<ScreenCaptureManager*> manager{nullptr};
-    static inline std::atomic<CallBack> which{CallBack::update};
+    static inline std::atomic<ReentryCall> which{ReentryCall::update};
     static inline std::atomic<int> callsIn{0};
     static inline std::atomic<int> inFlight{0};
 
@@ -42,16 +42,16 @@ struct ReentryHost {
         }
         ++callsIn;
         switch (which.load()) {
-            case CallBack::update:
+            case ReentryCall::update:
                 target->updateContent();
                 break;
-            case CallBack::start:
+            case ReentryCall::start:
                 target->startCaptureWithDisplayId(kReentryDisplay);
                 break;
-            case CallBack::stop:
+            case ReentryCall::stop:
                 target->stop(kReentryDisplay);
                 break;
-            case CallBack::destroy:
+            case ReentryCall::destroy:
                 target->destory(kReentryDisplay);
                 break;
         }
@@ -83,12 +83,12 @@ void withReentryWatchdog(const char* what, Body body) {
 
 TEST(CaptureReentryTest, EachCallFromACallbackWhileAnotherThreadStopsAndStarts) {
     const struct {
-        CallBack call;
+        ReentryCall call;
         const char* name;
-    } cases[] = {{CallBack::update, "update"},
-                 {CallBack::start, "start"},
-                 {CallBack::stop, "stop"},
-                 {CallBack::destroy, "destroy"}};
+    } cases[] = {{ReentryCall::update, "update"},
+                 {ReentryCall::start, "start"},
+                 {ReentryCall::stop, "stop"},
+                 {ReentryCall::destroy, "destroy"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto sim = std::make_shared<platform::SimulatedScreenCapture>(
