@@ -6,10 +6,10 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
+#include "lumora/uikit/kit_qt.h"
 #include "symbol_table.h"
 
 namespace {
@@ -40,29 +40,15 @@ QImage imageOf(const std::string& bundle, const std::string& name) {
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-double channel(double c) {
-    c /= 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-double luminance(double r, double g, double b) {
-    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
-}
-double contrastRatio(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
-
 // The contrast the image's ink reaches over the ground: the picture laid over it, the ratio of each
 // pixel that differs from the ground at all, the value that a quarter of them reach or pass (so that the
 // antialiased edges of a thin stroke do not count as its colour). No ink at all reads as 1.
 double inkContrast(const QImage& image, const QColor& ground) {
-    const double groundLuminance = luminance(ground.red(), ground.green(), ground.blue());
     std::vector<double> ratios;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            const double a = pixel.alphaF();
-            const auto over = [a](int ink, int under) { return ink * a + under * (1 - a); };
-            const double ratio = contrastRatio(groundLuminance, luminance(over(pixel.red(), ground.red()),
-                                                                          over(pixel.green(), ground.green()),
-                                                                          over(pixel.blue(), ground.blue())));
+            const double ratio = lumora::sdk::contrastRatio(
+                lumora::sdk::composited(image.pixelColor(x, y), ground), ground);
             if (ratio > 1.05) ratios.push_back(ratio);
         }
     }
