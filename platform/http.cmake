@@ -1,7 +1,20 @@
 # The HTTPS client over libcurl, and the local HTTPS server that every module's tests share.
+# libcurl brings two dozen libraries (TLS, Kerberos, LDAP, SSH, ...), so it sits in a module of its
+# own beside the platform library, which opens it on the first transfer.
 find_package(CURL REQUIRED)
-target_sources(lumora_platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/linux/curl_http_client.cpp)
-target_link_libraries(lumora_platform PUBLIC CURL::libcurl)
+include(GNUInstallDirs)
+add_library(lumora_http_curl MODULE ${CMAKE_CURRENT_LIST_DIR}/linux/curl_http_client.cpp)
+target_include_directories(lumora_http_curl PRIVATE ${CMAKE_CURRENT_LIST_DIR}/include)
+target_link_libraries(lumora_http_curl PRIVATE CURL::libcurl)
+lumora_warnings(lumora_http_curl)
+lumora_hidden_exports(lumora_http_curl)
+set_target_properties(lumora_http_curl PROPERTIES
+  OUTPUT_NAME LumoraHttpCurl LIBRARY_OUTPUT_DIRECTORY ${LUMORA_PLATFORM_FRAMEWORK_DIR})
+target_sources(lumora_platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/common/url_parts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linux/http_module_client.cpp)
+# Whatever links the platform library finds the module built.
+add_dependencies(lumora_platform lumora_http_curl)
+install(TARGETS lumora_http_curl LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT sdk)
 
 if(LUMORA_BUILD_TESTS)
   # Header-only fixtures under tests/support: the HTTPS test server and test key material.

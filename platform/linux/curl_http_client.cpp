@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "curl_http_module.h"
 #include "lumora/platform/http_client.h"
 
 namespace lumora::platform {
@@ -118,9 +119,7 @@ HttpErrorKind errorKind(CURLcode code) {
 
 long milliseconds(std::chrono::milliseconds value) { return static_cast<long>(value.count()); }
 
-}  // namespace
-
-std::optional<UrlParts> parseUrl(const std::string& text) {
+std::optional<UrlParts> parseUrlWithCurl(const std::string& text) {
     initialiseCurlOnce();
     std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
     if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
@@ -143,6 +142,29 @@ std::optional<UrlParts> parseUrl(const std::string& text) {
     return parts;
 }
 
+}  // namespace
+
+// The libcurl client. Transfers that follow one another reuse their connection (and TLS session) to
+// the same server: each transfer takes an idle libcurl handle, which keeps its connections.
+class CurlTransferClient final : public HttpClient {
+public:
+    explicit CurlTransferClient(HttpSettings settings);
+    ~CurlTransferClient() override;
+    CurlTransferClient(const CurlTransferClient&) = delete;
+    CurlTransferClient& operator=(const CurlTransferClient&) = delete;
+
+    HttpResult send(const HttpRequest& request, const TransferControl& control = {}) override;
+    HttpResult download(const HttpRequest& request, const std::filesystem::path& destination,
+                        const TransferControl& control = {}) override;
+
+private:
+    HttpResult perform(const HttpRequest& request, int fileDescriptor, const TransferControl& control);
+
+    HttpSettings settings_;
+    struct HandlePool;
+    std::unique_ptr<HandlePool> handles_;
+};
+
 // One transfer's libcurl handles. The multi handle owns the connection cache, so a pair kept for the
 // next transfer keeps its connections (and TLS sessions) open.
 struct CurlTransferHandles {
@@ -152,7 +174,7 @@ struct CurlTransferHandles {
 
 // Idle handle pairs. A pair serves one transfer at a time, so connections are never shared between
 // threads; concurrent transfers each take a pair of their own.
-struct CurlHttpClient::HandlePool {
+struct CurlTransferClient::HandlePool {
     static constexpr std::size_t kMaxIdle = 4;
 
     std::mutex mutex;
@@ -242,19 +264,19 @@ CURLcode runTransfer(const CurlTransferHandles& handles, Sink& sink) {
 
 }  // namespace
 
-CurlHttpClient::CurlHttpClient(HttpSettings settings)
+CurlTransferClient::CurlTransferClient(HttpSettings settings)
     : settings_(std::move(settings)), handles_(std::make_unique<HandlePool>()) {
     initialiseCurlOnce();
 }
 
-CurlHttpClient::~CurlHttpClient() = default;
+CurlTransferClient::~CurlTransferClient() = default;
 
-HttpResult CurlHttpClient::send(const HttpRequest& request, const TransferControl& control) {
+HttpResult CurlTransferClient::send(const HttpRequest& request, const TransferControl& control) {
     return perform(request, -1, control);
 }
 
-HttpResult CurlHttpClient::download(const HttpRequest& request, const std::filesystem::path& destination,
-                                    const TransferControl& control) {
+HttpResult CurlTransferClient::download(const HttpRequest& request, const std::filesystem::path& destination,
+                                        const TransferControl& control) {
     const int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         HttpResult result;
@@ -268,10 +290,10 @@ HttpResult CurlHttpClient::download(const HttpRequest& request, const std::files
     return result;
 }
 
-HttpResult CurlHttpClient::perform(const HttpRequest& request, int fileDescriptor,
-                                   const TransferControl& control) {
+HttpResult CurlTransferClient::perform(const HttpRequest& request, int fileDescriptor,
+                                       const TransferControl& control) {
     HttpResult result;
-    const auto parts = parseUrl(request.url);
+    const auto parts = parseUrlWithCurl(request.url);
     if (!parts) {
         result.error = HttpError{HttpErrorKind::invalidUrl, "not an absolute address: " + request.url};
         return result;
@@ -367,3 +389,16 @@ HttpResult CurlHttpClient::perform(const HttpRequest& request, int fileDescripto
 }
 
 }  // namespace lumora::platform
+
+extern "C" {
+
+LUMORA_HTTP_MODULE_EXPORT lumora::platform::HttpClient* lumoraHttpModuleCreateClient(
+    const lumora::platform::HttpSettings* settings) {
+    try {
+        return new lumora::platform::CurlTransferClient(*settings);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+}  // extern "C"

@@ -142,17 +142,64 @@ TEST_F(HttpClientTest, StopsWhenCancelledOrWhenTheBodyOutgrowsItsCap) {
     EXPECT_EQ(capped.error->kind, HttpErrorKind::tooLarge);
 }
 
+TEST_F(HttpClientTest, WithoutItsModuleEveryTransferFailsNamingTheModule) {
+    server.serve("/list.txt", "[1,2]");
+    const auto missing = folder.path() / "libLumoraHttpCurl.so";
+    CurlHttpClient client(trusted(), missing);
+    for (const HttpResult& result :
+         {client.send(get("/list.txt")), client.download(get("/list.txt"), folder.path() / "f")}) {
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(result.error->kind, HttpErrorKind::transport);
+        EXPECT_NE(result.error->message.find("cannot open the HTTP module " + missing.string()),
+                  std::string::npos)
+            << result.error->message;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "f"));
+}
+
 TEST(ParseUrl, SplitsAbsoluteAddressesAndRefusesOthers) {
-    const auto parts = parseUrl("HTTPS://downloads.example:8443/pub/LCD%20Monitors/a.pkg?x=1");
-    ASSERT_TRUE(parts);
-    EXPECT_EQ(parts->scheme, "https");
-    EXPECT_EQ(parts->host, "downloads.example");
-    EXPECT_EQ(parts->port, 8443);
-    EXPECT_EQ(parts->path, "/pub/LCD%20Monitors/a.pkg");
-    EXPECT_EQ(parts->query, "x=1");
-    EXPECT_EQ(parseUrl("https://h")->path, "/");
-    EXPECT_EQ(parseUrl("file:///etc/passwd")->scheme, "file");
-    for (const char* bad : {"", "no scheme", "/just/a/path", "https://h/a b"}) {
+    // What libcurl's own reading of each address gives, which the transfers go by.
+    struct Case {
+        const char* text;
+        const char* scheme;
+        const char* host;
+        std::optional<int> port;
+        const char* path;
+        const char* query;
+    };
+    const Case cases[] = {
+        {"HTTPS://downloads.example:8443/pub/LCD%20Monitors/a.pkg?x=1", "https", "downloads.example", 8443,
+         "/pub/LCD%20Monitors/a.pkg", "x=1"},
+        {"https://h", "https", "h", std::nullopt, "/", ""},
+        {"https://h/", "https", "h", std::nullopt, "/", ""},
+        {"https://h?q", "https", "h", std::nullopt, "/", "q"},
+        {"https://h/a#frag", "https", "h", std::nullopt, "/a", ""},
+        {"https://h/a?b=c#frag", "https", "h", std::nullopt, "/a", "b=c"},
+        {"https://Host.Example/A", "https", "Host.Example", std::nullopt, "/A", ""},
+        {"https://user:secret@h/p", "https", "h", std::nullopt, "/p", ""},
+        {"https://h:/p", "https", "h", std::nullopt, "/p", ""},
+        {"https://[::1]:8443/p", "https", "[::1]", 8443, "/p", ""},
+        {"https://127.0.0.1/p", "https", "127.0.0.1", std::nullopt, "/p", ""},
+        {"https://h/a/../b/./c", "https", "h", std::nullopt, "/b/c", ""},
+        {"https://h/../../etc/passwd", "https", "h", std::nullopt, "/etc/passwd", ""},
+        {"https://h/a/..", "https", "h", std::nullopt, "/", ""},
+        {"http://h/p", "http", "h", std::nullopt, "/p", ""},
+        {"ftp://h/p", "ftp", "h", std::nullopt, "/p", ""},
+        {"file:///etc/passwd", "file", "", std::nullopt, "/etc/passwd", ""},
+    };
+    for (const auto& c : cases) {
+        const auto parts = parseUrl(c.text);
+        ASSERT_TRUE(parts) << c.text;
+        EXPECT_EQ(parts->scheme, c.scheme) << c.text;
+        EXPECT_EQ(parts->host, c.host) << c.text;
+        EXPECT_EQ(parts->port, c.port) << c.text;
+        EXPECT_EQ(parts->path, c.path) << c.text;
+        EXPECT_EQ(parts->query, c.query) << c.text;
+    }
+    for (const char* bad :
+         {"", "no scheme", "/just/a/path", "https://h/a b", "https://h/a\tb", "https://h/\x7f", " https://h/",
+          "https://h/ ", "https://h:99999/", "https://h:12x/", "https://", "https:///p", "1https://h/",
+          "https://a b/", "https://h\n/", "https://[::1/p", "https://h/\xc3\xa9"}) {
         EXPECT_FALSE(parseUrl(bad)) << bad;
     }
 }

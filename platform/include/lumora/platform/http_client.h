@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -84,10 +85,14 @@ public:
 };
 
 // The libcurl client. Transfers that follow one another reuse their connection (and TLS session) to
-// the same server: each transfer takes an idle libcurl handle, which keeps its connections.
+// the same server. libcurl lives in a module of its own beside the platform library, opened on the
+// first transfer, so a program that never goes on the network does not load it; when the module cannot
+// be opened every transfer fails with a `transport` error that names it.
 class CurlHttpClient final : public HttpClient {
 public:
     explicit CurlHttpClient(HttpSettings settings = {});
+    // With the module at `modulePath` instead of the one beside the platform library.
+    CurlHttpClient(HttpSettings settings, std::filesystem::path modulePath);
     ~CurlHttpClient() override;
     CurlHttpClient(const CurlHttpClient&) = delete;
     CurlHttpClient& operator=(const CurlHttpClient&) = delete;
@@ -99,15 +104,18 @@ public:
     const HttpSettings& settings() const { return settings_; }
 
 private:
-    HttpResult perform(const HttpRequest& request, int fileDescriptor, const TransferControl& control);
+    // The module's client, made on the first call; null with `error` set when the module is unusable.
+    HttpClient* transfers(HttpError& error);
 
     HttpSettings settings_;
-    struct HandlePool;
-    std::unique_ptr<HandlePool> handles_;
+    std::filesystem::path modulePath_;
+    std::mutex mutex_;
+    std::unique_ptr<HttpClient> transfers_;
 };
 
 // The parts of an absolute address, as the HTTP client reads it. Nothing when the text is no
-// absolute address (a scheme is required; white space is not accepted).
+// absolute address (a scheme is required; white space is not accepted). Read without the HTTP module,
+// and more strictly than the transfers read it: what this accepts, they read the same way.
 struct UrlParts {
     std::string scheme;  // lower case
     std::string host;    // empty for addresses without one ("file:///...")

@@ -1,0 +1,113 @@
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <list>
+#include <utility>
+
+#include "curl_http_module.h"
+#include "lumora/platform/dynamic_loader.h"
+#include "lumora/platform/http_client.h"
+
+namespace lumora::platform {
+namespace {
+
+// The module's entry point, or why there is none.
+struct HttpModule {
+    HttpModuleCreateClient createClient = nullptr;
+    std::string error;
+};
+
+HttpModule openHttpModule(const std::filesystem::path& path) {
+    HttpModule module;
+    auto& loader = systemDynamicLoader();
+    const LoadedLibrary library = loader.open(path);
+    if (!library.handle) {
+        module.error = "cannot open the HTTP module " + path.string() + ": " +
+                       library.error.value_or("the loader gave no reason");
+        return module;
+    }
+    module.createClient =
+        reinterpret_cast<HttpModuleCreateClient>(loader.symbol(library.handle, kHttpModuleCreateClient));
+    if (!module.createClient) {
+        module.error = "the HTTP module " + path.string() + " lacks its entry point";
+    }
+    return module;
+}
+
+// Beside this library, wherever the application folder or the SDK was installed.
+std::filesystem::path httpModuleBesideThisLibrary() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<const void*>(&httpModuleBesideThisLibrary), &info) == 0 ||
+        !info.dli_fname) {
+        return kHttpModuleFileName;
+    }
+    return std::filesystem::path(info.dli_fname).parent_path() / kHttpModuleFileName;
+}
+
+// Opened once per path; a module stays loaded for the life of the process.
+const HttpModule& httpModule(const std::filesystem::path& path) {
+    static std::mutex mutex;
+    // A list: the references handed out stay valid as it grows.
+    static std::list<std::pair<std::filesystem::path, HttpModule>> opened;
+    std::lock_guard lock(mutex);
+    for (const auto& [openedPath, module] : opened) {
+        if (openedPath == path) {
+            return module;
+        }
+    }
+    opened.emplace_back(path, openHttpModule(path));
+    return opened.back().second;
+}
+
+HttpResult failedHttpResult(HttpError error) {
+    HttpResult result;
+    result.error = std::move(error);
+    return result;
+}
+
+const std::filesystem::path& defaultHttpModulePath() {
+    static const std::filesystem::path path = httpModuleBesideThisLibrary();
+    return path;
+}
+
+}  // namespace
+
+CurlHttpClient::CurlHttpClient(HttpSettings settings)
+    : CurlHttpClient(std::move(settings), defaultHttpModulePath()) {}
+
+CurlHttpClient::CurlHttpClient(HttpSettings settings, std::filesystem::path modulePath)
+    : settings_(std::move(settings)), modulePath_(std::move(modulePath)) {}
+
+CurlHttpClient::~CurlHttpClient() = default;
+
+HttpClient* CurlHttpClient::transfers(HttpError& error) {
+    std::lock_guard lock(mutex_);
+    if (!transfers_) {
+        const HttpModule& module = httpModule(modulePath_);
+        if (!module.createClient) {
+            error = HttpError{HttpErrorKind::transport, module.error};
+            return nullptr;
+        }
+        transfers_.reset(module.createClient(&settings_));
+        if (!transfers_) {
+            error = HttpError{HttpErrorKind::transport, "cannot create a transfer"};
+            return nullptr;
+        }
+    }
+    return transfers_.get();
+}
+
+HttpResult CurlHttpClient::send(const HttpRequest& request, const TransferControl& control) {
+    HttpError error;
+    HttpClient* client = transfers(error);
+    return client ? client->send(request, control) : failedHttpResult(std::move(error));
+}
+
+HttpResult CurlHttpClient::download(const HttpRequest& request, const std::filesystem::path& destination,
+                                    const TransferControl& control) {
+    HttpError error;
+    HttpClient* client = transfers(error);
+    return client ? client->download(request, destination, control) : failedHttpResult(std::move(error));
+}
+
+}  // namespace lumora::platform
