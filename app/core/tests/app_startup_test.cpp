@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <thread>
 
 #include "lumora/app/app_data_manager.h"
 #include "lumora/app/lumora_center_app.h"
@@ -54,14 +53,7 @@ protected:
     void start(std::filesystem::path frameworks = LUMORA_FRAMEWORKS_DIR) {
         app = testing::startApp({queue, brightnessQueue, &tap, &defaults, &centre, logger, data.path()},
                                 std::move(frameworks));
-        // The finder's first scan answers from its monitor queue; its report then comes through this one.
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        do {
-            queue->runUntilIdle();
-        } while (!app->pluginManager()->deviceFinderPlugins().empty() &&
-                 app->devicesList()->deviceList.get().size() < screens.size() &&
-                 std::chrono::steady_clock::now() < limit &&
-                 (std::this_thread::sleep_for(std::chrono::milliseconds(1)), true));
+        testing::runUntilTheFindersReported(*queue, *app);
         tap.startEventTap();
     }
 

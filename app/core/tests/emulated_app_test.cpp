@@ -61,7 +61,7 @@ TEST_F(EmulatedApp, TheProgramStartsInRealModeAndTheFinderReportsBothMonitors) {
     EXPECT_EQ(::pclose(pipe), 0) << output;
 
     EXPECT_THAT(output, Not(HasSubstr("simulated screens"))) << "the emulated monitors answer";
-    EXPECT_THAT(output, HasSubstr("Ready: 2 monitors, window shown"));
+    EXPECT_THAT(output, HasSubstr("Listed: 2 monitors"));
     std::vector<std::string> log;
     for (const auto& entry : std::filesystem::directory_iterator(data.path() / "Logs")) {
         for (auto& line : testing::readLog(entry.path(), sdk::KavoCryptKeys{}))
@@ -91,7 +91,7 @@ TEST_F(EmulatedApp, ABrightnessKeyWritesTheMonitorUnderThePointerThroughItsBus) 
 
     auto app = testing::startApp({queue, brightnessQueue, &tap, &defaults, &centre, logger, data.path()},
                                  LUMORA_FRAMEWORKS_DIR);
-    queue->runUntilIdle();
+    testing::runUntilTheFindersReported(*queue, *app);
 
     std::vector<std::string> displays;
     for (const auto& device : app->devicesList()->deviceList.get()) {

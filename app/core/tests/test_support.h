@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lumora/app/app_data_manager.h"
@@ -307,6 +309,18 @@ inline std::unique_ptr<LumoraCenterApp> startApp(const AppTestParts& parts, std:
     environment.notificationCenter = parts.centre;
     environment.mainQueue = parts.queue;
     return std::make_unique<LumoraCenterApp>(std::move(environment));
+}
+
+// Runs `queue` until the device finders' first report has come through it (their scans answer from
+// monitor queues of their own), or for at most five seconds; at once when the app has no finder.
+inline void runUntilTheFindersReported(platform::ManualQueue& queue, LumoraCenterApp& app) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    queue.runUntilIdle();
+    while (!app.pluginManager()->deviceFinderPlugins().empty() && !app.devicesList()->hasFinderReport.get() &&
+           std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        queue.runUntilIdle();
+    }
 }
 
 }  // namespace lumora::app::testing
