@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -333,6 +335,45 @@ TEST_F(OrlindeTest, ScansRunOnTheMonitorQueueAndReportOnTheMainQueue) {
     EXPECT_THAT(host->list, SizeIs(1));
 }
 
+// A clock whose waits end only once `meeting` of them have been under way at the same time (or when
+// their wait is stopped, or after five seconds): it shows which waits overlap whatever the machine's
+// load, where timing them could not on a busy machine.
+class MeetingClock final : public platform::Clock {
+public:
+    explicit MeetingClock(int meeting) : meeting_(meeting) {}
+    std::chrono::system_clock::time_point now() const override { return std::chrono::system_clock::now(); }
+    std::chrono::steady_clock::time_point monotonicNow() const override {
+        return std::chrono::steady_clock::now();
+    }
+    void sleepFor(std::chrono::microseconds duration) override { waitFor(duration, {}); }
+    bool waitFor(std::chrono::microseconds, std::stop_token stop) override {
+        std::unique_lock lock(mutex_);
+        ++waiting_;
+        mostAtOnce_ = std::max(mostAtOnce_, waiting_);
+        met_ = met_ || waiting_ >= meeting_;
+        changed_.notify_all();
+        changed_.wait_for(lock, stop, std::chrono::seconds(5), [this] { return met_; });
+        --waiting_;
+        return !stop.stop_requested();
+    }
+    int mostAtOnce() const {
+        std::lock_guard lock(mutex_);
+        return mostAtOnce_;
+    }
+    bool waitUntilWaiting(int count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return waiting_ >= count; });
+    }
+
+private:
+    const int meeting_;
+    mutable std::mutex mutex_;
+    std::condition_variable_any changed_;
+    int waiting_ = 0;
+    int mostAtOnce_ = 0;
+    bool met_ = false;
+};
+
 // A finder released while its scan waits on the monitor queue: the scan is dropped, nothing is reported;
 // one released during its scan cuts the protocol's waits short instead of holding up the program's end.
 TEST_F(OrlindeTest, AScanStillQueuedWhenTheFinderGoesReportsNothing) {
@@ -344,36 +385,34 @@ TEST_F(OrlindeTest, AScanStillQueuedWhenTheFinderGoesReportsNothing) {
     EXPECT_THAT(host->reports, IsEmpty());
     EXPECT_EQ(clock.sleepCount(), 0);
 
-    platform::SystemClock realTime;
+    MeetingClock neverMeets(3);  // its waits last five seconds unless they are stopped
     std::weak_ptr<Orlinde> released;
     {
         auto finder = Orlinde::create(logger, nullptr, host,
-                                      {registry, &realTime, &notifications, "2ecf", nullptr, main});
+                                      {registry, &neverMeets, &notifications, "2ecf", nullptr, main});
         released = finder;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the scan is in its first wait
+        ASSERT_TRUE(neverMeets.waitUntilWaiting(1)) << "the scan never waited";
         const auto start = std::chrono::steady_clock::now();
         finder.reset();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40))
-            << "the scan's two 50 ms waits ran to their end";
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2))
+            << "the scan's waits ran to their end";
     }
     EXPECT_TRUE(released.expired());
 }
 
 // The monitors are asked at once, each on its own channel: a scan of two lasts about one monitor's 50 ms
-// wait, where one after the other it could never take less than the two waits together.
+// wait, where one after the other it could never take less than the two waits together. Their waits
+// are seen to overlap: each ends only once both are under way.
 TEST_F(OrlindeTest, AScanAsksTheMonitorsAtOnce) {
-    platform::SystemClock realTime;
+    MeetingClock bothAtOnce(2);
     const auto main = std::make_shared<platform::ManualQueue>();
     const auto finder =
-        Orlinde::create(logger, nullptr, host, {registry, &realTime, &notifications, "2ecf", queue, main});
-    const auto start = std::chrono::steady_clock::now();
+        Orlinde::create(logger, nullptr, host, {registry, &bothAtOnce, &notifications, "2ecf", queue, main});
     const auto found = finder->findDisplays();
-    const auto took = std::chrono::steady_clock::now() - start;
     ASSERT_TRUE(found);
     ASSERT_THAT(*found, SizeIs(2));
     EXPECT_FALSE((*found)[1]->serialNumber().empty());
-    EXPECT_GE(took, std::chrono::milliseconds(50));
-    EXPECT_LT(took, std::chrono::milliseconds(100)) << "the two monitors' waits ran one after the other";
+    EXPECT_EQ(bothAtOnce.mostAtOnce(), 2) << "the two monitors' waits ran one after the other";
 }
 
 // A channel that holds an open file, as the real I2C bus does.
