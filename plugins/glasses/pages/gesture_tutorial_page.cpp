@@ -8,8 +8,8 @@
 
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/theme_environment.h"
-#include "pages/multimedia_video_player.h"
 #include "pages/tab_button.h"
+#include "pages/tutorial_video_player.h"
 #include "pages/video_frame_view.h"
 
 namespace lumora::veyra {
@@ -97,7 +97,7 @@ GestureTutorialView::GestureTutorialView(sdk::ThemeEnvironment& theme, sdk::Bund
     video_ = new VideoFrameView(area);
     video_->setGeometry(0, 0, kTutorialRowWidth, 396);
     if (!player_) {
-        player_ = std::make_unique<MultimediaVideoPlayer>(*video_);
+        player_ = openTutorialVideoPlayer(*video_);
     }
     const sdk::BundlePtr own = pluginOwnBundle(ownBundle);
     const sdk::BundlePtr clips = bundle ? bundle : own;

@@ -10,8 +10,6 @@
 #include <limits>
 #include <mutex>
 
-#include "pages/video_frame_view.h"
-
 namespace lumora::veyra {
 
 // The newest picture waiting for the main thread; one hand-over is posted at a time, so a busy
@@ -20,14 +18,16 @@ struct MultimediaVideoPlayer::FrameHandoff {
     std::mutex mutex;
     QImage latest;
     bool posted = false;
+    MultimediaVideoPlayer::ShowFrame show;
 };
 
-MultimediaVideoPlayer::MultimediaVideoPlayer(VideoFrameView& output)
-    : output_(output),
+MultimediaVideoPlayer::MultimediaVideoPlayer(QObject& receiver, ShowFrame showFrame)
+    : receiver_(receiver),
       handoff_(std::make_shared<FrameHandoff>()),
       frameThread_(std::make_unique<QThread>()),
       audio_(std::make_unique<QAudioOutput>()),
       player_(std::make_unique<QMediaPlayer>()) {
+    handoff_->show = std::move(showFrame);
     frameThread_->setObjectName("VeyraTutorialFrames");
     frameThread_->start();
     // The sink is made on its thread, so that the backend's waits for it are waits on that thread.
@@ -40,8 +40,8 @@ MultimediaVideoPlayer::MultimediaVideoPlayer(VideoFrameView& output)
         [this, anchor, &sink] {
             sink = new QVideoSink(anchor);
             QObject::connect(sink, &QVideoSink::videoFrameChanged, anchor,
-                             [view = &output_, handoff = handoff_](const QVideoFrame& frame) {
-                                 handOver(view, handoff, frame);
+                             [receiver = &receiver_, handoff = handoff_](const QVideoFrame& frame) {
+                                 handOver(receiver, handoff, frame);
                              });
         },
         Qt::BlockingQueuedConnection);
@@ -75,7 +75,7 @@ MultimediaVideoPlayer::~MultimediaVideoPlayer() {
     frameThread_->wait();
 }
 
-void MultimediaVideoPlayer::handOver(VideoFrameView* view, const std::shared_ptr<FrameHandoff>& handoff,
+void MultimediaVideoPlayer::handOver(QObject* receiver, const std::shared_ptr<FrameHandoff>& handoff,
                                      const QVideoFrame& frame) {
     if (!frame.isValid()) {
         return;
@@ -90,8 +90,8 @@ void MultimediaVideoPlayer::handOver(VideoFrameView* view, const std::shared_ptr
     // The view outlives this thread (the player, which joins it, is destroyed first); an event
     // posted to a view that is gone is dropped with it.
     QMetaObject::invokeMethod(
-        view,
-        [view, handoff] {
+        receiver,
+        [handoff] {
             QImage shown;
             {
                 std::lock_guard taken(handoff->mutex);
@@ -99,7 +99,7 @@ void MultimediaVideoPlayer::handOver(VideoFrameView* view, const std::shared_ptr
                 handoff->latest = QImage();
                 handoff->posted = false;
             }
-            view->showFrame(std::move(shown));
+            handoff->show(std::move(shown));
         },
         Qt::QueuedConnection);
 }

@@ -8,21 +8,24 @@
 #include "model/tutorial_player.h"
 
 class QAudioOutput;
+class QImage;
 class QObject;
 class QThread;
 class QVideoFrame;
 
 namespace lumora::veyra {
 
-class VideoFrameView;
-
-// The tutorial's clips through Qt Multimedia, their pictures shown in `output`. Methods run on the
+// The tutorial's clips through Qt Multimedia, their pictures handed to `showFrame` on the thread of
+// `receiver` (the view that shows them). It lives in a module of its own (libVeyraVideoPlayer.so)
+// that the plug-in opens when the tutorial first shows, so that loading the plug-in does not load Qt
+// Multimedia and its audio libraries. Methods run on the
 // main thread; the pictures are received and converted on a thread of the player's own, because
 // the media backend waits for the receiving thread while it stops or switches a clip, and the
 // main thread would stall for that wait.
 class MultimediaVideoPlayer final : public VideoPlayer {
 public:
-    explicit MultimediaVideoPlayer(VideoFrameView& output);
+    using ShowFrame = std::function<void(QImage frame)>;
+    MultimediaVideoPlayer(QObject& receiver, ShowFrame showFrame);
     ~MultimediaVideoPlayer() override;
     MultimediaVideoPlayer(const MultimediaVideoPlayer&) = delete;
     MultimediaVideoPlayer& operator=(const MultimediaVideoPlayer&) = delete;
@@ -40,10 +43,10 @@ private:
     struct FrameHandoff;
 
     // On the picture thread: the frame converted and handed to the main thread's view.
-    static void handOver(VideoFrameView* view, const std::shared_ptr<FrameHandoff>& handoff,
+    static void handOver(QObject* receiver, const std::shared_ptr<FrameHandoff>& handoff,
                          const QVideoFrame& frame);
 
-    VideoFrameView& output_;
+    QObject& receiver_;
     std::shared_ptr<FrameHandoff> handoff_;
     std::unique_ptr<QThread> frameThread_;
     std::unique_ptr<QAudioOutput> audio_;

@@ -8,13 +8,13 @@ list(APPEND VEYRA_PAGES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/image_mode_sub_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ipd_adjustment_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ipd_adjustment_window.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/multimedia_video_player.cpp
   ${CMAKE_CURRENT_LIST_DIR}/placeholder_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/range_slider.cpp
   ${CMAKE_CURRENT_LIST_DIR}/render_views.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings_look.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings_page_frame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tab_button.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tutorial_video_player.cpp
   ${CMAKE_CURRENT_LIST_DIR}/veyra_preference_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/video_frame_view.cpp)
 

@@ -10,6 +10,7 @@
 #include "pages/gesture_tutorial_page.h"
 #include "pages/multimedia_video_player.h"
 #include "pages/tab_button.h"
+#include "pages/tutorial_video_player.h"
 #include "pages/video_frame_view.h"
 #include "pages_widget_fixture.h"
 
@@ -109,6 +110,17 @@ std::filesystem::path generatedClip(const std::string& fileName) {
     return std::filesystem::path(folder) / fileName;
 }
 
+// A test program has no player module beside it, as an install without it: the tutorial still gets
+// a player, one that plays nothing.
+TEST(TutorialVideoPlayerTest, WithoutItsModuleTheTutorialGetsAPlayerThatShowsNothing) {
+    VideoFrameView view;
+    const auto player = openTutorialVideoPlayer(view);
+    ASSERT_TRUE(player);
+    player->load("1.mp4");
+    player->play();
+    EXPECT_TRUE(std::isnan(player->positionSeconds()));
+}
+
 // The real player over a generated clip. Waits on the backend's progress, never on the clock.
 TEST(MultimediaVideoPlayerTest, AGeneratedClipPlaysShowsPicturesRestartsAndReportsItsEnd) {
     const auto clip = generatedClip("1.mp4");
@@ -120,7 +132,7 @@ TEST(MultimediaVideoPlayerTest, AGeneratedClipPlaysShowsPicturesRestartsAndRepor
     VideoFrameView view;
     view.resize(484, 198);
     view.show();
-    MultimediaVideoPlayer player(view);
+    MultimediaVideoPlayer player(view, [&view](QImage frame) { view.showFrame(std::move(frame)); });
     QMediaPlayer& media = player.mediaPlayer();
     if (!media.isAvailable()) {
         GTEST_SKIP() << "no Qt Multimedia backend on this machine";

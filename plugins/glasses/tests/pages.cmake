@@ -29,7 +29,7 @@ if(LUMORA_WITH_QT)
       ${CMAKE_CURRENT_LIST_DIR}/pages_test_main.cpp
       ${CMAKE_CURRENT_LIST_DIR}/pages_widget_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/render_pictures_widget_test.cpp
-    LIBS veyra_pages lumora_contract_test_support Qt6::Test
+    LIBS veyra_pages veyra_video lumora_contract_test_support Qt6::Test
     ENV LUMORA_TEST_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts/veyra-pages
         VEYRA_TUTORIAL_CLIPS=${VEYRA_TUTORIAL_CLIPS_DIR}
         LUMORA_VEYRA_RESOURCES=${LUMORA_FRAMEWORKS_DIR}/VeyraUserInterfacePlugin.framework/Resources
