@@ -221,18 +221,27 @@ struct Run {
 };
 
 // Starts the program; its standard output can be read from `output`.
+// Variables set for the program only ("NAME=value"); with `errorsToo` its standard error joins the
+// output, in the order the program wrote them.
+struct ProgramEnvironment {
+    std::vector<std::string> variables;
+    bool errorsToo = false;
+};
+
 pid_t startProgram(const std::filesystem::path& dataFolder, const std::vector<std::string>& arguments,
-                   int& output) {
+                   int& output, const ProgramEnvironment& environment = {}) {
     int out[2];
     if (::pipe(out) != 0) return -1;
     const pid_t child = ::fork();
     if (child == 0) {
         ::dup2(out[1], STDOUT_FILENO);
+        if (environment.errorsToo) ::dup2(out[1], STDERR_FILENO);
         ::close(out[0]);
         ::close(out[1]);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("LUMORA_DATA_DIR", dataFolder.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (dataFolder / "config").c_str(), 1);  // the user defaults too
+        for (const auto& variable : environment.variables) ::putenv(const_cast<char*>(variable.c_str()));
         std::vector<char*> argv{const_cast<char*>(LUMORA_CENTER_PROGRAM)};
         for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
@@ -245,9 +254,9 @@ pid_t startProgram(const std::filesystem::path& dataFolder, const std::vector<st
 }
 
 Run runProgram(const std::filesystem::path& dataFolder, const std::vector<std::string>& arguments,
-               bool terminate) {
+               bool terminate, const ProgramEnvironment& environment = {}) {
     int out = -1;
-    const pid_t child = startProgram(dataFolder, arguments, out);
+    const pid_t child = startProgram(dataFolder, arguments, out, environment);
     if (child < 0) return {};
     Run run;
     char buffer[512];
@@ -290,6 +299,23 @@ TEST(ProgramTest, SimulatedStartFindsBothMonitorsAndExitsAfterTheGivenTime) {
     EXPECT_THAT(log, HasSubstr("MainApp;Monitors: 2;"));
     EXPECT_THAT(log, HasSubstr("NK27QG"));
     EXPECT_THAT(log, HasSubstr("KR32U"));
+}
+
+// The window needs neither the network nor the glasses' video player: libcurl comes with the first
+// transfer, after the window shows, and Qt Multimedia only with the tutorial, which this run never opens.
+TEST(ProgramTest, TheWindowShowsBeforeLibcurlAndQtMultimediaIsNotLoadedUntilTheTutorial) {
+    platform::TemporaryFolder data;
+    const auto run =
+        runProgram(data.path(), {"--simulate", "--exit-after-ms", "200"}, false, {{"LD_DEBUG=files"}, true});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::size_t ready = run.output.find("Ready:");
+    ASSERT_NE(ready, std::string::npos) << run.output;
+    const std::string beforeWindow = run.output.substr(0, ready);
+    EXPECT_THAT(beforeWindow, HasSubstr("calling init: ")) << "no loader trace";
+    EXPECT_THAT(beforeWindow, Not(HasSubstr("libcurl.so")));
+    EXPECT_THAT(beforeWindow, Not(HasSubstr("libLumoraHttpCurl.so")));
+    EXPECT_THAT(run.output, Not(HasSubstr("libQt6Multimedia.so")));
+    EXPECT_THAT(run.output, HasSubstr("Listed: 2 monitors"));
 }
 
 TEST(ProgramTest, QuitsCleanlyOnSigterm) {
