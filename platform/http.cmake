@@ -2,7 +2,6 @@
 # libcurl brings two dozen libraries (TLS, Kerberos, LDAP, SSH, ...), so it sits in a module of its
 # own beside the platform library, which opens it on the first transfer.
 find_package(CURL REQUIRED)
-include(GNUInstallDirs)
 add_library(lumora_http_curl MODULE ${CMAKE_CURRENT_LIST_DIR}/linux/curl_http_client.cpp)
 target_include_directories(lumora_http_curl PRIVATE ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(lumora_http_curl PRIVATE CURL::libcurl)

@@ -1,12 +1,9 @@
-#include <dlfcn.h>
-
-#include <cstdio>
 #include <list>
 #include <utility>
 
 #include "curl_http_module.h"
-#include "lumora/platform/dynamic_loader.h"
 #include "lumora/platform/http_client.h"
+#include "platform_module.h"
 
 namespace lumora::platform {
 namespace {
@@ -19,29 +16,9 @@ struct HttpModule {
 
 HttpModule openHttpModule(const std::filesystem::path& path) {
     HttpModule module;
-    auto& loader = systemDynamicLoader();
-    const LoadedLibrary library = loader.open(path);
-    if (!library.handle) {
-        module.error = "cannot open the HTTP module " + path.string() + ": " +
-                       library.error.value_or("the loader gave no reason");
-        return module;
-    }
-    module.createClient =
-        reinterpret_cast<HttpModuleCreateClient>(loader.symbol(library.handle, kHttpModuleCreateClient));
-    if (!module.createClient) {
-        module.error = "the HTTP module " + path.string() + " lacks its entry point";
-    }
+    module.createClient = reinterpret_cast<HttpModuleCreateClient>(
+        openPlatformModuleEntry(path, kHttpModuleCreateClient, module.error));
     return module;
-}
-
-// Beside this library, wherever the application folder or the SDK was installed.
-std::filesystem::path httpModuleBesideThisLibrary() {
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<const void*>(&httpModuleBesideThisLibrary), &info) == 0 ||
-        !info.dli_fname) {
-        return kHttpModuleFileName;
-    }
-    return std::filesystem::path(info.dli_fname).parent_path() / kHttpModuleFileName;
 }
 
 // Opened once per path; a module stays loaded for the life of the process.
@@ -66,7 +43,7 @@ HttpResult failedHttpResult(HttpError error) {
 }
 
 const std::filesystem::path& defaultHttpModulePath() {
-    static const std::filesystem::path path = httpModuleBesideThisLibrary();
+    static const std::filesystem::path path = besidePlatformLibrary(kHttpModuleFileName);
     return path;
 }
 

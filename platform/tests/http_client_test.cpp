@@ -150,8 +150,7 @@ TEST_F(HttpClientTest, WithoutItsModuleEveryTransferFailsNamingTheModule) {
          {client.send(get("/list.txt")), client.download(get("/list.txt"), folder.path() / "f")}) {
         ASSERT_TRUE(result.error);
         EXPECT_EQ(result.error->kind, HttpErrorKind::transport);
-        EXPECT_NE(result.error->message.find("cannot open the HTTP module " + missing.string()),
-                  std::string::npos)
+        EXPECT_NE(result.error->message.find("cannot open the module " + missing.string()), std::string::npos)
             << result.error->message;
     }
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "f"));

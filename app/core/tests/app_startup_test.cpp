@@ -301,9 +301,10 @@ TEST(ProgramTest, SimulatedStartFindsBothMonitorsAndExitsAfterTheGivenTime) {
     EXPECT_THAT(log, HasSubstr("KR32U"));
 }
 
-// The window needs neither the network nor the glasses' video player: libcurl comes with the first
-// transfer, after the window shows, and Qt Multimedia only with the tutorial, which this run never opens.
-TEST(ProgramTest, TheWindowShowsBeforeLibcurlAndQtMultimediaIsNotLoadedUntilTheTutorial) {
+// The window needs neither the network, the log's encryption nor the glasses' video player: libcurl
+// comes with the first transfer and libcrypto with the first log record, both after the window shows,
+// and Qt Multimedia only with the tutorial, which this run never opens.
+TEST(ProgramTest, TheWindowShowsBeforeLibcurlAndLibcryptoAndQtMultimediaWaitsForTheTutorial) {
     platform::TemporaryFolder data;
     const auto run =
         runProgram(data.path(), {"--simulate", "--exit-after-ms", "200"}, false, {{"LD_DEBUG=files"}, true});
@@ -314,6 +315,7 @@ TEST(ProgramTest, TheWindowShowsBeforeLibcurlAndQtMultimediaIsNotLoadedUntilTheT
     EXPECT_THAT(beforeWindow, HasSubstr("calling init: ")) << "no loader trace";
     EXPECT_THAT(beforeWindow, Not(HasSubstr("libcurl.so")));
     EXPECT_THAT(beforeWindow, Not(HasSubstr("libLumoraHttpCurl.so")));
+    EXPECT_THAT(beforeWindow, Not(HasSubstr("libcrypto.so")));
     EXPECT_THAT(run.output, Not(HasSubstr("libQt6Multimedia.so")));
     EXPECT_THAT(run.output, HasSubstr("Listed: 2 monitors"));
 }
