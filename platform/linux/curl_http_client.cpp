@@ -256,7 +256,11 @@ CURLcode runTransfer(const CurlTransferHandles& handles, Sink& sink) {
             code = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
-        curl_multi_poll(handles.multi, nullptr, 0, kCancelPollMs, nullptr);
+        // A poll that fails returns at once; going round again would spin until the time-out.
+        if (curl_multi_poll(handles.multi, nullptr, 0, kCancelPollMs, nullptr) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
     }
     curl_multi_remove_handle(handles.multi, handles.easy);
     return code;
