@@ -140,12 +140,21 @@ void SettingsPageModel::runUpdateMode(const std::string& title) {
         }
         channel->isAutoUpdateEnabled.set(true);
         if (!channel->periodicCheckTask.get()) {
-            // The channel outlives the page; the daily check starts once this check has ended.
+            // One more turn of the main queue: the check then starts after the tasks queued while the
+            // window was built (the plug-ins' loading among them), so loading the transfer library on the
+            // check's thread does not hold the loader while the plug-ins load. The channel outlives the page;
+            // the daily check starts once this check has ended.
             std::weak_ptr<sdk::SoftwareUpdateInformation> weakChannel = channel;
-            channel->checkUpdateAsync([weakChannel] {
-                if (auto c = weakChannel.lock()) {
-                    c->startPeriodicCheck(sdk::SoftwareUpdateInformation::kDailyInterval);
+            parts_.mainQueue->post([weakChannel] {
+                auto c = weakChannel.lock();
+                if (!c || !c->isAutoUpdateEnabled.get() || c->periodicCheckTask.get()) {
+                    return;
                 }
+                c->checkUpdateAsync([weakChannel] {
+                    if (auto checked = weakChannel.lock()) {
+                        checked->startPeriodicCheck(sdk::SoftwareUpdateInformation::kDailyInterval);
+                    }
+                });
             });
         }
     } else if (title == kUpdateOptionManual) {

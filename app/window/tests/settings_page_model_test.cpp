@@ -99,6 +99,31 @@ TEST_F(SettingsPage, UpdateModeTransitions) {
     EXPECT_TRUE(update->isAutoUpdateEnabled.get());
 }
 
+// The first check waits for what the main queue already holds when the page appears (at start, the
+// plug-ins' loading), and does not run once the user has picked Manual meanwhile.
+TEST_F(SettingsPage, TheFirstCheckWaitsForTheMainQueuesPendingTasks) {
+    const auto checks = std::make_shared<lumora::platform::ManualQueue>();
+    update = makeUpdateChannel(checks);
+    auto model = page();
+    model->appear();
+    std::size_t checksWhenPendingTaskRan = 0;
+    queue->post([&] { checksWhenPendingTaskRan = checks->pendingCount(); });
+    queue->runUntilIdle();
+    EXPECT_EQ(checksWhenPendingTaskRan, 0u) << "the check was queued before the task that was pending";
+    EXPECT_EQ(checks->pendingCount(), 1u);
+    checks->runUntilIdle();
+    EXPECT_EQ(http->requests, 1);
+
+    const auto laterChecks = std::make_shared<lumora::platform::ManualQueue>();
+    update = makeUpdateChannel(laterChecks);
+    auto changed = page();
+    changed->appear();
+    pick(*changed, changed->updateOptions, changed->currentUpdateOption, 1);
+    queue->runUntilIdle();
+    EXPECT_EQ(laterChecks->pendingCount(), 0u) << "Manual was picked before the check started";
+    EXPECT_EQ(defaults.stringValue(kUpdateOptionKey), "Manual");
+}
+
 TEST_F(SettingsPage, StoredValuesThatMatchNoOption) {
     defaults.setString(kUpdateOptionKey, "Weekly");
     defaults.setString(kThemeOptionKey, "Neon");

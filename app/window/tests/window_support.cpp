@@ -5,17 +5,22 @@
 namespace lumora::app::testing {
 
 WindowFixture::WindowFixture() {
+    update = makeUpdateChannel(queue);
+    loadPlugins({});
+}
+
+std::shared_ptr<sdk::SoftwareUpdateInformation> WindowFixture::makeUpdateChannel(
+    std::shared_ptr<platform::DispatchQueue> checks) {
     sdk::SoftwareUpdateSettings settings;
     settings.downloadHost = "updates.invalid";
     settings.currentVersion = "1.0.0.1";
     settings.downloadFolder = temp.path() / "Updates";
     settings.http = http;
-    settings.checkQueue = queue;
+    settings.checkQueue = std::move(checks);
     settings.installQueue = queue;
     settings.mainQueue = queue;
     settings.endProcess = [] {};
-    update = sdk::SoftwareUpdateInformation::create("UpdateInformation.txt", true, true, settings);
-    loadPlugins({});
+    return sdk::SoftwareUpdateInformation::create("UpdateInformation.txt", true, true, settings);
 }
 
 WindowFixture::~WindowFixture() = default;

@@ -53,6 +53,9 @@ public:
     void loadPlugins(const std::vector<std::pair<std::string, std::vector<std::string>>>& plugins);
     MainWindowParts parts();
     std::shared_ptr<MainWindowModel> makeModel();
+    // An update channel that reaches no server, its checks run on `checks` (the fixture's own: on `queue`).
+    std::shared_ptr<sdk::SoftwareUpdateInformation> makeUpdateChannel(
+        std::shared_ptr<platform::DispatchQueue> checks);
 
     static sdk::LumoraDevicePtr monitor(const std::string& name, const std::string& serial);
     std::string currentFeatureName() const;
