@@ -108,7 +108,8 @@ bool PluginManager::loadPlugins(const sdk::MainAppServicePtr& host) {
     for (const fs::path& framework : *frameworks) {
         const std::string name = framework.stem().string();
         // A plug-in installed in the data folder overrides the copy inside the application.
-        if (name == kSDKFrameworkName || isLoadedName(name)) {
+        if (std::ranges::find(kLibraryFrameworkNames, name) != kLibraryFrameworkNames.end() ||
+            isLoadedName(name)) {
             continue;
         }
         keep(loadPluginWithoutBundle(framework / ("lib" + name + ".so"), host));

@@ -6,8 +6,8 @@
 
 #include "lumora/app/plugin_manager.h"
 #include "lumora/contract/bundle.h"
-#include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/paths.h"
+#include "lumora/platform/sim/manual_queue.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -64,6 +64,8 @@ TEST_F(LoadedPlugins, BothFoldersLoadWithTheSkipRulesAndTheObjectsStayCallable) 
     copyLibrary(TEST_FINDER_PLUGIN, framework("TestFinder"));
     copyLibrary(TEST_FINDER_PLUGIN, framework("TestFunction"));  // named like a loaded plug-in: skipped
     copyLibrary(TEST_FUNCTION_PLUGIN, framework("LumoraCenter-SDK"));
+    copyLibrary(TEST_NO_ENTRY_LIBRARY, framework("LumoraPlatform"));  // the application's own libraries:
+    copyLibrary(TEST_NO_ENTRY_LIBRARY, framework("Corvane"));         // not opened, so not logged
     copyLibrary(TEST_NO_ENTRY_LIBRARY, framework("NoEntry"));
     lumora::app::testing::touchFile(frameworks / "Notes.txt");
 
@@ -117,11 +119,13 @@ TEST_F(PluginFolders, AnUnlistablePluginsFolderStillLoadsTheFrameworks) {
     const auto data = temp.path() / "Data";
     const std::vector<std::pair<const char*, std::function<void()>>> cases = {
         {"missing", [&] { fs::remove_all(plugins); }},
-        {"a plain file", [&] {
+        {"a plain file",
+         [&] {
              fs::remove_all(plugins);
              lumora::app::testing::touchFile(plugins);
          }},
-        {"the data folder a plain file", [&] {
+        {"the data folder a plain file",
+         [&] {
              fs::remove_all(data);
              lumora::app::testing::touchFile(data);
          }},

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lumora/app/app_data_manager.h"
@@ -20,7 +22,6 @@
 #include "lumora/contract/mouse_event.h"
 #include "lumora/contract/observable.h"
 #include "lumora/contract/plugin_metadata.h"
-
 
 namespace lumora::platform {
 class DispatchQueue;
@@ -67,9 +68,12 @@ struct PluginManagerEnvironment {
 // the manager still exists.
 class PluginManager : public std::enable_shared_from_this<PluginManager> {
 public:
-    // Names the plug-in search skips: the SDK itself in either folder.
+    // Names the plug-in search skips: the SDK itself in either folder, and beside it in the bundle the
+    // application's other libraries, which are no plug-ins (opened as one, each would only be logged
+    // as an error at every start).
     static constexpr const char* kSDKLibraryFileName = "libLumoraCenter-SDK.so";
-    static constexpr const char* kSDKFrameworkName = "LumoraCenter-SDK";
+    static constexpr std::array<std::string_view, 3> kLibraryFrameworkNames{"LumoraCenter-SDK",
+                                                                            "LumoraPlatform", "Corvane"};
 
     PluginManager(sdk::LoggerPtr logger, sdk::EventCollectorPtr eventCollector,
                   std::shared_ptr<IAppDataManager> appDataManager, PluginManagerEnvironment environment = {});
