@@ -29,7 +29,8 @@ bool isSchemeText(std::string_view scheme) {
     return true;
 }
 
-// A name or IPv4 address (letters, digits and "-._~!$&'()*+,;="), or an IPv6 literal in brackets.
+// A name or IPv4 address (letters, digits and "-._~"), or an IPv6 literal in brackets. The transfers
+// refuse a host with any other character, "@" and "!$&'()*+,;=" among them.
 bool isHostText(std::string_view host) {
     if (host.front() == '[') {
         if (host.size() < 3 || host.back() != ']') {
@@ -43,7 +44,7 @@ bool isHostText(std::string_view host) {
         return true;
     }
     return host.find_first_not_of(
-               "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~!$&'()*+,;=") ==
+               "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~") ==
            std::string_view::npos;
 }
 
@@ -87,8 +88,10 @@ std::optional<UrlParts> parseUrl(const std::string& text) {
     const std::size_t authorityEnd = rest.find_first_of("/?#");
     std::string_view authority = rest.substr(0, authorityEnd);
     rest.remove_prefix(authority.size());
-    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
-        authority.remove_prefix(at + 1);  // the user name and password are no part of the place
+    // The user name and password are no part of the place. They end at the first "@", as the
+    // transfers read them: a second one is left in the host, which refuses it.
+    if (const std::size_t at = authority.find('@'); at != std::string_view::npos) {
+        authority.remove_prefix(at + 1);
     }
     std::string_view host = authority;
     if (const std::size_t portColon = authority.rfind(':');

@@ -198,7 +198,10 @@ TEST(ParseUrl, SplitsAbsoluteAddressesAndRefusesOthers) {
     for (const char* bad :
          {"", "no scheme", "/just/a/path", "https://h/a b", "https://h/a\tb", "https://h/\x7f", " https://h/",
           "https://h/ ", "https://h:99999/", "https://h:12x/", "https://", "https:///p", "1https://h/",
-          "https://a b/", "https://h\n/", "https://[::1/p", "https://h/\xc3\xa9"}) {
+          "https://a b/", "https://h\n/", "https://[::1/p", "https://h/\xc3\xa9",
+          // The transfers end the user name at the first "@" and refuse a host that holds another, or
+          // any of "!$&'()*+,;=".
+          "https://a@b@c/", "https://h;x/", "https://h!$/", "https://h,i/", "https://h&i=j/"}) {
         EXPECT_FALSE(parseUrl(bad)) << bad;
     }
 }
