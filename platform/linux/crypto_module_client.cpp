@@ -1,6 +1,5 @@
 // The platform library's cryptography: each call goes to libLumoraCrypto.so, opened on the first one.
 #include <cstdio>
-#include <mutex>
 #include <string>
 
 #include "crypto_module.h"
