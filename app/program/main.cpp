@@ -314,9 +314,12 @@ int main(int argc, char** argv) {
                     millisecondsSince(started));
         std::fflush(stdout);
     });
-    mainQueue->post([&lumora] { lumora.loadPlugins(); });
-    // The window's start task, after the device reports queued during loading.
-    mainQueue->post([&lumora] { lumora.registerHostCallbacks(); });
+    // The window's start task is queued by the loading, so it runs after the device reports queued
+    // during loading.
+    mainQueue->post([&lumora, queue = mainQueue.get()] {
+        lumora.loadPlugins();
+        queue->post([&lumora] { lumora.registerHostCallbacks(); });
+    });
     // The monitors answer on their queues after the window shows; the moment their records first fill
     // the list ends the start-up as a user sees it.
     bool listed = false;
