@@ -83,9 +83,10 @@ std::string updateFailureText(const UpdateError& error) {
     }
 }
 
-// Hexadecimal digits in either case name the same checksum.
+// Hexadecimal digits in either case name the same checksum. A digest that could not be computed (the
+// cryptography unavailable) is empty and matches nothing, not even an empty listed checksum.
 bool sameChecksum(const std::string& computed, const std::string& listed) {
-    return computed.size() == listed.size() &&
+    return !computed.empty() && computed.size() == listed.size() &&
            std::equal(computed.begin(), computed.end(), listed.begin(), [](char a, char b) {
                return std::tolower(static_cast<unsigned char>(a)) ==
                       std::tolower(static_cast<unsigned char>(b));
