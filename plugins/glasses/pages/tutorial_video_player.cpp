@@ -1,7 +1,5 @@
 #include "pages/tutorial_video_player.h"
 
-#include <dlfcn.h>
-
 #include <QImage>
 #include <filesystem>
 #include <iostream>
@@ -9,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "lumora/contract/bundle.h"
 #include "lumora/platform/dynamic_loader.h"
 #include "pages/video_frame_view.h"
 
@@ -32,14 +31,12 @@ VideoPlayerModuleEntry videoPlayerModuleEntry(std::string& error) {
     static VideoPlayerModuleEntry entry = nullptr;
     static std::string reason;
     std::call_once(once, [] {
-        Dl_info info{};
-        if (::dladdr(reinterpret_cast<const void*>(&openTutorialVideoPlayer), &info) == 0 ||
-            !info.dli_fname) {
+        const auto folder = sdk::libraryFolderOf(reinterpret_cast<const void*>(&openTutorialVideoPlayer));
+        if (folder.empty()) {
             reason = "cannot tell the plug-in's folder";
             return;
         }
-        const auto path =
-            std::filesystem::absolute(info.dli_fname).parent_path() / kVideoPlayerModuleFileName;
+        const auto path = folder / kVideoPlayerModuleFileName;
         auto& loader = platform::systemDynamicLoader();
         const platform::LoadedLibrary library = loader.open(path);
         if (!library.handle) {
