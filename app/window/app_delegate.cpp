@@ -1,6 +1,7 @@
 #include "lumora/app/app_delegate.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -14,6 +15,7 @@
 #include "lumora/contract/bundle.h"
 #include "lumora/platform/dispatch.h"
 #include "lumora/platform/notification_center.h"
+#include "lumora/uikit/kit_qt.h"
 #include "window_image.h"
 
 namespace lumora::app {
@@ -31,7 +33,7 @@ QIcon appIcon() {
     QIcon icon;
     for (const char* name : {"AppIcon", "AppIcon@2x"}) {
         if (const auto path = sdk::imagePath(windowImage(name))) {
-            icon.addFile(QString::fromStdString(path->string()));
+            icon.addPixmap(QPixmap::fromImage(sdk::readImageFile(QString::fromStdString(path->string()))));
         }
     }
     return icon;
@@ -56,6 +58,8 @@ MediaKeyEventTapManager& AppDelegate::tapManager() const {
 
 void AppDelegate::attach() {
     QApplication::setQuitOnLastWindowClosed(false);
+    // Quitting closes every window first, which reads as the last window closed.
+    qApp->installEventFilter(this);
     QObject::connect(qApp, &QGuiApplication::lastWindowClosed, this,
                      [this] { applicationShouldTerminateAfterLastWindowClosed(); });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { applicationWillTerminate(); });
@@ -95,8 +99,17 @@ void AppDelegate::applicationDidFinishLaunching() {
     tapManager().startEventTap();
 }
 
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == qApp && event->type() == QEvent::Quit) {
+        quitting_ = true;
+        // A window that refuses to close keeps the application running: later closes are the user's.
+        QMetaObject::invokeMethod(this, [this] { quitting_ = false; }, Qt::QueuedConnection);
+    }
+    return false;
+}
+
 bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed() {
-    if (!isWindowVisible_) {
+    if (!isWindowVisible_ || quitting_) {
         return false;
     }
     isWindowVisible_ = false;

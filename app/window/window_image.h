@@ -9,6 +9,7 @@
 
 #include "lumora/contract/bundle.h"
 #include "lumora/contract/theme_key.h"
+#include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/kit_resources.h"
 
 namespace lumora::app {
@@ -25,7 +26,7 @@ inline QPixmap imageOf(const sdk::ImageRef& image) {
         const QString name = QString::fromStdString(file.string());
         QPixmap picture;
         if (!QPixmapCache::find(name, &picture)) {
-            picture = QPixmap(name);
+            picture = QPixmap::fromImage(sdk::readImageFile(name));
             QPixmapCache::insert(name, picture);
         }
         return picture;

@@ -1,5 +1,7 @@
 #include "lumora/uikit/kit_qt.h"
 
+#include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <algorithm>
@@ -91,7 +93,13 @@ QImage loadKitImage(const ImageRef& image) {
     if (!path) {
         return QImage();
     }
-    return decoded.emplace(key, QImage(QString::fromStdString(path->string()))).first->second;
+    return decoded.emplace(key, readImageFile(QString::fromStdString(path->string()))).first->second;
+}
+
+QImage readImageFile(const QString& file) {
+    QImageReader reader(file, QFileInfo(file).suffix().toLower().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 
 std::optional<QPoint> firstProbePixel(const QImage& image, const QRegion& area) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 
@@ -93,6 +94,26 @@ TEST_F(DelegateFixture, FirstCloseMovesToTheStatusAreaWithAPopupLaterClosesDoNot
     EXPECT_FALSE(delegate.applicationShouldTerminateAfterLastWindowClosed());
     EXPECT_EQ(delegate.activationPolicy(), AppDelegate::ActivationPolicy::regular);
     EXPECT_EQ(delegate.popup(), firstPopup) << "no second popup";
+}
+
+// Quitting closes the window on its way out: that is no move to the status area, and it leaves later
+// closes by the user their popup.
+TEST_F(DelegateFixture, QuittingClosesTheWindowWithoutAPopup) {
+    delegate.attach();
+    window->show();  // the launch changed its flags, which hid it
+    bool windowClosed = false;
+    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, window.get(), [&] { windowClosed = true; });
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+    ASSERT_EQ(qApp->exec(), 0);
+    EXPECT_TRUE(windowClosed) << "the quit closed the window";
+    EXPECT_FALSE(delegate.popup()) << "no popup while quitting";
+    EXPECT_TRUE(delegate.isWindowVisible());
+
+    QCoreApplication::sendPostedEvents();  // the next turn of the loop
+    EXPECT_FALSE(delegate.applicationShouldTerminateAfterLastWindowClosed());
+    ASSERT_TRUE(delegate.popup());
+    EXPECT_TRUE(delegate.popup()->isVisible());
 }
 
 TEST_F(DelegateFixture, QuitFromTheMenuSendsTheGlassesMessageTwice) {

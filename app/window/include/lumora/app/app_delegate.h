@@ -42,7 +42,8 @@ public:
 
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching();
-    // Always false; the first time the application moves to the status area with a short popup.
+    // Always false; the first time the application moves to the status area with a short popup, unless
+    // the window closes because the application quits.
     bool applicationShouldTerminateAfterLastWindowClosed();
     void resumeApp();
     void quit();
@@ -57,6 +58,9 @@ public:
     bool isWindowVisible() const { return isWindowVisible_; }
     ActivationPolicy activationPolicy() const { return activationPolicy_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     platform::DispatchQueue& mainQueue() const;
     MediaKeyEventTapManager& tapManager() const;
@@ -66,6 +70,7 @@ private:
     std::unique_ptr<QSystemTrayIcon> statusItem_;
     QWidget* popup_ = nullptr;  // owned by its pending hide, deleted then
     bool isWindowVisible_ = true;
+    bool quitting_ = false;  // a quit is closing the windows: no popup for that
     ActivationPolicy activationPolicy_ = ActivationPolicy::regular;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // delayed work checks it
 };

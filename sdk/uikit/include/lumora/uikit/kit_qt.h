@@ -55,6 +55,10 @@ inline int roundedPoints(double value) { return static_cast<int>(std::lround(val
 
 // The image an ImageRef names (see imagePath); a null image when the file is missing or unreadable.
 QImage loadKitImage(const ImageRef& image);
+// The picture in `file`, decoded as its suffix names ("png", "jpg", ...); a null image when it cannot
+// be. Unlike QImage(file), which asks every image-format plug-in whether it reads the file and so
+// opens them all with the first picture, only a plug-in for that format is opened.
+QImage readImageFile(const QString& file);
 
 // The colour a picture for a check is painted over: no look paints it, so a pixel of it is one that
 // nothing painted.
