@@ -303,7 +303,8 @@ TEST(ProgramTest, SimulatedStartFindsBothMonitorsAndExitsAfterTheGivenTime) {
 
 // The window needs neither the network, the log's encryption nor the glasses' video player: libcurl
 // comes with the first transfer and libcrypto with the first log record, both after the window shows,
-// and Qt Multimedia only with the tutorial, which this run never opens.
+// and Qt Multimedia only with the tutorial, which this run never opens. Its pictures are PNG files,
+// which Qt reads itself: no image-format plug-in needs to open for them.
 TEST(ProgramTest, TheWindowShowsBeforeLibcurlAndLibcryptoAndQtMultimediaWaitsForTheTutorial) {
     platform::TemporaryFolder data;
     const auto run =
@@ -316,6 +317,7 @@ TEST(ProgramTest, TheWindowShowsBeforeLibcurlAndLibcryptoAndQtMultimediaWaitsFor
     EXPECT_THAT(beforeWindow, Not(HasSubstr("libcurl.so")));
     EXPECT_THAT(beforeWindow, Not(HasSubstr("libLumoraHttpCurl.so")));
     EXPECT_THAT(beforeWindow, Not(HasSubstr("libcrypto.so")));
+    EXPECT_THAT(beforeWindow, Not(HasSubstr("/imageformats/")));
     EXPECT_THAT(run.output, Not(HasSubstr("libQt6Multimedia.so")));
     EXPECT_THAT(run.output, HasSubstr("Listed: 2 monitors"));
 }
