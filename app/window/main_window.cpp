@@ -3,15 +3,18 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "busy_overlay.h"
 #include "lumora/app/device_selection_mark.h"
 #include "lumora/app/feature_view.h"
 #include "lumora/app/settings_page.h"
+#include "lumora/platform/dispatch.h"
 #include "lumora/uikit/custom_scroll_view.h"
 #include "lumora/uikit/dialog_views.h"
 #include "lumora/uikit/dropdown_view.h"
@@ -67,6 +70,10 @@ MainWindow::MainWindow(MainWindowParts parts, QWidget* parent) : QWidget(parent)
     observeModel(theme);
     rebuildFeatureButtons();
     rebuildPage();
+    // The settings page used to stand under the start's overlay, and its appearing applied the stored
+    // choices, the update mode's first check among them: its model still appears with the window.
+    if (pageKind_ == WindowPage::searching) launchSettings_ = makeSettingsPageModel();
+    syncOverlay();  // the start may already wait for the finders
 }
 
 void MainWindow::showAccessibilityPrompt() {
@@ -160,18 +167,21 @@ void MainWindow::observeModel(sdk::ThemeEnvironment& theme) {
     auto manager = p.pluginManager;
     auto refresh = [this] {
         rebuildFeatureButtons();
-        rebuildPage();
+        pageMayHaveChanged();
     };
     connections_.push_back(manager->featureTable.observe([refresh](const auto&) { refresh(); }));
     connections_.push_back(manager->currentFeature.observe([refresh](const auto&) { refresh(); }));
     connections_.push_back(manager->currentFixedbutton.observe([refresh](const auto&) { refresh(); }));
-    connections_.push_back(manager->currentDevice.observe([this](const auto&) { rebuildPage(); }));
+    connections_.push_back(manager->currentDevice.observe([this](const auto&) { pageMayHaveChanged(); }));
     QWidget* dropdown = dropdown_;
     connections_.push_back(devices->deviceList.observe(
         [dropdown, devices](const auto&) { dropdown->setEnabled(!devices->deviceList.get().empty()); }));
     dropdown->setEnabled(!devices->deviceList.get().empty());
-    connections_.push_back(
-        p.applicationSetting->isShowingBusyView.observe([this](const auto&) { syncOverlay(); }));
+    connections_.push_back(p.applicationSetting->isShowingBusyView.observe([this](const auto&) {
+        syncOverlay();
+        checkPageNextTurn();
+    }));
+    connections_.push_back(devices->hasFinderReport.observe([this](bool) { checkPageNextTurn(); }));
     // Pages follow the look themselves; rebuilding one here would replace a page in the middle of its
     // own look change.
     connections_.push_back(theme.observe([this] { update(); }));
@@ -194,6 +204,7 @@ MainWindow::~MainWindow() {
 void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     model_->appear();
+    if (launchSettings_ && !std::exchange(launchSettingsAppeared_, true)) launchSettings_->appear();
 }
 
 void MainWindow::paintEvent(QPaintEvent*) {
@@ -253,7 +264,8 @@ void MainWindow::rebuildPage() {
     }
     const MainWindowParts& p = model_->parts();
     sdk::ThemeEnvironment& theme = *p.themeProvider;
-    switch (model_->currentPage()) {
+    pageKind_ = model_->currentPage();
+    switch (pageKind_) {
         case WindowPage::feature: {
             std::unique_ptr<QWidget> view =
                 featureView(*p.pluginManager, p.pluginManager->currentDevice.get(),
@@ -272,6 +284,9 @@ void MainWindow::rebuildPage() {
         case WindowPage::applicationSettings:
             page_ = makeSettingsPage();
             break;
+        case WindowPage::searching:
+            page_ = new QWidget;
+            break;
     }
     if (!page_) {
         page_ = new QLabel("Plugin not found");
@@ -287,7 +302,34 @@ void MainWindow::rebuildPage() {
     if (overlay_->isVisible()) overlay_->raise();
 }
 
+// While the page area waits for the finders, their first answer changes the monitors, the current
+// one, its features and the fixed button in turn: the page is built once, when they have all changed,
+// rather than a settings page for each step in between.
+void MainWindow::pageMayHaveChanged() {
+    if (pageKind_ == WindowPage::searching) {
+        checkPageNextTurn();
+    } else {
+        rebuildPage();
+    }
+}
+
+void MainWindow::checkPageNextTurn() {
+    if (std::exchange(pageCheckQueued_, true)) return;
+    const MainWindowParts& p = model_->parts();
+    platform::DispatchQueue& queue = p.mainQueue ? *p.mainQueue : platform::mainQueue();
+    queue.post([window = QPointer<MainWindow>(this)] {
+        if (!window) return;
+        window->pageCheckQueued_ = false;
+        const bool searching = window->model_->currentPage() == WindowPage::searching;
+        if (searching != (window->pageKind_ == WindowPage::searching)) window->rebuildPage();
+    });
+}
+
 SettingsPage* MainWindow::makeSettingsPage() {
+    return new SettingsPage(makeSettingsPageModel(), *model_->parts().themeProvider);
+}
+
+std::shared_ptr<SettingsPageModel> MainWindow::makeSettingsPageModel() {
     const MainWindowParts& p = model_->parts();
     SettingsPageParts parts;
     parts.userPreferences = p.userPreferences;
@@ -305,8 +347,7 @@ SettingsPage* MainWindow::makeSettingsPage() {
         box.setInformativeText(sdk::toQString(alert.informativeText));
         box.exec();
     };
-    return new SettingsPage(SettingsPageModel::create(parts, p.pluginManager->currentDevice.get()),
-                            *p.themeProvider);
+    return SettingsPageModel::create(parts, p.pluginManager->currentDevice.get());
 }
 
 void MainWindow::syncOverlay() {

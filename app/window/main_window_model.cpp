@@ -147,7 +147,14 @@ WindowPage MainWindowModel::currentPage() const {
     const PluginManager& manager = *parts_.pluginManager;
     switch (manager.currentFixedbutton.get()) {
         case FixedButtonSelection::none:
-            return manager.currentFeature.get() ? WindowPage::feature : WindowPage::applicationSettings;
+            if (manager.currentFeature.get()) return WindowPage::feature;
+            // Under the overlay that waits for the finders' first answer, or for the features of the
+            // monitor just chosen, the settings page would only stand until they come.
+            if (parts_.applicationSetting && parts_.applicationSetting->isShowingBusyView.get() &&
+                ((parts_.devicesList && !parts_.devicesList->hasFinderReport.get()) || manager.currentDevice.get())) {
+                return WindowPage::searching;
+            }
+            return WindowPage::applicationSettings;
         case FixedButtonSelection::userCenter:
             return WindowPage::userCenter;
         case FixedButtonSelection::help:

@@ -333,6 +333,8 @@ private:
                 return "Help";
             case WindowPage::userCenter:
                 return "userCenter";
+            case WindowPage::searching:
+                return "searching";
         }
         return "page";
     }

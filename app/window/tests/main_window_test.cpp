@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <fstream>
+#include <functional>
 
 #include "busy_overlay.h"
 #include "lumora/app/main_app_view_notification.h"
@@ -102,6 +103,77 @@ TEST_F(MainWindowView, WithoutMonitorsTheSettingsPageShows) {
             heads.push_back(dropdown->head()->text().toStdString());
     EXPECT_THAT(heads,
                 ::testing::UnorderedElementsAre("Auto Update", "US (English)", "Auto(Depends on monitor)"));
+}
+
+// Counts the pages put into the page area, and which of them are the settings page.
+struct PagesAdded : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded) {
+            ++pages;
+            if (dynamic_cast<SettingsPage*>(static_cast<QChildEvent*>(event)->child())) ++settingsPages;
+        }
+        return false;
+    }
+    int pages = 0;
+    int settingsPages = 0;
+};
+
+// At the start the busy overlay waits for the finders' first answer (as the program sets it): the page
+// under it is empty, and the answer's monitors bring their feature's page without the settings page of a
+// machine without monitors built in between. The settings page that stood there used to start the first
+// update check by appearing; the check still starts.
+TEST_F(MainWindowView, UnderTheStartsOverlayNoPageIsBuiltUntilTheFindersAnswer) {
+    const auto reported = devices->deviceList.get();
+    devices->deviceList.set({});
+    setting->isShowingBusyView.set(true);
+    MainWindow window(parts());
+    window.show();
+    queue->runUntilIdle();
+    EXPECT_EQ(window.model().currentPage(), WindowPage::searching);
+    EXPECT_TRUE(window.page()->children().isEmpty()) << "an empty page under the overlay";
+    EXPECT_TRUE(window.busyOverlay()->isVisible());
+    EXPECT_EQ(http->requests, 1) << "the stored \"Auto Update\" still checks once at the start";
+
+    PagesAdded added;
+    window.page()->parentWidget()->installEventFilter(&added);
+    devices->hasFinderReport.set(true);  // the order the host answers in
+    setting->isShowingBusyView.set(false);
+    devices->deviceList.set(reported);
+    queue->runUntilIdle();
+    EXPECT_EQ(window.model().currentPage(), WindowPage::feature);
+    EXPECT_EQ(added.settingsPages, 0) << "a settings page was built only to be replaced";
+    EXPECT_GE(added.pages, 1);
+    EXPECT_FALSE(window.busyOverlay()->isVisible());
+}
+
+// Whatever ends the wait brings a page: an answer without monitors, the overlay's time running out with
+// no answer, or the user choosing the settings meanwhile.
+TEST_F(MainWindowView, TheSearchsEmptyPageGivesWayToTheSettings) {
+    const std::pair<const char*, std::function<void(WindowFixture&, MainWindow&)>> endings[] = {
+        {"an answer without monitors",
+         [](WindowFixture& f, MainWindow&) {
+             f.devices->hasFinderReport.set(true);
+             f.setting->isShowingBusyView.set(false);
+             f.devices->deviceList.set({});
+         }},
+        {"the overlay's time out", [](WindowFixture& f, MainWindow&) { f.setting->isShowingBusyView.set(false); }},
+        {"the settings chosen", [](WindowFixture&, MainWindow& w) { w.model().tapApplicationSettings(); }},
+    };
+    for (const auto& [name, end] : endings) {
+        SCOPED_TRACE(name);
+        devices->hasFinderReport.set(false);
+        devices->deviceList.set({});
+        manager->currentFixedbutton.set(FixedButtonSelection::none);
+        setting->isShowingBusyView.set(true);
+        MainWindow window(parts());
+        window.show();
+        queue->runUntilIdle();
+        ASSERT_EQ(window.model().currentPage(), WindowPage::searching);
+        end(*this, window);
+        queue->runUntilIdle();
+        EXPECT_EQ(window.model().currentPage(), WindowPage::applicationSettings);
+        EXPECT_NE(dynamic_cast<SettingsPage*>(window.page()), nullptr);
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ class ThemeEnvironment;
 namespace lumora::app {
 
 class SettingsPage;
+class SettingsPageModel;
 
 // The application's one window, 1280 x 788: the sidebar with the monitor dropdown, the feature buttons
 // and the fixed buttons, the page area, the busy overlay and the download dialog. Everything it shows
@@ -55,8 +56,11 @@ private:
     void observeModel(sdk::ThemeEnvironment& theme);
     void showAccessibilityPrompt();
     SettingsPage* makeSettingsPage();
+    std::shared_ptr<SettingsPageModel> makeSettingsPageModel();
     void rebuildFeatureButtons();
     void rebuildPage();
+    void pageMayHaveChanged();
+    void checkPageNextTurn();
     void syncOverlay();
     void syncDownloadDialog();
 
@@ -68,6 +72,10 @@ private:
     std::vector<QWidget*> fixedButtons_;
     QWidget* pageArea_ = nullptr;
     QWidget* page_ = nullptr;
+    WindowPage pageKind_ = WindowPage::searching;
+    bool pageCheckQueued_ = false;
+    std::shared_ptr<SettingsPageModel> launchSettings_;  // appears with the window, see the constructor
+    bool launchSettingsAppeared_ = false;
     QWidget* overlay_ = nullptr;
     QWidget* dropdown_ = nullptr;
     sdk::DownloadProgressView* download_ = nullptr;

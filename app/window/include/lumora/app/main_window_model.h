@@ -60,8 +60,10 @@ struct MainWindowParts {
 inline constexpr const char* kHelpPageAddressKey = "helpPageAddress";
 inline constexpr const char* kDefaultHelpPageAddress = "https://www.kavo-display.com/support/faq";
 
-// The page that the page area shows.
-enum class WindowPage { feature, userCenter, help, applicationSettings };
+// The page that the page area shows. `searching` is none: while the busy overlay waits for the finders'
+// first answer, or for the features of the monitor just chosen, the settings page that stands for "no
+// feature" would only be replaced.
+enum class WindowPage { feature, userCenter, help, applicationSettings, searching };
 
 // The main window's behaviour apart from drawing: which monitor, feature and fixed page are chosen,
 // what the host's notifications change, and what happens when the window appears. The choices live
