@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -65,6 +67,34 @@ TEST(SerialQueue, RunsTasksInOrderOnItsOwnThread) {
     for (int i = 0; i < 100; ++i) {
         EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
     }
+}
+
+std::size_t threadsOfThisProcess() {
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+}
+
+// The thread comes with the first task: a queue that never gets one costs none, and first posts from
+// several threads at once start one thread, whose tasks all know they run on it.
+TEST(SerialQueue, ItsThreadStartsWithTheFirstTask) {
+    const std::size_t before = threadsOfThisProcess();
+    std::atomic<int> onQueue{0};
+    {
+        SerialQueue idle("test.idle");
+        SerialQueue queue("test.lazy");
+        EXPECT_EQ(threadsOfThisProcess(), before);
+        std::vector<std::thread> posters;
+        for (int i = 0; i < 8; ++i) {
+            posters.emplace_back([&] {
+                queue.post([&] { onQueue += queue.isCurrent() ? 1 : 0; });
+            });
+        }
+        for (auto& poster : posters) poster.join();
+        queue.drain();
+        EXPECT_EQ(threadsOfThisProcess(), before + 1);
+    }
+    EXPECT_EQ(onQueue, 8);
+    EXPECT_EQ(threadsOfThisProcess(), before);
 }
 
 TEST(SerialQueue, DelayedTaskWaitsAtLeastItsDelay) {

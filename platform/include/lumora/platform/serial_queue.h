@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -9,8 +11,9 @@
 
 namespace lumora::platform {
 
-// A serial queue with a thread of its own. Destruction runs the tasks already posted (not the
-// delayed ones still waiting) and joins the thread.
+// A serial queue with a thread of its own, started by the first task posted: many queues of the
+// program never get one, and a thread costs its start and its join. Destruction runs the tasks already
+// posted (not the delayed ones still waiting) and joins the thread.
 class SerialQueue final : public DispatchQueue {
 public:
     explicit SerialQueue(std::string label);
@@ -30,11 +33,14 @@ public:
 
 private:
     void run();
+    void startThread();
 
     std::string label_;
     TaskCore tasks_;
     bool stopping_ = false;  // under tasks_.lock()
+    std::once_flag started_;
     std::thread thread_;
+    std::atomic<std::thread::id> threadId_{};
 };
 
 }  // namespace lumora::platform
