@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -20,6 +21,7 @@
 #include "lumora/uikit/dialog_views.h"
 #include "lumora/uikit/dropdown_view.h"
 #include "lumora/uikit/kit_button.h"
+#include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/kit_resources.h"
 #include "lumora/uikit/switch_button.h"
 #include "sidebar_buttons.h"
@@ -144,6 +146,30 @@ TEST_F(MainWindowView, UnderTheStartsOverlayNoPageIsBuiltUntilTheFindersAnswer) 
     EXPECT_EQ(added.settingsPages, 0) << "a settings page was built only to be replaced";
     EXPECT_GE(added.pages, 1);
     EXPECT_FALSE(window.busyOverlay()->isVisible());
+}
+
+// What a user sees first: the window's ground, the sidebar and the overlay's spinner, nothing left
+// unpainted, in every look.
+TEST_F(MainWindowView, TheSearchsEmptyPageIsPaintedInEveryLook) {
+    devices->deviceList.set({});
+    setting->isShowingBusyView.set(true);
+    for (const auto& look : {lumora::sdk::ThemeKey::standardTheme, lumora::sdk::ThemeKey::qorTheme,
+                            lumora::sdk::ThemeKey::velmorTheme}) {
+        theme.selectTheme(look);
+        MainWindow window(parts());
+        window.show();
+        queue->runUntilIdle();
+        ASSERT_EQ(window.model().currentPage(), WindowPage::searching);
+        QImage picture(window.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(lumora::sdk::kProbeColor);
+        window.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        const std::string name(lumora::sdk::themeKeyString(look));
+        EXPECT_EQ(lumora::sdk::firstProbePixel(picture, picture.rect()), std::nullopt) << name;
+        if (const char* folder = std::getenv("LUMORA_TEST_ARTIFACTS")) {
+            std::filesystem::create_directories(folder);
+            picture.save(QString::fromStdString(std::string(folder) + "/searching-" + name + ".png"));
+        }
+    }
 }
 
 // Whatever ends the wait brings a page: an answer without monitors, the overlay's time running out with
