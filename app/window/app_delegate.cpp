@@ -103,7 +103,8 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
     if (watched == qApp && event->type() == QEvent::Quit) {
         quitting_ = true;
         // A window that refuses to close keeps the application running: later closes are the user's.
-        QMetaObject::invokeMethod(this, [this] { quitting_ = false; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { quitting_ = false; }, Qt::QueuedConnection);
     }
     return false;
 }

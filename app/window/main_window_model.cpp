@@ -151,7 +151,8 @@ WindowPage MainWindowModel::currentPage() const {
             // Under the overlay that waits for the finders' first answer, or for the features of the
             // monitor just chosen, the settings page would only stand until they come.
             if (parts_.applicationSetting && parts_.applicationSetting->isShowingBusyView.get() &&
-                ((parts_.devicesList && !parts_.devicesList->hasFinderReport.get()) || manager.currentDevice.get())) {
+                ((parts_.devicesList && !parts_.devicesList->hasFinderReport.get()) ||
+                 manager.currentDevice.get())) {
                 return WindowPage::searching;
             }
             return WindowPage::applicationSettings;

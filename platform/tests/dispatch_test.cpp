@@ -69,10 +69,14 @@ TEST(SerialQueue, RunsTasksInOrderOnItsOwnThread) {
     }
 }
 
+namespace {
+
 std::size_t threadsOfThisProcess() {
-    return static_cast<std::size_t>(
-        std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                                  std::filesystem::directory_iterator()));
 }
+
+}  // namespace
 
 // The thread comes with the first task: a queue that never gets one costs none, and first posts from
 // several threads at once start one thread, whose tasks all know they run on it.
@@ -85,9 +89,7 @@ TEST(SerialQueue, ItsThreadStartsWithTheFirstTask) {
         EXPECT_EQ(threadsOfThisProcess(), before);
         std::vector<std::thread> posters;
         for (int i = 0; i < 8; ++i) {
-            posters.emplace_back([&] {
-                queue.post([&] { onQueue += queue.isCurrent() ? 1 : 0; });
-            });
+            posters.emplace_back([&] { queue.post([&] { onQueue += queue.isCurrent() ? 1 : 0; }); });
         }
         for (auto& poster : posters) poster.join();
         queue.drain();

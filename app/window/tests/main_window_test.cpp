@@ -154,7 +154,7 @@ TEST_F(MainWindowView, TheSearchsEmptyPageIsPaintedInEveryLook) {
     devices->deviceList.set({});
     setting->isShowingBusyView.set(true);
     for (const auto& look : {lumora::sdk::ThemeKey::standardTheme, lumora::sdk::ThemeKey::qorTheme,
-                            lumora::sdk::ThemeKey::velmorTheme}) {
+                             lumora::sdk::ThemeKey::velmorTheme}) {
         theme.selectTheme(look);
         MainWindow window(parts());
         window.show();
@@ -182,7 +182,8 @@ TEST_F(MainWindowView, TheSearchsEmptyPageGivesWayToTheSettings) {
              f.setting->isShowingBusyView.set(false);
              f.devices->deviceList.set({});
          }},
-        {"the overlay's time out", [](WindowFixture& f, MainWindow&) { f.setting->isShowingBusyView.set(false); }},
+        {"the overlay's time out",
+         [](WindowFixture& f, MainWindow&) { f.setting->isShowingBusyView.set(false); }},
         {"the settings chosen", [](WindowFixture&, MainWindow& w) { w.model().tapApplicationSettings(); }},
     };
     for (const auto& [name, end] : endings) {
