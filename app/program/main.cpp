@@ -301,9 +301,8 @@ int main(int argc, char** argv) {
         });
     QTimer::singleShot(std::chrono::seconds(3), &application, searched);
     app::MainWindow window(std::move(windowParts));
-    window.show();
+    // The launch fixes the window's flags: set before the first show, they need no second native window.
     delegate.applicationDidFinishLaunching();
-    // Changing a shown window's flags hides it: show it again.
     window.show();
     if (!lumora.userPreferences().isMediaKeyBrightnessControlEnabled()) {
         tap.setEventTapEnabled(false);
