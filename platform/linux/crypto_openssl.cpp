@@ -1,4 +1,5 @@
 #include <openssl/bio.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
@@ -8,6 +9,10 @@
 
 namespace lumora::platform {
 namespace {
+
+// OpenSSL frees its locks and tables from an exit handler; a thread of the program that still writes a
+// log record while the process exits would then use freed memory. The process's end frees it anyway.
+[[maybe_unused]] const bool kNoCleanupAtExit = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
 const EVP_CIPHER* cbcCipherForKey(std::size_t keyLength) {
     switch (keyLength) {

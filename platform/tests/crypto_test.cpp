@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <vector>
+
 #include "lumora/platform/crypto.h"
 #include "lumora/testing/test_certificates.h"
 
@@ -65,4 +68,20 @@ TEST(Ed25519, AcceptsOnlyTheSignatureOfTheSignedBytesUnderTheRightKey) {
     EXPECT_FALSE(ed25519Verify("", asBytes(message), asBytes(signature)));
     EXPECT_FALSE(ed25519Verify("-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n", asBytes(message),
                                asBytes(signature)));
+}
+
+// A thread of the program may still encrypt a log record while the process exits: the library must not
+// have torn itself down under it by then. The probe (tests/exit_while_encrypting.cpp) does just that; it
+// is a program of its own because this one loads OpenSSL through its test server before the platform
+// library could choose how OpenSSL ends.
+TEST(AesCbc, AThreadStillEncryptingWhileTheProcessExitsDoesNotCrash) {
+    const char* probe = std::getenv("LUMORA_EXIT_PROBE");
+    ASSERT_TRUE(probe) << "LUMORA_EXIT_PROBE names the probe program";
+    std::vector<int> failed;
+    for (int run = 0; run < 30; ++run) {
+        const int status = std::system(probe);
+        if (status != 0) failed.push_back(status);
+    }
+    EXPECT_TRUE(failed.empty()) << failed.size() << " of 30 exits failed, the first with status "
+                                << failed[0];
 }
