@@ -4,7 +4,7 @@
 find_package(CURL REQUIRED)
 add_library(lumora_http_curl MODULE ${CMAKE_CURRENT_LIST_DIR}/linux/curl_http_client.cpp)
 target_include_directories(lumora_http_curl PRIVATE ${CMAKE_CURRENT_LIST_DIR}/include)
-target_link_libraries(lumora_http_curl PRIVATE CURL::libcurl)
+target_link_libraries(lumora_http_curl PRIVATE CURL::libcurl OpenSSL::Crypto)
 lumora_warnings(lumora_http_curl)
 lumora_hidden_exports(lumora_http_curl)
 set_target_properties(lumora_http_curl PROPERTIES

@@ -1,18 +1,16 @@
 #include <openssl/bio.h>
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
 #include <memory>
 
 #include "lumora/platform/crypto.h"
+#include "openssl_at_exit.h"
 
 namespace lumora::platform {
 namespace {
 
-// OpenSSL frees its locks and tables from an exit handler; a thread of the program that still writes a
-// log record while the process exits would then use freed memory. The process's end frees it anyway.
-[[maybe_unused]] const bool kNoCleanupAtExit = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+[[maybe_unused]] const bool kOpenSslKept = (keepOpenSslUntilTheProcessEnds(), true);
 
 const EVP_CIPHER* cbcCipherForKey(std::size_t keyLength) {
     switch (keyLength) {

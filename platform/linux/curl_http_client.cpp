@@ -10,13 +10,17 @@
 
 #include "curl_http_module.h"
 #include "lumora/platform/http_client.h"
+#include "openssl_at_exit.h"
 
 namespace lumora::platform {
 namespace {
 
 void initialiseCurlOnce() {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        keepOpenSslUntilTheProcessEnds();
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+    });
 }
 
 std::string urlPart(CURLU* url, CURLUPart part) {
