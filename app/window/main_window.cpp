@@ -315,9 +315,7 @@ void MainWindow::pageMayHaveChanged() {
 
 void MainWindow::checkPageNextTurn() {
     if (std::exchange(pageCheckQueued_, true)) return;
-    const MainWindowParts& p = model_->parts();
-    platform::DispatchQueue& queue = p.mainQueue ? *p.mainQueue : platform::mainQueue();
-    queue.post([window = QPointer<MainWindow>(this)] {
+    platform::queueOrMain(model_->parts().mainQueue)->post([window = QPointer<MainWindow>(this)] {
         if (!window) return;
         window->pageCheckQueued_ = false;
         const bool searching = window->model_->currentPage() == WindowPage::searching;
