@@ -194,7 +194,18 @@ void LumoraCenterApp::loadPlugins() {
     if (std::exchange(pluginsLoaded_, true)) {
         return;
     }
-    pluginManager_->loadPlugins(host_);
+    if (findersLoaded_) {
+        pluginManager_->loadOtherPlugins(host_);
+    } else {
+        pluginManager_->loadPlugins(host_);
+    }
+}
+
+void LumoraCenterApp::loadDeviceFinders() {
+    if (pluginsLoaded_ || std::exchange(findersLoaded_, true)) {
+        return;
+    }
+    pluginManager_->loadDeviceFinders(host_);
 }
 
 LumoraCenterApp::~LumoraCenterApp() {

@@ -77,9 +77,30 @@ fs::path PluginManager::defaultFrameworksFolder() {
 }
 
 bool PluginManager::loadPlugins(const sdk::MainAppServicePtr& host) {
+    pluginsLoaded.set(false);
     deviceFinderPlugins_.clear();
     functionPlugins_.clear();
+    const bool dataFolderListed = loadDataFolder(host);
+    const bool frameworksListed = loadFrameworks(host, Frameworks::all);
+    pluginsLoaded.set(true);
+    return dataFolderListed && frameworksListed;
+}
 
+bool PluginManager::loadDeviceFinders(const sdk::MainAppServicePtr& host) {
+    pluginsLoaded.set(false);
+    deviceFinderPlugins_.clear();
+    functionPlugins_.clear();
+    const bool dataFolderListed = loadDataFolder(host);
+    return loadFrameworks(host, Frameworks::deviceFinders) && dataFolderListed;
+}
+
+bool PluginManager::loadOtherPlugins(const sdk::MainAppServicePtr& host) {
+    const bool listed = loadFrameworks(host, Frameworks::others);
+    pluginsLoaded.set(true);
+    return listed;
+}
+
+bool PluginManager::loadDataFolder(const sdk::MainAppServicePtr& host) {
     std::error_code error;
     const fs::path pluginsFolder = absolutePath(appDataManager_->pluginsUrl());
     const auto libraries = listFolder(pluginsFolder, ".so", error);
@@ -92,14 +113,19 @@ bool PluginManager::loadPlugins(const sdk::MainAppServicePtr& host) {
                      "Lumora Center: the data folder's plug-ins cannot be listed (%s); going on with "
                      "the application's own\n",
                      reason.c_str());
+        return false;
     }
-    for (const fs::path& library : libraries.value_or(std::vector<fs::path>{})) {
+    for (const fs::path& library : *libraries) {
         if (library.filename() == kSDKLibraryFileName) {
             continue;
         }
         keep(loadPluginWithBundle(library, host));
     }
+    return true;
+}
 
+bool PluginManager::loadFrameworks(const sdk::MainAppServicePtr& host, Frameworks which) {
+    std::error_code error;
     const auto frameworks = listFolder(absolutePath(frameworksFolder_), ".framework", error);
     if (!frameworks) {
         logger_->logError("Can't loaded plugins: " + frameworksFolder_.string() + ": " + error.message());
@@ -107,6 +133,11 @@ bool PluginManager::loadPlugins(const sdk::MainAppServicePtr& host) {
     }
     for (const fs::path& framework : *frameworks) {
         const std::string name = framework.stem().string();
+        const bool finder =
+            std::ranges::find(kDeviceFinderFrameworkNames, name) != kDeviceFinderFrameworkNames.end();
+        if ((which == Frameworks::deviceFinders && !finder) || (which == Frameworks::others && finder)) {
+            continue;
+        }
         // A plug-in installed in the data folder overrides the copy inside the application.
         if (std::ranges::find(kLibraryFrameworkNames, name) != kLibraryFrameworkNames.end() ||
             isLoadedName(name)) {
@@ -114,7 +145,7 @@ bool PluginManager::loadPlugins(const sdk::MainAppServicePtr& host) {
         }
         keep(loadPluginWithoutBundle(framework / ("lib" + name + ".so"), host));
     }
-    return libraries.has_value();
+    return true;
 }
 
 LoadedPlugins PluginManager::loadPluginWithBundle(const fs::path& path, const sdk::MainAppServicePtr& host) {

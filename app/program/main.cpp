@@ -288,10 +288,21 @@ int main(int argc, char** argv) {
             std::printf("walk: the address %s is not opened\n", address.c_str());
         };
     }
+    // The plug-ins other than the finders, with the host's callbacks that reach them: after the window's
+    // first frame, or when the search ends if that is sooner (see the loading below).
+    bool otherPluginsQueued = false;
+    const auto loadOtherPlugins = [&lumora, &otherPluginsQueued, queue = mainQueue.get()] {
+        if (std::exchange(otherPluginsQueued, true)) return;
+        queue->post([&lumora, queue] {
+            lumora.loadPlugins();
+            queue->post([&lumora] { lumora.registerHostCallbacks(); });
+        });
+    };
     // Until a finder's first answer the list is empty because no monitor has answered yet, not because
     // there is none: the window shows the busy overlay over its page, for at most a few seconds.
     bool searching = true;
-    const auto searched = [&lumora, &searching] {
+    const auto searched = [&lumora, &searching, loadOtherPlugins] {
+        loadOtherPlugins();
         if (std::exchange(searching, false)) lumora.applicationSetting().isShowingBusyView.set(false);
     };
     lumora.applicationSetting().isShowingBusyView.set(true);
@@ -303,6 +314,7 @@ int main(int argc, char** argv) {
     app::MainWindow window(std::move(windowParts));
     // The launch fixes the window's flags: set before the first show, they need no second native window.
     delegate.applicationDidFinishLaunching();
+    window.afterFirstFrame(loadOtherPlugins);
     window.show();
     if (!lumora.userPreferences().isMediaKeyBrightnessControlEnabled()) {
         tap.setEventTapEnabled(false);
@@ -313,12 +325,11 @@ int main(int argc, char** argv) {
                     millisecondsSince(started));
         std::fflush(stdout);
     });
-    // The window's start task is queued by the loading, so it runs after the device reports queued
-    // during loading.
-    mainQueue->post([&lumora, queue = mainQueue.get()] {
-        lumora.loadPlugins();
-        queue->post([&lumora] { lumora.registerHostCallbacks(); });
-    });
+    // The finders search while the window draws its first frame; the other plug-ins come after that
+    // frame, or with the finders' first answer or the search's end if either is sooner: the window
+    // needs them only for a monitor it lists. The window's start task is queued by the loading, so it
+    // runs after the device reports queued during loading.
+    mainQueue->post([&lumora] { lumora.loadDeviceFinders(); });
     // The monitors answer on their queues after the window shows; the moment their records first fill
     // the list ends the start-up as a user sees it.
     bool listed = false;

@@ -99,6 +99,12 @@ void MainWindowModel::appear() {
                     currentDeviceChanged(device);
                 }
             });
+        // Plug-ins that load after a monitor was chosen add their features to its table.
+        pluginsLoadedConnection_ = parts_.pluginManager->pluginsLoaded.observe([this](bool loaded) {
+            if (loaded && lastDevice_) {
+                currentDeviceChanged(lastDevice_);
+            }
+        });
     }
 
     if (!parts_.userPreferences->isMediaKeyBrightnessControlEnabled()) {
@@ -253,6 +259,12 @@ void MainWindowModel::currentDeviceChanged(const sdk::LumoraDevicePtr& device) {
         return;
     }
     parts_.applicationSetting->setShowingBusyView(true);
+    if (parts_.themeProvider && storedThemeOption(defaults()) == kThemeOptionAuto) {
+        parts_.themeProvider->selectTheme(themeForMonitorName(device->deviceName()));
+    }
+    if (!manager.pluginsLoaded.get()) {
+        return;  // the overlay stays up: the table is built once the plug-ins are in
+    }
 
     std::weak_ptr<MainWindowModel> weak = weak_from_this();
     std::shared_ptr<PluginManager> pluginManager = parts_.pluginManager;
@@ -270,10 +282,6 @@ void MainWindowModel::currentDeviceChanged(const sdk::LumoraDevicePtr& device) {
             }
         });
     });
-
-    if (parts_.themeProvider && storedThemeOption(defaults()) == kThemeOptionAuto) {
-        parts_.themeProvider->selectTheme(themeForMonitorName(device->deviceName()));
-    }
 }
 
 void MainWindowModel::selectFeatures() {

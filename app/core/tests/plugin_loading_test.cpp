@@ -259,3 +259,53 @@ TEST_F(PluginFolders, RelativeFoldersAreOpenedByAbsolutePath) {
 }
 
 }  // namespace
+
+// The two steps load what one load does: the data folder and the bundle's finder first, the other
+// frameworks second, and only then count as loaded. A finder installed in the data folder still
+// stands in for the bundle's copy.
+TEST_F(PluginFolders, TheTwoStepLoadTakesTheFindersFirst) {
+    const std::string finder(PluginManager::kDeviceFinderFrameworkNames.front());
+    struct Case {
+        const char* what;
+        bool finderInDataFolder;
+    } cases[] = {{"the bundle's finder", false}, {"a finder installed in the data folder", true}};
+    for (const Case& c : cases) {
+        fs::remove_all(plugins);
+        fs::create_directories(plugins);
+        FakeLoader loader;
+        loader.libraries["libData.so"].functionPlugin = std::make_shared<FakeFunctionPlugin>("Data", 1);
+        loader.libraries["lib" + finder + ".so"].deviceFinder = std::make_shared<FakeDeviceFinder>(finder);
+        loader.libraries["libAPresets.so"].functionPlugin =
+            std::make_shared<FakeFunctionPlugin>("APresets", 2);
+        loader.libraries["libZTools.so"].functionPlugin = std::make_shared<FakeFunctionPlugin>("ZTools", 3);
+        lumora::app::testing::touchFile(plugins / "libData.so");
+        if (c.finderInDataFolder) {
+            lumora::app::testing::touchFile(plugins / ("lib" + finder + ".so"));
+        }
+        for (const std::string& name : {std::string("APresets"), finder, std::string("ZTools")}) {
+            lumora::app::testing::touchFile(framework(name));
+        }
+        const fs::path finderFile =
+            c.finderInDataFolder ? plugins / ("lib" + finder + ".so") : framework(finder);
+
+        auto pluginManager = manager(&loader);
+        std::vector<bool> announced;
+        const auto connection =
+            pluginManager->pluginsLoaded.observe([&](bool loaded) { announced.push_back(loaded); });
+        EXPECT_TRUE(pluginManager->loadDeviceFinders(host)) << c.what;
+        EXPECT_THAT(loader.opened, ElementsAre(plugins / "libData.so", finderFile)) << c.what;
+        EXPECT_EQ(pluginManager->deviceFinderPlugins().size(), 1u) << c.what;
+        EXPECT_FALSE(pluginManager->pluginsLoaded.get()) << c.what;
+
+        EXPECT_TRUE(pluginManager->loadOtherPlugins(host)) << c.what;
+        EXPECT_THAT(loader.opened, ElementsAre(plugins / "libData.so", finderFile, framework("APresets"),
+                                               framework("ZTools")))
+            << c.what;
+        std::vector<std::string> names;
+        for (const auto& plugin : pluginManager->functionPlugins())
+            names.push_back(plugin->pluginMetadata().pluginName);
+        EXPECT_THAT(names, ElementsAre("Data", "APresets", "ZTools")) << c.what;
+        EXPECT_THAT(announced, ElementsAre(true)) << c.what;
+        EXPECT_THAT(errors(), IsEmpty()) << c.what;
+    }
+}

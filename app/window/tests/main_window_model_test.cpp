@@ -47,6 +47,24 @@ protected:
     lumora::sdk::LumoraDevicePtr third = monitor("Z24", "C3");
 };
 
+// A start that loads the function plug-ins after the finders: the monitor chosen meanwhile waits under
+// the overlay, with no page of its own, and gets its features when the plug-ins are in.
+TEST_F(MainWindow, PluginsLoadedAfterTheMonitorWasChosenBringItsFeatures) {
+    const auto host = std::make_shared<StubHost>();
+    ASSERT_TRUE(manager->loadDeviceFinders(host));
+    appearWith({first});
+    EXPECT_EQ(manager->currentDevice.get(), first);
+    EXPECT_TRUE(setting->isShowingBusyView.get());
+    EXPECT_EQ(model->currentPage(), WindowPage::searching);
+    EXPECT_THAT(manager->featureTable.get(), IsEmpty());
+
+    ASSERT_TRUE(manager->loadOtherPlugins(host));
+    queue->runUntilIdle();
+    EXPECT_EQ(currentFeatureName(), "Picture");
+    EXPECT_FALSE(setting->isShowingBusyView.get());
+    EXPECT_EQ(model->currentPage(), WindowPage::feature);
+}
+
 TEST_F(MainWindow, WithoutMonitorsShowsTheSettingsPage) {
     appearWith({});
     EXPECT_EQ(manager->currentDevice.get(), nullptr);

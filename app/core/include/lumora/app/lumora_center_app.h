@@ -84,8 +84,11 @@ public:
     explicit LumoraCenterApp(Environment environment);
     ~LumoraCenterApp();
 
-    // Loads every plug-in, once; the constructor does it unless the environment defers it.
+    // Loads every plug-in not loaded yet, once; the constructor does it unless the environment defers it.
     void loadPlugins();
+    // Loads only the device finders (and the data folder's plug-ins), once, before loadPlugins: the
+    // monitors are searched for while the window draws its first frame.
+    void loadDeviceFinders();
     // The start task of the window: the brightness observer, then the host's four dispatchers.
     void registerHostCallbacks();
     void observeBrightnessNotification();
@@ -128,6 +131,7 @@ private:
     std::vector<sdk::Connection> observers_;  // never removed while the application runs
     sdk::Connection deviceLog_;
     bool pluginsLoaded_ = false;
+    bool findersLoaded_ = false;
 };
 
 }  // namespace lumora::app

@@ -75,6 +75,10 @@ public:
     static constexpr std::array<std::string_view, 3> kLibraryFrameworkNames{"LumoraCenter-SDK",
                                                                             "LumoraPlatform", "Corvane"};
 
+    // The application's own device finders among its frameworks. The window's monitor list waits for
+    // them and for nothing else, so a two-step load takes them first.
+    static constexpr std::array<std::string_view, 1> kDeviceFinderFrameworkNames{"Orlinde"};
+
     PluginManager(sdk::LoggerPtr logger, sdk::EventCollectorPtr eventCollector,
                   std::shared_ptr<IAppDataManager> appDataManager, PluginManagerEnvironment environment = {});
 
@@ -82,6 +86,11 @@ public:
     // bundle, then the frameworks of the application bundle that no loaded plug-in already names.
     // False (with "Can't loaded plugins") when a folder cannot be listed; what loaded stays loaded.
     bool loadPlugins(const sdk::MainAppServicePtr& host);
+    // The same load in two steps, so that a window can draw its first frame in between: the first
+    // empties both lists and loads the data folder's plug-ins and the bundle's device finders, the second
+    // the bundle's other frameworks. Each is false when a folder it lists cannot be listed.
+    bool loadDeviceFinders(const sdk::MainAppServicePtr& host);
+    bool loadOtherPlugins(const sdk::MainAppServicePtr& host);
     LoadedPlugins loadPluginWithBundle(const std::filesystem::path& path, const sdk::MainAppServicePtr& host);
     LoadedPlugins loadPluginWithoutBundle(const std::filesystem::path& path,
                                           const sdk::MainAppServicePtr& host);
@@ -104,6 +113,8 @@ public:
     void notifyMouseEventTriggered(const std::set<std::string>& activeClients, sdk::MouseEventType type,
                                    const sdk::MouseEvent& event);
 
+    // True once the last step of a load has run: until then a device's feature table lacks plug-ins.
+    sdk::Published<bool> pluginsLoaded{false};
     sdk::Published<std::vector<FeatureRow>> featureTable;
     sdk::Published<sdk::LumoraDevicePtr> currentDevice;
     sdk::Published<std::optional<sdk::FeatureInfo>> currentFeature;
@@ -119,6 +130,9 @@ public:
 private:
     LoadedPlugins load(const std::filesystem::path& path, const sdk::MainAppServicePtr& host,
                        bool withBundle);
+    enum class Frameworks { all, deviceFinders, others };
+    bool loadDataFolder(const sdk::MainAppServicePtr& host);
+    bool loadFrameworks(const sdk::MainAppServicePtr& host, Frameworks which);
     void keep(LoadedPlugins plugins);
     bool isLoadedName(const std::string& name) const;
     std::vector<sdk::FunctionPluginPtr> functionPluginsByPrecedence() const;

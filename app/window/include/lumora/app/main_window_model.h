@@ -121,6 +121,7 @@ private:
     sdk::LumoraDevicePtr lastDevice_;
     sdk::Connection deviceListConnection_;
     sdk::Connection currentDeviceConnection_;
+    sdk::Connection pluginsLoadedConnection_;
     sdk::Connection notificationConnection_;
 };
 
