@@ -184,9 +184,15 @@ std::optional<UserDefaults::Value> JsonFileUserDefaults::value(const std::string
 void JsonFileUserDefaults::setValue(const std::string& key, Value value) {
     {
         std::lock_guard lock(mutex_);
-        values_[key] = std::move(value);
-        unsaved_.insert(key);
-        save();
+        // What the file holds already is not written again (with its wait for the disk): callers store
+        // what they show, the settings page every choice at every start.
+        refresh();
+        const auto present = values_.find(key);
+        if (!unsaved_.empty() || present == values_.end() || present->second != value) {
+            values_[key] = std::move(value);
+            unsaved_.insert(key);
+            save();
+        }
     }
     didChange(key);
 }

@@ -1,6 +1,7 @@
 #include "lumora/platform/user_defaults.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,6 +96,35 @@ TEST(UserDefaults, ADamagedFileIsKeptAsideAndTheStoreStartsFromDefaults) {
     std::ifstream in(file);
     const auto json = nlohmann::json::parse(in);
     EXPECT_EQ(json.at("isMediaKeyBrightnessControlEnabled"), false);
+}
+
+// Setting what the file holds writes nothing; a value that differs from the file, also when another
+// process changed it meanwhile, is written.
+TEST(UserDefaults, AValueTheFileHoldsIsNotWrittenAgain) {
+    TemporaryFolder folder;
+    const auto file = folder.path() / "user-defaults.json";
+    // Every save puts a new file in the old one's place.
+    const auto inode = [&file]() -> ino_t {
+        struct stat info {};
+        return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+    JsonFileUserDefaults defaults(file);
+    defaults.setString("themeOptionKey", "Gaming");
+    const auto written = inode();
+    ASSERT_NE(written, 0u);
+    defaults.setString("themeOptionKey", "Gaming");
+    EXPECT_EQ(inode(), written) << "the same value again";
+
+    JsonFileUserDefaults other(file);
+    other.setString("themeOptionKey", "Velmor");
+    const auto byOther = inode();
+    ASSERT_NE(byOther, written);
+    defaults.setString("themeOptionKey", "Gaming");
+    EXPECT_NE(inode(), byOther) << "the file holds another process's value";
+    EXPECT_EQ(JsonFileUserDefaults(file).stringValue("themeOptionKey"), "Gaming");
+    const auto again = inode();
+    defaults.setInt("themeOptionKey", 1);
+    EXPECT_NE(inode(), again) << "a value of another kind";
 }
 
 // A damaged file that another process is replacing under the lock is not kept aside: the store waits for
