@@ -228,6 +228,7 @@ void SoftwareUpdateInformation::checkUpdate() {
 }
 
 void SoftwareUpdateInformation::checkUpdateAsync(std::function<void()> completion) {
+    checksPosted_ = true;
     settings_.checkQueue->post([self = shared_from_this(), completion = std::move(completion)] {
         if (self->shutDown_) {
             return;
@@ -266,6 +267,7 @@ void SoftwareUpdateInformation::softwareUpdate() {
     updateTask.set(task);
     // Read here, on the caller's thread, which owns the published fields.
     std::optional<SoftwareUpdateModel> package = latestPackage.get();
+    installsPosted_ = true;
     settings_.installQueue->post([self = shared_from_this(), task, package = std::move(package)] {
         auto hideDialog = [&self] {
             self->postToMain([](auto& channel) { channel.showDownloadProgress.set(false); });
@@ -423,6 +425,7 @@ void SoftwareUpdateInformation::startPeriodicCheck(double interval) {
 void SoftwareUpdateInformation::schedulePeriodicCheck(std::shared_ptr<TaskHandle> task,
                                                       std::int64_t intervalMs) {
     // Weakly: a waiting check must not keep the channel (and what it owns) alive until its timer fires.
+    checksPosted_ = true;
     settings_.checkQueue->postAfter(std::chrono::milliseconds(intervalMs),
                                     [weak = weak_from_this(), task = std::move(task), intervalMs] {
                                         const auto self = weak.lock();
@@ -447,8 +450,11 @@ void SoftwareUpdateInformation::shutdown() {
     shutDown_ = true;
     stopPeriodicCheck();
     cancelInstallation();
-    for (const auto& queue : {settings_.checkQueue, settings_.installQueue}) {
-        if (!queue || queue->isCurrent()) {
+    // Only a queue this channel has posted to holds work of its own; waiting on another would start an
+    // idle queue's thread only to end it.
+    for (const auto& [queue, posted] : {std::pair{settings_.checkQueue, checksPosted_.load()},
+                                        std::pair{settings_.installQueue, installsPosted_.load()}}) {
+        if (!queue || !posted || queue->isCurrent()) {
             continue;
         }
         std::promise<void> reached;

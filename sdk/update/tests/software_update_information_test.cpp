@@ -585,3 +585,37 @@ TEST_F(SoftwareUpdateTest, AsyncCheckCallsBackOnTheMainQueueAfterTheFetch) {
     EXPECT_TRUE(done);
     EXPECT_TRUE(update->hasUpdate.get());
 }
+
+namespace {
+
+std::size_t threadsOfThisProcess() {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                                  std::filesystem::directory_iterator()));
+}
+
+}  // namespace
+
+// Shutting down waits for what the channel queued, and leaves a queue it never used alone: waiting
+// there would start an idle queue's thread only to end it, at every exit before the first check.
+TEST_F(SoftwareUpdateTest, ShuttingDownWaitsOnlyOnTheQueuesTheChannelUsed) {
+    const auto checks = std::make_shared<lumora::platform::SerialQueue>("test.checks");
+    const auto installs = std::make_shared<lumora::platform::SerialQueue>("test.installs");
+    SoftwareUpdateSettings s = settings();
+    s.checkQueue = checks;
+    s.installQueue = installs;
+    const std::size_t before = threadsOfThisProcess();
+    SoftwareUpdateInformation::create("UpdateInformation.txt", false, true, s)->shutdown();
+    EXPECT_EQ(threadsOfThisProcess(), before) << "neither queue was started";
+
+    serveList({});
+    const auto used = SoftwareUpdateInformation::create("UpdateInformation.txt", false, true, s);
+    used->checkUpdateAsync([] {});
+    std::atomic<bool> queuedAfterTheCheckRan{false};
+    checks->post([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        queuedAfterTheCheckRan = true;
+    });
+    used->shutdown();
+    EXPECT_TRUE(queuedAfterTheCheckRan) << "the check queue was waited for";
+    EXPECT_EQ(threadsOfThisProcess(), before + 1) << "the install queue was left alone";
+}

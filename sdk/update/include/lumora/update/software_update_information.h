@@ -140,6 +140,8 @@ private:
     bool checkVersion_;
     std::string currentVersion_;
     std::atomic<bool> shutDown_{false};
+    std::atomic<bool> checksPosted_{false};  // set before the first task this channel posts to each queue
+    std::atomic<bool> installsPosted_{false};
 };
 
 }  // namespace lumora::sdk
