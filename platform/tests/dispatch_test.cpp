@@ -10,6 +10,7 @@
 #include "lumora/platform/run_loop_queue.h"
 #include "lumora/platform/serial_queue.h"
 #include "lumora/platform/sim/manual_queue.h"
+#include "lumora/testing/process_threads.h"
 
 using namespace std::chrono_literals;
 using lumora::platform::ManualQueue;
@@ -69,34 +70,25 @@ TEST(SerialQueue, RunsTasksInOrderOnItsOwnThread) {
     }
 }
 
-namespace {
-
-std::size_t threadsOfThisProcess() {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                                                  std::filesystem::directory_iterator()));
-}
-
-}  // namespace
-
 // The thread comes with the first task: a queue that never gets one costs none, and first posts from
 // several threads at once start one thread, whose tasks all know they run on it.
 TEST(SerialQueue, ItsThreadStartsWithTheFirstTask) {
-    const std::size_t before = threadsOfThisProcess();
+    const std::size_t before = lumora::testing::threadsOfThisProcess();
     std::atomic<int> onQueue{0};
     {
         SerialQueue idle("test.idle");
         SerialQueue queue("test.lazy");
-        EXPECT_EQ(threadsOfThisProcess(), before);
+        EXPECT_EQ(lumora::testing::threadsOfThisProcess(), before);
         std::vector<std::thread> posters;
         for (int i = 0; i < 8; ++i) {
             posters.emplace_back([&] { queue.post([&] { onQueue += queue.isCurrent() ? 1 : 0; }); });
         }
         for (auto& poster : posters) poster.join();
         queue.drain();
-        EXPECT_EQ(threadsOfThisProcess(), before + 1);
+        EXPECT_EQ(lumora::testing::threadsOfThisProcess(), before + 1);
     }
     EXPECT_EQ(onQueue, 8);
-    EXPECT_EQ(threadsOfThisProcess(), before);
+    EXPECT_EQ(lumora::testing::threadsOfThisProcess(), before);
 }
 
 TEST(SerialQueue, DelayedTaskWaitsAtLeastItsDelay) {

@@ -18,6 +18,7 @@
 #include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/workspace.h"
 #include "lumora/testing/https_test_server.h"
+#include "lumora/testing/process_threads.h"
 
 using namespace lumora::sdk;
 using lumora::platform::ManualQueue;
@@ -586,15 +587,6 @@ TEST_F(SoftwareUpdateTest, AsyncCheckCallsBackOnTheMainQueueAfterTheFetch) {
     EXPECT_TRUE(update->hasUpdate.get());
 }
 
-namespace {
-
-std::size_t threadsOfThisProcess() {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                                                  std::filesystem::directory_iterator()));
-}
-
-}  // namespace
-
 // Shutting down waits for what the channel queued, and leaves a queue it never used alone: waiting
 // there would start an idle queue's thread only to end it, at every exit before the first check.
 TEST_F(SoftwareUpdateTest, ShuttingDownWaitsOnlyOnTheQueuesTheChannelUsed) {
@@ -603,9 +595,9 @@ TEST_F(SoftwareUpdateTest, ShuttingDownWaitsOnlyOnTheQueuesTheChannelUsed) {
     SoftwareUpdateSettings s = settings();
     s.checkQueue = checks;
     s.installQueue = installs;
-    const std::size_t before = threadsOfThisProcess();
+    const std::size_t before = lumora::testing::threadsOfThisProcess();
     SoftwareUpdateInformation::create("UpdateInformation.txt", false, true, s)->shutdown();
-    EXPECT_EQ(threadsOfThisProcess(), before) << "neither queue was started";
+    EXPECT_EQ(lumora::testing::threadsOfThisProcess(), before) << "neither queue was started";
 
     serveList({});
     const auto used = SoftwareUpdateInformation::create("UpdateInformation.txt", false, true, s);
@@ -617,5 +609,5 @@ TEST_F(SoftwareUpdateTest, ShuttingDownWaitsOnlyOnTheQueuesTheChannelUsed) {
     });
     used->shutdown();
     EXPECT_TRUE(queuedAfterTheCheckRan) << "the check queue was waited for";
-    EXPECT_EQ(threadsOfThisProcess(), before + 1) << "the install queue was left alone";
+    EXPECT_EQ(lumora::testing::threadsOfThisProcess(), before + 1) << "the install queue was left alone";
 }
