@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <system_error>
+#include <utility>
 
 #include "lumora/contract/bundle.h"
 #include "lumora/contract/plugin_builder.h"
@@ -82,7 +83,7 @@ bool PluginManager::loadPlugins(const sdk::MainAppServicePtr& host) {
     functionPlugins_.clear();
     const bool dataFolderListed = loadDataFolder(host);
     const bool frameworksListed = loadFrameworks(host, Frameworks::all);
-    pluginsLoaded.set(true);
+    finishLoading();
     return dataFolderListed && frameworksListed;
 }
 
@@ -96,8 +97,23 @@ bool PluginManager::loadDeviceFinders(const sdk::MainAppServicePtr& host) {
 
 bool PluginManager::loadOtherPlugins(const sdk::MainAppServicePtr& host) {
     const bool listed = loadFrameworks(host, Frameworks::others);
-    pluginsLoaded.set(true);
+    finishLoading();
     return listed;
+}
+
+void PluginManager::finishLoading() {
+    pluginsLoaded.set(true);
+    for (auto& task : std::exchange(afterLoading_, {})) {
+        platform::queueOrMain(mainQueue_)->post(std::move(task));
+    }
+}
+
+void PluginManager::whenPluginsLoaded(std::function<void()> task) {
+    if (pluginsLoaded.get()) {
+        platform::queueOrMain(mainQueue_)->post(std::move(task));
+    } else {
+        afterLoading_.push_back(std::move(task));
+    }
 }
 
 bool PluginManager::loadDataFolder(const sdk::MainAppServicePtr& host) {

@@ -341,6 +341,10 @@ std::shared_ptr<SettingsPageModel> MainWindow::makeSettingsPageModel() {
     parts.themeProvider = p.themeProvider;
     parts.defaults = p.defaults;
     parts.mainQueue = p.mainQueue;
+    parts.afterStartUp = [manager =
+                              std::weak_ptr<PluginManager>(p.pluginManager)](std::function<void()> task) {
+        if (const auto held = manager.lock()) held->whenPluginsLoaded(std::move(task));
+    };
     parts.setBrightnessTapEnabled = p.desktop.setBrightnessTapEnabled;
     parts.isProcessTrusted = p.desktop.isProcessTrusted;
     parts.dataFolder = p.pluginManager->appDataManager() ? p.pluginManager->appDataManager()->appBaseUrl()

@@ -140,12 +140,19 @@ void SettingsPageModel::runUpdateMode(const std::string& title) {
         }
         channel->isAutoUpdateEnabled.set(true);
         if (!channel->periodicCheckTask.get()) {
-            // One more turn of the main queue: the check then starts after the tasks queued while the
-            // window was built (the plug-ins' loading among them), so loading the transfer library on the
-            // check's thread does not hold the loader while the plug-ins load. The channel outlives the page;
-            // the daily check starts once this check has ended.
+            // After the start-up's work (and one more turn of the main queue): the check then starts
+            // after the tasks queued while the window was built and after the plug-ins' loading, so
+            // loading the transfer library on the check's thread does not hold the loader while the
+            // plug-ins load on the UI thread. The channel outlives the page; the daily check starts once
+            // this check has ended.
             std::weak_ptr<sdk::SoftwareUpdateInformation> weakChannel = channel;
-            parts_.mainQueue->post([weakChannel] {
+            std::function<void(std::function<void()>)> afterStartUp = parts_.afterStartUp;
+            if (!afterStartUp) {
+                afterStartUp = [queue = parts_.mainQueue](std::function<void()> task) {
+                    queue->post(std::move(task));
+                };
+            }
+            afterStartUp([weakChannel] {
                 auto c = weakChannel.lock();
                 if (!c || !c->isAutoUpdateEnabled.get() || c->periodicCheckTask.get()) {
                     return;

@@ -124,6 +124,37 @@ TEST_F(SettingsPage, TheFirstCheckWaitsForTheMainQueuesPendingTasks) {
     EXPECT_EQ(defaults.stringValue(kUpdateOptionKey), "Manual");
 }
 
+// At start the plug-ins that are not finders load after the window's first frame: the first check
+// waits for them, so that the transfer library does not load beside them and hold the loader.
+TEST_F(SettingsPage, TheFirstCheckWaitsForThePluginsToLoad) {
+    const auto host = std::make_shared<StubHost>();
+    ASSERT_TRUE(manager->loadDeviceFinders(host));
+    auto model = [&] {
+        SettingsPageParts parts;
+        parts.userPreferences = preferences;
+        parts.softwareUpdateInformation = update;
+        parts.themeProvider = &theme;
+        parts.defaults = &defaults;
+        parts.mainQueue = queue;
+        parts.afterStartUp = [this](std::function<void()> task) {
+            manager->whenPluginsLoaded(std::move(task));
+        };
+        return SettingsPageModel::create(parts, nullptr);
+    }();
+    model->appear();
+    queue->runUntilIdle();
+    EXPECT_EQ(http->requests, 0) << "the plug-ins are still loading";
+
+    ASSERT_TRUE(manager->loadOtherPlugins(host));
+    queue->runUntilIdle();
+    EXPECT_EQ(http->requests, 1);
+
+    bool ran = false;
+    manager->whenPluginsLoaded([&] { ran = true; });
+    queue->runUntilIdle();
+    EXPECT_TRUE(ran) << "once they are in, a task runs on the next turn";
+}
+
 TEST_F(SettingsPage, StoredValuesThatMatchNoOption) {
     defaults.setString(kUpdateOptionKey, "Weekly");
     defaults.setString(kThemeOptionKey, "Neon");

@@ -115,6 +115,8 @@ public:
 
     // True once the last step of a load has run: until then a device's feature table lacks plug-ins.
     sdk::Published<bool> pluginsLoaded{false};
+    // Posts the task to the main queue once the plug-ins are loaded, at once when they are.
+    void whenPluginsLoaded(std::function<void()> task);
     sdk::Published<std::vector<FeatureRow>> featureTable;
     sdk::Published<sdk::LumoraDevicePtr> currentDevice;
     sdk::Published<std::optional<sdk::FeatureInfo>> currentFeature;
@@ -133,6 +135,7 @@ private:
     enum class Frameworks { all, deviceFinders, others };
     bool loadDataFolder(const sdk::MainAppServicePtr& host);
     bool loadFrameworks(const sdk::MainAppServicePtr& host, Frameworks which);
+    void finishLoading();
     void keep(LoadedPlugins plugins);
     bool isLoadedName(const std::string& name) const;
     std::vector<sdk::FunctionPluginPtr> functionPluginsByPrecedence() const;
@@ -146,6 +149,7 @@ private:
     std::shared_ptr<platform::DispatchQueue> mainQueue_;
     std::vector<sdk::DeviceFinderPluginPtr> deviceFinderPlugins_;
     std::vector<sdk::FunctionPluginPtr> functionPlugins_;
+    std::vector<std::function<void()>> afterLoading_;
 };
 
 }  // namespace lumora::app

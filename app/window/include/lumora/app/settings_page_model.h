@@ -63,6 +63,9 @@ struct SettingsPageParts {
     sdk::ThemeEnvironment* themeProvider = nullptr;
     platform::UserDefaults* defaults = nullptr;                 // none: the standard user defaults
     std::shared_ptr<platform::DispatchQueue> mainQueue;         // none: the process's main queue
+    // Runs a task on the main queue once the application's start-up work is done (its plug-ins loaded),
+    // at once after it; none: one more turn of the main queue.
+    std::function<void(std::function<void()>)> afterStartUp;
     std::function<void(bool enabled)> setBrightnessTapEnabled;  // none: no tap
     std::function<bool()> isProcessTrusted;                     // none: trusted
     std::filesystem::path dataFolder;                           // what "Download" packs
