@@ -29,9 +29,9 @@ bool SingleInstance::askToShowWindow(platform::MessageBus& bus) const {
     if (!bus.post(kShowWindowNotification, {{kDataFolderKey, folderText_}})) {
         return false;
     }
-    // The bus handles one connection's messages in order: once it has answered a later call, it has
-    // passed the request on, and this process can end without the request going with it.
-    bus.ownerOf(kApplicationBusName);
+    // The running one asks the bus who sent the request, which the bus can tell only while this
+    // process is connected: it ends once the running one has handled the request (or after 2 s).
+    bus.waitUntilOwnerHandled(kApplicationBusName, std::chrono::seconds(2));
     return true;
 }
 

@@ -19,6 +19,11 @@ bool MessageBus::waitForOwner(const std::string& name, std::chrono::milliseconds
     }
 }
 
+// A bus within the process hands each notification on before its post returns.
+bool MessageBus::waitUntilOwnerHandled(const std::string& name, std::chrono::milliseconds) {
+    return ownerOf(name).has_value();
+}
+
 std::optional<std::int64_t> MessageBus::processIdOf(const std::string&) { return std::nullopt; }
 
 std::uint32_t currentUserId() { return static_cast<std::uint32_t>(::getuid()); }

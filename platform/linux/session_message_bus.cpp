@@ -264,6 +264,17 @@ public:
         }
     }
 
+    bool waitUntilOwnerHandled(const std::string& name, std::chrono::milliseconds timeout) override {
+        // Every connection answers the peer interface's Ping itself, after the messages before it.
+        try {
+            const auto owner = sdbus::createProxy(*connection_, name, "/");
+            owner->callMethod("Ping").onInterface("org.freedesktop.DBus.Peer").withTimeout(timeout);
+            return true;
+        } catch (const sdbus::Error&) {
+            return false;
+        }
+    }
+
     std::string uniqueName() const override { return connection_->getUniqueName(); }
 
     std::optional<std::int64_t> processIdOf(const std::string& uniqueName) override {

@@ -1,11 +1,13 @@
+#include "lumora/platform/notification_center.h"
+
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 #include "lumora/platform/sim/manual_queue.h"
-#include "lumora/platform/notification_center.h"
 
 using namespace lumora::platform;
 using namespace std::chrono_literals;
@@ -118,4 +120,34 @@ TEST_F(NotificationTest, SessionBusDeliversAnotherProcessesPostOnTheMainQueue) {
     ASSERT_EQ(std::system((peer() + " post VeyraResponseToLCX method=Ready param=1").c_str()), 0);
     ASSERT_TRUE(pumpUntil([&] { return delivered; }));
     EXPECT_EQ(got, (NotificationUserInfo{{"method", "Ready"}, {"param", "1"}}));
+}
+
+// A receiver asks the bus who sent a notification, which the bus can tell only while the sender is
+// connected: a sender that waits until the receiver has handled its post is known to it however late
+// the receiver gets to it; one that ends at once is not. The receiver is stopped while the sender
+// posts, so it reads the post only after the sender has gone its way.
+TEST_F(NotificationTest, ASenderThatWaitsForTheReceiverIsStillKnownToIt) {
+    if (!sessionBusReachable() || peer().empty())
+        GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    struct Case {
+        const char* sender;
+        const char* judged;
+    } cases[] = {{" post-and-wait ShowRequest com.kavo.Test.Judge", "sender known\n"},
+                 {" post ShowRequest", "sender unknown\n"}};
+    for (const Case& c : cases) {
+        FILE* judge = popen((peer() + " judge ShowRequest com.kavo.Test.Judge").c_str(), "r");
+        ASSERT_NE(judge, nullptr);
+        char line[256] = {};
+        ASSERT_NE(fgets(line, sizeof line, judge), nullptr);
+        int pid = 0;
+        ASSERT_EQ(std::sscanf(line, "ready %d", &pid), 1) << line;
+        ::kill(pid, SIGSTOP);
+        std::thread sender([&] { EXPECT_EQ(std::system((peer() + c.sender).c_str()), 0) << c.sender; });
+        std::this_thread::sleep_for(300ms);
+        ::kill(pid, SIGCONT);
+        sender.join();
+        ASSERT_NE(fgets(line, sizeof line, judge), nullptr) << c.sender;
+        EXPECT_STREQ(line, c.judged) << c.sender;
+        EXPECT_EQ(pclose(judge), 0);
+    }
 }

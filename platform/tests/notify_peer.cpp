@@ -2,11 +2,19 @@
 //   platform_notify_peer post NAME [key=value ...]   posts one notification
 //   platform_notify_peer wait NAME                   prints "ready", then the first NAME's user
 //                                                    information as key=value lines; exit 1 after 5 s
+//   platform_notify_peer post-and-wait NAME OWNER    posts NAME, then waits until the owner of the
+//                                                    well-known name OWNER has handled it
+//   platform_notify_peer judge NAME OWNER            owns OWNER, prints "ready PID", then whether the
+//                                                    first NAME's sender was known ("sender known" or
+//                                                    "sender unknown"); exit 1 after 5 s
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "lumora/platform/message_bus.h"
 #include "lumora/platform/notification_center.h"
 #include "lumora/platform/run_loop_queue.h"
 
@@ -16,6 +24,28 @@ int main(int argc, char** argv) {
     if (argc < 3) return 2;
     auto loop = std::make_shared<RunLoopQueue>();
     setMainQueue(loop);
+    if (std::strcmp(argv[1], "post-and-wait") == 0 && argc == 4) {
+        const auto bus = sessionMessageBus();
+        return bus && bus->post(argv[2], {}) && bus->waitUntilOwnerHandled(argv[3], std::chrono::seconds(5))
+                   ? 0
+                   : 1;
+    }
+    if (std::strcmp(argv[1], "judge") == 0 && argc == 4) {
+        const auto bus = sessionMessageBus();
+        if (!bus || !bus->claimName(argv[3])) return 3;
+        int result = 1;
+        bus->observe(argv[2], loop, [&](const BusNotification& notification) {
+            std::printf(notification.sender.uid == currentUserId() ? "sender known\n" : "sender unknown\n");
+            std::fflush(stdout);
+            result = 0;
+            loop->quit();
+        });
+        std::printf("ready %d\n", static_cast<int>(::getpid()));
+        std::fflush(stdout);
+        loop->postAfter(std::chrono::seconds(5), [&] { loop->quit(); });
+        loop->run();
+        return result;
+    }
     auto center = makeSessionBusNotificationCenter();
     if (!center) {
         std::fprintf(stderr, "no session bus\n");

@@ -68,6 +68,11 @@ public:
     virtual std::optional<BusSender> ownerOf(const std::string& name) = 0;
     // Waits until the name has an owner; false at the time-out.
     virtual bool waitForOwner(const std::string& name, std::chrono::milliseconds timeout);
+    // Returns true once the owner of the name has handled what this connection sent before the call:
+    // a round trip to the owner's own connection, which answers its messages in order. False without
+    // an owner or after `timeout`. A sender that ends right after posting is then still there while a
+    // receiver asks the bus who sent it.
+    virtual bool waitUntilOwnerHandled(const std::string& name, std::chrono::milliseconds timeout);
     // The process id of the connection with that unique name; nothing when the bus cannot tell.
     virtual std::optional<std::int64_t> processIdOf(const std::string& uniqueName);
     virtual std::string uniqueName() const = 0;
