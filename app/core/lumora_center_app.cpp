@@ -195,7 +195,7 @@ void LumoraCenterApp::loadPlugins() {
         return;
     }
     if (findersLoaded_) {
-        pluginManager_->loadOtherPlugins(host_);
+        pluginManager_->loadOtherPlugins(host_, devicesList_->deviceList.get());
     } else {
         pluginManager_->loadPlugins(host_);
     }

@@ -95,10 +95,17 @@ bool PluginManager::loadDeviceFinders(const sdk::MainAppServicePtr& host) {
     return loadFrameworks(host, Frameworks::deviceFinders) && dataFolderListed;
 }
 
-bool PluginManager::loadOtherPlugins(const sdk::MainAppServicePtr& host) {
-    const bool listed = loadFrameworks(host, Frameworks::others);
+bool PluginManager::loadOtherPlugins(const sdk::MainAppServicePtr& host,
+                                     const std::vector<sdk::LumoraDevicePtr>& listed) {
+    const std::size_t loadedBefore = functionPlugins_.size();
+    const bool frameworksListed = loadFrameworks(host, Frameworks::others);
+    if (!listed.empty()) {
+        for (std::size_t i = loadedBefore; i < functionPlugins_.size(); ++i) {
+            functionPlugins_[i]->notifiedDeviceChanged(listed, {});
+        }
+    }
     finishLoading();
-    return listed;
+    return frameworksListed;
 }
 
 void PluginManager::finishLoading() {

@@ -1,6 +1,7 @@
 #include "lumora/app/main_window_model.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "lumora/app/device_selection_mark.h"
 #include "lumora/app/main_app_view_notification.h"
@@ -101,7 +102,7 @@ void MainWindowModel::appear() {
             });
         // Plug-ins that load after a monitor was chosen add their features to its table.
         pluginsLoadedConnection_ = parts_.pluginManager->pluginsLoaded.observe([this](bool loaded) {
-            if (loaded && lastDevice_) {
+            if (loaded && std::exchange(waitingForPlugins_, false) && lastDevice_) {
                 currentDeviceChanged(lastDevice_);
             }
         });
@@ -256,6 +257,8 @@ void MainWindowModel::currentDeviceChanged(const sdk::LumoraDevicePtr& device) {
         manager.featureTable.set({});
         manager.currentFeature.set(std::nullopt);
         manager.currentFixedbutton.set(FixedButtonSelection::applicationSetting);
+        // A monitor that waited for the plug-ins under the overlay has gone: nothing ends the wait now.
+        if (std::exchange(waitingForPlugins_, false)) parts_.applicationSetting->setShowingBusyView(false);
         return;
     }
     parts_.applicationSetting->setShowingBusyView(true);
@@ -263,6 +266,7 @@ void MainWindowModel::currentDeviceChanged(const sdk::LumoraDevicePtr& device) {
         parts_.themeProvider->selectTheme(themeForMonitorName(device->deviceName()));
     }
     if (!manager.pluginsLoaded.get()) {
+        waitingForPlugins_ = true;
         return;  // the overlay stays up: the table is built once the plug-ins are in
     }
 

@@ -157,8 +157,10 @@ void JsonFileUserDefaults::refresh() const {
     auto stored = readUserDefaultsFile(file_);
     if (stored.state != StoredUserDefaults::State::values &&
         stored.state != StoredUserDefaults::State::missing) {
+        fileHoldsValues_ = false;
         return;  // the next save deals with it, under the lock
     }
+    fileHoldsValues_ = true;
     // Changes of ours that are not in the file yet still read as ours.
     applyUnsaved(stored.values);
     values_ = std::move(stored.values);
@@ -188,7 +190,7 @@ void JsonFileUserDefaults::setValue(const std::string& key, Value value) {
         // what they show, the settings page every choice at every start.
         refresh();
         const auto present = values_.find(key);
-        if (!unsaved_.empty() || present == values_.end() || present->second != value) {
+        if (!fileHoldsValues_ || !unsaved_.empty() || present == values_.end() || present->second != value) {
             values_[key] = std::move(value);
             unsaved_.insert(key);
             save();
@@ -253,6 +255,7 @@ void JsonFileUserDefaults::save() {
         return;
     }
     unsaved_.clear();
+    fileHoldsValues_ = true;
     seen_ = stampOf(file_);
 }
 

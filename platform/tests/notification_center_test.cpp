@@ -124,16 +124,17 @@ TEST_F(NotificationTest, SessionBusDeliversAnotherProcessesPostOnTheMainQueue) {
 
 // A receiver asks the bus who sent a notification, which the bus can tell only while the sender is
 // connected: a sender that waits until the receiver has handled its post is known to it however late
-// the receiver gets to it; one that ends at once is not. The receiver is stopped while the sender
-// posts, so it reads the post only after the sender has gone its way.
+// the receiver gets to it; one that ends at once is not. The receiver is stopped until the sender has
+// posted (and, where it does not wait, ended).
 TEST_F(NotificationTest, ASenderThatWaitsForTheReceiverIsStillKnownToIt) {
     if (!sessionBusReachable() || peer().empty())
         GTEST_SKIP() << "no session bus (run under dbus-run-session)";
     struct Case {
         const char* sender;
+        bool waits;
         const char* judged;
-    } cases[] = {{" post-and-wait ShowRequest com.kavo.Test.Judge", "sender known\n"},
-                 {" post ShowRequest", "sender unknown\n"}};
+    } cases[] = {{" post-and-wait ShowRequest com.kavo.Test.Judge", true, "sender known\n"},
+                 {" post ShowRequest", false, "sender unknown\n"}};
     for (const Case& c : cases) {
         FILE* judge = popen((peer() + " judge ShowRequest com.kavo.Test.Judge").c_str(), "r");
         ASSERT_NE(judge, nullptr);
@@ -142,12 +143,20 @@ TEST_F(NotificationTest, ASenderThatWaitsForTheReceiverIsStillKnownToIt) {
         int pid = 0;
         ASSERT_EQ(std::sscanf(line, "ready %d", &pid), 1) << line;
         ::kill(pid, SIGSTOP);
-        std::thread sender([&] { EXPECT_EQ(std::system((peer() + c.sender).c_str()), 0) << c.sender; });
-        std::this_thread::sleep_for(300ms);
+        FILE* sender = popen((peer() + c.sender).c_str(), "r");
+        if (c.waits) {
+            // It has posted and now waits on the stopped receiver.
+            EXPECT_NE(fgets(line, sizeof line, sender), nullptr);
+            EXPECT_STREQ(line, "posted\n");
+        } else {
+            EXPECT_EQ(pclose(sender), 0) << "ended before the receiver read the post";
+        }
         ::kill(pid, SIGCONT);
-        sender.join();
         ASSERT_NE(fgets(line, sizeof line, judge), nullptr) << c.sender;
         EXPECT_STREQ(line, c.judged) << c.sender;
+        if (c.waits) {
+            EXPECT_EQ(pclose(sender), 0) << "its wait was answered";
+        }
         EXPECT_EQ(pclose(judge), 0);
     }
 }

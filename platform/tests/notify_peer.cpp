@@ -2,11 +2,12 @@
 //   platform_notify_peer post NAME [key=value ...]   posts one notification
 //   platform_notify_peer wait NAME                   prints "ready", then the first NAME's user
 //                                                    information as key=value lines; exit 1 after 5 s
-//   platform_notify_peer post-and-wait NAME OWNER    posts NAME, then waits until the owner of the
-//                                                    well-known name OWNER has handled it
+//   platform_notify_peer post-and-wait NAME OWNER    posts NAME, prints "posted", then waits until the
+//                                                    owner of the well-known name OWNER has handled it
 //   platform_notify_peer judge NAME OWNER            owns OWNER, prints "ready PID", then whether the
 //                                                    first NAME's sender was known ("sender known" or
-//                                                    "sender unknown"); exit 1 after 5 s
+//                                                    "sender unknown") and stays on the bus 1 s more,
+//                                                    as a running program would; exit 1 after 5 s
 #include <unistd.h>
 
 #include <chrono>
@@ -26,9 +27,10 @@ int main(int argc, char** argv) {
     setMainQueue(loop);
     if (std::strcmp(argv[1], "post-and-wait") == 0 && argc == 4) {
         const auto bus = sessionMessageBus();
-        return bus && bus->post(argv[2], {}) && bus->waitUntilOwnerHandled(argv[3], std::chrono::seconds(5))
-                   ? 0
-                   : 1;
+        if (!bus || !bus->post(argv[2], {})) return 1;
+        std::printf("posted\n");
+        std::fflush(stdout);
+        return bus->waitUntilOwnerHandled(argv[3], std::chrono::seconds(5)) ? 0 : 1;
     }
     if (std::strcmp(argv[1], "judge") == 0 && argc == 4) {
         const auto bus = sessionMessageBus();
@@ -38,7 +40,7 @@ int main(int argc, char** argv) {
             std::printf(notification.sender.uid == currentUserId() ? "sender known\n" : "sender unknown\n");
             std::fflush(stdout);
             result = 0;
-            loop->quit();
+            loop->postAfter(std::chrono::seconds(1), [&] { loop->quit(); });
         });
         std::printf("ready %d\n", static_cast<int>(::getpid()));
         std::fflush(stdout);

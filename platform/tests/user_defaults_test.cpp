@@ -125,6 +125,19 @@ TEST(UserDefaults, AValueTheFileHoldsIsNotWrittenAgain) {
     const auto again = inode();
     defaults.setInt("themeOptionKey", 1);
     EXPECT_NE(inode(), again) << "a value of another kind";
+
+    // A file damaged meanwhile is dealt with by the next set, also of a value the store held.
+    std::ofstream(file) << "{ \"themeOptionKey\": 1, \"upd";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(defaults.intValue("themeOptionKey"), 1);
+    defaults.setInt("themeOptionKey", 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(JsonFileUserDefaults(file).intValue("themeOptionKey"), 1) << "the file is sound again";
+    bool keptAside = false;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        keptAside = keptAside || entry.path().extension() == ".damaged";
+    }
+    EXPECT_TRUE(keptAside);
 }
 
 // A damaged file that another process is replacing under the lock is not kept aside: the store waits for

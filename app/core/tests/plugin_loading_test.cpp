@@ -262,7 +262,7 @@ TEST_F(PluginFolders, RelativeFoldersAreOpenedByAbsolutePath) {
 
 // The two steps load what one load does: the data folder and the bundle's finder first, the other
 // frameworks second, and only then count as loaded. A finder installed in the data folder still
-// stands in for the bundle's copy.
+// stands in for the bundle's copy. The second step's plug-ins hear of the monitors listed before them.
 TEST_F(PluginFolders, TheTwoStepLoadTakesTheFindersFirst) {
     const std::string finder(PluginManager::kDeviceFinderFrameworkNames.front());
     struct Case {
@@ -273,10 +273,11 @@ TEST_F(PluginFolders, TheTwoStepLoadTakesTheFindersFirst) {
         fs::remove_all(plugins);
         fs::create_directories(plugins);
         FakeLoader loader;
-        loader.libraries["libData.so"].functionPlugin = std::make_shared<FakeFunctionPlugin>("Data", 1);
+        const auto data = std::make_shared<FakeFunctionPlugin>("Data", 1);
+        const auto presets = std::make_shared<FakeFunctionPlugin>("APresets", 2);
+        loader.libraries["libData.so"].functionPlugin = data;
         loader.libraries["lib" + finder + ".so"].deviceFinder = std::make_shared<FakeDeviceFinder>(finder);
-        loader.libraries["libAPresets.so"].functionPlugin =
-            std::make_shared<FakeFunctionPlugin>("APresets", 2);
+        loader.libraries["libAPresets.so"].functionPlugin = presets;
         loader.libraries["libZTools.so"].functionPlugin = std::make_shared<FakeFunctionPlugin>("ZTools", 3);
         lumora::app::testing::touchFile(plugins / "libData.so");
         if (c.finderInDataFolder) {
@@ -297,7 +298,9 @@ TEST_F(PluginFolders, TheTwoStepLoadTakesTheFindersFirst) {
         EXPECT_EQ(pluginManager->deviceFinderPlugins().size(), 1u) << c.what;
         EXPECT_FALSE(pluginManager->pluginsLoaded.get()) << c.what;
 
-        EXPECT_TRUE(pluginManager->loadOtherPlugins(host)) << c.what;
+        const std::vector<lumora::sdk::LumoraDevicePtr> listed = {
+            std::make_shared<lumora::sdk::LumoraDevice>("NK27QG", "A1", "NK27QG display", nullptr)};
+        EXPECT_TRUE(pluginManager->loadOtherPlugins(host, listed)) << c.what;
         EXPECT_THAT(loader.opened, ElementsAre(plugins / "libData.so", finderFile, framework("APresets"),
                                                framework("ZTools")))
             << c.what;
@@ -306,6 +309,8 @@ TEST_F(PluginFolders, TheTwoStepLoadTakesTheFindersFirst) {
             names.push_back(plugin->pluginMetadata().pluginName);
         EXPECT_THAT(names, ElementsAre("Data", "APresets", "ZTools")) << c.what;
         EXPECT_THAT(announced, ElementsAre(true)) << c.what;
+        EXPECT_THAT(presets->events, ElementsAre("device 1+0")) << c.what;
+        EXPECT_THAT(data->events, IsEmpty()) << "the first step's plug-ins heard the reports themselves";
         EXPECT_THAT(errors(), IsEmpty()) << c.what;
     }
 }

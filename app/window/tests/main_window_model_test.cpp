@@ -48,21 +48,45 @@ protected:
 };
 
 // A start that loads the function plug-ins after the finders: the monitor chosen meanwhile waits under
-// the overlay, with no page of its own, and gets its features when the plug-ins are in.
+// the overlay, with no page of its own, and gets its features when the plug-ins are in; a monitor that
+// goes away meanwhile takes the overlay with it.
 TEST_F(MainWindow, PluginsLoadedAfterTheMonitorWasChosenBringItsFeatures) {
+    // "Presets" becomes a framework of the bundle, which the second step loads.
+    std::filesystem::remove(temp.path() / "Plugins" / "lib0Presets.so");
+    touchFile(temp.path() / "Frameworks" / "Presets.framework" / "libPresets.so");
+    loader.libraries["libPresets.so"] = loader.libraries["lib0Presets.so"];
     const auto host = std::make_shared<StubHost>();
-    ASSERT_TRUE(manager->loadDeviceFinders(host));
-    appearWith({first});
-    EXPECT_EQ(manager->currentDevice.get(), first);
-    EXPECT_TRUE(setting->isShowingBusyView.get());
-    EXPECT_EQ(model->currentPage(), WindowPage::searching);
-    EXPECT_THAT(manager->featureTable.get(), IsEmpty());
+    struct Case {
+        const char* what;
+        bool monitorLeaves;
+    } cases[] = {{"the monitor stays", false}, {"the monitor leaves", true}};
+    for (const Case& c : cases) {
+        manager->currentFixedbutton.set(FixedButtonSelection::none);  // as at a start
+        ASSERT_TRUE(manager->loadDeviceFinders(host));
+        model = makeModel();
+        appearWith({first});
+        EXPECT_EQ(manager->currentDevice.get(), first) << c.what;
+        EXPECT_TRUE(setting->isShowingBusyView.get()) << c.what;
+        EXPECT_EQ(model->currentPage(), WindowPage::searching) << c.what;
+        if (c.monitorLeaves) {
+            devices->deviceList.set({});
+            queue->runUntilIdle();
+            EXPECT_FALSE(setting->isShowingBusyView.get()) << c.what;
+            EXPECT_EQ(model->currentPage(), WindowPage::applicationSettings) << c.what;
+        }
 
-    ASSERT_TRUE(manager->loadOtherPlugins(host));
-    queue->runUntilIdle();
-    EXPECT_EQ(currentFeatureName(), "Picture");
-    EXPECT_FALSE(setting->isShowingBusyView.get());
-    EXPECT_EQ(model->currentPage(), WindowPage::feature);
+        ASSERT_TRUE(manager->loadOtherPlugins(host));
+        queue->runUntilIdle();
+        EXPECT_FALSE(setting->isShowingBusyView.get()) << c.what;
+        if (c.monitorLeaves) {
+            EXPECT_EQ(model->currentPage(), WindowPage::applicationSettings) << c.what;
+            continue;
+        }
+        EXPECT_EQ(currentFeatureName(), "Picture") << "a feature of the second step's plug-in";
+        EXPECT_EQ(model->currentPage(), WindowPage::feature);
+        devices->deviceList.set({});
+        queue->runUntilIdle();
+    }
 }
 
 TEST_F(MainWindow, WithoutMonitorsShowsTheSettingsPage) {

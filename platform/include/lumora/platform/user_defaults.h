@@ -125,6 +125,9 @@ private:
     // Keys set or removed here that no save has brought to the file yet: a save merges only these.
     std::set<std::string> unsaved_;
     mutable std::optional<FileStamp> seen_;
+    // False while the file last read could not be (damaged, unreadable): a set then saves even a value
+    // it holds already, so that the save deals with the file.
+    mutable bool fileHoldsValues_ = true;
     bool writable_ = true;
 };
 

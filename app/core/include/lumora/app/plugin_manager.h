@@ -88,9 +88,12 @@ public:
     bool loadPlugins(const sdk::MainAppServicePtr& host);
     // The same load in two steps, so that a window can draw its first frame in between: the first
     // empties both lists and loads the data folder's plug-ins and the bundle's device finders, the second
-    // the bundle's other frameworks. Each is false when a folder it lists cannot be listed.
+    // the bundle's other frameworks. The finders' reports merged in between reached only the plug-ins of
+    // the first step: each function plug-in of the second is told of `listed`, the monitors listed so
+    // far, as one report before any later one. Each is false when a folder it lists cannot be listed.
     bool loadDeviceFinders(const sdk::MainAppServicePtr& host);
-    bool loadOtherPlugins(const sdk::MainAppServicePtr& host);
+    bool loadOtherPlugins(const sdk::MainAppServicePtr& host,
+                          const std::vector<sdk::LumoraDevicePtr>& listed = {});
     LoadedPlugins loadPluginWithBundle(const std::filesystem::path& path, const sdk::MainAppServicePtr& host);
     LoadedPlugins loadPluginWithoutBundle(const std::filesystem::path& path,
                                           const sdk::MainAppServicePtr& host);

@@ -122,6 +122,7 @@ private:
     sdk::Connection deviceListConnection_;
     sdk::Connection currentDeviceConnection_;
     sdk::Connection pluginsLoadedConnection_;
+    bool waitingForPlugins_ = false;  // a monitor is chosen and its table waits for the plug-ins
     sdk::Connection notificationConnection_;
 };
 
