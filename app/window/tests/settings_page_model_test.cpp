@@ -15,8 +15,10 @@ namespace {
 
 class SettingsPage : public ::testing::Test, public WindowFixture {
 protected:
-    std::shared_ptr<SettingsPageModel> page(lumora::sdk::LumoraDevicePtr device = nullptr) {
+    std::shared_ptr<SettingsPageModel> page(lumora::sdk::LumoraDevicePtr device = nullptr,
+                                            std::function<void(std::function<void()>)> afterStartUp = {}) {
         SettingsPageParts parts;
+        parts.afterStartUp = std::move(afterStartUp);
         parts.userPreferences = preferences;
         parts.softwareUpdateInformation = update;
         parts.themeProvider = &theme;
@@ -129,18 +131,8 @@ TEST_F(SettingsPage, TheFirstCheckWaitsForTheMainQueuesPendingTasks) {
 TEST_F(SettingsPage, TheFirstCheckWaitsForThePluginsToLoad) {
     const auto host = std::make_shared<StubHost>();
     ASSERT_TRUE(manager->loadDeviceFinders(host));
-    auto model = [&] {
-        SettingsPageParts parts;
-        parts.userPreferences = preferences;
-        parts.softwareUpdateInformation = update;
-        parts.themeProvider = &theme;
-        parts.defaults = &defaults;
-        parts.mainQueue = queue;
-        parts.afterStartUp = [this](std::function<void()> task) {
-            manager->whenPluginsLoaded(std::move(task));
-        };
-        return SettingsPageModel::create(parts, nullptr);
-    }();
+    auto model =
+        page(nullptr, [this](std::function<void()> task) { manager->whenPluginsLoaded(std::move(task)); });
     model->appear();
     queue->runUntilIdle();
     EXPECT_EQ(http->requests, 0) << "the plug-ins are still loading";
