@@ -14,9 +14,11 @@ struct ClockWaitRecord {
     std::unordered_map<std::thread::id, ClockWaitTally> byThread;
 };
 
+// Never destroyed: a monitor's thread may still wait between two transfers while the process exits,
+// after the static objects are gone.
 ClockWaitRecord& clockWaitRecord() {
-    static ClockWaitRecord record;
-    return record;
+    static auto* record = new ClockWaitRecord;
+    return *record;
 }
 
 void recordClockWait(std::chrono::microseconds duration) {

@@ -71,7 +71,7 @@ TEST(Ed25519, AcceptsOnlyTheSignatureOfTheSignedBytesUnderTheRightKey) {
 }
 
 // A thread of the program may still encrypt a log record while the process exits: the library must not
-// have torn itself down under it by then. The probe (tests/exit_while_encrypting.cpp) does just that; it
+// have torn itself down under it by then. The probe (tests/exit_while_working.cpp) does just that; it
 // is a program of its own because this one loads OpenSSL through its test server before the platform
 // library could choose how OpenSSL ends.
 TEST(AesCbc, AThreadStillEncryptingWhileTheProcessExitsDoesNotCrash) {

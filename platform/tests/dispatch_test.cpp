@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -146,4 +148,19 @@ TEST(ClockWaits, CountOnTheThreadThatWaited) {
     EXPECT_EQ(after.count, before.count + 1);
     EXPECT_EQ(after.total, before.total + 50ms);
     EXPECT_EQ(clockWaitsOnThread(workerId), workerWaits);
+}
+
+// A monitor's thread may still wait on the clock between two DDC/CI transfers while the process exits:
+// the record of waits by thread must still be there for it. The probe (tests/exit_while_working.cpp)
+// exits while a thread of its own waits without pause.
+TEST(SystemClock, AThreadStillWaitingWhileTheProcessExitsDoesNotCrash) {
+    const char* probe = std::getenv("LUMORA_EXIT_PROBE");
+    ASSERT_TRUE(probe) << "LUMORA_EXIT_PROBE names the probe program";
+    std::vector<int> failed;
+    for (int run = 0; run < 30; ++run) {
+        const int status = std::system((std::string(probe) + " clock").c_str());
+        if (status != 0) failed.push_back(status);
+    }
+    EXPECT_TRUE(failed.empty()) << failed.size() << " of 30 exits failed, the first with status "
+                                << failed[0];
 }
