@@ -78,21 +78,22 @@ fs::path PluginManager::defaultFrameworksFolder() {
 }
 
 bool PluginManager::loadPlugins(const sdk::MainAppServicePtr& host) {
-    pluginsLoaded.set(false);
-    deviceFinderPlugins_.clear();
-    functionPlugins_.clear();
-    const bool dataFolderListed = loadDataFolder(host);
+    const bool dataFolderListed = startLoading(host);
     const bool frameworksListed = loadFrameworks(host, Frameworks::all);
     finishLoading();
     return dataFolderListed && frameworksListed;
 }
 
 bool PluginManager::loadDeviceFinders(const sdk::MainAppServicePtr& host) {
+    const bool dataFolderListed = startLoading(host);
+    return loadFrameworks(host, Frameworks::deviceFinders) && dataFolderListed;
+}
+
+bool PluginManager::startLoading(const sdk::MainAppServicePtr& host) {
     pluginsLoaded.set(false);
     deviceFinderPlugins_.clear();
     functionPlugins_.clear();
-    const bool dataFolderListed = loadDataFolder(host);
-    return loadFrameworks(host, Frameworks::deviceFinders) && dataFolderListed;
+    return loadDataFolder(host);
 }
 
 bool PluginManager::loadOtherPlugins(const sdk::MainAppServicePtr& host,

@@ -52,6 +52,11 @@ SettingsPageModel::SettingsPageModel(SettingsPageParts parts, sdk::LumoraDeviceP
       parts_(std::move(parts)),
       device_(std::move(device)) {
     parts_.mainQueue = platform::queueOrMain(parts_.mainQueue);
+    if (!parts_.afterStartUp) {
+        parts_.afterStartUp = [queue = parts_.mainQueue](std::function<void()> task) {
+            queue->post(std::move(task));
+        };
+    }
     if (!parts_.setBrightnessTapEnabled) {
         parts_.setBrightnessTapEnabled = [](bool) {};
     }
@@ -146,13 +151,7 @@ void SettingsPageModel::runUpdateMode(const std::string& title) {
             // plug-ins load on the UI thread. The channel outlives the page; the daily check starts once
             // this check has ended.
             std::weak_ptr<sdk::SoftwareUpdateInformation> weakChannel = channel;
-            std::function<void(std::function<void()>)> afterStartUp = parts_.afterStartUp;
-            if (!afterStartUp) {
-                afterStartUp = [queue = parts_.mainQueue](std::function<void()> task) {
-                    queue->post(std::move(task));
-                };
-            }
-            afterStartUp([weakChannel] {
+            parts_.afterStartUp([weakChannel] {
                 auto c = weakChannel.lock();
                 if (!c || !c->isAutoUpdateEnabled.get() || c->periodicCheckTask.get()) {
                     return;

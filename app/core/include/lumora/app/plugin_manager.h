@@ -136,6 +136,8 @@ private:
     LoadedPlugins load(const std::filesystem::path& path, const sdk::MainAppServicePtr& host,
                        bool withBundle);
     enum class Frameworks { all, deviceFinders, others };
+    // Empties both lists and loads the data folder's plug-ins: the first step of every load.
+    bool startLoading(const sdk::MainAppServicePtr& host);
     bool loadDataFolder(const sdk::MainAppServicePtr& host);
     bool loadFrameworks(const sdk::MainAppServicePtr& host, Frameworks which);
     void finishLoading();
