@@ -288,8 +288,8 @@ int main(int argc, char** argv) {
             std::printf("walk: the address %s is not opened\n", address.c_str());
         };
     }
-    // The plug-ins other than the finders, with the host's callbacks that reach them: after the window's
-    // first frame, or when the search ends if that is sooner (see the loading below).
+    // The plug-ins other than the finders, with the host's callbacks that reach them: once the finders'
+    // first answer has listed the monitors, or when the search ends without one (see the loading below).
     bool otherPluginsQueued = false;
     const auto loadOtherPlugins = [&lumora, &otherPluginsQueued, queue = mainQueue.get()] {
         if (std::exchange(otherPluginsQueued, true)) return;
@@ -314,7 +314,6 @@ int main(int argc, char** argv) {
     app::MainWindow window(std::move(windowParts));
     // The launch fixes the window's flags: set before the first show, they need no second native window.
     delegate.applicationDidFinishLaunching();
-    window.afterFirstFrame(loadOtherPlugins);
     window.show();
     if (!lumora.userPreferences().isMediaKeyBrightnessControlEnabled()) {
         tap.setEventTapEnabled(false);
@@ -325,10 +324,11 @@ int main(int argc, char** argv) {
                     millisecondsSince(started));
         std::fflush(stdout);
     });
-    // The finders search while the window draws its first frame; the other plug-ins come after that
-    // frame, or with the finders' first answer or the search's end if either is sooner: the window
-    // needs them only for a monitor it lists. The window's start task is queued by the loading, so it
-    // runs after the device reports queued during loading.
+    // The finders search while the window draws its first frame; the other plug-ins come after the
+    // finders' first answer, or at the search's end: loaded before it, their loading on this thread
+    // would hold the answer back from the window, which needs them only for a monitor it lists. The
+    // window's start task is queued by the loading, so it runs after the device reports queued during
+    // loading.
     mainQueue->post([&lumora] { lumora.loadDeviceFinders(); });
     // The monitors answer on their queues after the window shows; the moment their records first fill
     // the list ends the start-up as a user sees it.

@@ -233,13 +233,7 @@ void MainWindow::paintEvent(QPaintEvent*) {
     const QColor divider = sdk::toQColor(theme.themedColor(sdk::ColorAsset::sidebarDivider));
     painter.fillRect(QRect(241, 0, 1, kWindowHeight), divider);
     painter.fillRect(QRect(20, kWindowHeight - 160 - 16 - 1, 200, 1), divider);
-    if (afterFirstFrame_) {
-        // Posted: it runs once the children have painted too and the frame is out.
-        platform::queueOrMain(model_->parts().mainQueue)->post(std::exchange(afterFirstFrame_, {}));
-    }
 }
-
-void MainWindow::afterFirstFrame(std::function<void()> done) { afterFirstFrame_ = std::move(done); }
 
 void MainWindow::rebuildFeatureButtons() {
     for (QWidget* button : featureButtons_) button->deleteLater();

@@ -300,6 +300,7 @@ void SimulatedMonitor::handleFrame(std::span<const std::uint8_t> message) {
             if (message.size() != 2) return;
             ++statistics_.vcpGets;
             const auto code = message[1];
+            ++statistics_.vcpGetsByCode[code];
             if (faults_.silentCodes.contains(code)) return;
             const auto found = vcp_.find(code);
             const bool supported = found != vcp_.end();

@@ -23,7 +23,7 @@ private:
 #ifdef PELLORA_WITH_PAGES
         return [](Pellora& plugin, const sdk::LumoraDevicePtr& device, std::int64_t identifier,
                   sdk::ThemeEnvironment& themeProvider) -> QWidget* {
-            return new ContentView(themeProvider, plugin.context(), plugin.monitorWork(), device, identifier,
+            return new ContentView(themeProvider, plugin.context(), plugin.monitorWork(device), device, identifier,
                                    plugin.resourceBundle(), plugin.logger(), plugin.host());
         };
 #else

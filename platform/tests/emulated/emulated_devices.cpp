@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -235,6 +236,16 @@ public:
         count("edidReads", edidFromStart ? 1 : 0);
         count("edidTransfers", after.edidReads - before.edidReads);
         count("vcpGets", after.vcpGets - before.vcpGets);
+        auto& getsByCode = state["vcpGetsByCode"];
+        if (!getsByCode.is_object()) getsByCode = nlohmann::json::object();
+        for (const auto& [code, gets] : after.vcpGetsByCode) {
+            const auto was = before.vcpGetsByCode.find(code);
+            const std::int64_t delta = gets - (was == before.vcpGetsByCode.end() ? 0 : was->second);
+            if (delta == 0) continue;
+            char key[3];
+            std::snprintf(key, sizeof key, "%02X", code);
+            getsByCode[key] = getsByCode.value(key, std::int64_t{0}) + delta;
+        }
         count("vcpSets", after.vcpSets - before.vcpSets);
         count("capabilityRequests", after.capabilityRequests - before.capabilityRequests);
         count("rejectedFrames", after.rejectedFrames - before.rejectedFrames);

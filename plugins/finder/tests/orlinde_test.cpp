@@ -19,6 +19,7 @@
 #include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/sim/simulated_monitor.h"
 #include "lumora/platform/sim/simulated_screens.h"
+#include "lumora/testing/meeting_clock.h"
 #include "lumora/testing/null_main_app_service.h"
 #include "lumora/testing/recording_logger.h"
 
@@ -34,6 +35,7 @@ std::filesystem::path shippedMonitors() {
     return std::filesystem::path(LUMORA_SOURCE_DIR) / "resources/LumoraCenter/SimulatedMonitors";
 }
 
+using lumora::testing::MeetingClock;
 using lumora::testing::RecordingLogger;
 
 // A host that folds reports into a list the way the application's host does (additions, then
@@ -334,45 +336,6 @@ TEST_F(OrlindeTest, ScansRunOnTheMonitorQueueAndReportOnTheMainQueue) {
     EXPECT_THAT(host->reports[1].removed, SizeIs(1));
     EXPECT_THAT(host->list, SizeIs(1));
 }
-
-// A clock whose waits end only once `meeting` of them have been under way at the same time (or when
-// their wait is stopped, or after five seconds): it shows which waits overlap whatever the machine's
-// load, where timing them could not on a busy machine.
-class MeetingClock final : public platform::Clock {
-public:
-    explicit MeetingClock(int meeting) : meeting_(meeting) {}
-    std::chrono::system_clock::time_point now() const override { return std::chrono::system_clock::now(); }
-    std::chrono::steady_clock::time_point monotonicNow() const override {
-        return std::chrono::steady_clock::now();
-    }
-    void sleepFor(std::chrono::microseconds duration) override { waitFor(duration, {}); }
-    bool waitFor(std::chrono::microseconds, std::stop_token stop) override {
-        std::unique_lock lock(mutex_);
-        ++waiting_;
-        mostAtOnce_ = std::max(mostAtOnce_, waiting_);
-        met_ = met_ || waiting_ >= meeting_;
-        changed_.notify_all();
-        changed_.wait_for(lock, stop, std::chrono::seconds(5), [this] { return met_; });
-        --waiting_;
-        return !stop.stop_requested();
-    }
-    int mostAtOnce() const {
-        std::lock_guard lock(mutex_);
-        return mostAtOnce_;
-    }
-    bool waitUntilWaiting(int count) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return waiting_ >= count; });
-    }
-
-private:
-    const int meeting_;
-    mutable std::mutex mutex_;
-    std::condition_variable_any changed_;
-    int waiting_ = 0;
-    int mostAtOnce_ = 0;
-    bool met_ = false;
-};
 
 // A finder released while its scan waits on the monitor queue: the scan is dropped, nothing is reported;
 // one released during its scan cuts the protocol's waits short instead of holding up the program's end.

@@ -50,10 +50,8 @@ Pellora::Pellora(sdk::LoggerPtr logger, sdk::EventCollectorPtr eventCollector, s
     : metadata_("Pellora", "1.0.1.1", 1, std::chrono::system_clock::now(), 1, ""),
       pageFactory_(std::move(pageFactory)),
       context_(std::make_shared<PelloraContext>()),
-      monitorWork_(std::make_unique<MonitorWorkQueue>(
-          monitorQueue ? std::move(monitorQueue)
-                       : std::make_shared<platform::SerialQueue>("Pellora monitor queue"),
-          mainQueue)) {
+      sharedMonitorQueue_(std::move(monitorQueue)),
+      mainQueue_(mainQueue) {
     setLogger(std::move(logger));
     setEventCollector(std::move(eventCollector));
     setHost(host);
@@ -61,6 +59,20 @@ Pellora::Pellora(sdk::LoggerPtr logger, sdk::EventCollectorPtr eventCollector, s
 }
 
 Pellora::~Pellora() = default;
+
+MonitorWorkQueue& Pellora::monitorWork(const sdk::LumoraDevicePtr& device) {
+    // By the monitor's identity, which the page's identity follows too; a monitor seen again after a
+    // new scan keeps its queue, so its earlier work stays ahead of the new.
+    const std::string key = device ? device->deviceName() + "\n" + device->serialNumber() : std::string{};
+    auto& work = monitorWork_[key];
+    if (!work) {
+        work = std::make_unique<MonitorWorkQueue>(
+            sharedMonitorQueue_ ? sharedMonitorQueue_
+                                : std::make_shared<platform::SerialQueue>("Pellora monitor queue"),
+            mainQueue_);
+    }
+    return *work;
+}
 
 sdk::BundlePtr Pellora::resourceBundle() const {
     if (auto handedIn = bundle()) {

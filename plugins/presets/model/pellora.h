@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "lumora/contract/function_plugin.h"
@@ -25,8 +27,9 @@ public:
         std::function<QWidget*(Pellora& plugin, const sdk::LumoraDevicePtr& device, std::int64_t identifier,
                                sdk::ThemeEnvironment& themeProvider)>;
 
-    // The plug-in's DDC/CI work runs on a serial queue of its own, its results on the program's main
-    // queue (the queues are parameters so tests hand in manual ones).
+    // Each monitor's DDC/CI work runs on a serial queue of its own, so two monitors' loads never wait
+    // for each other; results come on the program's main queue. A monitor queue handed in serves
+    // every monitor (tests hand in manual queues).
     Pellora(sdk::LoggerPtr logger, sdk::EventCollectorPtr eventCollector, sdk::MainAppServicePtr host,
             sdk::BundlePtr bundle, PageFactory pageFactory = {},
             std::shared_ptr<platform::DispatchQueue> monitorQueue = nullptr,
@@ -49,13 +52,16 @@ public:
 
     // The state the plug-in's pages share.
     const std::shared_ptr<PelloraContext>& context() const { return context_; }
-    MonitorWorkQueue& monitorWork() const { return *monitorWork_; }
+    // The work queue of `device`'s monitor, made on first use and kept for the plug-in's life.
+    MonitorWorkQueue& monitorWork(const sdk::LumoraDevicePtr& device);
 
 private:
     sdk::PluginMetadata metadata_;
     PageFactory pageFactory_;
     std::shared_ptr<PelloraContext> context_;
-    std::unique_ptr<MonitorWorkQueue> monitorWork_;
+    std::shared_ptr<platform::DispatchQueue> sharedMonitorQueue_;
+    platform::DispatchQueue& mainQueue_;
+    std::map<std::string, std::unique_ptr<MonitorWorkQueue>> monitorWork_;
 };
 
 }  // namespace lumora::presets

@@ -4,10 +4,11 @@
 
 namespace lumora::presets {
 
-void PelloraContext::storeCapabilityString(const std::string& capabilities, sdk::ILogger* logger) {
+std::optional<VCPCodeMap> PelloraContext::storeCapabilityString(const std::string& capabilities,
+                                                                sdk::ILogger* logger) {
     auto entries = capabilitesFunc::parseCapabilityString(capabilities);
     const auto vcp = entries.find("vcp");
-    VCPCodeMap codes;
+    std::optional<VCPCodeMap> codes;
     if (vcp != entries.end()) {
         codes = capabilitesFunc::parseVCPCodeList(vcp->second);
     } else if (logger) {
@@ -15,7 +16,8 @@ void PelloraContext::storeCapabilityString(const std::string& capabilities, sdk:
     }
     std::lock_guard lock(mutex_);
     capabilitiesDict_ = std::move(entries);
-    vcpCodes_ = std::move(codes);
+    vcpCodes_ = codes.value_or(VCPCodeMap{});
+    return codes;
 }
 
 CapabilityEntries PelloraContext::capabilitiesDict() const {

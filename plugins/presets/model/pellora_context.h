@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "lumora/contract/observable.h"
@@ -27,8 +28,9 @@ class PelloraContext {
 public:
     // Parses a monitor's capability string into the two maps. Without a usable "vcp" entry the code
     // map is emptied (with the warning line): keeping the previous monitor's codes would offer and
-    // write codes this monitor never announced.
-    void storeCapabilityString(const std::string& capabilities, sdk::ILogger* logger);
+    // write codes this monitor never announced. Returns this string's codes, none without a "vcp"
+    // entry: a page keeps its own monitor's, which another monitor's load may replace here meanwhile.
+    std::optional<VCPCodeMap> storeCapabilityString(const std::string& capabilities, sdk::ILogger* logger);
 
     CapabilityEntries capabilitiesDict() const;
     VCPCodeMap vcpCodes() const;

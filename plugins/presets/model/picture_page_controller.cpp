@@ -112,7 +112,7 @@ void PicturePageController::appear() {
                 setBusy(false);
                 return;
             }
-            work_.run<vcpParameterValue>(
+            work_.run<PageLoad>(
                 alive_,
                 [context = context_, device = device_, host = host_, logger = logger_, bundle = bundle_,
                  clock = &clock_, line = deviceSeries_] {
@@ -123,18 +123,24 @@ void PicturePageController::appear() {
                         logger->logInformation("[Pellora] paserCapabilityStringMain capabilitiesString: " +
                                                capabilities);
                     }
-                    context->storeCapabilityString(capabilities, logger.get());
-                    auto reading = readVCPParameterValue(logger.get(), device->handle(), line, *clock);
+                    PageLoad load;
+                    const auto codes = context->storeCapabilityString(capabilities, logger.get());
+                    load.vcpCodes = codes.value_or(VCPCodeMap{});
+                    load.listed = listedCodesOf(codes);
+                    load.reading =
+                        readVCPParameterValue(logger.get(), device->handle(), line, *clock, load.listed);
                     ModeConfigPaser::loadModeCapability(*context, line, logger.get(), bundle);
-                    return reading;
+                    return load;
                 },
-                [this](vcpParameterValue reading) { applyLoaded(reading); }, busyEndIfGone());
+                [this](PageLoad load) { applyLoaded(std::move(load)); }, busyEndIfGone());
         },
         busyEndIfGone());
 }
 
-void PicturePageController::applyLoaded(const vcpParameterValue& reading) {
-    settings_.updateValues(reading);
+void PicturePageController::applyLoaded(PageLoad load) {
+    vcpCodes_ = std::move(load.vcpCodes);
+    listed_ = std::move(load.listed);
+    settings_.updateValues(load.reading);
     updateVisibilityForLine(deviceSeries_);
     settings_.updateEnableState(
         logger_.get(), static_cast<std::uint32_t>(settings_.presetMode.get().curValue), deviceSeries_);
@@ -143,7 +149,7 @@ void PicturePageController::applyLoaded(const vcpParameterValue& reading) {
 }
 
 void PicturePageController::updateVisibilityForLine(sdk::ProductLine line) {
-    settings_.updateVisibility(line, context_->vcpCodes());
+    settings_.updateVisibility(line, vcpCodes_);
     updateVelmorSubModeFlags();
 }
 
@@ -177,7 +183,8 @@ void PicturePageController::reset() {
     setBusy(true);
     work_.run<vcpParameterValue>(
         alive_,
-        [context = context_, device = device_, logger = logger_, clock = &clock_, line = deviceSeries_] {
+        [context = context_, device = device_, logger = logger_, clock = &clock_, line = deviceSeries_,
+         listed = listed_] {
             if (!device) {
                 return readVCPParameterValue(logger.get(), nullptr, line, *clock);
             }
@@ -185,7 +192,7 @@ void PicturePageController::reset() {
             context->deviceManager().setColorSyncVCPFunction(
                 *device, [api](const sdk::MonitorHandle& h, std::uint32_t v) { return api->SetReset(h, v); },
                 1, logger.get(), "[Pellora]Reset");
-            return readVCPParameterValue(logger.get(), device->handle(), line, *clock);
+            return readVCPParameterValue(logger.get(), device->handle(), line, *clock, listed);
         },
         [this](vcpParameterValue reading) {
             settings_.updateValues(reading);

@@ -10,7 +10,9 @@
 #include "lumora/contract/observable.h"
 #include "lumora/monitor/vcp_api.h"
 #include "lumora/platform/clock.h"
+#include "model/capability_parser.h"
 #include "model/compare_settings.h"
+#include "model/picture_reading.h"
 #include "model/picture_settings.h"
 
 namespace lumora::presets {
@@ -52,7 +54,14 @@ public:
     void compareReleased();
 
 private:
-    void applyLoaded(const vcpParameterValue& reading);
+    // What the load of the page's monitor found, handed from the monitor queue to the main queue.
+    struct PageLoad {
+        vcpParameterValue reading;
+        VCPCodeMap vcpCodes;
+        ListedCodes listed;
+    };
+
+    void applyLoaded(PageLoad load);
     void updateVisibilityForLine(sdk::ProductLine line);
     void updateVelmorSubModeFlags();
     void setBusy(bool visible) const;
@@ -70,6 +79,10 @@ private:
     SeriesCheck isMakersSeries_;
     sdk::ProductLine deviceSeries_;
     TavoUIModeControlSettings settings_;
+    // The codes of this page's monitor from its load (main thread): the context's are the last
+    // monitor's that any page loaded.
+    VCPCodeMap vcpCodes_;
+    ListedCodes listed_;
     bool isPress_ = false;
     std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
 };

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "lumora/platform/sim/manual_queue.h"
+#include "lumora/testing/meeting_clock.h"
 #include "lumora/testing/recording_main_app_service.h"
 #include "model/monitor_work_queue.h"
+#include "model/pellora.h"
 #include "model/pellora_context.h"
 #include "presets_test_support.h"
 
@@ -14,6 +19,7 @@ using lumora::platform::ManualClock;
 using lumora::platform::ManualQueue;
 using lumora::sdk::DeviceStatus;
 using lumora::sdk::ProductLine;
+using lumora::testing::MeetingClock;
 using lumora::testing::RecordingMainAppService;
 
 namespace {
@@ -33,8 +39,10 @@ struct PageFixture {
     lumora::sdk::LumoraDevicePtr device;
     std::unique_ptr<PicturePageController> page;
 
-    explicit PageFixture(const std::string& displayName, std::uint16_t series = kMakersSeries) {
-        host->setDataFolder(dataFolder.path().string());
+    // A monitor of `series` that answers every picture code but lists only some of them.
+    static std::shared_ptr<lumora::platform::SimulatedMonitor> makeMonitor(const std::string& displayName,
+                                                                           const std::string& serial,
+                                                                           std::uint16_t series) {
         std::map<std::uint8_t, lumora::platform::SimulatedVcpValue> vcp;
         for (const std::uint8_t code : {0x87, 0xE0, 0xE6, 0x10, 0x12, 0x8A, 0x90, 0x16, 0x18, 0x1A,
                                         0x6C, 0x6E, 0x70, 0xF2, 0x14, 0x72, 0x6B, 0xE5, 0xFD, 0xFF}) {
@@ -42,12 +50,22 @@ struct PageFixture {
         }
         vcp[0xDC] = {3, 10};
         vcp[0xEF] = {series, 0xFF};
-        monitor = lumora::sdk::testing::makeMonitor(lumora::sdk::testing::monitorFacts(displayName, "SN9"),
-                                                    "(prot(monitor)type(LCD)model(" + displayName +
-                                                        ")vcp(10 12 14(01 02) 87 E0 E5 DC(01 02 03) FD(02)))",
-                                                    std::move(vcp));
-        device = std::make_shared<lumora::sdk::LumoraDevice>(
-            displayName, "SN9", displayName, std::make_shared<lumora::sdk::ChannelCell>(monitor));
+        return lumora::sdk::testing::makeMonitor(lumora::sdk::testing::monitorFacts(displayName, serial),
+                                                 "(prot(monitor)type(LCD)model(" + displayName +
+                                                     ")vcp(10 12 14(01 02) 87 E0 E5 DC(01 02 03) FD(02)))",
+                                                 std::move(vcp));
+    }
+    static lumora::sdk::LumoraDevicePtr deviceOf(
+        const std::string& displayName, const std::string& serial,
+        std::shared_ptr<lumora::platform::SimulatedMonitor> monitor) {
+        return std::make_shared<lumora::sdk::LumoraDevice>(
+            displayName, serial, displayName, std::make_shared<lumora::sdk::ChannelCell>(std::move(monitor)));
+    }
+
+    explicit PageFixture(const std::string& displayName, std::uint16_t series = kMakersSeries) {
+        host->setDataFolder(dataFolder.path().string());
+        monitor = makeMonitor(displayName, "SN9", series);
+        device = deviceOf(displayName, "SN9", monitor);
         page = std::make_unique<PicturePageController>(
             context, work, device, host, logger, shippedBundle(), clock,
             [](std::uint32_t value) { return value == kMakersSeries; });
@@ -75,11 +93,23 @@ TEST(PicturePageTest, AppearReadsInOrderAndAppliesEverythingOnTheMainQueue) {
             steps.push_back(message.substr(0, message.find(':')));
         }
     }
-    ASSERT_GE(steps.size(), 22u);
+    ASSERT_GE(steps.size(), 3u);
     EXPECT_EQ(f.logger->messages()[0], "GetVCPValue: [Pellora]GetMonitorSupport");
     EXPECT_EQ(steps[1], "[Pellora]DeviceSeries");
     EXPECT_EQ(steps[2], "[Pellora] paserCapabilityStringMain capabilitiesString");
-    EXPECT_EQ(steps.size(), 3u + 19u);  // the picture mode, eighteen settings and the dark-area level
+    // Only what the capability string lists, each once, in the reading's order: the picture mode,
+    // the listed common settings and the dark-area level; its unlisted codes are never asked for.
+    std::vector<std::string> reads;
+    for (const auto& message : f.logger->messages()) {
+        if (message.rfind("GetVCPValue: [Pellora]get ", 0) == 0) reads.push_back(message.substr(26));
+    }
+    EXPECT_EQ(reads, (std::vector<std::string>{"presetMode", "sharpness", "glidaraValue", "brightness",
+                                               "contrast", "colorTemp", "umbrex"}));
+    auto gets = f.monitor->statistics().vcpGetsByCode;
+    gets.erase(lumora::sdk::vcp::kFirmware);  // the capability cache's key
+    EXPECT_EQ(gets,
+              (std::map<std::uint8_t, std::int64_t>{
+                  {0xEF, 1}, {0xDC, 1}, {0x87, 1}, {0xE0, 1}, {0x10, 1}, {0x12, 1}, {0x14, 1}, {0xE5, 1}}));
 
     const auto& settings = f.page->settings();
     EXPECT_EQ(settings.presetMode.get().curValue, 3);
@@ -93,6 +123,34 @@ TEST(PicturePageTest, AppearReadsInOrderAndAppliesEverythingOnTheMainQueue) {
     EXPECT_TRUE(f.page->isLoaded.get());
     EXPECT_FALSE(f.page->showPopup.get());
     EXPECT_EQ(f.host->busyViews(), (std::vector<bool>{true, false}));
+    DeviceStatus::Series.store(ProductLine::NONE);
+}
+
+// Each monitor's reads run on that monitor's own queue: two pages load side by side, their DDC/CI
+// waits under way at once, where behind one queue the second would wait for the whole first load.
+TEST(PicturePageTest, TwoMonitorsLoadSideBySide) {
+    ManualQueue mainQueue;
+    Pellora plugin(nullptr, nullptr, nullptr, nullptr, {}, nullptr, mainQueue);
+    MeetingClock bothAtOnce(2);
+    auto context = std::make_shared<PelloraContext>();
+    std::vector<std::unique_ptr<PicturePageController>> pages;
+    for (const char* serial : {"SN1", "SN2"}) {
+        const auto device = PageFixture::deviceOf("NK27QG", serial,
+                                                  PageFixture::makeMonitor("NK27QG", serial, kMakersSeries));
+        pages.push_back(std::make_unique<PicturePageController>(
+            context, plugin.monitorWork(device), device, nullptr, nullptr, shippedBundle(), bothAtOnce,
+            [](std::uint32_t value) { return value == kMakersSeries; }));
+    }
+    ::testing::internal::CaptureStdout();
+    for (auto& page : pages) page->appear();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(pages[0]->isLoaded.get() && pages[1]->isLoaded.get()) &&
+           std::chrono::steady_clock::now() < deadline) {
+        if (mainQueue.runUntilIdle() == 0) std::this_thread::yield();
+    }
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(pages[0]->isLoaded.get() && pages[1]->isLoaded.get());
+    EXPECT_EQ(bothAtOnce.mostAtOnce(), 2) << "the second monitor's reads waited for the first's";
     DeviceStatus::Series.store(ProductLine::NONE);
 }
 

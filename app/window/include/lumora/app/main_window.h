@@ -46,9 +46,6 @@ public:
     // "Application Settings" and "Help", below the divider.
     const std::vector<QWidget*>& fixedButtons() const { return fixedButtons_; }
     sdk::DownloadProgressView* downloadDialog() const { return download_; }
-    // `done` runs once on the main queue after the window's first frame; a window drawn already has
-    // had its first frame, so it is for a window not shown yet.
-    void afterFirstFrame(std::function<void()> done);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -84,7 +81,6 @@ private:
     QWidget* dropdown_ = nullptr;
     sdk::DownloadProgressView* download_ = nullptr;
     sdk::Published<bool> isDropdownVisible_{false};
-    std::function<void()> afterFirstFrame_;
     std::vector<sdk::Connection> connections_;
 };
 

@@ -91,6 +91,7 @@ public:
         std::int64_t acceptedFrames = 0;  // well-formed request frames
         std::int64_t rejectedFrames = 0;  // frames dropped for their checksum, length or source
         std::int64_t vcpGets = 0;
+        std::map<std::uint8_t, std::int64_t> vcpGetsByCode;  // the gets of each VCP code
         std::int64_t vcpSets = 0;
         std::int64_t capabilityRequests = 0;
         std::int64_t repliesRead = 0;  // reply frames handed out by reads of the DDC/CI chip

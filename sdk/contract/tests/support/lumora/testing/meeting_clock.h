@@ -1,0 +1,52 @@
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+
+#include "lumora/platform/clock.h"
+
+namespace lumora::testing {
+
+// A clock whose waits end only once `meeting` of them have been under way at the same time (or when
+// their wait is stopped, or after five seconds): it shows which waits overlap whatever the machine's
+// load, where timing them could not on a busy machine.
+class MeetingClock final : public platform::Clock {
+public:
+    explicit MeetingClock(int meeting) : meeting_(meeting) {}
+    std::chrono::system_clock::time_point now() const override { return std::chrono::system_clock::now(); }
+    std::chrono::steady_clock::time_point monotonicNow() const override {
+        return std::chrono::steady_clock::now();
+    }
+    void sleepFor(std::chrono::microseconds duration) override { waitFor(duration, {}); }
+    bool waitFor(std::chrono::microseconds, std::stop_token stop) override {
+        std::unique_lock lock(mutex_);
+        ++waiting_;
+        mostAtOnce_ = std::max(mostAtOnce_, waiting_);
+        met_ = met_ || waiting_ >= meeting_;
+        changed_.notify_all();
+        changed_.wait_for(lock, stop, std::chrono::seconds(5), [this] { return met_; });
+        --waiting_;
+        return !stop.stop_requested();
+    }
+    int mostAtOnce() const {
+        std::lock_guard lock(mutex_);
+        return mostAtOnce_;
+    }
+    bool waitUntilWaiting(int count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return waiting_ >= count; });
+    }
+
+private:
+    const int meeting_;
+    mutable std::mutex mutex_;
+    std::condition_variable_any changed_;
+    int waiting_ = 0;
+    int mostAtOnce_ = 0;
+    bool met_ = false;
+};
+
+}  // namespace lumora::testing
