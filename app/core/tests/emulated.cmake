@@ -12,5 +12,8 @@ if(TARGET emulated-machine)
             ${CMAKE_SOURCE_DIR}/platform/tests/emulated/machines/desk.json)
   add_dependencies(app_emulated_tests Orlinde lumora-center emulated-machine)
   target_compile_definitions(app_emulated_tests PRIVATE LUMORA_FRAMEWORKS_DIR="${LUMORA_FRAMEWORKS_DIR}"
-    LUMORA_CENTER_PROGRAM="$<TARGET_FILE:lumora-center>")
+    LUMORA_CENTER_PROGRAM="$<TARGET_FILE:lumora-center>"
+    LUMORA_KR32U_DEFINITION="${CMAKE_SOURCE_DIR}/resources/LumoraCenter/SimulatedMonitors/KR32U.json")
+  # The first-page test reads the presets page, so its plug-ins are built with the program.
+  add_dependencies(app_emulated_tests Pellora Tessaly ChromasetPlugin VeyraUserInterfacePlugin)
 endif()

@@ -4,9 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "emulated_machine.h"
 #include "lumora/app/app_data_manager.h"
@@ -119,6 +122,73 @@ TEST_F(EmulatedApp, ABrightnessKeyWritesTheMonitorUnderThePointerThroughItsBus) 
     app.reset();
     queue->runUntilIdle();
     platform::setMainQueue(previousQueue);
+}
+
+// The VCP codes listed in the "vcp(...)" group of a capability string, without their value groups.
+std::set<std::string> listedCodes(const std::string& capabilities) {
+    std::set<std::string> codes;
+    const auto start = capabilities.find("vcp(");
+    if (start == std::string::npos) return codes;
+    int depth = 0;
+    std::string token;
+    for (std::size_t at = start + 4; at < capabilities.size(); ++at) {
+        const char c = capabilities[at];
+        if (depth == 0 && (c == ' ' || c == '(' || c == ')') && !token.empty()) {
+            codes.insert(token);
+            token.clear();
+        }
+        if (c == '(') ++depth;
+        if (c == ')' && depth-- == 0) break;
+        if (depth == 0 && c != ' ' && c != ')' && c != '(') token += static_cast<char>(std::toupper(c));
+    }
+    return codes;
+}
+
+// The first page of KR32U (display 71, bus 5) in real mode, with every plug-in: its load asks the
+// monitor only for codes its capability string lists, besides the series identity and the firmware
+// version asked before the string is known, and each of them once. Brightness is also read once by
+// the start's check that a real monitor answers.
+TEST_F(EmulatedApp, TheFirstPageAsksOnlyForListedCodesAndEachOnce) {
+    // The counts go on across the tests of this process: this run's are what it adds.
+    const auto getsByCode = [] {
+        std::ifstream stateFile(platform::emulated::busStateFile(emulatedRoot(), 5));
+        const auto state = nlohmann::json::parse(stateFile, nullptr, false);
+        return state.is_object() ? state.value("vcpGetsByCode", nlohmann::json::object())
+                                 : nlohmann::json::object();
+    };
+    const auto before = getsByCode();
+    platform::TemporaryFolder data;
+    const std::string command = "QT_QPA_PLATFORM=offscreen LUMORA_DATA_DIR='" + data.path().string() +
+                                "' XDG_CONFIG_HOME='" + data.path().string() + "/config' '" +
+                                LUMORA_CENTER_PROGRAM + "' --feature Preset --screenshot '" +
+                                (data.path() / "page.png").string() + "' 2>&1";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string output;
+    char buffer[512];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+    ASSERT_EQ(::pclose(pipe), 0) << output;
+    ASSERT_THAT(output, HasSubstr("Screenshot written to")) << output;
+
+    std::ifstream definitionFile(LUMORA_KR32U_DEFINITION);
+    const auto definition = nlohmann::json::parse(definitionFile, nullptr, false);
+    ASSERT_TRUE(definition.is_object());
+    auto allowed = listedCodes(definition.value("capabilities", std::string{}));
+    ASSERT_THAT(allowed, Contains("10"));
+    ASSERT_THAT(allowed, Not(Contains("E0")));
+    allowed.insert({"EF", "FF"});
+
+    std::map<std::string, int> asked;
+    const auto after = getsByCode();
+    for (const auto& [code, count] : after.items()) {
+        const int added = count.get<int>() - before.value(code, 0);
+        if (added > 0) asked[code] = added;
+    }
+    ASSERT_FALSE(asked.empty()) << "the page read nothing";
+    for (const auto& [code, count] : asked) {
+        EXPECT_THAT(allowed, Contains(code)) << "asked for " << code << ", which the monitor does not list";
+        EXPECT_EQ(count, code == "10" ? 2 : 1) << "asked for " << code << " " << count << " times";
+    }
 }
 
 }  // namespace
