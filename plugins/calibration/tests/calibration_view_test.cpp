@@ -241,6 +241,18 @@ struct ServedCalibrator : CalibrationPage {
         }
         QApplication::processEvents();
     }
+    // The page over this channel, after its check, with a mode chosen and "Download" taken 0.3 s ago: the
+    // installation is queued.
+    ColorCalibrationView* downloadingPage() {
+        ColorCalibrationView* view =
+            page(ThemeManager::Velmor, std::make_shared<UpdateChannelDownload>(channel));
+        runAll();
+        click(view->modeButtons()[0]);
+        click(view->startButton());
+        click(CalibrationPage::dialogButton(view->sheetDialog(), "Download"));
+        advance(std::chrono::milliseconds(300));
+        return view;
+    }
 };
 
 TEST(CalibrationView, AServedFailureClosesTheProgressAndShowsWhy) {
@@ -269,13 +281,7 @@ TEST(CalibrationView, AServedFailureClosesTheProgressAndShowsWhy) {
 
 TEST(CalibrationView, DownloadWithNothingListedReportsItInsteadOfAnEmptyDialog) {
     ServedCalibrator f;  // serves no list
-    ColorCalibrationView* view =
-        f.page(ThemeManager::Velmor, std::make_shared<UpdateChannelDownload>(f.channel));
-    f.runAll();
-    f.click(view->modeButtons()[0]);
-    f.click(view->startButton());
-    f.click(CalibrationPage::dialogButton(view->sheetDialog(), "Download"));
-    f.advance(300ms);
+    ColorCalibrationView* view = f.downloadingPage();
     f.runAll();
     EXPECT_NE(CalibrationPage::sheet<sdk::BasicDialogView>(*view), nullptr);
     EXPECT_EQ(view->model().failureMessage(), std::string(kNoCalibratorMessage));
@@ -306,13 +312,7 @@ TEST(CalibrationView, LeavingThePageStopsItsDownloadAndOpensNothing) {
     ServedCalibrator f;
     const std::string installer = "calibrator installer";
     f.serve(installer, platform::toHex(platform::sha256(platform::asBytes(installer))));
-    ColorCalibrationView* view =
-        f.page(ThemeManager::Velmor, std::make_shared<UpdateChannelDownload>(f.channel));
-    f.runAll();
-    f.click(view->modeButtons()[0]);
-    f.click(view->startButton());
-    f.click(CalibrationPage::dialogButton(view->sheetDialog(), "Download"));
-    f.advance(300ms);
+    ColorCalibrationView* view = f.downloadingPage();
     ASSERT_NE(CalibrationPage::sheet<sdk::DownloadProgressView>(*view), nullptr);
     delete view;
     f.runAll();
