@@ -99,7 +99,13 @@ int transferInfo(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) 
     return 0;
 }
 
-HttpErrorKind errorKind(CURLcode code) {
+// What a failed transfer's code says happened. `status` is the last response's: a scheme refused after
+// a response can only be a redirect's (the address's own scheme was checked before), any other
+// "unsupported protocol" is an answer that was no HTTP at all (HTTP/0.9, bytes of an earlier answer).
+HttpErrorKind errorKind(CURLcode code, long status) {
+    if (code == CURLE_UNSUPPORTED_PROTOCOL && !(status >= 300 && status <= 399)) {
+        return HttpErrorKind::transport;
+    }
     switch (code) {
         case CURLE_ABORTED_BY_CALLBACK:
             return HttpErrorKind::cancelled;
@@ -163,6 +169,10 @@ public:
 
 private:
     HttpResult perform(const HttpRequest& request, int fileDescriptor, const TransferControl& control);
+    // One attempt on a pooled pair, or on a new one when `fresh`. Sets `retry` when the attempt failed
+    // on a reused connection before any of the answer arrived, so a new connection may be tried.
+    HttpResult attempt(const HttpRequest& request, int fileDescriptor, const TransferControl& control,
+                       bool fresh, bool& retry);
 
     HttpSettings settings_;
     struct HandlePool;
@@ -207,6 +217,10 @@ struct CurlTransferClient::HandlePool {
                 return handles;
             }
         }
+        return fresh();
+    }
+    // A new pair whose multi handle holds no connection yet.
+    static CurlTransferHandles fresh() {
         CurlTransferHandles handles{curl_easy_init(), curl_multi_init()};
         if (!handles.easy || !handles.multi) {
             release(handles);
@@ -300,6 +314,38 @@ HttpResult CurlTransferClient::download(const HttpRequest& request, const std::f
 
 HttpResult CurlTransferClient::perform(const HttpRequest& request, int fileDescriptor,
                                        const TransferControl& control) {
+    bool retry = false;
+    HttpResult result = attempt(request, fileDescriptor, control, false, retry);
+    if (retry) {
+        result = attempt(request, fileDescriptor, control, true, retry);
+    }
+    return result;
+}
+
+namespace {
+
+// Whether a failure on a reused connection means the connection, not the server's answer to this
+// request: the connection was closed meanwhile, or it still held bytes past an earlier answer, which
+// were read as this one's (a server that sent more than the length it announced).
+bool failedOnTheConnection(CURLcode code, long status) {
+    switch (code) {
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return status == 0;
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_GOT_NOTHING:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+HttpResult CurlTransferClient::attempt(const HttpRequest& request, int fileDescriptor,
+                                       const TransferControl& control, bool fresh, bool& retry) {
+    retry = false;
     HttpResult result;
     const auto parts = parseUrlWithCurl(request.url);
     if (!parts) {
@@ -312,8 +358,17 @@ HttpResult CurlTransferClient::perform(const HttpRequest& request, int fileDescr
         return result;
     }
 
-    const CurlTransferHandles transfer = handles_->take();
-    auto giveBack = [this, &transfer](CURL*) { handles_->give(transfer); };
+    const CurlTransferHandles transfer = fresh ? HandlePool::fresh() : handles_->take();
+    // A pair whose transfer failed is not kept: its connection may be in any state, and a later
+    // transfer would read whatever it still holds.
+    bool reusable = true;
+    auto giveBack = [this, &transfer, &reusable](CURL*) {
+        if (reusable) {
+            handles_->give(transfer);
+        } else {
+            HandlePool::release(transfer);
+        }
+    };
     std::unique_ptr<CURL, decltype(giveBack)> curl(transfer.easy, giveBack);
     if (!curl) {
         result.error = HttpError{HttpErrorKind::transport, "cannot create a transfer"};
@@ -379,7 +434,14 @@ HttpResult CurlTransferClient::perform(const HttpRequest& request, int fileDescr
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &result.status);
     result.bytesReceived = sink.received;
     if (code != CURLE_OK) {
-        HttpErrorKind kind = errorKind(code);
+        reusable = false;
+        long newConnections = 0;
+        curl_easy_getinfo(handle, CURLINFO_NUM_CONNECTS, &newConnections);
+        // Only a request that may be repeated, and only when nothing of its answer was taken.
+        retry = !fresh && newConnections == 0 && sink.received == 0 && !sink.cancelled &&
+                (request.method == "GET" || request.method == "HEAD") &&
+                failedOnTheConnection(code, result.status);
+        HttpErrorKind kind = errorKind(code, result.status);
         std::string message = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
         if (sink.cancelled) {
             kind = HttpErrorKind::cancelled;

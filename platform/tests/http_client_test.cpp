@@ -142,6 +142,27 @@ TEST_F(HttpClientTest, StopsWhenCancelledOrWhenTheBodyOutgrowsItsCap) {
     EXPECT_EQ(capped.error->kind, HttpErrorKind::tooLarge);
 }
 
+// A server that sends more than the length it announced leaves the rest on the connection; the next
+// transfer to it reads its own answer all the same, as a body or as a file.
+TEST_F(HttpClientTest, BytesPastAResponseDoNotReachTheNextTransferOnTheConnection) {
+    const std::string installer(64 * 1024, 'i');
+    server.serveWithLength("/long.pkg", installer.size(), installer + std::string(10'000, 'x'));
+    server.serve("/next.sig", "signature");
+    CurlHttpClient client(trusted());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const HttpResult first = client.send(get("/long.pkg"));
+        ASSERT_TRUE(first.ok()) << (first.error ? first.error->message : "");
+        EXPECT_EQ(first.body, installer);
+        const auto target = folder.path() / ("next" + std::to_string(round));
+        const HttpResult next =
+            round == 0 ? client.send(get("/next.sig")) : client.download(get("/next.sig"), target);
+        ASSERT_FALSE(next.error) << next.error->message;
+        EXPECT_EQ(next.status, 200);
+        EXPECT_EQ(round == 0 ? next.body : readFile(target), "signature");
+    }
+}
+
 TEST_F(HttpClientTest, WithoutItsModuleEveryTransferFailsNamingTheModule) {
     server.serve("/list.txt", "[1,2]");
     const auto missing = folder.path() / "libLumoraHttpCurl.so";

@@ -3,9 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <limits>
 #include <random>
+#include <string_view>
 
 #include "lumora/update/update_error.h"
 
@@ -17,6 +21,8 @@ UpdateError UpdateError::posix(int error, const std::string& what) {
 
 namespace update_detail {
 namespace {
+
+constexpr std::string_view kPartialSuffix = ".part";
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -72,11 +78,74 @@ std::filesystem::path partialDownloadPath(const std::filesystem::path& target) {
     std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
     // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict for "." + string.
     std::string name(1, '.');
-    name += target.filename().string();
-    name += '.';
     name += suffix;
-    name += ".part";
+    name += kPartialSuffix;
     return target.parent_path() / name;
+}
+
+void removeStalePartials(const std::filesystem::path& folder, std::chrono::seconds staleAfter) {
+    std::error_code error;
+    const auto now = std::chrono::system_clock::now();
+    for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
+         entries.increment(error)) {
+        const std::filesystem::path path = entries->path();
+        const std::string name = path.filename().string();
+        // Also the older form ".<installer>.<digits>.part".
+        if (name.size() <= 1 + kPartialSuffix.size() || name.front() != '.' ||
+            !name.ends_with(kPartialSuffix)) {
+            continue;
+        }
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        const auto modified = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
+        if (now - modified > staleAfter) {
+            ::unlink(path.c_str());
+        }
+    }
+}
+
+std::optional<std::uint64_t> listedSizeLimit(const std::string& fileSize) {
+    constexpr std::uint64_t kMargin = 1 << 20;
+    std::size_t i = 0;
+    const auto skipSpaces = [&] {
+        while (i < fileSize.size() && (fileSize[i] == ' ' || fileSize[i] == '\t')) ++i;
+    };
+    skipSpaces();
+    const std::size_t start = i;
+    while (i < fileSize.size() && ((fileSize[i] >= '0' && fileSize[i] <= '9') || fileSize[i] == '.')) ++i;
+    if (i == start) {
+        return std::nullopt;
+    }
+    // Not stod: that reads the decimal point of the user's locale.
+    double value = 0;
+    const auto [end, failure] = std::from_chars(fileSize.data() + start, fileSize.data() + i, value);
+    if (failure != std::errc{} || end != fileSize.data() + i) {
+        return std::nullopt;
+    }
+    skipSpaces();
+    std::string unit;
+    for (; i < fileSize.size() && fileSize[i] != ' '; ++i) {
+        unit.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(fileSize[i]))));
+    }
+    skipSpaces();
+    if (i != fileSize.size()) {
+        return std::nullopt;
+    }
+    static constexpr std::pair<const char*, double> kUnits[] = {
+        {"", 1.0},          {"B", 1.0},          {"BYTES", 1.0},       {"K", 1024.0},
+        {"KB", 1024.0},     {"KIB", 1024.0},     {"M", 1048576.0},     {"MB", 1048576.0},
+        {"MIB", 1048576.0}, {"G", 1073741824.0}, {"GB", 1073741824.0}, {"GIB", 1073741824.0}};
+    for (const auto& [name, factor] : kUnits) {
+        if (unit == name) {
+            const double limit = 2 * value * factor + static_cast<double>(kMargin);
+            // Beyond any disk: no limit worth the name, but still a number.
+            return limit >= 9.0e18 ? std::numeric_limits<std::uint64_t>::max() / 2
+                                   : static_cast<std::uint64_t>(limit);
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace update_detail

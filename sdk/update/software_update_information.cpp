@@ -1,14 +1,19 @@
 #include "lumora/update/software_update_information.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <future>
-#include <iterator>
+#include <span>
+#include <string_view>
 #include <system_error>
 
 #include "download_folder.h"
@@ -29,6 +34,9 @@ constexpr std::size_t kMaxSignatureBytes = 1024;
 // A server that sends nothing for this long during a download has stopped answering; a longer wait
 // only keeps the user in front of a frozen progress bar.
 constexpr std::chrono::milliseconds kDownloadStallTimeout{15'000};
+// A partial download that has not grown for this long belongs to no download still running (each one
+// ends after the stall time without data): it was left by a program that ended mid-download.
+constexpr std::chrono::seconds kStalePartialAge{60};
 
 // Queues shared by every channel, never destroyed: a task may still hold a channel at exit.
 std::shared_ptr<platform::DispatchQueue> sharedQueue(const char* label) {
@@ -78,14 +86,27 @@ std::string updateFailureText(const UpdateError& error) {
             return "The server did not send the installer.";
         case UpdateError::kUnsupportedURL:
             return "The installer's address is not a secure download address.";
+        case UpdateError::kDataLengthExceedsMaximum:
+            return "The server sent more than the installer's listed size.";
         default:
             return "The download was interrupted.";
     }
 }
 
+// The text without the white space a list written by hand may put around it.
+std::string_view trimmed(std::string_view text) {
+    constexpr std::string_view kSpace = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
 // Hexadecimal digits in either case name the same checksum. A digest that could not be computed (the
 // cryptography unavailable) is empty and matches nothing, not even an empty listed checksum.
-bool sameChecksum(const std::string& computed, const std::string& listed) {
+bool sameChecksum(const std::string& computed, std::string_view listedText) {
+    const std::string_view listed = trimmed(listedText);
     return !computed.empty() && computed.size() == listed.size() &&
            std::equal(computed.begin(), computed.end(), listed.begin(), [](char a, char b) {
                return std::tolower(static_cast<unsigned char>(a)) ==
@@ -104,17 +125,50 @@ std::string signatureUrl(const std::string& url) {
     return url.substr(0, end) + ".sig" + url.substr(end);
 }
 
-std::string readWholeFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw UpdateError::posix(errno != 0 ? errno : EIO, "cannot read " + path.string());
+// A stored installer, mapped read-only for its digest and signature: the file's own pages, which the
+// system reads in as they are needed and may drop again, so no copy of the installer is held in memory
+// whatever its size. The download folder is private and the file was written by this process.
+class MappedInstaller {
+public:
+    explicit MappedInstaller(const std::filesystem::path& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            throw UpdateError::posix(errno, "cannot read " + path.string());
+        }
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            const int error = errno != 0 ? errno : EIO;
+            ::close(fd);
+            throw UpdateError::posix(error, "cannot read " + path.string());
+        }
+        size_ = static_cast<std::size_t>(info.st_size);
+        if (size_ > 0) {
+            void* data = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (data == MAP_FAILED) {
+                const int error = errno;
+                ::close(fd);
+                throw UpdateError::posix(error, "cannot read " + path.string());
+            }
+            data_ = static_cast<const std::uint8_t*>(data);
+            // Read once from start to end, twice over: read ahead, and drop what was read.
+            ::madvise(data, size_, MADV_SEQUENTIAL);
+        }
+        ::close(fd);
     }
-    std::string contents((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        throw UpdateError::posix(EIO, "cannot read " + path.string());
+    ~MappedInstaller() {
+        if (data_) {
+            ::munmap(const_cast<std::uint8_t*>(data_), size_);
+        }
     }
-    return contents;
-}
+    MappedInstaller(const MappedInstaller&) = delete;
+    MappedInstaller& operator=(const MappedInstaller&) = delete;
+
+    std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+
+private:
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 void removeQuietly(const std::filesystem::path& path) {
     std::error_code ignored;
@@ -262,6 +316,8 @@ void SoftwareUpdateInformation::publish(std::vector<SoftwareUpdateModel> package
 
 void SoftwareUpdateInformation::softwareUpdate() {
     installFailure.set(std::nullopt);
+    // A new try starts its dialog at 0 %, not where the last one stopped.
+    downloadProgress.set(0.0);
     showDownloadProgress.set(true);
     auto task = std::make_shared<TaskHandle>();
     updateTask.set(task);
@@ -308,16 +364,16 @@ bool SoftwareUpdateInformation::performUpdateProcess(const SoftwareUpdateModel& 
         throw UpdateError::invalidFileURL();
     }
     const std::filesystem::path installer =
-        downloadFile(softwareUpdateInfo.downloadURL, progressCallback, task);
+        downloadFile(softwareUpdateInfo.downloadURL, progressCallback, task,
+                     update_detail::listedSizeLimit(softwareUpdateInfo.fileSize));
     // From here on a failure leaves nothing behind that could be opened later.
     try {
-        const std::string contents = readWholeFile(installer);
-        if (!sameChecksum(platform::toHex(platform::sha256(platform::asBytes(contents))),
-                          softwareUpdateInfo.checksum)) {
+        const MappedInstaller contents(installer);
+        if (!sameChecksum(platform::toHex(platform::sha256(contents.bytes())), softwareUpdateInfo.checksum)) {
             throw UpdateError::checksumMismatch();
         }
         throwIfCancelled(task);
-        verifySignature(softwareUpdateInfo.downloadURL, contents, task);
+        verifySignature(softwareUpdateInfo.downloadURL, contents.bytes(), task);
         throwIfCancelled(task);
     } catch (...) {
         removeQuietly(installer);
@@ -330,7 +386,8 @@ bool SoftwareUpdateInformation::performUpdateProcess(const SoftwareUpdateModel& 
     return opened;
 }
 
-void SoftwareUpdateInformation::verifySignature(const std::string& url, const std::string& contents,
+void SoftwareUpdateInformation::verifySignature(const std::string& url,
+                                                std::span<const std::uint8_t> contents,
                                                 const std::shared_ptr<TaskHandle>& task) {
     platform::HttpRequest request;
     request.url = signatureUrl(url);
@@ -342,15 +399,23 @@ void SoftwareUpdateInformation::verifySignature(const std::string& url, const st
     control.isCancelled = [&] { return oversized || (task && task->isCancelled()); };
     const platform::HttpResult response = settings_.http->send(request, control);
     throwIfCancelled(task);
-    if (!response.ok() || !platform::ed25519Verify(settings_.signingPublicKey, platform::asBytes(contents),
-                                                   platform::asBytes(response.body))) {
+    // A file too long to be a signature was fetched and is no signature; one that could not be fetched
+    // at all is no verdict on the installer.
+    if (!oversized && !response.ok()) {
+        tempLog(LoggerLevel::Error,
+                "[SoftwareUpdate] The signature " + request.url + " could not be fetched: " +
+                    (response.error ? response.error->message : "status " + std::to_string(response.status)));
+        throw UpdateError::signatureUnavailable();
+    }
+    if (oversized ||
+        !platform::ed25519Verify(settings_.signingPublicKey, contents, platform::asBytes(response.body))) {
         throw UpdateError::signatureFailed();
     }
 }
 
 std::filesystem::path SoftwareUpdateInformation::downloadFile(
     const std::string& url, const std::function<void(double)>& progressCallback,
-    const std::shared_ptr<TaskHandle>& task) {
+    const std::shared_ptr<TaskHandle>& task, std::optional<std::uint64_t> maxBytes) {
     const auto parts = platform::parseUrl(url);
     if (!isHttps(parts)) {
         throw UpdateError(UpdateError::kURLErrorDomain, UpdateError::kUnsupportedURL,
@@ -361,6 +426,7 @@ std::filesystem::path SoftwareUpdateInformation::downloadFile(
         throw UpdateError::badServerResponse();
     }
     update_detail::preparePrivateFolder(settings_.downloadFolder);
+    update_detail::removeStalePartials(settings_.downloadFolder, kStalePartialAge);
     const std::filesystem::path destination = settings_.downloadFolder / *name;
     const std::filesystem::path partial = update_detail::partialDownloadPath(destination);
 
@@ -370,9 +436,17 @@ std::filesystem::path SoftwareUpdateInformation::downloadFile(
     // received nothing for the stall time ends there, however the client measures its own speed.
     auto lastData = std::chrono::steady_clock::now();
     bool stalled = false;
+    // More than the list allows, arrived or announced: the download stops there, not when the disk is full.
+    bool oversized = false;
     platform::TransferControl control;
-    control.progress = [&progressCallback, &lastData](std::int64_t received, std::int64_t expected) {
+    control.progress = [&progressCallback, &lastData, &oversized, maxBytes](std::int64_t received,
+                                                                            std::int64_t expected) {
         lastData = std::chrono::steady_clock::now();
+        if (maxBytes && (static_cast<std::uint64_t>(received) > *maxBytes ||
+                         (expected > 0 && static_cast<std::uint64_t>(expected) > *maxBytes))) {
+            oversized = true;
+            return;
+        }
         // Without an announced length there is no fraction to show.
         if (expected > 0 && progressCallback) {
             progressCallback(std::min(1.0, static_cast<double>(received) / static_cast<double>(expected)));
@@ -380,13 +454,17 @@ std::filesystem::path SoftwareUpdateInformation::downloadFile(
     };
     control.isCancelled = [&] {
         stalled = stalled || std::chrono::steady_clock::now() - lastData >= kDownloadStallTimeout;
-        return stalled || download->isCancelled() || (task && task->isCancelled());
+        return oversized || stalled || download->isCancelled() || (task && task->isCancelled());
     };
     platform::HttpRequest request;
     request.url = url;
     const platform::HttpResult response = settings_.http->download(request, partial, control);
     if (response.error || !response.ok()) {
         removeQuietly(partial);
+        if (oversized && !download->isCancelled() && !(task && task->isCancelled())) {
+            throw UpdateError::exceedsListedSize("more than the listed " + std::to_string(*maxBytes) +
+                                                 " bytes (with the margin for rounding)");
+        }
         if (stalled && !download->isCancelled() && !(task && task->isCancelled())) {
             throw UpdateError(UpdateError::kURLErrorDomain, UpdateError::kTimedOut,
                               "no data for " + std::to_string(kDownloadStallTimeout.count() / 1000) + " s");

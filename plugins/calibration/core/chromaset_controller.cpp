@@ -45,7 +45,6 @@ void ChromasetController::setDevice(sdk::LumoraDevicePtr device) {
     device_ = std::move(device);
     colorKController_->setDevice(device_);
     osbCtrlController_->setDevice(device_);
-    vcpManager_->setDevice(device_);
     takeControlIfSupported();
 }
 
@@ -60,8 +59,9 @@ bool ChromasetController::isListed() const {
 }
 
 void ChromasetController::enqueueTakeControl() {
-    services_.monitorQueue->post([vcp = vcpManager_, logger = logger_] {
-        if (!vcp->takeControl() && logger) {
+    // The monitor selected now, whichever is selected when the queue comes to it.
+    services_.monitorQueue->post([vcp = vcpManager_, logger = logger_, monitor = device_] {
+        if (!vcp->takeControl(monitor) && logger) {
             logger->logInformation(std::string(kLogPrefix) + " Failed to take control from the MCU");
         }
     });
@@ -102,6 +102,10 @@ void ChromasetController::handleHIDDeviceAdded(const sdk::LumoraHIDDevicePtr& de
     if (!hidManager_->configureUSBSideband()) {
         return;
     }
+    if (const auto& dial = device ? device->hidDevice() : nullptr;
+        dial && std::find(dials_.begin(), dials_.end(), dial) == dials_.end()) {
+        dials_.push_back(dial);
+    }
     std::weak_ptr<ChromasetController> weak = weak_from_this();
     services_.mainQueue->post([weak] {
         if (const auto self = weak.lock()) {
@@ -110,12 +114,22 @@ void ChromasetController::handleHIDDeviceAdded(const sdk::LumoraHIDDevicePtr& de
     });
 }
 
-void ChromasetController::handleHIDDeviceRemoved() {
-    hidManager_->setDevice(nullptr);
-    // Nothing of the gone dial may run on: no pending first handling, no repeat, no active input.
+void ChromasetController::handleHIDDeviceRemoved(const sdk::LumoraHIDDevicePtr& device) {
+    // Nothing of the gone dial may run on: no pending first handling, no repeat, no active input (its
+    // release will never come).
     handleValueTask_.cancel();
     lastType_.reset();
     osbCtrlController_->cancelInput();
+    // The system has closed the dial that went; another one still open drives the monitor on.
+    std::erase_if(dials_, [](const auto& dial) { return !dial->isOpen(); });
+    if (!dials_.empty() && device) {
+        // The record the system cleared now names a dial that is there, for the accessory's reports.
+        device->setHidDevice(dials_.back());
+        hidManager_->setDevice(device);
+        return;
+    }
+    dials_.clear();
+    hidManager_->setDevice(nullptr);
     std::weak_ptr<ChromasetController> weak = weak_from_this();
     services_.mainQueue->post([weak] {
         if (const auto self = weak.lock()) {

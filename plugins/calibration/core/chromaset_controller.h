@@ -11,6 +11,7 @@
 #include "lumora/contract/bundle.h"
 #include "lumora/contract/main_app_service.h"
 #include "lumora/contract/observable.h"
+#include "lumora/platform/hid_service.h"
 #include "osd_control_controller.h"
 #include "queue_timer.h"
 #include "vcp_manager.h"
@@ -42,7 +43,8 @@ public:
     void setDevice(sdk::LumoraDevicePtr device);
     const sdk::LumoraDevicePtr& device() const { return device_; }
     void handleHIDDeviceAdded(const sdk::LumoraHIDDevicePtr& device);
-    void handleHIDDeviceRemoved();
+    // One dial went; the features go with the last one.
+    void handleHIDDeviceRemoved(const sdk::LumoraHIDDevicePtr& device);
     void handleHIDInputReport(const std::vector<std::uint8_t>& report);
     void takeControlIfSupported();
     bool isTakeControlTimerRunning() const { return timer_.isActive(); }
@@ -64,6 +66,8 @@ private:
     std::shared_ptr<ColorCalibrationController> colorKController_;
     std::shared_ptr<OSDControlController> osbCtrlController_;
     sdk::LumoraDevicePtr device_;
+    // The dials set up, as the system knows them: all share the plug-in's one record of the accessory.
+    std::vector<std::shared_ptr<platform::HIDDevice>> dials_;
     QueueTimer handleValueTask_;
     std::optional<InputType> lastType_;
     QueueTimer timer_;

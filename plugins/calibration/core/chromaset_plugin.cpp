@@ -107,7 +107,7 @@ void ChromasetPlugin::notifiedHIDDeviceChanged(sdk::HIDDeviceEvent type,
     if (type == sdk::HIDDeviceEvent::add) {
         controller_->handleHIDDeviceAdded(device);
     } else {
-        controller_->handleHIDDeviceRemoved();
+        controller_->handleHIDDeviceRemoved(device);
     }
 }
 

@@ -22,7 +22,7 @@ ColorCalibrationController::ColorCalibrationController(sdk::BundlePtr bundle, sd
       calibrationModes(defaultCalibrationModes()) {}
 
 void ColorCalibrationController::setDevice(sdk::LumoraDevicePtr device) {
-    const bool other = !(device && device_ && *device == *device_) && device != device_;
+    const bool other = !isSameMonitor(device, device_);
     device_ = std::move(device);
     if (other) {
         selectedItem.set(-1);
@@ -34,19 +34,26 @@ void ColorCalibrationController::loadCapabilities(ThemeManager theme) {
     isInitUserConfigCompleted.set(false);
     const std::string dataFolder = beginMonitorRead(theme);
     std::weak_ptr<ColorCalibrationController> weak = weak_from_this();
-    services_.monitorQueue->post([weak, vcp = vcpManager_, main = services_.mainQueue, dataFolder] {
-        std::string capabilities = vcp->capabilities(dataFolder);
-        main->post([weak, capabilities = std::move(capabilities)] {
-            const auto self = weak.lock();
-            if (!self) {
-                return;
-            }
-            self->deviceCapabilities_ = capabilities;
-            self->buildCalibrationModes();
-            self->isInitUserConfigCompleted.set(true);
-            self->endMonitorRead();
+    services_.monitorQueue->post(
+        [weak, vcp = vcpManager_, main = services_.mainQueue, dataFolder, monitor = device_] {
+            std::string capabilities = vcp->capabilities(monitor, dataFolder);
+            main->post([weak, capabilities = std::move(capabilities), monitor] {
+                const auto self = weak.lock();
+                if (!self) {
+                    return;
+                }
+                // Read for a monitor the user has left: its modes are not this monitor's, and the page of
+                // the monitor chosen since has its own read queued.
+                if (!isSameMonitor(monitor, self->device_)) {
+                    self->endMonitorRead();
+                    return;
+                }
+                self->deviceCapabilities_ = capabilities;
+                self->buildCalibrationModes();
+                self->isInitUserConfigCompleted.set(true);
+                self->endMonitorRead();
+            });
         });
-    });
 }
 
 std::vector<std::string> ColorCalibrationController::parseCapabilityCodes() const {
@@ -101,11 +108,11 @@ void ColorCalibrationController::startCalibration() {
     const std::string gamut = modeDetail(static_cast<int>(mode)).value_or(ModeDetail{"", "sRGB"}).gamut;
     const auto preset = presetValue(mode);
     services_.monitorQueue->post([vcp = vcpManager_, logger = logger_, services = services_, preset, name,
-                                  displayId, gamut] {
+                                  displayId, gamut, monitor = device_] {
         if (preset) {
-            vcp->setPresetMode(*preset);
+            vcp->setPresetMode(monitor, *preset);
         }
-        if (!vcp->takeControl() && logger) {
+        if (!vcp->takeControl(monitor) && logger) {
             logger->logInformation(std::string(kLogPrefix) + " Failed to take control from the MCU");
         }
         const std::uint32_t display =

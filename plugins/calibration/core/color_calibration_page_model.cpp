@@ -30,6 +30,12 @@ ColorCalibrationPageModel::ColorCalibrationPageModel(std::shared_ptr<ColorCalibr
       download_(std::move(download)),
       downloadDelay_(std::move(mainQueue)) {}
 
+ColorCalibrationPageModel::~ColorCalibrationPageModel() {
+    if (download_->showDownloadProgress().get()) {
+        progressCancel();
+    }
+}
+
 std::size_t ColorCalibrationPageModel::buttonCount() const {
     return controller_->isInitUserConfigCompleted.get() ? controller_->calibrationModes.get().size() : 0;
 }

@@ -58,6 +58,11 @@ public:
     ColorCalibrationPageModel(std::shared_ptr<ColorCalibrationController> controller, ThemeManager theme,
                               std::shared_ptr<CalibratorDownload> download,
                               std::shared_ptr<platform::DispatchQueue> mainQueue);
+    // The page is gone (the user went elsewhere): its download ends as a cancel ends it, so no installer
+    // opens later where the user cannot see it coming.
+    ~ColorCalibrationPageModel();
+    ColorCalibrationPageModel(const ColorCalibrationPageModel&) = delete;
+    ColorCalibrationPageModel& operator=(const ColorCalibrationPageModel&) = delete;
 
     ThemeManager theme() const { return theme_; }
     bool pageEnabled() const { return controller_->isDeviceConnected.get(); }

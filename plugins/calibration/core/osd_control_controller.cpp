@@ -17,6 +17,9 @@ constexpr milliseconds kDialSlowDelay{100};
 constexpr milliseconds kDialSlowInterval{100};
 constexpr milliseconds kDialFastDelay{400};
 
+constexpr const char* kAssignmentNotRead = "The shortcut assignment could not be read from the monitor.";
+constexpr const char* kAssignmentNotSaved = "The shortcut assignment could not be saved to the monitor.";
+
 // One set bit of the buttons' mask per key; the rest have no entry.
 std::optional<ShortcutFuntions> buttonKey(int value) {
     switch (value) {
@@ -72,23 +75,42 @@ std::string dropdownIconName(ThemeManager theme, Shortcuts shortcut) {
            (theme == ThemeManager::Standard ? "_m" : "_n");
 }
 
+void OSDControlController::setDevice(sdk::LumoraDevicePtr device) {
+    const bool other = !isSameMonitor(device, device_);
+    device_ = std::move(device);
+    if (other) {
+        // Nothing is saved over the new monitor's assignment before it was read.
+        shortcuts_.reset();
+        pendingShortcuts_.reset();
+        isSavingShortcuts.set(false);
+        shortcutProblem.set(std::nullopt);
+        isInitCompleted.set(false);
+    }
+}
+
 void OSDControlController::loadCapabilities(ThemeManager theme) {
     const std::string dataFolder = beginMonitorRead(theme);
     std::weak_ptr<OSDControlController> weak = weak_from_this();
-    services_.monitorQueue->post([weak, vcp = vcpManager_, main = services_.mainQueue, dataFolder] {
-        std::string capabilities = vcp->capabilities(dataFolder);
-        const auto shortcuts = vcp->getShortcuts();
-        const bool tookControl = vcp->takeControl();
-        main->post([weak, capabilities = std::move(capabilities), shortcuts, tookControl]() mutable {
+    services_.monitorQueue->post([weak, vcp = vcpManager_, main = services_.mainQueue, dataFolder,
+                                  monitor = device_] {
+        std::string capabilities = vcp->capabilities(monitor, dataFolder);
+        const auto shortcuts = vcp->getShortcuts(monitor);
+        const bool tookControl = vcp->takeControl(monitor);
+        main->post([weak, monitor, capabilities = std::move(capabilities), shortcuts, tookControl]() mutable {
             if (const auto self = weak.lock()) {
-                self->completeInit(std::move(capabilities), shortcuts, tookControl);
+                self->completeInit(monitor, std::move(capabilities), shortcuts, tookControl);
             }
         });
     });
 }
 
-void OSDControlController::completeInit(std::string capabilities, std::optional<std::uint32_t> shortcuts,
-                                        bool tookControl) {
+void OSDControlController::completeInit(const sdk::LumoraDevicePtr& monitor, std::string capabilities,
+                                        std::optional<std::uint32_t> shortcuts, bool tookControl) {
+    // Read for a monitor the user has left: the page of the one chosen since has its own read queued.
+    if (!isSameMonitor(monitor, device_)) {
+        endMonitorRead();
+        return;
+    }
     deviceCapabilities_ = std::move(capabilities);
     parseShortcutOptions();
     shortcuts_ = shortcuts;
@@ -99,8 +121,10 @@ void OSDControlController::completeInit(std::string capabilities, std::optional<
         selectedItem2.set(std::clamp(selectedItem2.get(), 0, count - 1));
     }
     buildShortcutDropdownOptions();
+    const bool unread = !shortcuts_ && !shortcutOptions.get().empty();
+    shortcutProblem.set(unread ? std::optional<std::string>(kAssignmentNotRead) : std::nullopt);
     isInitCompleted.set(true);
-    if (!shortcuts_ && !shortcutOptions.get().empty() && logger_) {
+    if (unread && logger_) {
         logger_->logInformation(std::string(kLogPrefix) +
                                 " The shortcut assignment could not be read; the shortcut settings stay "
                                 "disabled until the next load");
@@ -152,12 +176,16 @@ void OSDControlController::buildShortcutDropdownOptions() {
     std::vector<OSDDropdownOption> first;
     std::vector<OSDDropdownOption> second;
     const auto& options = shortcutOptions.get();
+    // Without an assignment read no row is chosen: the default indexes are no function of the monitor.
+    const bool known = shortcuts_.has_value();
     for (std::size_t i = 0; i < options.size(); ++i) {
         const sdk::ImageRef icon{iconName(options[i]), bundle_};
         const std::string title(shortcutTitle(options[i]));
         const int index = static_cast<int>(i);
-        first.emplace_back(sdk::Uuid::random(), title, icon, index == selectedItem1.get(), std::any{});
-        second.emplace_back(sdk::Uuid::random(), title, icon, index == selectedItem2.get(), std::any{});
+        first.emplace_back(sdk::Uuid::random(), title, icon, known && index == selectedItem1.get(),
+                           std::any{});
+        second.emplace_back(sdk::Uuid::random(), title, icon, known && index == selectedItem2.get(),
+                            std::any{});
     }
     shortcutDropdwonOptions1.set(std::move(first));
     shortcutDropdwonOptions2.set(std::move(second));
@@ -187,18 +215,25 @@ void OSDControlController::saveShortcuts() {
         return;
     }
     pendingShortcuts_ = value;
+    isSavingShortcuts.set(true);
     std::weak_ptr<OSDControlController> weak = weak_from_this();
-    services_.monitorQueue->post([weak, vcp = vcpManager_, main = services_.mainQueue, value] {
-        const bool written = vcp->setShortcuts(value);
-        main->post([weak, value, written] {
-            if (const auto self = weak.lock()) {
-                self->shortcutsWritten(value, written);
-            }
+    services_.monitorQueue->post(
+        [weak, vcp = vcpManager_, main = services_.mainQueue, value, monitor = device_] {
+            const bool written = vcp->setShortcuts(monitor, value);
+            main->post([weak, monitor, value, written] {
+                if (const auto self = weak.lock()) {
+                    self->shortcutsWritten(monitor, value, written);
+                }
+            });
         });
-    });
 }
 
-void OSDControlController::shortcutsWritten(std::uint32_t value, bool written) {
+void OSDControlController::shortcutsWritten(const sdk::LumoraDevicePtr& monitor, std::uint32_t value,
+                                            bool written) {
+    // The write went to a monitor the user has left; what this controller holds is the new one's.
+    if (!isSameMonitor(monitor, device_)) {
+        return;
+    }
     if (written) {
         shortcuts_ = value;
     } else if (logger_) {
@@ -210,6 +245,8 @@ void OSDControlController::shortcutsWritten(std::uint32_t value, bool written) {
         return;  // a later choice is on its way
     }
     pendingShortcuts_.reset();
+    isSavingShortcuts.set(false);
+    shortcutProblem.set(written ? std::nullopt : std::optional<std::string>(kAssignmentNotSaved));
     if (!written) {
         // The page shows what the monitor holds, not the choice it refused.
         applyShortcutSelection();
@@ -218,7 +255,8 @@ void OSDControlController::shortcutsWritten(std::uint32_t value, bool written) {
 }
 
 void OSDControlController::sendOSDOperation(Op operation) {
-    services_.monitorQueue->post([vcp = vcpManager_, operation] { vcp->sendOSDOperation(operation); });
+    services_.monitorQueue->post(
+        [vcp = vcpManager_, operation, monitor = device_] { vcp->sendOSDOperation(monitor, operation); });
 }
 
 void OSDControlController::sendRepeat(Op operation) {
@@ -226,13 +264,13 @@ void OSDControlController::sendRepeat(Op operation) {
         return;
     }
     const std::uint64_t generation = inputGeneration_->load();
-    services_.monitorQueue->post(
-        [vcp = vcpManager_, waiting = repeatWaiting_, current = inputGeneration_, generation, operation] {
-            waiting->store(false);
-            if (current->load() == generation) {
-                vcp->sendOSDOperation(operation);
-            }
-        });
+    services_.monitorQueue->post([vcp = vcpManager_, waiting = repeatWaiting_, current = inputGeneration_,
+                                  generation, operation, monitor = device_] {
+        waiting->store(false);
+        if (current->load() == generation) {
+            vcp->sendOSDOperation(monitor, operation);
+        }
+    });
 }
 
 void OSDControlController::handleInput(InputType type, int value) {
@@ -248,7 +286,8 @@ void OSDControlController::handleInput(InputType type, int value) {
         case InputType::button: {
             const auto key = buttonKey(value);
             if (key && *key != ShortcutFuntions::zelvo) {
-                services_.monitorQueue->post([vcp = vcpManager_, k = *key] { vcp->setOSDInstruction(k); });
+                services_.monitorQueue->post(
+                    [vcp = vcpManager_, k = *key, monitor = device_] { vcp->setOSDInstruction(monitor, k); });
             }
             return;
         }

@@ -44,11 +44,16 @@ public:
     // "Dropdwon" is the interface's own spelling.
     sdk::Published<std::vector<OSDDropdownOption>> shortcutDropdwonOptions1;
     sdk::Published<std::vector<OSDDropdownOption>> shortcutDropdwonOptions2;
+    // A chosen assignment is on its way to the monitor.
+    sdk::Published<bool> isSavingShortcuts{false};
+    // Why the page shows no assignment or not the one chosen last: it could not be read or saved.
+    sdk::Published<std::optional<std::string>> shortcutProblem;
 
     // The input the dial treats as active; set and cleared by the coordinator.
     std::optional<InputType> currentType;
 
-    void setDevice(sdk::LumoraDevicePtr device) { device_ = std::move(device); }
+    // Another monitor: what was read of the last one (its options and assignment) no longer holds.
+    void setDevice(sdk::LumoraDevicePtr device);
     // The assignment last read from or written to the monitor; nothing when it could not be read.
     std::optional<std::uint32_t> shortcuts() const { return shortcuts_; }
 
@@ -68,12 +73,13 @@ public:
     std::string iconName(Shortcuts shortcut) const { return dropdownIconName(theme_, shortcut); }
 
 private:
-    void completeInit(std::string capabilities, std::optional<std::uint32_t> shortcuts, bool tookControl);
+    void completeInit(const sdk::LumoraDevicePtr& monitor, std::string capabilities,
+                      std::optional<std::uint32_t> shortcuts, bool tookControl);
     void parseShortcutOptions();
     void applyShortcutSelection();
     void buildShortcutDropdownOptions();
-    // A queued 0xFB write of `value` has ended.
-    void shortcutsWritten(std::uint32_t value, bool written);
+    // A queued 0xFB write of `value` to `monitor` has ended.
+    void shortcutsWritten(const sdk::LumoraDevicePtr& monitor, std::uint32_t value, bool written);
     // A first step: always enqueued.
     void sendOSDOperation(sdk::VCPAPI::OSDOperate operation);
     // A repeat: dropped while another waits, and skipped once the input was released.

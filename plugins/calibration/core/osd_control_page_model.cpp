@@ -30,6 +30,10 @@ std::vector<PictureLayer> OSDControlPageModel::pictureLayers() const {
     layers.push_back({osdKeyImageName(theme_, "input_n"), 42, 37, 32, 32, 100});
     const auto& options = controller_->shortcutOptions.get();
     const auto keyIcon = [&](int setting) -> std::optional<std::string> {
+        // The keys show the monitor's assignment: none while it is unknown.
+        if (!preview_[slot(setting)] && !controller_->shortcuts()) {
+            return std::nullopt;
+        }
         const int index = preview_[slot(setting)].value_or(setting == 1 ? controller_->selectedItem1.get()
                                                                         : controller_->selectedItem2.get());
         if (index < 0 || index >= static_cast<int>(options.size())) {

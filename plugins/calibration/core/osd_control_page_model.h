@@ -42,10 +42,14 @@ public:
 
     // The painted layers in drawing order.
     std::vector<PictureLayer> pictureLayers() const;
-    // Only a choice that can be saved is offered: once the monitor was read, and its assignment with it.
+    // Only a choice that can be saved is offered: once the monitor was read, and its assignment with it,
+    // and not while the last choice is still being saved.
     bool dropdownsEnabled() const {
-        return controller_->isInitCompleted.get() && controller_->shortcuts().has_value();
+        return controller_->isInitCompleted.get() && controller_->shortcuts().has_value() &&
+               !controller_->isSavingShortcuts.get();
     }
+    // The line the page shows when the assignment could not be read or saved.
+    const std::optional<std::string>& shortcutProblem() const { return controller_->shortcutProblem.get(); }
     // Setting 1 or 2: the chosen row becomes the controller's choice and is saved.
     void optionChosen(int setting, int index);
     // Entering a row previews its function on the top key; leaving ends the preview.

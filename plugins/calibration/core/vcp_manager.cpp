@@ -10,73 +10,65 @@ constexpr std::uint32_t kTakeControlValue = 0x0101;
 constexpr int kTakeControlRetries = 1;
 constexpr int kRetries = 10;
 
+sdk::MonitorHandle handleOf(const sdk::LumoraDevicePtr& monitor) {
+    return monitor ? monitor->handle() : nullptr;
+}
+
 }  // namespace
+
+bool isSameMonitor(const sdk::LumoraDevicePtr& a, const sdk::LumoraDevicePtr& b) {
+    return a == b || (a && b && *a == *b);
+}
 
 VCPManager::VCPManager(sdk::LoggerPtr logger, std::shared_ptr<sdk::VCPAPI> vcpAPI)
     : logger_(std::move(logger)), vcpAPI_(std::move(vcpAPI)) {}
 
-sdk::LumoraDevicePtr VCPManager::device() const {
-    std::lock_guard lock(mutex_);
-    return device_;
-}
-
-void VCPManager::setDevice(sdk::LumoraDevicePtr device) {
-    std::lock_guard lock(mutex_);
-    device_ = std::move(device);
-}
-
-sdk::MonitorHandle VCPManager::handle() const {
-    const auto monitor = device();
-    return monitor ? monitor->handle() : nullptr;
-}
-
-std::string VCPManager::capabilities(const std::string& dataFolder) {
-    const auto monitor = device();
+std::string VCPManager::capabilities(const sdk::LumoraDevicePtr& monitor, const std::string& dataFolder) {
     if (!monitor || !monitor->handle()) {
         return {};
     }
     return vcpAPI_->GetCapabilitiesString(*monitor, dataFolder, logger_.get());
 }
 
-bool VCPManager::takeControl() {
+bool VCPManager::takeControl(const sdk::LumoraDevicePtr& monitor) {
     if (logger_) {
         logger_->logDebug(std::string(kLogPrefix) + " Attempt to take control from the MCU");
     }
-    const auto monitor = handle();
-    if (!monitor) {
+    const auto handle = handleOf(monitor);
+    if (!handle) {
         return false;
     }
     return sdk::SetVCPValueChecked(
-        monitor, kTakeControlRetries,
+        handle, kTakeControlRetries,
         [this](const sdk::MonitorHandle& h, std::uint32_t v) {
             return vcpAPI_->SetChromasetControlMode(h, v);
         },
         kTakeControlValue, logger_.get(), "Set Chromaset Control Mode");
 }
 
-void VCPManager::setPresetMode(std::uint32_t value) {
-    const auto monitor = handle();
-    if (!monitor) {
+void VCPManager::setPresetMode(const sdk::LumoraDevicePtr& monitor, std::uint32_t value) {
+    const auto handle = handleOf(monitor);
+    if (!handle) {
         return;
     }
     // Calibration runs on the professional line only; the process's recorded line belongs to the
     // presets page last shown and may name another monitor's line.
     sdk::SetVCPValue(
-        monitor, kRetries,
+        handle, kRetries,
         [this](const sdk::MonitorHandle& h, std::uint32_t v) {
             return vcpAPI_->SetTavrin(h, v, sdk::ProductLine::Velmor);
         },
         value, logger_.get(), "Set Preset Mode");
 }
 
-std::optional<std::uint32_t> VCPManager::getShortcuts() {
-    const auto monitor = handle();
-    if (!monitor) {
+std::optional<std::uint32_t> VCPManager::getShortcuts(const sdk::LumoraDevicePtr& monitor) {
+    const auto handle = handleOf(monitor);
+    if (!handle) {
         return std::nullopt;
     }
     std::optional<std::uint32_t> value;
     sdk::GetVCPValue(
-        monitor, kRetries,
+        handle, kRetries,
         [this](const sdk::MonitorHandle& h, std::uint32_t& current, std::uint32_t& max) {
             return vcpAPI_->GetShortcuts(h, current, max);
         },
@@ -85,25 +77,27 @@ std::optional<std::uint32_t> VCPManager::getShortcuts() {
     return value;
 }
 
-bool VCPManager::setShortcuts(std::uint32_t value) {
-    const auto monitor = handle();
-    if (!monitor) {
+bool VCPManager::setShortcuts(const sdk::LumoraDevicePtr& monitor, std::uint32_t value) {
+    const auto handle = handleOf(monitor);
+    if (!handle) {
         return false;
     }
     return sdk::SetVCPValueChecked(
-        monitor, kRetries,
+        handle, kRetries,
         [this](const sdk::MonitorHandle& h, std::uint32_t v) { return vcpAPI_->SetShortcuts(h, v); }, value,
         logger_.get(), "Set Shortcuts");
 }
 
-void VCPManager::setOSDInstruction(ShortcutFuntions key) { sendOSDOperation(osdOperateFor(key)); }
+void VCPManager::setOSDInstruction(const sdk::LumoraDevicePtr& monitor, ShortcutFuntions key) {
+    sendOSDOperation(monitor, osdOperateFor(key));
+}
 
-void VCPManager::sendOSDOperation(sdk::VCPAPI::OSDOperate operation) {
-    const auto monitor = handle();
-    if (!monitor) {
+void VCPManager::sendOSDOperation(const sdk::LumoraDevicePtr& monitor, sdk::VCPAPI::OSDOperate operation) {
+    const auto handle = handleOf(monitor);
+    if (!handle) {
         return;
     }
-    if (!vcpAPI_->SetOSDInstruction(monitor, operation) && logger_) {
+    if (!vcpAPI_->SetOSDInstruction(handle, operation) && logger_) {
         logger_->logDebug(std::string(kLogPrefix) + " SetOSDInstruction: failed");
     }
 }

@@ -75,7 +75,8 @@ OSDControlView::OSDControlView(sdk::ThemeEnvironment& theme, std::shared_ptr<OSD
     content_ = new QWidget(this);
     content_->setGeometry(rect());
     auto* column = new QVBoxLayout(content_);
-    column->setContentsMargins(kPageHorizontalInset, kPageVerticalInset, kPageHorizontalInset, kPageVerticalInset);
+    column->setContentsMargins(kPageHorizontalInset, kPageVerticalInset, kPageHorizontalInset,
+                               kPageVerticalInset);
 
     auto* header = new QVBoxLayout;
     header->setSpacing(5);
@@ -130,6 +131,10 @@ OSDControlView::OSDControlView(sdk::ThemeEnvironment& theme, std::shared_ptr<OSD
     QWidget* second = settingGroup(2, panel_);
     settingsColumn->addWidget(first, 0, Qt::AlignHCenter);
     settingsColumn->addWidget(second, 0, Qt::AlignHCenter);
+    problem_ = pageLabel(QString(), kDescriptionFont, pageColor(colors.description, bundle_), panel_);
+    problem_->setFixedWidth(kColumnWidth);
+    problem_->setWordWrap(true);
+    settingsColumn->addWidget(problem_, 0, Qt::AlignHCenter);
     settingsColumn->addStretch(1);
     row->addLayout(settingsColumn, 1);
     column->addWidget(panel_, 1);
@@ -141,6 +146,8 @@ OSDControlView::OSDControlView(sdk::ThemeEnvironment& theme, std::shared_ptr<OSD
     connections_.push_back(c.shortcutOptions.observe(redraw));
     connections_.push_back(c.selectedItem1.observe(redraw));
     connections_.push_back(c.selectedItem2.observe(redraw));
+    connections_.push_back(c.isSavingShortcuts.observe(redraw));
+    connections_.push_back(c.shortcutProblem.observe(redraw));
     connections_.push_back(c.shortcutDropdwonOptions1.observe([this](const auto& rows) {
         options_[0] = rows;
         refresh();
@@ -216,6 +223,9 @@ void OSDControlView::refresh() {
         view->setEnabled(model_.dropdownsEnabled());
         view->sync();
     }
+    const auto& problem = model_.shortcutProblem();
+    problem_->setText(problem ? pageText(*problem) : QString());
+    problem_->setVisible(problem.has_value());
     picture_->update();
 }
 

@@ -45,6 +45,8 @@ public:
     OSDControlPageModel& model() { return model_; }
     GeneralDropdownView* dropdown(int setting) const { return dropdowns_[setting == 2 ? 1 : 0]; }
     AccessoryPicture* picture() const { return picture_; }
+    // The line that says the assignment could not be read or saved; hidden otherwise.
+    QLabel* problemLabel() const { return problem_; }
     QWidget* panel() const { return panel_; }
     void refresh();
 
@@ -63,6 +65,7 @@ private:
     AccessoryPicture* picture_ = nullptr;
     QWidget* panel_ = nullptr;
     QWidget* content_ = nullptr;
+    QLabel* problem_ = nullptr;
 };
 
 }  // namespace lumora::calibration

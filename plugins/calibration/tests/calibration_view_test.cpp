@@ -12,6 +12,7 @@
 #include "chromaset_pages.h"
 #include "color_calibration_view.h"
 #include "lumora/platform/crypto.h"
+#include "lumora/platform/workspace.h"
 #include "lumora/testing/https_test_server.h"
 #include "lumora/uikit/custom_scroll_view.h"
 #include "lumora/uikit/dialog_views.h"
@@ -205,11 +206,16 @@ struct ServedCalibrator : CalibrationPage {
     std::shared_ptr<platform::ManualQueue> work = std::make_shared<platform::ManualQueue>();
     std::filesystem::path downloads = std::filesystem::temp_directory_path() / "chromaset-view-downloads";
     std::shared_ptr<sdk::SoftwareUpdateInformation> channel;
+    lumora::testing::Ed25519TestKey key;
+    std::shared_ptr<platform::RecordingWorkspace> workspace =
+        std::make_shared<platform::RecordingWorkspace>();
 
     ServedCalibrator() {
         sdk::SoftwareUpdateSettings settings;
         settings.downloadHost = server.hostAndPort();
         settings.caFile = server.caFile();
+        settings.signingPublicKey = key.publicKeyPem();
+        settings.workspace = workspace;
         settings.downloadFolder = downloads;
         settings.checkQueue = work;
         settings.installQueue = work;
@@ -228,11 +234,24 @@ struct ServedCalibrator : CalibrationPage {
         server.serve(std::string(kFolder) + "Chromaset/UpdateInformation.txt", "[" + model.toJson() + "]",
                      200, "text/plain");
         server.serve(std::string(kFolder) + "Chromaset/Calibrator.pkg", installer);
+        server.serve(std::string(kFolder) + "Chromaset/Calibrator.pkg.sig", key.sign(installer));
     }
     void runAll() {
         while (work->runUntilIdle() + main->runUntilIdle() > 0) {
         }
         QApplication::processEvents();
+    }
+    // The page over this channel, after its check, with a mode chosen and "Download" taken 0.3 s ago: the
+    // installation is queued.
+    ColorCalibrationView* downloadingPage() {
+        ColorCalibrationView* view =
+            page(ThemeManager::Velmor, std::make_shared<UpdateChannelDownload>(channel));
+        runAll();
+        click(view->modeButtons()[0]);
+        click(view->startButton());
+        click(CalibrationPage::dialogButton(view->sheetDialog(), "Download"));
+        advance(std::chrono::milliseconds(300));
+        return view;
     }
 };
 
@@ -262,13 +281,7 @@ TEST(CalibrationView, AServedFailureClosesTheProgressAndShowsWhy) {
 
 TEST(CalibrationView, DownloadWithNothingListedReportsItInsteadOfAnEmptyDialog) {
     ServedCalibrator f;  // serves no list
-    ColorCalibrationView* view =
-        f.page(ThemeManager::Velmor, std::make_shared<UpdateChannelDownload>(f.channel));
-    f.runAll();
-    f.click(view->modeButtons()[0]);
-    f.click(view->startButton());
-    f.click(CalibrationPage::dialogButton(view->sheetDialog(), "Download"));
-    f.advance(300ms);
+    ColorCalibrationView* view = f.downloadingPage();
     f.runAll();
     EXPECT_NE(CalibrationPage::sheet<sdk::BasicDialogView>(*view), nullptr);
     EXPECT_EQ(view->model().failureMessage(), std::string(kNoCalibratorMessage));
@@ -293,6 +306,20 @@ TEST(CalibrationView, CancellingTheProgressStopsTheDownloadThenTheUpdate) {
     EXPECT_EQ(view->sheetDialog(), nullptr);
 }
 
+// The host drops the page when the user goes elsewhere: the download it started ends with it, so no
+// installer opens later while the user looks at another page.
+TEST(CalibrationView, LeavingThePageStopsItsDownloadAndOpensNothing) {
+    ServedCalibrator f;
+    const std::string installer = "calibrator installer";
+    f.serve(installer, platform::toHex(platform::sha256(platform::asBytes(installer))));
+    ColorCalibrationView* view = f.downloadingPage();
+    ASSERT_NE(CalibrationPage::sheet<sdk::DownloadProgressView>(*view), nullptr);
+    delete view;
+    f.runAll();
+    EXPECT_TRUE(f.workspace->opened().empty());
+    EXPECT_TRUE(!std::filesystem::exists(f.downloads) || std::filesystem::is_empty(f.downloads));
+}
+
 TEST(CalibrationView, APresentCalibratorIsStartedWithTheChosenMode) {
     const testing::StandInCalibrator calibrator("chromaset-view-calibrator");
     const auto& script = calibrator.path;
@@ -315,7 +342,7 @@ TEST(CalibrationView, APresentCalibratorIsStartedWithTheChosenMode) {
 TEST(CalibrationView, TheWholePageIsDisabledWhileTheDialIsAway) {
     CalibrationPage f;
     ColorCalibrationView* view = f.page(ThemeManager::Velmor);
-    f.controller->handleHIDDeviceRemoved();
+    f.controller->handleHIDDeviceRemoved(nullptr);
     f.settleAll();
     EXPECT_FALSE(view->startButton()->isEnabled());
     EXPECT_FALSE(view->modeButtons()[0]->isEnabled());

@@ -136,7 +136,7 @@ TEST(CalibrationInput, DetachStopsEveryRepeatAndForgetsTheActiveInput) {
     f.advance(500ms);
     const std::size_t count = f.osdWrites().size();
     ASSERT_GT(count, 1u);
-    f.controller->handleHIDDeviceRemoved();
+    f.controller->handleHIDDeviceRemoved(nullptr);
     f.advance(1s);
     EXPECT_EQ(f.osdWrites().size(), count);
     EXPECT_FALSE(f.controller->osbCtrlController()->currentType);
@@ -188,7 +188,7 @@ TEST(CalibrationCoordinator, AFailedHandshakeAsksNoRefresh) {
     f.attachDial();
     EXPECT_TRUE(f.controller->isDeviceConnected.get());
     EXPECT_EQ(f.host->refreshed, std::vector<std::string>{"ChromasetPlugin"});
-    f.controller->handleHIDDeviceRemoved();
+    f.controller->handleHIDDeviceRemoved(nullptr);
     f.settle();
     EXPECT_EQ(f.host->refreshed.size(), 2u);
 }
@@ -223,7 +223,7 @@ TEST(CalibrationCoordinator, ListedMonitorWithoutDialIsTakenOverEveryThirtySecon
     attach.attachDial();
     attach.advance(60s, 1s);
     EXPECT_EQ(takeOvers(attach).size(), 1u);
-    attach.controller->handleHIDDeviceRemoved();
+    attach.controller->handleHIDDeviceRemoved(nullptr);
     attach.settle();
     attach.advance(29s, 1s);
     EXPECT_EQ(takeOvers(attach).size(), 1u);
@@ -428,6 +428,53 @@ TEST(CalibrationShortcuts, NothingIsSavedWhenTheAssignmentCouldNotBeRead) {
     f.settle();
     EXPECT_TRUE(f.vcp->written(sdk::vcp::kShortcuts).empty());
     EXPECT_TRUE(f.logger->count("The shortcut assignment could not be read") >= 1);
+}
+
+// Work queued for one monitor still addresses it when the user picks another before it ran (a slow
+// monitor): the choices, the calibration start and the dial's steps each hold their monitor.
+TEST(CalibrationMonitorSwitch, QueuedWorkLandsOnTheMonitorItWasQueuedFor) {
+    OsdFixture f;
+    f.load("FB(03 04 06 08 0B)", 0x0B08);  // JN27Q: HDR on key 1, Volume on key 2
+    const auto first = f.controller->device();
+    const auto other = ControllerFixture::monitorNamed("NK27QG");
+    f.osd()->selectedItem1.set(0);  // Brightness
+    f.osd()->saveShortcuts();
+    f.osd()->selectedItem2.set(1);  // Energy Saving
+    f.osd()->saveShortcuts();
+    f.report({0x00, 0x00, 0x01, 0x00, 0x00});  // a dial step
+    f.main->runUntilIdle();
+    f.controller->setDevice(other);
+    f.settle();
+    EXPECT_EQ(f.vcp->written(sdk::vcp::kShortcuts, first->handle()),
+              (std::vector<std::uint32_t>{0x0B03, 0x0403}));
+    EXPECT_TRUE(f.vcp->written(sdk::vcp::kShortcuts, other->handle()).empty());
+    EXPECT_EQ(f.vcp->written(sdk::vcp::kOSDInstruction, first->handle()), std::vector<std::uint32_t>{2});
+    EXPECT_TRUE(f.vcp->written(sdk::vcp::kOSDInstruction, other->handle()).empty());
+
+    // The calibration: preset and take-over on the monitor it was started for, which it is started with.
+    platform::SimulatedMonitorDefinition definition;
+    definition.vcp = {{0xE3, {0x0100, 0x1402}}, {0x0F, {0, 0xFFFF}}};
+    definition.name = "KR32U";
+    const auto chosen = std::make_shared<platform::SimulatedMonitor>(definition);
+    definition.name = "KR27U";
+    const auto next = std::make_shared<platform::SimulatedMonitor>(definition);
+    platform::ManualClock clock;
+    ControllerFixture c(std::make_shared<testing::ScriptedVCPAPI>(), std::make_shared<sdk::VCPAPI>(clock));
+    const auto monitorOf = [](const std::shared_ptr<platform::SimulatedMonitor>& display, const char* name) {
+        return std::make_shared<sdk::LumoraDevice>(name, "SN1", name,
+                                                   std::make_shared<sdk::ChannelCell>(display));
+    };
+    c.controller->setDevice(monitorOf(chosen, "KR32U"));
+    c.controller->colorKController()->selectedItem.set(2);  // DCI-P3
+    c.controller->colorKController()->startCalibration();
+    c.controller->setDevice(monitorOf(next, "KR27U"));
+    c.settle();
+    EXPECT_EQ(chosen->vcp(0xE3)->current, 10u << 8);
+    EXPECT_EQ(chosen->vcp(0x0F)->current, 0x0101u);
+    EXPECT_EQ(next->vcp(0xE3)->current, 0x0100u);
+    EXPECT_EQ(next->vcp(0x0F)->current, 0u);
+    ASSERT_EQ(c.launches.size(), 1u);
+    EXPECT_EQ(c.launches[0].arguments[1], "KR32U");
 }
 
 TEST(CalibrationShortcuts, IconNamesOfTheDropdowns) {

@@ -152,10 +152,11 @@ struct MonitorFixture {
     std::shared_ptr<RecordingLogger> logger = std::make_shared<RecordingLogger>();
     std::shared_ptr<testing::ScriptedVCPAPI> api = std::make_shared<testing::ScriptedVCPAPI>();
     VCPManager manager{logger, api};
+    sdk::LumoraDevicePtr monitor;
 
     void selectMonitor(bool withHandle) {
-        manager.setDevice(std::make_shared<sdk::LumoraDevice>(
-            "KR32U", "S1", "KR32U", withHandle ? std::make_shared<sdk::ChannelCell>(nullptr) : nullptr));
+        monitor = std::make_shared<sdk::LumoraDevice>(
+            "KR32U", "S1", "KR32U", withHandle ? std::make_shared<sdk::ChannelCell>(nullptr) : nullptr);
     }
 };
 
@@ -170,7 +171,7 @@ TEST(DialMonitorCommands, KeysSendTheirOperationOnceWithoutRetry) {
     for (const auto& [key, op] : keys) {
         MonitorFixture f;
         f.selectMonitor(true);
-        f.manager.setOSDInstruction(key);
+        f.manager.setOSDInstruction(f.monitor, key);
         ASSERT_EQ(f.api->writes.size(), 1u);
         EXPECT_EQ(f.api->writes[0], (testing::ScriptedVCPAPI::Write{0xEB, static_cast<std::uint32_t>(op)}));
     }
@@ -180,7 +181,7 @@ TEST(DialMonitorCommands, KeysSendTheirOperationOnceWithoutRetry) {
     MonitorFixture failing;
     failing.selectMonitor(true);
     failing.api->failWrites = 5;
-    failing.manager.setOSDInstruction(ShortcutFuntions::input);
+    failing.manager.setOSDInstruction(failing.monitor, ShortcutFuntions::input);
     EXPECT_EQ(failing.api->writes.size(), 1u);
     EXPECT_EQ(failing.logger->messages(LoggerLevel::Debug),
               std::vector<std::string>{"[ChromasetPlugin] SetOSDInstruction: failed"});
@@ -188,24 +189,24 @@ TEST(DialMonitorCommands, KeysSendTheirOperationOnceWithoutRetry) {
 
 TEST(DialMonitorCommands, TakeControlReportsTheWrite) {
     MonitorFixture none;
-    EXPECT_FALSE(none.manager.takeControl());
+    EXPECT_FALSE(none.manager.takeControl(none.monitor));
     EXPECT_EQ(none.logger->messages(LoggerLevel::Debug),
               std::vector<std::string>{"[ChromasetPlugin] Attempt to take control from the MCU"});
 
     MonitorFixture noHandle;
     noHandle.selectMonitor(false);
-    EXPECT_FALSE(noHandle.manager.takeControl());
+    EXPECT_FALSE(noHandle.manager.takeControl(noHandle.monitor));
     EXPECT_TRUE(noHandle.api->writes.empty());
 
     MonitorFixture failing;
     failing.selectMonitor(true);
     failing.api->failWrites = 1;
-    EXPECT_FALSE(failing.manager.takeControl());
+    EXPECT_FALSE(failing.manager.takeControl(failing.monitor));
     EXPECT_EQ(failing.api->writes.size(), 1u) << "one attempt only";
 
     MonitorFixture working;
     working.selectMonitor(true);
-    EXPECT_TRUE(working.manager.takeControl());
+    EXPECT_TRUE(working.manager.takeControl(working.monitor));
     EXPECT_EQ(working.api->writes, (std::vector<testing::ScriptedVCPAPI::Write>{{0x0F, 0x0101}}));
 }
 
@@ -213,31 +214,31 @@ TEST(DialMonitorCommands, GetShortcutsTellsAFailedReadFromNoAssignment) {
     MonitorFixture failing;
     failing.selectMonitor(true);
     failing.api->shortcutReadFailures = 10;
-    EXPECT_EQ(failing.manager.getShortcuts(), std::nullopt);
+    EXPECT_EQ(failing.manager.getShortcuts(failing.monitor), std::nullopt);
     EXPECT_EQ(failing.api->shortcutReads, 10);
 
     MonitorFixture third;
     third.selectMonitor(true);
     third.api->shortcutReadFailures = 2;
     third.api->shortcuts = 0x080B;
-    EXPECT_EQ(third.manager.getShortcuts(), 0x080Bu);
+    EXPECT_EQ(third.manager.getShortcuts(third.monitor), 0x080Bu);
     EXPECT_EQ(third.api->shortcutReads, 3);
 
     MonitorFixture empty;
     empty.selectMonitor(true);
-    EXPECT_EQ(empty.manager.getShortcuts(), 0u) << "a read of 0 is an answer";
+    EXPECT_EQ(empty.manager.getShortcuts(empty.monitor), 0u) << "a read of 0 is an answer";
 
     MonitorFixture none;
-    EXPECT_EQ(none.manager.getShortcuts(), std::nullopt);
+    EXPECT_EQ(none.manager.getShortcuts(none.monitor), std::nullopt);
 }
 
 TEST(DialMonitorCommands, SetShortcutsRetriesAndReports) {
     MonitorFixture f;
     f.selectMonitor(true);
     f.api->failWrites = 10;
-    EXPECT_FALSE(f.manager.setShortcuts(0x080B));
+    EXPECT_FALSE(f.manager.setShortcuts(f.monitor, 0x080B));
     EXPECT_EQ(f.api->writes.size(), 10u);
-    EXPECT_TRUE(f.manager.setShortcuts(0x080B));
+    EXPECT_TRUE(f.manager.setShortcuts(f.monitor, 0x080B));
 }
 
 TEST(DialLooks, ModeIconNames) {

@@ -55,17 +55,20 @@ public:
     struct Write {
         std::uint8_t code;
         std::uint32_t value;
-        friend bool operator==(const Write&, const Write&) = default;
+        const sdk::ChannelCell* monitor = nullptr;  // the handle written to; not compared
+        friend bool operator==(const Write& a, const Write& b) {
+            return a.code == b.code && a.value == b.value;
+        }
     };
 
-    bool SetChromasetControlMode(const sdk::MonitorHandle&, std::uint32_t value) override {
-        return record(sdk::vcp::kChromasetControlMode, value);
+    bool SetChromasetControlMode(const sdk::MonitorHandle& monitor, std::uint32_t value) override {
+        return record(monitor, sdk::vcp::kChromasetControlMode, value);
     }
-    bool SetShortcuts(const sdk::MonitorHandle&, std::uint32_t value) override {
-        return record(sdk::vcp::kShortcuts, value);
+    bool SetShortcuts(const sdk::MonitorHandle& monitor, std::uint32_t value) override {
+        return record(monitor, sdk::vcp::kShortcuts, value);
     }
-    bool SetOSDInstruction(const sdk::MonitorHandle&, OSDOperate behavior) override {
-        return record(sdk::vcp::kOSDInstruction, static_cast<std::uint32_t>(behavior));
+    bool SetOSDInstruction(const sdk::MonitorHandle& monitor, OSDOperate behavior) override {
+        return record(monitor, sdk::vcp::kOSDInstruction, static_cast<std::uint32_t>(behavior));
     }
     bool GetShortcuts(const sdk::MonitorHandle&, std::uint32_t& current, std::uint32_t& max) override {
         ++shortcutReads;
@@ -93,6 +96,16 @@ public:
         }
         return values;
     }
+    // The values written under one code to one monitor, in order.
+    std::vector<std::uint32_t> written(std::uint8_t code, const sdk::MonitorHandle& monitor) const {
+        std::vector<std::uint32_t> values;
+        for (const auto& write : writes) {
+            if (write.code == code && write.monitor == monitor.get()) {
+                values.push_back(write.value);
+            }
+        }
+        return values;
+    }
 
     std::vector<Write> writes;
     std::string capabilities;
@@ -103,8 +116,8 @@ public:
     int shortcutReads = 0;
 
 private:
-    bool record(std::uint8_t code, std::uint32_t value) {
-        writes.push_back({code, value});
+    bool record(const sdk::MonitorHandle& monitor, std::uint8_t code, std::uint32_t value) {
+        writes.push_back({code, value, monitor.get()});
         if (failWrites > 0) {
             --failWrites;
             return false;

@@ -1,6 +1,8 @@
 // The on-screen-display page apart from its widgets: picture layers, hover preview and choices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "controller_fixture.h"
 #include "osd_control_page_model.h"
 
@@ -84,6 +86,36 @@ TEST(CalibrationOsdPage, AnAssignmentThatCouldNotBeReadLeavesTheDropdownsDisable
     page.optionChosen(1, 1);
     f.settle();
     EXPECT_TRUE(f.vcp->written(sdk::vcp::kShortcuts).empty());
+}
+
+// An assignment that could not be read shows none (not the defaults), and the page says so; a save in
+// flight takes no further choice, and one that failed is said too.
+TEST(CalibrationOsdPage, AnAssignmentNotReadOrNotSavedIsSaid) {
+    OsdPageFixture unread;
+    unread.load("FB(01 02 03 0B)", 0x0B03, 10);
+    OSDControlPageModel page(unread.osd, ThemeManager::Velmor);
+    EXPECT_EQ(page.pictureLayers().size(), 3u) << "no function on either top key";
+    for (const auto& rows :
+         {unread.osd->shortcutDropdwonOptions1.get(), unread.osd->shortcutDropdwonOptions2.get()}) {
+        EXPECT_TRUE(std::none_of(rows.begin(), rows.end(), [](const auto& row) { return row.isSelected(); }));
+    }
+    EXPECT_EQ(page.shortcutProblem(), "The shortcut assignment could not be read from the monitor.");
+
+    OsdPageFixture saved;
+    saved.load("FB(03 0B 08)", 0x0803);
+    OSDControlPageModel choices(saved.osd, ThemeManager::Velmor);
+    EXPECT_EQ(choices.shortcutProblem(), std::nullopt);
+    saved.vcp->failWrites = 10;
+    choices.optionChosen(1, 1);
+    EXPECT_FALSE(choices.dropdownsEnabled()) << "while the choice is being saved";
+    choices.optionChosen(2, 0);
+    saved.settle();
+    EXPECT_EQ(saved.vcp->written(sdk::vcp::kShortcuts), std::vector<std::uint32_t>(10, 0x080B));
+    EXPECT_TRUE(choices.dropdownsEnabled());
+    EXPECT_EQ(choices.shortcutProblem(), "The shortcut assignment could not be saved to the monitor.");
+    choices.optionChosen(1, 1);
+    saved.settle();
+    EXPECT_EQ(choices.shortcutProblem(), std::nullopt) << "a save that worked clears it";
 }
 
 TEST(CalibrationOsdPage, HighlightsFollowTheDropdownsUnderTheKeys) {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QLabel>
 #include <QTest>
 
 #include "chromaset_pages.h"
@@ -139,6 +140,12 @@ TEST(OsdView, TheDropdownsWaitForTheMonitorToBeRead) {
     f.settleAll();
     EXPECT_FALSE(view->dropdown(1)->isEnabled());
     EXPECT_FALSE(view->dropdown(2)->isEnabled());
+    // The page says why, and the heads claim no assignment.
+    EXPECT_FALSE(view->problemLabel()->isHidden());
+    EXPECT_EQ(view->problemLabel()->text(), "The shortcut assignment could not be read from the monitor.");
+    EXPECT_EQ(view->dropdown(1)->head()->title(), "Not avaliable");
+    EXPECT_EQ(f.topKey1(*view), "");
+    EXPECT_TRUE(f.savePicture("osd-velmor-assignment-not-read.png"));
 }
 
 TEST(OsdView, TheGamingLookHasASquarePanelAndTheVelmorKeys) {

@@ -344,8 +344,8 @@ TEST_F(SoftwareUpdateTest, RefusesAnInstallerWhoseChecksumOrSignatureFailsAndDel
               "Signature verification failed"},
              {"signature by another key", otherKey.sign(installer), good, key.publicKeyPem(),
               "SignatureError", 1, "Signature verification failed"},
-             {"missing signature", std::nullopt, good, key.publicKeyPem(), "SignatureError", 1,
-              "Signature verification failed"},
+             {"missing signature", std::nullopt, good, key.publicKeyPem(), "SignatureError", 2,
+              "The installer's signature could not be fetched."},
              {"truncated signature", key.sign(installer).substr(0, 32), good, key.publicKeyPem(),
               "SignatureError", 1, "Signature verification failed"},
              {"no key configured", key.sign(installer), good, "", "SignatureError", 1,
@@ -382,6 +382,116 @@ TEST_F(SoftwareUpdateTest, AChecksumWrittenInUpperCaseIsTheSameChecksum) {
     std::transform(model.checksum.begin(), model.checksum.end(), model.checksum.begin(), ::toupper);
     EXPECT_TRUE(update->performUpdateProcess(model, {}));
     EXPECT_EQ(workspace->opened().size(), 1u);
+}
+
+// A server that sends more than the list says the installer has, or announces more, is stopped at the
+// listed size (with a margin for the list's rounding) instead of filling the disk; nothing is opened.
+TEST_F(SoftwareUpdateTest, ADownloadStopsPastTheListedSize) {
+    const std::string installer(2 * 1024 * 1024, 'L');
+    serveInstaller("large.pkg", installer, key.sign(installer));
+    const auto gate = std::make_shared<DownloadGate>();
+    server.serveWithLength(std::string(kFolder) + "huge.pkg", std::size_t{4} << 30,
+                           std::string(64 * 1024, 'h'), [gate] { gate->wait(); });
+    const auto update = channel();
+    for (const char* name : {"large.pkg", "huge.pkg"}) {
+        SCOPED_TRACE(name);
+        SoftwareUpdateModel model = package(name, installer);
+        model.fileSize = "100 KB";
+        expectError([&] { update->performUpdateProcess(model, {}); }, "NSURLErrorDomain", -1103);
+        EXPECT_TRUE(downloadedFiles().empty());
+    }
+    gate->open();
+    EXPECT_TRUE(workspace->opened().empty());
+
+    // Within the margin, and with no size the list could say, the installer is taken.
+    for (const char* size : {"1.5 MB", "2 MB", "2097152", "about two", ""}) {
+        SCOPED_TRACE(size);
+        SoftwareUpdateModel model = package("large.pkg", installer);
+        model.fileSize = size;
+        EXPECT_TRUE(update->performUpdateProcess(model, {}));
+    }
+
+    update->latestPackage.set([&] {
+        SoftwareUpdateModel model = package("large.pkg", installer);
+        model.fileSize = "10 KB";
+        return model;
+    }());
+    update->softwareUpdate();
+    runAll();
+    EXPECT_EQ(update->installFailure.get(),
+              std::optional<std::string>("The server sent more than the installer's listed size."));
+}
+
+// Bytes past a response stay on the connection: the next request on it must not read them as its
+// answer. The installer is still verified and opened, and so is the next one.
+TEST_F(SoftwareUpdateTest, BytesPastTheInstallerSpoilNeitherItsSignatureNorTheNextDownload) {
+    const std::string first(200 * 1024, 'f');
+    const std::string second = "second installer";
+    server.serveWithLength(std::string(kFolder) + "first.pkg", first.size(),
+                           first + std::string(10'000, 'x'));
+    server.serve(std::string(kFolder) + "first.pkg.sig", key.sign(first));
+    serveInstaller("second.pkg", second, key.sign(second));
+    const auto update = channel();
+    EXPECT_TRUE(update->performUpdateProcess(package("first.pkg", first), {}));
+    server.serveWithLength(std::string(kFolder) + "first.pkg.sig", 64,
+                           key.sign(first) + std::string(500, 'x'));
+    EXPECT_TRUE(update->performUpdateProcess(package("first.pkg", first), {}));
+    EXPECT_TRUE(update->performUpdateProcess(package("second.pkg", second), {}));
+    EXPECT_EQ(workspace->opened().size(), 3u);
+}
+
+// A signature that cannot be fetched is told apart from one that does not verify.
+TEST_F(SoftwareUpdateTest, ASignatureThatCannotBeFetchedIsNoFailedSignature) {
+    const std::string installer = "installer bytes";
+    serveInstaller("a.pkg", installer, std::nullopt);
+    const auto update = channel();
+    for (const int status : {404, 500}) {
+        SCOPED_TRACE(status);
+        server.serve(std::string(kFolder) + "a.pkg.sig", "", status);
+        update->latestPackage.set(package("a.pkg", installer));
+        update->softwareUpdate();
+        runAll();
+        EXPECT_EQ(update->installFailure.get(),
+                  std::optional<std::string>("The installer's signature could not be fetched."));
+    }
+    server.serve(std::string(kFolder) + "a.pkg.sig", key.sign("other"));
+    update->softwareUpdate();
+    runAll();
+    EXPECT_EQ(update->installFailure.get(), std::optional<std::string>("Signature verification failed"));
+    EXPECT_TRUE(workspace->opened().empty());
+    EXPECT_TRUE(downloadedFiles().empty());
+}
+
+// What a quit, a list written by hand and a long installer name leave: partial files of earlier runs
+// are removed, a checksum with white space around it is the checksum, a name of up to 255 bytes is
+// stored, and a second try starts its dialog at 0 %.
+TEST_F(SoftwareUpdateTest, LeftoversOfEarlierRunsAndListsWrittenByHand) {
+    const std::string installer = "installer bytes";
+    std::filesystem::create_directories(scratch.path() / "Updates");
+    const auto stale = scratch.path() / "Updates" / ".a.pkg.0123456789abcdef.part";
+    const auto fresh = scratch.path() / "Updates" / ".0123456789abcdef.part";
+    std::ofstream(stale) << "left by a quit";
+    std::ofstream(fresh) << "another download running";
+    std::filesystem::last_write_time(stale,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+    serveInstaller("a.pkg", installer, key.sign(installer));
+    const auto update = channel();
+    SoftwareUpdateModel model = package("a.pkg", installer);
+    model.checksum = " " + model.checksum + "\n";
+    EXPECT_TRUE(update->performUpdateProcess(model, {}));
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(fresh)) << "a partial file that is still growing stays";
+
+    const std::string longName = std::string(251, 'n') + ".pkg";
+    serveInstaller(longName, installer, key.sign(installer));
+    EXPECT_TRUE(update->performUpdateProcess(package(longName, installer), {}));
+    EXPECT_TRUE(std::filesystem::exists(scratch.path() / "Updates" / longName));
+
+    update->downloadProgress.set(0.5);
+    update->latestPackage.set(package("a.pkg", installer));
+    update->softwareUpdate();
+    EXPECT_DOUBLE_EQ(update->downloadProgress.get(), 0.0);
+    runAll();
 }
 
 // A download that breaks off or stalls half-way: the user reads what happened, not the transport's

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -85,6 +86,26 @@ public:
                   r.status = status;
                   r.set_content(body, contentType.c_str());
               });
+    }
+    // Answers `path` with a length of `announced` bytes and the body `sent`, which may be longer (the rest
+    // follows on the connection, as from a broken server) or shorter: then `afterBody` runs (a test
+    // holds the connection open there) and the connection closes short of the length.
+    void serveWithLength(const std::string& path, std::size_t announced, std::string sent,
+                         std::function<void()> afterBody = {}) {
+        auto body = std::make_shared<const std::string>(std::move(sent));
+        route(path, [announced, body, afterBody](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(
+                announced, "application/octet-stream",
+                [body, afterBody](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    if (offset == 0 && !body->empty()) {
+                        return sink.write(body->data(), body->size());
+                    }
+                    if (afterBody) {
+                        afterBody();
+                    }
+                    return false;
+                });
+        });
     }
     void route(const std::string& path, Handler handler) {
         std::lock_guard lock(mutex_);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -107,10 +109,12 @@ public:
                               const std::function<void(double)>& progressCallback,
                               const std::shared_ptr<TaskHandle>& task = nullptr);
     // Downloads an "https" address into the private download folder under the address's last path
-    // component and returns the file's path; an older file of that name is replaced. Throws UpdateError.
+    // component and returns the file's path; an older file of that name is replaced. A body that grows,
+    // or is announced, beyond `maxBytes` is stopped there. Throws UpdateError.
     std::filesystem::path downloadFile(const std::string& url,
                                        const std::function<void(double)>& progressCallback,
-                                       const std::shared_ptr<TaskHandle>& task = nullptr);
+                                       const std::shared_ptr<TaskHandle>& task = nullptr,
+                                       std::optional<std::uint64_t> maxBytes = std::nullopt);
 
     // Checks every `interval` seconds, the first check one interval from now; a running periodic
     // check is stopped first, so there is only ever one. An interval that is not finite, negative,
@@ -128,7 +132,7 @@ public:
 private:
     void publish(std::vector<SoftwareUpdateModel> packages, bool found);
     void schedulePeriodicCheck(std::shared_ptr<TaskHandle> task, std::int64_t intervalMs);
-    void verifySignature(const std::string& url, const std::string& contents,
+    void verifySignature(const std::string& url, std::span<const std::uint8_t> contents,
                          const std::shared_ptr<TaskHandle>& task);
     void postToMain(std::function<void(SoftwareUpdateInformation&)> work);
 

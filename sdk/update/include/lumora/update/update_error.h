@@ -17,6 +17,7 @@ public:
     static constexpr int kCannotFindHost = -1003;
     static constexpr int kCannotConnectToHost = -1004;
     static constexpr int kBadServerResponse = -1011;
+    static constexpr int kDataLengthExceedsMaximum = -1103;
     static constexpr int kServerCertificateUntrusted = -1202;
     // File errors carry the errno value.
     static constexpr const char* kPOSIXErrorDomain = "NSPOSIXErrorDomain";
@@ -34,6 +35,13 @@ public:
     static UpdateError invalidFileURL() { return {"URLError", 0, "Invalid file URL"}; }
     static UpdateError checksumMismatch() { return {"ChecksumError", 0, "Checksum mismatch"}; }
     static UpdateError signatureFailed() { return {"SignatureError", 1, "Signature verification failed"}; }
+    // The signature file could not be fetched, so nothing could be verified.
+    static UpdateError signatureUnavailable() {
+        return {"SignatureError", 2, "The installer's signature could not be fetched."};
+    }
+    static UpdateError exceedsListedSize(const std::string& what) {
+        return {kURLErrorDomain, kDataLengthExceedsMaximum, what};
+    }
     static UpdateError badServerResponse() {
         return {kURLErrorDomain, kBadServerResponse, "bad server response"};
     }
