@@ -1,5 +1,7 @@
 #include "lumora/app/plugin_manager.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -143,6 +145,12 @@ bool PluginManager::loadDataFolder(const sdk::MainAppServicePtr& host) {
         if (library.filename() == kSDKLibraryFileName) {
             continue;
         }
+        // The loader would wait on a pipe named like a plug-in for good, holding the start with it; a
+        // link where a file belongs is left alone, as for every file in the data folder.
+        if (struct stat info{}; ::lstat(library.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            logger_->logError("Error opening lib: not a regular file, path: " + library.string());
+            continue;
+        }
         keep(loadPluginWithBundle(library, host));
     }
     return true;
@@ -189,6 +197,8 @@ LoadedPlugins PluginManager::load(const fs::path& givenPath, const sdk::MainAppS
 
     // The library stays loaded for the life of the process whatever happens below: objects it made
     // may still run after they were let go.
+    // Its constructors run inside the loader: should one crash the start, the log names the file.
+    logger_->logInformation("Loading plugin: " + pathText);
     const platform::LoadedLibrary library = loader_.open(path);
     if (!library.handle) {
         logger_->logError("Error opening lib: " + library.error.value_or("unknown error") +
