@@ -151,6 +151,9 @@ bool PluginManager::loadDataFolder(const sdk::MainAppServicePtr& host) {
             logger_->logError("Error opening lib: not a regular file, path: " + library.string());
             continue;
         }
+        // Its constructors run inside the loader: should one crash every start, the log names the file
+        // to remove. (The application's own plug-ins are not named: the first line loads the cipher.)
+        logger_->logInformation("Loading plugin: " + library.string());
         keep(loadPluginWithBundle(library, host));
     }
     return true;
@@ -197,8 +200,6 @@ LoadedPlugins PluginManager::load(const fs::path& givenPath, const sdk::MainAppS
 
     // The library stays loaded for the life of the process whatever happens below: objects it made
     // may still run after they were let go.
-    // Its constructors run inside the loader: should one crash the start, the log names the file.
-    logger_->logInformation("Loading plugin: " + pathText);
     const platform::LoadedLibrary library = loader_.open(path);
     if (!library.handle) {
         logger_->logError("Error opening lib: " + library.error.value_or("unknown error") +

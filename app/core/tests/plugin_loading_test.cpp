@@ -50,7 +50,7 @@ protected:
         return frameworks / (name + ".framework") / ("lib" + name + ".so");
     }
     std::vector<std::string> errors() const { return logger->messages(LoggerLevel::Error); }
-    // The information lines besides "Loading plugin: <path>", which every library opened gets.
+    // The information lines besides "Loading plugin: <path>", which every library of Plugins gets.
     std::vector<std::string> informationBesidesLoading() const {
         auto lines = logger->messages(LoggerLevel::Information);
         std::erase_if(lines, [](const std::string& line) { return line.starts_with("Loading plugin: "); });
@@ -186,7 +186,7 @@ TEST_F(PluginFolders, AnEmptyPluginsFolderStillLoadsTheFrameworks) {
     EXPECT_THAT(both.calls, ElementsAre("finder", "function"));
     EXPECT_FALSE(both.bundle);
     EXPECT_EQ(both.host.lock(), host);
-    EXPECT_THAT(logger->messages(), ElementsAre("Loading plugin: " + framework("Both").string()));
+    EXPECT_THAT(logger->lines(), IsEmpty());
 
     // A second load starts from empty lists.
     EXPECT_TRUE(pluginManager->loadPlugins(host));
