@@ -46,6 +46,34 @@ for round in $(seq 1 20); do
 done
 if [ "$lost" -eq 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $lost parallel sets lost"; fi
 
+# Two processes reading the capability strings of different monitors on a fresh data folder: the
+# cache keeps both records, every round.
+capsFile=$state/UserConfig/CapabilityData.json
+lost=0
+for round in $(seq 1 30); do
+    rm -rf "$state/UserConfig"
+    "$tool" --simulate "$definitions" caps 3 >/dev/null 2>&1 &
+    "$tool" --simulate "$definitions" caps 2 >/dev/null 2>&1 &
+    wait
+    records=$(grep -c '"ModelName"' "$capsFile" 2>/dev/null)
+    [ "${records:-0}" -eq 2 ] || lost=$((lost + 1))
+done
+if [ "$lost" -eq 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $lost of 30 rounds lost a capability record"; fi
+
+# A link planted where the capability cache belongs is not trusted: the monitor's own string is printed.
+rm -rf "$state/UserConfig"
+mkdir -p "$state/UserConfig"
+printf '[{"ModelName":"NK27QG","FWVersion":"0","CapabilityString":"(forged)"}]' >"$state/forged.json"
+ln -s "$state/forged.json" "$capsFile"
+output=$("$tool" --simulate "$definitions" caps 3 2>&1)
+if ! grep -q "forged" <<<"$output" && grep -q "model(NK27QG)" <<<"$output" && [ -L "$capsFile" ]; then
+    passed=$((passed + 1))
+else
+    failed=$((failed + 1))
+    echo "FAILED: the cache followed a planted link: $output"
+fi
+rm -rf "$state/UserConfig" "$state/forged.json"
+
 # A damaged state file is kept aside, the definitions' values stand, and the next set writes a new file.
 printf '{"cut short' >"$stateFile"
 expect "damaged state file" 0 "current 60, maximum 100" -- get 3 0x10

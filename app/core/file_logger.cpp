@@ -1,11 +1,12 @@
 #include "lumora/app/file_logger.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 #include "lumora/platform/clock.h"
+#include "lumora/platform/paths.h"
 #include "lumora/platform/system_log.h"
 
 namespace lumora::app {
@@ -64,8 +65,10 @@ void FileLogger::log(sdk::LoggerLevel logLevel, const std::string& tag, const st
 bool FileLogger::initLogFile(const std::string& folderPath) {
     (void)folderPath;
     const std::string path = sdkLogger_.filePath();
-    // The SDK logger refuses a link at this name; a link put there since is refused here too.
-    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    // The SDK logger refuses a link or a pipe at this name, and says so in the system log; one put
+    // there since is refused here too, without a second line.
+    std::error_code error;
+    const int fd = path.empty() ? -1 : platform::openOwnFileForAppending(path, false, error);
     std::lock_guard lock(mutex_);
     if (fileHandle_ >= 0) {
         ::close(fileHandle_);

@@ -1,5 +1,7 @@
 #include "lumora/app/plugin_manager.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -143,6 +145,15 @@ bool PluginManager::loadDataFolder(const sdk::MainAppServicePtr& host) {
         if (library.filename() == kSDKLibraryFileName) {
             continue;
         }
+        // The loader would wait on a pipe named like a plug-in for good, holding the start with it; a
+        // link where a file belongs is left alone, as for every file in the data folder.
+        if (struct stat info{}; ::lstat(library.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            logger_->logError("Error opening lib: not a regular file, path: " + library.string());
+            continue;
+        }
+        // Its constructors run inside the loader: should one crash every start, the log names the file
+        // to remove. (The application's own plug-ins are not named: the first line loads the cipher.)
+        logger_->logInformation("Loading plugin: " + library.string());
         keep(loadPluginWithBundle(library, host));
     }
     return true;

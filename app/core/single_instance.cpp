@@ -1,9 +1,23 @@
 #include "lumora/app/single_instance.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <set>
 #include <system_error>
+
+#include "lumora/platform/clock.h"
+#include "lumora/platform/serial_queue.h"
 
 namespace lumora::app {
 namespace {
+
+// How long a later start waits for an answer before it asks again: the running one hears requests only
+// once its own start has come that far.
+constexpr auto kAskAgainAfter = std::chrono::milliseconds(500);
 
 // The folder made and named as every start on it names it, whichever relative path or link led there.
 std::filesystem::path singleInstanceFolder(const std::filesystem::path& dataFolder) {
@@ -13,11 +27,45 @@ std::filesystem::path singleInstanceFolder(const std::filesystem::path& dataFold
     return error ? dataFolder : canonical;
 }
 
+// A folder, a link or a pipe at the lock's name would switch the one-application rule off: it is moved
+// aside as a damaged file is. True when it was.
+bool keepAsideWhatIsNoLockFile(const std::filesystem::path& lockFile) {
+    struct stat info {};
+    if (::lstat(lockFile.c_str(), &info) != 0 || S_ISREG(info.st_mode)) {
+        return false;
+    }
+    std::error_code error;
+    if (const auto aside = platform::keepDamagedFileAside(lockFile, platform::systemClock(), error)) {
+        std::fprintf(stderr, "Lumora Center: %s is no lock file; kept as %s\n", lockFile.c_str(),
+                     aside->filename().c_str());
+        return true;
+    }
+    std::fprintf(stderr, "Lumora Center: %s is no lock file and cannot be kept aside: %s\n", lockFile.c_str(),
+                 error.message().c_str());
+    return false;
+}
+
+bool fromThisUser(const platform::BusSender& sender) { return sender.uid == platform::currentUserId(); }
+
+bool namesFolder(const platform::BusUserInfo& userInfo, const std::string& folder) {
+    const auto named = userInfo.find(SingleInstance::kDataFolderKey);
+    return named != userInfo.end() && named->second == platform::BusValue{folder};
+}
+
 }  // namespace
 
 SingleInstance::SingleInstance(const std::filesystem::path& dataFolder)
-    : folderText_(singleInstanceFolder(dataFolder).string()),
-      lock_(std::filesystem::path(folderText_) / "lumora-center", platform::FileLock::Mode::tryOnce) {}
+    : folderText_(singleInstanceFolder(dataFolder).string()) {
+    const auto base = std::filesystem::path(folderText_) / "lumora-center";
+    lock_ = std::make_unique<platform::FileLock>(base, platform::FileLock::Mode::tryOnce);
+    if (!lock_->locked() && !lock_->heldElsewhere() && keepAsideWhatIsNoLockFile(base.string() + ".lock")) {
+        lock_ = std::make_unique<platform::FileLock>(base, platform::FileLock::Mode::tryOnce);
+    }
+    std::error_code error;
+    if (!lock_->locked() && !lock_->heldElsewhere() && std::filesystem::is_directory(folderText_, error)) {
+        lockProblem_ = base.string() + ".lock: " + lock_->error().message();
+    }
+}
 
 SingleInstance::~SingleInstance() {
     if (bus_) {
@@ -25,14 +73,39 @@ SingleInstance::~SingleInstance() {
     }
 }
 
-bool SingleInstance::askToShowWindow(platform::MessageBus& bus) const {
-    if (!bus.post(kShowWindowNotification, {{kDataFolderKey, folderText_}})) {
-        return false;
+bool SingleInstance::askToShowWindow(platform::MessageBus& bus, std::chrono::milliseconds timeout) const {
+    struct Answer {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        bool shown = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    const std::string requester = bus.uniqueName();
+    auto answers = std::make_shared<platform::SerialQueue>("show-window answers");
+    const auto observer = bus.observe(
+        kWindowShownNotification, answers,
+        [answer, requester, folder = folderText_](const platform::BusNotification& notification) {
+            const auto to = notification.userInfo.find(kRequesterKey);
+            if (!fromThisUser(notification.sender) || !namesFolder(notification.userInfo, folder) ||
+                to == notification.userInfo.end() || to->second != platform::BusValue{requester}) {
+                return;
+            }
+            std::lock_guard lock(answer->mutex);
+            answer->shown = true;
+            answer->arrived.notify_all();
+        });
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool shown = false;
+    while (bus.post(kShowWindowNotification, {{kDataFolderKey, folderText_}})) {
+        std::unique_lock lock(answer->mutex);
+        const auto until = std::min(deadline, std::chrono::steady_clock::now() + kAskAgainAfter);
+        shown = answer->arrived.wait_until(lock, until, [&] { return answer->shown; });
+        if (shown || std::chrono::steady_clock::now() >= deadline) {
+            break;
+        }
     }
-    // The running one asks the bus who sent the request, which the bus can tell only while this
-    // process is connected: it ends once the running one has handled the request (or after 2 s).
-    bus.waitUntilOwnerHandled(kApplicationBusName, std::chrono::seconds(2));
-    return true;
+    bus.removeObserver(observer);
+    return shown;
 }
 
 void SingleInstance::answerShowRequests(std::shared_ptr<platform::MessageBus> bus,
@@ -42,15 +115,22 @@ void SingleInstance::answerShowRequests(std::shared_ptr<platform::MessageBus> bu
         bus_->removeObserver(observer_);
     }
     bus_ = std::move(bus);
+    std::weak_ptr<platform::MessageBus> weakBus = bus_;
     observer_ = bus_->observe(
         kShowWindowNotification, std::move(queue),
-        [folder = folderText_, show = std::move(show)](const platform::BusNotification& request) {
-            const auto named = request.userInfo.find(kDataFolderKey);
-            if (request.sender.uid != platform::currentUserId() || named == request.userInfo.end() ||
-                named->second != platform::BusValue{folder}) {
+        [folder = folderText_, show = std::move(show), weakBus,
+         askers = std::make_shared<std::set<std::string>>()](const platform::BusNotification& request) {
+            if (!fromThisUser(request.sender) || !namesFolder(request.userInfo, folder)) {
                 return;
             }
-            show();
+            // A later start asks again until it hears back: its window is shown once.
+            if (askers->insert(request.sender.uniqueName).second) {
+                show();
+            }
+            if (auto live = weakBus.lock()) {
+                live->post(kWindowShownNotification,
+                           {{kDataFolderKey, folder}, {kRequesterKey, request.sender.uniqueName}});
+            }
         });
 }
 

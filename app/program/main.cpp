@@ -196,6 +196,14 @@ int main(int argc, char** argv) {
 
     // One application per data folder: a later start on it brings the running one's window forward.
     app::SingleInstance instance(platform::Paths::dataFolder());
+    if (instance.cannotLock()) {
+        std::fprintf(
+            stderr,
+            "lumora-center: the data folder's lock cannot be taken (%s), so another Lumora Center may "
+            "be running on it; not starting\n",
+            instance.lockProblem().c_str());
+        return 1;
+    }
     if (instance.anotherIsRunning()) {
         if (screenshot) {
             std::fprintf(stderr, "lumora-center: Lumora Center is already running on %s; no picture taken\n",

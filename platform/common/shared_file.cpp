@@ -17,10 +17,12 @@ SharedFileState readSharedFile(const std::filesystem::path& file, Clock& clock,
         if (error == std::errc::no_such_file_or_directory) {
             return SharedFileState::missing;
         }
-        log("cannot read " + file.string() + ": " + error.message());
-        return SharedFileState::unusable;
-    }
-    if (accept(*bytes)) {
+        // Far larger than anything we write: damaged, and kept aside without being read.
+        if (error != std::errc::file_too_large) {
+            log("cannot read " + file.string() + ": " + error.message());
+            return SharedFileState::unusable;
+        }
+    } else if (accept(*bytes)) {
         return SharedFileState::read;
     }
     if (const auto aside = keepDamagedFileAside(file, clock, error)) {
@@ -31,8 +33,8 @@ SharedFileState readSharedFile(const std::filesystem::path& file, Clock& clock,
     return SharedFileState::unusable;
 }
 
-SharedFileState loadSharedFile(const std::filesystem::path& file, Clock& clock, const SharedFileAccept& accept,
-                               const SharedFileLog& log) {
+SharedFileState loadSharedFile(const std::filesystem::path& file, Clock& clock,
+                               const SharedFileAccept& accept, const SharedFileLog& log) {
     std::error_code error;
     if (const auto bytes = readOwnFile(file, error)) {
         if (accept(*bytes)) {

@@ -251,7 +251,8 @@ bool writeFileAtomically(const std::filesystem::path& target, const std::string&
     return false;
 }
 
-std::optional<std::string> readOwnFile(const std::filesystem::path& file, std::error_code& error) {
+std::optional<std::string> readOwnFile(const std::filesystem::path& file, std::error_code& error,
+                                       std::uintmax_t sizeLimit) {
     error.clear();
     // Non-blocking, so that a pipe planted at the name cannot hold the reader; a regular file reads
     // as always.
@@ -260,17 +261,30 @@ std::optional<std::string> readOwnFile(const std::filesystem::path& file, std::e
         error.assign(errno, std::generic_category());
         return std::nullopt;
     }
-    if (struct stat info{}; ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         error = std::make_error_code(std::errc::invalid_argument);
         ::close(fd);
         return std::nullopt;
     }
+    // Read whole, a planted file of gigabytes would hold the caller for a minute and its memory.
+    if (static_cast<std::uintmax_t>(info.st_size) > sizeLimit) {
+        error = std::make_error_code(std::errc::file_too_large);
+        ::close(fd);
+        return std::nullopt;
+    }
     std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[16384];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got > 0) {
             bytes.append(buffer, static_cast<std::size_t>(got));
+            if (bytes.size() > sizeLimit) {  // grown while being read
+                error = std::make_error_code(std::errc::file_too_large);
+                ::close(fd);
+                return std::nullopt;
+            }
         } else if (got == 0) {
             break;
         } else if (errno != EINTR) {
@@ -281,6 +295,30 @@ std::optional<std::string> readOwnFile(const std::filesystem::path& file, std::e
     }
     ::close(fd);
     return bytes;
+}
+
+int openOwnFileForAppending(const std::filesystem::path& file, bool create, std::error_code& error,
+                            unsigned mode) {
+    error.clear();
+    // Opening a pipe to write waits for a reader; non-blocking, it fails at once or opens and is
+    // refused below.
+    const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (create ? O_CREAT : 0);
+    const int fd = ::open(file.c_str(), flags, static_cast<mode_t>(mode));
+    if (fd < 0) {
+        error.assign(errno == ENXIO || errno == EISDIR ? EINVAL : errno, std::generic_category());
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        ::close(fd);
+        return -1;
+    }
+    // Writes to a regular file never wait; the flag goes so that they are whole, as callers expect.
+    if (const int status = ::fcntl(fd, F_GETFL); status >= 0) {
+        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    }
+    return fd;
 }
 
 std::filesystem::path damagedFilePath(const std::filesystem::path& file, Clock& clock) {
@@ -307,22 +345,48 @@ std::optional<std::filesystem::path> keepDamagedFileAside(const std::filesystem:
     return aside;
 }
 
+// A lock file moved away from its name while a holder waited locks nothing any more: tried again.
+constexpr int kLockAttempts = 10;
+
 FileLock::FileLock(const std::filesystem::path& file, Mode mode) {
     const std::string name = file.string() + ".lock";
-    fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-        if (errno == ELOOP) {
-            logLinkLeftAlone(name);
+    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+        // Non-blocking: a pipe planted at the name is refused below instead of waited on.
+        fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+        if (fd_ < 0) {
+            error_.assign(errno == EISDIR || errno == ENXIO ? EINVAL : errno, std::generic_category());
+            if (errno == ELOOP) {
+                logLinkLeftAlone(name);
+            }
+            return;
         }
-        return;
+        struct stat opened {};
+        if (::fstat(fd_, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            error_ = std::make_error_code(std::errc::invalid_argument);
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+        const int operation = mode == Mode::tryOnce ? LOCK_EX | LOCK_NB : LOCK_EX;
+        int result = 0;
+        do {
+            result = ::flock(fd_, operation);
+        } while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            heldElsewhere_ = errno == EWOULDBLOCK;
+            error_.assign(errno, std::generic_category());
+            return;
+        }
+        struct stat named {};
+        if (::lstat(name.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino) {
+            locked_ = true;
+            return;
+        }
+        ::close(fd_);
+        fd_ = -1;
     }
-    const int operation = mode == Mode::tryOnce ? LOCK_EX | LOCK_NB : LOCK_EX;
-    int result = 0;
-    do {
-        result = ::flock(fd_, operation);
-    } while (result != 0 && errno == EINTR);
-    locked_ = result == 0;
-    heldElsewhere_ = !locked_ && errno == EWOULDBLOCK;
+    error_ = std::make_error_code(std::errc::resource_unavailable_try_again);
 }
 
 FileLock::~FileLock() {

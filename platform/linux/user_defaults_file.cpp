@@ -68,6 +68,8 @@ StoredUserDefaults readUserDefaultsFile(const std::filesystem::path& file) {
             stored.state = StoredUserDefaults::State::missing;  // nothing stored yet
         } else if (reason == std::errc::too_many_symbolic_link_levels) {
             stored.state = StoredUserDefaults::State::link;
+        } else if (reason == std::errc::file_too_large) {
+            stored.state = StoredUserDefaults::State::damaged;  // not read: kept aside as it is
         } else {
             stored.state = StoredUserDefaults::State::unreadable;
         }

@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "lumora/platform/clock.h"
+#include "lumora/platform/shared_file.h"
+
 using lumora::platform::Paths;
 using lumora::platform::TemporaryFolder;
 
@@ -274,4 +277,134 @@ TEST(FileLock, TriedOnceItTellsALockHeldElsewhereFromOneItCouldNotMake) {
     const FileLock unusable(folder.path() / "missing" / "x", FileLock::Mode::tryOnce);
     EXPECT_FALSE(unusable.locked());
     EXPECT_FALSE(unusable.heldElsewhere());
+}
+
+namespace {
+
+// The entries of a folder whose names end in ".damaged".
+std::vector<std::filesystem::path> keptAside(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == ".damaged") aside.push_back(entry.path());
+    }
+    return aside;
+}
+
+}  // namespace
+
+// A stored file of gigabytes (planted, or grown by a fault) is damaged: every reader keeps it aside at
+// once, without reading it, and a writer starts a new file. Sparse, so it costs no disk.
+TEST(FilesInOurFolders, AFileFarLargerThanWeWriteIsKeptAsideUnread) {
+    namespace platform = lumora::platform;
+    struct Case {
+        const char* what;
+        std::function<platform::SharedFileState(
+            const std::filesystem::path&, const platform::SharedFileAccept&, const platform::SharedFileLog&)>
+            read;
+    };
+    const Case cases[] = {
+        {"read under the lock",
+         [](const auto& file, const auto& accept, const auto& log) {
+             const platform::FileLock lock(file);
+             return platform::readSharedFile(file, platform::systemClock(), accept, log);
+         }},
+        {"loaded",
+         [](const auto& file, const auto& accept, const auto& log) {
+             return platform::loadSharedFile(file, platform::systemClock(), accept, log);
+         }},
+        {"merged into",
+         [](const auto& file, const auto& accept, const auto& log) {
+             const bool written = platform::mergeIntoSharedFile(
+                 file, platform::systemClock(), accept, [] { return std::string("{\"new\": 1}"); }, log);
+             return written ? platform::SharedFileState::keptAside : platform::SharedFileState::unusable;
+         }},
+    };
+    constexpr std::uintmax_t kPlanted = 2ull << 30;
+    for (const auto& row : cases) {
+        TemporaryFolder folder;
+        const auto file = folder.path() / "state.json";
+        std::ofstream(file) << "{";
+        std::filesystem::resize_file(file, kPlanted);
+        std::error_code error;
+        EXPECT_FALSE(platform::readOwnFile(file, error)) << row.what;
+        EXPECT_EQ(error, std::errc::file_too_large) << row.what;
+
+        std::size_t handed = 0;
+        std::vector<std::string> logged;
+        const auto state = row.read(
+            file,
+            [&](const std::string& bytes) {
+                handed += bytes.size();
+                return false;
+            },
+            [&](const std::string& line) { logged.push_back(line); });
+        EXPECT_EQ(state, platform::SharedFileState::keptAside) << row.what;
+        EXPECT_EQ(handed, 0u) << row.what << ": the file was read";
+        const auto aside = keptAside(folder.path());
+        ASSERT_EQ(aside.size(), 1u) << row.what;
+        EXPECT_EQ(std::filesystem::file_size(aside[0]), kPlanted) << row.what;
+        ASSERT_FALSE(logged.empty()) << row.what;
+        EXPECT_NE(logged[0].find("damaged state.json kept as"), std::string::npos) << logged[0];
+    }
+}
+
+// Pipes and folders planted at the names of our files, their lock files and log files: nothing waits on
+// them, nothing writes into them, and each is told from a file that is merely missing.
+TEST(FilesInOurFolders, APlantedPipeOrFolderIsNeitherWaitedOnNorUsed) {
+    namespace platform = lumora::platform;
+    for (const bool pipe : {true, false}) {
+        const char* what = pipe ? "pipe" : "folder";
+        TemporaryFolder folder;
+        const auto file = folder.path() / "state.json";
+        const auto plant = [&](const std::filesystem::path& at) {
+            if (pipe) {
+                ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+            } else {
+                std::filesystem::create_directory(at);
+            }
+        };
+        plant(file);
+        plant(folder.path() / "state.json.lock");
+        plant(folder.path() / "LCX-Log-1.txt");
+
+        std::error_code error;
+        EXPECT_FALSE(platform::readOwnFile(file, error)) << what;
+        EXPECT_EQ(error, std::errc::invalid_argument) << what;
+        EXPECT_EQ(platform::openOwnFileForAppending(folder.path() / "LCX-Log-1.txt", true, error), -1)
+            << what;
+        EXPECT_EQ(error, std::errc::invalid_argument) << what;
+        for (const auto mode : {platform::FileLock::Mode::wait, platform::FileLock::Mode::tryOnce}) {
+            const platform::FileLock lock(file, mode);
+            EXPECT_FALSE(lock.locked()) << what;
+            EXPECT_FALSE(lock.heldElsewhere()) << what;
+            EXPECT_EQ(lock.error(), std::errc::invalid_argument) << what;
+        }
+        std::filesystem::remove(folder.path() / "state.json.lock");
+        std::vector<std::string> logged;
+        EXPECT_FALSE(platform::mergeIntoSharedFile(
+            file, platform::systemClock(), [](const std::string&) { return true; },
+            [] { return std::string("{}"); }, [&](const std::string& line) { logged.push_back(line); }))
+            << what;
+        EXPECT_EQ(std::filesystem::is_fifo(file), pipe) << what << ": not written over";
+        EXPECT_TRUE(keptAside(folder.path()).empty()) << what;
+    }
+
+    // Appending to a regular file: created when asked, appended after what it holds, not left
+    // non-blocking.
+    TemporaryFolder folder;
+    const auto log = folder.path() / "LCX-Log-2.txt";
+    std::error_code error;
+    EXPECT_EQ(platform::openOwnFileForAppending(log, false, error), -1);
+    EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+    for (const char* line : {"one\n", "two\n"}) {
+        const int fd = platform::openOwnFileForAppending(log, true, error);
+        ASSERT_GE(fd, 0) << error.message();
+        EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+        EXPECT_EQ(::write(fd, line, 4), 4);
+        ::close(fd);
+    }
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "one\ntwo\n");
 }

@@ -98,6 +98,23 @@ TEST(UserDefaults, ADamagedFileIsKeptAsideAndTheStoreStartsFromDefaults) {
     EXPECT_EQ(json.at("isMediaKeyBrightnessControlEnabled"), false);
 }
 
+// A planted file of gigabytes held the window back for most of a minute while it was read, twice: it is
+// kept aside unread, and the store starts from the defaults and saves again.
+TEST(UserDefaults, AFileOfGigabytesIsKeptAsideWithoutBeingRead) {
+    TemporaryFolder folder;
+    const auto file = folder.path() / "user-defaults.json";
+    std::ofstream(file) << "{";
+    std::filesystem::resize_file(file, 2ull << 30);
+    testing::internal::CaptureStderr();
+    JsonFileUserDefaults defaults(file);
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_NE(logged.find("kept as"), std::string::npos) << logged;
+    EXPECT_FALSE(defaults.contains("isAutoUpdate"));
+    defaults.setBool("isAutoUpdate", false);
+    std::ifstream in(file);
+    EXPECT_EQ(nlohmann::json::parse(in).at("isAutoUpdate"), false);
+}
+
 // Setting what the file holds writes nothing; a value that differs from the file, also when another
 // process changed it meanwhile, is written.
 TEST(UserDefaults, AValueTheFileHoldsIsNotWrittenAgain) {
@@ -183,7 +200,8 @@ TEST(UserDefaultsObservation, EveryWriterIsSeenOnTheObserversQueueAndDefaultsFil
     EXPECT_EQ(defaults.boolValue("on"), true) << "a value of another type reads as the default";
 
     int seen = 0;
-    const auto id = defaults.addObserver("ipd", queue, [&] { seen += defaults.doubleValue("ipd") == 60.0 ? 1 : 100; });
+    const auto id =
+        defaults.addObserver("ipd", queue, [&] { seen += defaults.doubleValue("ipd") == 60.0 ? 1 : 100; });
     defaults.setDouble("ipd", 60.0);
     defaults.setDouble("other", 1.0);
     EXPECT_EQ(seen, 0) << "delivered on the queue only";

@@ -209,9 +209,10 @@ bool FileLogger::initLogFile(const std::string& folderPath) {
 
     const std::string name = std::string(kLogFilePrefix) + localFileStamp(clock_.now()) + ".txt";
     const std::string path = folderPath + "/" + name;
-    // A link where the log file belongs would have the lines written wherever it points.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    const int openError = errno;
+    // A link where the log file belongs would have the lines written wherever it points, and a pipe
+    // planted there would hold the start until someone read it: only a regular file is opened.
+    std::error_code openError;
+    const int fd = platform::openOwnFileForAppending(path, true, openError, 0600);
 
     std::lock_guard lock(mutex_);
     logFolderPath_ = folderPath;
@@ -221,14 +222,19 @@ bool FileLogger::initLogFile(const std::string& folderPath) {
         ::close(fileHandle_);
     }
     fileHandle_ = fd;
-    if (fd < 0 && openError == ELOOP) {
+    if (fd < 0 && openError == std::errc::too_many_symbolic_link_levels) {
         systemLog_.write(platform::SystemLogType::Error, kCategory,
                          "Log file is a link, left alone: " + path);
         return false;
     }
+    if (fd < 0 && openError == std::errc::invalid_argument) {
+        systemLog_.write(platform::SystemLogType::Error, kCategory,
+                         "Log file is not a regular file, left alone: " + path);
+        return false;
+    }
     if (fd < 0) {
         systemLog_.write(platform::SystemLogType::Error, kCategory,
-                         "Failed to open log file: " + std::string(std::strerror(openError)));
+                         "Failed to open log file: " + openError.message());
         return false;
     }
     return true;

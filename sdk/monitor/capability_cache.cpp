@@ -1,17 +1,13 @@
 #include "lumora/monitor/capability_cache.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <system_error>
 
 #include "lumora/contract/logger.h"
 #include "lumora/platform/clock.h"
 #include "lumora/platform/paths.h"
+#include "lumora/platform/shared_file.h"
 
 namespace lumora::sdk {
 
@@ -21,11 +17,6 @@ using nlohmann::json;
 namespace {
 
 constexpr const char* kCachePrefix = "[VCPAPI] ";
-
-std::mutex& fileMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
 
 void logLine(ILogger* logger, LoggerLevel level, const std::string& message) {
     if (logger) {
@@ -83,54 +74,25 @@ std::size_t startBefore(const std::string& text, std::size_t end) {
     return decodeAt(text, start).second == end - start ? start : end - 1;
 }
 
-// What the file holds: nothing at the path, a usable array of records, or a damaged file.
-struct FileState {
-    bool exists = false;
-    bool usable = false;
-    json records = json::array();
-};
-
-// Reads the file and logs what the lookup found wrong with it.
-FileState readFile(const fs::path& path, ILogger* logger, bool logFindings) {
-    FileState state;
-    std::error_code error;
-    if (!fs::exists(path, error)) {
-        if (logFindings) {
-            logLine(logger, LoggerLevel::Information, "CapabilityData.json 不存在，創建新檔案");
-        }
-        return state;
-    }
-    state.exists = true;
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream bytes;
-    if (!file || !(bytes << file.rdbuf())) {
-        if (logFindings) {
-            logLine(logger, LoggerLevel::Warning, "無法讀取 CapabilityData.json");
-        }
-        return state;
-    }
+// The records of the file's bytes; nothing for a file that is not an array of objects, with the
+// lookup's line about it when `logger` is given.
+std::optional<json> parseRecords(const std::string& bytes, ILogger* logger) {
     json parsed;
     try {
-        parsed = json::parse(bytes.str());
+        parsed = json::parse(bytes);
     } catch (const json::exception& exception) {
-        if (logFindings) {
-            logLine(logger, LoggerLevel::Error, std::string("處理 JSON 資料時發生錯誤: ") + exception.what());
-        }
-        return state;
+        logLine(logger, LoggerLevel::Error, std::string("處理 JSON 資料時發生錯誤: ") + exception.what());
+        return std::nullopt;
     }
     bool arrayOfObjects = parsed.is_array();
     for (const auto& item : parsed) {
         arrayOfObjects = arrayOfObjects && item.is_object();
     }
     if (!arrayOfObjects) {
-        if (logFindings) {
-            logLine(logger, LoggerLevel::Warning, "JSON 格式錯誤");
-        }
-        return state;
+        logLine(logger, LoggerLevel::Warning, "JSON 格式錯誤");
+        return std::nullopt;
     }
-    state.usable = true;
-    state.records = std::move(parsed);
-    return state;
+    return parsed;
 }
 
 std::optional<std::string> findRecord(const json& records, const std::string& modelName,
@@ -192,17 +154,44 @@ std::string CapabilityCache::capabilities(const fs::path& dataFolder, const std:
     }
     const std::string fw = readFirmware();
 
-    {
-        std::lock_guard lock(fileMutex());
-        const FileState state = readFile(path, logger, true);
-        if (state.usable) {
-            if (auto stored = findRecord(state.records, modelName, fw)) {
-                logLine(logger, LoggerLevel::Information,
-                        "找到匹配的 Capability 記錄: " + modelName + " - " + fw);
-                return *stored;
-            }
-            logLine(logger, LoggerLevel::Information, "未找到匹配記錄，新增設備: " + modelName + " - " + fw);
+    // Other processes (the C interface's clients, a second program) share the file: it is read and
+    // written through the platform's stored-file helpers, never through a link or a pipe planted at its
+    // name, and changed only under its file lock.
+    json records;
+    bool onDisk = false;
+    bool logFindings = true;  // the lookup's findings once, however often the file is read
+    const platform::SharedFileAccept accept = [&](const std::string& bytes) {
+        auto parsed = parseRecords(bytes, logFindings ? logger : nullptr);
+        logFindings = false;
+        onDisk = parsed.has_value();
+        records = parsed ? std::move(*parsed) : json::array();
+        return onDisk;
+    };
+    std::string helperLine;
+    const platform::SharedFileLog keepLine = [&](const std::string& line) {
+        logLine(logger, LoggerLevel::Warning, line);
+        helperLine = line;
+    };
+
+    // Writers replace the file in one piece, so the lookup reads without the lock; a damaged file is
+    // kept aside under the lock, by the write below.
+    const auto onDiskBytes = platform::readOwnFile(path, error);
+    if (!onDiskBytes && error == std::errc::no_such_file_or_directory) {
+        logLine(logger, LoggerLevel::Information, "CapabilityData.json 不存在，創建新檔案");
+    } else if (!onDiskBytes && error == std::errc::file_too_large) {
+        logLine(logger, LoggerLevel::Warning, "無法讀取 CapabilityData.json");  // damaged: not read at all
+    } else if (!onDiskBytes) {
+        // Not ours to replace (a link, a pipe, a file we may not read): the monitor answers, uncached.
+        logLine(logger, LoggerLevel::Warning, "無法讀取 CapabilityData.json");
+        logLine(logger, LoggerLevel::Warning, "cannot read " + path.string() + ": " + error.message());
+        return readCapabilities();
+    } else if (accept(*onDiskBytes)) {
+        if (auto stored = findRecord(records, modelName, fw)) {
+            logLine(logger, LoggerLevel::Information,
+                    "找到匹配的 Capability 記錄: " + modelName + " - " + fw);
+            return *stored;
         }
+        logLine(logger, LoggerLevel::Information, "未找到匹配記錄，新增設備: " + modelName + " - " + fw);
     }
 
     // The monitor is read without the lock: a capability string takes seconds to arrive.
@@ -214,36 +203,42 @@ std::string CapabilityCache::capabilities(const fs::path& dataFolder, const std:
         return capability;
     }
 
-    std::lock_guard lock(fileMutex());
-    // Read again: another caller may have written the file meanwhile.
-    FileState state = readFile(path, logger, false);
-    if (state.usable && findRecord(state.records, modelName, fw)) {
+    // Read again under the lock: another caller may have written the file meanwhile.
+    bool storedMeanwhile = false;
+    std::string failure;
+    helperLine.clear();
+    records = json::array();
+    onDisk = false;
+    const bool written = platform::mergeIntoSharedFile(
+        path, clock, accept,
+        [&]() -> std::string {
+            if (findRecord(records, modelName, fw)) {
+                storedMeanwhile = true;
+                return {};
+            }
+            records.push_back({{"Index", records.size()},
+                               {"ModelName", modelName},
+                               {"FWVersion", fw},
+                               {"SeriesNumber", serialNumber},
+                               {"CapabilityString", capability}});
+            try {
+                return records.dump(2) + "\n";
+            } catch (const json::exception& exception) {
+                failure = exception.what();
+                return {};
+            }
+        },
+        keepLine,
+        [&](const fs::path& file, const std::string& bytes) {
+            return storedMeanwhile || (failure.empty() && platform::writeFileAtomically(file, bytes));
+        });
+    if (storedMeanwhile) {
         return capability;
     }
-    if (state.exists && !state.usable) {
-        const auto aside = platform::keepDamagedFileAside(path, clock, error);
-        if (!aside) {
-            logLine(logger, LoggerLevel::Error,
-                    "創建 CapabilityData.json 失敗: cannot keep the damaged file aside: " + error.message());
-            return capability;
-        }
-        logLine(logger, LoggerLevel::Warning,
-                "Damaged CapabilityData.json kept as " + aside->filename().string());
+    if (failure.empty() && !written) {
+        failure = helperLine.empty() ? std::string("cannot write ") + path.string() : helperLine;
     }
-    const bool appending = state.usable;
-    state.records.push_back({{"Index", state.records.size()},
-                             {"ModelName", modelName},
-                             {"FWVersion", fw},
-                             {"SeriesNumber", serialNumber},
-                             {"CapabilityString", capability}});
-    std::string failure;
-    try {
-        if (!platform::writeFileAtomically(path, state.records.dump(2) + "\n")) {
-            failure = "cannot write " + path.string() + ": " + std::strerror(errno);
-        }
-    } catch (const json::exception& exception) {
-        failure = exception.what();
-    }
+    const bool appending = onDisk;
     if (appending) {
         logLine(logger, failure.empty() ? LoggerLevel::Information : LoggerLevel::Error,
                 failure.empty() ? "成功新增記錄到 CapabilityData.json: " + modelName + " - " + fw

@@ -1,6 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 
 #include "lumora/app/console_logger.h"
@@ -72,6 +77,26 @@ TEST_F(AppLogger, TaggedLinesBeforeAttachingAreLostWithASystemLogMessage) {
     lumora::sdk::FileLogger unopened{testKeys(), clock, systemLog};
     lumora::app::FileLogger detached{testKeys(), unopened, clock, systemLog};
     EXPECT_TRUE(detached.initLogFile("/nowhere"));
+}
+
+// A pipe put at the SDK logger's file name after it opened the file: attaching neither waits for a
+// reader nor writes into it; tagged lines are dropped as before attaching.
+TEST_F(AppLogger, APipeAtTheLogFilesNameIsNotWaitedOn) {
+    ASSERT_TRUE(sdkLogger.initLogFile((temp.path() / "Logs").string()));
+    const std::filesystem::path file = sdkLogger.filePath();
+    std::filesystem::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    auto attaching = std::async(std::launch::async, [&] { return logger.initLogFile("not used"); });
+    if (attaching.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "attaching waits for a reader of the pipe";
+        // A reader lets it go on; kept open, so that lines written into the pipe raise no SIGPIPE.
+        static_cast<void>(::open(file.c_str(), O_RDONLY | O_NONBLOCK));
+        attaching.wait();
+    }
+    EXPECT_TRUE(attaching.get());
+    logger.log(LoggerLevel::Error, "T", "into no pipe");
+    EXPECT_TRUE(systemLog.contains("File handle is not initialized."));
+    EXPECT_TRUE(std::filesystem::is_fifo(file));
 }
 
 TEST_F(AppLogger, WrongKeyMaterialDropsTaggedLinesSilently) {

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -49,6 +50,12 @@ protected:
         return frameworks / (name + ".framework") / ("lib" + name + ".so");
     }
     std::vector<std::string> errors() const { return logger->messages(LoggerLevel::Error); }
+    // The information lines besides "Loading plugin: <path>", which every library of Plugins gets.
+    std::vector<std::string> informationBesidesLoading() const {
+        auto lines = logger->messages(LoggerLevel::Information);
+        std::erase_if(lines, [](const std::string& line) { return line.starts_with("Loading plugin: "); });
+        return lines;
+    }
 };
 
 // Real libraries in both folders: what loads, what the search skips, and that the objects the
@@ -78,7 +85,7 @@ TEST_F(LoadedPlugins, BothFoldersLoadWithTheSkipRulesAndTheObjectsStayCallable) 
                                           (plugins / "libNoEntry.so").string(),
                                       "Error loading lib: symbol createPlugin not found, path: " +
                                           framework("NoEntry").string()));
-    EXPECT_THAT(logger->messages(LoggerLevel::Information), ElementsAre("TestFinder scanning"));
+    EXPECT_THAT(informationBesidesLoading(), ElementsAre("TestFinder scanning"));
     // The finder reported its monitor while it was built.
     EXPECT_THAT(host->reported, ElementsAre("KVO Test 27"));
 
@@ -107,7 +114,7 @@ TEST_F(LoadedPlugins, AMissingBundleIsOnlyLogged) {
     EXPECT_TRUE(pluginManager->loadPlugins(host));
     ASSERT_EQ(pluginManager->functionPlugins().size(), 1u);
     EXPECT_FALSE(pluginManager->functionPlugins()[0]->bundle());
-    EXPECT_THAT(logger->messages(LoggerLevel::Information),
+    EXPECT_THAT(informationBesidesLoading(),
                 ElementsAre("dylib name: libTestFunction does not have bundle file " +
                             (plugins / "libTestFunction.bundle").string()));
     EXPECT_THAT(errors(), IsEmpty());
@@ -313,4 +320,47 @@ TEST_F(PluginFolders, TheTwoStepLoadTakesTheFindersFirst) {
         EXPECT_THAT(data->events, IsEmpty()) << "the first step's plug-ins heard the reports themselves";
         EXPECT_THAT(errors(), IsEmpty()) << c.what;
     }
+}
+
+namespace {
+
+// Opens nothing; notes what the log held when each library was opened, where its constructors run.
+class LogWatchingLoader final : public lumora::platform::DynamicLoader {
+public:
+    explicit LogWatchingLoader(const RecordingLogger& logger) : logger_(logger) {}
+    std::vector<std::vector<std::string>> loggedAtOpen;
+
+    lumora::platform::LoadedLibrary open(const fs::path&) override {
+        loggedAtOpen.push_back(logger_.messages());
+        return {nullptr, std::string("crashed in its constructor")};
+    }
+    void* symbol(void*, const std::string&) override { return nullptr; }
+
+private:
+    const RecordingLogger& logger_;
+};
+
+}  // namespace
+
+// A pipe named like a plug-in held the loader, and the start with it, for good: every entry of the data
+// folder's Plugins that is not a regular file (a pipe, a folder, a link) is logged and skipped. The log
+// names each library before the loader runs its constructors, so one that crashes the start is found.
+TEST_F(PluginFolders, OnlyRegularFilesAreLoadedAndEachIsNamedBeforeItsConstructorsRun) {
+    ASSERT_EQ(::mkfifo((plugins / "libPipe.so").c_str(), 0600), 0);
+    fs::create_directory(plugins / "libFolder.so");
+    lumora::app::testing::touchFile(temp.path() / "elsewhere.so");
+    fs::create_symlink(temp.path() / "elsewhere.so", plugins / "libLink.so");
+    lumora::app::testing::touchFile(plugins / "libCrash.so");
+
+    LogWatchingLoader loader(*logger);
+    auto pluginManager = manager(&loader);
+    EXPECT_TRUE(pluginManager->loadPlugins(host));
+    const auto crash = (plugins / "libCrash.so").string();
+    ASSERT_EQ(loader.loggedAtOpen.size(), 1u) << "only the regular file was opened";
+    EXPECT_THAT(loader.loggedAtOpen[0], ::testing::Contains("Loading plugin: " + crash));
+    std::vector<std::string> refused{"Error opening lib: crashed in its constructor, path: " + crash};
+    for (const char* name : {"libFolder.so", "libLink.so", "libPipe.so"}) {
+        refused.push_back("Error opening lib: not a regular file, path: " + (plugins / name).string());
+    }
+    EXPECT_EQ(errors(), refused);
 }

@@ -1,9 +1,15 @@
 #include "lumora/app/single_instance.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <vector>
 
+#include "lumora/platform/serial_queue.h"
 #include "lumora/platform/sim/manual_queue.h"
 
 namespace lumora::app {
@@ -36,12 +42,15 @@ TEST(SingleInstance, ALaterStartsRequestShowsTheWindowOfTheStartOnItsFolderOnly)
 
     SingleInstance later(home.path() / "data");
     ASSERT_TRUE(later.anotherIsRunning());
-    EXPECT_TRUE(later.askToShowWindow(*bus));
-    EXPECT_EQ(shown, 0) << "shown on the application's queue";
-    queue->runUntilIdle();
+    // The later start waits for the answer, which the application gives on its own queue.
+    auto asking = std::async(std::launch::async, [&] { return later.askToShowWindow(*bus); });
+    while (asking.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+        queue->runUntilIdle();
+    }
+    EXPECT_TRUE(asking.get());
     EXPECT_EQ(shown, 1);
 
-    const auto request = bus->posted().back();
+    const auto request = bus->posted().front();
     struct Case {
         const char* what;
         platform::BusSender sender;
@@ -62,6 +71,62 @@ TEST(SingleInstance, ALaterStartsRequestShowsTheWindowOfTheStartOnItsFolderOnly)
         bus->postAs(row.sender, SingleInstance::kShowWindowNotification, row.userInfo);
         queue->runUntilIdle();
         EXPECT_EQ(shown, 1) << row.what;
+    }
+}
+
+// With three starts at once, the two refused ones said the window was shown while the running one
+// had heard neither: a later start says so only once the running one answered, which it does once
+// it has shown the window, and it asks again until then.
+TEST(SingleInstance, ALaterStartReportsTheWindowShownOnlyOnceTheRunningOneSaysSo) {
+    platform::TemporaryFolder home;
+    auto bus = std::make_shared<platform::SimulatedMessageBus>(":1.20");
+    SingleInstance running(home.path() / "data");
+    SingleInstance later(home.path() / "data");
+    ASSERT_TRUE(later.anotherIsRunning());
+    EXPECT_FALSE(later.askToShowWindow(*bus, std::chrono::milliseconds(0))) << "no one has answered";
+
+    auto queue = std::make_shared<platform::SerialQueue>("application");
+    std::atomic<int> shown = 0;
+    running.answerShowRequests(bus, queue, [&] { ++shown; });
+    EXPECT_TRUE(later.askToShowWindow(*bus));
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(later.askToShowWindow(*bus)) << "asked again, answered again";
+    EXPECT_EQ(shown, 1) << "shown once for the one start";
+}
+
+// A folder, a link or a pipe planted at the lock's name made the lock fail, and every later start ran
+// on the same data folder: it is kept aside as a damaged file is, a new lock is made, and a later start
+// is held back again.
+TEST(SingleInstance, WhatIsNoLockFileAtTheLocksNameIsKeptAsideAndTheRuleHolds) {
+    const std::vector<std::pair<const char*, std::function<void(const std::filesystem::path&)>>> plants = {
+        {"a folder", [](const auto& at) { std::filesystem::create_directory(at); }},
+        {"a link to a folder",
+         [](const auto& at) {
+             std::filesystem::create_directory_symlink(at.parent_path().parent_path(), at);
+         }},
+        {"a dangling link", [](const auto& at) { std::filesystem::create_symlink("/nonexistent/lock", at); }},
+        {"a pipe", [](const auto& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+    };
+    for (const auto& [what, plant] : plants) {
+        platform::TemporaryFolder home;
+        const auto data = home.path() / "data";
+        std::filesystem::create_directories(data);
+        plant(data / "lumora-center.lock");
+        testing::internal::CaptureStderr();
+        SingleInstance first(data);
+        const std::string logged = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(first.holdsTheFolder()) << what;
+        EXPECT_FALSE(first.cannotLock()) << what << ": " << first.lockProblem();
+        EXPECT_NE(logged.find("is no lock file; kept as lumora-center.lock."), std::string::npos)
+            << what << ": " << logged;
+        SingleInstance second(data);
+        EXPECT_TRUE(second.anotherIsRunning()) << what;
+        int aside = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(data)) {
+            aside += entry.path().extension() == ".damaged" ? 1 : 0;
+        }
+        EXPECT_EQ(aside, 1) << what;
+        EXPECT_TRUE(std::filesystem::is_regular_file(data / "lumora-center.lock")) << what;
     }
 }
 

@@ -36,6 +36,11 @@ struct Host {
             std::strcpy(reply, answer.c_str());
         }
     }
+    // Under the lock: the relay's thread may be in the callback.
+    static void setAnswer(std::string text) {
+        std::lock_guard lock(mutex);
+        answer = std::move(text);
+    }
     static std::vector<std::pair<std::string, std::string>> takeCalls() {
         std::lock_guard lock(mutex);
         return std::exchange(calls, {});
@@ -69,7 +74,7 @@ protected:
         }
         ASSERT_TRUE(bus_->claimName(kApplicationBusName));
         Host::takeCalls();
-        Host::answer.clear();
+        Host::setAnswer({});
         Host::fillBuffer = false;
         replies_ = std::make_shared<platform::SerialQueue>("replies");
         observer_ =
@@ -110,7 +115,7 @@ protected:
 TEST_F(RelayBusTest, CommandsReachTheCallbackUnansweredAndRequestsGetItsReply) {
     relay_->registerLCXMessageCallback(&Host::callback);
     bus_->post(kLCXToVeyra, {{"method", "SetCursorFollow"}, {"param", "1"}});
-    Host::answer = "2.5";
+    Host::setAnswer("2.5");
     const auto reply = request("A-1");
     ASSERT_TRUE(reply);
     EXPECT_EQ(*reply, (BusUserInfo{{"requestId", "A-1"}, {"reply", "2.5"}})) << "the command got no reply";
@@ -121,9 +126,9 @@ TEST_F(RelayBusTest, CommandsReachTheCallbackUnansweredAndRequestsGetItsReply) {
 TEST_F(RelayBusTest, RepliesWithoutACallbackOrTextAreEmpty) {
     EXPECT_EQ(request("none")->at("reply"), BusValue(std::string()));
     relay_->registerLCXMessageCallback(&Host::callback);
-    Host::answer = "a long distance text from before";
+    Host::setAnswer("a long distance text from before");
     EXPECT_EQ(request("long")->at("reply"), BusValue(Host::answer));
-    Host::answer.clear();
+    Host::setAnswer({});
     EXPECT_EQ(request("short")->at("reply"), BusValue(std::string())) << "nothing of the earlier reply";
 }
 
@@ -131,7 +136,7 @@ TEST_F(RelayBusTest, ACallbackGivenAtConstructionAnswersTheFirstRequest) {
     // The host's callback is in place before the name is claimed: the application, which asks as
     // soon as it sees the name, never gets the no-callback reply.
     relay_.reset();
-    Host::answer = "2.5";
+    Host::setAnswer("2.5");
     relay_ = std::make_unique<MacServiceHelper>(bus_, &Host::callback);
     EXPECT_EQ(request("first")->at("reply"), BusValue(std::string("2.5")));
 }
@@ -261,7 +266,7 @@ TEST_F(RelayBusTest, ARequestIdOfAnyTypeIsAnsweredUnchanged) {
          [](const sdbus::Variant& v) { return v.get<std::string>() == "text"; }},
     };
     relay_->registerLCXMessageCallback(&Host::callback);
-    Host::answer = "2.5";
+    Host::setAnswer("2.5");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.signature);
         peer.request(c.id);

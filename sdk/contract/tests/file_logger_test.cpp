@@ -1,12 +1,14 @@
-#include <gtest/gtest.h>
+#include "lumora/contract/file_logger.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
+#include <future>
 #include <set>
 #include <thread>
 
-#include "lumora/contract/file_logger.h"
 #include "lumora/platform/clock.h"
 #include "lumora/platform/crypto.h"
 #include "lumora/platform/paths.h"
@@ -22,7 +24,9 @@ using lumora::platform::TemporaryFolder;
 namespace {
 
 // Keys of the tests' own, so nothing here depends on the build's pieces.
-KavoCryptKeys testKeys() { return KavoCryptKeys({"0123", "4567", "89ab", "cdef"}, {"ivIV", "ivIVivIV", "ivIV"}); }
+KavoCryptKeys testKeys() {
+    return KavoCryptKeys({"0123", "4567", "89ab", "cdef"}, {"ivIV", "ivIVivIV", "ivIV"});
+}
 
 std::vector<std::string> fileLines(const fs::path& path) {
     std::ifstream in(path);
@@ -163,6 +167,31 @@ TEST_F(FileLoggerTest, ALinkWhereTheLogFileBelongsIsNotFollowed) {
     EXPECT_TRUE(systemLog.contains("Log file is a link, left alone: " + file.string()));
 }
 
+// Pipes planted at the names of the next seconds' log files once held the program before its window,
+// waiting for a reader: a log file that is not a regular file is left alone at once, with one
+// system-log line, and the program goes on without the file log.
+TEST_F(FileLoggerTest, APipeWhereTheLogFileBelongsIsNotWaitedOn) {
+    auto probe = makeLogger();
+    ASSERT_TRUE(probe->initLogFile(logs));
+    const fs::path file = probe->filePath();
+    probe.reset();
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+
+    auto logger = makeLogger();
+    auto opening = std::async(std::launch::async, [&] { return logger->initLogFile(logs); });
+    if (opening.wait_for(10s) != std::future_status::ready) {
+        ADD_FAILURE() << "opening the log waits for a reader of the pipe";
+        // A reader lets it go on; kept open, so that lines written into the pipe raise no SIGPIPE.
+        static_cast<void>(::open(file.c_str(), O_RDONLY | O_NONBLOCK));
+        opening.wait();
+    }
+    EXPECT_FALSE(opening.get());
+    logger->logInformation("into no pipe");
+    EXPECT_TRUE(fs::is_fifo(file));
+    EXPECT_TRUE(systemLog.contains("Log file is not a regular file, left alone: " + file.string()));
+}
+
 TEST_F(FileLoggerTest, CleanUpRemovesOnlyOldLogFiles) {
     fs::create_directories(logs);
     const auto now = clock.now();
@@ -217,8 +246,12 @@ TEST_F(FileLoggerTest, TwoLoggersOnOneFileNeverOverwriteEachOther) {
     auto appLogger = makeLogger();
     ASSERT_TRUE(appLogger->initLogFile(logs));  // same second: the same file, a second handle
     ASSERT_EQ(sdkLogger->filePath(), appLogger->filePath());
-    std::thread a([&] { for (int i = 0; i < 300; ++i) sdkLogger->logInformation("sdk " + std::to_string(i)); });
-    std::thread b([&] { for (int i = 0; i < 300; ++i) appLogger->log(LoggerLevel::Information, "App", std::to_string(i)); });
+    std::thread a([&] {
+        for (int i = 0; i < 300; ++i) sdkLogger->logInformation("sdk " + std::to_string(i));
+    });
+    std::thread b([&] {
+        for (int i = 0; i < 300; ++i) appLogger->log(LoggerLevel::Information, "App", std::to_string(i));
+    });
     a.join();
     b.join();
     const auto lines = decryptedLines(sdkLogger->filePath());

@@ -1,8 +1,13 @@
 #include "lumora/monitor/capability_cache.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <functional>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -31,7 +36,7 @@ struct CacheFixture {
     std::shared_ptr<LumoraDevice> device;
 
     explicit CacheFixture(std::string name = "KVO Q27", std::string serial = "A1", std::uint16_t firmware = 7,
-                     std::string capabilities = "(prot(monitor)type(LCD)model(Q27)vcp(10 12))") {
+                          std::string capabilities = "(prot(monitor)type(LCD)model(Q27)vcp(10 12))") {
         monitor = makeMonitor(monitorFacts(name, serial), capabilities,
                               {{0x10, {50, 100}}, {0xFF, {0x0102, firmware}}});
         device = deviceFor(monitor, name, serial);
@@ -129,7 +134,7 @@ TEST(CapabilityCache, ADamagedFileIsKeptAsideBeforeANewOneIsWritten) {
         ASSERT_EQ(f.stored().size(), 1u) << text;
         std::vector<fs::path> aside;
         for (const auto& entry : fs::directory_iterator(f.file().parent_path())) {
-            if (entry.path().filename() != "CapabilityData.json") {
+            if (entry.path().extension() == ".damaged") {
                 aside.push_back(entry.path());
             }
         }
@@ -200,8 +205,8 @@ TEST(CapabilityCache, ConcurrentCallsForDifferentModelsLoseNoRecord) {
     std::vector<std::shared_ptr<LumoraDevice>> devices;
     for (int i = 0; i < 6; ++i) {
         const std::string name = "KVO M" + std::to_string(i);
-        devices.push_back(
-            CacheFixture::deviceFor(makeMonitor(monitorFacts(name, "S"), "(model(" + name + "))"), name, "S"));
+        devices.push_back(CacheFixture::deviceFor(
+            makeMonitor(monitorFacts(name, "S"), "(model(" + name + "))"), name, "S"));
     }
     std::vector<std::thread> threads;
     for (const auto& device : devices) {
@@ -220,4 +225,71 @@ TEST(CapabilityCache, ConcurrentCallsForDifferentModelsLoseNoRecord) {
     }
     EXPECT_EQ(names.size(), devices.size());
     EXPECT_EQ(indexes.size(), devices.size());
+}
+
+// The cache once read whatever stood at its name: a link made it answer a forged capability string
+// (which then decides what the pages offer and write), a pipe held the caller for good, and a file of
+// gigabytes was read whole. Now a link or a pipe is left alone, the monitor answers and nothing is
+// stored; a file far too large is kept aside unread and a new one written.
+TEST(CapabilityCache, WhatIsPlantedAtTheFilesNameIsNeitherTrustedNorWaitedOn) {
+    const std::string real = "(prot(monitor)type(LCD)model(Q27)vcp(10 12))";
+    const std::string forged =
+        R"json([{"ModelName":"KVO Q27","FWVersion":"7","CapabilityString":"(vcp(FF))"}])json";
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& file, const fs::path& outside)> plant;
+        bool keptAside;  // else left alone, and no record stored
+    };
+    const Case cases[] = {
+        {"a link to a forged file",
+         [&](const fs::path& file, const fs::path& outside) {
+             std::ofstream(outside / "forged.json") << forged;
+             fs::create_symlink(outside / "forged.json", file);
+         },
+         false},
+        {"a pipe", [](const fs::path& file, const fs::path&) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         false},
+        {"a file of 2 GB",
+         [](const fs::path& file, const fs::path&) {
+             std::ofstream(file) << "[";
+             fs::resize_file(file, 2ull << 30);
+         },
+         true},
+    };
+    for (const auto& row : cases) {
+        CacheFixture f;
+        TemporaryFolder outside;
+        fs::create_directories(f.file().parent_path());
+        row.plant(f.file(), outside.path());
+        const auto type = fs::symlink_status(f.file()).type();
+        auto getting = std::async(std::launch::async, [&] { return f.get(); });
+        if (getting.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << row.what << ": the lookup waits on what stands at the name";
+            ::close(::open(f.file().c_str(), O_WRONLY | O_NONBLOCK));  // a pipe's reader sees its end
+            getting.wait();
+        }
+        EXPECT_EQ(getting.get(), real) << row.what;
+        EXPECT_EQ(f.monitor->statistics().capabilityRequests > 0, true)
+            << row.what << ": the monitor answers";
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(f.file().parent_path())) {
+            if (entry.path().extension() == ".damaged") aside.push_back(entry.path());
+        }
+        if (row.keptAside) {
+            ASSERT_EQ(aside.size(), 1u) << row.what;
+            EXPECT_EQ(fs::file_size(aside[0]), 2ull << 30) << row.what;
+            ASSERT_EQ(f.stored().size(), 1u) << row.what;
+            EXPECT_EQ(f.stored()[0]["CapabilityString"], real) << row.what;
+        } else {
+            EXPECT_TRUE(aside.empty()) << row.what;
+            EXPECT_EQ(fs::symlink_status(f.file()).type(), type) << row.what << ": left where it is";
+            EXPECT_TRUE(f.logger.contains("[VCPAPI] 無法讀取 CapabilityData.json")) << row.what;
+        }
+        if (fs::exists(outside.path() / "forged.json")) {
+            std::ifstream in(outside.path() / "forged.json");
+            std::stringstream text;
+            text << in.rdbuf();
+            EXPECT_EQ(text.str(), forged) << "nothing written through the link";
+        }
+    }
 }

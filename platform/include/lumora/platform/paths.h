@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -46,10 +47,22 @@ private:
 // untouched) on any failure.
 bool writeFileAtomically(const std::filesystem::path& target, const std::string& contents);
 
-// The bytes of a file in our folders, opened without following a link at its name. Nothing when it
-// cannot be read, with the reason in `error`: std::errc::no_such_file_or_directory when it is missing,
-// std::errc::too_many_symbolic_link_levels when a link stands where the file belongs.
-std::optional<std::string> readOwnFile(const std::filesystem::path& file, std::error_code& error);
+// The files we store hold kilobytes: one larger than this is damaged (or planted) and is never read.
+inline constexpr std::uintmax_t kOwnFileSizeLimit = 16 * 1024 * 1024;
+
+// The bytes of a file in our folders, opened without following a link at its name and without waiting
+// on a pipe planted there. Nothing when it cannot be read, with the reason in `error`:
+// std::errc::no_such_file_or_directory when it is missing, std::errc::too_many_symbolic_link_levels when
+// a link stands where the file belongs, std::errc::invalid_argument for anything else that is not a
+// regular file, std::errc::file_too_large (nothing read) for a file over `sizeLimit` bytes.
+std::optional<std::string> readOwnFile(const std::filesystem::path& file, std::error_code& error,
+                                       std::uintmax_t sizeLimit = kOwnFileSizeLimit);
+
+// A descriptor for appending to a file in our folders, created (with `mode`, narrowed by the umask) when
+// missing: never through a link at its name, never blocking on a pipe planted there, and only for a
+// regular file. -1 with the reason in `error` (std::errc::invalid_argument: not a regular file).
+int openOwnFileForAppending(const std::filesystem::path& file, bool create, std::error_code& error,
+                            unsigned mode = 0600);
 
 // The name a file that could not be read is kept under: "<name>.<yyyyMMddTHHmmss.SSSZ>.damaged" beside
 // it, in UTC.
@@ -78,11 +91,15 @@ public:
     bool locked() const { return locked_; }
     // Tried once and another process (or another lock of this one) holds it.
     bool heldElsewhere() const { return heldElsewhere_; }
+    // Why it is not locked: std::errc::invalid_argument when something other than a regular file (a
+    // folder, a pipe) stands at the lock file's name, too_many_symbolic_link_levels for a link.
+    std::error_code error() const { return error_; }
 
 private:
     int fd_ = -1;
     bool locked_ = false;
     bool heldElsewhere_ = false;
+    std::error_code error_;
 };
 
 }  // namespace lumora::platform

@@ -25,7 +25,8 @@ using SharedFileLog = std::function<void(const std::string& line)>;
 // Parses the file's bytes; false for a damaged file.
 using SharedFileAccept = std::function<bool(const std::string& bytes)>;
 
-// Reads `file` and hands its bytes to `accept`; a file it refuses is kept aside (damagedFilePath()).
+// Reads `file` and hands its bytes to `accept`; a file it refuses, or one over kOwnFileSizeLimit (not
+// read at all), is kept aside (damagedFilePath()).
 // `log` gets one line for a damaged or unusable file. The caller holds FileLock(file), if it could.
 SharedFileState readSharedFile(const std::filesystem::path& file, Clock& clock,
                                const SharedFileAccept& accept, const SharedFileLog& log);
@@ -33,8 +34,8 @@ SharedFileState readSharedFile(const std::filesystem::path& file, Clock& clock,
 // readSharedFile() for a reader that changes nothing: writers replace the file in one piece, so a file
 // that is missing or that `accept` takes needs no lock; FileLock(file) is waited for only to read a
 // refused or unreadable file again and keep it aside (`accept` may then run twice).
-SharedFileState loadSharedFile(const std::filesystem::path& file, Clock& clock, const SharedFileAccept& accept,
-                               const SharedFileLog& log);
+SharedFileState loadSharedFile(const std::filesystem::path& file, Clock& clock,
+                               const SharedFileAccept& accept, const SharedFileLog& log);
 
 // Writes the whole file in one piece; false when nothing was written.
 using SharedFileWrite = std::function<bool(const std::filesystem::path& file, const std::string& bytes)>;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "lumora/platform/message_bus.h"
 #include "lumora/platform/paths.h"
@@ -20,29 +22,44 @@ public:
     // The cross-process notification of a later start; its user information names the data folder.
     static constexpr const char* kShowWindowNotification = "LumoraCenterShowWindow";
     static constexpr const char* kDataFolderKey = "dataFolder";
+    // The application's answer once it has shown its window: the data folder and, under kRequesterKey,
+    // the unique bus name of the start that asked.
+    static constexpr const char* kWindowShownNotification = "LumoraCenterWindowShown";
+    static constexpr const char* kRequesterKey = "requester";
 
-    // Creates the data folder when missing and tries its lock once.
+    // Creates the data folder when missing and tries its lock once. Something other than a lock file at
+    // the lock's name (a folder, a link, a pipe) is kept aside as a damaged file is, and a new lock made.
     explicit SingleInstance(const std::filesystem::path& dataFolder);
     ~SingleInstance();
 
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // Another start holds the data folder. A folder that cannot be made or locked holds no one back.
-    bool anotherIsRunning() const { return lock_.heldElsewhere(); }
+    // This start holds the data folder.
+    bool holdsTheFolder() const { return lock_->locked(); }
+    // Another start holds the data folder.
+    bool anotherIsRunning() const { return lock_->heldElsewhere(); }
+    // The data folder is there but its lock cannot be taken, so another application may be running on
+    // it unseen: this start must not go on. lockProblem() says why. A data folder that cannot be made
+    // at all holds no one back.
+    bool cannotLock() const { return !lockProblem_.empty(); }
+    const std::string& lockProblem() const { return lockProblem_; }
 
-    // Asks the start that holds the data folder to show its window; returns once the bus has taken the
-    // request, so this process may end at once. False when the request could not be sent.
-    bool askToShowWindow(platform::MessageBus& bus) const;
+    // Asks the start that holds the data folder to show its window, again while it does not answer (it
+    // may be starting itself), for at most `timeout`. True only once it answered that it has shown it.
+    bool askToShowWindow(platform::MessageBus& bus,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(15)) const;
 
     // From now on runs `show` on `queue` for each request of a later start on this data folder made
-    // under this user id; requests from other users or for other folders are ignored.
+    // under this user id, once per asking start, and answers it; requests from other users or for other
+    // folders are ignored.
     void answerShowRequests(std::shared_ptr<platform::MessageBus> bus,
                             std::shared_ptr<platform::DispatchQueue> queue, std::function<void()> show);
 
 private:
     std::string folderText_;  // the data folder as requests name it
-    platform::FileLock lock_;
+    std::unique_ptr<platform::FileLock> lock_;
+    std::string lockProblem_;
     std::shared_ptr<platform::MessageBus> bus_;
     platform::MessageBus::ObserverId observer_ = 0;
 };

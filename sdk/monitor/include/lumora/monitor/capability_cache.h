@@ -16,8 +16,8 @@ class ILogger;
 std::string trimControlCharacters(const std::string& utf8);
 
 // The per-user file "UserConfig/CapabilityData.json" of capability strings, one record per monitor
-// model and firmware version. Thread-safe: reads and writes of the file are serialised by one lock
-// of the process, writes are atomic, and the monitor is read outside the lock.
+// model and firmware version. Safe across threads and processes: a writer merges its record into what
+// is on disk under the file's lock, writes are atomic, and the monitor is read outside the lock.
 class CapabilityCache {
 public:
     static constexpr const char* kFolderName = "UserConfig";
@@ -28,8 +28,9 @@ public:
     // The capability string of a monitor: the stored one when a record of the same model name and
     // firmware version exists, otherwise `readCapabilities()` (already trimmed), stored unless empty.
     // `readFirmware()` gives the firmware version text ("0" when unknown) and runs once per call
-    // after the folder exists. A file that cannot be used is kept aside under a time-stamped name
-    // before a new one is written.
+    // after the folder exists. A damaged file (not an array of objects, or far too large to read) is
+    // kept aside under a time-stamped name before a new one is written; one that cannot be read at all
+    // (a link or a pipe at its name) is left alone and nothing is stored.
     static std::string capabilities(const std::filesystem::path& dataFolder, const std::string& modelName,
                                     const std::string& serialNumber, const ReadText& readFirmware,
                                     const ReadText& readCapabilities, ILogger* logger,
