@@ -1,6 +1,7 @@
 #include "mac_service_helper.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "utf8_text.h"
@@ -35,9 +36,10 @@ MacServiceHelper::MacServiceHelper(std::shared_ptr<platform::MessageBus> bus, Me
     observerThread_ = std::make_shared<platform::SerialQueue>("kavoMacService.relay");
     // Listen before claiming the name: the application starts asking once it sees the name, and a
     // request sent in between would be lost. The plug-in checks that replies come from that name.
-    bus_->watchName(kApplicationBusName);
-    observer_ = bus_->observe(
-        kLCXToVeyra, observerThread_,
+    // Only the application's messages are read at all: a stranger flooding the bus must not hold up
+    // the application's requests behind its own.
+    observer_ = bus_->observeFrom(
+        kLCXToVeyra, kApplicationBusName, observerThread_,
         [this](const platform::BusNotification& notification) { processLCXCommand(notification); });
     bus_->claimName(kRelayBusName);
 }
@@ -54,6 +56,10 @@ MacServiceHelper& MacServiceHelper::shared(MessageCallback firstCallback) {
         sharedMade = true;
         return new MacServiceHelper(std::move(bus), firstCallback);
     }();
+    // A host may exit without kavoMacService_stop while messages arrive: the relay's thread ends before
+    // the statics it uses go, which were all made before this registration.
+    static const bool stopsAtExit = std::atexit([] { helper->stopObserverThread(); }) == 0;
+    (void)stopsAtExit;
     return *helper;
 }
 
@@ -74,12 +80,9 @@ void MacServiceHelper::stopObserverThread() {
         }
         thread = std::move(observerThread_);
     }
-    if (thread && thread->isCurrent()) {
-        // Stopped from the host's callback: the thread ends once the callback has returned.
-        std::thread([thread] {}).detach();
-        return;
-    }
-    thread.reset();  // joins the relay's thread
+    // Joins the relay's thread; stopped from the host's callback, the thread ends once the callback
+    // has returned.
+    thread.reset();
 }
 
 bool MacServiceHelper::fromApplication(const platform::BusSender& sender) const {

@@ -61,7 +61,7 @@ std::unique_ptr<platform::VirtualDisplay> VirtualDisplayManager::build(
 }
 
 bool VirtualDisplayManager::tableIsFull() const {
-    return static_cast<std::int64_t>(virtualDisplays_.size()) >= maxVirtualDisplayCount;
+    return static_cast<std::int64_t>(virtualDisplays_.size() + built_.size()) >= maxVirtualDisplayCount;
 }
 
 bool VirtualDisplayManager::addVirtualDisplay(std::int64_t id, std::int32_t width, std::int32_t height,
@@ -115,14 +115,12 @@ platform::VirtualDisplay* VirtualDisplayManager::createVirtualDisplay(
         return nullptr;
     }
     auto display = build(width, height, pixelsPerInch, hiDPI, vendorId, productId, serialNumber, name);
-    // Kept under its display id, the one id its caller has; one that a host id already takes would
-    // make either display unreachable, so it goes again at once.
-    if (!display || virtualDisplays_.count(display->displayId()) != 0) {
+    if (!display) {
         return nullptr;
     }
     const std::uint32_t newId = display->displayId();
     auto* const handle = display.get();
-    virtualDisplays_.emplace(newId, std::move(display));
+    built_.push_back(std::move(display));
     if (displayId != nullptr) {
         *displayId = newId;
     }

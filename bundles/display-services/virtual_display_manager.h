@@ -49,9 +49,10 @@ public:
     std::int64_t getDisplayIdFromId(std::int64_t id) const;
     VirtualDisplayList getVirtualDisplayList() const;
 
-    // The builder of one display. The display counts against the limit and is kept in the table under
-    // its display id, listed and removed by it like the host's own; the returned handle stays valid
-    // until then. Nothing when the table is full, the display id is taken or the system refuses it.
+    // The builder of one display. The display counts against the limit of five, but its caller has no
+    // id in the host's table and no call to remove it: it is kept apart from the host's displays
+    // (neither listed nor removed by the host's ids) and its handle stays valid for the life of the
+    // process. Nothing when five displays exist or the system refuses it.
     platform::VirtualDisplay* createVirtualDisplay(std::int32_t width, std::int32_t height,
                                                    std::int32_t pixelsPerInch, std::uint32_t hiDPI,
                                                    std::uint32_t vendorId, std::uint32_t productId,
@@ -64,13 +65,15 @@ private:
                                                     std::uint32_t vendorId, std::uint32_t productId,
                                                     std::uint32_t serialNumber, const std::string& name);
 
-    bool tableIsFull() const;  // with mutex_ held
+    bool tableIsFull() const;  // with mutex_ held: the host's and the builder's together
 
     std::shared_ptr<platform::VirtualDisplayService> service_;
     std::function<void(const std::string&)> console_;
     mutable std::mutex mutex_;
-    // By the host's id, or by the display id for those made through the C builder.
+    // By the host's id.
     std::map<std::int64_t, std::unique_ptr<platform::VirtualDisplay>> virtualDisplays_;
+    // Made through the C builder, in the order made.
+    std::vector<std::unique_ptr<platform::VirtualDisplay>> built_;
 };
 
 }  // namespace lumora::macservice

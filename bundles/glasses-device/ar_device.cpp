@@ -137,10 +137,19 @@ void ARDevice::hidReadData(const Notification& notification) {
                              ? nullptr
                              : std::any_cast<platform::HIDDevicePtr>(&source->second);
     if (!sender || *sender != hidDevice_.device) return;
-    if (const auto* bytes = std::any_cast<std::vector<std::uint8_t>>(&data->second)) processData(*bytes);
+    std::optional<std::chrono::steady_clock::time_point> arrivedAt;
+    if (const auto at = notification.userInfo.find("arrivedAt"); at != notification.userInfo.end()) {
+        if (const auto* time = std::any_cast<std::chrono::steady_clock::time_point>(&at->second)) {
+            arrivedAt = *time;
+        }
+    }
+    if (const auto* bytes = std::any_cast<std::vector<std::uint8_t>>(&data->second)) {
+        processData(*bytes, arrivedAt);
+    }
 }
 
-void ARDevice::processData(std::span<const std::uint8_t> data) {
+void ARDevice::processData(std::span<const std::uint8_t> data,
+                           std::optional<std::chrono::steady_clock::time_point> arrivedAt) {
     if (data.size() < kSensorReportSize) return;
     const auto command = commandTypeOf(u32At(data, 0));
     if (!command) return;
@@ -153,7 +162,7 @@ void ARDevice::processData(std::span<const std::uint8_t> data) {
             return;
         }
         case CommandType::sensorData:
-            sensorSteps(data);
+            sensorSteps(data, arrivedAt);
             return;
         default: {
             static constexpr char kHex[] = "0123456789abcdef";
@@ -168,7 +177,8 @@ void ARDevice::processData(std::span<const std::uint8_t> data) {
     }
 }
 
-void ARDevice::sensorSteps(std::span<const std::uint8_t> data) {
+void ARDevice::sensorSteps(std::span<const std::uint8_t> data,
+                           std::optional<std::chrono::steady_clock::time_point> arrivedAt) {
     IMUData imu{vectorAt(data, 24), vectorAt(data, 12)};
     MagnetometerData mag{vectorAt(data, 36)};
     const std::uint8_t brightness = data[50];
@@ -197,15 +207,16 @@ void ARDevice::sensorSteps(std::span<const std::uint8_t> data) {
     if (brightnessChanged)
         center_.post(notifications::BrightnessChangedNotification, {}, {{"brightness", brightness}});
     if (volumeChanged) center_.post(notifications::VolumeChangedNotification, {}, {{"volume", volume}});
-    center_.post(notifications::IMUDataNotification, {},
-                 {{"imuData", imu}, {"magData", mag}, {"pSensor", pSensor}});
+    UserInfo sample{{"imuData", imu}, {"magData", mag}, {"pSensor", pSensor}};
+    if (arrivedAt) sample.emplace("arrivedAt", *arrivedAt);
+    center_.post(notifications::IMUDataNotification, {}, std::move(sample));
 }
 
 void ARDevice::write(std::span<const std::uint8_t> command) {
     const auto size = static_cast<std::size_t>(std::max(hidDevice_.reportSize, 0));
     if (command.size() > size && size != 0) {
         printArLine("[kavoVeyra] Command of " + std::to_string(command.size()) +
-                  " bytes is longer than the report size " + std::to_string(size) + "; not written");
+                    " bytes is longer than the report size " + std::to_string(size) + "; not written");
         return;
     }
     // Report id 0 first, then the command padded with zeros to the report size. A report size of 0

@@ -189,8 +189,13 @@ void EKFusion::step(const SensorFusionInput& data, const Eigen::Vector3d& accelU
     Row7d xy = predictState;
     Matrix7d pa = pp;
     FusionMatrix73d k;
-    // A step whose innovation has no inverse keeps the prediction for this correction.
-    if (quaternionMeasurementGain(pp, hA, R, k)) {
+    // An innovation without an inverse means the covariance has left every sane range: no later
+    // correction could run either, so the filter starts afresh from the next sample.
+    if (!quaternionMeasurementGain(pp, hA, R, k)) {
+        reset();
+        return;
+    }
+    {
         const Eigen::Matrix<double, 7, 1> correction = k * (accelUnit - ha);
         xa += correction.transpose();
         normaliseQuaternionPart(xa);
@@ -211,13 +216,15 @@ void EKFusion::step(const SensorFusionInput& data, const Eigen::Vector3d& accelU
     const Eigen::Vector3d zm = normalise(Eigen::Vector3d(data.mag[0], data.mag[1], data.mag[2]));
     Row7d xf = xy;
     FusionMatrix73d km;
-    if (quaternionMeasurementGain(pp, hM, RMag, km)) {
+    if (!quaternionMeasurementGain(pp, hM, RMag, km)) {
+        reset();
+        return;
+    }
+    {
         Row7d dm = (km * (zm - hm)).transpose();
         dm(1) = dm(2) = 0.0;
         P = josephCovariance(pa, km, hM, RMag);
         xf += dm;
-    } else {
-        P = pa;
     }
     Quaternion yawQuaternion = quaternionOf(xf);
     yawQuaternion.normalized();
@@ -226,8 +233,11 @@ void EKFusion::step(const SensorFusionInput& data, const Eigen::Vector3d& accelU
     const EulerAngle previous = eulerAngle;
     eulerAngle = {smooth(previous.roll, accelAngles.roll), smooth(previous.pitch, accelAngles.pitch),
                   smooth(previous.yaw, yawN)};
-    // Non-finite values would never clear: keep the last good output and start afresh next sample.
-    if (!finite(eulerAngle) || !currentState.allFinite() || !P.allFinite()) {
+    // Non-finite values would never clear, and a covariance far beyond its sane range (rates no sensor
+    // reports) makes every later correction too weak to pull the state back: keep the last good output
+    // and start afresh from the next sample.
+    if (!finite(eulerAngle) || !currentState.allFinite() || !P.allFinite() ||
+        P.diagonal().maxCoeff() > kMaxCovariance) {
         eulerAngle = previous;
         reset();
     }

@@ -3,11 +3,38 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace lumora::glassesdevice {
 
-HIDDeviceMonitor::HIDDeviceMonitor(std::vector<HIDMonitorData> vp, int reportSize, NotificationCenter& center)
-    : vp_(std::move(vp)), reportSize_(reportSize), center_(center) {}
+namespace {
+
+thread_local std::optional<std::chrono::steady_clock::time_point> runningTaskPostedAt;
+
+}  // namespace
+
+void ArrivalStampingQueue::post(platform::Task task) {
+    loop_->post([at = clock_.monotonicNow(), task = std::move(task)] {
+        const auto outer = std::exchange(runningTaskPostedAt, at);
+        task();
+        runningTaskPostedAt = outer;
+    });
+}
+
+void ArrivalStampingQueue::postAfter(std::chrono::milliseconds delay, platform::Task task) {
+    loop_->postAfter(delay, std::move(task));  // no arrival to keep
+}
+
+std::optional<std::chrono::steady_clock::time_point> ArrivalStampingQueue::postedAt() {
+    return runningTaskPostedAt;
+}
+
+HIDDeviceMonitor::HIDDeviceMonitor(std::vector<HIDMonitorData> vp, int reportSize, NotificationCenter& center,
+                                   const platform::Clock& clock)
+    : vp_(std::move(vp)),
+      reportSize_(reportSize),
+      center_(center),
+      delivery_(std::make_shared<ArrivalStampingQueue>(runLoop_, clock)) {}
 
 void HIDDeviceMonitor::start(const std::shared_ptr<platform::HIDService>& service) {
     begin(service);
@@ -101,7 +128,9 @@ void HIDDeviceMonitor::rawDeviceRemoved(const platform::HIDDevicePtr& device) {
 }
 
 void HIDDeviceMonitor::read(const platform::HIDDevicePtr& device, std::vector<std::uint8_t> report) {
-    center_.post(notifications::HIDDeviceDataReceived, {}, {{"data", std::move(report)}, {"source", device}});
+    UserInfo info{{"data", std::move(report)}, {"source", device}};
+    if (const auto arrivedAt = ArrivalStampingQueue::postedAt()) info.emplace("arrivedAt", *arrivedAt);
+    center_.post(notifications::HIDDeviceDataReceived, {}, std::move(info));
 }
 
 }  // namespace lumora::glassesdevice

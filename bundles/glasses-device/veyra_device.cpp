@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <numbers>
 #include <random>
 
@@ -35,6 +37,13 @@ const T* entry(const UserInfo& info, const char* key) {
     return found == info.end() ? nullptr : std::any_cast<T>(&found->second);
 }
 
+bool within(const Vector3f& v, double fullScale) {
+    for (const float value : {v.x, v.y, v.z}) {
+        if (!std::isfinite(value) || std::abs(double{value}) > fullScale) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 VeyraDevice::VeyraDevice(std::unique_ptr<HIDBackend> backend, ReportWriter& writer,
@@ -42,7 +51,7 @@ VeyraDevice::VeyraDevice(std::unique_ptr<HIDBackend> backend, ReportWriter& writ
     : backend_(std::move(backend)),
       writer_(writer),
       clock_(clock),
-      rfDeviceMonitor_(std::move(matching), 64, center_),
+      rfDeviceMonitor_(std::move(matching), 64, center_, clock),
       lastUpdate_(clock.monotonicNow()) {
     auto observe = [this](std::string_view name, void (VeyraDevice::*handler)(const Notification&)) {
         observers_.emplace_back(center_, center_.addObserver(name, [this, handler](const Notification& n) {
@@ -74,6 +83,10 @@ VeyraDevice& VeyraDevice::shared() {
         }
         return new VeyraDevice(std::move(backend), writer, platform::systemClock());
     }();
+    // A host may exit without kavoVeyra_Release while reports arrive: the HID thread ends at the start
+    // of the exit, before the statics made on the way here (the writer, the clock, the backend's) go.
+    static const bool stopsAtExit = std::atexit([] { instance->stopService(); }) == 0;
+    (void)stopsAtExit;
     return *instance;
 }
 
@@ -90,7 +103,7 @@ EulerAngle VeyraDevice::getEuler() const {
 }
 
 std::shared_ptr<platform::HIDService> VeyraDevice::openService() {
-    const auto service = backend_->open(rfDeviceMonitor_.queue());
+    const auto service = backend_->open(rfDeviceMonitor_.deliveryQueue());
     rfDeviceMonitor_.begin(service);
     return service;
 }
@@ -260,6 +273,11 @@ bool VeyraDevice::fusionRestartedLastStep() const {
     return fusionRestarted_;
 }
 
+std::uint64_t VeyraDevice::samplesOutOfRange() const {
+    std::lock_guard lock(state_);
+    return samplesOutOfRange_;
+}
+
 void VeyraDevice::sleepNotification() {
     stopService();
     if (const auto callback = systemSleep_.load()) callback();
@@ -310,15 +328,19 @@ void VeyraDevice::imuReadData(const Notification& notification) {
     const auto* mag = entry<MagnetometerData>(notification.userInfo, "magData");
     const auto* pSensor = entry<float>(notification.userInfo, "pSensor");
     if (!imu || !mag || !pSensor) return;
+    const auto* arrivedAt = entry<std::chrono::steady_clock::time_point>(notification.userInfo, "arrivedAt");
     std::unique_lock lock(state_);
-    const auto now = clock_.monotonicNow();
+    if (!within(imu->gyroscope, kGyroFullScale) || !within(imu->acceleration, kAccelFullScale) ||
+        !within(mag->magneticField, std::numeric_limits<double>::max())) {
+        ++samplesOutOfRange_;
+        return;
+    }
+    // Timed by its arrival: a sample that waited behind a slow callback keeps its own moment.
+    const auto now = arrivedAt ? *arrivedAt : clock_.monotonicNow();
     const double interval = std::chrono::duration<double>(now - lastUpdate_).count();
     if (updateFreq_ > interval) return;
     lastUpdate_ = now;
     if (!deviceManager_ || !isConnected_) return;
-    // The limits follow the rate in force, so that every rate's own interval is integrated.
-    const double stallGap = std::max(kMinStallGap, kStallIntervals * updateFreq_);
-    const double restartGap = std::max(kRestartGap, 2 * stallGap);
     pSensor_ = *pSensor;
     constexpr double kRadiansPerMilliDegree = std::numbers::pi / 180.0 / 1000.0;
     const Vector3f& a = imu->acceleration;
@@ -329,19 +351,26 @@ void VeyraDevice::imuReadData(const Notification& notification) {
         {double{g.x} * kRadiansPerMilliDegree, -double{g.z} * kRadiansPerMilliDegree,
          double{g.y} * kRadiansPerMilliDegree},
         {double{m.y}, double{m.z}, -double{m.x}},
-        interval > stallGap ? 0.0 : interval,
+        interval,
     };
-    fusionRestarted_ = interval > restartGap;
+    fusionRestarted_ = interval > std::max(kRestartGap, 2 * updateFreq_);
     if (fusionRestarted_) ekfFusion_.reset();
+    const bool wasInitialised = ekfFusion_.initialised();
     ekfFusion_.update(input);
+    // The filter restarts itself when its state or covariance leaves its sane range.
+    const bool filterRestarted = wasInitialised && !ekfFusion_.initialised();
     lastFusionInput_ = input;
     ++fusionSteps_;
     eulerAngle_ = ekfFusion_.eulerAngle;
-    if (!fusionRestarted_) return;
+    if (!fusionRestarted_ && !filterRestarted) return;
     lock.unlock();
     char line[128];
-    std::snprintf(line, sizeof line, "[kavoVeyra] No motion sample for %.1f s: orientation restarted",
-                  interval);
+    if (fusionRestarted_) {
+        std::snprintf(line, sizeof line, "[kavoVeyra] No motion sample for %.1f s: orientation restarted",
+                      interval);
+    } else {
+        std::snprintf(line, sizeof line, "[kavoVeyra] Orientation out of range: orientation restarted");
+    }
     printDeviceLine(line);
     if (const auto callback = debug_.load()) callback(line);
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace lumora::platform {
@@ -22,6 +23,18 @@ bool MessageBus::waitForOwner(const std::string& name, std::chrono::milliseconds
 // A bus within the process hands each notification on before its post returns.
 bool MessageBus::waitUntilOwnerHandled(const std::string& name, std::chrono::milliseconds) {
     return ownerOf(name).has_value();
+}
+
+MessageBus::ObserverId MessageBus::observeFrom(const std::string& name, const std::string& senderName,
+                                               std::shared_ptr<DispatchQueue> queue, Observer observer) {
+    watchName(senderName);
+    return observe(name, std::move(queue),
+                   [senderName, observer = std::move(observer)](const BusNotification& notification) {
+                       const auto& owned = notification.sender.ownedNames;
+                       if (std::find(owned.begin(), owned.end(), senderName) != owned.end()) {
+                           observer(notification);
+                       }
+                   });
 }
 
 std::optional<std::int64_t> MessageBus::processIdOf(const std::string&) { return std::nullopt; }

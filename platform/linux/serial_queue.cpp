@@ -11,35 +11,40 @@ SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {}
 
 SerialQueue::~SerialQueue() {
     {
-        auto lock = tasks_.lock();
-        stopping_ = true;
+        auto lock = loop_->tasks.lock();
+        loop_->stopping = true;
     }
-    tasks_.wakeAll();
+    loop_->tasks.wakeAll();
     // A post racing the destruction is the owner's fault, as before; the once flag keeps the start and
     // this read apart.
     std::call_once(started_, [] {});
-    if (thread_.joinable()) thread_.join();
+    if (!thread_.joinable()) return;
+    if (thread_.get_id() == std::this_thread::get_id()) {
+        thread_.detach();  // its loop is shared with it and goes when it ends
+    } else {
+        thread_.join();
+    }
 }
 
 void SerialQueue::startThread() {
     std::call_once(started_, [this] {
-        thread_ = std::thread([this] { run(); });
+        thread_ = std::thread([loop = loop_] { run(loop); });
         // Thread names are limited to 15 characters; a cut name is still a useful hint in a debugger.
         pthread_setname_np(thread_.native_handle(), label_.substr(0, 15).c_str());
     });
 }
 
 void SerialQueue::post(Task task) {
-    tasks_.post(std::move(task));
+    loop_->tasks.post(std::move(task));
     startThread();
 }
 
 void SerialQueue::postAfter(std::chrono::milliseconds delay, Task task) {
-    tasks_.postAfter(delay, std::move(task));
+    loop_->tasks.postAfter(delay, std::move(task));
     startThread();
 }
 
-bool SerialQueue::isCurrent() const { return std::this_thread::get_id() == threadId_.load(); }
+bool SerialQueue::isCurrent() const { return std::this_thread::get_id() == loop_->threadId.load(); }
 
 void SerialQueue::drain() {
     std::mutex doneMutex;
@@ -55,10 +60,10 @@ void SerialQueue::drain() {
 }
 
 // Stopping lets the tasks already posted run first: runNext returns false only when none is ready.
-void SerialQueue::run() {
-    threadId_ = std::this_thread::get_id();  // before any task asks isCurrent()
-    auto lock = tasks_.lock();
-    while (tasks_.runNext(lock, true, stopping_)) {
+void SerialQueue::run(const std::shared_ptr<Loop>& loop) {
+    loop->threadId = std::this_thread::get_id();  // before any task asks isCurrent()
+    auto lock = loop->tasks.lock();
+    while (loop->tasks.runNext(lock, true, loop->stopping)) {
     }
 }
 

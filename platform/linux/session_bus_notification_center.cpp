@@ -22,7 +22,10 @@ public:
 NotificationUserInfo textsOf(const BusUserInfo& userInfo) {
     NotificationUserInfo texts;
     for (const auto& [key, value] : userInfo) {
-        if (std::holds_alternative<BusOpaqueValue>(value)) {
+        if (const auto* kept = std::get_if<BusOpaqueValue>(&value)) {
+            if (kept->integer) {
+                texts[key] = std::to_string(*kept->integer);
+            }
             continue;
         }
         texts[key] = std::visit(

@@ -1,5 +1,6 @@
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <type_traits>
@@ -12,6 +13,21 @@ namespace {
 
 constexpr const char* kBusService = "org.freedesktop.DBus";
 constexpr const char* kBusPath = "/org/freedesktop/DBus";
+
+// A bus name's own characters only, so that it cannot change the match rule it is put into.
+bool isValidBusName(const std::string& name) {
+    if (name.empty() || name.size() > 255) {
+        return false;
+    }
+    for (const char c : name) {
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                             c == '_' || c == '-' || c == '.' || c == ':';
+        if (!allowed) {
+            return false;
+        }
+    }
+    return true;
+}
 
 bool allText(const BusUserInfo& userInfo) {
     for (const auto& entry : userInfo) {
@@ -32,26 +48,35 @@ std::mutex& opaqueBusValuesMutex() {
 BusOpaqueValue opaqueBusValue(const sdbus::Variant& variant) {
     std::lock_guard lock(opaqueBusValuesMutex());
     return {variant.peekValueType(),
-            std::shared_ptr<const void>(new sdbus::Variant(variant), [](const void* kept) {
-                std::lock_guard inner(opaqueBusValuesMutex());
-                delete static_cast<const sdbus::Variant*>(kept);
-            })};
+            std::shared_ptr<const void>(new sdbus::Variant(variant),
+                                        [](const void* kept) {
+                                            std::lock_guard inner(opaqueBusValuesMutex());
+                                            delete static_cast<const sdbus::Variant*>(kept);
+                                        }),
+            std::nullopt};
+}
+
+std::optional<std::int64_t> narrowInteger(const sdbus::Variant& variant, const std::string& type) {
+    if (type == "i") return variant.get<std::int32_t>();
+    if (type == "u") return variant.get<std::uint32_t>();
+    if (type == "n") return variant.get<std::int16_t>();
+    if (type == "q") return variant.get<std::uint16_t>();
+    if (type == "y") return variant.get<std::uint8_t>();
+    return std::nullopt;
 }
 
 // A value of an a{sv} dictionary: the plain types as such, any other kept whole (a request's id must
-// go back as it came, whatever its type).
+// go back as it came, whatever its type); the narrower integers are kept whole with their number.
 BusValue readVariant(const sdbus::Variant& variant) {
     const std::string type = variant.peekValueType();
     if (type == "s") return variant.get<std::string>();
     if (type == "b") return variant.get<bool>();
     if (type == "d") return variant.get<double>();
     if (type == "x") return variant.get<std::int64_t>();
-    if (type == "i") return static_cast<std::int64_t>(variant.get<std::int32_t>());
-    if (type == "u") return static_cast<std::int64_t>(variant.get<std::uint32_t>());
-    if (type == "n") return static_cast<std::int64_t>(variant.get<std::int16_t>());
-    if (type == "q") return static_cast<std::int64_t>(variant.get<std::uint16_t>());
-    if (type == "y") return static_cast<std::int64_t>(variant.get<std::uint8_t>());
-    return opaqueBusValue(variant);
+    const auto integer = narrowInteger(variant, type);  // read before a copy shares the message
+    BusOpaqueValue kept = opaqueBusValue(variant);
+    kept.integer = integer;
+    return kept;
 }
 
 bool holdsOpaqueValue(const BusUserInfo& userInfo) {
@@ -105,6 +130,9 @@ public:
                     return;
                 }
                 std::lock_guard lock(ownersMutex_);
+                if (newOwner.empty()) {
+                    userIds_.erase(name);  // a connection gone: its unique name never comes back
+                }
                 if (watched_.count(name) == 0) {
                     return;
                 }
@@ -147,7 +175,12 @@ public:
             observers_.clear();
         }
         ownerChanges_ = {};
-        connection_->leaveEventLoop();
+        endEventLoop();
+    }
+
+    // Ends the thread that reads the bus; posting still works, nothing is received any more.
+    void endEventLoop() {
+        std::call_once(loopEnded_, [this] { connection_->leaveEventLoop(); });
     }
 
     bool post(const std::string& name, const BusUserInfo& userInfo) override {
@@ -192,45 +225,13 @@ public:
 
     ObserverId observe(const std::string& name, std::shared_ptr<DispatchQueue> queue,
                        Observer observer) override {
-        std::lock_guard lock(mutex_);
-        const ObserverId id = nextId_++;
-        if (!isValidNotificationName(name)) {
-            return id;  // nothing can arrive under such a name
-        }
-        const std::string rule =
-            std::string("type='signal',interface='") + kNotificationInterface + "',member='" + name + "'";
-        auto shared = std::make_shared<Observer>(std::move(observer));
-        std::weak_ptr<Observer> weak = shared;
-        std::weak_ptr<SessionMessageBus> self = weak_from_this();
-        try {
-            auto slot = connection_->addMatch(rule, [weak, self, queue, name](sdbus::Message& message) {
-                std::optional<BusUserInfo> userInfo;
-                try {
-                    userInfo = readUserInfo(message);
-                } catch (const sdbus::Error&) {
-                }
-                if (!userInfo) {
-                    return;
-                }
-                auto live = self.lock();
-                if (!live) {
-                    return;
-                }
-                // Asked at once, in the order of arrival: a sender may quit right after posting.
-                const std::string sender = message.getSender();
-                BusNotification notification{
-                    name, std::move(*userInfo),
-                    BusSender{sender, live->userOf(sender), live->namesOwnedBy(sender)}};
-                queue->post([weak, notification = std::move(notification)] {
-                    if (auto receiver = weak.lock()) {
-                        (*receiver)(notification);
-                    }
-                });
-            });
-            observers_.emplace(id, Registration{std::move(shared), std::move(slot)});
-        } catch (const sdbus::Error&) {
-        }
-        return id;
+        return addObserver(name, std::nullopt, std::move(queue), std::move(observer));
+    }
+
+    ObserverId observeFrom(const std::string& name, const std::string& senderName,
+                           std::shared_ptr<DispatchQueue> queue, Observer observer) override {
+        watchName(senderName);
+        return addObserver(name, senderName, std::move(queue), std::move(observer));
     }
 
     void removeObserver(ObserverId id) override {
@@ -281,11 +282,82 @@ public:
         return connectionCredential("GetConnectionUnixProcessID", uniqueName);
     }
 
+    // A connection keeps its user id for its life and its unique name is never given again: asked
+    // once, until it leaves the bus.
     std::optional<std::uint32_t> userOf(const std::string& uniqueName) {
-        return connectionCredential("GetConnectionUnixUser", uniqueName);
+        {
+            std::lock_guard lock(ownersMutex_);
+            if (auto known = userIds_.find(uniqueName); known != userIds_.end()) {
+                return known->second;
+            }
+        }
+        const auto uid = connectionCredential("GetConnectionUnixUser", uniqueName);
+        if (uid) {
+            std::lock_guard lock(ownersMutex_);
+            userIds_.emplace(uniqueName, *uid);
+        }
+        return uid;
     }
 
 private:
+    bool owns(const std::string& wellKnownName, const std::string& uniqueName) {
+        std::lock_guard lock(ownersMutex_);
+        const auto owner = owners_.find(wellKnownName);
+        return owner != owners_.end() && owner->second == uniqueName;
+    }
+
+    // With `senderName`, the bus itself passes on only what its owner sends, and what another rule
+    // of this connection lets in is dropped here on the sender's name alone, before it is read.
+    ObserverId addObserver(const std::string& name, std::optional<std::string> senderName,
+                           std::shared_ptr<DispatchQueue> queue, Observer observer) {
+        std::lock_guard lock(mutex_);
+        const ObserverId id = nextId_++;
+        if (!isValidNotificationName(name) || (senderName && !isValidBusName(*senderName))) {
+            return id;  // nothing can arrive under such a name
+        }
+        std::string rule = "type='signal',";
+        if (senderName) {
+            rule += "sender='" + *senderName + "',";
+        }
+        rule += std::string("interface='") + kNotificationInterface + "',member='" + name + "'";
+        auto shared = std::make_shared<Observer>(std::move(observer));
+        std::weak_ptr<Observer> weak = shared;
+        std::weak_ptr<SessionMessageBus> self = weak_from_this();
+        try {
+            auto slot =
+                connection_->addMatch(rule, [weak, self, queue, name, senderName](sdbus::Message& message) {
+                    auto live = self.lock();
+                    if (!live) {
+                        return;
+                    }
+                    const std::string sender = message.getSender();
+                    if (senderName && !live->owns(*senderName, sender)) {
+                        return;
+                    }
+                    std::optional<BusUserInfo> userInfo;
+                    try {
+                        userInfo = readUserInfo(message);
+                    } catch (const sdbus::Error&) {
+                    }
+                    if (!userInfo) {
+                        return;
+                    }
+                    // Asked at once, in the order of arrival: a sender may quit right after posting.
+                    BusNotification notification{
+                        name, std::move(*userInfo),
+                        BusSender{sender, live->userOf(sender), live->namesOwnedBy(sender)}};
+                    queue->post([weak, notification = std::move(notification)] {
+                        if (auto receiver = weak.lock()) {
+                            (*receiver)(notification);
+                        }
+                    });
+                });
+            observers_.emplace(id, Registration{std::move(shared), std::move(slot)});
+        } catch (const sdbus::Error&) {
+        }
+        return id;
+    }
+
     // What the bus knows of a connection's process (its process or user id); nothing once it is gone.
     std::optional<std::uint32_t> connectionCredential(const char* method, const std::string& uniqueName) {
         try {
@@ -311,22 +383,42 @@ private:
     std::map<ObserverId, Registration> observers_;
     std::mutex ownersMutex_;
     std::set<std::string> watched_;
-    std::map<std::string, std::string> owners_;  // watched name to its owner's unique name
+    std::map<std::string, std::string> owners_;     // watched name to its owner's unique name
+    std::map<std::string, std::uint32_t> userIds_;  // by unique name, while the connection is on the bus
     sdbus::Slot ownerChanges_;
     ObserverId nextId_ = 1;
+    std::once_flag loopEnded_;
 };
+
+std::shared_ptr<SessionMessageBus>& processSessionBus() {
+    static std::shared_ptr<SessionMessageBus> bus;
+    return bus;
+}
 
 }  // namespace
 
 std::shared_ptr<MessageBus> sessionMessageBus() {
     static std::mutex mutex;
-    static std::shared_ptr<MessageBus> bus;
     static bool tried = false;
     std::lock_guard lock(mutex);
+    auto& bus = processSessionBus();
     if (!tried) {
         tried = true;
         try {
             bus = std::make_shared<SessionMessageBus>(sdbus::createSessionBusConnection());
+            // The thread reading the bus may be taking a message apart while the process exits (a
+            // program loading us need not end what it started): it ends before the statics it uses
+            // go. Those of the library are all made by now, the one behind its values with this
+            // first value, so this handler runs before any of them is destroyed.
+            const sdbus::Variant first(std::string{});
+            opaqueBusValuesMutex();
+            std::atexit([] {
+                try {
+                    if (const auto& made = processSessionBus()) made->endEventLoop();
+                } catch (...) {
+                    // exit() called on the bus's own thread, which cannot wait for itself
+                }
+            });
         } catch (const sdbus::Error&) {
             bus = nullptr;
         }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -91,6 +92,22 @@ TEST(SerialQueue, ItsThreadStartsWithTheFirstTask) {
     }
     EXPECT_EQ(onQueue, 8);
     EXPECT_EQ(lumora::testing::threadsOfThisProcess(), before);
+}
+
+// A task that holds the last reference to its queue (a service stopped from its own callback): the
+// queue is destroyed on its own thread, which cannot wait for itself; the tasks already posted still run.
+TEST(SerialQueue, ATaskMayHoldTheLastReferenceToItsQueue) {
+    auto queue = std::make_shared<SerialQueue>("test.self");
+    std::promise<void> released;
+    std::promise<bool> laterRan;
+    queue->post([held = queue, released = released.get_future().share()] { released.wait(); });
+    queue->post(
+        [&laterRan, weak = std::weak_ptr<SerialQueue>(queue)] { laterRan.set_value(weak.expired()); });
+    queue.reset();
+    released.set_value();
+    auto ran = laterRan.get_future();
+    ASSERT_EQ(ran.wait_for(30s), std::future_status::ready);
+    EXPECT_TRUE(ran.get()) << "the task after it ran once the queue was gone";
 }
 
 TEST(SerialQueue, DelayedTaskWaitsAtLeastItsDelay) {

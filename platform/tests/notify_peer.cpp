@@ -8,12 +8,17 @@
 //                                                    first NAME's sender was known ("sender known" or
 //                                                    "sender unknown") and stays on the bus 1 s more,
 //                                                    as a running program would; exit 1 after 5 s
+//   platform_notify_peer flood NAME COUNT            posts COUNT notifications of about 100 bytes
+//                                                    as fast as the bus takes them, prints "flooded"
+//                                                    once the bus has them all
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "lumora/platform/message_bus.h"
 #include "lumora/platform/notification_center.h"
@@ -31,6 +36,22 @@ int main(int argc, char** argv) {
         std::printf("posted\n");
         std::fflush(stdout);
         return bus->waitUntilOwnerHandled(argv[3], std::chrono::seconds(5)) ? 0 : 1;
+    }
+    if (std::strcmp(argv[1], "flood") == 0 && argc == 4) {
+        const auto bus = sessionMessageBus();
+        const long count = std::strtol(argv[3], nullptr, 10);
+        if (!bus || count <= 0) return 1;
+        for (long i = 0; i < count; ++i) {
+            const std::string id = "flood-" + std::to_string(i);
+            if (!bus->post(argv[2],
+                           {{"requestId", id}, {"method", "GetDistance"}, {"param", std::string(40, 'p')}}))
+                return 1;
+        }
+        // A round trip to the bus itself: it answers after taking everything sent before.
+        if (!bus->ownerOf("org.freedesktop.DBus")) return 1;
+        std::printf("flooded\n");
+        std::fflush(stdout);
+        return 0;
     }
     if (std::strcmp(argv[1], "judge") == 0 && argc == 4) {
         const auto bus = sessionMessageBus();

@@ -264,6 +264,19 @@ TEST_F(RelayBusTest, ARequestIdOfAnyTypeIsAnsweredUnchanged) {
          }},
         {sdbus::Variant(std::string("text")), "s",
          [](const sdbus::Variant& v) { return v.get<std::string>() == "text"; }},
+        // Integers narrower than 64 bits keep their own type.
+        {sdbus::Variant(std::int32_t{-7}), "i",
+         [](const sdbus::Variant& v) { return v.get<std::int32_t>() == -7; }},
+        {sdbus::Variant(std::uint32_t{4000000000u}), "u",
+         [](const sdbus::Variant& v) { return v.get<std::uint32_t>() == 4000000000u; }},
+        {sdbus::Variant(std::int16_t{-300}), "n",
+         [](const sdbus::Variant& v) { return v.get<std::int16_t>() == -300; }},
+        {sdbus::Variant(std::uint16_t{65000}), "q",
+         [](const sdbus::Variant& v) { return v.get<std::uint16_t>() == 65000; }},
+        {sdbus::Variant(std::uint8_t{200}), "y",
+         [](const sdbus::Variant& v) { return v.get<std::uint8_t>() == 200; }},
+        {sdbus::Variant(std::int64_t{-7}), "x",
+         [](const sdbus::Variant& v) { return v.get<std::int64_t>() == -7; }},
     };
     relay_->registerLCXMessageCallback(&Host::callback);
     Host::setAnswer("2.5");

@@ -87,35 +87,51 @@ TEST_F(VirtualDisplayManagerTest, TheBuilderKeepsWhatItMade) {
     EXPECT_EQ(untouched, 77u);
 }
 
-TEST_F(VirtualDisplayManagerTest, TheBuildersDisplaysCountAgainstTheLimitAndAreRemovedWithTheOthers) {
-    ASSERT_TRUE(manager_.addVirtualDisplay(1, 1920, 1080, 0, 0, 0));
+TEST_F(VirtualDisplayManagerTest, TheBuildersDisplaysCountAgainstTheLimitAndStayApartFromTheHosts) {
+    ASSERT_TRUE(manager_.addVirtualDisplay(1, 1920, 1080, 0, 0, 0));  // display id 40
+    std::vector<platform::VirtualDisplay*> built;
     std::uint32_t displayId = 0;
     for (int call = 0; call < 52; ++call) {
-        manager_.createVirtualDisplay(800, 600, 27, 0, 0, 0, 0, "Builder", &displayId);
+        if (auto* display = manager_.createVirtualDisplay(800, 600, 27, 0, 0, 0, 0, "Builder", &displayId)) {
+            built.push_back(display);
+        }
     }
+    ASSERT_EQ(built.size(), 4u);
     EXPECT_EQ(sim_->live().size(), 5u);
     std::uint32_t untouched = 77;
     EXPECT_EQ(manager_.createVirtualDisplay(800, 600, 27, 0, 0, 0, 0, "Builder", &untouched), nullptr);
     EXPECT_EQ(untouched, 77u);
     EXPECT_FALSE(manager_.addVirtualDisplay(2, 1920, 1080, 0, 0, 0)) << "the builder's count too";
-    // Listed under their display ids, and removed by them like the host's own.
-    const auto list = manager_.getVirtualDisplayList();
-    ASSERT_EQ(list.count, 5);
-    for (const auto& item : list.virtualDisplays) {
-        EXPECT_EQ(item.id == 1 ? 40 : item.id, item.displayId);
-        manager_.removeVirtualDisplay(item.id);
-    }
-    EXPECT_TRUE(sim_->live().empty());
+    // The host's ids reach only the host's displays: the builder's display 41 is neither listed nor
+    // removed under that id, and its handle stays good.
+    EXPECT_EQ(toJson(manager_.getVirtualDisplayList()).dump(),
+              R"({"count":1,"virtualDisplays":[{"id":1,"displayId":40}]})");
+    EXPECT_EQ(manager_.getDisplayIdFromId(41), -1);
+    manager_.removeVirtualDisplay(41);
+    EXPECT_EQ(sim_->live().size(), 5u);
+    EXPECT_EQ(built.front()->displayId(), 41u);
+    manager_.removeVirtualDisplay(1);
+    EXPECT_EQ(sim_->live().size(), 4u);
     EXPECT_TRUE(manager_.addVirtualDisplay(2, 1920, 1080, 0, 0, 0));
 }
 
-TEST_F(VirtualDisplayManagerTest, ABuiltDisplayWhoseIdIsTakenIsRefused) {
-    ASSERT_TRUE(manager_.addVirtualDisplay(41, 1920, 1080, 0, 0, 0));  // display id 40
-    std::uint32_t displayId = 77;
-    EXPECT_EQ(manager_.createVirtualDisplay(800, 600, 27, 0, 0, 0, 0, "Builder", &displayId), nullptr);
-    EXPECT_EQ(displayId, 77u);
-    EXPECT_EQ(sim_->live().size(), 1u) << "the refused display is gone again";
-    EXPECT_EQ(manager_.getDisplayIdFromId(41), 40);
+TEST_F(VirtualDisplayManagerTest, TheHostsIdsAreItsOwnBesideTheBuildersDisplayIds) {
+    std::uint32_t displayId = 0;
+    auto* builtDisplay = manager_.createVirtualDisplay(800, 600, 27, 0, 0, 0, 0, "Builder", &displayId);
+    ASSERT_NE(builtDisplay, nullptr);
+    ASSERT_EQ(displayId, 40u);
+    // The host's display 40 is a display of its own, though the builder's has that display id.
+    ASSERT_TRUE(manager_.addVirtualDisplay(40, 1920, 1080, 0, 0, 0));
+    EXPECT_EQ(manager_.getDisplayIdFromId(40), 41);
+    manager_.removeVirtualDisplay(40);
+    ASSERT_EQ(sim_->live().size(), 1u);
+    EXPECT_EQ(sim_->live().at(0).descriptor.name, "Builder");
+    EXPECT_EQ(builtDisplay->displayId(), 40u);
+    // A built display whose display id equals a live host id is kept all the same.
+    ASSERT_TRUE(manager_.addVirtualDisplay(43, 1920, 1080, 0, 0, 0));  // display id 42
+    EXPECT_NE(manager_.createVirtualDisplay(800, 600, 27, 0, 0, 0, 0, "Builder", &displayId), nullptr);
+    EXPECT_EQ(displayId, 43u);
+    EXPECT_EQ(manager_.getDisplayIdFromId(43), 42);
 }
 
 }  // namespace

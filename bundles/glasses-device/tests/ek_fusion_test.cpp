@@ -279,5 +279,25 @@ TEST(EKFusionRobustness, NonFiniteStepResetsAndKeepsTheLastGoodAngles) {
     EXPECT_EQ(fusion.eulerAngle, (EulerAngle{0, 0, 0}));
 }
 
+// Rates at the float maximum (finite, and still finite after the step) blow the covariance up far
+// beyond any sane range, where the corrections can no longer pull the state back: the filter starts
+// afresh instead of freezing the head at a wrong attitude.
+TEST(EKFusionRobustness, ACovarianceOutOfRangeRestartsTheFilter) {
+    EKFusion fusion;
+    fusion.update(sample({0, 0, 9.8}));
+    const double saturated = std::numeric_limits<float>::max() * std::numbers::pi / 180.0 / 1000.0;
+    for (int k = 0; k < 4; ++k) {
+        fusion.update(sample({0, 0, 9.8}, {saturated, -saturated, saturated}));
+    }
+    for (int k = 0; k < 144; ++k) {
+        fusion.update(sample({0, 0, 9.8}));
+    }
+    ASSERT_TRUE(fusion.initialised());
+    EXPECT_LT(fusion.covariance().diagonal().maxCoeff(), EKFusion::kMaxCovariance);
+    EXPECT_NEAR(fusion.eulerAngle.roll, 0.0, 1.0);
+    EXPECT_NEAR(fusion.eulerAngle.pitch, 0.0, 1.0);
+    EXPECT_NEAR(fusion.eulerAngle.yaw, 0.0, 1.0);
+}
+
 }  // namespace
 }  // namespace lumora::glassesdevice

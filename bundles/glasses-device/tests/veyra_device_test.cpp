@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <numbers>
 
@@ -139,10 +141,11 @@ TEST_F(VeyraDeviceTest, OnlyAGapOfSecondsRestartsTheFusionAndTheHostHearsOfIt) {
     EXPECT_FALSE(service.fusionRestartedLastStep());
     const EulerAngle turned = service.getEuler();
     EXPECT_GT(turned.yaw, 0.0);
-    clock.advance(1500ms);  // a long stall, not yet free movement: kept
+    clock.advance(1500ms);  // a long gap, not yet free movement: the measured interval is fused
     sample({0, 0, -9.8f}, {0, 30000, 0});
     EXPECT_FALSE(service.fusionRestartedLastStep());
-    EXPECT_NEAR(service.getEuler().yaw, turned.yaw, 0.5);
+    EXPECT_EQ(service.lastFusionInput()->deltaTime, 1.5);
+    EXPECT_GT(service.getEuler().yaw, turned.yaw + 10.0) << "the 1.5 s at 30°/s turn the head on";
     EXPECT_TRUE(veyraDebugTexts.empty());
     clock.advance(3s);
     sample({0, 0, -9.8f}, {0, 30000, 0});
@@ -196,21 +199,50 @@ protected:
         for (int n = static_cast<int>(std::lround(seconds * 1000)); n > 0; --n) {
             clock.advance(1ms);
             t_ += 0.001;
-            const auto steps = service.fusionSteps();
-            service.notificationCenter().post(
-                notifications::HIDDeviceDataReceived, {},
-                {{"data", SimulatedGlasses::reportAt(definition_, t_)},
-                 {"source", std::static_pointer_cast<platform::HIDDevice>(devices.front())}});
-            if (service.fusionSteps() == steps) continue;
-            if (steps == 0) startedAt_ = t_;
-            fusedAt_ = t_;
+            deliver(SimulatedGlasses::reportAt(definition_, t_), std::nullopt);
         }
     }
-    // The HID thread held up (a slow host callback): the glasses turn on, no report arrives.
-    void stall(double seconds) {
-        clock.advance(
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::duration<double>(seconds)));
+    // No report for a while (the glasses or the link paused): the glasses turn on meanwhile.
+    void gap(double seconds) {
+        clock.advance(microseconds(seconds));
         t_ += seconds;
+    }
+    // The HID thread held up (a slow host callback) while the reports kept arriving, one a
+    // millisecond: they are decoded in a burst afterwards, each with the moment it arrived.
+    void heldUp(double seconds) {
+        const auto start = clock.monotonicNow();
+        clock.advance(microseconds(seconds));
+        const int count = static_cast<int>(std::lround(seconds * 1000));
+        for (int n = 1; n <= count; ++n) {
+            t_ += 0.001;
+            deliver(SimulatedGlasses::reportAt(definition_, t_), start + n * 1ms);
+        }
+    }
+    // Reports whose gyroscope reads the float maximum on every axis, as a saturated sensor sends.
+    void saturated(double seconds) {
+        for (int n = static_cast<int>(std::lround(seconds * 1000)); n > 0; --n) {
+            clock.advance(1ms);
+            t_ += 0.001;
+            auto report = SimulatedGlasses::reportAt(definition_, t_);
+            const float maximum = std::numeric_limits<float>::max();
+            for (std::size_t offset = 12; offset < 24; offset += 4) {
+                std::memcpy(report.data() + offset, &maximum, sizeof maximum);
+            }
+            deliver(std::move(report), std::nullopt);
+        }
+    }
+    void deliver(std::vector<std::uint8_t> report, std::optional<std::chrono::steady_clock::time_point> at) {
+        const auto steps = service.fusionSteps();
+        UserInfo info{{"data", std::move(report)},
+                      {"source", std::static_pointer_cast<platform::HIDDevice>(devices.front())}};
+        if (at) info.emplace("arrivedAt", *at);
+        service.notificationCenter().post(notifications::HIDDeviceDataReceived, {}, std::move(info));
+        if (service.fusionSteps() == steps) return;
+        if (steps == 0) startedAt_ = t_;
+        fusedAt_ = t_;
+    }
+    static std::chrono::microseconds microseconds(double seconds) {
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::duration<double>(seconds));
     }
     // Fused heading minus the true one at the last fused sample, degrees, in [-180, 180]; the heading
     // counts from where the fusion started.
@@ -222,26 +254,58 @@ protected:
 
     bool connected_ = false;
 
-private:
+protected:
     SimulatedGlassesDefinition definition_;
+
+private:
     double t_ = 0;
     double startedAt_ = 0;
     double fusedAt_ = 0;
 };
 
-TEST_F(TurningGlassesTest, AStallKeepsTheHeadingAndSkipsOnlyTheStalledInterval) {
+TEST_F(TurningGlassesTest, AGapIsFusedWithItsMeasuredInterval) {
     ASSERT_TRUE(connected_);
     turn(1.0);
-    const double beforeStall = headingError();
-    stall(0.15);
+    const double beforeGap = headingError();
+    gap(0.15);
     turn(0.001);
     EXPECT_FALSE(service.fusionRestartedLastStep());
-    EXPECT_EQ(service.lastFusionInput()->deltaTime, 0.0) << "nothing integrated across the stall";
+    EXPECT_GT(service.lastFusionInput()->deltaTime, 0.15) << "the whole interval since the last sample";
     turn(2.0);
-    std::printf("heading error: %.2f° before the stall, %.2f° 2 s after a 150 ms stall\n", beforeStall,
+    std::printf("heading error: %.2f° before the gap, %.2f° 2 s after a 150 ms gap\n", beforeGap,
                 headingError());
-    // At most the turn of the stalled interval itself (4.3°) is lost.
-    EXPECT_NEAR(headingError(), beforeStall - 0.15 * kRate * 180.0 / std::numbers::pi, 1.0);
+    EXPECT_NEAR(headingError(), beforeGap, 0.3) << "nothing of the turn during the gap is lost";
+}
+
+TEST_F(TurningGlassesTest, SamplesHeldUpBehindASlowCallbackKeepTheirArrival) {
+    veyraDebugTexts.clear();
+    service.SetDebugCallback(&recordVeyraDebugText);
+    ASSERT_TRUE(connected_);
+    turn(1.0);
+    const double before = headingError();
+    heldUp(2.5);
+    EXPECT_FALSE(service.fusionRestartedLastStep());
+    EXPECT_NEAR(service.lastFusionInput()->deltaTime, VeyraDevice::kDefaultInterval, 0.002);
+    turn(0.5);
+    std::printf("heading error: %.2f° before, %.2f° after 2.5 s held up\n", before, headingError());
+    EXPECT_NEAR(headingError(), before, 0.3);
+    EXPECT_TRUE(veyraDebugTexts.empty()) << "no restart: samples kept coming";
+    service.SetDebugCallback(nullptr);
+}
+
+TEST_F(TurningGlassesTest, SaturatedGyroReadingsAreDroppedAndLeaveTheHeadLevel) {
+    definition_.rotationRate = {0, 0, 0};
+    ASSERT_TRUE(connected_);
+    turn(0.5);
+    saturated(0.05);
+    EXPECT_EQ(service.samplesOutOfRange(), 50u);
+    turn(2.0);
+    const EulerAngle head = service.getEuler();
+    std::printf("after 50 ms of saturated gyro readings: roll %.2f°, pitch %.2f°, yaw %.2f°\n", head.roll,
+                head.pitch, head.yaw);
+    EXPECT_NEAR(head.roll, 0.0, 1.0);
+    EXPECT_NEAR(head.pitch, 0.0, 1.0);
+    EXPECT_NEAR(head.yaw, 0.0, 1.0);
 }
 
 // Frames per second, seconds of turning, and the heading error allowed after it (degrees): coarse

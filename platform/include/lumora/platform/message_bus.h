@@ -15,11 +15,14 @@
 
 namespace lumora::platform {
 
-// A value of a type the platform does not read (an unsigned 64-bit number, an object path, an array, a
-// structure, ...): held as the bus delivered it, so that it can be posted back unchanged.
+// A value of a type the platform does not read as such (an unsigned 64-bit number, an object path, an
+// array, a structure, an integer narrower than 64 bits, ...): held as the bus delivered it, so that it
+// can be posted back unchanged, type included.
 struct BusOpaqueValue {
-    std::string signature;              // its D-Bus type, e.g. "t", "o", "as"
+    std::string signature;              // its D-Bus type, e.g. "t", "o", "as", "i"
     std::shared_ptr<const void> value;  // the bus's own form of it; equal only to itself
+    // The number, for the integer types of up to 32 bits ("y", "n", "q", "i", "u").
+    std::optional<std::int64_t> integer;
     bool operator==(const BusOpaqueValue&) const = default;
 };
 
@@ -57,6 +60,11 @@ public:
     // Each notification of that name runs the observer on `queue`, with its sender.
     virtual ObserverId observe(const std::string& name, std::shared_ptr<DispatchQueue> queue,
                                Observer observer) = 0;
+    // Like observe(), for the notifications of the current owner of the well-known name `senderName`
+    // only, with its user id: the bus drops anyone else's before reading them or asking about their
+    // sender, so a stranger posting without end costs this process nothing. The name is watched.
+    virtual ObserverId observeFrom(const std::string& name, const std::string& senderName,
+                                   std::shared_ptr<DispatchQueue> queue, Observer observer);
     virtual void removeObserver(ObserverId id) = 0;
 
     // Claims a well-known name for this connection; false when another holds it or the bus refuses.

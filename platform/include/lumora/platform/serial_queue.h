@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,7 +14,9 @@ namespace lumora::platform {
 
 // A serial queue with a thread of its own, started by the first task posted: many queues of the
 // program never get one, and a thread costs its start and its join. Destruction runs the tasks already
-// posted (not the delayed ones still waiting) and joins the thread.
+// posted (not the delayed ones still waiting) and joins the thread; destroyed by one of its own tasks
+// (the task held the last reference), it cannot wait for itself: the thread then finishes those tasks
+// after the task has returned and ends on its own.
 class SerialQueue final : public DispatchQueue {
 public:
     explicit SerialQueue(std::string label);
@@ -32,15 +35,19 @@ public:
     const std::string& label() const { return label_; }
 
 private:
-    void run();
+    // What the thread works on; shared with it, so that it outlives a queue destroyed on that thread.
+    struct Loop {
+        TaskCore tasks;
+        bool stopping = false;  // under tasks.lock()
+        std::atomic<std::thread::id> threadId{};
+    };
+    static void run(const std::shared_ptr<Loop>& loop);
     void startThread();
 
     std::string label_;
-    TaskCore tasks_;
-    bool stopping_ = false;  // under tasks_.lock()
+    std::shared_ptr<Loop> loop_ = std::make_shared<Loop>();
     std::once_flag started_;
     std::thread thread_;
-    std::atomic<std::thread::id> threadId_{};
 };
 
 }  // namespace lumora::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -94,8 +95,10 @@ public:
     ARDevice& operator=(const ARDevice&) = delete;
 
     ARDeviceInfo getDeviceInfo() const;
-    // Decodes one input report of this device (reports of other devices never reach here).
-    void processData(std::span<const std::uint8_t> data);
+    // Decodes one input report of this device (reports of other devices never reach here); its sample
+    // carries the report's arrival when known.
+    void processData(std::span<const std::uint8_t> data,
+                     std::optional<std::chrono::steady_clock::time_point> arrivedAt = std::nullopt);
 
     void sendCommad(const std::string& command);
     void setAutoBrightness(bool enable);
@@ -108,7 +111,8 @@ public:
 private:
     void hidReadData(const Notification& notification);
     void write(std::span<const std::uint8_t> command);
-    void sensorSteps(std::span<const std::uint8_t> data);
+    void sensorSteps(std::span<const std::uint8_t> data,
+                     std::optional<std::chrono::steady_clock::time_point> arrivedAt);
 
     const HIDDevice hidDevice_;
     NotificationCenter& center_;

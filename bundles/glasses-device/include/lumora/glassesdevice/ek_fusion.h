@@ -32,6 +32,9 @@ public:
     static constexpr double RMagValue = 2.0;
     // Rates below this (rad/s) are not propagated; the corrections still run.
     static constexpr double kDeadBand = 0.015;
+    // The covariance starts at the identity and the corrections keep it below; a variance past this
+    // only comes from rates no sensor reports, and the filter then restarts.
+    static constexpr double kMaxCovariance = 1e3;
 
     EKFusion();
 

@@ -46,13 +46,16 @@ class VeyraDevice {
 public:
     static constexpr double kDefaultInterval = 1.0 / 72.0;
     static constexpr double kSlowModeInterval = 1.0 / 60.0;
-    // A gap between accepted samples of more than kStallIntervals sample intervals (and at least
-    // kMinStallGap) is a stall, e.g. a slow host callback: it is not integrated, the orientation stays.
-    static constexpr double kMinStallGap = 0.1;
-    static constexpr double kStallIntervals = 3;
-    // A gap this long (and at least twice the stall limit) lets the head move freely: the fusion
-    // restarts from the glasses' attitude and the host hears of it through the debug callback.
+    // Samples are timed by their arrival, so a HID thread held up (a slow host callback) still fuses
+    // each measured interval. Only this long a time without any sample (and at least two sample
+    // intervals) lets the head move freely: the fusion restarts from the glasses' attitude and the
+    // host hears of it through the debug callback.
     static constexpr double kRestartGap = 2.0;
+    // The widest full-scale ranges a head-worn motion sensor reports: ±2000 °/s (in the glasses'
+    // thousandths of a degree per second) and ±16 g. A reading beyond them, or one that is not a
+    // number, is no motion at all: the sample is dropped as if it never came.
+    static constexpr double kGyroFullScale = 2000.0 * 1000.0;
+    static constexpr double kAccelFullScale = 16.0 * 9.80665;
 
     VeyraDevice(std::unique_ptr<HIDBackend> backend, ReportWriter& writer, const platform::Clock& clock,
                 std::vector<HIDMonitorData> matching = glassesMatchingTable(developmentPairsRequested()));
@@ -96,6 +99,8 @@ public:
     std::optional<SensorFusionInput> lastFusionInput() const;
     std::uint64_t fusionSteps() const;
     bool fusionRestartedLastStep() const;
+    // Samples dropped for readings out of the sensor's range.
+    std::uint64_t samplesOutOfRange() const;
 
 private:
     void usbConnected(const Notification& notification);
@@ -152,6 +157,7 @@ private:
     std::optional<SensorFusionInput> lastFusionInput_;
     std::uint64_t fusionSteps_ = 0;
     bool fusionRestarted_ = false;
+    std::uint64_t samplesOutOfRange_ = 0;
 
     std::vector<ObserverToken> observers_;
 };

@@ -1,0 +1,183 @@
+// The relay against other processes on the test's own session bus: a stranger flooding it, and hosts
+// that end while the application's messages keep coming. This process owns the application's name.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "lumora/platform/process_runner.h"
+#include "lumora/platform/serial_queue.h"
+#include "mac_service_helper.h"
+
+namespace lumora::macservice {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::size_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+class RelayProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bus_ = platform::sessionMessageBus();
+        if (!bus_) {
+            GTEST_SKIP() << "no session bus";
+        }
+        ASSERT_TRUE(bus_->claimName(kApplicationBusName));
+    }
+
+    // Posts the application's commands, a{sv} as a number param makes them, until stopped.
+    void startPosting() {
+        posting_ = true;
+        poster_ = std::thread([this] {
+            for (std::int64_t i = 0; posting_; ++i) {
+                bus_->post(kLCXToVeyra, {{"method", "SetIPD"}, {"param", i}});
+                // A steady stream rather than a burst the bus would queue for minutes.
+                if (i % 200 == 0) std::this_thread::sleep_for(1ms);
+            }
+        });
+    }
+    void stopPosting() {
+        posting_ = false;
+        if (poster_.joinable()) poster_.join();
+    }
+    void TearDown() override { stopPosting(); }
+
+    std::shared_ptr<platform::MessageBus> bus_;
+    std::atomic<bool> posting_{false};
+    std::thread poster_;
+};
+
+std::atomic<int> hostCalls{0};
+void answerDistance(const char*, const char*, char* reply) {
+    ++hostCalls;
+    std::snprintf(reply, kReplyBufferSize, "2.5");
+}
+
+// The application's requests and when each was answered; shared with the observer, which may still
+// run a moment after the test has let go of it.
+struct Answers {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<std::string, Clock::time_point> at;
+};
+
+TEST_F(RelayProcessTest, AStrangersFloodNeitherDelaysTheApplicationNorGrowsTheHost) {
+    const char* peer = std::getenv("LUMORA_NOTIFY_PEER");
+    if (peer == nullptr) {
+        GTEST_SKIP() << "no notification peer";
+    }
+    auto answers = std::make_shared<Answers>();
+    auto replyQueue = std::make_shared<platform::SerialQueue>("flood.replies");
+    const auto observer =
+        bus_->observe(kVeyraToLCX, replyQueue, [answers](const platform::BusNotification& notification) {
+            const auto id = notification.userInfo.find("requestId");
+            if (id == notification.userInfo.end() || !std::holds_alternative<std::string>(id->second)) return;
+            std::lock_guard lock(answers->mutex);
+            answers->at.emplace(std::get<std::string>(id->second), Clock::now());
+            answers->changed.notify_all();
+        });
+    hostCalls = 0;
+    MacServiceHelper relay(bus_, &answerDistance);
+    std::map<std::string, Clock::time_point> asked;
+    auto ask = [&](const std::string& id) {
+        asked.emplace(id, Clock::now());
+        bus_->post(kLCXToVeyra, {{"requestId", id}, {"method", "GetDistance"}, {"param", ""}});
+    };
+    auto allAnswered = [&] {
+        std::unique_lock lock(answers->mutex);
+        return answers->changed.wait_for(lock, 120s, [&] { return answers->at.size() >= asked.size(); });
+    };
+    // One request answered first, so that the relay's own first costs are behind us.
+    ask("warm-up");
+    ASSERT_TRUE(allAnswered());
+    const std::size_t before = residentBytes();
+
+    std::atomic<bool> flooding{true};
+    platform::ProcessResult flood;
+    std::thread stranger([&] {
+        platform::ProcessRequest request;
+        request.arguments = {peer, "flood", kLCXToVeyra, "20000"};
+        request.timeout = 120s;
+        flood = platform::systemProcessRunner().run(request);
+        flooding = false;
+    });
+    // The application asks every 5 ms while the stranger posts, and a moment longer, without waiting
+    // for the answers: a request held up behind the flood shows as its own late answer.
+    int count = 0;
+    for (int after = 0; after < 100; after += flooding ? 0 : 1) {
+        ask("during-" + std::to_string(count++));
+        std::this_thread::sleep_for(5ms);
+    }
+    stranger.join();
+    ASSERT_TRUE(flood.succeeded()) << flood.output;
+    ASSERT_NE(flood.output.find("flooded"), std::string::npos);
+    ASSERT_TRUE(allAnswered()) << "a request of the application went unanswered";
+    const std::size_t after = residentBytes();
+    bus_->removeObserver(observer);
+
+    std::vector<Clock::duration> roundTrips;
+    {
+        std::lock_guard lock(answers->mutex);
+        for (const auto& [id, sent] : asked) {
+            if (id != "warm-up") roundTrips.push_back(answers->at.at(id) - sent);
+        }
+    }
+    std::sort(roundTrips.begin(), roundTrips.end());
+    const auto p99 = roundTrips[std::min(roundTrips.size() - 1, roundTrips.size() * 99 / 100)];
+    const double growthMiB = (static_cast<double>(after) - static_cast<double>(before)) / (1024.0 * 1024.0);
+    std::printf(
+        "20000 signals of a stranger: %zu requests, p99 %.2f ms, max %.2f ms, resident growth %.1f MiB\n",
+        roundTrips.size(), std::chrono::duration<double, std::milli>(p99).count(),
+        std::chrono::duration<double, std::milli>(roundTrips.back()).count(), growthMiB);
+    EXPECT_EQ(hostCalls.load(), static_cast<int>(asked.size()))
+        << "the stranger's requests never reach the host";
+    EXPECT_LT(growthMiB, 10.0);
+}
+
+// A host run in a child process, 20 times, while the application posts: each must end with its exit
+// code, never a signal.
+void runHost(const std::string& mode, const std::string& expected) {
+    const char* probe = std::getenv("LUMORA_RELAY_HOST_PROBE");
+    const char* bundle = std::getenv("LUMORA_MAC_SERVICE_BUNDLE");
+    if (probe == nullptr || bundle == nullptr) {
+        GTEST_SKIP() << "no host probe";
+    }
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        platform::ProcessRequest request;
+        request.arguments = {probe, mode, bundle};
+        request.timeout = 60s;
+        const auto result = platform::systemProcessRunner().run(request);
+        ASSERT_FALSE(result.termSignal) << "ended by signal " << *result.termSignal << ": " << result.output;
+        ASSERT_TRUE(result.succeeded()) << result.output;
+        EXPECT_NE(result.output.find(expected), std::string::npos) << result.output;
+    }
+}
+
+TEST_F(RelayProcessTest, AHostThatExitsWithoutStoppingTheRelayEndsCleanly) {
+    startPosting();
+    runHost("exit", "relaying");
+}
+
+TEST_F(RelayProcessTest, AHostMayStopTheRelayFromItsOwnCallback) {
+    startPosting();
+    runHost("stop-in-callback", "stopped after 1");
+}
+
+}  // namespace
+}  // namespace lumora::macservice
