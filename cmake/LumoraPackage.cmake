@@ -48,15 +48,25 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/modules-load.conf DESTINATION lib/mo
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${LUMORA_PACKAGING_DIR}/changelog.gz
         DESTINATION share/doc/lumora-center)
 
+# Shared libraries are not programs: the application folder is copied with its build modes, in which
+# the linker made them executable.
+install(CODE [[
+  file(GLOB_RECURSE libraries "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/lumora-center/*.so")
+  if(libraries)
+    file(CHMOD ${libraries} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endif()
+]])
+
 set(CPACK_GENERATOR DEB)
+# The program's package only: the SDK's development files (component "sdk") are not a user's.
+set(CPACK_COMPONENTS_ALL Unspecified)
 set(CPACK_PACKAGE_NAME lumora-center)
 set(CPACK_PACKAGE_VENDOR Kavo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Kavo <lumora-center@kavo.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "settings of Kavo monitors over DDC/CI and Kavo display glasses")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "settings of Kavo monitors over DDC/CI and Kavo display glasses
-Lumora Center reads and writes the settings of the maker's external monitors
+  "Lumora Center reads and writes the settings of the maker's external monitors
 over DDC/CI: picture presets, multi-monitor tools, colour calibration with the
 USB dial. It also drives the maker's display glasses. The package gives the
 user at the seat access to the monitors' I2C buses and to the maker's USB
