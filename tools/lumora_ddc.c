@@ -16,15 +16,19 @@
 enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 
 static void usage(FILE* out) {
-    fprintf(out,
-            "usage: lumora-ddc [--simulate [FILE]] [--verbose] COMMAND\n"
-            "  list                          the maker's monitors: display number, name, serial number\n"
-            "  get DISPLAY CODE              the current value and maximum of a VCP code\n"
-            "  set DISPLAY CODE VALUE        writes a VCP code\n"
-            "  caps DISPLAY                  the monitor's capability string\n"
-            "CODE and VALUE are decimal or 0x-prefixed hexadecimal. --simulate runs on simulated screens\n"
-            "defined by FILE (a screen set, a monitor definition or a folder of them; the shipped\n"
-            "definitions without FILE). --verbose shows what the monitor search prints.\n");
+    fprintf(
+        out,
+        "usage: lumora-ddc [--simulate [FILE]] [--verbose] COMMAND\n"
+        "  detect                        every external display: its connector, I2C bus and monitor, and\n"
+        "                                whether it can be driven over DDC/CI or why not; exits 1 when\n"
+        "                                none can\n"
+        "  list                          the maker's monitors: display number, name, serial number\n"
+        "  get DISPLAY CODE              the current value and maximum of a VCP code\n"
+        "  set DISPLAY CODE VALUE        writes a VCP code\n"
+        "  caps DISPLAY                  the monitor's capability string\n"
+        "CODE and VALUE are decimal or 0x-prefixed hexadecimal. --simulate runs on simulated screens\n"
+        "defined by FILE (a screen set, a monitor definition or a folder of them; the shipped\n"
+        "definitions without FILE). --verbose shows what the monitor search prints.\n");
 }
 
 /* A number in decimal or with a 0x prefix, at most `max`; 0 when the text is anything else. */
@@ -112,7 +116,8 @@ int main(int argc, char** argv) {
             simulate = 1;
             const char* next = i + 1 < argc ? argv[i + 1] : NULL;
             if (next && strncmp(next, "--", 2) != 0 && strcmp(next, "list") != 0 &&
-                strcmp(next, "get") != 0 && strcmp(next, "set") != 0 && strcmp(next, "caps") != 0) {
+                strcmp(next, "get") != 0 && strcmp(next, "set") != 0 && strcmp(next, "caps") != 0 &&
+                strcmp(next, "detect") != 0) {
                 simulateFile = next;
                 ++i;
             }
@@ -134,11 +139,11 @@ int main(int argc, char** argv) {
     }
     const char* command = argv[i++];
     const int operands = argc - i;
-    const int wanted = strcmp(command, "list") == 0   ? 0
-                       : strcmp(command, "caps") == 0 ? 1
-                       : strcmp(command, "get") == 0  ? 2
-                       : strcmp(command, "set") == 0  ? 3
-                                                      : -1;
+    const int wanted = strcmp(command, "list") == 0 || strcmp(command, "detect") == 0 ? 0
+                       : strcmp(command, "caps") == 0                                 ? 1
+                       : strcmp(command, "get") == 0                                  ? 2
+                       : strcmp(command, "set") == 0                                  ? 3
+                                                                                      : -1;
     if (wanted < 0) {
         fprintf(stderr, "lumora-ddc: unknown command %s\n", command);
         usage(stderr);
@@ -169,7 +174,18 @@ int main(int argc, char** argv) {
     }
 
     int status = kExitOk;
-    if (wanted == 0) {
+    if (strcmp(command, "detect") == 0) {
+        static char report[65536];
+        uint32_t length = 0;
+        const int saved = silenceStdout(verbose);
+        const uint32_t reachable = DetectDisplaysText(report, sizeof report, &length);
+        restoreStdout(saved);
+        fputs(report, stdout);
+        if (reachable == 0) {
+            fprintf(stderr, "lumora-ddc: no display can be driven over DDC/CI\n");
+            status = kExitFailed;
+        }
+    } else if (wanted == 0) {
         void* data = NULL;
         const int listed = listMonitors(&data, verbose);
         const CMonitorData* monitors = (const CMonitorData*)data;

@@ -26,6 +26,12 @@ expect() {  # expect WHAT EXIT-CODE PATTERN -- ARGS...
     check "$what" $? "exit $rc: $output"
 }
 
+expect "detect finds the maker's monitors and exits 0" 0 "^Display 2$" -- detect
+expect "detect gives each display's bus" 0 "I2C bus: +/dev/i2c-6" -- detect
+expect "detect says why the other maker's monitor is not driven" 0 "Reason: +not a monitor of the maker" -- detect
+output=$(run detect)
+! grep -qi "simulated" <<<"$output"
+check "with answering monitors detect says nothing of simulated ones" $? "$output"
 expect "list shows the maker's monitors" 0 "^71 +KR32U +KR32U00067890" -- list
 expect "list shows the second one" 0 "^72 +NK27QG +NK27QG0012345" -- list
 output=$(run list)

@@ -9,10 +9,9 @@
 #include "lumora/contract/hid_manager.h"
 #include "lumora/contract/hotkey_manager.h"
 #include "lumora/contract/mouse_event_monitor.h"
-#include "lumora/monitor/display_manager.h"
 #include "lumora/monitor/monitor_c_api.h"
-#include "lumora/monitor/vcp_api.h"
 #include "lumora/platform/clock.h"
+#include "lumora/platform/display_registry.h"
 #include "lumora/platform/display_settings.h"
 #include "lumora/platform/serial_queue.h"
 #include "lumora/platform/user_defaults.h"
@@ -100,30 +99,15 @@ StartupOptions StartupOptions::parse(const std::vector<std::string>& arguments) 
     return options;
 }
 
-namespace {
-
-// A real monitor counts when its display is bound to a channel that answers a brightness read.
-bool reachableRealMonitor() {
-    sdk::VCPAPI api;
-    for (const auto& display : sdk::DisplayManager::shared().prepareAllMonitors().displays) {
-        if (!display->arm64ddc || !display->arm64avService) {
-            continue;
+bool chooseSimulatedDisplays(const StartupOptions& options, std::string* reason,
+                             std::vector<sdk::DetectedDisplay>* detected) {
+    std::vector<sdk::DetectedDisplay> found;
+    if (!options.simulate) {
+        found = sdk::detectDisplays(*platform::displayRegistry(), platform::systemClock());
+        if (sdk::anyReachable(found)) {
+            if (detected) *detected = std::move(found);
+            return false;
         }
-        std::uint32_t current = 0;
-        std::uint32_t maximum = 0;
-        const auto cell = std::make_shared<sdk::ChannelCell>(display->arm64avService);
-        if (api.GetVCPFeatureInternal(cell, sdk::vcp::kBrightness, current, maximum)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
-bool chooseSimulatedDisplays(const StartupOptions& options, std::string* reason) {
-    if (!options.simulate && reachableRealMonitor()) {
-        return false;
     }
     const char* file = options.simulationFile.empty() ? nullptr : options.simulationFile.c_str();
     if (!UseSimulatedDisplays(file)) {
@@ -133,12 +117,32 @@ bool chooseSimulatedDisplays(const StartupOptions& options, std::string* reason)
         }
         return false;
     }
-    // The maker's dial too, before the HID manager is first used, so its features show on these screens.
-    useSimulatedDial();
+    // Asked for, the maker's dial is simulated too, before the HID manager is first used, so its
+    // features show on these screens. Otherwise a real dial may be plugged in: the real service stays.
+    if (options.simulate) {
+        useSimulatedDial();
+    }
     if (reason) {
         *reason = options.simulate ? "asked for" : "no DDC/CI monitor reachable";
     }
+    if (detected) *detected = std::move(found);
     return true;
+}
+
+std::vector<std::string> simulatedMonitorNotice(const std::vector<sdk::DetectedDisplay>& detected) {
+    std::vector<std::string> lines{
+        "The monitors shown are simulated: no monitor of the maker answers over DDC/CI."};
+    if (detected.empty()) {
+        lines.emplace_back("No external display was found.");
+    }
+    for (const auto& display : detected) {
+        std::string what = display.name.empty()
+                               ? "Display " + std::to_string(display.displayId)
+                               : display.name + " (display " + std::to_string(display.displayId) + ")";
+        if (!display.connection.empty()) what += " on " + display.connection;
+        lines.push_back(what + ": " + sdk::reachReason(display) + ".");
+    }
+    return lines;
 }
 
 LumoraCenterApp::LumoraCenterApp() : LumoraCenterApp(Environment{}) {}

@@ -226,9 +226,14 @@ int main(int argc, char** argv) {
     platform::setSystemScreenSource(std::make_shared<app::QtScreenSource>());
 
     std::string reason;
-    const bool simulated = app::chooseSimulatedDisplays(options, &reason);
+    std::vector<sdk::DetectedDisplay> detected;
+    const bool simulated = app::chooseSimulatedDisplays(options, &reason, &detected);
+    // Shown for want of a real monitor, the window says so and why; asked for, it needs no telling.
+    std::vector<std::string> notice;
+    if (simulated && !options.simulate) notice = app::simulatedMonitorNotice(detected);
     if (simulated) {
         std::printf("Lumora Center %s: simulated screens (%s)\n", sdk::sdkVersionText(), reason.c_str());
+        for (const auto& line : notice) std::printf("  %s\n", line.c_str());
     } else if (options.simulate) {
         std::fprintf(stderr, "lumora-center: %s\n", reason.c_str());
         return 1;
@@ -268,7 +273,7 @@ int main(int argc, char** argv) {
     environment.pluginsAfterWindow = true;
     app::LumoraCenterApp lumora(std::move(environment));
 
-    app::AppDelegate delegate({crossProcess.get(), &tap, mainQueue});
+    app::AppDelegate delegate({crossProcess.get(), &tap, mainQueue, nullptr});
     delegate.attach();
     if (auto bus = platform::sessionMessageBus()) {
         instance.answerShowRequests(bus, mainQueue, [shown = QPointer<app::AppDelegate>(&delegate)] {
@@ -288,6 +293,7 @@ int main(int argc, char** argv) {
     windowParts.softwareUpdateInformation = lumora.softwareUpdateInformation();
     windowParts.themeProvider = &sdk::ThemeEnvironment::shared();
     windowParts.mainQueue = mainQueue;
+    windowParts.simulationNotice = notice;
     windowParts.desktop.setBrightnessTapEnabled = [&tap](bool enabled) { tap.setEventTapEnabled(enabled); };
     windowParts.desktop.isProcessTrusted = [&tap] { return tap.isProcessTrusted(); };
     if (!options.walkFolder.empty()) {

@@ -8,8 +8,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWidget>
+#include <algorithm>
 
 #include "lumora/app/media_key_event_tap_manager.h"
 #include "lumora/contract/bundle.h"
@@ -92,11 +94,27 @@ void AppDelegate::applicationDidFinishLaunching() {
     quitAction->setShortcut(QKeySequence(QStringLiteral("Q")));
     QObject::connect(quitAction, &QAction::triggered, this, [this] { quit(); });
     statusItem_->setContextMenu(menu_.get());
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        statusItem_->show();
-    }
+    showStatusItemWhenPossible();
 
     tapManager().startEventTap();
+}
+
+bool AppDelegate::statusAreaAvailable() const {
+    return parts_.statusAreaAvailable ? parts_.statusAreaAvailable()
+                                      : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void AppDelegate::showStatusItemWhenPossible() {
+    if (!statusItem_ || statusItem_->isVisible()) return;
+    if (statusAreaAvailable()) {
+        statusItem_->show();
+        return;
+    }
+    // A panel or tray may start after the program (a session's autostart order, a tray started by hand).
+    std::weak_ptr<bool> alive = alive_;
+    mainQueue().postAfter(kStatusAreaWatch, [this, alive] {
+        if (alive.lock()) showStatusItemWhenPossible();
+    });
 }
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
@@ -110,7 +128,14 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed() {
-    if (!isWindowVisible_ || quitting_) {
+    if (quitting_) {
+        return false;
+    }
+    if (!statusItem_ || !statusItem_->isVisible() || !statusAreaAvailable()) {
+        quit();
+        return true;
+    }
+    if (!isWindowVisible_) {
         return false;
     }
     isWindowVisible_ = false;
@@ -123,24 +148,44 @@ void AppDelegate::showPopupFromStatusMenuItem() {
     if (!statusItem_) {
         return;
     }
-    // Just under the item where the system tells its place, else at the top left.
-    const QRect item = statusItem_->geometry();
-    const QPoint origin = item.isValid() ? QPoint(item.x(), item.y() + item.height()) : QPoint(0, 0);
-
     auto* window = new QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     window->setAttribute(Qt::WA_TranslucentBackground);
     window->setObjectName("BackgroundPopup");
-    window->move(origin);
-    window->setFixedSize(kPopupWidth, kPopupHeight);
     auto* layout = new QHBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* label = new QLabel(QString::fromUtf8(kPopupMessage), window);
     label->setAlignment(Qt::AlignCenter);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     label->setStyleSheet(
         "QLabel { background: rgba(0, 0, 0, 217); color: white; border-radius: 8px; font-size: 14px;"
         " padding-left: 8px; padding-right: 8px; }");
     layout->addWidget(label);
+    // Its text decides its size: the designed 220 x 40 holds it only in the designed font.
+    const QSize text = label->sizeHint();
+    window->setFixedSize(std::max(kPopupWidth, text.width()), std::max(kPopupHeight, text.height()));
+
+    // Just under the item where the system tells its place, else at the top right of the main window's
+    // screen, where a status area would be; inside that screen either way.
+    const QRect item = statusItem_->geometry();
+    QScreen* screen = item.isValid() ? QGuiApplication::screenAt(item.center()) : nullptr;
+    if (!screen) {
+        for (QWidget* main : QApplication::topLevelWidgets()) {
+            if (main->windowTitle() == QString::fromUtf8(kMainWindowTitle)) {
+                screen = main->screen();
+                break;
+            }
+        }
+    }
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, window->width(), window->height());
+    constexpr int kMargin = 8;
+    QPoint origin = item.isValid()
+                        ? QPoint(item.x(), item.y() + item.height())
+                        : QPoint(area.right() + 1 - window->width() - kMargin, area.top() + kMargin);
+    origin.setX(
+        std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() + 1 - window->width())));
+    origin.setY(
+        std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() + 1 - window->height())));
+    window->move(origin);
     window->show();
     window->raise();
 

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "busy_overlay.h"
@@ -33,9 +34,10 @@ namespace {
 // A monitor record as a dropdown option: the record itself, shared, so a mark reaches every holder.
 class DeviceOption {
 public:
-    explicit DeviceOption(sdk::LumoraDevicePtr device) : device_(std::move(device)) {}
+    DeviceOption(sdk::LumoraDevicePtr device, bool simulated)
+        : device_(std::move(device)), simulated_(simulated) {}
     const sdk::LumoraDevice* id() const { return device_.get(); }
-    std::string title() const { return device_->deviceName(); }
+    std::string title() const { return device_->deviceName() + (simulated_ ? " (simulated)" : ""); }
     bool isSelected() const { return deviceIsSelected(*device_); }
     void setIsSelected(bool selected) { setDeviceIsSelected(*device_, selected); }
     const sdk::LumoraDevicePtr& device() const { return device_; }
@@ -46,6 +48,7 @@ public:
 
 private:
     sdk::LumoraDevicePtr device_;
+    bool simulated_ = false;
 };
 static_assert(sdk::BaseDropdownOption<DeviceOption>);
 
@@ -114,6 +117,8 @@ void MainWindow::buildSidebar(sdk::ThemeEnvironment& theme) {
     scroll->setGeometry(0, kFeatureListTop, kMenuWidth, kFeatureListHeight);
     featureScroll_ = scroll;
 
+    buildSimulationNotice(theme);
+
     auto* line = new QWidget(sidebar_);
     line->setGeometry(20, kWindowHeight - 160 - 16 - 1, 200, 1);
     line->setObjectName("sidebarDivider");
@@ -127,14 +132,43 @@ void MainWindow::buildSidebar(sdk::ThemeEnvironment& theme) {
     connect(helpButton, &QAbstractButton::clicked, this, [this] { model_->tapHelp(); });
 }
 
+// Simulated monitors shown for want of a real one: the lines that say so and why stand above the
+// divider, where the feature list gives up the room they take.
+void MainWindow::buildSimulationNotice(sdk::ThemeEnvironment& theme) {
+    const auto& lines = model_->parts().simulationNotice;
+    if (lines.empty()) return;
+    QString text;
+    for (const auto& line : lines) text += (text.isEmpty() ? "" : "\n") + QString::fromStdString(line);
+    auto* notice = new QLabel(text, sidebar_);
+    notice->setObjectName("SimulationNotice");
+    notice->setWordWrap(true);
+    notice->setFont(sdk::kitFont(11));
+    notice->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    const auto recolour = [notice, &theme] {
+        QPalette palette = notice->palette();
+        palette.setColor(QPalette::WindowText,
+                         sdk::toQColor(theme.themedColor(sdk::ColorAsset::sidebarForegroundColorDefault)));
+        notice->setPalette(palette);
+    };
+    recolour();
+    connections_.push_back(theme.observe(recolour));
+    constexpr int kWidth = kMenuWidth - 2 * 20;
+    const int height = std::min(notice->heightForWidth(kWidth), kFeatureListHeight / 2);
+    const int bottom = kWindowHeight - 160 - 16 - 1 - 12;
+    notice->setGeometry(20, bottom - height, kWidth, height);
+    notice_ = notice;
+    featureScroll_->setGeometry(0, kFeatureListTop, kMenuWidth, bottom - height - 12 - kFeatureListTop);
+}
+
 // The monitor dropdown: its options are the shared records, its selection the current device.
 void MainWindow::buildDeviceDropdown(sdk::ThemeEnvironment& theme) {
     auto devices = model_->parts().devicesList;
     auto manager = model_->parts().pluginManager;
+    const bool simulated = !model_->parts().simulationNotice.empty();
     sdk::Binding<std::vector<DeviceOption>> options(
-        [devices] {
+        [devices, simulated] {
             std::vector<DeviceOption> list;
-            for (const auto& device : devices->deviceList.get()) list.emplace_back(device);
+            for (const auto& device : devices->deviceList.get()) list.emplace_back(device, simulated);
             return list;
         },
         [](std::vector<DeviceOption>) {},  // the marks are written into the shared records themselves
@@ -142,8 +176,8 @@ void MainWindow::buildDeviceDropdown(sdk::ThemeEnvironment& theme) {
             return devices->deviceList.observe([changed](const auto&) { changed(); });
         });
     sdk::Binding<std::optional<DeviceOption>> selected(
-        [manager]() -> std::optional<DeviceOption> {
-            if (const auto& device = manager->currentDevice.get()) return DeviceOption(device);
+        [manager, simulated]() -> std::optional<DeviceOption> {
+            if (const auto& device = manager->currentDevice.get()) return DeviceOption(device, simulated);
             return std::nullopt;
         },
         [manager](std::optional<DeviceOption> option) {

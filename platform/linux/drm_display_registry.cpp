@@ -1,6 +1,7 @@
 #include "lumora/platform/linux/drm_display_registry.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -162,8 +163,12 @@ std::vector<RegistryRecord> DrmDisplayRegistry::registryRecords() {
         auto record = registryRecordFromEdid(parseEdidFacts(connector.edid), connector.folder.string(),
                                              !connector.builtIn);
         record.serviceLocation = ++ordinal;
+        record.busDevice = connector.busDevice;
         if (connector.connected && !connector.builtIn && !connector.busDevice.empty() && opener_) {
+            errno = 0;
             record.service = opener_(connector.busDevice);
+            // The opener fails as open(2) did; one that says nothing still failed.
+            if (!record.service) record.busOpenError = errno != 0 ? errno : ENODEV;
         }
         records.push_back(std::move(record));
     }

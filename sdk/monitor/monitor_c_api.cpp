@@ -1,6 +1,7 @@
 // The exported C interface by display number, over the C monitor list and the VCPAPI primitives.
 #include "lumora/monitor/monitor_c_api.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -9,8 +10,10 @@
 
 #include "lumora/contract/product_settings.h"
 #include "lumora/monitor/capability_cache.h"
+#include "lumora/monitor/display_detection.h"
 #include "lumora/monitor/display_listing.h"
 #include "lumora/monitor/vcp_api.h"
+#include "lumora/platform/display_registry.h"
 #include "lumora/platform/paths.h"
 #include "monitor_list.h"
 #include "simulated_displays.h"
@@ -120,6 +123,19 @@ std::mutex& allocationMutex() {
 std::map<void*, std::size_t>& allocations() {
     static std::map<void*, std::size_t> arrays;
     return arrays;
+}
+
+// A text into a caller's buffer, NUL-terminated and cut to bufferSize - 1 bytes; *length (when not
+// NULL) receives its whole length.
+void copyText(const std::string& text, char* buffer, uint32_t bufferSize, uint32_t* length) {
+    if (length) {
+        *length = static_cast<uint32_t>(text.size());
+    }
+    if (buffer && bufferSize > 0) {
+        const std::size_t copied = std::min<std::size_t>(text.size(), bufferSize - 1);
+        std::memcpy(buffer, text.data(), copied);
+        buffer[copied] = '\0';
+    }
 }
 
 }  // namespace
@@ -487,14 +503,7 @@ uint32_t GetCapabilitiesText(const char* displayID, char* buffer, uint32_t buffe
     if (!ok) {
         return 0;
     }
-    if (length) {
-        *length = static_cast<uint32_t>(text.size());
-    }
-    if (buffer && bufferSize > 0) {
-        const std::size_t copied = std::min<std::size_t>(text.size(), bufferSize - 1);
-        std::memcpy(buffer, text.data(), copied);
-        buffer[copied] = '\0';
-    }
+    copyText(text, buffer, bufferSize, length);
     return 1;
 }
 
@@ -502,6 +511,16 @@ uint32_t UseSimulatedDisplays(const char* definitionPath) {
     return lumora::sdk::useSimulatedDisplays(definitionPath ? std::string(definitionPath) : std::string())
                ? 1
                : 0;
+}
+
+uint32_t DetectDisplaysText(char* buffer, uint32_t bufferSize, uint32_t* length) {
+    const auto displays =
+        lumora::sdk::detectDisplays(*lumora::platform::displayRegistry(), MonitorList::shared().clock());
+    const std::string text = lumora::sdk::detectionReport(displays);
+    copyText(text, buffer, bufferSize, length);
+    return static_cast<uint32_t>(std::count_if(displays.begin(), displays.end(), [](const auto& display) {
+        return display.reach == lumora::sdk::DisplayReach::reachable;
+    }));
 }
 
 }  // extern "C"

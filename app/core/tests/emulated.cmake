@@ -17,3 +17,19 @@ if(TARGET emulated-machine)
   # The first-page test reads the presets page, so its plug-ins are built with the program.
   add_dependencies(app_emulated_tests Pellora Tessaly ChromasetPlugin VeyraUserInterfacePlugin)
 endif()
+
+# The program on a machine where no monitor of the maker answers: the window's and lumora-ddc's
+# reasons, and a real dial beside the simulated monitors.
+if(TARGET emulated-machine)
+  set(unreachable_app_root ${CMAKE_BINARY_DIR}/test-data/app_unreachable_tests/machine)
+  lumora_test(app_unreachable_tests LABEL "emulated" QT
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/unreachable_app_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/test_support.cpp
+    LIBS lumora_app_core lumora_contract_test_support lumora_emulated_machine Qt6::Widgets
+    WRAPPER $<TARGET_FILE:emulated-machine> run ${unreachable_app_root}
+            ${CMAKE_SOURCE_DIR}/platform/tests/emulated/machines/unreachable.json)
+  add_dependencies(app_unreachable_tests Orlinde ChromasetPlugin lumora-center lumora-ddc emulated-machine)
+  target_compile_definitions(app_unreachable_tests PRIVATE LUMORA_FRAMEWORKS_DIR="${LUMORA_FRAMEWORKS_DIR}"
+    LUMORA_CENTER_PROGRAM="$<TARGET_FILE:lumora-center>" LUMORA_DDC_PROGRAM="$<TARGET_FILE:lumora-ddc>")
+endif()

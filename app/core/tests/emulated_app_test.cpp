@@ -63,7 +63,7 @@ TEST_F(EmulatedApp, TheProgramStartsInRealModeAndTheFinderReportsBothMonitors) {
     for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
     EXPECT_EQ(::pclose(pipe), 0) << output;
 
-    EXPECT_THAT(output, Not(HasSubstr("simulated screens"))) << "the emulated monitors answer";
+    EXPECT_THAT(output, Not(HasSubstr("simulated"))) << "the emulated monitors answer";
     EXPECT_THAT(output, HasSubstr("Listed: 2 monitors"));
     std::vector<std::string> log;
     for (const auto& entry : std::filesystem::directory_iterator(data.path() / "Logs")) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
@@ -50,7 +51,8 @@ protected:
     std::shared_ptr<platform::ManualQueue> queue = std::make_shared<platform::ManualQueue>();
     RecordingCentre centre;
     std::unique_ptr<QWidget> window;
-    AppDelegate delegate{{&centre, &tap, queue}};
+    bool statusArea = true;  // offscreen has none: the tests say whether the desktop has one
+    AppDelegate delegate{{&centre, &tap, queue, [this] { return statusArea; }}};
 };
 
 TEST_F(DelegateFixture, LaunchMakesTheMenuTheTapAndAFixedSizeWindow) {
@@ -73,7 +75,8 @@ TEST_F(DelegateFixture, FirstCloseMovesToTheStatusAreaWithAPopupLaterClosesDoNot
     EXPECT_EQ(delegate.activationPolicy(), AppDelegate::ActivationPolicy::accessory);
     ASSERT_TRUE(delegate.popup());
     EXPECT_TRUE(delegate.popup()->isVisible());
-    EXPECT_EQ(delegate.popup()->size(), QSize(220, 40));
+    EXPECT_GE(delegate.popup()->width(), 220);
+    EXPECT_GE(delegate.popup()->height(), 40);
     const auto labels = delegate.popup()->findChildren<QLabel*>();
     ASSERT_EQ(labels.size(), 1);
     EXPECT_EQ(labels[0]->text(), "Lumora Center is running in the background");
@@ -116,6 +119,48 @@ TEST_F(DelegateFixture, QuittingClosesTheWindowWithoutAPopup) {
     EXPECT_TRUE(delegate.popup()->isVisible());
 }
 
+// The background notice holds its whole text, on the screen where the window is.
+TEST_F(DelegateFixture, ThePopupIsSizedToItsTextOnTheWindowsScreen) {
+    delegate.applicationShouldTerminateAfterLastWindowClosed();
+    ASSERT_TRUE(delegate.popup());
+    const auto* label = delegate.popup()->findChildren<QLabel*>().at(0);
+    EXPECT_GE(delegate.popup()->width(), label->sizeHint().width()) << "the text is not cut";
+    EXPECT_GE(delegate.popup()->height(), label->sizeHint().height());
+    EXPECT_GE(delegate.popup()->size().width(), 220);
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(delegate.popup()->geometry())) << "inside the window's screen";
+}
+
+// Without a status area nothing would bring a hidden window back: closing it quits, as "Quit" does.
+TEST_F(DelegateFixture, WithoutAStatusAreaClosingTheWindowQuits) {
+    statusArea = false;
+    AppDelegate bare{{&centre, &tap, queue, [this] { return statusArea; }}};
+    bare.applicationDidFinishLaunching();
+    EXPECT_FALSE(bare.statusItem()->isVisible());
+    bare.attach();
+    window->show();
+    QTimer::singleShot(0, window.get(), [this] { window->close(); });
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(qApp->exec(), 0) << "closing the window ended the event loop";
+    EXPECT_FALSE(bare.popup()) << "no notice of a background that is not there";
+    ASSERT_FALSE(centre.posts.empty());
+    EXPECT_EQ(centre.posts.front().first, "VeyraMessageFromLCX") << "the glasses are told, as by Quit";
+}
+
+// A tray started after the program gets its item at the next look; until then none is shown.
+TEST_F(DelegateFixture, AStatusAreaThatComesLaterGetsTheItem) {
+    statusArea = false;
+    AppDelegate later{{&centre, &tap, queue, [this] { return statusArea; }}};
+    later.applicationDidFinishLaunching();
+    EXPECT_FALSE(later.statusItem()->isVisible());
+    queue->advance(AppDelegate::kStatusAreaWatch * 3);
+    EXPECT_FALSE(later.statusItem()->isVisible());
+    statusArea = true;
+    queue->advance(AppDelegate::kStatusAreaWatch);
+    EXPECT_TRUE(later.statusItem()->isVisible());
+    EXPECT_FALSE(later.applicationShouldTerminateAfterLastWindowClosed()) << "now the window may hide";
+}
+
 TEST_F(DelegateFixture, QuitFromTheMenuSendsTheGlassesMessageTwice) {
     delegate.menu()->actions()[1]->trigger();
     ASSERT_EQ(centre.posts.size(), 1u);
@@ -139,7 +184,7 @@ TEST_F(DelegateFixture, QuitReachesAnotherProcessOnTheSessionBus) {
     ASSERT_TRUE(std::fgets(line, sizeof line, watcher));
     ASSERT_STREQ(line, "ready\n");
 
-    AppDelegate onBus({bus.get(), &tap, queue});
+    AppDelegate onBus({bus.get(), &tap, queue, nullptr});
     onBus.sendQuitToGlasses();
     std::string received;
     while (std::fgets(line, sizeof line, watcher)) received += line;

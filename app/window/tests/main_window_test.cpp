@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <filesystem>
@@ -90,6 +91,33 @@ TEST_F(MainWindowView, ShowsBothMonitorsTheFeaturesAndTheOverlay) {
     const QString file = QString::fromStdString((temp.path() / "window.png").string());
     ASSERT_TRUE(saveWindowScreenshot(window, file));
     EXPECT_EQ(QImage(file).size(), QSize(1280, 788));
+}
+
+// Monitors simulated for want of a real one: the sidebar says so and why, above the divider, and the
+// dropdown names them as simulated; the feature list gives up the room. Without a notice, neither.
+TEST_F(MainWindowView, SimulatedMonitorsAreNamedSoWithTheReasonsUnderThem) {
+    auto withNotice = parts();
+    withNotice.simulationNotice = {"The monitors shown are simulated: no monitor of the maker answers.",
+                                   "KR32U (display 71): /dev/i2c-5 cannot be opened: permission denied.",
+                                   "NK27QG (display 72): no answer over DDC/CI on /dev/i2c-6."};
+    MainWindow window(std::move(withNotice));
+    window.show();
+    queue->runUntilIdle();
+    auto* notice = qobject_cast<QLabel*>(window.simulationNotice());
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_THAT(notice->text().toStdString(),
+                ::testing::AllOf(::testing::HasSubstr("simulated"), ::testing::HasSubstr("permission denied"),
+                                 ::testing::HasSubstr("no answer over DDC/CI")));
+    EXPECT_GE(notice->height(), notice->heightForWidth(notice->width())) << "no line cut";
+    EXPECT_LE(window.featureScroll()->geometry().bottom(), notice->geometry().top());
+    EXPECT_LE(notice->geometry().bottom(), MainWindow::kWindowHeight - 160 - 16 - 1);
+    auto* dropdown = static_cast<lumora::sdk::DropdownView*>(window.deviceDropdown());
+    EXPECT_EQ(dropdown->model().headText(), "NK27QG (simulated)");
+
+    MainWindow real(parts());
+    EXPECT_FALSE(real.simulationNotice());
+    EXPECT_EQ(static_cast<lumora::sdk::DropdownView*>(real.deviceDropdown())->model().headText(), "NK27QG");
 }
 
 TEST_F(MainWindowView, WithoutMonitorsTheSettingsPageShows) {

@@ -85,6 +85,7 @@ struct I2CFile {
     int bus = 0;
     std::uint16_t slave = 0;
     std::uint8_t edidOffset = 0;  // where a plain read of the EDID chip goes on
+    bool ddcci = true;            // false: the DDC/CI chip acknowledges nothing
 };
 
 struct HidNode {
@@ -142,10 +143,14 @@ public:
     }
 
     int openI2C(int bus) {
+        if (machine_.monitorOnBus(bus)->accessDenied) {
+            errno = EACCES;
+            return -1;
+        }
         const int fd = eventfd(0, EFD_CLOEXEC);
         if (fd < 0) return -1;
         std::lock_guard lock(mutex_);
-        i2cFiles_[fd] = I2CFile{bus, 0, 0};
+        i2cFiles_[fd] = I2CFile{bus, 0, 0, machine_.monitorOnBus(bus)->ddcci};
         return fd;
     }
 
@@ -303,6 +308,7 @@ public:
                                 std::uint8_t* buffer, std::size_t length, bool& edidFromStart) {
         if (chip > 0x7F) return false;
         const auto address = static_cast<std::uint8_t>(chip);
+        if (address == kDDCCIChipAddress && !file.ddcci) return false;
         if (isRead) {
             if (length == 0) return true;
             const std::uint8_t offset = address == kEDIDChipAddress ? file.edidOffset : 0;

@@ -73,6 +73,8 @@ std::optional<EmulatedMonitor> monitorFrom(const nlohmann::json& entry, const fs
     auto definition = SimulatedMonitorDefinition::fromFile(monitor.definitionFile, error);
     if (!definition) return std::nullopt;
     monitor.definition = std::move(*definition);
+    monitor.accessDenied = entry.value("access", std::string("granted")) == "denied";
+    monitor.ddcci = entry.value("ddcci", true);
     return monitor;
 }
 

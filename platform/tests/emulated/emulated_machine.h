@@ -18,7 +18,11 @@ struct EmulatedMonitor {
     std::optional<std::uint32_t> connectorId;  // "connectorId": the sysfs connector_id, when present
     bool connected = true;                     // "status": "connected" or "disconnected"
     std::string mode = "2560x1440";            // "mode": the first line of the connector's "modes"
-    std::filesystem::path definitionFile;      // "definition": a simulated monitor definition
+    // "access": "denied": opening /dev/i2c-N fails with EACCES, as for a user outside the bus's group
+    bool accessDenied = false;
+    // "ddcci": false: the EDID answers, DDC/CI never does (a monitor without it, or with it switched off)
+    bool ddcci = true;
+    std::filesystem::path definitionFile;  // "definition": a simulated monitor definition
     SimulatedMonitorDefinition definition;
 };
 

@@ -64,6 +64,11 @@ struct RegistryRecord {
     std::string transportDownstream;
     std::shared_ptr<I2CChannel> service;  // set only for an "External" connection with a channel
     int serviceLocation = 0;              // 1-based ordinal of the connection in registry order
+    // Why a connection has no channel, for telling the user: the bus device the connection's DDC link
+    // names ("/dev/i2c-5", empty when it names none) and the errno of opening it (0 when it opened or
+    // was not tried).
+    std::string busDevice;
+    int busOpenError = 0;
 };
 
 // The displays of this machine and their registry records. Implementations are thread-safe; every

@@ -15,6 +15,7 @@
 #include "lumora/app/plugin_manager.h"
 #include "lumora/app/user_preferences.h"
 #include "lumora/contract/observable.h"
+#include "lumora/monitor/display_detection.h"
 
 namespace lumora::platform {
 class Clock;
@@ -52,10 +53,17 @@ struct StartupOptions {
 };
 
 // Whether the process runs on simulated screens, chosen before the plug-ins load: simulated when
-// asked, or when no DDC/CI monitor of this machine can be reached; simulated screens come with a
-// simulated dial accessory. False when the definitions could not be loaded (the process then stays on
-// the real registry).
-bool chooseSimulatedDisplays(const StartupOptions& options, std::string* reason);
+// asked, or when no monitor of the maker on this machine answers over DDC/CI. Asked for, they come
+// with a simulated dial accessory; chosen for want of a real monitor, the real accessories stay (a
+// dial plugged in still serves). False when the definitions could not be loaded (the process then
+// stays on the real registry). `detected` receives what the search found on each real display (empty
+// when the simulation was asked for).
+bool chooseSimulatedDisplays(const StartupOptions& options, std::string* reason,
+                             std::vector<sdk::DetectedDisplay>* detected = nullptr);
+
+// What the window says when it shows simulated monitors for want of a real one: that they are
+// simulated, and why each display found could not be reached; one line each.
+std::vector<std::string> simulatedMonitorNotice(const std::vector<sdk::DetectedDisplay>& detected);
 
 // The main application's object graph, built in a fixed order before any window exists; the
 // plug-ins are loaded when the constructor returns. Main queue only.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <chrono>
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -31,7 +33,12 @@ public:
         platform::NotificationCenter* crossProcess = nullptr;  // null: the quit message goes nowhere
         MediaKeyEventTapManager* tapManager = nullptr;         // null: MediaKeyEventTapManager::shared()
         std::shared_ptr<platform::DispatchQueue> mainQueue;    // null: the process's main queue
+        // Whether the desktop has a status area to hold the item; null: QSystemTrayIcon's answer.
+        std::function<bool()> statusAreaAvailable;
     };
+
+    // How often a desktop without a status area is asked again whether one has come.
+    static constexpr std::chrono::milliseconds kStatusAreaWatch{2000};
 
     explicit AppDelegate(Parts parts);
     ~AppDelegate() override;
@@ -42,8 +49,9 @@ public:
 
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching();
-    // Always false; the first time the application moves to the status area with a short popup, unless
-    // the window closes because the application quits.
+    // With a status area, false: the first time the application moves there with a short popup, unless
+    // the window closes because the application quits. Without one nothing would bring the window
+    // back, so closing it quits as "Quit" does, and the answer is true.
     bool applicationShouldTerminateAfterLastWindowClosed();
     void resumeApp();
     void quit();
@@ -63,6 +71,9 @@ protected:
 
 private:
     platform::DispatchQueue& mainQueue() const;
+    bool statusAreaAvailable() const;
+    // Shows the item once the desktop has a status area, asking again every kStatusAreaWatch until then.
+    void showStatusItemWhenPossible();
     MediaKeyEventTapManager& tapManager() const;
 
     Parts parts_;

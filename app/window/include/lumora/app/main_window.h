@@ -40,6 +40,8 @@ public:
     QWidget* page() const { return page_; }
     QWidget* busyOverlay() const { return overlay_; }
     QWidget* deviceDropdown() const { return dropdown_; }
+    // The lines saying the monitors are simulated and why; null when they are real or asked for.
+    QWidget* simulationNotice() const { return notice_; }
     // The scroll view of the feature list and its buttons, in the sidebar's order.
     sdk::CustomScrollView* featureScroll() const { return featureScroll_; }
     const std::vector<QWidget*>& featureButtons() const { return featureButtons_; }
@@ -54,6 +56,7 @@ protected:
 private:
     void buildSidebar(sdk::ThemeEnvironment& theme);
     void buildDeviceDropdown(sdk::ThemeEnvironment& theme);
+    void buildSimulationNotice(sdk::ThemeEnvironment& theme);
     void observeModel(sdk::ThemeEnvironment& theme);
     void showAccessibilityPrompt();
     SettingsPage* makeSettingsPage();
@@ -79,6 +82,7 @@ private:
     bool launchSettingsAppeared_ = false;
     QWidget* overlay_ = nullptr;
     QWidget* dropdown_ = nullptr;
+    QWidget* notice_ = nullptr;
     sdk::DownloadProgressView* download_ = nullptr;
     sdk::Published<bool> isDropdownVisible_{false};
     std::vector<sdk::Connection> connections_;

@@ -54,6 +54,9 @@ struct MainWindowParts {
     std::shared_ptr<platform::DispatchQueue> backgroundQueue;  // none: a serial queue of its own
     ConsoleWriter console;                                     // none: standard output
     WindowDesktop desktop;                                     // empty members: this machine's
+    // Set when the monitors listed are simulated for want of a real one: the lines the sidebar shows
+    // under the monitors, saying so and why; the dropdown then marks their names "(simulated)".
+    std::vector<std::string> simulationNotice;
 };
 
 // The maker's FAQ page; the user-defaults key "helpPageAddress" replaces it.

@@ -180,6 +180,12 @@ LUMORA_C_EXPORT uint32_t GetCapabilitiesText(const char* displayID, char* buffer
  * shipped with the application. 1 on success; 0 (nothing changed) when nothing could be loaded. */
 LUMORA_C_EXPORT uint32_t UseSimulatedDisplays(const char* definitionPath);
 
+/* What the search finds on every external display of the process's screens: for each, its display
+ * number, connector, I2C bus and monitor, and whether it can be driven over DDC/CI or why not (the
+ * bus cannot be opened, it does not exist, no DDC/CI answer, another maker's monitor). The report's
+ * text goes into buffer as GetCapabilitiesText does; returns how many displays can be driven. */
+LUMORA_C_EXPORT uint32_t DetectDisplaysText(char* buffer, uint32_t bufferSize, uint32_t* length);
+
 #ifdef __cplusplus
 }
 #endif

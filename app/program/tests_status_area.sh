@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# lumora-center on an X desktop (Xvfb, openbox, a session bus of its own) without a status area:
+# closing its window ends the program with exit 0 and its files saved; started again, a tray host
+# that starts after it (trayer, an XEmbed tray) gets its icon. Results are read from the X server.
+#   tests_status_area.sh PROGRAM
+set -u
+if [ -z "${LUMORA_OWN_SESSION_BUS:-}" ]; then
+    LUMORA_OWN_SESSION_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+fi
+program=$1
+for tool in Xvfb openbox xdotool xwininfo xprop trayer; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+passed=0
+failed=0
+check() {  # check WHAT CONDITION-RESULT DETAILS
+    if [ "$2" -eq 0 ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAILED: $1: $3"
+    fi
+}
+# until SECONDS COMMAND...: runs COMMAND until it succeeds, for at most SECONDS.
+until_true() {
+    local limit=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$limit" ] || return 1
+        sleep 0.05
+    done
+}
+
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/displayfd" &
+pids+=($!)
+read -r number <"$work/displayfd"
+export DISPLAY=:$number
+openbox --sm-disable &
+pids+=($!)
+managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+until_true 30 managed
+check "openbox manages the screen" $? ""
+export LUMORA_DATA_DIR=$work/data XDG_CONFIG_HOME=$work/config
+unset QT_QPA_PLATFORM
+
+# start NAME: the program in the background, its output in $work/NAME; sets app and window.
+start() {
+    timeout 120 "$program" --simulate --look qor >"$work/$1" 2>&1 &
+    app=$!
+    pids+=($app)
+    until_true 60 grep -q "^Ready:" "$work/$1"
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Kavo Lumora Center$' | head -1)
+}
+
+start first
+[ -n "$window" ]
+check "the window is shown" $? "$(cat "$work/first")"
+# The user closes the window as the window manager offers (openbox: Alt+F4).
+xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+wait "$app"
+status=$?
+check "without a status area, closing the window ends the program with exit code 0" "$status" \
+    "exit $status: $(cat "$work/first")"
+grep -q '"qor' "$work/config/LumoraCenter/user-defaults.json" 2>/dev/null
+check "its settings are saved" $? "$(cat "$work/config/LumoraCenter/user-defaults.json" 2>&1)"
+[ -n "$(ls "$work/data/Logs" 2>/dev/null)" ]
+check "its service log is there" $? "$(ls -R "$work/data" 2>&1)"
+
+start second
+trayer --edge top --align right --widthtype request --height 24 --SetDockType true &
+pids+=($!)
+# trayer's panel, the window its icons are embedded into.
+tray=$(timeout 30 xdotool search --sync --classname '^panel$' | head -1)
+# The icon is a window of the program (class "lumora-center") inside the panel's window tree.
+embedded() { xwininfo -tree -id "$tray" 2>/dev/null | grep -q '("lumora-center" '; }
+until_true 30 embedded
+check "a tray that starts after the program gets its icon" $? "$(xwininfo -root -tree 2>&1 | head -60)"
+kill -TERM "$app"
+wait "$app"
+check "the program ends on SIGTERM" $? "$(cat "$work/second")"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

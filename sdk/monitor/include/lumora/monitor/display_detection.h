@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lumora::platform {
+class Clock;
+class DisplayRegistry;
+}  // namespace lumora::platform
+
+namespace lumora::sdk {
+
+// Whether an external display can be driven over DDC/CI, and if not, what stands in the way.
+enum class DisplayReach : int {
+    reachable = 0,   // its bus opened and a monitor of the maker answered
+    noBus = 1,       // the connection names no DDC bus
+    busMissing = 2,  // the bus has no /dev/i2c-N node (the i2c-dev module is not loaded)
+    busDenied = 3,   // /dev/i2c-N exists but this user may not open it
+    busFailed = 4,   // /dev/i2c-N could not be opened for another reason
+    noAnswer = 5,    // the bus opened, the monitor did not answer over DDC/CI
+    otherMaker = 6,  // it answers, but it is not a monitor of the maker
+};
+
+// What the search found on one external display.
+struct DetectedDisplay {
+    std::uint32_t displayId = 0;
+    std::string name;          // the EDID's model name; empty when it has none
+    std::string manufacturer;  // the EDID's PNP id, e.g. "KVO"; empty when unknown
+    std::string serial;        // the EDID's serial text; may be empty
+    std::string connection;    // where the display is connected (the DRM connector's folder)
+    std::string busDevice;     // "/dev/i2c-N", empty when the connection names none
+    int openError = 0;         // errno of opening busDevice, 0 when it opened
+    DisplayReach reach = DisplayReach::noBus;
+};
+
+// Every external online display of the registry, with its bus opened and, where it opens, one
+// brightness read over DDC/CI. Blocks the caller for the reads (with retries, a few hundred ms for a
+// monitor that does not answer); any thread.
+std::vector<DetectedDisplay> detectDisplays(platform::DisplayRegistry& registry, platform::Clock& clock);
+
+// True when one of them can be driven.
+bool anyReachable(const std::vector<DetectedDisplay>& displays);
+
+// Why the display can or cannot be reached, with what to do about it, as one sentence.
+std::string reachReason(const DetectedDisplay& display);
+
+// The displays as the lines of a detection report: a block per display ("Display N" for one that can
+// be driven, "Unreachable display" for the others) with its connection, bus, monitor and reason.
+std::string detectionReport(const std::vector<DetectedDisplay>& displays);
+
+}  // namespace lumora::sdk
