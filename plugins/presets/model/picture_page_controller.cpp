@@ -6,6 +6,7 @@
 #include "model/busy_overlay.h"
 #include "model/compare_settings.h"
 #include "model/monitor_work_queue.h"
+#include "model/no_answer.h"
 #include "model/pellora_context.h"
 #include "model/picture_reading.h"
 #include "model/product_line_table.h"
@@ -134,6 +135,7 @@ void PicturePageController::appear() {
 }
 
 void PicturePageController::applyLoaded(const vcpParameterValue& reading) {
+    publishNoAnswer(monitorDidNotAnswer, device_ && device_->handle() && !reading.presetMode.wasRead);
     settings_.updateValues(reading);
     updateVisibilityForLine(deviceSeries_);
     settings_.updateEnableState(
@@ -175,19 +177,29 @@ void PicturePageController::updateVelmorSubModeFlags() {
 
 void PicturePageController::reset() {
     setBusy(true);
-    work_.run<vcpParameterValue>(
+    // The user's Reset reaches the monitor even when the page goes before the monitor queue gets to it.
+    work_.runWrite<vcpParameterValue>(
         alive_,
-        [context = context_, device = device_, logger = logger_, clock = &clock_, line = deviceSeries_] {
+        [alive = std::weak_ptr<const int>(alive_), context = context_, device = device_, logger = logger_,
+         clock = &clock_, line = deviceSeries_] {
             if (!device) {
                 return readVCPParameterValue(logger.get(), nullptr, line, *clock);
             }
             auto api = std::make_shared<sdk::VCPAPI>(*clock);
-            context->deviceManager().setColorSyncVCPFunction(
+            auto& manager = context->deviceManager();
+            const auto failures = manager.setColorSyncVCPFunction(
                 *device, [api](const sdk::MonitorHandle& h, std::uint32_t v) { return api->SetReset(h, v); },
                 1, logger.get(), "[Pellora]Reset");
-            return readVCPParameterValue(logger.get(), device->handle(), line, *clock);
+            // A monitor that took no write would leave every read of the re-read to its retries.
+            if (alive.expired() ||
+                static_cast<std::size_t>(failures) >= manager.writeTargets(*device).size()) {
+                return vcpParameterValue{};
+            }
+            return readVCPParameterValue(logger.get(), device->handle(), line, *clock,
+                                         ReadUntil::monitorIsSilent);
         },
         [this](vcpParameterValue reading) {
+            publishNoAnswer(monitorDidNotAnswer, device_ && device_->handle() && !reading.presetMode.wasRead);
             settings_.updateValues(reading);
             setBusy(false);
         },

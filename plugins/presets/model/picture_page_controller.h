@@ -43,6 +43,8 @@ public:
     sdk::Published<bool> showPopup{false};
     // False until a load completes; the page shows its busy state meanwhile.
     sdk::Published<bool> isLoaded{false};
+    // The monitor did not answer the picture mode when the page read it (at its load or after Reset).
+    sdk::Published<bool> monitorDidNotAnswer{false};
 
     void appear();
     void reset();

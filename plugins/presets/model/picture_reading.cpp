@@ -65,7 +65,8 @@ void readInto(sdk::VCPAPI& api, const sdk::MonitorHandle& handle, sdk::ILogger* 
 }  // namespace
 
 vcpParameterValue readVCPParameterValue(sdk::ILogger* logger, const sdk::MonitorHandle& deviceHandle,
-                                        sdk::ProductLine deviceSeries, platform::Clock& clock) {
+                                        sdk::ProductLine deviceSeries, platform::Clock& clock,
+                                        ReadUntil until) {
     sdk::VCPAPI api(clock);
     vcpParameterValue reading;
     if (!deviceHandle) {
@@ -81,6 +82,9 @@ vcpParameterValue readVCPParameterValue(sdk::ILogger* logger, const sdk::Monitor
             return api.GetTavrin(h, current, max, deviceSeries);
         },
         "[Pellora]get presetMode");
+    if (until == ReadUntil::monitorIsSilent && !reading.presetMode.wasRead) {
+        return reading;
+    }
     for (const auto& row : kCommonReads) {
         readInto(api, deviceHandle, logger, reading.*row.field, row.getter, row.logText);
     }
