@@ -333,14 +333,14 @@ TEST_F(ModePagesTest, PicturesOfEveryPageAndTheSheetInEachLook) {
 // The placeholder artwork marks an image disabled by its state suffix alone: the normal icon of
 // layout 10 ("quarter_half_d_n") names the shape "quarter_half_d" and is no disabled picture.
 TEST(ModePagePictures, OnlySwitchedOffAndLimitLayoutIconsAreDrawnDisabled) {
-    const QRgb disabledGrey = qRgb(0x7A, 0x7F, 0x88);
-    const auto hasGrey = [disabledGrey](const std::string& name) {
+    static constexpr QRgb kDisabledGrey = 0xFF7A7F88;  // opaque #7A7F88
+    const auto hasGrey = [](const std::string& name) {
         const QImage image(QString::fromStdString(std::string(TESSALY_RESOURCES) + "/" + name + ".png"));
         EXPECT_FALSE(image.isNull()) << name;
         const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
         for (int y = 0; y < argb.height(); ++y) {
             for (int x = 0; x < argb.width(); ++x) {
-                if (argb.pixel(x, y) == (disabledGrey | 0xFF000000u)) return true;
+                if (argb.pixel(x, y) == kDisabledGrey) return true;
             }
         }
         return false;
