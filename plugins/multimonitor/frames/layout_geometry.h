@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,8 @@ struct MultiFrameLayout {
 const std::vector<MultiFrameLayout>& multiFrameLayouts();
 inline constexpr std::int64_t kWholeScreenLayout = 14;
 inline constexpr std::int64_t kSelectableLayoutCount = 13;
+// The favourite layouts the overlay offers: at most three selectable ones.
+inline constexpr std::size_t kMaximumFavourites = 3;
 constexpr std::int64_t layoutIdOfItem(std::int64_t item) { return item + 1; }
 
 // The frame, or nothing for a layout id or index outside the table.

@@ -33,13 +33,34 @@ void KVMController::setUserConfig(std::optional<bool> enable, std::int64_t hotke
         isKVMEnable_ = *enable;
         kvmHotkey_ = stored;
     }
+    // The file may have changed since the registration was made (by hand, or another process's
+    // merge): what is registered follows the committed choice, or the page would show keys that do
+    // not switch and keys would switch that the page does not show.
     if (isKVMEnable_ || kvmHotkey_.isEmpty()) {
+        if (loadRegisteredHotkey()) {
+            removeRegistration();
+        }
         return;
     }
-    if (loadRegisteredHotkey()) {
-        return;  // kept from an earlier monitor of this run, whatever combination it holds
+    if (!loadRegisteredHotkey()) {
+        addRegistration();
+    } else if (!registeredHotkeyActsAs(kvmHotkey_)) {
+        editRegistration();
     }
-    addRegistration();
+}
+
+bool KVMController::registeredHotkeyActsAs(KVMHotkey hotkey) const {
+    try {
+        const auto table = services_.hotkeyAPI->getHotkey(kPluginName);
+        const auto found = nimbleKVMID_ ? table.find(*nimbleKVMID_) : table.end();
+        if (found == table.end()) {
+            return false;
+        }
+        const sdk::Hotkey wanted = hotkeyRecord(hotkey);
+        return found->second.keys == wanted.keys && found->second.modifiers == wanted.modifiers;
+    } catch (const sdk::HotkeyError&) {
+        return false;
+    }
 }
 
 bool KVMController::loadRegisteredHotkey() {

@@ -36,8 +36,9 @@ public:
     sdk::LumoraDevicePtr device;
 
     // The file's section (no `enable` when there is none); hotkey bits beyond the four members are
-    // ignored. Registers the committed hotkey unless a registration of the plug-in exists already;
-    // writes nothing to the monitor.
+    // ignored. Makes the plug-in's registration act as the committed hotkey: kept when it does
+    // already (from an earlier monitor of this run), changed when the file's hotkey differs, removed
+    // when the file chooses automatic switching or no hotkey. Writes nothing to the monitor.
     void setUserConfig(std::optional<bool> enable, std::int64_t hotkey);
     // Commits the working values, updates the registration and writes the KVM mode, when changed.
     void applyUserConfig();
@@ -53,6 +54,7 @@ private:
     void removeRegistration();
     void addRegistration();
     void editRegistration();
+    bool registeredHotkeyActsAs(KVMHotkey hotkey) const;
 
     ControllerServices services_;
     bool isKVMEnable_ = false;

@@ -50,6 +50,12 @@ inline constexpr KVMHotkey KVMHotkey::option(std::int64_t{2});
 inline constexpr KVMHotkey KVMHotkey::shift(std::int64_t{4});
 inline constexpr KVMHotkey KVMHotkey::left(std::int64_t{8});
 
+// The combination a switch hotkey acts as: a set of modifiers alone goes with the Left key, as its
+// registration does (hotkeyRecord()); what the page shows for a stored value.
+constexpr KVMHotkey actingHotkey(KVMHotkey hotkey) {
+    return hotkey.isEmpty() ? hotkey : hotkey.unionWith(KVMHotkey::left);
+}
+
 // The hotkey service's record of a switch hotkey, with a fresh id: the modifiers member by member (Shift
 // is ModifierKey::shift, never the raw value 4) and the keys {"Left"}, also for a set of modifiers alone:
 // a record without a key would fire on every key pressed with those modifiers (Command + C). The empty set

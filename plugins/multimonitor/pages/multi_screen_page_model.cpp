@@ -84,7 +84,9 @@ void MultiScreenPageModel::activate(MultiScreenMode mode) {
         case MultiScreenMode::kvm: {
             auto& kvm = *controller_->kvmController;
             showCommittedNimbleKVM();
-            kvm.tempHotkey.set(kvm.kvmHotkey());
+            // A value the page cannot make (a modifier alone, from a hand-edited file) shows as the keys
+            // that act; the file keeps it until the user applies a change.
+            kvm.tempHotkey.set(actingHotkey(kvm.kvmHotkey()));
             break;
         }
     }

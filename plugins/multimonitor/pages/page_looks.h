@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "frames/layout_geometry.h"
 #include "kvm/kvm_hotkey.h"
 
 namespace lumora::multimonitor {
@@ -105,7 +106,6 @@ std::optional<std::string> layoutCardIcon(ThemeManager theme, int index, bool en
 
 // A click on a layout card: the new favourites, or nothing when a fourth would be chosen (the
 // page then shows the limit alert). Indices above 12 change nothing.
-inline constexpr std::size_t kMaximumFavourites = 3;
 inline constexpr const char* kFavouritesLimitMessage =
     "You can only choose up to three, please cancel the unnecessary ones first";
 struct FavouritesChange {

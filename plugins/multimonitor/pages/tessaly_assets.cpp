@@ -87,7 +87,9 @@ bool drawImage(const QString& name, const ImageSpec& spec, const QDir& out) {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const Tint tint = tintOf(name);
-    const bool disabled = name.contains("_d_") || name.endsWith("_d");
+    // The state is the name's suffix: "_d", "_d_off" (switched off), "_d_on" (limit reached). A shape
+    // word may hold "_d_" as well (layout 10's "quarter_half_d_n").
+    const bool disabled = name.endsWith("_d") || name.endsWith("_d_off") || name.endsWith("_d_on");
     const bool strong = name.endsWith("_s") || name.endsWith("_p");
     const bool hovered = name.endsWith("_h");
     QColor accent = disabled ? QColor("#7A7F88") : tint.accent;

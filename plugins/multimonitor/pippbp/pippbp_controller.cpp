@@ -178,8 +178,11 @@ void PIPPBPController::applyDeviceSettings(const PIPPBPReadings& readings,
         isPIPPBPEnable = userConfig->enable;
         item = userConfig->selected_items;
     }
+    // The file is shared by every monitor: where this monitor's mode reads, it says whether PIP/PBP
+    // is on for it.
     if (readings.mode != -1.0) {
         item = static_cast<std::int64_t>(readings.mode) - 1;  // a monitor reporting 0 (off) gives -1
+        isPIPPBPEnable = readings.mode != 0.0;
     }
     selectedItem = item;
 }

@@ -3,7 +3,9 @@
 #include <array>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
+#include "frames/layout_geometry.h"
 #include "lumora/platform/clock.h"
 #include "lumora/platform/paths.h"
 #include "lumora/platform/shared_file.h"
@@ -71,7 +73,14 @@ std::optional<std::string> readConfigMember(const json& value, ConfigMember memb
                 if (!number) {
                     return "not an array of integers";
                 }
+                if (*number < 0 || *number >= kSelectableLayoutCount) {
+                    return "not layouts of the table (0 to 12)";
+                }
                 items.insert(*number);
+            }
+            // The page lets no more be chosen, and the overlay's panel has room for no more.
+            if (items.size() > kMaximumFavourites) {
+                return "more than three favourites";
             }
             config.multi_frame.selected_items = std::move(items);
             return std::nullopt;
@@ -97,6 +106,35 @@ std::optional<std::string> readConfigMember(const json& value, ConfigMember memb
         }
     }
     return "unknown";
+}
+
+// No record of the file nests deeper than three levels; what nests far deeper is no file of ours.
+constexpr int kMaximumNesting = 64;
+
+// Whether no array or object of the JSON text lies more than `limit` levels deep; brackets inside
+// strings do not count. Scans the text without parsing it, so any depth costs no stack.
+bool nestsWithin(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;  // the escaped character, a quote included
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) {
+                return false;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
 }
 
 ordered_json memberValue(const MultiScreenConfig& config, ConfigMember member) {
@@ -152,6 +190,9 @@ ConfigMembers changedMembers(const MultiScreenConfig& before, const MultiScreenC
 }
 
 std::optional<ConfigReading> decodeConfig(const std::string& text) {
+    if (!nestsWithin(text, kMaximumNesting)) {
+        return std::nullopt;  // a merge would re-encode it recursively, past what any stack holds
+    }
     const json root = json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!root.is_object()) {
         return std::nullopt;  // also a parse failure, which yields a discarded value
@@ -178,8 +219,11 @@ std::optional<ConfigReading> decodeConfig(const std::string& text) {
 
 std::string mergeConfig(const std::string& onDisk, const MultiScreenConfig& config,
                         const ConfigMembers& members) {
-    ordered_json root = ordered_json::parse(onDisk, nullptr, /*allow_exceptions=*/false);
-    const auto reading = root.is_object() ? decodeConfig(onDisk) : std::nullopt;
+    // Not even parsed when nested too deep: building and copying such a value recurses as deep.
+    const bool sane = nestsWithin(onDisk, kMaximumNesting);
+    ordered_json root =
+        sane ? ordered_json::parse(onDisk, nullptr, /*allow_exceptions=*/false) : ordered_json();
+    const auto reading = sane && root.is_object() ? decodeConfig(onDisk) : std::nullopt;
     if (!reading) {
         root = ordered_json::object();
     }

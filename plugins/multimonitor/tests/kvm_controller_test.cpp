@@ -101,6 +101,35 @@ TEST_F(KVMControllerTest, OptionLeftFromTheFileFlipsTheSourcesOnEachPress) {
     EXPECT_EQ(registrations().size(), 1u);
 }
 
+// The file changed under the running program (by hand, or another process's merge): the registration
+// follows the committed hotkey, so the keys the page shows are the keys that switch.
+TEST_F(KVMControllerTest, AHotkeyChangedInTheFileIsRegisteredInPlaceOfTheOldOne) {
+    constexpr std::uint64_t kShift = platform::key_flags::shift;
+    constexpr std::uint64_t kOption = platform::key_flags::option;
+    controller->setUserConfig(false, 10);  // Option + Left
+    ASSERT_EQ(registrations().size(), 1u);
+    const auto id = *controller->nimbleKVMID();
+
+    controller->setUserConfig(false, 12);  // Shift + Left
+    ASSERT_EQ(registrations().size(), 1u);
+    EXPECT_EQ(registrations().begin()->second.modifiers, sdk::ModifierKey::shift);
+    EXPECT_EQ(controller->nimbleKVMID(), id) << "the service keeps the registration's id";
+    press(kOption);
+    EXPECT_EQ(kvmMode(), 2) << "the old combination no longer switches";
+    press(kShift);
+    EXPECT_EQ(kvmMode(), 3);
+
+    // Automatic switching on, or no hotkey, in the file: nothing stays registered.
+    controller->setUserConfig(true, 12);
+    EXPECT_TRUE(registrations().empty());
+    EXPECT_FALSE(controller->nimbleKVMID().has_value());
+    controller->setUserConfig(false, 12);
+    ASSERT_EQ(registrations().size(), 1u);
+    controller->setUserConfig(false, 0);
+    EXPECT_TRUE(registrations().empty());
+    EXPECT_EQ(fixture.vcpAPI->sets().size(), 1u) << "only the press wrote: loading writes nothing";
+}
+
 // What a hand-edited file's hotkey registers, and which keystrokes then switch the source.
 TEST_F(KVMControllerTest, StrayBitsAndModifiersAloneFromTheFile) {
     constexpr std::int64_t kA = 0;  // the "a" key

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 
 #include "lumora/platform/user_defaults.h"
@@ -9,6 +10,7 @@
 #include "lumora/uikit/theme_environment.h"
 #include "page_test_support.h"
 #include "pages/multi_screen_view.h"
+#include "pages/page_looks.h"
 #include "pages/page_widgets.h"
 #include "tessaly_fixture.h"
 
@@ -328,6 +330,35 @@ TEST_F(ModePagesTest, PicturesOfEveryPageAndTheSheetInEachLook) {
 }
 
 // The picture check itself: a widget that paints nothing over its own region is found out.
+// The placeholder artwork marks an image disabled by its state suffix alone: the normal icon of
+// layout 10 ("quarter_half_d_n") names the shape "quarter_half_d" and is no disabled picture.
+TEST(ModePagePictures, OnlySwitchedOffAndLimitLayoutIconsAreDrawnDisabled) {
+    static constexpr QRgb kDisabledGrey = 0xFF7A7F88;  // opaque #7A7F88
+    const auto hasGrey = [](const std::string& name) {
+        const QImage image(QString::fromStdString(std::string(TESSALY_RESOURCES) + "/" + name + ".png"));
+        EXPECT_FALSE(image.isNull()) << name;
+        const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < argb.height(); ++y) {
+            for (int x = 0; x < argb.width(); ++x) {
+                if (argb.pixel(x, y) == kDisabledGrey) return true;
+            }
+        }
+        return false;
+    };
+    for (const T theme : {T::Velmor, T::QOR, T::Standard}) {
+        for (int index = 0; index <= 12; ++index) {
+            SCOPED_TRACE(index);
+            const auto normal = layoutCardIcon(theme, index, true, false, 1);
+            const auto limit = layoutCardIcon(theme, index, true, false, 3);
+            const auto off = layoutCardIcon(theme, index, false, false, 1);
+            ASSERT_TRUE(normal && limit && off);
+            EXPECT_FALSE(hasGrey(*normal)) << *normal;
+            EXPECT_TRUE(hasGrey(*limit)) << *limit;
+            EXPECT_TRUE(hasGrey(*off)) << *off;
+        }
+    }
+}
+
 TEST(ModePagePictures, AnUnpaintedRegionIsFound) {
     testing::ensureApplication();
     QWidget blank;

@@ -191,6 +191,33 @@ TEST_F(MultiScreenPageModelTest, HotkeyTextFillsTheTranslatedFormat) {
     EXPECT_EQ(page.hotkeyText("no argument"), "no argument");
 }
 
+// A hand-edited file may hold a combination the page never makes: the page shows the keys that act.
+TEST_F(MultiScreenPageModelTest, AStoredHotkeyIsShownAsTheCombinationThatActs) {
+    struct Case {
+        std::int64_t stored;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {1, "Command + Left"}, {2, "Option + Left"}, {8, "Left"}, {10, "Option + Left"}, {4, "Shift + Left"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        fixture.writeConfig(
+            R"({"multi_frame":{"enable":false,"selected_items":[0]},"pip_pbp":{"enable":false,"selected_items":-1},)"
+            R"("kvm":{"nimble_kvm":false,"hotkey":)" +
+            std::to_string(c.stored) + "}}");
+        open("vcp(F3(02 03))", "NK27QG" + std::to_string(c.stored));
+        page.select(M::kvm);
+        EXPECT_EQ(page.hotkeyText("%@"), c.shown);
+        const auto shown = controller->kvmController->tempHotkey.get();
+        EXPECT_EQ(hotkeyRecord(shown).keys, hotkeyRecord(controller->kvmController->kvmHotkey()).keys);
+        EXPECT_EQ(hotkeyRecord(shown).modifiers,
+                  hotkeyRecord(controller->kvmController->kvmHotkey()).modifiers);
+        EXPECT_FALSE(page.isApplyEnabled()) << "showing it is no edit";
+        page.select(M::multiFrame);
+    }
+}
+
 TEST_F(MultiScreenPageModelTest, TheFAQOpensOnlyAnHttpsAddress) {
     struct Case {
         const char* supportSite;

@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "lumora/platform/paths.h"
-
 #include "tessaly_fixture.h"
 
 namespace lumora::multimonitor {
@@ -118,6 +117,62 @@ TEST(MultiScreenConfigFile, EachDefectRefusesItsOwnMember) {
          {"[1,2,3]", R"({"multi_frame":{"enable":true,"selected_items":[0]})", "", "{\"a\":1,}"}) {
         EXPECT_EQ(decodeConfig(damaged), std::nullopt) << damaged;
     }
+}
+
+// Favourites are grid cells 0 to 12, at most three of them, as the page lets the user choose them; a
+// file holding anything else would tick more cells than the page allows and cut the overlay's panel.
+TEST(MultiScreenConfigFile, FavouritesOutsideTheGridOrMoreThanThreeAreRefused) {
+    const auto withItems = [](const std::string& items) {
+        return R"({"multi_frame":{"enable":true,"selected_items":)" + items +
+               R"(},"pip_pbp":{"enable":false,"selected_items":-1},"kvm":{"nimble_kvm":false,"hotkey":0}})";
+    };
+    struct Case {
+        const char* items;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"[0,1,2,3,4,5,99,-1]", true}, {"[13]", true}, {"[-1]", true},     {"[0,1,2,3]", true},
+        {"[12,0,1]", false},           {"[]", false},  {"[3,3,1]", false},
+    };
+    for (const auto& c : cases) {
+        const auto reading = decodeConfig(withItems(c.items));
+        ASSERT_TRUE(reading.has_value()) << c.items;
+        EXPECT_EQ(reading->refused.contains(ConfigMember::frameItems), c.refused) << c.items;
+        if (c.refused) {
+            EXPECT_EQ(reading->config.multi_frame.selected_items, defaultConfig().multi_frame.selected_items);
+            ASSERT_EQ(reading->reasons.size(), 1u);
+            EXPECT_TRUE(reading->reasons[0].starts_with("multi_frame.selected_items: "))
+                << reading->reasons[0];
+        }
+    }
+}
+
+// Re-encoding a value nested thousands of levels deep would exhaust the stack: such a file is damaged.
+TEST(MultiScreenConfigFile, AFileNestedBeyondSixtyFourLevelsIsDamaged) {
+    const auto nested = [](std::size_t depth) {
+        return R"({"note":)" + std::string(depth, '[') + std::string(depth, ']') + "," +
+               std::string(kValid).substr(1);
+    };
+    EXPECT_TRUE(decodeConfig(nested(60)).has_value()) << "a sane depth is still read";
+    EXPECT_EQ(decodeConfig(nested(100000)), std::nullopt);
+    // Brackets inside a text are no nesting.
+    const std::string quoted =
+        R"({"note":")" + std::string(1000, '[') + R"(",)" + std::string(kValid).substr(1);
+    EXPECT_TRUE(decodeConfig(quoted).has_value());
+
+    testing::TessalyFixture fixture;
+    fixture.writeConfig(nested(100000));
+    const auto load = loadConfigFile(fixture.folder.path().string(), fixture.clock);
+    EXPECT_FALSE(load.reading.has_value());
+    EXPECT_FALSE(load.findings.empty()) << "kept aside with a line, like any damaged file";
+    MultiScreenConfig mine;
+    mine.kvm.hotkey = 9;
+    std::vector<std::string> findings;
+    ASSERT_TRUE(
+        writeUserConfig(mine, {ConfigMember::hotkey}, fixture.folder.path().string(), fixture.clock, findings)
+            .has_value());
+    EXPECT_EQ(readUserConfig(fixture.folder.path().string())->kvm.hotkey, 9);
+    EXPECT_EQ(mergeConfig(nested(100000), mine, {}), encodeConfig(mine)) << "nothing of it is re-encoded";
 }
 
 TEST(MultiScreenConfigFile, ExtraKeysIgnoredDuplicatesCollapseMinusOneSurvives) {

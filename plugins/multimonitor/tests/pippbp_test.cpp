@@ -89,12 +89,37 @@ TEST_F(PIPPBPControllerTest, ReadingsBecomeSelections) {
     controller->loadDeviceSettings(kInputs);
     EXPECT_EQ(controller->inputSourceSettings, (InputSourceSettings{0, 1}));
     EXPECT_EQ(controller->selectedItem, -1);
-    EXPECT_TRUE(controller->isPIPPBPEnable);
 
     // A failed read keeps the file's item.
     monitor->failNextReads(1000);
     controller->loadDeviceSettings(kInputs);
     EXPECT_EQ(controller->selectedItem, 2);
+}
+
+// The file is shared by every monitor; a monitor's own mode says whether PIP/PBP is on for it.
+TEST_F(PIPPBPControllerTest, OnAndOffFollowTheMonitorWhereItsModeReads) {
+    struct Case {
+        std::optional<std::uint16_t> mode;  // none: every read fails
+        bool fileEnable;
+        bool enable;
+        std::int64_t item;
+    };
+    const Case cases[] = {
+        {2, false, true, 1},
+        {0, true, false, -1},
+        {1, false, true, 0},
+        {std::nullopt, true, true, 3},
+        {std::nullopt, false, false, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode.value_or(99) * 10 + (c.fileEnable ? 1 : 0));
+        useMonitor("JN27", {{0xF4, {c.mode.value_or(std::uint16_t{0}), 3}}});
+        if (!c.mode) monitor->failNextReads(1000);
+        controller->userConfig = PIPPBP{c.fileEnable, 3};
+        controller->loadDeviceSettings(kInputs);
+        EXPECT_EQ(controller->isPIPPBPEnable, c.enable);
+        EXPECT_EQ(controller->selectedItem, c.item);
+    }
 }
 
 TEST_F(PIPPBPControllerTest, VelmorColoursRoundTrip) {

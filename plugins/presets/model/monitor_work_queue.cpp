@@ -8,10 +8,21 @@ MonitorWorkQueue::MonitorWorkQueue(std::shared_ptr<platform::DispatchQueue> moni
 
 void MonitorWorkQueue::run(std::weak_ptr<const void> token, std::function<void()> work,
                            std::function<void()> done, std::function<void()> ifGone) {
+    post(std::move(token), std::move(work), std::move(done), std::move(ifGone), false);
+}
+
+void MonitorWorkQueue::runWrite(std::weak_ptr<const void> token, std::function<void()> work,
+                                std::function<void()> done, std::function<void()> ifGone) {
+    post(std::move(token), std::move(work), std::move(done), std::move(ifGone), true);
+}
+
+void MonitorWorkQueue::post(std::weak_ptr<const void> token, std::function<void()> work,
+                            std::function<void()> done, std::function<void()> ifGone,
+                            bool workOutlivesToken) {
     platform::DispatchQueue* main = &mainQueue_;
     monitorQueue_->post([token = std::move(token), work = std::move(work), done = std::move(done),
-                         ifGone = std::move(ifGone), main] {
-        if (token.expired()) {
+                         ifGone = std::move(ifGone), main, workOutlivesToken] {
+        if (!workOutlivesToken && token.expired()) {
             if (ifGone) {
                 main->post(ifGone);
             }

@@ -6,6 +6,7 @@
 #include "model/busy_overlay.h"
 #include "model/compare_settings.h"
 #include "model/monitor_work_queue.h"
+#include "model/no_answer.h"
 #include "model/pellora_context.h"
 #include "model/picture_reading.h"
 #include "model/product_line_table.h"
@@ -127,8 +128,8 @@ void PicturePageController::appear() {
                     const auto codes = context->storeCapabilityString(capabilities, logger.get());
                     load.vcpCodes = codes.value_or(VCPCodeMap{});
                     load.listed = listedCodesOf(codes);
-                    load.reading =
-                        readVCPParameterValue(logger.get(), device->handle(), line, *clock, load.listed);
+                    load.reading = readVCPParameterValue(logger.get(), device->handle(), line, *clock,
+                                                         ReadUntil::everySetting, load.listed);
                     ModeConfigPaser::loadModeCapability(*context, line, logger.get(), bundle);
                     return load;
                 },
@@ -140,12 +141,19 @@ void PicturePageController::appear() {
 void PicturePageController::applyLoaded(PageLoad load) {
     vcpCodes_ = std::move(load.vcpCodes);
     listed_ = std::move(load.listed);
+    publishNoAnswer(monitorDidNotAnswer, pictureModeUnanswered(load.reading));
     settings_.updateValues(load.reading);
     updateVisibilityForLine(deviceSeries_);
     settings_.updateEnableState(
         logger_.get(), static_cast<std::uint32_t>(settings_.presetMode.get().curValue), deviceSeries_);
     isLoaded.set(true);
     setBusy(false);
+}
+
+bool PicturePageController::pictureModeUnanswered(const vcpParameterValue& reading) const {
+    // A picture mode the monitor does not list was never asked for, so it cannot have gone unanswered.
+    return device_ && device_->handle() && asksFor(listed_, pictureModeCode(deviceSeries_)) &&
+           !reading.presetMode.wasRead;
 }
 
 void PicturePageController::updateVisibilityForLine(sdk::ProductLine line) {
@@ -181,20 +189,29 @@ void PicturePageController::updateVelmorSubModeFlags() {
 
 void PicturePageController::reset() {
     setBusy(true);
-    work_.run<vcpParameterValue>(
+    // The user's Reset reaches the monitor even when the page goes before the monitor queue gets to it.
+    work_.runWrite<vcpParameterValue>(
         alive_,
-        [context = context_, device = device_, logger = logger_, clock = &clock_, line = deviceSeries_,
-         listed = listed_] {
+        [alive = std::weak_ptr<const int>(alive_), context = context_, device = device_, logger = logger_,
+         clock = &clock_, line = deviceSeries_, listed = listed_] {
             if (!device) {
                 return readVCPParameterValue(logger.get(), nullptr, line, *clock);
             }
             auto api = std::make_shared<sdk::VCPAPI>(*clock);
-            context->deviceManager().setColorSyncVCPFunction(
+            auto& manager = context->deviceManager();
+            const auto failures = manager.setColorSyncVCPFunction(
                 *device, [api](const sdk::MonitorHandle& h, std::uint32_t v) { return api->SetReset(h, v); },
                 1, logger.get(), "[Pellora]Reset");
-            return readVCPParameterValue(logger.get(), device->handle(), line, *clock, listed);
+            // A monitor that took no write would leave every read of the re-read to its retries.
+            if (alive.expired() ||
+                static_cast<std::size_t>(failures) >= manager.writeTargets(*device).size()) {
+                return vcpParameterValue{};
+            }
+            return readVCPParameterValue(logger.get(), device->handle(), line, *clock,
+                                         ReadUntil::monitorIsSilent, listed);
         },
         [this](vcpParameterValue reading) {
+            publishNoAnswer(monitorDidNotAnswer, pictureModeUnanswered(reading));
             settings_.updateValues(reading);
             setBusy(false);
         },

@@ -45,6 +45,8 @@ public:
     sdk::Published<bool> showPopup{false};
     // False until a load completes; the page shows its busy state meanwhile.
     sdk::Published<bool> isLoaded{false};
+    // The monitor did not answer the picture mode when the page read it (at its load or after Reset).
+    sdk::Published<bool> monitorDidNotAnswer{false};
 
     void appear();
     void reset();
@@ -62,6 +64,7 @@ private:
     };
 
     void applyLoaded(PageLoad load);
+    bool pictureModeUnanswered(const vcpParameterValue& reading) const;
     void updateVisibilityForLine(sdk::ProductLine line);
     void updateVelmorSubModeFlags();
     void setBusy(bool visible) const;

@@ -75,6 +75,10 @@ void readInto(sdk::VCPAPI& api, const sdk::MonitorHandle& handle, sdk::ILogger* 
 
 }  // namespace
 
+std::uint8_t pictureModeCode(sdk::ProductLine line) {
+    return line == sdk::ProductLine::Velmor ? sdk::vcp::kVelmorPictureMode : sdk::vcp::kPictureMode;
+}
+
 ListedCodes listedCodesOf(const std::optional<VCPCodeMap>& codes) {
     if (!codes) {
         return std::nullopt;
@@ -91,7 +95,7 @@ ListedCodes listedCodesOf(const std::optional<VCPCodeMap>& codes) {
 
 vcpParameterValue readVCPParameterValue(sdk::ILogger* logger, const sdk::MonitorHandle& deviceHandle,
                                         sdk::ProductLine deviceSeries, platform::Clock& clock,
-                                        const ListedCodes& listed) {
+                                        ReadUntil until, const ListedCodes& listed) {
     sdk::VCPAPI api(clock);
     vcpParameterValue reading;
     if (!deviceHandle) {
@@ -100,17 +104,19 @@ vcpParameterValue readVCPParameterValue(sdk::ILogger* logger, const sdk::Monitor
         }
         return reading;
     }
-    const auto offered = [&listed](std::uint8_t code) { return !listed || listed->contains(code); };
+    const auto offered = [&listed](std::uint8_t code) { return asksFor(listed, code); };
     // The line is the page's, not the process's recorded one, which another page may have changed.
-    const auto pictureMode =
-        deviceSeries == sdk::ProductLine::Velmor ? sdk::vcp::kVelmorPictureMode : sdk::vcp::kPictureMode;
-    if (offered(pictureMode)) {
+    const auto pictureMode = pictureModeCode(deviceSeries);
+    if (asksFor(listed, pictureMode)) {
         readInto(
             deviceHandle, logger, reading.presetMode,
             [&api, deviceSeries](const sdk::MonitorHandle& h, std::uint32_t& current, std::uint32_t& max) {
                 return api.GetTavrin(h, current, max, deviceSeries);
             },
             "[Pellora]get presetMode");
+        if (until == ReadUntil::monitorIsSilent && !reading.presetMode.wasRead) {
+            return reading;
+        }
     }
     for (const auto& row : kCommonReads) {
         if (offered(row.code)) {

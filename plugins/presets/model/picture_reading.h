@@ -21,6 +21,18 @@ namespace lumora::presets {
 using ListedCodes = std::optional<std::set<std::uint8_t>>;
 ListedCodes listedCodesOf(const std::optional<VCPCodeMap>& codes);
 
+// Whether a reading asks the monitor for `code`: always without listed codes.
+inline bool asksFor(const ListedCodes& listed, std::uint8_t code) {
+    return !listed || listed->contains(code);
+}
+
+// The code of the picture mode on `line`.
+std::uint8_t pictureModeCode(sdk::ProductLine line);
+
+// How far a reading goes when the picture mode, read first, gets no answer: on to every other setting,
+// or no further (after a change, where a monitor that stopped answering would hold the page for minutes).
+enum class ReadUntil { everySetting, monitorIsSilent };
+
 // Reads the picture mode, the eighteen common settings and the line's extra setting (dynamic
 // contrast, dark-area enhancement or input range), each with up to three attempts. A field whose
 // reads all failed is marked unread. With the monitor's listed codes, a code it does not list is not
@@ -29,6 +41,7 @@ ListedCodes listedCodesOf(const std::optional<VCPCodeMap>& codes);
 vcpParameterValue readVCPParameterValue(sdk::ILogger* logger, const sdk::MonitorHandle& deviceHandle,
                                         sdk::ProductLine deviceSeries,
                                         platform::Clock& clock = platform::systemClock(),
+                                        ReadUntil until = ReadUntil::everySetting,
                                         const ListedCodes& listed = std::nullopt);
 
 }  // namespace lumora::presets

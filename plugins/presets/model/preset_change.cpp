@@ -3,6 +3,7 @@
 #include "model/busy_overlay.h"
 #include "model/display_id.h"
 #include "model/monitor_work_queue.h"
+#include "model/no_answer.h"
 #include "model/pellora_context.h"
 #include "model/picture_reading.h"
 #include "model/picture_settings.h"
@@ -29,8 +30,26 @@ void switchHDRIfNeeded(const sdk::LumoraDevice& device, bool presetNeedsHDR, sdk
 }
 
 struct ChangeOutcome {
+    bool answered = false;
     vcpParameterValue reading;
 };
+
+// The sub-mode rows of the professional line for a picture-mode value the monitor reported: the HDR row
+// under an HDR preset in one of its sub-modes, the P3 row under a P3 preset where the monitor offers
+// the other P3 presets; neither otherwise.
+void showVelmorRowsFor(std::uint32_t reported, TavoUIModeControlSettings& settings,
+                       const TavoUIPresetVisible& rows) {
+    const std::uint32_t preset = (reported >> 8) & 0xFF;
+    const std::uint32_t sub = reported & 0xFF;
+    const bool hdr = hasHDRSubModes(preset) && sub <= rawValue(HDRSubMode::hdrPQBasic);
+    const bool p3 =
+        (preset == rawValue(VelmorPreset::dciP3) || preset == rawValue(VelmorPreset::displayP3) ||
+         preset == rawValue(VelmorPreset::mModelP3)) &&
+        sub == rawValue(HDRSubMode::none) &&
+        (rows.row(VelmorPreset::displayP3)->isVisible || rows.row(VelmorPreset::mModelP3)->isVisible);
+    settings.velmorHDR_isVisible.set(hdr);
+    settings.velmorP3_isVisible.set(p3);
+}
 
 }  // namespace
 
@@ -67,45 +86,53 @@ bool PresetChangeController::choose(const PresetTile& tile,
     running_ = true;
     context_->busyOverlay()->show(host_.get());
     auto outcome = std::make_shared<ChangeOutcome>();
-    work_.run(
+    // The user's choice is written even when the page goes before the monitor queue gets to it; only
+    // the re-read, which nobody would see, is left out then.
+    work_.runWrite(
         alive_,
-        [context = context_, device = device_, line = deviceSeries_, host = host_, logger = logger_,
-         clock = &clock_, tile, outcome] {
+        [alive = std::weak_ptr<const int>(alive_), context = context_, device = device_, line = deviceSeries_,
+         host = host_, logger = logger_, clock = &clock_, tile, outcome] {
             switchHDRIfNeeded(*device, tile.isHDREnabled, host.get(), *clock);
             auto api = std::make_shared<sdk::VCPAPI>(*clock);
-            context->deviceManager().setColorSyncVCPFunction(
+            auto& manager = context->deviceManager();
+            const auto targets = manager.writeTargets(*device).size();
+            const auto failures = manager.setColorSyncVCPFunction(
                 *device,
                 [api, line](const sdk::MonitorHandle& handle, std::uint32_t value) {
                     return api->SetTavrin(handle, value, line);
                 },
                 tile.vcpCode, logger.get(), "[Pellora]Set Preset Mode " + tile.description);
-            outcome->reading = readVCPParameterValue(logger.get(), device->handle(), line, *clock);
+            // A monitor that took no write, or does not answer the first read after it, ends the change:
+            // each further exchange would cost it seconds of retries behind the overlay.
+            if (static_cast<std::size_t>(failures) >= targets || alive.expired()) {
+                outcome->answered = static_cast<std::size_t>(failures) < targets;
+                return;
+            }
+            outcome->reading = readVCPParameterValue(logger.get(), device->handle(), line, *clock,
+                                                     ReadUntil::monitorIsSilent);
+            outcome->answered = outcome->reading.presetMode.wasRead;
         },
         [this, tile, outcome, finished = std::move(finished)] {
             PresetChangeResult result;
-            const auto code = tile.vcpCode;
-            if (deviceSeries_ == sdk::ProductLine::Velmor) {
-                const auto& rows = context_->presetRows();
-                const bool hdr = hasHDRSubModes(code);
-                const bool p3 =
-                    code == rawValue(VelmorPreset::dciP3) && (rows.row(VelmorPreset::displayP3)->isVisible ||
-                                                              rows.row(VelmorPreset::mModelP3)->isVisible);
-                settings_.velmorHDR_isVisible.set(hdr);
-                settings_.velmorP3_isVisible.set(p3);
-                result.modeValue = hdr ? code * 256 : code * 256 + 0xFF;
-            } else {
-                result.modeValue = code;
-            }
-            modify(settings_.presetMode, [&](SettingValue& v) { v.curValue = result.modeValue; });
+            result.answered = outcome->answered;
             const auto& reading = outcome->reading;
-            settings_.updateValues(reading);
-            // The monitor's answer decides: a failed write must not show the tile selected, nor enable
-            // what the preset it did not take allows.
+            // The monitor's answer decides: a change it did not take must not show the tile selected, nor
+            // the rows and settings of the preset it did not take.
             if (reading.presetMode.wasRead) {
                 const auto reported = static_cast<std::uint32_t>(reading.presetMode.curValue);
+                if (deviceSeries_ == sdk::ProductLine::Velmor) {
+                    showVelmorRowsFor(reported, settings_, context_->presetRows());
+                }
+                result.modeValue = reported;
+                settings_.updateValues(reading);
                 settings_.updateEnableState(logger_.get(), reported, deviceSeries_);
-                result.selected = presetMatches(code, reported, deviceSeries_);
+                result.selected = presetMatches(tile.vcpCode, reported, deviceSeries_);
             }
+            if (!result.answered && logger_) {
+                logger_->logWarning("[Pellora]Set Preset Mode " + tile.description +
+                                    ": the monitor did not answer");
+            }
+            publishNoAnswer(monitorDidNotAnswer, !result.answered);
             running_ = false;
             if (finished) {
                 finished(result);

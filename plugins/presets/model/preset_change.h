@@ -8,6 +8,7 @@
 #include "lumora/contract/logger.h"
 #include "lumora/contract/lumora_device.h"
 #include "lumora/contract/main_app_service.h"
+#include "lumora/contract/observable.h"
 #include "lumora/monitor/vcp_api.h"
 #include "lumora/platform/clock.h"
 
@@ -29,6 +30,7 @@ struct PresetTile {
 struct PresetChangeResult {
     std::uint32_t modeValue = 0;  // the value the tile stands for (Velmor: with its sub-mode byte)
     bool selected = false;        // the monitor reports this preset after the change
+    bool answered = true;         // false: the monitor took no write, or did not answer the read after it
 };
 
 // Whether a picture-mode value read from a monitor is this tile's preset: on the Velmor line the value
@@ -38,9 +40,10 @@ bool presetMatches(std::uint32_t vcpCode, std::uint32_t value, sdk::ProductLine 
 
 // Choosing a preset for a page's monitor: the busy overlay, then on the monitor queue the HDR switch
 // the preset needs (with the display's 6-second settling wait), the write through the colour-sync
-// fan-out with the page's line, and the re-read; then on the main queue the model. One change at a
-// time: a click while one runs is ignored. Main thread only; a change that finishes after the
-// controller is gone touches nothing but the busy overlay.
+// fan-out with the page's line, and the re-read; then on the main queue the model, from what the
+// monitor reported. A monitor that does not answer ends the change at once. One change at a time: a
+// click while one runs is ignored. Main thread only; the write is made also when the controller is
+// gone by then, and a change that finishes after it is gone touches nothing but the busy overlay.
 class PresetChangeController {
 public:
     PresetChangeController(std::shared_ptr<PelloraContext> context, MonitorWorkQueue& work,
@@ -51,6 +54,8 @@ public:
     // False when nothing starts: a disabled tile, a change under way, or no monitor to talk to.
     bool choose(const PresetTile& tile, std::function<void(const PresetChangeResult&)> finished = {});
     bool isRunning() const { return running_; }
+    // True after a change the monitor did not answer, until the next change it answers.
+    sdk::Published<bool> monitorDidNotAnswer{false};
 
 private:
     std::shared_ptr<PelloraContext> context_;

@@ -102,18 +102,23 @@ bool SubModeRowController::press(std::size_t index) {
     }
     const auto& button = buttons()[index];
     selectedButton.set(button.rawValue);
-    work_.run<vcpParameterValue>(
+    work_.runWrite<vcpParameterValue>(
         alive_,
-        [handle = device_ ? device_->handle() : nullptr, logger = logger_, clock = &clock_,
-         line = deviceSeries_, value = *value, label = std::string(button.label)] {
+        [alive = std::weak_ptr<const int>(alive_), handle = device_ ? device_->handle() : nullptr,
+         logger = logger_, clock = &clock_, line = deviceSeries_, value = *value,
+         label = std::string(button.label)] {
             sdk::VCPAPI api(*clock);
-            sdk::SetVCPValue(
+            const bool written = sdk::SetVCPValueChecked(
                 handle, kRetryLimit,
                 [&api, line](const sdk::MonitorHandle& h, std::uint32_t v) {
                     return api.SetTavrin(h, v, line);
                 },
                 value, logger.get(), label);
-            return readVCPParameterValue(logger.get(), handle, line, *clock);
+            // Nobody is left to show a re-read, and a monitor that took no write would not answer it.
+            if (alive.expired() || !written) {
+                return vcpParameterValue{};
+            }
+            return readVCPParameterValue(logger.get(), handle, line, *clock, ReadUntil::monitorIsSilent);
         },
         [this](vcpParameterValue reading) { settings_.updateValues(reading); });
     return true;

@@ -278,6 +278,7 @@ void DropdownCardController::follow(double value) {
 }
 
 void DropdownCardController::setGainsEnabled(bool enabled) {
+    ++gainChoice_;  // a gain read still under way no longer speaks for the choice
     for (auto* gain : {&settings_.gainR, &settings_.gainG, &settings_.gainB}) {
         modify(*gain, [enabled](SettingValue& v) { v.isEnable = enabled; });
     }
@@ -320,10 +321,11 @@ void DropdownCardController::writeSetting(const DropdownNewOption& option) {
     const Member member = memberOf(type_, settings_);
     if (device_) {
         const auto setter = vcpSetter(clock_, member.setter);
-        work_.run(alive_, [device = device_, manager = &manager_, setter, value = whole(option.vcpValue()),
-                           logger = logger_, message = member.logText + option.title()] {
-            manager->setColorSyncVCPFunction(*device, setter, value, logger.get(), message);
-        });
+        work_.runWrite(alive_,
+                       [device = device_, manager = &manager_, setter, value = whole(option.vcpValue()),
+                        logger = logger_, message = member.logText + option.title()] {
+                           manager->setColorSyncVCPFunction(*device, setter, value, logger.get(), message);
+                       });
     }
     if (type_ != DropdownType::colorTemp || colorTempMember(line_) == ColorTempMember::velmor) {
         return;
@@ -341,6 +343,7 @@ void DropdownCardController::readGains() {
         return;
     }
     using Reads = std::array<GainRead, 3>;
+    const std::uint64_t choice = gainChoice_;
     work_.run<Reads>(
         alive_,
         [handle = device_->handle(), logger = logger_, clock = &clock_] {
@@ -367,7 +370,11 @@ void DropdownCardController::readGains() {
             }
             return reads;
         },
-        [this](Reads reads) {
+        [this, choice](Reads reads) {
+            // Another colour temperature was chosen, or followed, while the gains were read: it locks them.
+            if (choice != gainChoice_) {
+                return;
+            }
             sdk::Published<SettingValue>* gains[] = {&settings_.gainR, &settings_.gainG, &settings_.gainB};
             for (std::size_t i = 0; i < reads.size(); ++i) {
                 if (!reads[i].wasRead) {

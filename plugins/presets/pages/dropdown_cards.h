@@ -100,7 +100,8 @@ private:
     sdk::LoggerPtr logger_;
     OrientationPollingService* poller_;
     platform::Clock& clock_;
-    double followedValue_ = 0;  // the setting's value the dropdown last followed
+    double followedValue_ = 0;      // the setting's value the dropdown last followed
+    std::uint64_t gainChoice_ = 0;  // counts the decisions on the gains; a read answers only its own
     sdk::Connection valueConnection_;
     std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
 };

@@ -77,6 +77,11 @@ TavrinPage::TavrinPage(sdk::ThemeEnvironment& theme, std::shared_ptr<PelloraCont
     modeLine->addWidget(select);
     modeLine->addStretch(1);
     colorSync_ = new ColorSyncSwitchView(theme, context->deviceManager(), device, "ColorSync", true, this);
+    // The row is taller than "Select Mode": hidden, it keeps its room, so the strip stays where it is
+    // when a second monitor of the model shows it.
+    QSizePolicy rowKeepsRoom = colorSync_->sizePolicy();
+    rowKeepsRoom.setRetainSizeWhenHidden(true);
+    colorSync_->setSizePolicy(rowKeepsRoom);
     modeLine->addWidget(colorSync_);
     modeLine->addSpacing(36);
     header->addLayout(modeLine);
@@ -86,8 +91,21 @@ TavrinPage::TavrinPage(sdk::ThemeEnvironment& theme, std::shared_ptr<PelloraCont
     strip_ = new PresetSelectModeView(theme, settings, *change_, line, bundle, this);
     page->addWidget(strip_, 0, Qt::AlignHCenter);
 
+    // The no-answer message, in the gap above the mode row; it keeps its room while hidden, so nothing
+    // moves when it shows.
+    page->addSpacing(10);
+    auto* noAnswer = new CustomText(theme, localized(kNoAnswerMessage), Qt::AlignLeft, this);
+    noAnswer->setLook(14, sdk::ColorAsset::presetModeSubTitleForegroundColor);
+    noAnswer->setContentsMargins(36, 0, 0, 0);
+    noAnswer->setFixedHeight(21);
+    QSizePolicy keepsRoom = noAnswer->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true);
+    noAnswer->setSizePolicy(keepsRoom);
+    noAnswer_ = noAnswer;
+    page->addWidget(noAnswer);
+    page->addSpacing(10);
+
     // The mode row.
-    page->addSpacing(41);
     auto* row = new QHBoxLayout;
     row->setSpacing(16);
     p3Row_ = new SubModeRowView(theme,
@@ -140,6 +158,12 @@ TavrinPage::TavrinPage(sdk::ThemeEnvironment& theme, std::shared_ptr<PelloraCont
     connections_.push_back(
         settings.velmorHDR_isVisible.observe([this](const bool& v) { hdrRow_->setVisible(v); }));
     connections_.push_back(context->isSupportedMonitor.observe([this](const bool&) { refreshSupport(); }));
+    // The last exchange that ended says whether the monitor answers: a change, a load or a Reset.
+    connections_.push_back(
+        change_->monitorDidNotAnswer.observe([this](const bool& silent) { noAnswer_->setVisible(silent); }));
+    connections_.push_back(controller_->monitorDidNotAnswer.observe(
+        [this](const bool& silent) { noAnswer_->setVisible(silent); }));
+    noAnswer_->setVisible(false);
     // The presets a monitor offers are known once its load is applied.
     connections_.push_back(controller_->isLoaded.observe([this](const bool&) { strip_->rebuild(); }));
     refreshSupport();

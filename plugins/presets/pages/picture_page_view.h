@@ -35,6 +35,9 @@ class TavrinPage : public QWidget {
 public:
     static constexpr const char* kPopupTitle = "Functionality Restricted";
     static const char* const kPopupMessage;
+    // Under the strip while the monitor has not answered the page's last change or read.
+    static constexpr const char* kNoAnswerMessage =
+        "The monitor did not answer. Check that DDC/CI is on in its OSD settings, then try again.";
 
     TavrinPage(sdk::ThemeEnvironment& theme, std::shared_ptr<PelloraContext> context, MonitorWorkQueue& work,
                sdk::LumoraDevicePtr device, sdk::BundlePtr bundle, sdk::LoggerPtr logger,
@@ -53,6 +56,8 @@ public:
     SubModeRowView* p3Row() const { return p3Row_; }
     QString title() const;
     QString modeRowLabel() const;
+    // The no-answer message, shown or hidden.
+    QWidget* noAnswerMessage() const { return noAnswer_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -71,6 +76,7 @@ private:
     QWidget* rowLabel_ = nullptr;
     ColorSyncSwitchView* colorSync_ = nullptr;
     PresetSelectModeView* strip_ = nullptr;
+    QWidget* noAnswer_ = nullptr;
     SubModeRowView* hdrRow_ = nullptr;
     SubModeRowView* p3Row_ = nullptr;
     sdk::KitButton* reset_ = nullptr;

@@ -76,7 +76,7 @@ void SwitchButtonView::press() {
         return;
     }
     auto failedAll = std::make_shared<bool>(false);
-    work_.run(
+    work_.runWrite(
         alive_,
         [failedAll, device = device_, manager = &manager_, func = vcpFunc_, logger = logger_, on,
          message = "[Pellora]SetVCPValue " + labelText_] {

@@ -151,4 +151,26 @@ TEST(VCPCodeListTest, AStringWithoutSpacesBetweenCodesAnnouncesItsSettings) {
     EXPECT_EQ(codes.size(), 27u);
 }
 
+// Some monitors write their whole string without a single space: codes, value groups and values run
+// together, and every code after the first group must still be found.
+TEST(VCPCodeListTest, AStringWithoutAnySpaceAnnouncesEveryCode) {
+    const auto entries = capabilitesFunc::parseCapabilityString(
+        "(prot(monitor)type(LCD)model(NH27Q)cmds(0102030C)"
+        "vcp(020405080B0C101214(0506080B)16181A6C6E7087DC(00030506)DF60(11120F)628D)mccs_ver(2.2))");
+    ASSERT_EQ(entries.count("vcp"), 1u);
+    const auto codes = capabilitesFunc::parseVCPCodeList(entries.at("vcp"));
+    for (const char* code : {"02", "04", "05", "08", "0B", "0C", "10", "12", "16", "18", "1A", "6C", "6E",
+                             "70", "87", "DF", "62", "8D"}) {
+        ASSERT_EQ(codes.count(code), 1u) << code;
+        EXPECT_TRUE(codes.at(code).empty()) << code;
+    }
+    EXPECT_EQ(codes.at("14"), (std::vector<std::string>{"05", "06", "08", "0B"}));
+    EXPECT_EQ(codes.at("DC"), (std::vector<std::string>{"00", "03", "05", "06"}));
+    EXPECT_EQ(codes.at("60"), (std::vector<std::string>{"11", "12", "0F"}));
+    EXPECT_EQ(codes.size(), 21u);
+    // Half-spaced forms of the same: a group closed in mid-token, and values run together.
+    EXPECT_EQ(capabilitesFunc::parseVCPCodeList("14(05 08)1618 60(110F)"),
+              (VCPCodeMap{{"14", {"05", "08"}}, {"16", {}}, {"18", {}}, {"60", {"11", "0F"}}}));
+}
+
 }  // namespace

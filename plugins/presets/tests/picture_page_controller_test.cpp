@@ -286,3 +286,22 @@ TEST(PicturePageTest, TheOverlayStaysWhileAReplacingPageStillLoads) {
 }
 
 }  // namespace
+
+// A monitor that answers everything but its picture mode: the page says it did not answer, rather
+// than coming up with every control disabled and nothing said; a Reset it answers clears that.
+TEST(PicturePageTest, APictureModeTheMonitorDoesNotAnswerIsReportedToThePage) {
+    PageFixture f("NK27QG");
+    f.monitor->setSilentCode(0xDC, true);
+    ::testing::internal::CaptureStdout();
+    f.page->appear();
+    f.drain();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(f.page->isLoaded.get());
+    EXPECT_TRUE(f.page->monitorDidNotAnswer.get());
+    f.monitor->setSilentCode(0xDC, false);
+    f.page->reset();
+    f.drain();
+    EXPECT_FALSE(f.page->monitorDidNotAnswer.get());
+    EXPECT_EQ(f.host->busyViews(), (std::vector<bool>{true, false, true, false}));
+    DeviceStatus::Series.store(ProductLine::NONE);
+}

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPainter>
 #include <QTest>
+#include <algorithm>
 
 #include "lumora/testing/recording_main_app_service.h"
 #include "lumora/uikit/kit_button.h"
+#include "lumora/uikit/kit_qt.h"
 #include "model/picture_page_controller.h"
 #include "pages/card_rows.h"
+#include "pages/custom_text.h"
 #include "pages/picture_cards.h"
 #include "pages/picture_page_view.h"
 #include "pages/preset_mode_button.h"
@@ -159,6 +164,57 @@ TEST_F(SupportedPageTest, AfterASubModePressTheReportedPresetsTileIsSelected) {
     drain();
     EXPECT_EQ(page->controller().settings().presetMode.get().curValue, 0x0AFF);
     EXPECT_EQ(shownSelection(), 0x0Au);
+}
+
+// A monitor that stops answering during a preset change: the change ends after its unanswered write,
+// the overlay goes, and the page says the monitor did not answer. Pictures of the page in each look.
+TEST_F(SupportedPageTest, ASilentMonitorsFailedChangeEndsAtOnceAndThePageSaysSo) {
+    for (const auto* look : kLooks) {
+        SCOPED_TRACE(lookName(*look));
+        selectLook(*look);
+        open(shippedDefinition("more/NH27Q.json"));
+        EXPECT_TRUE(page->noAnswerMessage()->isHidden());
+        const auto before = clock.sleptTotal();
+        monitor->setSilent(true);
+        // A tile of another preset than the monitor's.
+        const auto& tiles = page->strip()->tiles();
+        const auto other =
+            std::find_if(tiles.begin(), tiles.end(), [](auto* tile) { return !tile->isClicked(); });
+        ASSERT_NE(other, tiles.end());
+        const auto index = static_cast<std::size_t>(other - tiles.begin());
+        QTest::mouseClick(tiles[index], Qt::LeftButton);
+        drain();
+        EXPECT_LE(clock.sleptTotal() - before, std::chrono::seconds(20))
+            << "one unanswered write, no re-read";
+        EXPECT_EQ(host->busyViews(), (std::vector<bool>{true, false, true, false}));
+        EXPECT_FALSE(page->noAnswerMessage()->isHidden());
+        EXPECT_EQ(static_cast<CustomText*>(page->noAnswerMessage())->text().toStdString(),
+                  TavrinPage::kNoAnswerMessage);
+        EXPECT_EQ(shownSelection(), 6u) << "the preset the monitor last reported";
+
+        QApplication::processEvents();
+        QImage image(page->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(lumora::sdk::kProbeColor);
+        {
+            QPainter ground(&image);
+            ground.fillRect(image.rect(),
+                            lumora::sdk::toQColor(theme.themedColor(lumora::sdk::ColorAsset::appBackground)));
+        }
+        page->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QRect message(page->noAnswerMessage()->mapTo(page.get(), QPoint(0, 0)),
+                            page->noAnswerMessage()->size());
+        const QImage text = image.copy(message);
+        EXPECT_NE(text, QImage(text.size(), text.format())) << "the message is painted";
+        saveArtifact(image, "no-answer-after-change-" + lookName(*look));
+
+        // The monitor answers again: the next change clears the message.
+        monitor->setSilent(false);
+        QTest::mouseClick(page->strip()->tiles()[index], Qt::LeftButton);
+        drain();
+        EXPECT_TRUE(page->noAnswerMessage()->isHidden());
+        page.reset();
+        host = std::make_shared<RecordingMainAppService>();
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QLayout>
 #include <QPointer>
 #include <QTest>
 
@@ -16,6 +17,8 @@
 #include "pages/card_rows.h"
 #include "pages/dropdown_cards.h"
 #include "pages/picture_cards.h"
+#include "pages/preset_select_mode_view.h"
+#include "pages/switch_rows.h"
 #include "pages_test_support.h"
 
 using namespace lumora::presets;
@@ -207,6 +210,40 @@ TEST_F(PicturePageTest, UserColorTemperatureEnablesOnlyTheGainsThatWereRead) {
     EXPECT_FALSE(settings.gainR.get().isEnable);
 }
 
+// A pick reaches the monitor even when the page goes before the monitor queue gets to it.
+TEST_F(PicturePageTest, PageGoneADropdownPickStillReachesTheMonitor) {
+    SimulatedDisplay display("KR32U", "A", {{0x72, {20480, 0xFFFF}}, {0xE4, {0, 4}}});
+    for (const auto& [type, code, title, value] : {std::tuple{DropdownType::gamma, 0x72, "2.2", 30720},
+                                                   std::tuple{DropdownType::inputRange, 0xE4, "Full", 1}}) {
+        auto dropdown = card(type, ProductLine::Velmor, display.device);
+        pick(*dropdown, title);
+        dropdown.reset();
+        drain();
+        EXPECT_EQ(display.writesOf(static_cast<std::uint8_t>(code)),
+                  (std::vector<std::uint16_t>{static_cast<std::uint16_t>(value)}))
+            << title;
+    }
+}
+
+// Gains read for "User" only unlock while "User" is still the choice.
+TEST_F(PicturePageTest, ALateGainReadAfterAnotherPickLeavesTheGainsLocked) {
+    SimulatedDisplay display("JN27", "A",
+                             {{0x14, {6, 11}}, {0x16, {40, 100}}, {0x18, {50, 100}}, {0x1A, {60, 100}}});
+    auto colorTemp = card(DropdownType::colorTemp, ProductLine::MainStream, display.device);
+    pick(*colorTemp, "User");
+    pick(*colorTemp, "Warm");
+    drain();
+    EXPECT_EQ(display.writesOf(0x14), (std::vector<std::uint16_t>{11, 5}));
+    EXPECT_FALSE(settings.gainR.get().isEnable);
+    EXPECT_FALSE(settings.gainG.get().isEnable);
+    EXPECT_FALSE(settings.gainB.get().isEnable);
+    // Picked again: the newest read unlocks them.
+    pick(*colorTemp, "User");
+    drain();
+    EXPECT_TRUE(settings.gainB.get().isEnable);
+    EXPECT_EQ(settings.gainB.get().curValue, 60);
+}
+
 TEST_F(PicturePageTest, TitlesAndLabelsPerLineAndTheRestrictedPopup) {
     const struct {
         const char* name;
@@ -230,6 +267,22 @@ TEST_F(PicturePageTest, TitlesAndLabelsPerLineAndTheRestrictedPopup) {
         EXPECT_FALSE(page.resetButton()->isEnabled());
         EXPECT_NE(page.findChild<lumora::sdk::PopupEULAView*>(), nullptr);
     }
+}
+
+// A second monitor of the model shows the colour-sync row beside "Select Mode": nothing below moves.
+TEST_F(PicturePageTest, TheColourSyncRowMovesNothingWhenItShows) {
+    SimulatedDisplay first("NK27QG", "A", {{0xEF, {0, 0xFF}}});
+    SimulatedDisplay second("NK27QG", "B", {{0xEF, {0, 0xFF}}});
+    context->deviceManager().notifiedDeviceChanged({first.device}, {});
+    TavrinPage page(theme, context, work, first.device, nullptr, nullptr, host, clock);
+    page.resize(1100, 760);
+    page.layout()->activate();
+    ASSERT_TRUE(page.colorSyncRow()->isHidden());
+    const int stripAt = page.strip()->y();
+    context->deviceManager().notifiedDeviceChanged({second.device}, {});
+    page.layout()->activate();
+    ASSERT_FALSE(page.colorSyncRow()->isHidden());
+    EXPECT_EQ(page.strip()->y(), stripAt);
 }
 
 TEST_F(PicturePageTest, ASerialChangeRebuildsThePageAndItLoadsAgain) {

@@ -155,6 +155,55 @@ TEST(PresetChangeTest, AChangeFinishingAfterItsPageWentAwayOnlyEndsTheOverlay) {
     EXPECT_EQ(f.host->busyViews(), (std::vector<bool>{true, false}));
 }
 
+// The user's choice reaches the monitor even when the page goes before the monitor queue gets to it.
+TEST(PresetChangeTest, AChoiceMadeBeforeThePageWentAwayStillReachesTheMonitor) {
+    ChangeFixture f(ProductLine::Gaming);
+    ASSERT_TRUE(f.choose(3));
+    f.controller.reset();
+    f.drain();
+    EXPECT_EQ(f.writesOf(0xDC), std::vector<std::uint16_t>{3});
+    EXPECT_TRUE(f.results.empty());
+    EXPECT_EQ(f.host->busyViews(), (std::vector<bool>{true, false}));
+}
+
+// The HDR and P3 rows show what the monitor reports, not the tile that was clicked.
+TEST(PresetChangeTest, AnHDRPresetTheMonitorDidNotTakeLeavesTheHDRRowHidden) {
+    ChangeFixture f(ProductLine::Velmor);
+    f.monitor->setVcp(0xE3, {0x01FF, 0x0BFF});  // firmware without the HDR presets: 0x1400 is clamped
+    ASSERT_TRUE(f.choose(0x14, false));
+    f.drain();
+    ASSERT_EQ(f.results.size(), 1u);
+    EXPECT_FALSE(f.results[0].selected);
+    EXPECT_FALSE(f.settings.velmorHDR_isVisible.get());
+    EXPECT_FALSE(f.settings.velmorP3_isVisible.get());
+    EXPECT_EQ(f.settings.presetMode.get().curValue, 0x0BFF);
+}
+
+// A monitor that stops answering costs one unanswered exchange, not the whole re-read: the overlay goes
+// and the user can leave the page.
+TEST(PresetChangeTest, ASilentMonitorEndsTheChangeAtItsFirstUnansweredExchange) {
+    const struct {
+        const char* what;
+        bool silent;
+        bool pictureModeSilent;
+    } cases[] = {{"silent", true, false}, {"picture mode unanswered", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChangeFixture f(ProductLine::Gaming);
+        modify(f.settings.brightness, [](SettingValue& v) { v.curValue = 40; });
+        f.monitor->setSilent(c.silent);
+        f.monitor->setSilentCode(0xDC, c.pictureModeSilent);
+        ASSERT_TRUE(f.choose(3));
+        f.drain();
+        EXPECT_LE(f.clock.sleptTotal(), std::chrono::seconds(20));
+        EXPECT_EQ(f.host->busyViews(), (std::vector<bool>{true, false}));
+        ASSERT_EQ(f.results.size(), 1u);
+        EXPECT_FALSE(f.results[0].selected);
+        EXPECT_EQ(f.settings.brightness.get().curValue, 40) << "nothing read, nothing changed";
+        EXPECT_FALSE(f.controller->isRunning());
+    }
+}
+
 TEST(PresetChangeTest, AppearCheckPerLine) {
     EXPECT_TRUE(presetMatches(0x14, 0x1401, ProductLine::Velmor));
     EXPECT_FALSE(presetMatches(0x14, 0x14FF, ProductLine::Velmor));

@@ -117,3 +117,13 @@ TEST(SubModeRowsTest, HDRPressNeedsAnHDRPresetInTheModel) {
         EXPECT_EQ(f.row->selectedButton.get(), std::nullopt);
     }
 }
+
+// The press reaches the monitor even when the page goes before the monitor queue gets to it.
+TEST(SubModeRowsTest, APressBeforeThePageWentAwayStillReachesTheMonitor) {
+    RowFixture f(Row::hdr, 0x1000);
+    f.modelPreset(0x1000);
+    ASSERT_TRUE(f.row->press(1));  // HDR Clip
+    f.row.reset();
+    f.drain();
+    EXPECT_EQ(f.pictureModeWrites(), std::vector<std::uint16_t>{0x1001});
+}

@@ -102,6 +102,20 @@ TEST_F(SwitchRowsTest, ASwitchRowWhoseWriteFailedEverywhereReturns) {
     EXPECT_FALSE(row.switchButton()->style().buttonState);
 }
 
+// The press reaches the monitor even when the page goes before the monitor queue gets to it.
+TEST_F(SwitchRowsTest, PageGoneASwitchPressStillReachesTheMonitor) {
+    SimulatedDisplay display("JN27", "A", {{0xFD, {0, 0xFF}}});
+    manager().notifiedDeviceChanged({display.device}, {});
+    Published<bool> state{false};
+    auto row = std::make_unique<SwitchButtonView>(theme, "Dynamic Contrast", dnlrSetter(), display.device,
+                                                  state, true, true, work, manager(), nullptr);
+    QTest::mouseClick(row->switchButton(), Qt::LeftButton);
+    row.reset();
+    drain();
+    EXPECT_EQ(display.writesOf(0xFD), (std::vector<std::uint16_t>{2}));
+    EXPECT_TRUE(state.get());
+}
+
 TEST_F(SwitchRowsTest, WithoutADeviceOnlyTheStateChangesAndADisabledRowCannotBePressed) {
     Published<bool> state{false};
     SwitchButtonView row(theme, "Dynamic Contrast", dnlrSetter(), nullptr, state, true, true, work, manager(),
