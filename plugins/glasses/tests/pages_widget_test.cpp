@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QScreen>
 #include <QTest>
 
@@ -229,6 +230,30 @@ TEST_F(PagesWidgetTest, WithoutAHostTheTutorialCloseJumpsNowhere) {
     EXPECT_NO_FATAL_FAILURE(fixture.queue->runUntilIdle());
     EXPECT_TRUE(fixture.host->jumps.empty());
     EXPECT_EQ(fixture.messagesOf("IPDAdjustMode").back(), (Message{"IPDAdjustMode", "0"}));
+}
+
+// The closing text is wider than a narrow screen: it breaks into lines inside the view, in every look.
+TEST_F(PagesWidgetTest, TheClosingTextWrapsOnANarrowScreen) {
+    for (const auto& key :
+         {sdk::ThemeKey::velmorTheme, sdk::ThemeKey::qorTheme, sdk::ThemeKey::standardTheme}) {
+        fixture.theme.selectTheme(key);
+        IpdAdjustmentView view(fixture.theme, fixture.settings, fixture.channel, fixture.queue, nullptr,
+                               nullptr, true, {});
+        view.resize(1024, 768);
+        view.show();
+        for (int i = 0; i < 20; ++i) fixture.queue->advance(std::chrono::seconds(1));
+        view.confirmButton().click();
+        ASSERT_EQ(view.adjustment().step(), IpdStep::finished);
+        const QLabel& text = view.finishedLabel();
+        const QRect shown(text.mapTo(&view, QPoint(0, 0)), text.size());
+        EXPECT_TRUE(view.rect().contains(shown))
+            << key.key() << ": the text lies at " << shown.x() << "," << shown.y() << " " << shown.width()
+            << "x" << shown.height();
+        // Unbroken, a label is as wide as its longest line, and shows its middle when narrower.
+        EXPECT_LE(text.minimumSizeHint().width(), text.width()) << key.key();
+        EXPECT_GE(text.height(), text.heightForWidth(text.width())) << key.key();
+        EXPECT_TRUE(testing::savePicture(view, "ipd_finished_1024x768_" + key.key() + ".png"));
+    }
 }
 
 TEST_F(PagesWidgetTest, TheCanvasScalesWithTheView) {
