@@ -81,7 +81,7 @@ TEST_F(HelpPagesWidgetTest, TheFirstTutorialIsSelectedAndAClickMovesTheBorder) {
     EXPECT_EQ(tutorial.currentTutorial(), CurrentTutorial::shortcutMenu);
     EXPECT_FALSE(tutorial.button(0).selected());
     EXPECT_EQ(borderColour(tutorial.button(2)), QColor(0, 255, 255));
-    EXPECT_TRUE(testing::savePicture(page, "gesture_page.png"));
+    EXPECT_TRUE(testing::savePicture(page, "gesture_page.png", fixture.theme));
 
     fixture.queue->advance(std::chrono::milliseconds(500));
     EXPECT_EQ(tutorial.caption().text(), "Shortcut Menu Instructions");
@@ -131,8 +131,8 @@ TEST_F(HelpPagesWidgetTest, EveryCaptionFitsItsBoxInAtMostTwoLines) {
                 if (entry.text.size() > longest->text.size()) longest = &entry;
             }
             caption.setText(QString::fromStdString(longest->text));
-            EXPECT_TRUE(
-                testing::savePicture(page, "tutorial_caption_" + clip + "_1024x768_" + key.key() + ".png"));
+            EXPECT_TRUE(testing::savePicture(
+                page, "tutorial_caption_" + clip + "_1024x768_" + key.key() + ".png", fixture.theme));
         }
     }
 }
@@ -222,7 +222,7 @@ TEST_F(HelpPagesWidgetTest, TheAboutPageOpensADescriptionsLinkOncePerClick) {
     EXPECT_EQ(opened, (std::vector<std::string>{"https://a.example/2"}));
     page.tabButton().click();
     EXPECT_TRUE(page.tabButton().isChecked());
-    EXPECT_TRUE(testing::savePicture(page, "about_page.png"));
+    EXPECT_TRUE(testing::savePicture(page, "about_page.png", fixture.theme));
 }
 
 TEST_F(HelpPagesWidgetTest, TheLicenceViewShowsTheConvertedTextOrNothing) {

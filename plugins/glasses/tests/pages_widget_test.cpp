@@ -53,7 +53,7 @@ TEST_F(PagesWidgetTest, TheNoticeTakesEveryClickUntilTheLayoutIsActive) {
     EXPECT_EQ(page.childAt(viewing.mapTo(&page, viewing.rect().center())), page.notice());
     clickThroughWindow(page, viewing);
     EXPECT_EQ(page.currentTab(), DistanceSettingTabs::pupillary);
-    EXPECT_TRUE(testing::savePicture(page, "distance_page_notice.png"));
+    EXPECT_TRUE(testing::savePicture(page, "distance_page_notice.png", fixture.theme));
 
     fixture.settings.setBool(GlassesKey::veyraIsEnable, true);
     fixture.queue->runUntilIdle();
@@ -252,7 +252,7 @@ TEST_F(PagesWidgetTest, TheClosingTextWrapsOnANarrowScreen) {
         // Unbroken, a label is as wide as its longest line, and shows its middle when narrower.
         EXPECT_LE(text.minimumSizeHint().width(), text.width()) << key.key();
         EXPECT_GE(text.height(), text.heightForWidth(text.width())) << key.key();
-        EXPECT_TRUE(testing::savePicture(view, "ipd_finished_1024x768_" + key.key() + ".png"));
+        EXPECT_TRUE(testing::savePicture(view, "ipd_finished_1024x768_" + key.key() + ".png", fixture.theme));
     }
 }
 
@@ -292,12 +292,12 @@ TEST_F(PagesWidgetTest, PagesRenderInEveryLook) {
         DistanceSettingView page(fixture.context());
         page.selectTab(DistanceSettingTabs::viewing);
         EXPECT_EQ(page.size(), QSize(1040, 788));
-        EXPECT_TRUE(testing::savePicture(page, std::string("distance_page_") + key + ".png"));
+        EXPECT_TRUE(testing::savePicture(page, std::string("distance_page_") + key + ".png", fixture.theme));
         IpdAdjustmentView view(fixture.theme, fixture.settings, fixture.channel, fixture.queue, nullptr,
                                nullptr, false, {});
         view.resize(1920, 1080);
         view.show();
-        EXPECT_TRUE(testing::savePicture(view, std::string("ipd_view_") + key + ".png"));
+        EXPECT_TRUE(testing::savePicture(view, std::string("ipd_view_") + key + ".png", fixture.theme));
     }
 }
 
