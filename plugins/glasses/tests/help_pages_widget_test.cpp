@@ -108,12 +108,8 @@ TEST_F(HelpPagesWidgetTest, EveryCaptionFitsItsBoxInAtMostTwoLines) {
     for (const auto& key :
          {sdk::ThemeKey::velmorTheme, sdk::ThemeKey::qorTheme, sdk::ThemeKey::standardTheme}) {
         fixture.theme.selectTheme(key);
-        PageContext context = fixture.context(3);
-        if (const char* resources = std::getenv("LUMORA_VEYRA_RESOURCES")) {
-            context.ownBundle = sdk::Bundle::open(resources);  // the thumbnails, for the pictures
-        }
         GestureShortcutSettingView page(
-            context, std::make_unique<ScriptedPlayer>(std::make_shared<ScriptedPlayer::State>()));
+            fixture.context(3), std::make_unique<ScriptedPlayer>(std::make_shared<ScriptedPlayer::State>()));
         page.resize(1024, 768);
         page.show();
         QLabel& caption = page.tutorial().caption();
