@@ -16,7 +16,8 @@ namespace lumora::veyra {
 
 // The 5-second apply dialog of a layout editor, 360 x 180 points in the editor's middle, shown while
 // the editor's model says so: "Confirm" (primary) and "Cancel" (secondary), the time-out running the
-// cancel action on the given queue. Main thread only.
+// cancel action on the given queue. Where the look gives the dialog no border (the Standard look: white
+// on the white canvas) a one-point outline shows where it lies. Main thread only.
 class ApplyDialog {
 public:
     static constexpr double kTimeoutSeconds = 5;
@@ -33,6 +34,7 @@ private:
     sdk::ThemeEnvironment& theme_;
     platform::DispatchQueue* queue_;
     sdk::SimpleTimerDialogView* dialog_ = nullptr;
+    QWidget* outline_ = nullptr;  // around the dialog where its look draws no border
 };
 
 }  // namespace lumora::veyra

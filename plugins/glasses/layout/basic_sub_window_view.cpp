@@ -73,7 +73,7 @@ void BasicSubWindowView::paintEvent(QPaintEvent*) {
     paintScreenPicture(painter, tile, offset_, palette,
                        sdk::toQColor(selected_ ? palette.subWindowAccentColor : palette.subWindowBorderColor),
                        selected_ ? 2 : 1);
-    paintScreenLabels(painter, tile, screenIndex_, isMainScreen_, palette);
+    paintScreenLabels(painter, tile, screenIndex_, isMainScreen_, theme_);
 }
 
 }  // namespace lumora::veyra

@@ -186,7 +186,7 @@ void CustomSubWindowView::paintEvent(QPaintEvent*) {
                        sdk::toQColor(selected ? palette.subWindowAccentColor : palette.subWindowBorderColor),
                        selected ? 2 : 1);
 
-    paintScreenLabels(painter, tile, screenIndex_, isMainScreen_, palette);
+    paintScreenLabels(painter, tile, screenIndex_, isMainScreen_, theme_);
 }
 
 void CustomSubWindowView::mousePressEvent(QMouseEvent* event) {

@@ -149,6 +149,31 @@ sdk::Color readableOnCanvas(const sdk::ThemeEnvironment& theme, const sdk::Color
     return chosen == wanted ? table : sdk::fromQColor(chosen);
 }
 
+QColor screenTileGround(const sdk::ThemeEnvironment& theme) {
+    const LayoutPalette& palette = layoutPalette(theme);
+    QColor ground = windowGroundColor(settingsLook(theme));
+    for (const sdk::Color& layer : {palette.layoutCanvasBackgroundColor, palette.subWindowBaseFillColor,
+                                    palette.subWindowFillColor, palette.subWindowTintColor}) {
+        ground = sdk::composited(sdk::toQColor(layer), ground);
+    }
+    return ground;
+}
+
+QColor readableOnTile(const sdk::ThemeEnvironment& theme, const sdk::Color& table) {
+    constexpr double kReadable = 3.0;
+    const QColor ground = screenTileGround(theme);
+    const QColor wanted = sdk::composited(sdk::toQColor(table), ground);
+    const QColor towards = sdk::moreContrasting(ground, Qt::white, Qt::black);
+    QColor chosen = wanted;
+    for (int step = 1; step <= 20 && sdk::contrastRatio(chosen, ground) < kReadable; ++step) {
+        const double share = step / 20.0;
+        chosen = QColor::fromRgbF(wanted.redF() + (towards.redF() - wanted.redF()) * share,
+                                  wanted.greenF() + (towards.greenF() - wanted.greenF()) * share,
+                                  wanted.blueF() + (towards.blueF() - wanted.blueF()) * share);
+    }
+    return chosen == wanted ? sdk::toQColor(table) : chosen;
+}
+
 sdk::Color crossIndicatorOuterColor(const sdk::ThemeEnvironment& theme) {
     return layoutPalette(theme).crossIndicatorOuterColor;
 }

@@ -71,6 +71,13 @@ QColor layoutCanvasGround(const sdk::ThemeEnvironment& theme);
 // A mark of the editors meant to be `table` over the canvas: the table's colour where it stands out
 // from the canvas by 3:1, else the look's readable text colour (Qor draws some marks in black).
 sdk::Color readableOnCanvas(const sdk::ThemeEnvironment& theme, const sdk::Color& table);
+// The lightest ground under a screen tile's number and caption: its sheen over its fills over the
+// canvas, as the window shows them.
+QColor screenTileGround(const sdk::ThemeEnvironment& theme);
+// A tile's label meant to be `table`: the table's colour where it stands out from the tile's ground
+// by 3:1, else that colour moved towards white (on a dark ground) or black until it does, so that
+// Qor's red stays red.
+QColor readableOnTile(const sdk::ThemeEnvironment& theme, const sdk::Color& table);
 
 sdk::Color crossIndicatorOuterColor(const sdk::ThemeEnvironment& theme);
 sdk::Color crossIndicatorInnerColor(const sdk::ThemeEnvironment& theme);

@@ -46,17 +46,24 @@ AlertPresenter messageBoxAlerts(QWidget* parent) {
         box->setIcon(QMessageBox::Warning);
         box->setText(QString::fromStdString(alert.message));
         box->setInformativeText(QString::fromStdString(alert.informativeText));
-        std::vector<QPushButton*> buttons;
-        for (const auto& title : alert.buttons) {
-            buttons.push_back(box->addButton(QString::fromStdString(title), QMessageBox::AcceptRole));
+        // The answer is the button the user pressed. A close (the window manager's, or a quit closing
+        // every window) presses none, though the box then names its escape button as clicked: a lone
+        // button is that, so a quit would answer the welcome with "OK". The cancel button takes the
+        // reject role, so that the box can be closed at all, and a close means it.
+        int answer = -1;
+        for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
+            const bool cancel = static_cast<int>(i) == alert.cancelButton;
+            QPushButton* button = box->addButton(QString::fromStdString(alert.buttons[i]),
+                                                 cancel ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+            QObject::connect(button, &QAbstractButton::clicked, box,
+                             [&answer, i] { answer = static_cast<int>(i); });
         }
         box->exec();
         if (!box) {
             return -1;  // the window went meanwhile
         }
-        const auto found = std::find(buttons.begin(), buttons.end(), box->clickedButton());
         delete box.data();
-        return found == buttons.end() ? -1 : static_cast<int>(found - buttons.begin());
+        return answer < 0 && alert.cancelButton >= 0 ? alert.cancelButton : answer;
     };
 }
 

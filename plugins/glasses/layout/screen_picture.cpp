@@ -24,14 +24,15 @@ void paintScreenPicture(QPainter& painter, const QRectF& tile, double inset, con
 }
 
 void paintScreenLabels(QPainter& painter, const QRectF& tile, std::int64_t screenIndex, bool isMainScreen,
-                       const LayoutPalette& palette) {
+                       const sdk::ThemeEnvironment& theme) {
+    const LayoutPalette& palette = layoutPalette(theme);
     painter.save();
-    painter.setPen(sdk::toQColor(palette.subWindowAccentColor));
+    painter.setPen(readableOnTile(theme, palette.subWindowAccentColor));
     painter.setFont(sdk::kitFont(48));
     const QRectF number(tile.center().x() - 28, tile.center().y() - 28, 56, 56);
     painter.drawText(number, Qt::AlignCenter, QString::number(screenIndex));
     if (isMainScreen) {
-        painter.setPen(sdk::toQColor(palette.subWindowLabelColor));
+        painter.setPen(readableOnTile(theme, palette.subWindowLabelColor));
         const QFont font = sdk::kitFont(16);
         painter.setFont(font);
         // 60 points of space above one line of text, the whole centred on the tile: the line's

@@ -5,6 +5,10 @@
 #include <QRectF>
 #include <cstdint>
 
+namespace lumora::sdk {
+class ThemeEnvironment;
+}
+
 namespace lumora::veyra {
 
 struct LayoutPalette;
@@ -15,8 +19,8 @@ void paintScreenPicture(QPainter& painter, const QRectF& tile, double inset, con
                         const QColor& border, double borderWidth);
 
 // The screen's number in the middle of the tile (48 points, accent colour) and, for the physical
-// screen, the "Main Screen" caption under it.
+// screen, the "Main Screen" caption under it, each readable on the tile's sheen.
 void paintScreenLabels(QPainter& painter, const QRectF& tile, std::int64_t screenIndex, bool isMainScreen,
-                       const LayoutPalette& palette);
+                       const sdk::ThemeEnvironment& theme);
 
 }  // namespace lumora::veyra

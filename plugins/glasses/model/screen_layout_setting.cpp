@@ -60,7 +60,8 @@ bool ScreenLayoutSetting::confirmLeaving() {
         "Confirm Leaving",
         "Are you sure you want to leave the screen layout setting view? Any unsaved changes "
         "will be lost.",
-        {"Cancel", "Leave"}};
+        {"Cancel", "Leave"},
+        0};
     if (!services_.alerts || services_.alerts(alert) != 1) {
         return false;
     }

@@ -25,8 +25,11 @@ struct PageAlert {
     std::string message;
     std::string informativeText;
     std::vector<std::string> buttons;
+    // The button that Escape or a close of the alert means; -1: none, a close then answers -1.
+    int cancelButton = -1;
 };
-// Shows the alert and returns the position of the button pressed (-1: none), once it is answered.
+// Shows the alert and returns the position of the button pressed (-1: none, as when the alert is
+// closed without an answer, e.g. by a quit), once it is answered.
 using AlertPresenter = std::function<int(const PageAlert&)>;
 
 // What the Virtual Screen Setting page reaches outside itself; every part may be absent except the

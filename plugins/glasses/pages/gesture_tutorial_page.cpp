@@ -111,6 +111,8 @@ GestureTutorialView::GestureTutorialView(sdk::ThemeEnvironment& theme, sdk::Bund
     caption_ = new QLabel(QString::fromStdString(model_->subtitle()), area);
     caption_->setGeometry(0, 396, kTutorialRowWidth, 60);
     caption_->setAlignment(Qt::AlignCenter);
+    // The longer captions are wider than the picture: they break onto a second line in the box.
+    caption_->setWordWrap(true);
     caption_->setFont(sdk::kitFont(24));
     setTextColor(*caption_, Qt::white);
     auto* rule = new QWidget(area);

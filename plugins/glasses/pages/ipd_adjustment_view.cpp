@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "lumora/uikit/kit_button.h"
 #include "lumora/uikit/kit_qt.h"
@@ -26,6 +27,7 @@ constexpr double kImageSide = 680;
 constexpr double kButtonWidth = 240;
 constexpr double kButtonHeight = 72;
 constexpr double kButtonFont = 32;
+constexpr int kTextMargin = 24;
 const QColor kIpdVeil = QColor::fromRgbF(0, 0, 0, 0.88);
 
 QLabel* whiteLabel(const QString& text, double font, QWidget* parent) {
@@ -86,6 +88,7 @@ IpdAdjustmentView::IpdAdjustmentView(sdk::ThemeEnvironment& theme, GlassesSettin
     auto* finishedColumn = new QVBoxLayout(finished_);
     finishedColumn->setAlignment(Qt::AlignCenter);
     finishedText_ = whiteLabel(pageText(IpdAdjustment::finishedText()), 48, finished_);
+    finishedText_->setWordWrap(true);
     tutorial_ = new sdk::KitButton(theme_, pageText("Go to Tutorial"), ipdButtonStyle(1.0), finished_);
     finishedColumn->addWidget(finishedText_, 0, Qt::AlignHCenter);
     finishedColumn->addSpacing(16);
@@ -120,6 +123,11 @@ void IpdAdjustmentView::refresh() {
 
 void IpdAdjustmentView::layoutCanvas() {
     intro_->setGeometry(rect());
+    // The closing text keeps its own lines where they fit and breaks them where the screen is
+    // narrower than a line.
+    const QRect natural =
+        finishedText_->fontMetrics().boundingRect(QRect(), Qt::AlignCenter, finishedText_->text());
+    finishedText_->setFixedWidth(std::max(1, std::min(natural.width() + 1, width() - 2 * kTextMargin)));
     finished_->setGeometry(rect());
     const double s = adjustment_.scaleFactor();
     const QSizeF size(kIpdCanvasWidth * s, kIpdCanvasHeight * s);

@@ -45,6 +45,7 @@ public:
     QLabel& referenceLabel() const { return *reference_; }
     QLabel& introLabel() const { return *introText_; }
     QLabel& countLabel() const { return *count_; }
+    QLabel& finishedLabel() const { return *finishedText_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

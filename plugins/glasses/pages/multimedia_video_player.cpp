@@ -1,11 +1,17 @@
 #include "pages/multimedia_video_player.h"
 
 #include <QAudioOutput>
+#include <QCoreApplication>
+#include <QDir>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPluginLoader>
 #include <QThread>
 #include <QTimer>
 #include <QVideoFrame>
 #include <QVideoSink>
+#include <algorithm>
 #include <iostream>
 #include <limits>
 #include <mutex>
@@ -20,6 +26,46 @@ struct MultimediaVideoPlayer::FrameHandoff {
     bool posted = false;
     MultimediaVideoPlayer::ShowFrame show;
 };
+
+std::optional<std::string> MultimediaVideoPlayer::backendProblem() {
+    // The interface Qt Multimedia's back-end plug-ins declare.
+    constexpr const char* kBackendInterface = "org.qt-project.Qt.QPlatformMediaPlugin";
+    const QString wanted = qEnvironmentVariable("QT_MEDIA_BACKEND");
+    QStringList folders;
+    int usable = 0;
+    for (const QString& path : QCoreApplication::libraryPaths()) {
+        const QDir folder(path + "/multimedia");
+        folders << folder.path();
+        for (const QString& file : folder.entryList(QDir::Files)) {
+            QPluginLoader plugin(folder.filePath(file));
+            const QJsonObject meta = plugin.metaData();
+            if (meta.value("IID").toString() != QLatin1String(kBackendInterface)) {
+                continue;
+            }
+            const QJsonArray keys = meta.value("MetaData").toObject().value("Keys").toArray();
+            const bool named = std::any_of(keys.begin(), keys.end(), [&wanted](const QJsonValue& key) {
+                return key.toString().compare(wanted, Qt::CaseInsensitive) == 0;
+            });
+            if (!wanted.isEmpty() && !named) {
+                continue;
+            }
+            // Without a name Qt picks one by its own order: every candidate must load.
+            if (!plugin.load()) {
+                return "the Qt Multimedia back-end " + plugin.fileName().toStdString() +
+                       " cannot be loaded: " + plugin.errorString().toStdString();
+            }
+            ++usable;
+        }
+    }
+    if (usable > 0) {
+        return std::nullopt;
+    }
+    const std::string where = folders.join(", ").toStdString();
+    if (!wanted.isEmpty()) {
+        return "no Qt Multimedia back-end \"" + wanted.toStdString() + "\" (QT_MEDIA_BACKEND) in " + where;
+    }
+    return "no Qt Multimedia back-end in " + where;
+}
 
 MultimediaVideoPlayer::MultimediaVideoPlayer(QObject& receiver, ShowFrame showFrame)
     : receiver_(receiver),

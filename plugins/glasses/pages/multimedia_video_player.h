@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "model/tutorial_player.h"
 
@@ -25,6 +27,12 @@ namespace lumora::veyra {
 class MultimediaVideoPlayer final : public VideoPlayer {
 public:
     using ShowFrame = std::function<void(QImage frame)>;
+
+    // Why Qt Multimedia has no back-end to play with here; nothing when it has one. Qt ends the
+    // process when the back-end it picks (QT_MEDIA_BACKEND's, else one of the multimedia plug-ins on
+    // its library path) is missing or cannot be loaded, so a player is made only after this check.
+    static std::optional<std::string> backendProblem();
+
     MultimediaVideoPlayer(QObject& receiver, ShowFrame showFrame);
     ~MultimediaVideoPlayer() override;
     MultimediaVideoPlayer(const MultimediaVideoPlayer&) = delete;

@@ -62,6 +62,18 @@ QColor cardFillColor(SettingsLook look) {
     return Qt::black;
 }
 
+QColor windowGroundColor(SettingsLook look) {
+    switch (look) {
+        case SettingsLook::standard:
+            return QColor(241, 243, 247);
+        case SettingsLook::velmor:
+            return Qt::black;
+        case SettingsLook::qor:
+            break;
+    }
+    return QColor(40, 12, 24);
+}
+
 sdk::BundlePtr pluginOwnBundle(const sdk::BundlePtr& given) { return given ? given : ownResourceBundle(); }
 
 QImage bundleImage(const sdk::BundlePtr& bundle, const std::string& name) {

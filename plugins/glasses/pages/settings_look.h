@@ -32,6 +32,10 @@ QColor greyColor(int level, double opacity = 1.0);
 // The settings pages' canvas and card fills.
 QColor pageBackgroundColor(SettingsLook look);
 QColor cardFillColor(SettingsLook look);
+// What the application's window paints under a page that paints no ground of its own (the Virtual
+// Screen Setting page and its editors): the Standard grey, Velmor's black, and the lighter end of
+// Qor's gradient, which shows through where no picture for it ships.
+QColor windowGroundColor(SettingsLook look);
 
 // The plug-in's own resources: `given` (the page context's), else the bundle found from the
 // library's path.

@@ -14,7 +14,7 @@
 namespace lumora::veyra {
 namespace {
 
-// Stands in for the Qt Multimedia player when its module is missing: no pictures, no end.
+// Stands in for the Qt Multimedia player when its module or back-end is missing: no pictures, no end.
 class SilentTutorialPlayer final : public VideoPlayer {
 public:
     void load(const std::filesystem::path&) override {}
@@ -60,10 +60,11 @@ std::unique_ptr<VideoPlayer> openTutorialVideoPlayer(VideoFrameView& view) {
     std::string error;
     if (const auto entry = videoPlayerModuleEntry(error)) {
         TutorialFrameHandler show = [target = &view](QImage frame) { target->showFrame(std::move(frame)); };
-        if (VideoPlayer* player = entry(&view, &show)) {
+        std::string whyNot;
+        if (VideoPlayer* player = entry(&view, &show, &whyNot)) {
             return std::unique_ptr<VideoPlayer>(player);
         }
-        error = "the video player module made no player";
+        error = whyNot.empty() ? "the video player module made no player" : whyNot;
     }
     static std::once_flag warned;
     std::call_once(warned, [&error] {

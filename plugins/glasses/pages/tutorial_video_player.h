@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "model/tutorial_player.h"
 
@@ -17,12 +18,15 @@ using TutorialFrameHandler = std::function<void(QImage frame)>;
 
 inline constexpr const char* kVideoPlayerModuleFileName = "libVeyraVideoPlayer.so";
 inline constexpr const char* kVideoPlayerModuleEntry = "veyraCreateVideoPlayer";
-// The module's entry point: a new player that the caller owns, showing its pictures through `showFrame`.
-using VideoPlayerModuleEntry = VideoPlayer* (*)(QObject* receiver, TutorialFrameHandler* showFrame);
+// The module's entry point: a new player that the caller owns, showing its pictures through `showFrame`;
+// null with the reason in `whyNot` when Qt Multimedia has no back-end to play with.
+using VideoPlayerModuleEntry = VideoPlayer* (*)(QObject* receiver, TutorialFrameHandler* showFrame,
+                                                std::string* whyNot);
 
 // The tutorial's Qt Multimedia player from libVeyraVideoPlayer.so beside the plug-in's library, its
-// pictures shown in `view`. When the module cannot be opened the reason is printed once and the
-// tutorial gets a player that shows nothing, so its page still works.
+// pictures shown in `view`. When the module cannot be opened, or Qt Multimedia has no usable back-end,
+// the reason is printed once and the tutorial gets a player that shows nothing, so its page still
+// works.
 std::unique_ptr<VideoPlayer> openTutorialVideoPlayer(VideoFrameView& view);
 
 }  // namespace lumora::veyra

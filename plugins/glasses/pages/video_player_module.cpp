@@ -6,6 +6,10 @@
 #include "pages/tutorial_video_player.h"
 
 extern "C" __attribute__((visibility("default"))) lumora::veyra::VideoPlayer* veyraCreateVideoPlayer(
-    QObject* receiver, lumora::veyra::TutorialFrameHandler* showFrame) {
+    QObject* receiver, lumora::veyra::TutorialFrameHandler* showFrame, std::string* whyNot) {
+    if (auto problem = lumora::veyra::MultimediaVideoPlayer::backendProblem()) {
+        *whyNot = std::move(*problem);
+        return nullptr;
+    }
     return new lumora::veyra::MultimediaVideoPlayer(*receiver, std::move(*showFrame));
 }

@@ -279,10 +279,12 @@ TEST_F(DisplayPagesWidgetTest, BothPagesRenderInEveryLook) {
         fixture.theme.selectTheme(sdk::ThemeKey(key));
         ImageModeSettingView display(fixture.context(2));
         EXPECT_EQ(display.size(), QSize(1040, 788));
-        EXPECT_TRUE(testing::savePicture(display, std::string("display_settings_") + key + ".png"));
+        EXPECT_TRUE(
+            testing::savePicture(display, std::string("display_settings_") + key + ".png", fixture.theme));
         VeyraPreferenceView system(fixture.context(4));
         EXPECT_EQ(system.size(), QSize(1040, 788));
-        EXPECT_TRUE(testing::savePicture(system, std::string("system_settings_") + key + ".png"));
+        EXPECT_TRUE(
+            testing::savePicture(system, std::string("system_settings_") + key + ".png", fixture.theme));
     }
 }
 

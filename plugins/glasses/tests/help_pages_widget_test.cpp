@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <cmath>
 #include <cstdlib>
@@ -80,7 +81,7 @@ TEST_F(HelpPagesWidgetTest, TheFirstTutorialIsSelectedAndAClickMovesTheBorder) {
     EXPECT_EQ(tutorial.currentTutorial(), CurrentTutorial::shortcutMenu);
     EXPECT_FALSE(tutorial.button(0).selected());
     EXPECT_EQ(borderColour(tutorial.button(2)), QColor(0, 255, 255));
-    EXPECT_TRUE(testing::savePicture(page, "gesture_page.png"));
+    EXPECT_TRUE(testing::savePicture(page, "gesture_page.png", fixture.theme));
 
     fixture.queue->advance(std::chrono::milliseconds(500));
     EXPECT_EQ(tutorial.caption().text(), "Shortcut Menu Instructions");
@@ -99,6 +100,37 @@ TEST_F(HelpPagesWidgetTest, TheVelmorLookHasItsOwnAccents) {
     fixture.theme.selectTheme(sdk::ThemeKey::qorTheme);
     EXPECT_EQ(tutorialAccentColor(fixture.theme, 205, 172, 131), QColor(0, 255, 255));
     EXPECT_EQ(tutorialPlayIconName(fixture.theme), "kavo/gesture_tutorial_play_icon");
+}
+
+// The longest captions are wider than the picture: each one fits the caption box in at most two lines,
+// in every look. The pictures show the longest caption of each clip at 1024 x 768.
+TEST_F(HelpPagesWidgetTest, EveryCaptionFitsItsBoxInAtMostTwoLines) {
+    for (const auto& key :
+         {sdk::ThemeKey::velmorTheme, sdk::ThemeKey::qorTheme, sdk::ThemeKey::standardTheme}) {
+        fixture.theme.selectTheme(key);
+        GestureShortcutSettingView page(
+            fixture.context(3), std::make_unique<ScriptedPlayer>(std::make_shared<ScriptedPlayer::State>()));
+        page.resize(1024, 768);
+        page.show();
+        QLabel& caption = page.tutorial().caption();
+        const int lines = 2 * QFontMetrics(caption.font()).lineSpacing();
+        for (const auto& [clip, entries] : tutorialSubtitles()) {
+            const SubtitleEntry* longest = &entries.front();
+            for (const SubtitleEntry& entry : entries) {
+                const QString text = QString::fromStdString(entry.text);
+                caption.setText(text);
+                // Unbroken, a label is as wide as its text.
+                EXPECT_LE(caption.minimumSizeHint().width(), caption.width()) << entry.text;
+                const int height = caption.heightForWidth(caption.width());
+                EXPECT_LE(height, caption.height()) << entry.text;
+                EXPECT_LE(height, lines) << entry.text;
+                if (entry.text.size() > longest->text.size()) longest = &entry;
+            }
+            caption.setText(QString::fromStdString(longest->text));
+            EXPECT_TRUE(testing::savePicture(
+                page, "tutorial_caption_" + clip + "_1024x768_" + key.key() + ".png", fixture.theme));
+        }
+    }
 }
 
 // A clip the build encoded into the plug-in's bundle; empty where it made none.
@@ -186,7 +218,7 @@ TEST_F(HelpPagesWidgetTest, TheAboutPageOpensADescriptionsLinkOncePerClick) {
     EXPECT_EQ(opened, (std::vector<std::string>{"https://a.example/2"}));
     page.tabButton().click();
     EXPECT_TRUE(page.tabButton().isChecked());
-    EXPECT_TRUE(testing::savePicture(page, "about_page.png"));
+    EXPECT_TRUE(testing::savePicture(page, "about_page.png", fixture.theme));
 }
 
 TEST_F(HelpPagesWidgetTest, TheLicenceViewShowsTheConvertedTextOrNothing) {

@@ -31,9 +31,9 @@
 namespace lumora::veyra {
 namespace {
 
+using sdk::Color;
 using sdk::composited;
 using sdk::contrastRatio;
-using sdk::Color;
 using sdk::ThemeKey;
 using testing::Message;
 using namespace std::chrono_literals;
@@ -86,11 +86,14 @@ protected:
         return bus->messages();
     }
     static void savePicture(QWidget& widget, const QString& name) {
-        const char* folder = std::getenv("LUMORA_TEST_ARTIFACTS");
-        if (folder == nullptr) return;
         QImage image(widget.size(), QImage::Format_ARGB32);
         image.fill(Qt::transparent);
         widget.render(&image);
+        savePicture(image, name);
+    }
+    static void savePicture(const QImage& image, const QString& name) {
+        const char* folder = std::getenv("LUMORA_TEST_ARTIFACTS");
+        if (folder == nullptr) return;
         image.save(QDir(folder).filePath(name));
     }
 
@@ -345,6 +348,37 @@ TEST_F(LayoutEditorWidgetTest, TheMainTileStaysAndItsSwitchPostsOneThenZero) {
               (std::vector<Message>{{"SetDisplayTransparent", "1"}, {"SetDisplayTransparent", "0"}}));
 }
 
+// A tile's number and "Main Screen" caption stand out by 3:1 from the lightest part of the tile under
+// them, the tile drawn over the window's ground as the window shows it (Qor's red on its red sheen).
+TEST_F(LayoutEditorWidgetTest, TheTileLabelsReadOnTheTileInEveryLook) {
+    for (const ThemeKey& key : {ThemeKey::standardTheme, ThemeKey::velmorTheme, ThemeKey::qorTheme}) {
+        theme.selectTheme(key);
+        TileBench bench;
+        BasicSubWindowView tile(theme, 2, 240, 150, 5, false, true, false, bench.visibility(), nullptr);
+        QImage image(tile.size(), QImage::Format_ARGB32);
+        // The layout page paints no ground: its canvas lies on the window's.
+        image.fill(composited(sdk::toQColor(layoutCanvasBackgroundColor(key.key())),
+                              windowGroundColor(settingsLook(theme))));
+        tile.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        // The lightest ground: the tile's inside along a row clear of the labels and the switch.
+        QColor lightest = Qt::black;
+        for (int x = 10; x < 160; ++x) {
+            const QColor pixel = image.pixelColor(x, 12);
+            if (contrastRatio(pixel, Qt::black) > contrastRatio(lightest, Qt::black)) lightest = pixel;
+        }
+        const auto inkContrast = [&](const QRect& box) {
+            double best = 1;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    best = std::max(best, contrastRatio(image.pixelColor(x, y), lightest));
+            return best;
+        };
+        EXPECT_GE(inkContrast(QRect(100, 47, 40, 56)), 3.0) << key.key() << ": the number";
+        EXPECT_GE(inkContrast(QRect(40, 96, 160, 16)), 3.0) << key.key() << ": the caption";
+        savePicture(image, QString::fromStdString("tile-" + key.key() + ".png"));
+    }
+}
+
 TEST_F(LayoutEditorWidgetTest, TheMainScreenCaptionSitsWhereTheTilesStackPutsIt) {
     // The caption is the stack's second layer: 60 points of space above a line of 16-point text,
     // centred on the tile as a whole, so the line's middle is 30 points below the tile's centre; on
@@ -488,6 +522,49 @@ TEST_F(CustomEditorTest, PreviewThenConfirmAppliesThroughTheDialog) {
     EXPECT_EQ(sent[1].first, "SetLayout");
     EXPECT_EQ(sent[1].second, sent[0].second);
     EXPECT_EQ(settings.stringValue(GlassesKey::customerLayout1JsonString), sent[1].second);
+}
+
+// The Standard look's dialog is white without a border on the white canvas: where a look draws the
+// dialog no border, an outline shows its edge all round. The pictures of the editor with it open, drawn
+// over the window's ground as the window shows it, are kept for review.
+TEST_F(CustomEditorTest, ADialogWithoutABorderStandsOutFromTheCanvas) {
+    for (const ThemeKey& key : {ThemeKey::standardTheme, ThemeKey::velmorTheme, ThemeKey::qorTheme}) {
+        theme.selectTheme(key);
+        editor->previewButton()->click();
+        const sdk::SimpleTimerDialogView* dialog = editor->applyDialog();
+        ASSERT_NE(dialog, nullptr);
+        QImage image(editor->size(), QImage::Format_ARGB32);
+        image.fill(windowGroundColor(settingsLook(theme)));
+        editor->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        savePicture(image, QString::fromStdString("custom-editor-dialog-" + key.key() + ".png"));
+        const auto close = [&] {
+            for (auto* button : editor->applyDialog()->buttons()) {
+                if (button->text() == "Cancel") button->click();
+            }
+        };
+        if (dialog->lookFields().borderWidth > 0) {
+            close();
+            continue;
+        }
+        const QColor inside = image.pixelColor(dialog->geometry().center().x(), dialog->y() + 4);
+        // The line just outside the straight edges, clear of the rounded corners.
+        const QRect edge = dialog->geometry().adjusted(-1, -1, 1, 1);
+        const int corner = static_cast<int>(dialog->lookFields().cornerRadius) + 2;
+        int faint = 0;
+        for (int x = edge.left() + corner; x <= edge.right() - corner; ++x) {
+            for (const int y : {edge.top(), edge.bottom()}) {
+                faint += contrastRatio(image.pixelColor(x, y), inside) < 1.5 ? 1 : 0;
+            }
+        }
+        for (int y = edge.top() + corner; y <= edge.bottom() - corner; ++y) {
+            for (const int x : {edge.left(), edge.right()}) {
+                faint += contrastRatio(image.pixelColor(x, y), inside) < 1.5 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(faint, 0) << key.key() << ": points of the dialog's edge that do not stand out from it";
+        close();
+        ASSERT_EQ(editor->applyDialog(), nullptr);
+    }
 }
 
 TEST_F(CustomEditorTest, DeleteKeepsTheOtherTilesAndRenumbersThem) {

@@ -11,9 +11,19 @@ if(LUMORA_WITH_QT)
       ${CMAKE_CURRENT_LIST_DIR}/layout_page_widget_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/pages_test_main.cpp
     LIBS veyra_pages lumora_contract_test_support Qt6::Test
-    ENV LUMORA_VEYRA_RESOURCES=${LUMORA_FRAMEWORKS_DIR}/VeyraUserInterfacePlugin.framework/Resources)
+    ENV LUMORA_VEYRA_RESOURCES=${LUMORA_FRAMEWORKS_DIR}/VeyraUserInterfacePlugin.framework/Resources
+        VEYRA_LAYOUT_PAGE_PROGRAM=$<TARGET_FILE:veyra-layout-page-program>)
+  # The page in a program of its own, which the tests end with SIGTERM while an alert is open.
+  if(LUMORA_BUILD_TESTS)
+    add_executable(veyra-layout-page-program ${CMAKE_CURRENT_LIST_DIR}/layout_page_program.cpp)
+    target_link_libraries(veyra-layout-page-program PRIVATE veyra_pages)
+    lumora_warnings(veyra-layout-page-program)
+    set_target_properties(veyra-layout-page-program PROPERTIES
+      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+      BUILD_RPATH "${LUMORA_TREE_RPATH}")
+  endif()
   if(TARGET veyra_layout_page_tests)
-    add_dependencies(veyra_layout_page_tests veyra_layout_artwork)
+    add_dependencies(veyra_layout_page_tests veyra_layout_artwork veyra-layout-page-program)
   endif()
 
   if(LUMORA_BUILD_TESTS)

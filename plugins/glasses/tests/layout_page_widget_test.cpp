@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -31,9 +32,9 @@
 namespace lumora::veyra {
 namespace {
 
+using sdk::Color;
 using sdk::composited;
 using sdk::contrastRatio;
-using sdk::Color;
 using sdk::Gradient;
 using sdk::ThemeKey;
 
@@ -308,6 +309,58 @@ TEST_F(ScreenLayoutSettingViewTest, ItsAlertsOutliveAPageBuiltAnewAndGoWithTheWi
     queue->advance(std::chrono::seconds(3));
     EXPECT_TRUE(bus->messages().empty());
 }
+
+// The page's alerts in a program of its own, ended by SIGTERM as the application is while the alert
+// is open: the quit closes the alert as no answer and goes on.
+struct QuitWhileAlertOpen {
+    const char* mode;
+    const char* alert;
+    const char* firstLaunch;  // as stored at the end
+};
+
+class AlertQuitTest : public ::testing::TestWithParam<QuitWhileAlertOpen> {};
+
+TEST_P(AlertQuitTest, ASigtermWhileTheAlertIsOpenEndsTheProgramAndAnswersNothing) {
+    const char* program = std::getenv("VEYRA_LAYOUT_PAGE_PROGRAM");
+    ASSERT_NE(program, nullptr) << "run through ctest";
+    constexpr int kGenerousMs = 60000;  // a guard only: each wait ends at the line it waits for
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(program, {GetParam().mode});
+    ASSERT_TRUE(child.waitForStarted(kGenerousMs));
+    QByteArray output;
+    const auto readUntil = [&](const QByteArray& line) {
+        while (!output.contains(line) && child.state() == QProcess::Running) {
+            if (!child.waitForReadyRead(kGenerousMs)) break;
+            output += child.readAll();
+        }
+        output += child.readAll();
+        return output.contains(line);
+    };
+    ASSERT_TRUE(readUntil(QByteArray("Alert: ") + GetParam().alert)) << output.toStdString();
+    child.terminate();  // SIGTERM
+    readUntil("IPDAdjustMode posts");
+    const bool ended = child.waitForFinished(output.contains("Still running") ? 0 : kGenerousMs);
+    output += child.readAll();
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(kGenerousMs);
+    }
+    EXPECT_TRUE(ended) << output.toStdString();
+    EXPECT_FALSE(output.contains("Still running after the quit")) << output.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_TRUE(output.contains(QByteArray("veyraFirstLaunch ") + GetParam().firstLaunch))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains("IPDAdjustMode posts 0")) << output.toStdString();
+    // The page did not leave its Working Mode.
+    EXPECT_TRUE(output.contains("selectedLayoutMode 2")) << output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Alerts, AlertQuitTest,
+                         ::testing::Values(QuitWhileAlertOpen{"--welcome", "Welcome to Kavo Veyra K7", "1"},
+                                           QuitWhileAlertOpen{"--leaving", "Confirm Leaving", "0"}),
+                         [](const auto& row) { return std::string(row.param.mode + 2); });
 
 TEST_F(ScreenLayoutSettingViewTest, SecondaryTextsReadOnTheWindowInEveryLook) {
     auto page = makePage();

@@ -40,6 +40,14 @@ if(LUMORA_WITH_QT)
   endif()
 
   if(LUMORA_BUILD_TESTS)
+    # The application's tutorial page with Qt Multimedia's back-end made unavailable.
+    add_test(NAME veyra_tutorial_without_media_backend
+      COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/tutorial_without_media_backend.sh
+              ${CMAKE_BINARY_DIR}/test-data/veyra_tutorial_without_media_backend $<TARGET_FILE:lumora-center>
+              ${LUMORA_RESOURCES_DIR}/SimulatedMonitors/more/K7.json
+              ${CMAKE_BINARY_DIR}/test-artifacts/veyra-pages/tutorial-without-media-backend.png)
+    set_tests_properties(veyra_tutorial_without_media_backend PROPERTIES LABELS "veyra-pages" TIMEOUT 120)
+
     foreach(view display-settings system-settings)
       foreach(theme velmorTheme qorTheme standardTheme)
         add_test(NAME veyra_render_${view}_${theme}

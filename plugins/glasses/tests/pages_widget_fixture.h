@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "lumora/testing/null_main_app_service.h"
 #include "lumora/uikit/theme_environment.h"
 #include "model/veyra_plugin.h"
+#include "pages/settings_look.h"
 #include "pages_fixture.h"
 
 namespace lumora::veyra::testing {
@@ -32,6 +34,12 @@ struct PagesWidgetFixture : PagesFixture {
         page.mainQueue = queue;
         page.themeProvider = &theme;
         page.bundle = ownResourceBundle();
+        // The test program is not the plug-in's library: the images come from the build's bundle, as the
+        // host hands the plug-in its own.
+        if (const char* resources = std::getenv("LUMORA_VEYRA_RESOURCES")) {
+            page.ownBundle = sdk::Bundle::open(resources);
+            page.bundle = page.bundle ? page.bundle : page.ownBundle;
+        }
         return page;
     }
 
@@ -51,6 +59,15 @@ inline std::filesystem::path artifactsFolder() {
 
 inline bool savePicture(QWidget& widget, const std::string& fileName) {
     return widget.grab().save(QString::fromStdString((artifactsFolder() / fileName).string()), "PNG");
+}
+
+// A page's picture as the window shows it: over the ground the window paints in the look, not over
+// the ground a top-level widget gets.
+inline bool savePicture(QWidget& widget, const std::string& fileName, const sdk::ThemeEnvironment& theme) {
+    QImage image(widget.size(), QImage::Format_ARGB32);
+    image.fill(windowGroundColor(settingsLook(theme)));
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image.save(QString::fromStdString((artifactsFolder() / fileName).string()), "PNG");
 }
 
 }  // namespace lumora::veyra::testing

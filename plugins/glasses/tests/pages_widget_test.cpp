@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QScreen>
 #include <QTest>
 
@@ -52,7 +53,7 @@ TEST_F(PagesWidgetTest, TheNoticeTakesEveryClickUntilTheLayoutIsActive) {
     EXPECT_EQ(page.childAt(viewing.mapTo(&page, viewing.rect().center())), page.notice());
     clickThroughWindow(page, viewing);
     EXPECT_EQ(page.currentTab(), DistanceSettingTabs::pupillary);
-    EXPECT_TRUE(testing::savePicture(page, "distance_page_notice.png"));
+    EXPECT_TRUE(testing::savePicture(page, "distance_page_notice.png", fixture.theme));
 
     fixture.settings.setBool(GlassesKey::veyraIsEnable, true);
     fixture.queue->runUntilIdle();
@@ -231,6 +232,30 @@ TEST_F(PagesWidgetTest, WithoutAHostTheTutorialCloseJumpsNowhere) {
     EXPECT_EQ(fixture.messagesOf("IPDAdjustMode").back(), (Message{"IPDAdjustMode", "0"}));
 }
 
+// The closing text is wider than a narrow screen: it breaks into lines inside the view, in every look.
+TEST_F(PagesWidgetTest, TheClosingTextWrapsOnANarrowScreen) {
+    for (const auto& key :
+         {sdk::ThemeKey::velmorTheme, sdk::ThemeKey::qorTheme, sdk::ThemeKey::standardTheme}) {
+        fixture.theme.selectTheme(key);
+        IpdAdjustmentView view(fixture.theme, fixture.settings, fixture.channel, fixture.queue, nullptr,
+                               nullptr, true, {});
+        view.resize(1024, 768);
+        view.show();
+        for (int i = 0; i < 20; ++i) fixture.queue->advance(std::chrono::seconds(1));
+        view.confirmButton().click();
+        ASSERT_EQ(view.adjustment().step(), IpdStep::finished);
+        const QLabel& text = view.finishedLabel();
+        const QRect shown(text.mapTo(&view, QPoint(0, 0)), text.size());
+        EXPECT_TRUE(view.rect().contains(shown))
+            << key.key() << ": the text lies at " << shown.x() << "," << shown.y() << " " << shown.width()
+            << "x" << shown.height();
+        // Unbroken, a label is as wide as its longest line, and shows its middle when narrower.
+        EXPECT_LE(text.minimumSizeHint().width(), text.width()) << key.key();
+        EXPECT_GE(text.height(), text.heightForWidth(text.width())) << key.key();
+        EXPECT_TRUE(testing::savePicture(view, "ipd_finished_1024x768_" + key.key() + ".png", fixture.theme));
+    }
+}
+
 TEST_F(PagesWidgetTest, TheCanvasScalesWithTheView) {
     IpdAdjustmentView view(fixture.theme, fixture.settings, fixture.channel, fixture.queue, nullptr, nullptr,
                            false, {});
@@ -267,12 +292,12 @@ TEST_F(PagesWidgetTest, PagesRenderInEveryLook) {
         DistanceSettingView page(fixture.context());
         page.selectTab(DistanceSettingTabs::viewing);
         EXPECT_EQ(page.size(), QSize(1040, 788));
-        EXPECT_TRUE(testing::savePicture(page, std::string("distance_page_") + key + ".png"));
+        EXPECT_TRUE(testing::savePicture(page, std::string("distance_page_") + key + ".png", fixture.theme));
         IpdAdjustmentView view(fixture.theme, fixture.settings, fixture.channel, fixture.queue, nullptr,
                                nullptr, false, {});
         view.resize(1920, 1080);
         view.show();
-        EXPECT_TRUE(testing::savePicture(view, std::string("ipd_view_") + key + ".png"));
+        EXPECT_TRUE(testing::savePicture(view, std::string("ipd_view_") + key + ".png", fixture.theme));
     }
 }
 
