@@ -33,9 +33,12 @@ emulated::EmulatedMachine machine() {
     return loaded.value_or(emulated::EmulatedMachine{});
 }
 
+// The emulation replaces a bus's state file whole, so a read sees one complete state; an empty object
+// when there is none, so a missing value fails the comparison instead of the test program.
 nlohmann::json busState(int bus) {
     std::ifstream file(emulated::busStateFile(emulatedRoot(), bus));
-    return nlohmann::json::parse(file, nullptr, false);
+    auto state = nlohmann::json::parse(file, nullptr, false);
+    return state.is_object() ? state : nlohmann::json::object();
 }
 
 class EmulatedDevices : public ::testing::Test {
