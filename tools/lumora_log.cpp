@@ -83,7 +83,9 @@ int main(int argc, char** argv) {
     if (argc >= 4 && std::strcmp(argv[1], "write") == 0) {
         std::string message;
         for (int i = 3; i < argc; ++i) {
-            message += (i > 3 ? " " : "") + std::string(argv[i]);
+            // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict for "" + string.
+            if (i > 3) message += ' ';
+            message += argv[i];
         }
         FileLogger logger;
         if (!logger.initLogFile(argv[2])) {

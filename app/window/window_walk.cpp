@@ -34,8 +34,9 @@ namespace {
 
 using WalkClock = std::chrono::steady_clock;
 
-// A step that has not settled by then fails, named.
-constexpr auto kWalkStepLimit = std::chrono::seconds(10);
+// A step that has not settled by then fails, named. A bound for a fault, not a timing: the walk runs in
+// CI on two busy cores, where a layout switch through the glasses host took more than 10 s.
+constexpr auto kWalkStepLimit = std::chrono::seconds(60);
 // How often the walk looks at the window; a page is ready after PageReadyWatch::kQuietLooks looks in a
 // row without the busy overlay.
 constexpr std::chrono::milliseconds kWalkLookInterval(50);
@@ -409,7 +410,7 @@ private:
         if (QWidget* extra = extraWindow()) {
             if (extra != closing_) {
                 if (watch_->look() != PageReadyWatch::State::ready) {
-                    if (WalkClock::now() >= deadline_) stop("its dialog did not settle within 10 s");
+                    if (WalkClock::now() >= deadline_) stop("its dialog did not settle within 60 s");
                     return;
                 }
                 QString title = extra->windowTitle();
@@ -423,7 +424,7 @@ private:
                 closeExtraWindow(*extra);
                 deadline_ = WalkClock::now() + kWalkStepLimit;
             } else if (WalkClock::now() >= deadline_) {
-                stop("its dialog did not close within 10 s");
+                stop("its dialog did not close within 60 s");
             }
             return;
         }
@@ -434,8 +435,8 @@ private:
             current_.reset();
             if (after) after();
         } else if (WalkClock::now() >= deadline_) {
-            stop(window_.busyOverlay()->isVisible() ? "the busy overlay was still shown after 10 s"
-                                                    : "the page was not ready after 10 s");
+            stop(window_.busyOverlay()->isVisible() ? "the busy overlay was still shown after 60 s"
+                                                    : "the page was not ready after 60 s");
         }
     }
 

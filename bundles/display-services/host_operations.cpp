@@ -78,7 +78,13 @@ std::int64_t HostOperations::getK7DisplayId() {
         if (!screen.screenNumber) {
             continue;
         }
-        console_("(" + shortestDecimal(screen.frame.x) + ", " + shortestDecimal(screen.frame.y) + ")");
+        // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict for "(" + string.
+        std::string origin(1, '(');
+        origin += shortestDecimal(screen.frame.x);
+        origin += ", ";
+        origin += shortestDecimal(screen.frame.y);
+        origin += ')';
+        console_(origin);
         if (screen.localizedName == kGlassesScreenName) {
             return *screen.screenNumber;
         }

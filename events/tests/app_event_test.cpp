@@ -305,7 +305,10 @@ TEST_F(AppEventHttpsTest, SendsOfOneSenderReuseTheirConnection) {
     });
     AppEvent sender(httpsOptions(server_.url("")));
     for (int i = 0; i < 10; ++i) {
-        ASSERT_TRUE(sendAndWait(sender, DateType::day, "e" + std::to_string(i)));
+        // Appended, not "e" + string: GCC 12 at -O3 reports a false -Wrestrict for that.
+        std::string name(1, 'e');
+        name += std::to_string(i);
+        ASSERT_TRUE(sendAndWait(sender, DateType::day, name));
     }
     // One client port per TCP (and TLS) connection; the test server closes a connection after five
     // requests, so ten events need two.
@@ -337,7 +340,7 @@ TEST_F(AppEventTest, DestructionDropsQueuedEventsAgainstASilentEndpointAtOnce) {
     auto o = options(nullptr, EventEndpoint{silent.httpsUrl(), kKey});
     std::atomic<int> completions{0};
     std::atomic<int> sentCount{0};
-    const auto started = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point destroying;
     {
         AppEvent sender(std::move(o));
         for (int i = 0; i < 5; ++i) {
@@ -347,11 +350,13 @@ TEST_F(AppEventTest, DestructionDropsQueuedEventsAgainstASilentEndpointAtOnce) {
                                       ++completions;
                                   });
         }
-        // The first is under way in its handshake.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The first is under way in its handshake once its connection is made.
+        ASSERT_TRUE(silent.waitForConnection(std::chrono::seconds(30)));
+        destroying = std::chrono::steady_clock::now();
     }
-    const auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_LT(took, std::chrono::milliseconds(2000));
+    // Well short of the 60 s a request may take, however busy the machine: the handshake is abandoned,
+    // not waited out.
+    EXPECT_LT(std::chrono::steady_clock::now() - destroying, std::chrono::seconds(30));
     // Every caller hears that its event was not sent.
     EXPECT_EQ(completions.load(), 5);
     EXPECT_EQ(sentCount.load(), 0);

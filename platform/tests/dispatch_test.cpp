@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <future>
 #include <iterator>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,24 +76,48 @@ TEST(SerialQueue, RunsTasksInOrderOnItsOwnThread) {
 }
 
 // The thread comes with the first task: a queue that never gets one costs none, and first posts from
-// several threads at once start one thread, whose tasks all know they run on it.
+// several threads at once start one thread, whose tasks all know they run on it; destruction ends it.
 TEST(SerialQueue, ItsThreadStartsWithTheFirstTask) {
-    const std::size_t before = lumora::testing::threadsOfThisProcess();
+    using lumora::testing::threadsNamed;
+    // Set by a thread-local object of the queue's thread as that thread ends.
+    struct AtThreadEnd {
+        std::atomic<bool>* ended = nullptr;
+        ~AtThreadEnd() {
+            if (ended) *ended = true;
+        }
+    };
+    std::atomic<bool> ended{false};
     std::atomic<int> onQueue{0};
+    std::mutex seenMutex;
+    std::set<std::thread::id> seen;
     {
         SerialQueue idle("test.idle");
         SerialQueue queue("test.lazy");
-        EXPECT_EQ(lumora::testing::threadsOfThisProcess(), before);
+        EXPECT_EQ(threadsNamed("test.idle"), 0u);
+        EXPECT_EQ(threadsNamed("test.lazy"), 0u);
         std::vector<std::thread> posters;
         for (int i = 0; i < 8; ++i) {
-            posters.emplace_back([&] { queue.post([&] { onQueue += queue.isCurrent() ? 1 : 0; }); });
+            posters.emplace_back([&] {
+                queue.post([&] {
+                    onQueue += queue.isCurrent() ? 1 : 0;
+                    std::lock_guard lock(seenMutex);
+                    seen.insert(std::this_thread::get_id());
+                });
+            });
         }
         for (auto& poster : posters) poster.join();
+        queue.post([&ended] {
+            static thread_local AtThreadEnd atEnd;
+            atEnd.ended = &ended;
+        });
         queue.drain();
-        EXPECT_EQ(lumora::testing::threadsOfThisProcess(), before + 1);
+        EXPECT_EQ(threadsNamed("test.lazy"), 1u);
+        EXPECT_EQ(threadsNamed("test.idle"), 0u);
+        EXPECT_FALSE(ended);
     }
     EXPECT_EQ(onQueue, 8);
-    EXPECT_EQ(lumora::testing::threadsOfThisProcess(), before);
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(ended) << "the destruction waited for the thread to end";
 }
 
 // A task that holds the last reference to its queue (a service stopped from its own callback): the

@@ -33,9 +33,12 @@ emulated::EmulatedMachine machine() {
     return loaded.value_or(emulated::EmulatedMachine{});
 }
 
+// The emulation replaces a bus's state file whole, so a read sees one complete state; an empty object
+// when there is none, so a missing value fails the comparison instead of the test program.
 nlohmann::json busState(int bus) {
     std::ifstream file(emulated::busStateFile(emulatedRoot(), bus));
-    return nlohmann::json::parse(file, nullptr, false);
+    auto state = nlohmann::json::parse(file, nullptr, false);
+    return state.is_object() ? state : nlohmann::json::object();
 }
 
 class EmulatedDevices : public ::testing::Test {
@@ -176,11 +179,15 @@ TEST_F(EmulatedDevices, TheHidrawBackendAttachesReadsWritesAndSeesTheRemoval) {
     EXPECT_EQ(service->devices().size(), 1u);
 
     std::vector<std::vector<std::uint8_t>> reports;
-    ASSERT_TRUE(device->open());
+    // The handler before the open: the node's scripted report is there at once, and the reader thread
+    // drops what arrives while no handler is set.
     device->setInputReportHandler(4, [&](std::vector<std::uint8_t> report) { reports.push_back(report); });
+    ASSERT_TRUE(device->open());
     const unsigned char turn[] = {0x01, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-    ASSERT_TRUE(drainUntil([&] { return input(3, turn, sizeof turn) == 1; }));
+    bool turned = false;  // sent once, however often the wait asks
+    ASSERT_TRUE(drainUntil([&] { return turned = turned || input(3, turn, sizeof turn) == 1; }));
     ASSERT_TRUE(drainUntil([&] { return reports.size() >= 2; }));
+    EXPECT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0], (std::vector<std::uint8_t>{0x01, 0x0A, 0x00, 0x00}))
         << "the scripted report, cut to 4";
     EXPECT_EQ(reports[1], (std::vector<std::uint8_t>{0x01, 0xFF, 0x00, 0x00}));

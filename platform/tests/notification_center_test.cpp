@@ -20,10 +20,11 @@ protected:
     void SetUp() override { setMainQueue(queue); }
     void TearDown() override { setMainQueue(nullptr); }
 
-    // Drains the main queue until `done` or five seconds of real time pass (bus traffic is real).
+    // Drains the main queue until `done` or 30 seconds of real time pass (bus traffic is real; the
+    // bound is for a fault, a busy machine must not reach it).
     template <typename Done>
     bool pumpUntil(Done done) {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
         while (!done() && std::chrono::steady_clock::now() < deadline) {
             queue->runUntilIdle();
             std::this_thread::sleep_for(5ms);

@@ -14,10 +14,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Drains the queue until the predicate holds or five seconds of real time pass (the child is real).
+// Drains the queue until the predicate holds or 30 seconds of real time pass (the child is real; the
+// bound is for a fault, a busy machine must not reach it).
 template <typename Done>
 bool pumpUntil(ManualQueue& queue, Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (!done() && std::chrono::steady_clock::now() < deadline) {
         queue.runUntilIdle();
         std::this_thread::sleep_for(5ms);
@@ -101,7 +102,7 @@ TEST(PosixProcessSpawner, AReleasedChildIsReapedWhenItEnds) {
     ASSERT_TRUE(child) << error;
     const int pid = child->pid();
     child.reset();
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (processState(pid) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
     }

@@ -253,8 +253,10 @@ pid_t startProgram(const std::filesystem::path& dataFolder, const std::vector<st
     return child;
 }
 
+// With `endAt` the run is ended by SIGTERM, as a logout would, once the output holds that text (a busy
+// machine takes its time to get there); with "" it runs to its own end.
 Run runProgram(const std::filesystem::path& dataFolder, const std::vector<std::string>& arguments,
-               bool terminate, const ProgramEnvironment& environment = {}) {
+               const std::string& endAt, const ProgramEnvironment& environment = {}) {
     int out = -1;
     const pid_t child = startProgram(dataFolder, arguments, out, environment);
     if (child < 0) return {};
@@ -264,7 +266,7 @@ Run runProgram(const std::filesystem::path& dataFolder, const std::vector<std::s
     bool signalled = false;
     while ((got = ::read(out, buffer, sizeof buffer)) > 0) {
         run.output.append(buffer, static_cast<std::size_t>(got));
-        if (terminate && !signalled && run.output.find("Ready:") != std::string::npos) {
+        if (!endAt.empty() && !signalled && run.output.find(endAt) != std::string::npos) {
             ::kill(child, SIGTERM);
             signalled = true;
         }
@@ -289,9 +291,9 @@ std::string decryptedLog(const std::filesystem::path& dataFolder) {
     return text;
 }
 
-TEST(ProgramTest, SimulatedStartFindsBothMonitorsAndExitsAfterTheGivenTime) {
+TEST(ProgramTest, SimulatedStartFindsBothMonitors) {
     platform::TemporaryFolder data;
-    const auto run = runProgram(data.path(), {"--simulate", "--exit-after-ms", "200"}, false);
+    const auto run = runProgram(data.path(), {"--simulate"}, "Listed: ");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_THAT(run.output, HasSubstr("simulated screens"));
     EXPECT_THAT(run.output, HasSubstr("Listed: 2 monitors"));
@@ -307,8 +309,7 @@ TEST(ProgramTest, SimulatedStartFindsBothMonitorsAndExitsAfterTheGivenTime) {
 // which Qt reads itself: no image-format plug-in needs to open for them.
 TEST(ProgramTest, TheWindowShowsBeforeLibcurlAndLibcryptoAndQtMultimediaWaitsForTheTutorial) {
     platform::TemporaryFolder data;
-    const auto run =
-        runProgram(data.path(), {"--simulate", "--exit-after-ms", "200"}, false, {{"LD_DEBUG=files"}, true});
+    const auto run = runProgram(data.path(), {"--simulate"}, "Listed: ", {{"LD_DEBUG=files"}, true});
     ASSERT_EQ(run.status, 0) << run.output;
     const std::size_t ready = run.output.find("Ready:");
     ASSERT_NE(ready, std::string::npos) << run.output;
@@ -324,7 +325,7 @@ TEST(ProgramTest, TheWindowShowsBeforeLibcurlAndLibcryptoAndQtMultimediaWaitsFor
 
 TEST(ProgramTest, QuitsCleanlyOnSigterm) {
     platform::TemporaryFolder data;
-    const auto run = runProgram(data.path(), {"--simulate"}, true);
+    const auto run = runProgram(data.path(), {"--simulate"}, "Ready:");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_THAT(run.output, HasSubstr("Ready:"));
 }
@@ -358,7 +359,7 @@ TEST(ProgramTest, ASecondStartOnTheSameDataFolderShowsTheFirstsWindowAndExits) {
         << firstRead;
 
     // Were it to start a window of its own, it would end after 3 s, still with 0.
-    const auto second = runProgram(data.path(), {"--simulate", "--exit-after-ms", "3000"}, false);
+    const auto second = runProgram(data.path(), {"--simulate", "--exit-after-ms", "3000"}, "");
     EXPECT_EQ(second.status, 0) << second.output;
     EXPECT_THAT(second.output, HasSubstr("already running"));
     EXPECT_THAT(second.output, Not(HasSubstr("Ready:")));
@@ -368,7 +369,7 @@ TEST(ProgramTest, ASecondStartOnTheSameDataFolderShowsTheFirstsWindowAndExits) {
 
     // A run with a data folder of its own is not held back.
     platform::TemporaryFolder other;
-    const auto beside = runProgram(other.path(), {"--simulate", "--exit-after-ms", "200"}, false);
+    const auto beside = runProgram(other.path(), {"--simulate", "--exit-after-ms", "200"}, "");
     EXPECT_EQ(beside.status, 0);
     EXPECT_THAT(beside.output, HasSubstr("Ready:"));
 
@@ -381,22 +382,21 @@ TEST(ProgramTest, ASecondStartOnTheSameDataFolderShowsTheFirstsWindowAndExits) {
 
 TEST(ProgramTest, AnUnusableDefinitionOrArgumentFailsWithAMessage) {
     platform::TemporaryFolder data;
-    EXPECT_EQ(runProgram(data.path(), {"--simulate", (data.path() / "missing.json").string()}, false).status,
-              1);
-    EXPECT_EQ(runProgram(data.path(), {"--exit-after-ms", "soon"}, false).status, 2);
+    EXPECT_EQ(runProgram(data.path(), {"--simulate", (data.path() / "missing.json").string()}, "").status, 1);
+    EXPECT_EQ(runProgram(data.path(), {"--exit-after-ms", "soon"}, "").status, 2);
 }
 
 TEST(ProgramTest, HelpVersionAndAFlagWithoutItsValue) {
     platform::TemporaryFolder data;
-    const auto help = runProgram(data.path(), {"--help"}, false);
+    const auto help = runProgram(data.path(), {"--help"}, "");
     EXPECT_EQ(help.status, 0);
     EXPECT_THAT(help.output, HasSubstr("--screenshot FILE"));
     EXPECT_THAT(help.output, HasSubstr("--feature NAME"));
-    const auto version = runProgram(data.path(), {"--version"}, false);
+    const auto version = runProgram(data.path(), {"--version"}, "");
     EXPECT_EQ(version.status, 0);
     EXPECT_THAT(version.output, HasSubstr("Lumora Center "));
     for (const char* flag : {"--screenshot", "--feature", "--exit-after-ms"}) {
-        EXPECT_EQ(runProgram(data.path(), {"--simulate", flag}, false).status, 2) << flag;
+        EXPECT_EQ(runProgram(data.path(), {"--simulate", flag}, "").status, 2) << flag;
     }
 }
 
@@ -412,14 +412,14 @@ TEST(ProgramTest, AScreenshotOnceThePageIsReadyAndNoneForAFeatureNotListed) {
     platform::TemporaryFolder data;
     const auto file = artifactsFolder() / "program-simulated.png";
     std::filesystem::remove(file);
-    const auto run = runProgram(data.path(), {"--simulate", "--screenshot", file.string()}, false);
+    const auto run = runProgram(data.path(), {"--simulate", "--screenshot", file.string()}, "");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_THAT(run.output, HasSubstr("Screenshot written to"));
     EXPECT_EQ(QImage(QString::fromStdString(file.string())).size(), QSize(1280, 788));
 
     const auto none = data.path() / "none.png";
     const auto missing = runProgram(
-        data.path(), {"--simulate", "--feature", "No Such Feature", "--screenshot", none.string()}, false);
+        data.path(), {"--simulate", "--feature", "No Such Feature", "--screenshot", none.string()}, "");
     EXPECT_EQ(missing.status, 2) << missing.output;
     EXPECT_FALSE(std::filesystem::exists(none));
 }

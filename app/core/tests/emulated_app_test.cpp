@@ -1,10 +1,16 @@
 // The application in real mode on the emulated devices of platform/tests/emulated/machines/desk.json:
 // KR32U on bus 5 (display 71), NK27QG on bus 6 (display 72), a monitor of another maker on bus 7.
 // Run under emulated-machine, which loads the emulation into this process and the programs it starts.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -36,11 +42,67 @@ std::filesystem::path emulatedRoot() {
     return root ? root : "";
 }
 
-// The current value of a VCP code of the emulated monitor on `bus`, as every process sees it.
+// The current value of a VCP code of the emulated monitor on `bus`, as every process sees it (the
+// emulation replaces the state file whole); -1 when the state does not hold the code.
 int emulatedVcp(int bus, const std::string& code) {
     std::ifstream file(platform::emulated::busStateFile(emulatedRoot(), bus));
     const auto state = nlohmann::json::parse(file, nullptr, false);
-    return state.is_discarded() ? -1 : state["vcp"][code].value("current", -1);
+    if (!state.is_object() || !state.contains("vcp") || !state["vcp"].is_object()) return -1;
+    const auto& vcp = state["vcp"];
+    if (!vcp.contains(code) || !vcp[code].is_object()) return -1;
+    return vcp[code].value("current", -1);
+}
+
+struct ProgramRun {
+    int status = -1;     // as waitpid gives it
+    bool saw = false;    // the output held the awaited text
+    std::string output;  // standard output and error
+};
+
+// Runs the program with `settings` added to this process's environment (the emulation among it), reads
+// its output until it holds `awaited`, then ends it with SIGTERM as a logout would, and reads the rest.
+// Its own --exit-after-ms only bounds a run that never shows the text.
+ProgramRun runProgramUntil(const std::map<std::string, std::string>& settings, const std::string& awaited) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        if (!settings.contains(text.substr(0, text.find('=')))) environment.push_back(text);
+    }
+    for (const auto& [name, value] : settings) environment.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string program = LUMORA_CENTER_PROGRAM, flag = "--exit-after-ms", bound = "120000";
+    char* argv[] = {program.data(), flag.data(), bound.data(), nullptr};
+
+    ProgramRun run;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
+    pid_t child = -1;
+    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    if (spawned != 0) {
+        ::close(ends[0]);
+        return run;
+    }
+    char buffer[512];
+    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        run.output.append(buffer, static_cast<std::size_t>(got));
+        if (!run.saw && run.output.find(awaited) != std::string::npos) {
+            run.saw = true;
+            ::kill(child, SIGTERM);
+        }
+    }
+    ::close(ends[0]);
+    ::waitpid(child, &run.status, 0);
+    return run;
 }
 
 class EmulatedApp : public ::testing::Test {
@@ -52,16 +114,15 @@ protected:
 
 TEST_F(EmulatedApp, TheProgramStartsInRealModeAndTheFinderReportsBothMonitors) {
     platform::TemporaryFolder data;
-    // The program inherits the emulation (LD_PRELOAD and the emulated tree) from this process.
-    const std::string command = "QT_QPA_PLATFORM=offscreen LUMORA_DATA_DIR='" + data.path().string() +
-                                "' XDG_CONFIG_HOME='" + data.path().string() + "/config' '" +
-                                LUMORA_CENTER_PROGRAM + "' --exit-after-ms 500 2>&1";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_TRUE(pipe);
-    std::string output;
-    char buffer[512];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
-    EXPECT_EQ(::pclose(pipe), 0) << output;
+    // The program inherits the emulation (LD_PRELOAD and the emulated tree) from this process. It runs
+    // until it has listed the monitors, however long a busy machine makes that.
+    const auto run = runProgramUntil({{"QT_QPA_PLATFORM", "offscreen"},
+                                      {"LUMORA_DATA_DIR", data.path().string()},
+                                      {"XDG_CONFIG_HOME", (data.path() / "config").string()}},
+                                     "Listed: ");
+    const std::string& output = run.output;
+    EXPECT_TRUE(run.saw) << output;
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << output;
 
     EXPECT_THAT(output, Not(HasSubstr("simulated"))) << "the emulated monitors answer";
     EXPECT_THAT(output, HasSubstr("Listed: 2 monitors"));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -99,9 +100,9 @@ fs::path resourcesWithUpdateHost(const fs::path& folder, const std::string& host
 }
 
 // Runs the program with its standard output into `output` and its errors discarded; the exit status, or
-// 128 + the signal that ended it.
+// 128 + the signal that ended it. With `endAt` the run is ended by SIGTERM once `output` holds that text.
 int runQuietly(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-               const std::string& output = "/dev/null") {
+               const std::string& output = "/dev/null", const std::string& endAt = "") {
     std::vector<std::string> variables = environment;
     for (char** entry = environ; *entry != nullptr; ++entry) variables.emplace_back(*entry);
     std::vector<char*> envp;
@@ -123,6 +124,18 @@ int runQuietly(const std::vector<std::string>& arguments, const std::vector<std:
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return -1;
     int status = 0;
+    if (!endAt.empty()) {
+        // Until the text is there or the program has ended on its own.
+        while (::waitpid(child, &status, WNOHANG) == 0) {
+            std::ifstream in(output);
+            const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (printed.find(endAt) != std::string::npos) {
+                ::kill(child, SIGTERM);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -160,10 +173,11 @@ TEST(ProgramExit, AnUnusableDataFolderStillGivesTheSimulatedMonitors) {
     fs::create_directories(data);
     std::ofstream(data / "Plugins") << "";  // a plain file where the folder belongs
     const fs::path output = folder.path() / "output.txt";
-    EXPECT_EQ(runQuietly({"--simulate", definitions(), "--exit-after-ms", "200"},
+    // Until the monitors are listed, however long a busy machine takes; the time only bounds a hang.
+    EXPECT_EQ(runQuietly({"--simulate", definitions(), "--exit-after-ms", "120000"},
                          {"QT_QPA_PLATFORM=offscreen", "LUMORA_DATA_DIR=" + data.string(),
                           "XDG_CONFIG_HOME=" + (folder.path() / "config").string()},
-                         output.string()),
+                         output.string(), "Listed: "),
               0);
     std::ifstream in(output);
     const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

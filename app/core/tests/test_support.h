@@ -312,9 +312,10 @@ inline std::unique_ptr<LumoraCenterApp> startApp(const AppTestParts& parts, std:
 }
 
 // Runs `queue` until the device finders' first report has come through it (their scans answer from
-// monitor queues of their own), or for at most five seconds; at once when the app has no finder.
+// monitor queues of their own), or for at most 30 seconds (a bound for a fault, which a busy machine
+// must not reach); at once when the app has no finder.
 inline void runUntilTheFindersReported(platform::ManualQueue& queue, LumoraCenterApp& app) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     queue.runUntilIdle();
     while (!app.pluginManager()->deviceFinderPlugins().empty() && !app.devicesList()->hasFinderReport.get() &&
            std::chrono::steady_clock::now() < limit) {

@@ -213,9 +213,16 @@ public:
         auto& monitor = monitors_[bus];
         if (!monitor) monitor = std::make_shared<SimulatedMonitor>(machine_.monitorOnBus(bus)->definition);
         const auto stateFile = busStateFile(root_, bus);
-        const int stateFd = REAL(open)(stateFile.c_str(), O_RDWR | O_CLOEXEC);
-        if (stateFd >= 0) flock(stateFd, LOCK_EX);
+        // The writers of every process take turns on a lock file beside the state, and the state is
+        // replaced whole by a rename: a reader that takes no lock (a test, another process) sees the
+        // old file or the new one, never a half-written one.
+        const int lockFd =
+            REAL(open)((stateFile.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (lockFd >= 0) flock(lockFd, LOCK_EX);
+        const int stateFd = REAL(open)(stateFile.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool shared = stateFd >= 0;  // without a state file the bus keeps its values to itself
         nlohmann::json state = readState(stateFd);
+        if (shared) REAL(close)(stateFd);
         auto& vcp = state["vcp"];
         if (vcp.is_object()) {
             for (const auto& [key, value] : vcp.items()) {
@@ -254,15 +261,29 @@ public:
         count("vcpSets", after.vcpSets - before.vcpSets);
         count("capabilityRequests", after.capabilityRequests - before.capabilityRequests);
         count("rejectedFrames", after.rejectedFrames - before.rejectedFrames);
-        if (stateFd >= 0) {
-            const std::string text = state.dump(2);
-            if (ftruncate(stateFd, 0) == 0) {
-                [[maybe_unused]] const auto written = pwrite(stateFd, text.data(), text.size(), 0);
-            }
-            flock(stateFd, LOCK_UN);
-            REAL(close)(stateFd);
+        if (shared && lockFd >= 0) replaceState(stateFile, state.dump(2));
+        if (lockFd >= 0) {
+            flock(lockFd, LOCK_UN);
+            REAL(close)(lockFd);
         }
         return ok;
+    }
+
+    // Written to a temporary file in the same folder and renamed over the state; called under the
+    // state's lock, so one temporary name serves every process. A failed write leaves the old state.
+    static void replaceState(const fs::path& stateFile, const std::string& text) {
+        const std::string temporary = stateFile.string() + ".new";
+        const int fd = REAL(open)(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) return;
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const auto wrote = REAL(write)(fd, text.data() + done, text.size() - done);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) break;
+            done += static_cast<std::size_t>(wrote);
+        }
+        const bool complete = REAL(close)(fd) == 0 && done == text.size();
+        if (!complete || ::rename(temporary.c_str(), stateFile.c_str()) != 0) ::unlink(temporary.c_str());
     }
 
     static nlohmann::json readState(int fd) {

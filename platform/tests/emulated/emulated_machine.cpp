@@ -30,6 +30,18 @@ bool writeFile(const fs::path& file, const std::string& contents) {
     return static_cast<bool>(out);
 }
 
+// The state files are read by every process on the machine while others replace them: written beside
+// and renamed over, a reader sees the old contents or the new, never a part.
+bool replaceFile(const fs::path& file, const std::string& contents) {
+    const fs::path temporary = file.string() + ".new";
+    if (!writeFile(temporary, contents)) return false;
+    std::error_code code;
+    fs::rename(temporary, file, code);
+    if (!code) return true;
+    fs::remove(temporary, code);
+    return false;
+}
+
 // A relative link, as sysfs has them, so the tree still resolves inside itself wherever it lies.
 bool link(const fs::path& from, const fs::path& to) {
     std::error_code code;
@@ -200,7 +212,7 @@ bool writeMonitor(const EmulatedMonitor& monitor, const fs::path& root) {
         std::snprintf(key, sizeof key, "%02X", code);
         vcp[key] = {{"current", value.current}, {"maximum", value.maximum}};
     }
-    return ok && writeFile(busStateFile(root, monitor.bus), nlohmann::json{{"vcp", vcp}}.dump(2));
+    return ok && replaceFile(busStateFile(root, monitor.bus), nlohmann::json{{"vcp", vcp}}.dump(2));
 }
 
 }  // namespace

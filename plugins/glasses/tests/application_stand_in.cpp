@@ -41,10 +41,10 @@ int runUntilStarted(veyra::VeyraUserInterfacePlugin& plugin, platform::ManualQue
     return plugin.hostProcess() ? plugin.hostProcess()->pid() : 0;
 }
 
-// Waits (5 s at most) until the process is gone or has ended unreaped: the next host can only take
-// the relay's name once this one has let it go.
+// Waits (30 s at most, a bound for a fault) until the process is gone or has ended unreaped: the next
+// host can only take the relay's name once this one has let it go.
 void waitUntilEnded(int pid) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
         std::string text;

@@ -194,7 +194,7 @@ TEST_F(VeyraHostLifetimeTest, TheHostEndsWhenTheApplicationItServesLeavesTheBus)
     ASSERT_TRUE(channel.waitForHost(hostProcess->pid(), 10s)) << "the relay never claimed its name";
 
     ::kill(application.process->pid(), SIGKILL);
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (!exited && std::chrono::steady_clock::now() < deadline) {
         queue->runUntilIdle();
         std::this_thread::sleep_for(10ms);

@@ -25,7 +25,15 @@ std::string decimal(double value) {
     return text;
 }
 
-std::string pair(double a, double b) { return "(" + decimal(a) + ", " + decimal(b) + ")"; }
+// Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict for "(" + string.
+std::string pair(double a, double b) {
+    std::string text(1, '(');
+    text += decimal(a);
+    text += ", ";
+    text += decimal(b);
+    text += ')';
+    return text;
+}
 
 std::string log(const std::string& text) { return std::string(kLogPrefix) + text; }
 

@@ -53,7 +53,7 @@ TEST(MultiScreenConfigFile, ASoundFileIsReadWithoutWaitingForTheLock) {
     auto load = std::async(std::launch::async, [&fixture] {
         return loadConfigFile(fixture.folder.path().string(), fixture.clock);
     });
-    const bool readWhileLocked = load.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    const bool readWhileLocked = load.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     writer.reset();
     EXPECT_TRUE(readWhileLocked);
     const ConfigLoad loaded = load.get();

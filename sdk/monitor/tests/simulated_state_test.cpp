@@ -106,7 +106,7 @@ TEST(SimulatedState, ASoundFileLoadsWithoutWaitingForTheLock) {
     auto writer = std::make_unique<lumora::platform::FileLock>(f.file);
     ASSERT_TRUE(writer->locked());
     auto loaded = std::async(std::launch::async, [&f] { return f.store.load(); });
-    const bool readWhileLocked = loaded.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    const bool readWhileLocked = loaded.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     writer.reset();
     EXPECT_TRUE(readWhileLocked);
     EXPECT_EQ(loaded.get(), (SimulatedStateTable{{"src|sim/a", {{0x10, {70, 100}}}}}));

@@ -705,9 +705,10 @@ TEST_F(SoftwareUpdateTest, ShuttingDownWaitsOnlyOnTheQueuesTheChannelUsed) {
     SoftwareUpdateSettings s = settings();
     s.checkQueue = checks;
     s.installQueue = installs;
-    const std::size_t before = lumora::testing::threadsOfThisProcess();
+    using lumora::testing::threadsNamed;
     SoftwareUpdateInformation::create("UpdateInformation.txt", false, true, s)->shutdown();
-    EXPECT_EQ(lumora::testing::threadsOfThisProcess(), before) << "neither queue was started";
+    EXPECT_EQ(threadsNamed("test.checks"), 0u) << "the check queue was not started";
+    EXPECT_EQ(threadsNamed("test.installs"), 0u) << "the install queue was not started";
 
     serveList({});
     const auto used = SoftwareUpdateInformation::create("UpdateInformation.txt", false, true, s);
@@ -719,5 +720,6 @@ TEST_F(SoftwareUpdateTest, ShuttingDownWaitsOnlyOnTheQueuesTheChannelUsed) {
     });
     used->shutdown();
     EXPECT_TRUE(queuedAfterTheCheckRan) << "the check queue was waited for";
-    EXPECT_EQ(lumora::testing::threadsOfThisProcess(), before + 1) << "the install queue was left alone";
+    EXPECT_EQ(threadsNamed("test.checks"), 1u) << "the check queue ran the check";
+    EXPECT_EQ(threadsNamed("test.installs"), 0u) << "the install queue was left alone";
 }

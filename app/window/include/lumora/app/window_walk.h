@@ -33,7 +33,7 @@ std::optional<UnpaintedSpot> findUnpaintedSpot(QWidget& widget, bool windowGroun
 // Takes the window through what a user tries: every monitor of the dropdown, every sidebar feature, every
 // button of each page (tabs, sub-pages, sheets; a dropdown's head opened and closed again), every dialog
 // that opens (pictured, then closed), the Application Settings and Help pages. Each step goes through the
-// widgets' own events, waits until the page is ready (as for a review picture; at most 10 s, else the
+// widgets' own events, waits until the page is ready (as for a review picture; at most 60 s, else the
 // walk fails naming the step) and is checked: no unpainted pixel, the busy overlay off, no Qt warning
 // about painting or widget parents. `done` gets 0 when every step passed. Main thread only.
 void startWindowWalk(MainWindow& window, WindowWalkOptions options, std::function<void(int)> done);

@@ -5,9 +5,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 namespace lumora::testing {
@@ -34,6 +36,12 @@ public:
     LoopbackSocket& operator=(const LoopbackSocket&) = delete;
 
     int port() const { return port_; }
+
+    // Waits until a client's connection has been completed (and left unaccepted), at most `bound`.
+    bool waitForConnection(std::chrono::milliseconds bound) const {
+        pollfd pending{fd_, POLLIN, 0};
+        return ::poll(&pending, 1, static_cast<int>(bound.count())) == 1 && (pending.revents & POLLIN);
+    }
     std::string httpsUrl() const { return "https://127.0.0.1:" + std::to_string(port_); }
 
 private:

@@ -2,14 +2,26 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <iterator>
+#include <fstream>
+#include <string>
+#include <string_view>
 
 namespace lumora::testing {
 
-// The threads this process runs now, the test's own among them.
-inline std::size_t threadsOfThisProcess() {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                                                  std::filesystem::directory_iterator()));
+// The threads of this process that run under `name` now (the system keeps 15 characters of it). Tests
+// look for the threads of the queues they made, under names of their own: a count of all the process's
+// threads also sees those that other parts of the test (a local server, the resolver of the transfer
+// library, an earlier test's queues that are still ending) start and end at any time.
+inline std::size_t threadsNamed(std::string_view name) {
+    const std::string wanted(name.substr(0, 15));
+    std::size_t count = 0;
+    std::error_code code;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", code)) {
+        std::ifstream comm(task.path() / "comm");  // gone when its thread ended meanwhile
+        std::string line;
+        if (std::getline(comm, line) && line == wanted) ++count;
+    }
+    return count;
 }
 
 }  // namespace lumora::testing
