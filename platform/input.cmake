@@ -4,6 +4,7 @@
 # bus services, so the command-line tools that link only the base never load libxcb. The connection
 # helper (x11_connection.h) is the one every X11 service of the desktop shares.
 target_sources(lumora_platform_base PRIVATE
+  linux/desktop_session.cpp
   sim/simulated_key_event_source.cpp
   sim/simulated_pointer_event_source.cpp
 )

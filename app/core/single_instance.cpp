@@ -20,13 +20,21 @@ SingleInstance::SingleInstance(const std::filesystem::path& dataFolder)
       lock_(std::filesystem::path(folderText_) / "lumora-center", platform::FileLock::Mode::tryOnce) {}
 
 SingleInstance::~SingleInstance() {
-    if (bus_) {
-        bus_->removeObserver(observer_);
+    for (const auto& [name, answer] : answers_) {
+        answer.bus->removeObserver(answer.observer);
     }
 }
 
 bool SingleInstance::askToShowWindow(platform::MessageBus& bus) const {
-    if (!bus.post(kShowWindowNotification, {{kDataFolderKey, folderText_}})) {
+    return ask(bus, kShowWindowNotification);
+}
+
+bool SingleInstance::askToSwitchKVM(platform::MessageBus& bus) const {
+    return ask(bus, kKVMSwitchNotification);
+}
+
+bool SingleInstance::ask(platform::MessageBus& bus, const char* notification) const {
+    if (!bus.post(notification, {{kDataFolderKey, folderText_}})) {
         return false;
     }
     // The running one asks the bus who sent the request, which the bus can tell only while this
@@ -38,19 +46,31 @@ bool SingleInstance::askToShowWindow(platform::MessageBus& bus) const {
 void SingleInstance::answerShowRequests(std::shared_ptr<platform::MessageBus> bus,
                                         std::shared_ptr<platform::DispatchQueue> queue,
                                         std::function<void()> show) {
-    if (bus_) {
-        bus_->removeObserver(observer_);
+    answer(kShowWindowNotification, std::move(bus), std::move(queue), std::move(show));
+}
+
+void SingleInstance::answerKVMSwitchRequests(std::shared_ptr<platform::MessageBus> bus,
+                                             std::shared_ptr<platform::DispatchQueue> queue,
+                                             std::function<void()> switchKVM) {
+    answer(kKVMSwitchNotification, std::move(bus), std::move(queue), std::move(switchKVM));
+}
+
+void SingleInstance::answer(const char* notification, std::shared_ptr<platform::MessageBus> bus,
+                            std::shared_ptr<platform::DispatchQueue> queue, std::function<void()> action) {
+    Answer& entry = answers_[notification];
+    if (entry.bus) {
+        entry.bus->removeObserver(entry.observer);
     }
-    bus_ = std::move(bus);
-    observer_ = bus_->observe(
-        kShowWindowNotification, std::move(queue),
-        [folder = folderText_, show = std::move(show)](const platform::BusNotification& request) {
+    entry.bus = std::move(bus);
+    entry.observer = entry.bus->observe(
+        notification, std::move(queue),
+        [folder = folderText_, action = std::move(action)](const platform::BusNotification& request) {
             const auto named = request.userInfo.find(kDataFolderKey);
             if (request.sender.uid != platform::currentUserId() || named == request.userInfo.end() ||
                 named->second != platform::BusValue{folder}) {
                 return;
             }
-            show();
+            action();
         });
 }
 

@@ -23,6 +23,7 @@ public:
         xvfb_ = ::fork();
         if (xvfb_ == 0) {
             ::close(fds[0]);
+            ::unsetenv("LD_PRELOAD");  // an emulation of this test's devices is not the server's
             ::setpgid(0, 0);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
                    "tcp", "-noreset", static_cast<char*>(nullptr));
@@ -54,6 +55,7 @@ public:
         const pid_t child = ::fork();
         if (child == 0) {
             ::setenv("DISPLAY", display_.c_str(), 1);
+            ::unsetenv("LD_PRELOAD");
             std::vector<char*> args;
             for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
             args.push_back(nullptr);

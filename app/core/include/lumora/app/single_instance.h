@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "lumora/platform/message_bus.h"
 #include "lumora/platform/paths.h"
@@ -20,6 +22,8 @@ public:
     // The cross-process notification of a later start; its user information names the data folder.
     static constexpr const char* kShowWindowNotification = "LumoraCenterShowWindow";
     static constexpr const char* kDataFolderKey = "dataFolder";
+    // The cross-process notification of "lumora-center --kvm-switch"; its user information as above.
+    static constexpr const char* kKVMSwitchNotification = "LumoraCenterKVMSwitch";
 
     // Creates the data folder when missing and tries its lock once.
     explicit SingleInstance(const std::filesystem::path& dataFolder);
@@ -35,16 +39,30 @@ public:
     // request, so this process may end at once. False when the request could not be sent.
     bool askToShowWindow(platform::MessageBus& bus) const;
 
+    // Asks the start that holds the data folder to switch its monitor's KVM source, the same way.
+    bool askToSwitchKVM(platform::MessageBus& bus) const;
+
     // From now on runs `show` on `queue` for each request of a later start on this data folder made
     // under this user id; requests from other users or for other folders are ignored.
     void answerShowRequests(std::shared_ptr<platform::MessageBus> bus,
                             std::shared_ptr<platform::DispatchQueue> queue, std::function<void()> show);
+    // The same for the requests to switch the KVM source.
+    void answerKVMSwitchRequests(std::shared_ptr<platform::MessageBus> bus,
+                                 std::shared_ptr<platform::DispatchQueue> queue,
+                                 std::function<void()> switchKVM);
 
 private:
+    bool ask(platform::MessageBus& bus, const char* notification) const;
+    void answer(const char* notification, std::shared_ptr<platform::MessageBus> bus,
+                std::shared_ptr<platform::DispatchQueue> queue, std::function<void()> action);
+
     std::string folderText_;  // the data folder as requests name it
     platform::FileLock lock_;
-    std::shared_ptr<platform::MessageBus> bus_;
-    platform::MessageBus::ObserverId observer_ = 0;
+    struct Answer {
+        std::shared_ptr<platform::MessageBus> bus;
+        platform::MessageBus::ObserverId observer = 0;
+    };
+    std::map<std::string, Answer> answers_;  // by notification
 };
 
 }  // namespace lumora::app

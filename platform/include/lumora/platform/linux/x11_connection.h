@@ -14,15 +14,9 @@
 #include <thread>
 #include <vector>
 
-namespace lumora::platform {
+#include "lumora/platform/desktop_session.h"
 
-// Which kind of desktop session the process runs in, from its environment: X11 when XDG_SESSION_TYPE
-// says "x11" or says nothing and DISPLAY is set; Wayland when it says "wayland" or only WAYLAND_DISPLAY
-// is set; none otherwise (a console, a test, an offscreen run).
-enum class DesktopSessionType { none, x11, wayland };
-DesktopSessionType desktopSessionType();
-// The same over a given environment lookup, for tests.
-DesktopSessionType desktopSessionType(const std::function<const char*(const char*)>& environment);
+namespace lumora::platform {
 
 // One XCB connection to the session's X server with one reader thread that hands every event to the
 // listeners registered for it. The desktop services of an X11 session (keys, pointer, windows,
