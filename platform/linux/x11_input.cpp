@@ -354,7 +354,9 @@ X11PointerEventSource::X11PointerEventSource(std::shared_ptr<X11Connection> conn
 }
 
 X11PointerEventSource::~X11PointerEventSource() {
+    // Both wait for a call in progress on the reader, so neither runs on a destroyed source.
     connection_->removeListener(listener_);
+    connection_->removeListener(dragTimer_.load());
     if (!monitors_.empty()) connection_->selectRootXInputEvents(kRawPointerMask, false);
 }
 
@@ -392,10 +394,11 @@ void X11PointerEventSource::onEvent(const xcb_generic_event_t& event) {
             if (pressed) {
                 // Moves made through XTest or a tablet come without raw motion: while the button is
                 // held, the pointer's place is asked every 16 ms as well.
-                connection_->addTimer(kDragPollInterval, [this, alive = std::weak_ptr<bool>(alive_)] {
-                    if (alive.expired()) return false;
+                // One look at a time: a look left from an earlier press ends at its next tick.
+                const std::uint64_t press = ++presses_;
+                dragTimer_ = connection_->addTimer(kDragPollInterval, [this, press] {
                     std::lock_guard lock(readerMutex_);
-                    if (!buttonHeld_) return false;
+                    if (!buttonHeld_ || press != presses_) return false;
                     postDragIfMoved();
                     return true;
                 });
@@ -440,6 +443,9 @@ void X11PointerEventSource::deliver(PointerEvent event) {
         dragIsOwn_ = ownWindowAt_ && ownWindowAt_(event.x, event.y);
     }
     event.toOwnWindow = dragIsOwn_;
+    if (event.toOwnWindow) {
+        return;  // global monitors, like the system's, see only what goes to other programs
+    }
     std::vector<Handler> handlers;
     for (const auto& [token, monitor] : monitors_) {
         if ((monitor.mask & pointerEventMaskBit(event.type)) != 0) handlers.push_back(monitor.handler);

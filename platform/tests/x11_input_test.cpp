@@ -241,12 +241,14 @@ TEST_F(X11InputTest, PointerSourceDeliversADragWithItsPlaces) {
     EXPECT_EQ(seen[1].y, 320);
     EXPECT_EQ(seen.back().y, 340);
 
-    // A press on one of our own windows is marked so, and its drag with it.
+    // A drag that starts on one of our own windows is not reported, none of it; the next one is.
     seen.clear();
-    step({"mousemove", "50", "50", "mousedown", "1"}, PointerEventType::leftMouseDown, 50);
-    step({"mousemove", "600", "60"}, PointerEventType::leftMouseDragged, 600);
-    step({"mouseup", "1"}, PointerEventType::leftMouseUp, 600);
-    for (const auto& event : seen) EXPECT_TRUE(event.toOwnWindow);
+    ASSERT_EQ(server_.xdotool({"mousemove", "50", "50", "mousedown", "1"}), 0);
+    ASSERT_EQ(server_.xdotool({"mousemove", "600", "60"}), 0);
+    ASSERT_EQ(server_.xdotool({"mouseup", "1"}), 0);
+    step({"mousemove", "700", "70", "mousedown", "1"}, PointerEventType::leftMouseDown, 700);
+    EXPECT_EQ(seen.size(), 1u) << "nothing of the drag on our own window";
+    step({"mouseup", "1"}, PointerEventType::leftMouseUp, 700);
 
     // Without a monitor nothing is selected, so nothing arrives.
     source.removeMonitor(*token);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -86,10 +87,10 @@ private:
 
 // Left-button presses, drags and releases anywhere on the screen from XInput 2 raw button and motion
 // events on the root window (and a 16 ms look while the button is held), with the pointer's place
-// asked of the server at each. Whether an event
-// is bound for one of this application's windows is asked of `ownWindowAt` on the main queue (where
-// the press happened; a drag and its release belong to their press). Monitors are added and removed
-// on the main queue; handlers run there.
+// asked of the server at each. Events bound for this application's own windows are not reported, as
+// global monitors never see them: `ownWindowAt` tells, on the main queue, whether the press was on one
+// (a drag and its release belong to their press). Monitors are added and removed on the main queue;
+// handlers run there.
 class X11PointerEventSource final : public PointerEventSource {
 public:
     using OwnWindowTest = std::function<bool(double x, double y)>;
@@ -112,6 +113,7 @@ private:
     std::shared_ptr<DispatchQueue> queue_;
     OwnWindowTest ownWindowAt_;
     X11Connection::ListenerId listener_ = 0;
+    std::atomic<X11Connection::ListenerId> dragTimer_{0};  // the 16 ms look of the latest press
     struct Monitor {
         std::uint64_t mask;
         Handler handler;
@@ -121,6 +123,7 @@ private:
     bool dragIsOwn_ = false;            // main queue
     std::recursive_mutex readerMutex_;  // the reader's events and its drag timer
     bool buttonHeld_ = false;
+    std::uint64_t presses_ = 0;
     std::int16_t lastX_ = 0;
     std::int16_t lastY_ = 0;
     std::shared_ptr<bool> alive_;
