@@ -204,7 +204,8 @@ void SettingsPageModel::lookChanged(const std::optional<GeneralDropdownOption>& 
 }
 
 SettingsPageModel::BrightnessKeysState SettingsPageModel::brightnessKeysState() const {
-    if (platform::desktopSessionType() == platform::DesktopSessionType::wayland) {
+    const auto session = parts_.sessionType ? parts_.sessionType() : platform::desktopSessionType();
+    if (session == platform::DesktopSessionType::wayland) {
         return BrightnessKeysState::needsX11;
     }
     if (parts_.brightnessKeysTakenElsewhere && parts_.brightnessKeysTakenElsewhere()) {

@@ -12,6 +12,7 @@
 #include "lumora/contract/lumora_device.h"
 #include "lumora/contract/observable.h"
 #include "lumora/contract/uuid.h"
+#include "lumora/platform/desktop_session.h"
 
 namespace lumora::platform {
 class DispatchQueue;
@@ -69,6 +70,7 @@ struct SettingsPageParts {
     std::function<void(bool enabled)> setBrightnessTapEnabled;  // none: no tap
     std::function<bool()> isProcessTrusted;                     // none: trusted
     std::function<bool()> brightnessKeysTakenElsewhere;         // none: by nobody
+    std::function<platform::DesktopSessionType()> sessionType;  // none: the process's session
     std::filesystem::path dataFolder;                           // what "Download" packs
     std::function<std::filesystem::path()> desktopFolder;       // none: Paths::desktopFolder()
     std::shared_ptr<LogPacker> logPacker;                       // none: a packer of its own
