@@ -22,7 +22,7 @@ namespace lumora::app {
 const char* StartupOptions::usage() {
     return "usage: lumora-center [--simulate [FILE]] [--exit-after-ms N] [--screenshot FILE] [--feature "
            "NAME]\n"
-           "                    [--walk FOLDER] [--look NAME]\n"
+           "                    [--walk FOLDER] [--look NAME] [--kvm-switch]\n"
            "  --simulate [FILE]   simulated monitors even where real ones answer; FILE: other definitions\n"
            "  --exit-after-ms N   quit N milliseconds after start\n"
            "  --screenshot FILE   write the window as a PNG once its page is ready (at most 10 s), then "
@@ -32,6 +32,8 @@ const char* StartupOptions::usage() {
            "  --walk FOLDER       take every monitor, page, tab, dropdown and dialog in turn, check each\n"
            "                      step's picture and write it under FOLDER, then quit (offscreen as above)\n"
            "  --look NAME         velmor, qor or standard: the look to start in (and to keep)\n"
+           "  --kvm-switch        ask the running application to switch the monitor's KVM source, as its\n"
+           "                      hotkey does (bind it to a shortcut in the desktop's keyboard settings)\n"
            "  --help              this text\n"
            "  --version           the version\n";
 }
@@ -87,6 +89,8 @@ StartupOptions StartupOptions::parse(const std::vector<std::string>& arguments) 
                 return options;
             }
             options.lookName = *name;
+        } else if (argument == "--kvm-switch") {
+            options.kvmSwitch = true;
         } else if (argument == "--help" || argument == "-h") {
             options.help = true;
         } else if (argument == "--version") {

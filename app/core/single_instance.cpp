@@ -68,8 +68,8 @@ SingleInstance::SingleInstance(const std::filesystem::path& dataFolder)
 }
 
 SingleInstance::~SingleInstance() {
-    if (bus_) {
-        bus_->removeObserver(observer_);
+    for (const auto& [name, answer] : answers_) {
+        answer.bus->removeObserver(answer.observer);
     }
 }
 
@@ -111,27 +111,54 @@ bool SingleInstance::askToShowWindow(platform::MessageBus& bus, std::chrono::mil
 void SingleInstance::answerShowRequests(std::shared_ptr<platform::MessageBus> bus,
                                         std::shared_ptr<platform::DispatchQueue> queue,
                                         std::function<void()> show) {
-    if (bus_) {
-        bus_->removeObserver(observer_);
+    std::weak_ptr<platform::MessageBus> weakBus = bus;
+    answer(kShowWindowNotification, std::move(bus), std::move(queue),
+           [folder = folderText_, show = std::move(show), weakBus,
+            askers = std::make_shared<std::set<std::string>>()](const platform::BusNotification& request) {
+               if (!fromThisUser(request.sender) || !namesFolder(request.userInfo, folder)) {
+                   return;
+               }
+               // A later start asks again until it hears back: its window is shown once.
+               if (askers->insert(request.sender.uniqueName).second) {
+                   show();
+               }
+               if (auto live = weakBus.lock()) {
+                   live->post(kWindowShownNotification,
+                              {{kDataFolderKey, folder}, {kRequesterKey, request.sender.uniqueName}});
+               }
+           });
+}
+
+bool SingleInstance::askToSwitchKVM(platform::MessageBus& bus) const {
+    if (!bus.post(kKVMSwitchNotification, {{kDataFolderKey, folderText_}})) {
+        return false;
     }
-    bus_ = std::move(bus);
-    std::weak_ptr<platform::MessageBus> weakBus = bus_;
-    observer_ = bus_->observe(
-        kShowWindowNotification, std::move(queue),
-        [folder = folderText_, show = std::move(show), weakBus,
-         askers = std::make_shared<std::set<std::string>>()](const platform::BusNotification& request) {
-            if (!fromThisUser(request.sender) || !namesFolder(request.userInfo, folder)) {
-                return;
-            }
-            // A later start asks again until it hears back: its window is shown once.
-            if (askers->insert(request.sender.uniqueName).second) {
-                show();
-            }
-            if (auto live = weakBus.lock()) {
-                live->post(kWindowShownNotification,
-                           {{kDataFolderKey, folder}, {kRequesterKey, request.sender.uniqueName}});
+    // The running one asks the bus who sent the request, which the bus can tell only while this
+    // process is connected: it ends once the running one has handled the request (or after 2 s).
+    bus.waitUntilOwnerHandled(kApplicationBusName, std::chrono::seconds(2));
+    return true;
+}
+
+void SingleInstance::answerKVMSwitchRequests(std::shared_ptr<platform::MessageBus> bus,
+                                             std::shared_ptr<platform::DispatchQueue> queue,
+                                             std::function<void()> switchKVM) {
+    answer(
+        kKVMSwitchNotification, std::move(bus), std::move(queue),
+        [folder = folderText_, switchKVM = std::move(switchKVM)](const platform::BusNotification& request) {
+            if (fromThisUser(request.sender) && namesFolder(request.userInfo, folder)) {
+                switchKVM();
             }
         });
+}
+
+void SingleInstance::answer(const char* notification, std::shared_ptr<platform::MessageBus> bus,
+                            std::shared_ptr<platform::DispatchQueue> queue, Handler handler) {
+    Answer& entry = answers_[notification];
+    if (entry.bus) {
+        entry.bus->removeObserver(entry.observer);
+    }
+    entry.bus = std::move(bus);
+    entry.observer = entry.bus->observe(notification, std::move(queue), std::move(handler));
 }
 
 }  // namespace lumora::app

@@ -30,6 +30,7 @@
 #include "lumora/contract/sdk_version.h"
 #include "lumora/platform/application_notifications.h"
 #include "lumora/platform/display_registry.h"
+#include "lumora/platform/linux/x11_input.h"
 #include "lumora/platform/message_bus.h"
 #include "lumora/platform/user_defaults.h"
 #include "lumora/platform/window_control.h"
@@ -158,6 +159,47 @@ long long millisecondsSince(std::chrono::steady_clock::time_point start) {
         .count();
 }
 
+// "--kvm-switch": the running application on this data folder switches its monitor's KVM source. It
+// needs no display, so a shortcut of any session (Wayland too) can run it.
+int askToSwitchKVM() {
+    app::SingleInstance instance(platform::Paths::dataFolder());
+    if (!instance.anotherIsRunning()) {
+        std::fprintf(
+            stderr,
+            "lumora-center: --kvm-switch: Lumora Center is not running, so no monitor was switched\n");
+        return 1;
+    }
+    const auto bus = platform::sessionMessageBus();
+    if (!bus || !instance.askToSwitchKVM(*bus)) {
+        std::fprintf(stderr,
+                     "lumora-center: --kvm-switch: the running Lumora Center could not be reached over the "
+                     "session bus\n");
+        return 1;
+    }
+    std::printf("Lumora Center was asked to switch the KVM source\n");
+    return 0;
+}
+
+// The session's own key, brightness-key and pointer services where the session is X11 and the window
+// is on its server; the simulations stay for --simulate, offscreen runs and sessions without them.
+std::unique_ptr<platform::X11InputServices> installDesktopInput(
+    const app::StartupOptions& options, const std::shared_ptr<platform::DispatchQueue>& queue) {
+    if (options.simulate || QGuiApplication::platformName() != QLatin1String("xcb") ||
+        platform::desktopSessionType() != platform::DesktopSessionType::x11) {
+        return nullptr;
+    }
+    auto services = platform::X11InputServices::open(queue, [](double x, double y) {
+        return QApplication::topLevelAt(QPoint(static_cast<int>(x), static_cast<int>(y))) != nullptr;
+    });
+    if (!services) {
+        return nullptr;
+    }
+    platform::setSystemKeyEventSource(services->keys());
+    platform::setSystemMediaKeyTapService(services->mediaKeys());
+    platform::setSystemPointerEventSource(services->pointer());
+    return services;
+}
+
 template <typename T>
 std::shared_ptr<T> unowned(T& object) {
     return std::shared_ptr<T>(&object, [](T*) {});
@@ -182,6 +224,9 @@ int main(int argc, char** argv) {
             std::printf("service-log key: the published development key is built in (not for release)\n");
         }
         return 0;
+    }
+    if (options.kvmSwitch) {
+        return askToSwitchKVM();
     }
     const bool screenshot = !options.screenshotFile.empty() || !options.walkFolder.empty();
     if (screenshot && !std::getenv("QT_QPA_PLATFORM")) {
@@ -224,6 +269,8 @@ int main(int argc, char** argv) {
     platform::setMainQueue(mainQueue);
     // The plug-ins' window tools read the session's screens through the platform layer.
     platform::setSystemScreenSource(std::make_shared<app::QtScreenSource>());
+    // Before the hotkey service, the brightness keys and the mouse monitor first take their sources.
+    const auto desktopInput = installDesktopInput(options, mainQueue);
 
     std::string reason;
     std::vector<sdk::DetectedDisplay> detected;
@@ -276,6 +323,11 @@ int main(int argc, char** argv) {
     app::AppDelegate delegate({crossProcess.get(), &tap, mainQueue, nullptr});
     delegate.attach();
     if (auto bus = platform::sessionMessageBus()) {
+        instance.answerKVMSwitchRequests(bus, mainQueue, [] {
+            std::printf("Another start asked for a KVM switch\n");
+            std::fflush(stdout);
+            platform::applicationNotificationCenter().post(platform::kKVMSwitchRequestNotification, {});
+        });
         instance.answerShowRequests(bus, mainQueue, [shown = QPointer<app::AppDelegate>(&delegate)] {
             if (shown) {
                 std::printf("Another start asked for the window: shown\n");
@@ -296,6 +348,7 @@ int main(int argc, char** argv) {
     windowParts.simulationNotice = notice;
     windowParts.desktop.setBrightnessTapEnabled = [&tap](bool enabled) { tap.setEventTapEnabled(enabled); };
     windowParts.desktop.isProcessTrusted = [&tap] { return tap.isProcessTrusted(); };
+    windowParts.desktop.brightnessKeysTakenElsewhere = [&tap] { return tap.keysTakenElsewhere(); };
     if (!options.walkFolder.empty()) {
         // A walk tries Help and the features that are links too; it leaves the desktop's browser alone.
         windowParts.desktop.openAddress = [](const std::string& address) {
@@ -375,5 +428,9 @@ int main(int argc, char** argv) {
     const int status = application.exec();
     platform::setSharedBrightnessDisplay(nullptr);
     platform::setSystemScreenSource(nullptr);
+    if (desktopInput) {
+        // The reader ends here; the services stay with their holders and report nothing more.
+        desktopInput->close();
+    }
     return status;
 }

@@ -375,6 +375,7 @@ std::shared_ptr<SettingsPageModel> MainWindow::makeSettingsPageModel() {
     };
     parts.setBrightnessTapEnabled = p.desktop.setBrightnessTapEnabled;
     parts.isProcessTrusted = p.desktop.isProcessTrusted;
+    parts.brightnessKeysTakenElsewhere = p.desktop.brightnessKeysTakenElsewhere;
     parts.dataFolder = p.pluginManager->appDataManager() ? p.pluginManager->appDataManager()->appBaseUrl()
                                                          : std::filesystem::path();
     parts.showAlert = [this](const PackingAlert& alert) {

@@ -101,13 +101,22 @@ void SettingsPage::build() {
     });
     // 4: the brightness keys.
     label(this, "Brightness control keys", 14, title, kLeading, blockY[3] + 16);
-    label(this,
-          "Use the brightness control keys on the MacBook to adjust the screen brightness; you can determine "
-          "whether to control the brightness of the laptop or the external Kavo monitor based on the "
-          "position of "
-          "the mouse cursor.",
-          13, description, kLeading, blockY[3] + 46);
+    const auto keysState = model_->brightnessKeysState();
+    label(
+        this,
+        keysState == SettingsPageModel::BrightnessKeysState::needsX11
+            ? "The brightness keys need an X11 session: in a Wayland session no program may take another "
+              "program's keys."
+        : keysState == SettingsPageModel::BrightnessKeysState::takenElsewhere
+            ? "Another program of this desktop holds the brightness keys, so they cannot adjust the external "
+              "Kavo monitor; let that program give them up to use them here."
+            : "Use this computer's brightness keys to adjust the screen brightness; the external Kavo "
+              "monitor "
+              "under the mouse pointer is the one adjusted.",
+        13, description, kLeading, blockY[3] + 46);
     auto* keys = new sdk::SwitchButton(theme_, model_->brightnessKeysEnabled(), false, this);
+    // A switch that could not act is not offered.
+    keys->setVisible(keysState == SettingsPageModel::BrightnessKeysState::available);
     const int trailing = theme_.currentTheme() == sdk::ThemeKey::qorTheme ? 7 : 0;
     // The row is the block's width, so the switch ends at its trailing edge.
     keys->move(kLeading + kBlockWidth - keys->width() - trailing, blockY[3] + 30);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lumora/app/stored_options.h"
+#include "lumora/platform/desktop_session.h"
 #include "lumora/platform/dispatch.h"
 #include "lumora/platform/paths.h"
 #include "lumora/platform/user_defaults.h"
@@ -200,6 +201,17 @@ void SettingsPageModel::lookChanged(const std::optional<GeneralDropdownOption>& 
     if (device_) {
         select(themeForMonitorName(device_->deviceName()));
     }
+}
+
+SettingsPageModel::BrightnessKeysState SettingsPageModel::brightnessKeysState() const {
+    const auto session = parts_.sessionType ? parts_.sessionType() : platform::desktopSessionType();
+    if (session == platform::DesktopSessionType::wayland) {
+        return BrightnessKeysState::needsX11;
+    }
+    if (parts_.brightnessKeysTakenElsewhere && parts_.brightnessKeysTakenElsewhere()) {
+        return BrightnessKeysState::takenElsewhere;
+    }
+    return BrightnessKeysState::available;
 }
 
 void SettingsPageModel::toggleBrightnessKeys() {

@@ -1,5 +1,7 @@
 #include "lumora/platform/sim/simulated_key_event_source.h"
 
+#include "lumora/platform/installed_service.h"
+
 namespace lumora::platform {
 
 SimulatedKeyEventSource::SimulatedKeyEventSource(std::shared_ptr<DispatchQueue> queue)
@@ -56,9 +58,22 @@ int SimulatedKeyEventSource::stopCount() const {
     return stopCount_;
 }
 
+namespace {
+
+InstalledService<KeyEventSource>& installedKeyEventSource() {
+    static InstalledService<KeyEventSource> installed;
+    return installed;
+}
+
+}  // namespace
+
 std::shared_ptr<KeyEventSource> systemKeyEventSource() {
-    static const auto source = std::make_shared<SimulatedKeyEventSource>();
-    return source;
+    static const std::shared_ptr<KeyEventSource> simulated = std::make_shared<SimulatedKeyEventSource>();
+    return installedKeyEventSource().get(simulated);
+}
+
+void setSystemKeyEventSource(std::shared_ptr<KeyEventSource> source) {
+    installedKeyEventSource().set(std::move(source));
 }
 
 }  // namespace lumora::platform

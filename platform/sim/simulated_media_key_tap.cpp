@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "lumora/platform/installed_service.h"
+
 namespace lumora::platform {
 
 class SimulatedMediaKeyTapService::Port final : public EventTapPort {
@@ -83,9 +85,23 @@ std::size_t SimulatedMediaKeyTapService::tapCount() const {
     return taps_.size();
 }
 
+namespace {
+
+InstalledService<MediaKeyTapService>& installedMediaKeyTapService() {
+    static InstalledService<MediaKeyTapService> installed;
+    return installed;
+}
+
+}  // namespace
+
 std::shared_ptr<MediaKeyTapService> systemMediaKeyTapService() {
-    static const auto service = std::make_shared<SimulatedMediaKeyTapService>();
-    return service;
+    static const std::shared_ptr<MediaKeyTapService> simulated =
+        std::make_shared<SimulatedMediaKeyTapService>();
+    return installedMediaKeyTapService().get(simulated);
+}
+
+void setSystemMediaKeyTapService(std::shared_ptr<MediaKeyTapService> service) {
+    installedMediaKeyTapService().set(std::move(service));
 }
 
 }  // namespace lumora::platform

@@ -1,5 +1,7 @@
 #include "lumora/platform/sim/simulated_pointer_event_source.h"
 
+#include "lumora/platform/installed_service.h"
+
 namespace lumora::platform {
 
 SimulatedPointerEventSource::SimulatedPointerEventSource(std::shared_ptr<DispatchQueue> queue)
@@ -62,9 +64,23 @@ int SimulatedPointerEventSource::removeCount() const {
     return removeCount_;
 }
 
+namespace {
+
+InstalledService<PointerEventSource>& installedPointerEventSource() {
+    static InstalledService<PointerEventSource> installed;
+    return installed;
+}
+
+}  // namespace
+
 std::shared_ptr<PointerEventSource> systemPointerEventSource() {
-    static const auto source = std::make_shared<SimulatedPointerEventSource>();
-    return source;
+    static const std::shared_ptr<PointerEventSource> simulated =
+        std::make_shared<SimulatedPointerEventSource>();
+    return installedPointerEventSource().get(simulated);
+}
+
+void setSystemPointerEventSource(std::shared_ptr<PointerEventSource> source) {
+    installedPointerEventSource().set(std::move(source));
 }
 
 }  // namespace lumora::platform

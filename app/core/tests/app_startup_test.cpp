@@ -380,6 +380,35 @@ TEST(ProgramTest, ASecondStartOnTheSameDataFolderShowsTheFirstsWindowAndExits) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// "--kvm-switch", for a desktop shortcut where no global hotkey can be had: the running application on
+// the data folder is asked over the session bus and switches; without one the start says so and fails.
+TEST(ProgramTest, AKVMSwitchStartAsksTheRunningApplicationOrSaysNoneRuns) {
+    platform::TemporaryFolder data;
+    const auto alone = runProgram(data.path(), {"--kvm-switch"}, false, {{}, true});
+    EXPECT_EQ(alone.status, 1) << alone.output;
+    EXPECT_THAT(alone.output, HasSubstr("Lumora Center is not running, so no monitor was switched"));
+
+    int firstOutput = -1;
+    const pid_t first = startProgram(data.path(), {"--simulate"}, firstOutput);
+    ASSERT_GT(first, 0);
+    std::string firstRead;
+    ASSERT_TRUE(readProgramOutputUntil(firstOutput, firstRead, "Ready:", std::chrono::seconds(30)))
+        << firstRead;
+    const auto asked = runProgram(data.path(), {"--kvm-switch"}, false);
+    EXPECT_EQ(asked.status, 0) << asked.output;
+    EXPECT_THAT(asked.output, HasSubstr("asked to switch the KVM source"));
+    EXPECT_TRUE(readProgramOutputUntil(firstOutput, firstRead, "Another start asked for a KVM switch",
+                                       std::chrono::seconds(10)))
+        << firstRead;
+    EXPECT_THAT(firstRead, Not(HasSubstr("Another start asked for the window"))) << "no window was asked for";
+
+    ::kill(first, SIGTERM);
+    int status = 0;
+    ::waitpid(first, &status, 0);
+    ::close(firstOutput);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 TEST(ProgramTest, AnUnusableDefinitionOrArgumentFailsWithAMessage) {
     platform::TemporaryFolder data;
     EXPECT_EQ(runProgram(data.path(), {"--simulate", (data.path() / "missing.json").string()}, "").status, 1);

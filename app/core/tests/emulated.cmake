@@ -33,3 +33,19 @@ if(TARGET emulated-machine)
   target_compile_definitions(app_unreachable_tests PRIVATE LUMORA_FRAMEWORKS_DIR="${LUMORA_FRAMEWORKS_DIR}"
     LUMORA_CENTER_PROGRAM="$<TARGET_FILE:lumora-center>" LUMORA_DDC_PROGRAM="$<TARGET_FILE:lumora-ddc>")
 endif()
+
+# The brightness keys through the X11 tap on an X server of the test's own, in real mode on the same
+# emulated monitors.
+if(TARGET emulated-machine)
+  set(desktop_app_root ${CMAKE_BINARY_DIR}/test-data/app_desktop_tests/machine)
+  lumora_test(app_desktop_tests LABEL "desktop" QT
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/desktop_app_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/test_support.cpp
+    LIBS lumora_app_core lumora_contract_test_support lumora_emulated_machine lumora_test_support Qt6::Widgets
+    WRAPPER $<TARGET_FILE:emulated-machine> run ${desktop_app_root}
+            ${CMAKE_SOURCE_DIR}/platform/tests/emulated/machines/desk.json
+    TIMEOUT 120)
+  add_dependencies(app_desktop_tests Orlinde emulated-machine)
+  target_compile_definitions(app_desktop_tests PRIVATE LUMORA_FRAMEWORKS_DIR="${LUMORA_FRAMEWORKS_DIR}")
+endif()

@@ -26,6 +26,8 @@ protected:
         parts.mainQueue = queue;
         parts.setBrightnessTapEnabled = [this](bool enabled) { tapSwitches.push_back(enabled); };
         parts.isProcessTrusted = [this] { return trusted; };
+        parts.brightnessKeysTakenElsewhere = [this] { return takenElsewhere; };
+        parts.sessionType = [this] { return session; };
         parts.appVersion = "1.2.0.15";
         return SettingsPageModel::create(parts, std::move(device));
     }
@@ -49,6 +51,8 @@ protected:
     }
 
     static constexpr auto kDay = std::chrono::seconds(86400);
+    bool takenElsewhere = false;
+    lumora::platform::DesktopSessionType session = lumora::platform::DesktopSessionType::x11;
 };
 
 TEST_F(SettingsPage, FirstShowingWithEmptyDefaults) {
@@ -202,6 +206,26 @@ TEST_F(SettingsPage, BrightnessKeySwitch) {
     // The preference survives a restart: a new holder over the same store reads it.
     model->toggleBrightnessKeys();
     EXPECT_FALSE(UserPreferences(defaults).isMediaKeyBrightnessControlEnabled());
+}
+
+// The block says what keeps the keys from acting instead of offering a switch that does nothing.
+TEST_F(SettingsPage, BrightnessKeysStateFollowsTheSessionAndTheKeysOwner) {
+    using State = SettingsPageModel::BrightnessKeysState;
+    using Session = lumora::platform::DesktopSessionType;
+    struct Case {
+        Session session;
+        bool takenElsewhere;
+        State expected;
+    };
+    for (const Case& c :
+         {Case{Session::x11, false, State::available}, Case{Session::x11, true, State::takenElsewhere},
+          Case{Session::wayland, false, State::needsX11}, Case{Session::wayland, true, State::needsX11},
+          Case{Session::none, false, State::available}}) {
+        session = c.session;
+        takenElsewhere = c.takenElsewhere;
+        EXPECT_EQ(page()->brightnessKeysState(), c.expected)
+            << static_cast<int>(c.session) << " " << c.takenElsewhere;
+    }
 }
 
 TEST_F(SettingsPage, TapOnThePageClosesOpenLists) {

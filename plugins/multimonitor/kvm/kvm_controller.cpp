@@ -102,7 +102,14 @@ void KVMController::applyUserConfig() {
 }
 
 void KVMController::hotkeyTriggered(const sdk::Uuid& id) {
-    if (!nimbleKVMID_ || *nimbleKVMID_ != id || !device || !device->handle()) {
+    if (!nimbleKVMID_ || *nimbleKVMID_ != id) {
+        return;
+    }
+    switchSource();
+}
+
+void KVMController::switchSource() {
+    if (!device || !device->handle()) {
         return;
     }
     // Read and write stay one unit on the monitor queue, behind any apply posted before.

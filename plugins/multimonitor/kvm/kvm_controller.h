@@ -44,6 +44,9 @@ public:
     void applyUserConfig();
     // A press of the plug-in's hotkey: flips the monitor between the sources 2 and 3.
     void hotkeyTriggered(const sdk::Uuid& id);
+    // Flips the monitor between the two sources, as the switch hotkey does; with automatic switching,
+    // an unknown value or a failed read the monitor is left alone.
+    void switchSource();
     // The monitor's VCP 0xF3 value, -1 when it cannot be read. Blocks: call it on the monitor queue.
     double getKVMMode() const;
     // Looks up the plug-in's registration; sets nimbleKVMID from it.

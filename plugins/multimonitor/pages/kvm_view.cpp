@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "lumora/platform/desktop_session.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/kit_resources.h"
 #include "lumora/uikit/switch_button.h"
@@ -128,6 +129,15 @@ KVMView::KVMView(const ModePageParts& parts, QWidget* parent) : QWidget(parent),
         pageText("Setup Hotkey", 16, TextWeight::light, section, hotkeyChoice_));
     hotkeyChoice_->layout()->addWidget(pageText("Choose frequently used items as hotkey options", 14,
                                                 TextWeight::light, description, hotkeyChoice_));
+    if (platform::desktopSessionType() == platform::DesktopSessionType::wayland) {
+        auto* noHotkey = pageText(
+            "A global hotkey is not available in this Wayland session: bind \"lumora-center --kvm-switch\" "
+            "to a "
+            "shortcut in the desktop's keyboard settings instead.",
+            14, TextWeight::light, description, hotkeyChoice_);
+        noHotkey->setWordWrap(true);
+        hotkeyChoice_->layout()->addWidget(noHotkey);
+    }
     auto* hotkeyRow = new QWidget(hotkeyChoice_);
     hotkeyRow->setFixedSize(925, 72);
     auto* rowLayout = new QHBoxLayout(hotkeyRow);

@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "lumora/platform/desktop_session.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/switch_button.h"
 #include "pages/card_looks.h"
@@ -60,6 +61,14 @@ MultiFrameView::MultiFrameView(const ModePageParts& parts, QWidget* parent) : QW
         pageText("Select Favorite MultiFrame Layout", 14, TextWeight::light, description, texts));
     textsLayout->addWidget(pageText("Please select 1~3 frequently used items as multiframe options", 14,
                                     TextWeight::light, description, texts));
+    if (platform::desktopSessionType() == platform::DesktopSessionType::wayland) {
+        auto* needsX11 = pageText(
+            "Window snapping needs an X11 session: in a Wayland session no program may follow or move other "
+            "programs' windows.",
+            14, TextWeight::light, description, texts);
+        needsX11->setWordWrap(true);
+        textsLayout->addWidget(needsX11);
+    }
     panel->content()->addWidget(texts);
 
     auto* scroll = pageScrollArea(assetColour(look.bandTitle, parts_.bundle), panel);

@@ -10,6 +10,7 @@
 #include "lumora/monitor/vcp_api.h"
 #include "lumora/platform/clock.h"
 #include "lumora/platform/dispatch.h"
+#include "lumora/platform/notification_center.h"
 #include "lumora/platform/window_control.h"
 
 namespace lumora::multimonitor {
@@ -38,6 +39,9 @@ struct ControllerServices {
     std::shared_ptr<OverlayHost> overlayHost;
     // The time stamp of a damaged file's name; null means the system clock.
     platform::Clock* clock = nullptr;
+    // Where the application's own requests arrive (a KVM switch asked from outside); null means the
+    // process's application notifications.
+    platform::NotificationCenter* applicationNotifications = nullptr;
 
     sdk::MainAppServicePtr lockedHost() const { return host.lock(); }
     // A null main queue means the process's main queue at the time of posting.

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "lumora/contract/theme_key.h"
+#include "lumora/platform/application_notifications.h"
 #include "shell/packaged_bundle.h"
 
 namespace lumora::multimonitor {
@@ -63,8 +64,20 @@ Tessaly::Tessaly(sdk::LoggerPtr logger, sdk::EventCollectorPtr eventCollector, s
     setBundle(bundle);
     resourceBundle_ = services.bundle ? services.bundle : chooseResourceBundle(bundle, logger);
     services.bundle = resourceBundle_;
+    applicationNotifications_ = services.applicationNotifications
+                                    ? services.applicationNotifications
+                                    : &platform::applicationNotificationCenter();
     controller_ = MultiScreenController::create(std::move(services));
+    // "lumora-center --kvm-switch" does what the switch hotkey does, also where no hotkey can be had.
+    kvmSwitchObserver_ = applicationNotifications_->addObserver(
+        platform::kKVMSwitchRequestNotification,
+        [kvm = std::weak_ptr<KVMController>(controller_->kvmController)](
+            const std::string&, const platform::NotificationUserInfo&) {
+            if (auto controller = kvm.lock()) controller->switchSource();
+        });
 }
+
+Tessaly::~Tessaly() { applicationNotifications_->removeObserver(kvmSwitchObserver_); }
 
 std::vector<sdk::FeatureInfo> Tessaly::getFeatures(const sdk::LumoraDevicePtr& device) {
     controller_->setDevice(device);

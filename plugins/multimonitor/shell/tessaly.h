@@ -31,6 +31,7 @@ public:
     // With the services and the page a caller chooses (the plug-in file, tests).
     Tessaly(sdk::LoggerPtr logger, sdk::EventCollectorPtr eventCollector, sdk::MainAppServicePtr host,
             sdk::BundlePtr bundle, ControllerServices services, PageFactory pages);
+    ~Tessaly() override;
 
     const sdk::PluginMetadata& pluginMetadata() const override { return metadata_; }
     std::int64_t precedence() const override { return kPrecedence; }
@@ -50,6 +51,8 @@ private:
     sdk::BundlePtr resourceBundle_;
     std::shared_ptr<MultiScreenController> controller_;
     PageFactory pages_;
+    platform::NotificationCenter* applicationNotifications_;
+    platform::NotificationCenter::ObserverId kvmSwitchObserver_ = 0;
 };
 
 // The six sidebar images: normal and selected, per look.

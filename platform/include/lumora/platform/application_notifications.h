@@ -8,6 +8,11 @@ namespace lumora::platform {
 // rotated). The application posts it; observers run on the main queue.
 inline constexpr const char* kDidChangeScreenParametersNotification = "DidChangeScreenParameters";
 
+// Posted when the user asked from outside the window that the monitor's KVM source be switched
+// ("lumora-center --kvm-switch", bound to a desktop shortcut where no global hotkey can be had); no
+// user information. The application posts it on the main queue.
+inline constexpr const char* kKVMSwitchRequestNotification = "KVMSwitchRequest";
+
 // The application object's own notifications, within this process only. Created on first use; the
 // SDK and every plug-in share the one instance.
 NotificationCenter& applicationNotificationCenter();

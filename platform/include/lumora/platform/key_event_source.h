@@ -51,8 +51,10 @@ public:
     virtual bool isRunning() const = 0;
 };
 
-// The source of this machine. Linux has no session-wide key tap for a desktop program, so it is a
+// The source of this machine: the one the program installed for its session (X11's at start), else a
 // simulated source that nothing feeds unless a simulated mode injects events.
 std::shared_ptr<KeyEventSource> systemKeyEventSource();
+// Installed at the program's edge before the first use of the source; null returns to the simulation.
+void setSystemKeyEventSource(std::shared_ptr<KeyEventSource> source);
 
 }  // namespace lumora::platform

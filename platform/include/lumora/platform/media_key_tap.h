@@ -62,10 +62,15 @@ public:
     virtual bool isProcessTrusted() const = 0;
     // Where the pointer is; nothing when the system cannot say.
     virtual std::optional<ScreenPoint> mouseLocation() const = 0;
+    // Whether another program holds the keys a tap needs, so that no tap of this process would see
+    // them (a desktop's own daemon that took the brightness keys).
+    virtual bool keysTakenElsewhere() { return false; }
 };
 
-// The service of this machine. Linux has no session-wide key tap for a desktop program, so it is the
-// simulated service, which nothing feeds unless a test or a simulated mode injects events.
+// The service of this machine: the one the program installed for its session (X11's at start), else
+// the simulated service, which nothing feeds unless a test or a simulated mode injects events.
 std::shared_ptr<MediaKeyTapService> systemMediaKeyTapService();
+// Installed at the program's edge before the first use of the service; null returns to the simulation.
+void setSystemMediaKeyTapService(std::shared_ptr<MediaKeyTapService> service);
 
 }  // namespace lumora::platform

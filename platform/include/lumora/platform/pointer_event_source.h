@@ -40,7 +40,10 @@ public:
     virtual void removeMonitor(Token token) = 0;
 };
 
-// The source of this machine: simulated (nothing feeds it unless a simulated mode injects events).
+// The source of this machine: the one the program installed for its session (X11's at start), else a
+// simulated source (nothing feeds it unless a simulated mode injects events).
 std::shared_ptr<PointerEventSource> systemPointerEventSource();
+// Installed at the program's edge before the first use of the source; null returns to the simulation.
+void setSystemPointerEventSource(std::shared_ptr<PointerEventSource> source);
 
 }  // namespace lumora::platform

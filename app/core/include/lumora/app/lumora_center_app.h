@@ -42,6 +42,7 @@ struct StartupOptions {
     std::string featureName;         // --feature NAME: the sidebar feature to select at start
     std::string walkFolder;          // --walk FOLDER: walk every page and dialog, pictures into FOLDER
     std::string lookName;            // --look NAME: velmor, qor or standard, chosen before the window
+    bool kvmSwitch = false;          // --kvm-switch: ask the running application to switch KVM source
     bool help = false;               // --help: print the usage
     bool version = false;            // --version: print the version
     std::string error;               // set when the arguments cannot be used

@@ -47,6 +47,8 @@ public:
     // Takes the tap out of the run loop and forgets it (termination).
     void removeEventTap();
     bool isProcessTrusted() const;
+    // Whether another program holds the brightness keys, so that no tap of ours sees them.
+    bool keysTakenElsewhere() const { return service_ && service_->keysTakenElsewhere(); }
 
     // The first screen whose frame holds the pointer.
     std::optional<platform::OnlineDisplay> screenUnderMouse() const;

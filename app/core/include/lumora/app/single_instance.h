@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,8 @@ public:
     // the unique bus name of the start that asked.
     static constexpr const char* kWindowShownNotification = "LumoraCenterWindowShown";
     static constexpr const char* kRequesterKey = "requester";
+    // The cross-process notification of "lumora-center --kvm-switch"; its user information as above.
+    static constexpr const char* kKVMSwitchNotification = "LumoraCenterKVMSwitch";
 
     // Creates the data folder when missing and tries its lock once. Something other than a lock file at
     // the lock's name (a folder, a link, a pipe) is kept aside as a damaged file is, and a new lock made.
@@ -50,18 +53,34 @@ public:
     bool askToShowWindow(platform::MessageBus& bus,
                          std::chrono::milliseconds timeout = std::chrono::seconds(15)) const;
 
+    // Asks the start that holds the data folder to switch its monitor's KVM source; returns once the
+    // running one has handled the request, so this process may end at once. False when it could not
+    // be sent.
+    bool askToSwitchKVM(platform::MessageBus& bus) const;
+
     // From now on runs `show` on `queue` for each request of a later start on this data folder made
     // under this user id, once per asking start, and answers it; requests from other users or for other
     // folders are ignored.
     void answerShowRequests(std::shared_ptr<platform::MessageBus> bus,
                             std::shared_ptr<platform::DispatchQueue> queue, std::function<void()> show);
+    // The same for the requests to switch the KVM source.
+    void answerKVMSwitchRequests(std::shared_ptr<platform::MessageBus> bus,
+                                 std::shared_ptr<platform::DispatchQueue> queue,
+                                 std::function<void()> switchKVM);
 
 private:
+    using Handler = std::function<void(const platform::BusNotification&)>;
+    void answer(const char* notification, std::shared_ptr<platform::MessageBus> bus,
+                std::shared_ptr<platform::DispatchQueue> queue, Handler handler);
+
     std::string folderText_;  // the data folder as requests name it
     std::unique_ptr<platform::FileLock> lock_;
     std::string lockProblem_;
-    std::shared_ptr<platform::MessageBus> bus_;
-    platform::MessageBus::ObserverId observer_ = 0;
+    struct Answer {
+        std::shared_ptr<platform::MessageBus> bus;
+        platform::MessageBus::ObserverId observer = 0;
+    };
+    std::map<std::string, Answer> answers_;  // by notification
 };
 
 }  // namespace lumora::app

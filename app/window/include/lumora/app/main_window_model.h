@@ -34,6 +34,8 @@ struct WindowDesktop {
     std::function<void(bool enabled)> setBrightnessTapEnabled;
     // Whether the process may use the accessibility services that the tap needs.
     std::function<bool()> isProcessTrusted;
+    // Whether another program holds the brightness keys, so the tap would see none; none: nobody.
+    std::function<bool()> brightnessKeysTakenElsewhere;
     // Opens a web address with the desktop's handler; called off the GUI thread.
     std::function<void(const std::string& address)> openAddress;
     // Tells the user that the accessibility permission is missing (a modal prompt).

@@ -12,6 +12,7 @@
 #include "lumora/contract/lumora_device.h"
 #include "lumora/contract/observable.h"
 #include "lumora/contract/uuid.h"
+#include "lumora/platform/desktop_session.h"
 
 namespace lumora::platform {
 class DispatchQueue;
@@ -61,13 +62,15 @@ struct SettingsPageParts {
     std::shared_ptr<UserPreferences> userPreferences;
     std::shared_ptr<sdk::SoftwareUpdateInformation> softwareUpdateInformation;
     sdk::ThemeEnvironment* themeProvider = nullptr;
-    platform::UserDefaults* defaults = nullptr;                 // none: the standard user defaults
-    std::shared_ptr<platform::DispatchQueue> mainQueue;         // none: the process's main queue
+    platform::UserDefaults* defaults = nullptr;          // none: the standard user defaults
+    std::shared_ptr<platform::DispatchQueue> mainQueue;  // none: the process's main queue
     // Runs a task on the main queue once the application's start-up work is done (its plug-ins loaded),
     // at once after it; none: one more turn of the main queue.
     std::function<void(std::function<void()>)> afterStartUp;
     std::function<void(bool enabled)> setBrightnessTapEnabled;  // none: no tap
     std::function<bool()> isProcessTrusted;                     // none: trusted
+    std::function<bool()> brightnessKeysTakenElsewhere;         // none: by nobody
+    std::function<platform::DesktopSessionType()> sessionType;  // none: the process's session
     std::filesystem::path dataFolder;                           // what "Download" packs
     std::function<std::filesystem::path()> desktopFolder;       // none: Paths::desktopFolder()
     std::shared_ptr<LogPacker> logPacker;                       // none: a packer of its own
@@ -81,6 +84,9 @@ struct SettingsPageParts {
 // in a std::shared_ptr.
 class SettingsPageModel : public std::enable_shared_from_this<SettingsPageModel> {
 public:
+    // What the brightness-keys block tells besides its switch.
+    enum class BrightnessKeysState { available, needsX11, takenElsewhere };
+    BrightnessKeysState brightnessKeysState() const;
     static std::shared_ptr<SettingsPageModel> create(SettingsPageParts parts, sdk::LumoraDevicePtr device);
 
     sdk::Published<OptionList> updateOptions;
