@@ -74,12 +74,12 @@ SingleInstance::~SingleInstance() {
 }
 
 bool SingleInstance::askToShowWindow(platform::MessageBus& bus, std::chrono::milliseconds timeout) const {
-    struct Answer {
+    struct ShownAnswer {
         std::mutex mutex;
         std::condition_variable arrived;
         bool shown = false;
     };
-    auto answer = std::make_shared<Answer>();
+    auto answer = std::make_shared<ShownAnswer>();
     const std::string requester = bus.uniqueName();
     auto answers = std::make_shared<platform::SerialQueue>("show-window answers");
     const auto observer = bus.observe(

@@ -384,7 +384,7 @@ TEST(ProgramTest, ASecondStartOnTheSameDataFolderShowsTheFirstsWindowAndExits) {
 // the data folder is asked over the session bus and switches; without one the start says so and fails.
 TEST(ProgramTest, AKVMSwitchStartAsksTheRunningApplicationOrSaysNoneRuns) {
     platform::TemporaryFolder data;
-    const auto alone = runProgram(data.path(), {"--kvm-switch"}, false, {{}, true});
+    const auto alone = runProgram(data.path(), {"--kvm-switch"}, "", {{}, true});
     EXPECT_EQ(alone.status, 1) << alone.output;
     EXPECT_THAT(alone.output, HasSubstr("Lumora Center is not running, so no monitor was switched"));
 
@@ -394,7 +394,7 @@ TEST(ProgramTest, AKVMSwitchStartAsksTheRunningApplicationOrSaysNoneRuns) {
     std::string firstRead;
     ASSERT_TRUE(readProgramOutputUntil(firstOutput, firstRead, "Ready:", std::chrono::seconds(30)))
         << firstRead;
-    const auto asked = runProgram(data.path(), {"--kvm-switch"}, false);
+    const auto asked = runProgram(data.path(), {"--kvm-switch"}, "");
     EXPECT_EQ(asked.status, 0) << asked.output;
     EXPECT_THAT(asked.output, HasSubstr("asked to switch the KVM source"));
     EXPECT_TRUE(readProgramOutputUntil(firstOutput, firstRead, "Another start asked for a KVM switch",
