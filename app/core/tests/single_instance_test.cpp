@@ -112,9 +112,9 @@ TEST(SingleInstance, WhatIsNoLockFileAtTheLocksNameIsKeptAsideAndTheRuleHolds) {
         const auto data = home.path() / "data";
         std::filesystem::create_directories(data);
         plant(data / "lumora-center.lock");
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         SingleInstance first(data);
-        const std::string logged = testing::internal::GetCapturedStderr();
+        const std::string logged = ::testing::internal::GetCapturedStderr();
         EXPECT_TRUE(first.holdsTheFolder()) << what;
         EXPECT_FALSE(first.cannotLock()) << what << ": " << first.lockProblem();
         EXPECT_NE(logged.find("is no lock file; kept as lumora-center.lock."), std::string::npos)
