@@ -56,10 +56,30 @@ install(CODE [[
     file(CHMOD ${libraries} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   endif()
 ]])
+# The application folder is copied as a folder, which CPack's stripping of installed targets does not
+# reach: its programs and libraries are stripped here, as Debian's tools would.
+install(CODE [[
+  file(GLOB_RECURSE copied "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/lumora-center/*")
+  foreach(candidate IN LISTS copied)
+    if(IS_SYMLINK "${candidate}" OR IS_DIRECTORY "${candidate}")
+      continue()
+    endif()
+    file(READ "${candidate}" magic LIMIT 4 HEX)
+    if(magic STREQUAL "7f454c46")
+      execute_process(COMMAND strip --strip-unneeded --remove-section=.comment --remove-section=.note
+                              "${candidate}" RESULT_VARIABLE stripped)
+      if(NOT stripped EQUAL 0)
+        message(FATAL_ERROR "could not strip ${candidate}")
+      endif()
+    endif()
+  endforeach()
+]])
 
 set(CPACK_GENERATOR DEB)
-# The program's package only: the SDK's development files (component "sdk") are not a user's.
+# The program's package only: the SDK's development files (component "sdk") are not a user's. A
+# single package installs every component unless the project's install is limited to the one.
 set(CPACK_COMPONENTS_ALL Unspecified)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
 set(CPACK_PACKAGE_NAME lumora-center)
 set(CPACK_PACKAGE_VENDOR Kavo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
