@@ -146,7 +146,20 @@ TEST_F(RelayProcessTest, AStrangersFloodNeitherDelaysTheApplicationNorGrowsTheHo
         std::chrono::duration<double, std::milli>(roundTrips.back()).count(), growthMiB);
     EXPECT_EQ(hostCalls.load(), static_cast<int>(asked.size()))
         << "the stranger's requests never reach the host";
-    EXPECT_LT(growthMiB, 10.0);
+#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+    // AddressSanitizer holds freed memory back in its quarantine, so the resident size says nothing of
+    // what the relay keeps.
+    constexpr bool kResidentSizeMeansAnything = false;
+#else
+    constexpr bool kResidentSizeMeansAnything = true;
+#endif
+#else
+    constexpr bool kResidentSizeMeansAnything = true;
+#endif
+    if (kResidentSizeMeansAnything) {
+        EXPECT_LT(growthMiB, 10.0);
+    }
 }
 
 // A host run in a child process, 20 times, while the application posts: each must end with its exit
