@@ -7,16 +7,7 @@ set -u
 build=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-check() {  # check WHAT CONDITION-RESULT DETAILS
-    if [ "$2" -eq 0 ]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAILED: $1: $3"
-    fi
-}
+. "$(dirname "$0")/../tools/shell_test_checks.sh"
 
 # The install step of CPack only copies what the build made.
 output=$(cd "$build" && cpack -G DEB -B "$work/out" 2>&1)
@@ -76,5 +67,4 @@ check "it says its version" $? "$output"
 output=$("$work/root/usr/bin/lumora-ddc" --help 2>&1)
 check "the unpacked lumora-ddc runs" $? "$output"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -19,16 +19,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-passed=0
-failed=0
-check() {  # check WHAT CONDITION-RESULT DETAILS
-    if [ "$2" -eq 0 ]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAILED: $1: $3"
-    fi
-}
+. "$(dirname "$0")/../../tools/shell_test_checks.sh"
 # until SECONDS COMMAND...: runs COMMAND until it succeeds, for at most SECONDS.
 until_true() {
     local limit=$((SECONDS + $1))
@@ -88,5 +79,4 @@ kill -TERM "$app"
 wait "$app"
 check "the program ends on SIGTERM" $? "$(cat "$work/second")"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish
