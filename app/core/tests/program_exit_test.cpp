@@ -16,8 +16,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,9 +102,9 @@ fs::path resourcesWithUpdateHost(const fs::path& folder, const std::string& host
 }
 
 // Runs the program with its standard output into `output` and its errors discarded; the exit status, or
-// 128 + the signal that ended it. With `endAt` the run is ended by SIGTERM once `output` holds that text.
+// 128 + the signal that ended it. With `endWhen` the run is ended by SIGTERM once it holds.
 int runQuietly(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-               const std::string& output = "/dev/null", const std::string& endAt = "") {
+               const std::string& output, const std::function<bool()>& endWhen) {
     std::vector<std::string> variables = environment;
     for (char** entry = environ; *entry != nullptr; ++entry) variables.emplace_back(*entry);
     std::vector<char*> envp;
@@ -124,20 +126,29 @@ int runQuietly(const std::vector<std::string>& arguments, const std::vector<std:
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return -1;
     int status = 0;
-    if (!endAt.empty()) {
-        // Until the text is there or the program has ended on its own.
+    if (endWhen) {
+        // Until it holds or the program has ended on its own.
         while (::waitpid(child, &status, WNOHANG) == 0) {
-            std::ifstream in(output);
-            const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (printed.find(endAt) != std::string::npos) {
+            if (endWhen()) {
                 ::kill(child, SIGTERM);
                 break;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The run above, ended once `output` holds `endAt` (or left to end itself when it is empty).
+int runQuietly(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+               const std::string& output = "/dev/null", const std::string& endAt = "") {
+    if (endAt.empty()) return runQuietly(arguments, environment, output, std::function<bool()>());
+    return runQuietly(arguments, environment, output, [&output, &endAt] {
+        std::ifstream in(output);
+        const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return printed.find(endAt) != std::string::npos;
+    });
 }
 
 std::string definitions() {
@@ -147,24 +158,41 @@ std::string definitions() {
 }  // namespace
 
 // The update check's thread once used the main queue while the static destructors ran (about one exit
-// in fifty). Exits at 0 ms and a little later meet the check before, during and after its request.
+// in fifty). Half the runs quit at once, before the check; the other half are ended once the server holds
+// their request, at a moment that walks across the server's own 0-200 ms, so the exit meets the check
+// during its request and after it failed, however slowly a busy machine gets there.
 TEST(ProgramExit, HundredExitsDuringAnUpdateCheckAllEndCleanly) {
     lumora::platform::TemporaryFolder folder;
     SlowServer server;
     const auto resources =
         resourcesWithUpdateHost(folder.path(), "127.0.0.1:" + std::to_string(server.port()));
+    const std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen",
+                                               "LUMORA_SDK_RESOURCES=" + resources.string(),
+                                               "LUMORA_DATA_DIR=" + (folder.path() / "data").string(),
+                                               "XDG_CONFIG_HOME=" + (folder.path() / "config").string()};
     std::vector<int> failures;
+    int requestsMet = 0;
     for (int run = 0; run < 100; ++run) {
-        const int status =
-            runQuietly({"--simulate", definitions(), "--exit-after-ms",
-                        std::to_string(run % 2 == 0 ? 0 : 10 * (run % 20))},
-                       {"QT_QPA_PLATFORM=offscreen", "LUMORA_SDK_RESOURCES=" + resources.string(),
-                        "LUMORA_DATA_DIR=" + (folder.path() / "data").string(),
-                        "XDG_CONFIG_HOME=" + (folder.path() / "config").string()});
+        int status = 0;
+        if (run % 2 == 0) {
+            status = runQuietly({"--simulate", definitions(), "--exit-after-ms", "0"}, environment);
+        } else {
+            const int before = server.connections();
+            const auto after = milliseconds(20 * (run / 2 % 12));
+            std::optional<steady_clock::time_point> reached;
+            // The time bounds only a hang.
+            status = runQuietly({"--simulate", definitions(), "--exit-after-ms", "120000"}, environment,
+                                "/dev/null", [&] {
+                                    if (!reached && server.connections() > before)
+                                        reached = steady_clock::now();
+                                    return reached && steady_clock::now() >= *reached + after;
+                                });
+            if (reached) ++requestsMet;
+        }
         if (status != 0) failures.push_back(status);
     }
     EXPECT_THAT(failures, ::testing::IsEmpty());
-    EXPECT_GT(server.connections(), 0) << "no update check reached the server";
+    EXPECT_EQ(requestsMet, 50) << "runs that ended before their update check reached the server";
 }
 
 TEST(ProgramExit, AnUnusableDataFolderStillGivesTheSimulatedMonitors) {
