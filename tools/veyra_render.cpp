@@ -16,6 +16,7 @@
 #include "lumora/uikit/theme_environment.h"
 #include "model/glasses_settings.h"
 #include "model/veyra_ipc.h"
+#include "pages/settings_look.h"
 
 namespace {
 
@@ -26,8 +27,9 @@ constexpr const char* kUsage =
     "       veyra-render --list\n"
     "Draws a view of the glasses plug-in offscreen to a PNG file. KEY is velmorTheme, qorTheme or\n"
     "standardTheme (any other key draws the standard look). --bundle names the plug-in's resource\n"
-    "folder; without it the build's framework resources are used. --probe paints the view over the\n"
-    "kit's probe colour instead of a clear ground, so that a check can tell what nothing painted.\n";
+    "folder; without it the build's framework resources are used. The view lies on the application\n"
+    "window's ground of the look; --probe paints it over the kit's probe colour instead, so that a\n"
+    "check can tell what the view does not paint itself.\n";
 
 QString argument(const QStringList& args, const char* name) {
     const int at = args.indexOf(name);
@@ -66,11 +68,10 @@ int render(const veyra::RenderView& view, const sdk::ThemeKey& key, const QStrin
     widget->show();
     QApplication::processEvents();
     QImage image(widget->size(), QImage::Format_ARGB32);
-    image.fill(probe ? sdk::kProbeColor : QColor(Qt::transparent));
-    // Over the probe only what the view paints itself: not the window background a top-level gets.
-    widget->render(&image, QPoint(), QRegion(),
-                   probe ? QWidget::RenderFlags(QWidget::DrawChildren)
-                         : QWidget::RenderFlags(QWidget::DrawWindowBackground | QWidget::DrawChildren));
+    // The views lie in the application's window, whose ground shows through their translucent parts: a
+    // picture shows that ground, or the probe where a check must tell what the view paints itself.
+    image.fill(probe ? sdk::kProbeColor : veyra::windowGroundColor(veyra::settingsLook(key)));
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     if (!image.save(out, "PNG")) {
         std::fprintf(stderr, "veyra-render: could not write %s\n", qPrintable(out));
         return 1;

@@ -62,17 +62,18 @@ QString walkWidgetPath(QWidget& top, QWidget* deepest) {
     return names.join(" > ");
 }
 
-QImage walkPicture(QWidget& widget, bool windowGround) {
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(sdk::kProbeColor);
+sdk::ProbedPicture walkPicture(QWidget& widget, bool windowGround) {
     QWidget::RenderFlags flags = QWidget::DrawChildren;
     if (windowGround) flags |= QWidget::DrawWindowBackground;
-    widget.render(&image, QPoint(), QRegion(), flags);
-    return image;
+    return sdk::probedPicture(widget.size(), QRegion(widget.rect()),
+                              [&](QImage& image) { widget.render(&image, QPoint(), QRegion(), flags); });
 }
 
-std::optional<UnpaintedSpot> unpaintedSpotIn(const QImage& image, QWidget& widget) {
-    const auto at = sdk::firstProbePixel(image, image.rect());
+std::optional<UnpaintedSpot> unpaintedSpotIn(const sdk::ProbedPicture& picture, QWidget& widget) {
+    // A window made translucent lets the desktop show through it by design (the IPD veil); there only
+    // what nothing paints counts.
+    const bool overTheDesktop = widget.isWindow() && widget.testAttribute(Qt::WA_TranslucentBackground);
+    const auto at = overTheDesktop ? picture.unpainted : picture.seeThrough;
     if (!at) return std::nullopt;
     return UnpaintedSpot{*at, walkWidgetPath(widget, widget.childAt(*at))};
 }
@@ -449,10 +450,10 @@ private:
 
     // The checks after a step, and its picture.
     void check(QWidget& shown, bool windowGround, const std::string& step) {
-        const QImage picture = walkPicture(shown, windowGround);
+        const sdk::ProbedPicture picture = walkPicture(shown, windowGround);
         bool failed = false;
         if (const auto spot = unpaintedSpotIn(picture, shown)) {
-            fail(step, QString("unpainted pixel at (%1, %2) under %3")
+            fail(step, QString("unpainted or see-through pixel at (%1, %2) under %3")
                            .arg(spot->position.x())
                            .arg(spot->position.y())
                            .arg(spot->widgetPath)
@@ -478,7 +479,7 @@ private:
             failed = true;
         }
         const QString file = walkFileName(++pictureCount_, step);
-        picture.save(QString::fromStdString((pictureFolder_ / file.toStdString()).string()), "PNG", 80);
+        picture.image.save(QString::fromStdString((pictureFolder_ / file.toStdString()).string()), "PNG", 80);
         figures_ +=
             QString("<figure%1><img src=\"%2\" loading=\"lazy\"><figcaption>%3</figcaption></figure>\n")
                 .arg(failed ? " class=\"failed\"" : "", "%PATH%" + file, walkHtmlEscaped(step));

@@ -102,16 +102,31 @@ QImage readImageFile(const QString& file) {
     return reader.read();
 }
 
-std::optional<QPoint> firstProbePixel(const QImage& image, const QRegion& area) {
-    const QRgb probe = kProbeColor.rgba();
-    for (const QRect& rect : area.intersected(image.rect())) {
+ProbedPicture probedPicture(QSize size, const QRegion& area, const std::function<void(QImage&)>& paint) {
+    QImage first(size, QImage::Format_ARGB32_Premultiplied);
+    first.fill(kProbeColor);
+    paint(first);
+    QImage second(size, QImage::Format_ARGB32_Premultiplied);
+    second.fill(kSecondProbeColor);
+    paint(second);
+    ProbedPicture picture{first, std::nullopt, std::nullopt};
+    const QRgb firstProbe = kProbeColor.rgba();
+    const QRgb secondProbe = kSecondProbeColor.rgba();
+    for (const QRect& rect : area.intersected(first.rect())) {
         for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(first.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(second.constScanLine(y));
             for (int x = rect.left(); x <= rect.right(); ++x) {
-                if (image.pixel(x, y) == probe) return QPoint(x, y);
+                if (a[x] == b[x]) continue;
+                if (!picture.seeThrough) picture.seeThrough = QPoint(x, y);
+                if (a[x] == firstProbe && b[x] == secondProbe) {
+                    picture.unpainted = QPoint(x, y);
+                    return picture;
+                }
             }
         }
     }
-    return std::nullopt;
+    return picture;
 }
 
 QPainterPath roundedRectPath(const QRectF& rect, double radius) {

@@ -188,11 +188,12 @@ TEST_F(MainWindowView, TheSearchsEmptyPageIsPaintedInEveryLook) {
         window.show();
         queue->runUntilIdle();
         ASSERT_EQ(window.model().currentPage(), WindowPage::searching);
-        QImage picture(window.size(), QImage::Format_ARGB32_Premultiplied);
-        picture.fill(lumora::sdk::kProbeColor);
-        window.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        const auto probed = lumora::sdk::probedPicture(
+            window.size(), QRegion(window.rect()),
+            [&](QImage& image) { window.render(&image, QPoint(), QRegion(), QWidget::DrawChildren); });
+        const QImage& picture = probed.image;
         const std::string name(lumora::sdk::themeKeyString(look));
-        EXPECT_EQ(lumora::sdk::firstProbePixel(picture, picture.rect()), std::nullopt) << name;
+        EXPECT_EQ(probed.seeThrough, std::nullopt) << name;
         if (const char* folder = std::getenv("LUMORA_TEST_ARTIFACTS")) {
             std::filesystem::create_directories(folder);
             picture.save(QString::fromStdString(std::string(folder) + "/searching-" + name + ".png"));

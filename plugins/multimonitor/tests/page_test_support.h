@@ -25,7 +25,7 @@ inline std::filesystem::path artifactsFolder() {
 
 struct Picture {
     bool saved = false;
-    std::optional<QPoint> unpainted;  // the first pixel of `ownRegion` left in the probe colour
+    std::optional<QPoint> unpainted;  // the first pixel of `ownRegion` that nothing paints
 };
 
 // Renders the widget offscreen over the probe colour into a PNG of the artifacts folder. Where the host
@@ -35,18 +35,18 @@ struct Picture {
 inline Picture takePicture(QWidget& widget, const std::string& fileName, const QColor& background,
                            const QRegion& ownRegion) {
     QApplication::processEvents();  // pending layouts, so the picture shows what the widgets hold
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(sdk::kProbeColor);
-    {
-        QPainter ground(&image);
-        ground.setCompositionMode(QPainter::CompositionMode_Source);
-        ground.setClipRegion(QRegion(widget.rect()).subtracted(ownRegion));
-        ground.fillRect(widget.rect(), background);
-    }
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const sdk::ProbedPicture probed = sdk::probedPicture(widget.size(), ownRegion, [&](QImage& image) {
+        {
+            QPainter ground(&image);
+            ground.setCompositionMode(QPainter::CompositionMode_Source);
+            ground.setClipRegion(QRegion(widget.rect()).subtracted(ownRegion));
+            ground.fillRect(widget.rect(), background);
+        }
+        widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    });
     Picture picture;
-    picture.saved = image.save(QString::fromStdString((artifactsFolder() / fileName).string()), "PNG");
-    picture.unpainted = sdk::firstProbePixel(image, ownRegion);
+    picture.saved = probed.image.save(QString::fromStdString((artifactsFolder() / fileName).string()), "PNG");
+    picture.unpainted = probed.unpainted;
     return picture;
 }
 

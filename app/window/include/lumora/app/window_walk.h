@@ -21,8 +21,8 @@ struct WindowWalkOptions {
     std::string look;        // "velmor", "qor" or "standard"
 };
 
-// The first pixel of `widget` that nothing paints (it is painted over the kit's probe colour), and what
-// lies under it. A window paints its own ground only when `windowGround` is true (as the screen's
+// The first pixel of `widget` that nothing paints, or that a translucent paint leaves the ground showing
+// through (it is painted over each of the kit's probe colours), and what lies under it. A window paints its own ground only when `windowGround` is true (as the screen's
 // backing store does for a dialog).
 struct UnpaintedSpot {
     QPoint position;

@@ -12,8 +12,10 @@
 #include <QPoint>
 #include <QRectF>
 #include <QRegion>
+#include <QSize>
 #include <QString>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -63,9 +65,20 @@ QImage readImageFile(const QString& file);
 // The colour a picture for a check is painted over: no look paints it, so a pixel of it is one that
 // nothing painted.
 inline const QColor kProbeColor{3, 251, 7};
-// The first pixel of `area` that `image` holds in the probe colour, each of the region's rectangles
-// taken row by row; `image` opaque wherever something painted.
-std::optional<QPoint> firstProbePixel(const QImage& image, const QRegion& area);
+// A second probe, far from the first in every channel: a translucent paint blends whichever probe lies
+// under it, so only a pixel that differs between the two pictures lets the ground through.
+inline const QColor kSecondProbeColor{251, 7, 243};
+
+// A picture painted over the probe colour, and the first pixels of the checked area where nothing
+// painted and where the ground shows through (unpainted, or painted with less than full cover).
+struct ProbedPicture {
+    QImage image;
+    std::optional<QPoint> unpainted;
+    std::optional<QPoint> seeThrough;
+};
+// Paints `paint` over each probe in turn (`size`, premultiplied ARGB) and compares them inside `area`,
+// each of the region's rectangles taken row by row. `paint` must draw the same both times.
+ProbedPicture probedPicture(QSize size, const QRegion& area, const std::function<void(QImage&)>& paint);
 
 // A rounded rectangle; radius 0 gives square corners.
 QPainterPath roundedRectPath(const QRectF& rect, double radius);
