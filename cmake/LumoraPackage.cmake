@@ -95,9 +95,14 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The application's own libraries live in its folder; dpkg-shlibdeps finds them there.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
+# The dependencies come from dpkg-shlibdeps over the built application folder (package_depends.cmake);
+# the application's own libraries live in that folder, where it finds them.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/packaging/package_depends.cmake)
+set(CPACK_LUMORA_APP_DIR ${LUMORA_APP_DIR})
+get_target_property(lumora_ddc_dir lumora-ddc RUNTIME_OUTPUT_DIRECTORY)
+set(CPACK_LUMORA_PROGRAMS ${lumora_ddc_dir}/lumora-ddc)
+set(CPACK_LUMORA_BINARY_DIR ${CMAKE_BINARY_DIR})
+set(CPACK_LUMORA_PRIVATE_LIBRARY_DIRS
   ${LUMORA_FRAMEWORKS_DIR}/LumoraCenter-SDK.framework
   ${LUMORA_FRAMEWORKS_DIR}/LumoraPlatform.framework
   ${LUMORA_FRAMEWORKS_DIR}/Corvane.framework)
