@@ -12,5 +12,7 @@ foreach(definition ${walk_definitions})
     COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/walk_looks.sh ${CMAKE_BINARY_DIR}/test-data/${walk_test}
             $<TARGET_FILE:lumora-center> --walk ${walk_artifacts}
             --simulate ${LUMORA_RESOURCES_DIR}/SimulatedMonitors/${definition})
-  set_tests_properties(${walk_test} PROPERTIES LABELS "walk" TIMEOUT 300)
+  # COST: the long tests start first, so that on two cores the suite does not end on one of them
+  # running alone (a cold build has no timings of its own to order by).
+  set_tests_properties(${walk_test} PROPERTIES LABELS "walk" TIMEOUT 300 COST 40)
 endforeach()
