@@ -119,23 +119,58 @@ std::optional<std::int64_t> X11WindowControl::processOf(xcb_window_t window) {
     return static_cast<std::int64_t>(pid[0]);
 }
 
+std::optional<xcb_window_t> X11WindowControl::pressedClient() {
+    xcb_connection_t* c = liveConnection();
+    Freed<xcb_query_pointer_reply_t> pointer{
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, connection_->root()), nullptr)};
+    if (!pointer || (pointer->mask & XCB_BUTTON_MASK_1) == 0 || pointer->child == XCB_WINDOW_NONE) {
+        return std::nullopt;
+    }
+    // The top-level window under the pointer is the window manager's frame: its client is the window
+    // within that has a process, a level or two down.
+    std::vector<xcb_window_t> level{pointer->child};
+    for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
+        std::vector<xcb_window_t> next;
+        for (const xcb_window_t window : level) {
+            if (processOf(window)) return window;
+            Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr)};
+            if (!tree) continue;
+            const xcb_window_t* children = xcb_query_tree_children(tree.reply);
+            next.insert(next.end(), children, children + xcb_query_tree_children_length(tree.reply));
+        }
+        level = std::move(next);
+    }
+    return std::nullopt;
+}
+
 std::optional<RunningApplication> X11WindowControl::frontmostApplication() {
     xcb_connection_t* c = liveConnection();
     if (!c) return std::nullopt;
-    const auto active = cardinals(c, connection_->root(), atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
-    if (active.empty() || active[0] == XCB_WINDOW_NONE) return std::nullopt;
+    // A press activates the window it lands on, but the window manager may not have said so yet when
+    // the press is handled here: while the button is held, the pressed window is the front one.
+    std::optional<xcb_window_t> front = pressedClient();
+    if (!front) {
+        const auto active = cardinals(c, connection_->root(), atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
+        if (active.empty() || active[0] == XCB_WINDOW_NONE) return std::nullopt;
+        front = active[0];
+    }
+    const xcb_window_t client = *front;
     // Without a process the window cannot be found again as its application's.
-    const auto process = processOf(active[0]);
+    const auto process = processOf(client);
     if (!process) return std::nullopt;
     if (*process == ownProcess_) return RunningApplication{ownIdentifier_, *process};
-    return RunningApplication{identifierOfWMClass(bytes(c, active[0], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)),
+    return RunningApplication{identifierOfWMClass(bytes(c, client, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)),
                               *process};
 }
 
 std::optional<WindowHandle> X11WindowControl::frontWindow(std::int64_t processIdentifier) {
     xcb_connection_t* c = liveConnection();
     if (!c) return std::nullopt;
-    // The active window is its application's front one; otherwise the topmost of its clients.
+    // The pressed or the active window is its application's front one; otherwise the topmost of its
+    // clients.
+    if (const auto pressed = pressedClient(); pressed && processOf(*pressed) == processIdentifier) {
+        return *pressed;
+    }
     const auto active = cardinals(c, connection_->root(), atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
     if (!active.empty() && active[0] != XCB_WINDOW_NONE && processOf(active[0]) == processIdentifier) {
         return active[0];

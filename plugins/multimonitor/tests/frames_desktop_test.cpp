@@ -161,8 +161,10 @@ protected:
     }
 
     // Presses on the window's title bar and drags it until the overlay is open.
-    void pressAndDragUntilTheOverlayOpens(std::uint32_t window) {
-        ASSERT_EQ(xdotool({"windowactivate", "--sync", std::to_string(window)}), 0);
+    // Pressed while another window is active, the press itself activates it.
+    void pressAndDragUntilTheOverlayOpens(std::uint32_t window,
+                                          std::optional<std::uint32_t> activeBefore = {}) {
+        ASSERT_EQ(xdotool({"windowactivate", "--sync", std::to_string(activeBefore.value_or(window))}), 0);
         const auto frame = server->outerFrame(window);
         ASSERT_TRUE(frame);
         double x = frame->x + frame->width / 2.0, y = frame->y + 8;  // on the title bar
@@ -261,17 +263,19 @@ TEST_F(FramesOnX11, ADraggedWindowSnapsIntoTheRegionItIsDroppedOnAndOurOwnWindow
         std::int64_t layout;  // 14: the screen's whole tile; else a frame of the favourites panel
         std::int64_t style;
         Frame region;
+        bool ourWindowActive = false;  // the editor is not active when it is pressed
     };
     const Drop drops[] = {
         {"screen 2, whole", 2, 14, 0, {1920, 0, 1920, 1080}},
-        {"screen 1, bottom half", 1, 1, 1, {0, 540, 1920, 540}},
+        {"screen 1, bottom half", 1, 1, 1, {0, 540, 1920, 540}, true},
         {"screen 2, right half", 2, 2, 1, {2880, 0, 960, 1080}},
         {"screen 1, whole", 1, 14, 0, {0, 0, 1920, 1080}},
-        {"screen 1, lower right quarter", 1, 13, 3, {960, 540, 960, 540}},
+        {"screen 1, lower right quarter", 1, 13, 3, {960, 540, 960, 540}, true},
     };
     for (const auto& drop : drops) {
         SCOPED_TRACE(drop.what);
-        pressAndDragUntilTheOverlayOpens(editor);
+        pressAndDragUntilTheOverlayOpens(
+            editor, drop.ourWindowActive ? std::optional<std::uint32_t>(ours.winId()) : std::nullopt);
         EXPECT_TRUE(mappedWindowNamed("FrameID-1"));
         const auto second = mappedWindowNamed("FrameID-2");
         ASSERT_TRUE(second);

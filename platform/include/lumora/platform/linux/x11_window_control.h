@@ -54,7 +54,8 @@ WindowSize clientSizeForFrame(WindowSize frameSize, const FrameExtents& extents,
 std::string identifierOfWMClass(std::string_view wmClass);
 
 // Other programs' windows through the window manager (EWMH): the front application is the process
-// (_NET_WM_PID) of the active window (_NET_ACTIVE_WINDOW) with WM_CLASS as its identifier; positions
+// (_NET_WM_PID) of the active window (_NET_ACTIVE_WINDOW), or of the window pressed while the left
+// button is held (the press activates it), with WM_CLASS as its identifier; positions
 // and sizes are those of the window's frame (_NET_FRAME_EXTENTS); moves and sizes are asked of the
 // window manager (_NET_MOVERESIZE_WINDOW), a maximised window unmaximised first. Windows of this
 // process carry `ownIdentifier` and are never moved; a window whose size is fixed (equal minimum and
@@ -78,6 +79,8 @@ private:
     xcb_connection_t* liveConnection() const;
     xcb_atom_t atom(const char* name);
     std::optional<std::int64_t> processOf(xcb_window_t window);
+    // The client window under the pointer while the left button is held.
+    std::optional<xcb_window_t> pressedClient();
     std::optional<ClientPlacement> placement(xcb_window_t window);
     FrameExtents extentsOf(xcb_window_t window);
     // The window's fixed inner size, if its hints fix one.
