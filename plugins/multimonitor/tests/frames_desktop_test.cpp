@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 
@@ -292,9 +293,13 @@ TEST_F(FramesOnX11, ADraggedWindowSnapsIntoTheRegionItIsDroppedOnAndOurOwnWindow
             dragTo(x, y);
         }
         EXPECT_TRUE(mappedWindowNamed(kFrameMaskTitle)) << "the preview shows where the window goes";
+        const Frame before = server->outerFrame(editor).value_or(Frame{});
         release();
         EXPECT_FALSE(mappedWindowNamed(kFrameEventTitle)) << "the overlay is gone at release";
         EXPECT_TRUE(frameBecomes(editor, drop.region));
+        const Frame after = server->outerFrame(editor).value_or(Frame{});
+        std::printf("%s: dragged to %dx%d+%d+%d, dropped: %dx%d+%d+%d\n", drop.what, before.width,
+                    before.height, before.x, before.y, after.width, after.height, after.x, after.y);
     }
 
     // Dropped outside every target: the window stays where the window manager put it.
