@@ -127,12 +127,21 @@ std::optional<xcb_window_t> X11WindowControl::pressedClient() {
         return std::nullopt;
     }
     // The top-level window under the pointer is the window manager's frame: its client is the window
-    // within that has a process, a level or two down.
+    // within that has a process, a level or two down. A drag asks at every step, over the same frame.
+    {
+        std::lock_guard lock(pressedMutex_);
+        if (pressedFrame_ == pointer->child && pressedClient_ != XCB_WINDOW_NONE) return pressedClient_;
+    }
     std::vector<xcb_window_t> level{pointer->child};
     for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
         std::vector<xcb_window_t> next;
         for (const xcb_window_t window : level) {
-            if (processOf(window)) return window;
+            if (processOf(window)) {
+                std::lock_guard lock(pressedMutex_);
+                pressedFrame_ = pointer->child;
+                pressedClient_ = window;
+                return window;
+            }
             Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr)};
             if (!tree) continue;
             const xcb_window_t* children = xcb_query_tree_children(tree.reply);
@@ -249,6 +258,7 @@ void X11WindowControl::unmaximize(xcb_window_t window) {
                            [&](std::uint32_t entry) { return entry == vertical || entry == horizontal; });
     };
     if (!maximized()) return;
+    const FrameExtents maximizedExtents = extentsOf(window);
     // A maximised window keeps the screen's size whatever is asked.
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -264,9 +274,11 @@ void X11WindowControl::unmaximize(xcb_window_t window) {
                    reinterpret_cast<const char*>(&message));
     xcb_flush(c);
     // Its frame changes with the state (a maximised window has no side borders), and the move is
-    // reckoned from the unmaximised frame: the window manager gets a moment, never more, to change it.
+    // reckoned from the unmaximised frame: the window manager gets a moment, never more, to change the
+    // state and then the widths (openbox names the new state before it sets the new widths).
     const auto deadline = std::chrono::steady_clock::now() + kUnmaximizeBound;
-    while (maximized() && std::chrono::steady_clock::now() < deadline) {
+    while ((maximized() || extentsOf(window) == maximizedExtents) &&
+           std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }

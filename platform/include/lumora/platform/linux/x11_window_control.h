@@ -96,6 +96,9 @@ private:
     std::int64_t ownProcess_;
     std::mutex atomsMutex_;
     std::map<std::string, xcb_atom_t, std::less<>> atoms_;
+    std::mutex pressedMutex_;
+    xcb_window_t pressedFrame_ = XCB_WINDOW_NONE;  // the top-level last pressed, and the client in it
+    xcb_window_t pressedClient_ = XCB_WINDOW_NONE;
 };
 
 }  // namespace lumora::platform
