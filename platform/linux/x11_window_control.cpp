@@ -128,10 +128,12 @@ std::optional<xcb_window_t> X11WindowControl::pressedClient() {
     }
     // The top-level window under the pointer is the window manager's frame: its client is the window
     // within that has a process, a level or two down. A drag asks at every step, over the same frame.
+    xcb_window_t cached = XCB_WINDOW_NONE;
     {
         std::lock_guard lock(pressedMutex_);
-        if (pressedFrame_ == pointer->child && pressedClient_ != XCB_WINDOW_NONE) return pressedClient_;
+        if (pressedFrame_ == pointer->child) cached = pressedClient_;
     }
+    if (cached != XCB_WINDOW_NONE && processOf(cached)) return cached;  // still there
     std::vector<xcb_window_t> level{pointer->child};
     for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
         std::vector<xcb_window_t> next;
