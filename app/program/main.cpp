@@ -31,6 +31,7 @@
 #include "lumora/platform/application_notifications.h"
 #include "lumora/platform/display_registry.h"
 #include "lumora/platform/linux/x11_input.h"
+#include "lumora/platform/linux/x11_window_control.h"
 #include "lumora/platform/message_bus.h"
 #include "lumora/platform/user_defaults.h"
 #include "lumora/platform/window_control.h"
@@ -180,8 +181,11 @@ int askToSwitchKVM() {
     return 0;
 }
 
-// The session's own key, brightness-key and pointer services where the session is X11 and the window
-// is on its server; the simulations stay for --simulate, offscreen runs and sessions without them.
+// Our own windows carry the application's identifier, so the window tools leave them alone.
+constexpr const char* kBundleIdentifier = "com.kavo.display.LumoraCenter";
+
+// The session's own key, brightness-key, pointer and window services where the session is X11 and the
+// window is on its server; the simulations stay for --simulate, offscreen runs and sessions without them.
 std::unique_ptr<platform::X11InputServices> installDesktopInput(
     const app::StartupOptions& options, const std::shared_ptr<platform::DispatchQueue>& queue) {
     if (options.simulate || QGuiApplication::platformName() != QLatin1String("xcb") ||
@@ -197,6 +201,9 @@ std::unique_ptr<platform::X11InputServices> installDesktopInput(
     platform::setSystemKeyEventSource(services->keys());
     platform::setSystemMediaKeyTapService(services->mediaKeys());
     platform::setSystemPointerEventSource(services->pointer());
+    // Window snapping moves other programs' windows through the window manager, over the same connection.
+    platform::setSystemWindowControl(
+        std::make_shared<platform::X11WindowControl>(services->connection(), kBundleIdentifier));
     return services;
 }
 
@@ -428,6 +435,7 @@ int main(int argc, char** argv) {
     const int status = application.exec();
     platform::setSharedBrightnessDisplay(nullptr);
     platform::setSystemScreenSource(nullptr);
+    platform::setSystemWindowControl(nullptr);
     if (desktopInput) {
         // The reader ends here; the services stay with their holders and report nothing more.
         desktopInput->close();

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "lumora/platform/installed_service.h"
+
 namespace lumora::platform {
 
 namespace {
@@ -20,6 +22,11 @@ std::mutex& sourceMutex() {
 std::shared_ptr<ScreenSource>& installedSource() {
     static std::shared_ptr<ScreenSource> source;
     return source;
+}
+
+InstalledService<WindowControl>& installedWindowControl() {
+    static InstalledService<WindowControl> control;
+    return control;
 }
 
 }  // namespace
@@ -121,8 +128,12 @@ void SimulatedWindowControl::clearCallLog() {
 }
 
 std::shared_ptr<WindowControl> systemWindowControl() {
-    static const auto control = std::make_shared<SimulatedWindowControl>();
-    return control;
+    static const std::shared_ptr<WindowControl> simulated = std::make_shared<SimulatedWindowControl>();
+    return installedWindowControl().get(simulated);
+}
+
+void setSystemWindowControl(std::shared_ptr<WindowControl> control) {
+    installedWindowControl().set(std::move(control));
 }
 
 std::shared_ptr<ScreenSource> systemScreenSource() {

@@ -369,10 +369,11 @@ void MultiFrameController::moveRunningApp(const ScreenInfo& screen, std::int64_t
     auto& control = *services_.windowControl;
     const auto formerPosition = control.position(window);
     const auto formerSize = control.size(window);
-    const bool moved = control.setSize(window, kParkingSize) &&
-                       control.setPosition(window, {frame->x, frame->y}) &&
-                       control.setSize(window, {frame->width, frame->height});
-    if (!moved && formerPosition && formerSize) {
+    // A window that refuses sizes (a dialog of one size) still goes to the frame's corner.
+    const bool parked = control.setSize(window, kParkingSize);
+    const bool placed = control.setPosition(window, {frame->x, frame->y});
+    const bool sized = control.setSize(window, {frame->width, frame->height});
+    if (parked && !(placed && sized) && formerPosition && formerSize) {
         // Half a move would leave the window parked at 160 x 90: put it back as it was.
         control.setPosition(window, *formerPosition);
         control.setSize(window, *formerSize);

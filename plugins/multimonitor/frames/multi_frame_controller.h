@@ -56,7 +56,8 @@ public:
     void onLeftMouseUp(const sdk::MouseEvent& event);
 
     // Moves the recorded front window into a frame of a screen: 160 x 90 first, then the position,
-    // then the frame's size. An unknown frame moves nothing; a failed step puts the window back.
+    // then the frame's size. An unknown frame moves nothing; a window that refuses sizes goes to the
+    // frame's corner with its own size; a window left parked by a failed step is put back.
     void moveRunningApp(const ScreenInfo& screen, std::int64_t layoutID, std::int64_t index);
 
     // State of the current press, for the pages and tests.

@@ -154,8 +154,11 @@ QtOverlayHost::QtOverlayHost(sdk::BundlePtr bundle) : bundle_(std::move(bundle))
 QtOverlayHost::~QtOverlayHost() = default;
 
 QWidget* QtOverlayHost::open(const std::string& title, QWidget* widget, const Rect& frame) {
+    // Past the window manager (override-redirect on X11): placed exactly where asked, on the screen the
+    // frame lies on, above the window being dragged, never focused and never in a task list.
     widget->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
+                           Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput |
+                           Qt::X11BypassWindowManagerHint);
     widget->setAttribute(Qt::WA_TranslucentBackground);
     widget->setAttribute(Qt::WA_ShowWithoutActivating);
     widget->setWindowTitle(QString::fromStdString(title));

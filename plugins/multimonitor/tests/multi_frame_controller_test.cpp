@@ -131,9 +131,18 @@ TEST_F(MultiFrameControllerTest, MendedMoves) {
     controller->moveRunningApp(screen, 2, 7);
     EXPECT_TRUE(windows->callLog().empty()) << "an unknown layout or frame moves nothing";
 
+    // A window of one size (a dialog) goes to the frame's corner and keeps its size.
     windows->refuseSizes(true);
     controller->moveRunningApp(screen, 2, 1);
     windows->refuseSizes(false);
+    EXPECT_EQ(windows->position(window), (WindowPoint{960, 0}));
+    EXPECT_EQ(windows->size(window), (WindowSize{800, 600}));
+
+    // A window parked at 160 x 90 that then refuses its place is put back as it was.
+    windows->moveWindow(window, {100, 100});
+    windows->refusePositions(true);
+    controller->moveRunningApp(screen, 2, 1);
+    windows->refusePositions(false);
     EXPECT_EQ(windows->position(window), (WindowPoint{100, 100}));
     EXPECT_EQ(windows->size(window), (WindowSize{800, 600}));
 }

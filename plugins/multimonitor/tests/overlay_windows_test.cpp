@@ -35,6 +35,7 @@ TEST_F(OverlayWindowsTest, WindowsAreFoundByTitleAndNeverTakeInput) {
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::X11BypassWindowManagerHint));
     EXPECT_EQ(host.windowFrame("FrameID-2"), (Rect{1950, 781, 394, 269}));
     EXPECT_TRUE(host.closeWindow("FrameID-2"));
     EXPECT_FALSE(host.closeWindow("FrameID-2"));

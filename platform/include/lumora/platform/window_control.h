@@ -59,9 +59,11 @@ public:
     virtual std::vector<ScreenGeometry> screens() = 0;
 };
 
-// This machine's window control. Linux gives a desktop program no way to move other applications'
-// windows, so it is the process's simulated window control (simulated_window_control.h).
+// This session's window control: what the program installed for its session (the window manager's,
+// on X11), else the process's simulated window control (simulated_window_control.h), which tests,
+// --simulate and sessions without one (Wayland lets no program move other programs' windows) keep.
 std::shared_ptr<WindowControl> systemWindowControl();
+void setSystemWindowControl(std::shared_ptr<WindowControl> control);
 
 // This session's screens: what the application installed (from its screen list), else none.
 std::shared_ptr<ScreenSource> systemScreenSource();

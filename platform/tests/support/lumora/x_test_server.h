@@ -1,14 +1,21 @@
 #pragma once
 
 // An X server of a test's own: Xvfb on a free display number it picks itself (-displayfd), ended with
-// the fixture; and the programs that play the user against it (xdotool).
+// the fixture; the programs that play the user against it (xdotool), and those that run beside it (a
+// window manager, other programs' windows), ended before it.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace lumora::testing {
@@ -38,6 +45,11 @@ public:
         if (!number.empty()) display_ = ":" + number;
     }
     ~XTestServer() {
+        for (auto child = children_.rbegin(); child != children_.rend(); ++child) {
+            ::kill(*child, SIGTERM);
+            int status = 0;
+            ::waitpid(*child, &status, 0);
+        }
         if (xvfb_ > 0) {
             ::kill(xvfb_, SIGTERM);
             int status = 0;
@@ -72,7 +84,122 @@ public:
         return run(arguments);
     }
 
+    // Starts a program against this server that runs beside the test, ended with the server; with
+    // `firstLine`, waits for the first line it prints (empty when it ends without one).
+    pid_t start(const std::vector<std::string>& argv, std::string* firstLine = nullptr) {
+        int fds[2] = {-1, -1};
+        if (firstLine && ::pipe(fds) != 0) return -1;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::setenv("DISPLAY", display_.c_str(), 1);
+            ::unsetenv("LD_PRELOAD");
+            if (firstLine) {
+                ::dup2(fds[1], 1);
+                ::close(fds[0]);
+                ::close(fds[1]);
+            }
+            std::vector<char*> args;
+            for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+        if (child > 0) children_.push_back(child);
+        if (firstLine) {
+            ::close(fds[1]);
+            firstLine->clear();
+            char c;
+            while (child > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') *firstLine += c;
+            ::close(fds[0]);
+        }
+        return child;
+    }
+    // Ends a program that start() began.
+    void end(pid_t child) {
+        for (auto it = children_.begin(); it != children_.end(); ++it) {
+            if (*it != child) continue;
+            ::kill(child, SIGTERM);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            children_.erase(it);
+            return;
+        }
+    }
+
+    // Starts openbox and waits until its start-up is over: it runs the command given to it then, which
+    // marks the root window. (It names itself on the root before it handles requests, and a window
+    // mapped in between may wait unmanaged until the next event reaches it.)
+    bool startWindowManager() {
+        if (start({"openbox", "--sm-disable", "--startup",
+                   "xprop -root -f LUMORA_TEST_WM_READY 8s -set LUMORA_TEST_WM_READY 1"}) <= 0) {
+            return false;
+        }
+        return waitFor([this] { return rootHasProperty("LUMORA_TEST_WM_READY"); });
+    }
+
+    // Asks `done` again every few milliseconds until it holds or `bound` has passed: a poll of the
+    // server for what the test waits for, never a fixed wait.
+    static bool waitFor(const std::function<bool()>& done,
+                        std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    bool rootHasProperty(const char* name) const {
+        xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
+        bool present = false;
+        if (!xcb_connection_has_error(c)) {
+            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+            auto* atom = xcb_intern_atom_reply(
+                c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+            if (atom && atom->atom != XCB_ATOM_NONE) {
+                auto* reply = xcb_get_property_reply(
+                    c, xcb_get_property(c, 0, root, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
+                present = reply && reply->type != XCB_ATOM_NONE;
+                std::free(reply);
+            }
+            std::free(atom);
+        }
+        xcb_disconnect(c);
+        return present;
+    }
+
+    // A window's outer frame as the server has it: the window's ancestor among the root's children
+    // (the window manager's frame, or the window itself when unmanaged), in root coordinates.
+    struct Frame {
+        int x = 0, y = 0, width = 0, height = 0;
+        friend bool operator==(const Frame&, const Frame&) = default;
+    };
+    std::optional<Frame> outerFrame(std::uint32_t window) const {
+        xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
+        std::optional<Frame> frame;
+        xcb_window_t current = window;
+        while (!xcb_connection_has_error(c)) {
+            auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr);
+            if (!tree) break;
+            const bool top = tree->parent == tree->root;
+            const xcb_window_t parent = tree->parent;
+            std::free(tree);
+            if (!top) {
+                current = parent;
+                continue;
+            }
+            if (auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, current), nullptr)) {
+                frame = Frame{g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width};
+                std::free(g);
+            }
+            break;
+        }
+        xcb_disconnect(c);
+        return frame;
+    }
+
 private:
+    std::vector<pid_t> children_;
     pid_t xvfb_ = -1;
     std::string display_;
 };

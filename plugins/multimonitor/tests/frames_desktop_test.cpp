@@ -1,0 +1,335 @@
+// Window snapping on a real desktop: Xvfb with two RandR monitors (the second starting at x = 1920),
+// openbox, another program's window (the tests' small X client) dragged by its title bar through XTest,
+// the controller fed by the X11 pointer source and moving windows through the window manager, its
+// overlay real Qt windows. Every result is read back from the X server.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+#include "frames/multi_frame_controller.h"
+#include "lumora/platform/linux/x11_input.h"
+#include "lumora/platform/linux/x11_window_control.h"
+#include "lumora/platform/sim/simulated_window_control.h"
+#include "lumora/x_test_server.h"
+#include "pages/overlay_windows.h"
+#include "tessaly_fixture.h"
+
+namespace lumora::multimonitor {
+namespace {
+
+using Frame = lumora::testing::XTestServer::Frame;
+using lumora::testing::XTestServer;
+
+// Tasks on the Qt event loop, as the program's main queue runs them.
+class QtLoopQueue final : public platform::DispatchQueue {
+public:
+    void post(platform::Task task) override {
+        QTimer::singleShot(0, qApp, [task = std::move(task)] { task(); });
+    }
+    void postAfter(std::chrono::milliseconds delay, platform::Task task) override {
+        QTimer::singleShot(delay, qApp, [task = std::move(task)] { task(); });
+    }
+    bool isCurrent() const override { return QThread::currentThread() == qApp->thread(); }
+};
+
+// Runs the Qt loop until `done` holds; false after the bound.
+bool pumpUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+    return XTestServer::waitFor(
+        [&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            return done();
+        },
+        bound);
+}
+
+class FramesOnX11 : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = new XTestServer("3840x1080x24");
+        ASSERT_FALSE(server->display().empty()) << "Xvfb did not start";
+        ASSERT_EQ(server->run({"xrandr", "--setmonitor", "DP-1", "1920/508x1080/286+0+0", "none"}), 0);
+        // The one output of Xvfb goes to the second monitor, so its own whole-screen monitor goes away.
+        ASSERT_EQ(server->run({"xrandr", "--setmonitor", "HDMI-1", "1920/508x1080/286+1920+0", "screen"}), 0);
+        ASSERT_TRUE(server->startWindowManager()) << "openbox did not manage the screen";
+        ::setenv("DISPLAY", server->display().c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        static int argc = 1;
+        static char name[] = "multimonitor_frames_desktop_tests";
+        static char* argv[] = {name, nullptr};
+        application = new QApplication(argc, argv);
+    }
+    static void TearDownTestSuite() {
+        delete application;
+        delete server;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(application);
+        connection = platform::X11Connection::open(server->display());
+        ASSERT_TRUE(connection && connection->xinputOpcode());
+        windows = std::make_shared<platform::X11WindowControl>(connection, "com.kavo.display.LumoraCenter");
+        pointer = std::make_shared<platform::X11PointerEventSource>(
+            connection, queue,
+            [](double x, double y) { return QApplication::topLevelAt(QPoint(int(x), int(y))) != nullptr; });
+        overlay = std::make_shared<QtOverlayHost>(std::make_shared<const sdk::Bundle>(TESSALY_RESOURCES));
+        ControllerServices services = fixture.services();
+        services.mainQueue = queue;
+        services.windowControl = windows;
+        services.screenSource = std::make_shared<platform::FixedScreenSource>(
+            std::vector<platform::ScreenGeometry>{{"DP-1", 0, 0, 1920, 1080, 0, 0, 1920, 1080},
+                                                  {"HDMI-1", 1920, 0, 1920, 1080, 1920, 0, 1920, 1080}});
+        services.overlayHost = overlay;
+        controller = std::make_shared<MultiFrameController>(services);
+    }
+    void TearDown() override {
+        if (token) pointer->removeMonitor(*token);
+        controller.reset();
+        overlay.reset();
+        if (connection) connection->close();
+    }
+
+    // MultiFrame switched on as the configuration file holds it; the host's mouse monitor then hands the
+    // pointer's presses, drags and releases to the controller.
+    void switchOn() {
+        controller->setUserConfig(MultiFrame{true, defaultSelectedLayoutItems()});
+        ASSERT_EQ(fixture.host->mouseRegistrations(), std::vector<std::string>{"+Tessaly"});
+        const std::uint64_t mask =
+            platform::pointerEventMaskBit(platform::PointerEventType::leftMouseDown) |
+            platform::pointerEventMaskBit(platform::PointerEventType::leftMouseDragged) |
+            platform::pointerEventMaskBit(platform::PointerEventType::leftMouseUp);
+        token = pointer->addGlobalMonitor(mask, [this](const platform::PointerEvent& event) {
+            switch (event.type) {
+                case platform::PointerEventType::leftMouseDown:
+                    ++downs;
+                    controller->onLeftMouseDown();
+                    break;
+                case platform::PointerEventType::leftMouseDragged:
+                    ++drags;
+                    controller->onLeftMouseDragged({sdk::MouseEventType::leftMouseDragged, event.x, event.y});
+                    break;
+                case platform::PointerEventType::leftMouseUp:
+                    ++ups;
+                    controller->onLeftMouseUp({sdk::MouseEventType::leftMouseUp, event.x, event.y});
+                    break;
+            }
+        });
+        ASSERT_TRUE(token);
+    }
+
+    // A mapped top-level window of that name, as the server lists it: its frame.
+    std::optional<Frame> mappedWindowNamed(const std::string& name) const {
+        std::optional<Frame> found;
+        xcb_connection_t* c = connection->connection();
+        auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, connection->root()), nullptr);
+        if (!tree) return found;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+            auto* attributes =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+            const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(attributes);
+            if (!viewable) continue;
+            auto* title = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+                nullptr);
+            if (title && std::string(static_cast<const char*>(xcb_get_property_value(title)),
+                                     xcb_get_property_value_length(title)) == name) {
+                found = server->outerFrame(children[i]);
+            }
+            std::free(title);
+        }
+        std::free(tree);
+        return found;
+    }
+
+    int xdotool(const std::vector<std::string>& arguments) { return server->xdotool(arguments); }
+    void moveTo(double x, double y) {
+        ASSERT_EQ(xdotool({"mousemove", std::to_string(int(x)), std::to_string(int(y))}), 0);
+    }
+    // Moves the pointer and waits until the controller has handled the drag it makes.
+    void dragTo(double x, double y) {
+        const int before = drags;
+        moveTo(x, y);
+        ASSERT_TRUE(pumpUntil([&] { return drags > before; })) << "no drag reached the controller";
+    }
+
+    // Presses on the window's title bar and drags it until the overlay is open.
+    // Pressed while another window is active, the press itself activates it.
+    void pressAndDragUntilTheOverlayOpens(std::uint32_t window,
+                                          std::optional<std::uint32_t> activeBefore = {}) {
+        ASSERT_EQ(xdotool({"windowactivate", "--sync", std::to_string(activeBefore.value_or(window))}), 0);
+        const auto frame = server->outerFrame(window);
+        ASSERT_TRUE(frame);
+        double x = frame->x + frame->width / 2.0, y = frame->y + 8;  // on the title bar
+        moveTo(x, y);
+        const int pressed = downs;
+        ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+        ASSERT_TRUE(pumpUntil([&] { return downs > pressed; }));
+        // The window manager moves the window once the pointer passed its threshold; the controller sees
+        // that on a later drag.
+        for (int step = 0; step < 40 && !mappedWindowNamed(kFrameEventTitle); ++step) {
+            x += 7;
+            y += 5;
+            dragTo(x, y);
+        }
+        ASSERT_TRUE(mappedWindowNamed(kFrameEventTitle)) << "no overlay opened during the drag";
+    }
+
+    // The middle of a drop target on the screen, with the overlay where the server has it.
+    std::pair<double, double> pointOf(FrameEventType type, std::int64_t frameID, std::int64_t layout = 14,
+                                      std::int64_t style = 0) {
+        const auto window = mappedWindowNamed(kFrameEventTitle);
+        EXPECT_TRUE(window);
+        for (const auto& target : controller->overlayContent().geometry.targets) {
+            // A frame of the favourites panel belongs to the screen whose strip opened it.
+            const bool screen = type == FrameEventType::layout || target.frameID == frameID;
+            if (target.type == type && screen && target.layoutID == layout && target.layoutStyle == style) {
+                return {window->x + target.rect.x + target.rect.width / 2,
+                        window->y + target.rect.y + target.rect.height / 2};
+            }
+        }
+        ADD_FAILURE() << "no such target";
+        return {0, 0};
+    }
+
+    void release() {
+        const int released = ups;
+        ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+        ASSERT_TRUE(pumpUntil([&] { return ups > released; }));
+    }
+
+    ::testing::AssertionResult frameBecomes(std::uint32_t window, Frame expected) {
+        if (pumpUntil([&] { return server->outerFrame(window) == expected; }, std::chrono::seconds(10))) {
+            return ::testing::AssertionSuccess();
+        }
+        const auto frame = server->outerFrame(window).value_or(Frame{});
+        return ::testing::AssertionFailure()
+               << "the frame is " << frame.width << "x" << frame.height << "+" << frame.x << "+" << frame.y;
+    }
+
+    static XTestServer* server;
+    static QApplication* application;
+    testing::TessalyFixture fixture;
+    std::shared_ptr<QtLoopQueue> queue = std::make_shared<QtLoopQueue>();
+    std::shared_ptr<platform::X11Connection> connection;
+    std::shared_ptr<platform::X11WindowControl> windows;
+    std::shared_ptr<platform::X11PointerEventSource> pointer;
+    std::shared_ptr<QtOverlayHost> overlay;
+    std::shared_ptr<MultiFrameController> controller;
+    std::optional<platform::PointerEventSource::Token> token;
+    int downs = 0, drags = 0, ups = 0;
+};
+
+XTestServer* FramesOnX11::server = nullptr;
+QApplication* FramesOnX11::application = nullptr;
+
+TEST_F(FramesOnX11, ADraggedWindowSnapsIntoTheRegionItIsDroppedOnAndOurOwnWindowStays) {
+    // The desktop as Qt sees it matches the screens the controller is given.
+    std::set<std::pair<int, int>> origins;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        EXPECT_EQ(screen->geometry().size(), QSize(1920, 1080));
+        origins.insert({screen->geometry().x(), screen->geometry().y()});
+    }
+    ASSERT_EQ(origins, (std::set<std::pair<int, int>>{{0, 0}, {1920, 0}}));
+    switchOn();
+
+    QWidget ours;
+    ours.setWindowTitle("Lumora Center");
+    ours.setGeometry(300, 300, 400, 300);
+    ours.show();
+    ASSERT_TRUE(pumpUntil(
+        [&] { return server->outerFrame(ours.winId()) && server->outerFrame(ours.winId())->height > 300; }));
+    const Frame oursBefore = *server->outerFrame(ours.winId());
+
+    std::string line;
+    const pid_t process = server->start(
+        {LUMORA_X_TEST_CLIENT, "Editor", "com.example.Editor", "500", "200", "640", "400"}, &line);
+    ASSERT_GT(process, 0);
+    const auto editor = static_cast<std::uint32_t>(std::stoul(line.empty() ? "0" : line));
+    ASSERT_NE(editor, 0u);
+    ASSERT_TRUE(
+        pumpUntil([&] { return server->outerFrame(editor) && server->outerFrame(editor)->height > 400; }));
+
+    struct Drop {
+        const char* what;
+        std::int64_t screen;
+        std::int64_t layout;  // 14: the screen's whole tile; else a frame of the favourites panel
+        std::int64_t style;
+        Frame region;
+        bool ourWindowActive = false;  // the editor is not active when it is pressed
+    };
+    const Drop drops[] = {
+        {"screen 2, whole", 2, 14, 0, {1920, 0, 1920, 1080}},
+        {"screen 1, bottom half", 1, 1, 1, {0, 540, 1920, 540}, true},
+        {"screen 2, right half", 2, 2, 1, {2880, 0, 960, 1080}},
+        {"screen 1, whole", 1, 14, 0, {0, 0, 1920, 1080}},
+        {"screen 1, lower right quarter", 1, 13, 3, {960, 540, 960, 540}, true},
+    };
+    for (const auto& drop : drops) {
+        SCOPED_TRACE(drop.what);
+        pressAndDragUntilTheOverlayOpens(
+            editor, drop.ourWindowActive ? std::optional<std::uint32_t>(ours.winId()) : std::nullopt);
+        EXPECT_TRUE(mappedWindowNamed("FrameID-1"));
+        const auto second = mappedWindowNamed("FrameID-2");
+        ASSERT_TRUE(second);
+        EXPECT_GE(second->x, 1920) << "screen 2's number is on screen 2";
+        if (drop.layout == 14) {
+            const auto [x, y] = pointOf(FrameEventType::main, drop.screen);
+            dragTo(x, y);
+        } else {
+            const auto [sx, sy] = pointOf(FrameEventType::sub, drop.screen);
+            dragTo(sx, sy);
+            ASSERT_TRUE(controller->isLayoutVisable.get()) << "the strip opens the favourites";
+            ASSERT_EQ(controller->currentScreenID(), drop.screen);
+            const auto [x, y] = pointOf(FrameEventType::layout, drop.screen, drop.layout, drop.style);
+            dragTo(x, y);
+        }
+        EXPECT_TRUE(mappedWindowNamed(kFrameMaskTitle)) << "the preview shows where the window goes";
+        const Frame before = server->outerFrame(editor).value_or(Frame{});
+        release();
+        EXPECT_FALSE(mappedWindowNamed(kFrameEventTitle)) << "the overlay is gone at release";
+        EXPECT_TRUE(frameBecomes(editor, drop.region));
+        const Frame after = server->outerFrame(editor).value_or(Frame{});
+        std::printf("%s: dragged to %dx%d+%d+%d, dropped: %dx%d+%d+%d\n", drop.what, before.width,
+                    before.height, before.x, before.y, after.width, after.height, after.x, after.y);
+    }
+
+    // Dropped outside every target: the window stays where the window manager put it.
+    pressAndDragUntilTheOverlayOpens(editor);
+    const auto overlayFrame = mappedWindowNamed(kFrameEventTitle);
+    ASSERT_TRUE(overlayFrame);
+    dragTo(overlayFrame->x + overlayFrame->width + 200, overlayFrame->y + overlayFrame->height + 100);
+    const Frame draggedTo = *server->outerFrame(editor);
+    release();
+    EXPECT_FALSE(mappedWindowNamed(kFrameEventTitle));
+    EXPECT_FALSE(mappedWindowNamed("FrameID-1"));
+    EXPECT_EQ(*server->outerFrame(editor), draggedTo);
+
+    // Our own window never moved, and dragging it opens nothing and snaps nothing.
+    EXPECT_EQ(*server->outerFrame(ours.winId()), oursBefore);
+    ASSERT_EQ(xdotool({"windowactivate", "--sync", std::to_string(ours.winId())}), 0);
+    moveTo(oursBefore.x + oursBefore.width / 2.0, oursBefore.y + 8);
+    const int pressed = downs;
+    ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return downs > pressed; }));
+    for (int step = 1; step <= 10; ++step) {
+        dragTo(oursBefore.x + oursBefore.width / 2.0 + 20 * step, oursBefore.y + 8 + 10 * step);
+    }
+    EXPECT_FALSE(mappedWindowNamed(kFrameEventTitle));
+    const Frame oursDragged = *server->outerFrame(ours.winId());
+    release();
+    EXPECT_NE(oursDragged, oursBefore) << "the window manager moved it";
+    EXPECT_EQ(*server->outerFrame(ours.winId()), oursDragged);
+    server->end(process);
+}
+
+}  // namespace
+}  // namespace lumora::multimonitor
