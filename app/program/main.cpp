@@ -30,6 +30,7 @@
 #include "lumora/contract/sdk_version.h"
 #include "lumora/platform/application_notifications.h"
 #include "lumora/platform/display_registry.h"
+#include "lumora/platform/linux/colord_color_profiles.h"
 #include "lumora/platform/linux/x11_input.h"
 #include "lumora/platform/linux/x11_window_control.h"
 #include "lumora/platform/message_bus.h"
@@ -278,6 +279,11 @@ int main(int argc, char** argv) {
     platform::setSystemScreenSource(std::make_shared<app::QtScreenSource>());
     // Before the hotkey service, the brightness keys and the mouse monitor first take their sources.
     const auto desktopInput = installDesktopInput(options, mainQueue);
+    // The displays' colour profiles go to colord wherever the session has a screen of its own.
+    if (!options.simulate && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        platform::setSystemColorProfiles(std::make_shared<platform::ColordColorProfiles>(
+            platform::drmColorDisplays(), sdk::sdkSystemLog()));
+    }
 
     std::string reason;
     std::vector<sdk::DetectedDisplay> detected;

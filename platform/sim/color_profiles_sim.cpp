@@ -52,9 +52,23 @@ bool SimulatedColorProfiles::setCustomProfiles(const std::string& deviceClass, c
     return true;
 }
 
+namespace {
+
+std::shared_ptr<ColorProfileService>& installedColorProfiles() {
+    static std::shared_ptr<ColorProfileService> service;
+    return service;
+}
+
+}  // namespace
+
 ColorProfileService& systemColorProfiles() {
     static SimulatedColorProfiles profiles;
-    return profiles;
+    const auto& installed = installedColorProfiles();
+    return installed ? *installed : profiles;
+}
+
+void setSystemColorProfiles(std::shared_ptr<ColorProfileService> service) {
+    installedColorProfiles() = std::move(service);
 }
 
 }  // namespace lumora::platform

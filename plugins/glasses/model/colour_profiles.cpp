@@ -56,82 +56,106 @@ std::optional<std::string> profileNameForImageMode(std::int64_t imageMode, doubl
     }
 }
 
+// What a step needs, shared with the steps still queued when the object goes.
+struct ColourProfiles::Steps {
+    platform::ColorProfileService& service;
+    sdk::BundlePtr ownBundle;
+    sdk::LoggerPtr logger;
+
+    void debug(const std::string& message) const {
+        if (logger) {
+            logger->log(sdk::LoggerLevel::Debug, "VeyraUserInterfacePlugin", message);
+        }
+    }
+
+    std::optional<std::string> displayUuid(const sdk::LumoraDevicePtr& device) const {
+        const auto id = device->deviceInformation().find("DisplayId");
+        if (id == device->deviceInformation().end()) {
+            debug("Colour profile: the device has no DisplayId");
+            return std::nullopt;
+        }
+        const auto number = parseDisplayNumber(id->second);
+        if (!number) {
+            debug("Colour profile: DisplayId is not a display number");
+            return std::nullopt;
+        }
+        auto uuid = service.displayUuid(*number);
+        if (!uuid) {
+            debug("Colour profile: no colour device for display " + std::to_string(*number));
+        }
+        return uuid;
+    }
+
+    void applyColorProfile(const sdk::LumoraDevicePtr& device, const std::string& profileName) const {
+        // Only a resource of our own bundle is handed to the service, whatever name is asked.
+        const auto resource = ownBundle ? ownBundle->pathForResource(profileName, "icm") : std::nullopt;
+        if (!resource) {
+            debug("Colour profile: no resource " + profileName + ".icm");
+            return;
+        }
+        const auto uuid = displayUuid(device);
+        if (!uuid) {
+            return;
+        }
+        if (!service.setCustomProfiles(
+                platform::kDisplayDeviceClass, *uuid,
+                {{platform::kDeviceDefaultProfileId, "file://" + resource->string()}})) {
+            debug("Colour profile: the change to " + profileName + " was refused");
+        }
+    }
+
+    void resetToFactoryProfile(const sdk::LumoraDevicePtr& device) const {
+        const auto uuid = displayUuid(device);
+        if (!uuid) {
+            return;
+        }
+        const auto info = service.deviceInfo(platform::kDisplayDeviceClass, *uuid);
+        if (!info) {
+            debug("Colour profile: no device information");
+            return;
+        }
+        if (info->builtIn) {
+            return;  // the computer's own display keeps what it has
+        }
+        if (!info->hasFactoryProfiles || !info->defaultProfileId) {
+            debug("Colour profile: no factory profile");
+            return;
+        }
+        const auto entry = info->factoryProfiles.find(*info->defaultProfileId);
+        if (entry == info->factoryProfiles.end() || !entry->second.profileUrl) {
+            debug("Colour profile: the factory entry has no profile");
+            return;
+        }
+        if (!service.setCustomProfiles(platform::kDisplayDeviceClass, *uuid,
+                                       {{platform::kDeviceDefaultProfileId, *entry->second.profileUrl}})) {
+            debug("Colour profile: the reset was refused");
+        }
+    }
+};
+
 ColourProfiles::ColourProfiles(platform::ColorProfileService& service, sdk::BundlePtr ownBundle,
-                               sdk::LoggerPtr logger)
-    : service_(service), ownBundle_(std::move(ownBundle)), logger_(std::move(logger)) {}
+                               sdk::LoggerPtr logger, std::shared_ptr<platform::DispatchQueue> queue)
+    : steps_(std::make_shared<const Steps>(Steps{service, std::move(ownBundle), std::move(logger)})),
+      queue_(std::move(queue)) {}
 
-void ColourProfiles::debug(const std::string& message) const {
-    if (logger_) {
-        logger_->log(sdk::LoggerLevel::Debug, "VeyraUserInterfacePlugin", message);
+void ColourProfiles::run(std::function<void(const Steps&)> step) {
+    if (!queue_) {
+        step(*steps_);
+        return;
     }
-}
-
-std::optional<std::string> ColourProfiles::displayUuid(const sdk::LumoraDevicePtr& device) const {
-    const auto id = device->deviceInformation().find("DisplayId");
-    if (id == device->deviceInformation().end()) {
-        debug("Colour profile: the device has no DisplayId");
-        return std::nullopt;
-    }
-    const auto number = parseDisplayNumber(id->second);
-    if (!number) {
-        debug("Colour profile: DisplayId is not a display number");
-        return std::nullopt;
-    }
-    auto uuid = service_.displayUuid(*number);
-    if (!uuid) {
-        debug("Colour profile: no colour device for display " + std::to_string(*number));
-    }
-    return uuid;
+    queue_->post([steps = steps_, step = std::move(step)] { step(*steps); });
 }
 
 bool ColourProfiles::applyColorProfile(const sdk::LumoraDevicePtr& device, const std::string& profileName) {
-    if (!device) {
-        return true;
-    }
-    const auto resource = ownBundle_ ? ownBundle_->pathForResource(profileName, "icm") : std::nullopt;
-    if (!resource) {
-        debug("Colour profile: no resource " + profileName + ".icm");
-        return true;
-    }
-    const auto uuid = displayUuid(device);
-    if (!uuid) {
-        return true;
-    }
-    if (!service_.setCustomProfiles(platform::kDisplayDeviceClass, *uuid,
-                                    {{platform::kDeviceDefaultProfileId, "file://" + resource->string()}})) {
-        debug("Colour profile: the change to " + profileName + " was refused");
+    if (device) {
+        run([device, profileName](const Steps& steps) { steps.applyColorProfile(device, profileName); });
     }
     return true;
 }
 
 bool ColourProfiles::resetToFactoryProfile(const sdk::LumoraDevicePtr& device) {
-    if (!device) {
-        return true;
-    }
-    const auto uuid = displayUuid(device);
-    if (!uuid) {
-        return true;
-    }
-    const auto info = service_.deviceInfo(platform::kDisplayDeviceClass, *uuid);
-    if (!info) {
-        debug("Colour profile: no device information");
-        return true;
-    }
-    if (info->builtIn) {
-        return true;  // the computer's own display keeps what it has
-    }
-    if (!info->hasFactoryProfiles || !info->defaultProfileId) {
-        debug("Colour profile: no factory profile");
-        return true;
-    }
-    const auto entry = info->factoryProfiles.find(*info->defaultProfileId);
-    if (entry == info->factoryProfiles.end() || !entry->second.profileUrl) {
-        debug("Colour profile: the factory entry has no profile");
-        return true;
-    }
-    if (!service_.setCustomProfiles(platform::kDisplayDeviceClass, *uuid,
-                                    {{platform::kDeviceDefaultProfileId, *entry->second.profileUrl}})) {
-        debug("Colour profile: the reset was refused");
+    if (device) {
+        run([device](const Steps& steps) { steps.resetToFactoryProfile(device); });
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include "lumora/contract/logger.h"
 #include "lumora/contract/lumora_device.h"
 #include "lumora/platform/color_profiles.h"
+#include "lumora/platform/dispatch.h"
 
 namespace lumora::veyra {
 
@@ -26,10 +27,13 @@ std::optional<std::string> profileNameForImageMode(std::int64_t imageMode, doubl
 
 // Puts the glasses' display on a profile shipped in the plug-in's own bundle, or back on its factory
 // profile. Both report success to their callers, which go on whatever happens; a step that finds a
-// piece missing or a change the service refused leaves a Debug line.
+// piece missing or a change the service refused leaves a Debug line. With a queue, each step runs on
+// it in the order asked and the call returns at once: the system's colour service answers over a bus,
+// which the main thread does not wait for.
 class ColourProfiles {
 public:
-    ColourProfiles(platform::ColorProfileService& service, sdk::BundlePtr ownBundle, sdk::LoggerPtr logger);
+    ColourProfiles(platform::ColorProfileService& service, sdk::BundlePtr ownBundle, sdk::LoggerPtr logger,
+                   std::shared_ptr<platform::DispatchQueue> queue = nullptr);
 
     bool applyColorProfile(const sdk::LumoraDevicePtr& device, const std::string& profileName);
     bool resetToFactoryProfile(const sdk::LumoraDevicePtr& device);
@@ -37,12 +41,11 @@ public:
     bool applyImageMode(const sdk::LumoraDevicePtr& device, std::int64_t imageMode, double eyecareLevel);
 
 private:
-    std::optional<std::string> displayUuid(const sdk::LumoraDevicePtr& device) const;
-    void debug(const std::string& message) const;
+    struct Steps;
+    void run(std::function<void(const Steps&)> step);
 
-    platform::ColorProfileService& service_;
-    sdk::BundlePtr ownBundle_;
-    sdk::LoggerPtr logger_;
+    std::shared_ptr<const Steps> steps_;
+    std::shared_ptr<platform::DispatchQueue> queue_;
 };
 
 }  // namespace lumora::veyra

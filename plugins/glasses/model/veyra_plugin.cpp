@@ -109,6 +109,7 @@ VeyraServices defaultVeyraServices() {
     services.colorProfiles = &platform::systemColorProfiles();
     services.mainQueue = platform::mainQueuePtr();
     services.backgroundQueue = std::make_shared<platform::SerialQueue>("VeyraUserInterfacePlugin");
+    services.colourProfileQueue = std::make_shared<platform::SerialQueue>("VeyraColourProfiles");
     if (const auto main = sdk::mainBundle()) {
         services.hostExecutable = main->root() / "VeyraHost" / "veyra-host";
     }
@@ -136,7 +137,7 @@ VeyraUserInterfacePlugin::VeyraUserInterfacePlugin(sdk::LoggerPtr logger,
                                                    VeyraServices services)
     : services_(std::move(services)),
       metadata_(kPluginName, "1.0.0", 1, std::chrono::system_clock::now(), 1, ""),
-      profiles_(*services_.colorProfiles, services_.ownBundle, logger) {
+      profiles_(*services_.colorProfiles, services_.ownBundle, logger, services_.colourProfileQueue) {
     setLogger(std::move(logger));
     setEventCollector(std::move(eventCollector));
     setHost(host);

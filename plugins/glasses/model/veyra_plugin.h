@@ -56,6 +56,8 @@ struct VeyraServices {
     std::shared_ptr<platform::DispatchQueue> mainQueue;
     // Where the launch and the settings push run (they wait for the host application).
     std::shared_ptr<platform::DispatchQueue> backgroundQueue;
+    // Where the colour-profile steps run, in order, off the main thread; none: on the caller's thread.
+    std::shared_ptr<platform::DispatchQueue> colourProfileQueue;
     std::filesystem::path hostExecutable;  // the application folder's host stand-in
     sdk::BundlePtr ownBundle;              // the plug-in's packaged resources
     std::string supportSite;               // the maker's web site, for the "About K7 Device" link

@@ -29,6 +29,15 @@ if(TARGET veyra_bus_tests AND TARGET veyra-host)
   add_dependencies(veyra_bus_tests veyra-host)
 endif()
 
+# The glasses' colour profiles through colord, which each test starts on a system bus of its own.
+lumora_test(veyra_colord_tests LABEL "desktop" "veyra-bus"
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/colord_profiles_test.cpp
+  LIBS veyra_model lumora_platform lumora_contract_test_support lumora_test_support
+  ENV "LUMORA_VEYRA_MAKE_PROFILES=$<TARGET_FILE:veyra-make-profiles>")
+if(TARGET veyra_colord_tests)
+  add_dependencies(veyra_colord_tests veyra-make-profiles)
+endif()
+
 # The host application's life against the application's, with a stand-in for the application.
 if(LUMORA_BUILD_TESTS)
   add_executable(veyra-application-stand-in ${CMAKE_CURRENT_LIST_DIR}/application_stand_in.cpp)

@@ -63,7 +63,10 @@ private:
     int changes_ = 0;
 };
 
-// The process's colour-profile service: a simulation (no colour daemon is required on Linux).
+// The process's colour-profile service: the one set at start (colord in a desktop session), else a
+// simulation.
 ColorProfileService& systemColorProfiles();
+// Set once at start, before anything asks for the service; kept for the life of the process.
+void setSystemColorProfiles(std::shared_ptr<ColorProfileService> service);
 
 }  // namespace lumora::platform
