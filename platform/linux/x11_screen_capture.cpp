@@ -73,12 +73,18 @@ bool localConnection(xcb_connection_t* c) {
            address.ss_family == AF_UNIX;
 }
 
-// A shared-memory segment the server writes a stream's frames into.
-struct SharedSegment {
+}  // namespace
+
+// A shared-memory segment the server writes a reader's frames into.
+struct X11FrameReader::Segment {
     xcb_shm_seg_t id = 0;
     std::uint8_t* data = nullptr;
     std::size_t size = 0;
 };
+
+namespace {
+
+using SharedSegment = X11FrameReader::Segment;
 
 // Nothing when the server refuses: no MIT-SHM 1.2 (descriptor passing), a remote server, a failed attach.
 std::optional<SharedSegment> attachSegment(xcb_connection_t* c, std::size_t size) {
@@ -144,10 +150,7 @@ std::uint64_t opaqueAndHash(std::uint8_t* pixels, std::size_t bytes) {
 struct X11StreamState {
     std::string display;
     std::uint32_t displayId = 0;
-    std::int16_t x = 0;
-    std::int16_t y = 0;
-    std::uint16_t width = 0;
-    std::uint16_t height = 0;
+    DisplayBounds area;
     std::chrono::milliseconds interval{16};
     CaptureHandlers handlers;
     std::shared_ptr<std::atomic<X11FrameRead>> lastRead;
@@ -157,57 +160,13 @@ struct X11StreamState {
     bool started = false;
     bool stopping = false;
     std::thread thread;
-
-    // The reading thread's own once it runs.
-    std::shared_ptr<X11Connection> connection;
-    std::optional<SharedSegment> segment;
+    std::unique_ptr<X11FrameReader> reader;  // the reading thread's own once it runs
 };
 
-// Reads the stream's rectangle once; the pixels (valid until the next read or `reply` goes) or the
-// reason the stream cannot go on.
-std::uint8_t* readFrame(X11StreamState& state, ReplyPtr<xcb_get_image_reply_t>& reply, std::string& failure) {
-    xcb_connection_t* c = state.connection->connection();
-    const xcb_window_t root = state.connection->root();
-    const std::size_t bytes = std::size_t{state.width} * state.height * 4;
-    if (state.segment) {
-        xcb_generic_error_t* error = nullptr;
-        ReplyPtr<xcb_shm_get_image_reply_t> shared(
-            xcb_shm_get_image_reply(c,
-                                    xcb_shm_get_image(c, root, state.x, state.y, state.width, state.height,
-                                                      ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, state.segment->id, 0),
-                                    &error));
-        std::free(error);
-        if (shared) {
-            state.lastRead->store(X11FrameRead::sharedMemory);
-            return state.segment->data;
-        }
-        // Refused for this segment: the stream goes on with plain reads.
-        detachSegment(c, *state.segment);
-        state.segment.reset();
-    }
-    xcb_generic_error_t* error = nullptr;
-    reply.reset(xcb_get_image_reply(
-        c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, state.x, state.y, state.width, state.height, ~0u),
-        &error));
-    if (!reply) {
-        failure = error ? "the X server refused to read display #" + std::to_string(state.displayId) +
-                              " (X error " + std::to_string(error->error_code) + ")"
-                        : std::string("the connection to the X server ended");
-        std::free(error);
-        return nullptr;
-    }
-    std::free(error);
-    if (static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) < bytes) {
-        failure = "the X server answered display #" + std::to_string(state.displayId) + " with a short image";
-        return nullptr;
-    }
-    state.lastRead->store(X11FrameRead::getImage);
-    return xcb_get_image_data(reply.get());
-}
-
 void runStream(const std::shared_ptr<X11StreamState>& state) {
-    const std::size_t bytes = std::size_t{state->width} * state->height * 4;
+    const auto width = static_cast<std::int64_t>(state->area.width);
+    const auto height = static_cast<std::int64_t>(state->area.height);
+    const auto bytes = static_cast<std::size_t>(width * height * 4);
     std::optional<std::uint64_t> lastHash;
     auto due = std::chrono::steady_clock::now();
     for (;;) {
@@ -215,32 +174,25 @@ void runStream(const std::shared_ptr<X11StreamState>& state) {
             std::lock_guard lock(state->mutex);
             if (state->stopping) break;
         }
-        ReplyPtr<xcb_get_image_reply_t> reply;
         std::string failure;
-        std::uint8_t* pixels = readFrame(*state, reply, failure);
+        std::uint8_t* pixels = state->reader->read(failure);
         if (!pixels) {
             if (state->handlers.stoppedWithError) state->handlers.stoppedWithError(failure);
             break;
         }
-        // The pixels are ours to change: the segment is this stream's, the reply a copy.
+        state->lastRead->store(state->reader->lastRead());
         const std::uint64_t hash = opaqueAndHash(pixels, bytes);
         if (hash != lastHash) {
             lastHash = hash;
-            if (state->handlers.frame) {
-                state->handlers.frame(
-                    CaptureFrame{state->width, state->height, std::int64_t{state->width} * 4, pixels});
-            }
+            if (state->handlers.frame) state->handlers.frame(CaptureFrame{width, height, width * 4, pixels});
         }
-        reply.reset();
         const auto now = std::chrono::steady_clock::now();
         due = std::max(due + state->interval, now);
         std::unique_lock lock(state->mutex);
         state->changed.wait_until(lock, due, [&state] { return state->stopping; });
         if (state->stopping) break;
     }
-    if (state->segment) detachSegment(state->connection->connection(), *state->segment);
-    state->segment.reset();
-    state->connection->close();
+    state->reader.reset();  // detaches the segment and ends the connection on this thread
 }
 
 class X11Stream final : public CaptureStream {
@@ -251,15 +203,9 @@ public:
     std::optional<std::string> start() override {
         std::lock_guard lock(state_->mutex);
         if (state_->started || state_->stopping) return std::string("the stream was started before");
-        auto connection = X11Connection::open(state_->display);
-        if (!connection) return "cannot connect to the X server " + serverName(state_->display);
-        if (auto unsupported = unsupportedPixelLayout(connection->connection(), connection->root())) {
-            connection->close();
-            return unsupported;
-        }
-        state_->connection = std::move(connection);
-        state_->segment =
-            attachSegment(state_->connection->connection(), std::size_t{state_->width} * state_->height * 4);
+        std::string error;
+        state_->reader = X11FrameReader::open(state_->display, state_->area, true, error);
+        if (!state_->reader) return error;
         state_->started = true;
         state_->thread = std::thread([state = state_] { runStream(state); });
         return std::nullopt;
@@ -300,6 +246,77 @@ private:
 };
 
 }  // namespace
+
+std::unique_ptr<X11FrameReader> X11FrameReader::open(const std::string& display, const DisplayBounds& area,
+                                                     bool sharedMemory, std::string& error) {
+    std::unique_ptr<X11FrameReader> reader(new X11FrameReader());
+    reader->connection_ = X11Connection::open(display);
+    if (!reader->connection_) {
+        error = "cannot connect to the X server " + serverName(display);
+        return nullptr;
+    }
+    if (auto unsupported =
+            unsupportedPixelLayout(reader->connection_->connection(), reader->connection_->root())) {
+        error = *unsupported;
+        return nullptr;
+    }
+    reader->x_ = static_cast<std::int16_t>(area.x);
+    reader->y_ = static_cast<std::int16_t>(area.y);
+    reader->width_ = static_cast<std::uint16_t>(area.width);
+    reader->height_ = static_cast<std::uint16_t>(area.height);
+    if (sharedMemory) {
+        if (auto segment = attachSegment(reader->connection_->connection(),
+                                         std::size_t{reader->width_} * reader->height_ * 4)) {
+            reader->segment_ = std::make_unique<Segment>(*segment);
+        }
+    }
+    return reader;
+}
+
+X11FrameReader::~X11FrameReader() {
+    if (segment_) detachSegment(connection_->connection(), *segment_);
+    if (connection_) connection_->close();
+}
+
+std::uint8_t* X11FrameReader::read(std::string& failure) {
+    xcb_connection_t* c = connection_->connection();
+    const xcb_window_t root = connection_->root();
+    reply_.reset();
+    if (segment_) {
+        xcb_generic_error_t* error = nullptr;
+        ReplyPtr<xcb_shm_get_image_reply_t> shared(
+            xcb_shm_get_image_reply(c,
+                                    xcb_shm_get_image(c, root, x_, y_, width_, height_, ~0u,
+                                                      XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->id, 0),
+                                    &error));
+        std::free(error);
+        if (shared) {
+            lastRead_ = X11FrameRead::sharedMemory;
+            return segment_->data;
+        }
+        // Refused for this segment: plain reads from here on.
+        detachSegment(c, *segment_);
+        segment_.reset();
+    }
+    xcb_generic_error_t* error = nullptr;
+    auto* image = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, x_, y_, width_, height_, ~0u), &error);
+    reply_.reset(image);
+    if (!image) {
+        failure = error ? "the X server refused to read the screen (X error " +
+                              std::to_string(error->error_code) + ")"
+                        : std::string("the connection to the X server ended");
+        std::free(error);
+        return nullptr;
+    }
+    std::free(error);
+    if (static_cast<std::size_t>(xcb_get_image_data_length(image)) < std::size_t{width_} * height_ * 4) {
+        failure = "the X server answered with a short image";
+        return nullptr;
+    }
+    lastRead_ = X11FrameRead::getImage;
+    return xcb_get_image_data(image);
+}
 
 X11ScreenCapture::X11ScreenCapture(std::string display, DisplaySource displays,
                                    std::chrono::milliseconds frameInterval)
@@ -360,10 +377,7 @@ std::unique_ptr<CaptureStream> X11ScreenCapture::makeStream(const CaptureDisplay
     auto state = std::make_shared<X11StreamState>();
     state->display = display_;
     state->displayId = display.displayId;
-    state->x = static_cast<std::int16_t>(x);
-    state->y = static_cast<std::int16_t>(y);
-    state->width = static_cast<std::uint16_t>(width);
-    state->height = static_cast<std::uint16_t>(height);
+    state->area = {double(x), double(y), double(width), double(height)};
     state->interval = frameInterval_;
     state->handlers = std::move(handlers);
     state->lastRead = lastRead_;
