@@ -47,6 +47,7 @@ X11HostDesktop::X11HostDesktop(std::shared_ptr<X11Connection> connection, Displa
     wmPid_ = internAtom(c, "_NET_WM_PID");
     wmState_ = internAtom(c, "_NET_WM_STATE");
     wmStateFullScreen_ = internAtom(c, "_NET_WM_STATE_FULLSCREEN");
+    clientStacking_ = internAtom(c, "_NET_CLIENT_LIST_STACKING");
 }
 
 std::vector<DesktopDisplay> X11HostDesktop::displays() const {
@@ -118,14 +119,27 @@ std::optional<xcb_window_t> X11HostDesktop::mainWindow() const {
     const auto ours = [this](xcb_window_t window) {
         return windowPid(window) == static_cast<std::uint32_t>(processId_);
     };
-    // The root's children come bottom first; a window manager puts each client inside a frame.
+    // A window manager lists the windows it manages, bottom first (EWMH); they sit inside its frames.
+    if (clientStacking_ != XCB_NONE) {
+        if (auto* list = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, connection_->root(), clientStacking_, XCB_ATOM_WINDOW, 0, 4096),
+                nullptr)) {
+            std::vector<xcb_window_t> clients;
+            if (list->format == 32) {
+                const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list));
+                clients.assign(windows, windows + xcb_get_property_value_length(list) / 4);
+            }
+            std::free(list);
+            for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
+                if (ours(*it) && viewable(*it)) return *it;
+            }
+            if (!clients.empty()) return std::nullopt;
+        }
+    }
+    // Without one, the root's own children, bottom first.
     auto topLevel = childrenOf(connection_->root());
     for (auto it = topLevel.rbegin(); it != topLevel.rend(); ++it) {
-        if (!viewable(*it)) continue;
-        if (ours(*it)) return *it;
-        for (const xcb_window_t client : childrenOf(*it)) {
-            if (ours(client) && viewable(client)) return client;
-        }
+        if (viewable(*it) && ours(*it)) return *it;
     }
     return std::nullopt;
 }

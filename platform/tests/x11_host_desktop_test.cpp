@@ -3,11 +3,16 @@
 #include "lumora/platform/linux/x11_host_desktop.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "lumora/x_test_server.h"
 
@@ -18,6 +23,25 @@ namespace {
 // Two displays side by side on the 1920 × 1080 screen; the second is the glasses' "K7".
 std::vector<DesktopDisplay> twoDisplays(const X11Connection&) {
     return {{7, {0, 0, 960, 1080}, "Main"}, {9, {960, 0, 960, 1080}, "K7"}};
+}
+
+// A top-level window of this process, as the host's own: _NET_WM_PID names it.
+xcb_window_t createOwnWindow(xcb_connection_t* c, xcb_window_t root, int x, int y, int width, int height) {
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, static_cast<std::int16_t>(x),
+                      static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
+                      static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 11, "_NET_WM_PID"), nullptr);
+    const std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
+    if (atom)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom->atom, XCB_ATOM_CARDINAL, 32, 1, &pid);
+    std::free(atom);
+    return window;
+}
+
+void syncWith(xcb_connection_t* c) {
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 class X11HostDesktopTest : public ::testing::Test {
@@ -98,23 +122,15 @@ TEST_F(X11HostDesktopTest, MainWindowIsTheProcessOwnWindowAndMovesToAScreen) {
     EXPECT_FALSE(desktop_->hasMainWindow());
     EXPECT_FALSE(desktop_->mainWindowScreen());
 
-    // The host's own window: a top-level window that names this process in _NET_WM_PID.
     xcb_connection_t* c = connection_->connection();
-    const xcb_window_t window = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, connection_->root(), 100, 100, 300, 200, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 11, "_NET_WM_PID"), nullptr);
-    ASSERT_TRUE(atom);
-    const std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom->atom, XCB_ATOM_CARDINAL, 32, 1, &pid);
-    std::free(atom);
+    const xcb_window_t window = createOwnWindow(c, connection_->root(), 100, 100, 300, 200);
     // Another program's window above it is not the host's.
     const xcb_window_t other = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, other, connection_->root(), 1000, 100, 300, 200, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
     xcb_map_window(c, window);
     xcb_map_window(c, other);
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    syncWith(c);
 
     ASSERT_TRUE(desktop_->hasMainWindow());
     EXPECT_EQ(desktop_->mainWindowScreen(), 0u);
@@ -131,7 +147,7 @@ TEST_F(X11HostDesktopTest, MainWindowIsTheProcessOwnWindowAndMovesToAScreen) {
     EXPECT_EQ(desktop_->mainWindowScreen(), 1u);
 
     xcb_unmap_window(c, window);
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    syncWith(c);
     EXPECT_FALSE(desktop_->hasMainWindow());
 }
 

@@ -193,21 +193,23 @@ protected:
     std::unique_ptr<CaptureBundle> bundle_;
 };
 
-// Keeps a frame and the server's own dump of the same screen for review.
-void keepForReview(const FrameCopy& frame, const lumora::testing::XTestServer& server,
-                   const std::string& name) {
+// Keeps the frames of the displays and the server's own dump of its screen for review.
+void keepForReview(const std::vector<std::pair<std::string, const FrameCopy*>>& frames,
+                   const lumora::testing::XTestServer& server) {
     const char* folder = std::getenv("LUMORA_TEST_ARTIFACTS");
     if (folder == nullptr) return;
-    std::ofstream out(std::string(folder) + "/" + name + ".ppm", std::ios::binary);
-    out << "P6\n" << frame.header.width << " " << frame.header.height << "\n255\n";
-    for (std::int64_t y = 0; y < frame.header.height; ++y) {
-        for (std::int64_t x = 0; x < frame.header.width; ++x) {
-            const std::uint32_t p = frame.at(x, y);
-            const char rgb[] = {char(p >> 16), char(p >> 8), char(p)};
-            out.write(rgb, 3);
+    for (const auto& [name, frame] : frames) {
+        std::ofstream out(std::string(folder) + "/" + name + ".ppm", std::ios::binary);
+        out << "P6\n" << frame->header.width << " " << frame->header.height << "\n255\n";
+        for (std::int64_t y = 0; y < frame->header.height; ++y) {
+            for (std::int64_t x = 0; x < frame->header.width; ++x) {
+                const std::uint32_t p = frame->at(x, y);
+                const char rgb[] = {char(p >> 16), char(p >> 8), char(p)};
+                out.write(rgb, 3);
+            }
         }
     }
-    server.run({"xwd", "-root", "-silent", "-out", std::string(folder) + "/" + name + ".xwd"});
+    server.run({"xwd", "-root", "-silent", "-out", std::string(folder) + "/x11-capture-root.xwd"});
 }
 
 TEST_F(X11CaptureTest, EachDisplayHoldsThePixelsPaintedOnItsRectangle) {
@@ -242,7 +244,7 @@ TEST_F(X11CaptureTest, EachDisplayHoldsThePixelsPaintedOnItsRectangle) {
         EXPECT_NE(right->at(239, y), kOpaque | kOrange);
     }
     EXPECT_NE(right->at(240, 330), kOpaque | kOrange);
-    keepForReview(*left, server_, "x11-capture-display-7");
+    keepForReview({{"x11-capture-display-7", &*left}, {"x11-capture-display-9", &*right}}, server_);
 }
 
 TEST_F(X11CaptureTest, ChangedPixelsArriveAndAStoppedDisplayStartsAgain) {

@@ -16,9 +16,10 @@ namespace lumora::platform {
 
 // The desktop of an X11 session for the host application: the displays and their bounds from the
 // display registry (x11DisplayAreas), the pointer on the root window, and the host's main window, the
-// topmost viewable top-level window whose _NET_WM_PID is this process (looked for afresh at each call,
-// below a window manager's frames too). Full screen goes through the window manager (EWMH
-// _NET_WM_STATE); the mouse and the pointer are never apart on X11. Thread-safe.
+// topmost viewable top-level window whose _NET_WM_PID is this process (looked for afresh at each call:
+// among the window manager's clients, _NET_CLIENT_LIST_STACKING, else among the root's children). Full screen
+// goes through the window manager (EWMH _NET_WM_STATE); the mouse and the pointer are never apart on X11.
+// Thread-safe.
 class X11HostDesktop final : public HostDesktop {
 public:
     using DisplaySource = std::function<std::vector<DesktopDisplay>(const X11Connection& connection)>;
@@ -53,6 +54,7 @@ private:
     xcb_atom_t wmPid_ = XCB_NONE;
     xcb_atom_t wmState_ = XCB_NONE;
     xcb_atom_t wmStateFullScreen_ = XCB_NONE;
+    xcb_atom_t clientStacking_ = XCB_NONE;
 };
 
 }  // namespace lumora::platform
