@@ -133,10 +133,9 @@ std::optional<xcb_window_t> X11HostDesktop::mainWindow() const {
             for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
                 if (ours(*it) && viewable(*it)) return *it;
             }
-            if (!clients.empty()) return std::nullopt;
         }
     }
-    // Without one, the root's own children, bottom first.
+    // Else (no window manager, or a window it does not manage) the root's own children, bottom first.
     auto topLevel = childrenOf(connection_->root());
     for (auto it = topLevel.rbegin(); it != topLevel.rend(); ++it) {
         if (viewable(*it) && ours(*it)) return *it;
