@@ -2,7 +2,10 @@
 // into memory that is already mapped. The first frame after a start (or a size change) pays for a
 // fresh buffer and its page faults; every later frame lands in the same buffer, so the two are timed
 // apart. hostWaitDuringStart is what the host sees: the longest getFrameEntity call while a 4K
-// display starts and its first frames are copied. Run by hand: build/bench/capture_bench
+// display starts and its first frames are copied. x11Read reads a 1920×1080 rectangle of the X server
+// that DISPLAY names (an `Xvfb :9 -noreset -screen 0 1920x1080x24` of one's own will do) the way a stream
+// does, with MIT-SHM and with plain GetImage; without DISPLAY it is skipped. Run by hand:
+// build/bench/capture_bench
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "frame_buffer.h"
+#include "lumora/platform/linux/x11_screen_capture.h"
 #include "lumora/platform/sim/simulated_screen_capture.h"
 #include "screen_capture_manager.h"
 
@@ -107,8 +111,33 @@ void hostWaitDuringStart(benchmark::State& state) {
 
 }  // namespace
 
+void x11Read(benchmark::State& state) {
+    using lumora::platform::X11FrameRead;
+    const bool sharedMemory = state.range(0) != 0;
+    std::string error;
+    auto reader = lumora::platform::X11FrameReader::open({}, {0, 0, 1920, 1080}, sharedMemory, error);
+    if (!reader) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        std::string failure;
+        std::uint8_t* pixels = reader->read(failure);
+        if (!pixels) {
+            state.SkipWithError(failure.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(pixels);
+    }
+    if (reader->lastRead() != (sharedMemory ? X11FrameRead::sharedMemory : X11FrameRead::getImage)) {
+        state.SkipWithError("the server refused shared memory");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 1920 * 1080 * 4);
+}
+
 BENCHMARK(firstFrameCopy)->Args({1920, 1080})->Args({3840, 2160});
 BENCHMARK(steadyStateCopy)->Args({1920, 1080})->Args({3840, 2160});
 BENCHMARK(plainMemcpy)->Args({1920, 1080})->Args({3840, 2160});
 BENCHMARK(hostWaitDuringStart)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(x11Read)->ArgName("sharedMemory")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -21,6 +21,27 @@ std::string rectText(const DisplayBounds& r) {
 
 }  // namespace
 
+std::vector<DesktopScreen> desktopScreensOf(const std::vector<DesktopDisplay>& displays) {
+    std::vector<DesktopScreen> screens;
+    for (const auto& display : displays) {
+        DesktopScreen screen;
+        screen.screenNumber = display.id;
+        screen.localizedName = display.name;
+        screen.frame = flippedAboutMainDisplay(displays, display.bounds);
+        screen.visibleFrame = screen.frame;
+        screen.description = "<Screen " + std::to_string(display.id) + " \"" + display.name + "\" frame {" +
+                             rectText(screen.frame) + "}>";
+        screens.push_back(std::move(screen));
+    }
+    return screens;
+}
+
+DisplayBounds flippedAboutMainDisplay(const std::vector<DesktopDisplay>& displays,
+                                      const DisplayBounds& frame) {
+    const double mainHeight = displays.empty() ? 0 : displays.front().bounds.height;
+    return {frame.x, mainHeight - frame.y - frame.height, frame.width, frame.height};
+}
+
 SimulatedHostDesktop::SimulatedHostDesktop(const std::vector<SimulatedScreen>& screens) {
     for (const auto& screen : screens) {
         auto facts = parseEdidFacts(screen.edid);
@@ -65,21 +86,7 @@ void SimulatedHostDesktop::associateMouseAndPointer(bool associated) {
 
 std::vector<DesktopScreen> SimulatedHostDesktop::screens() {
     std::lock_guard lock(mutex_);
-    // Screen coordinates flip y about the main (first) display's height.
-    const double mainHeight = displays_.empty() ? 0 : displays_.front().bounds.height;
-    std::vector<DesktopScreen> screens;
-    for (const auto& display : displays_) {
-        DesktopScreen screen;
-        screen.screenNumber = display.id;
-        screen.localizedName = display.name;
-        screen.frame = {display.bounds.x, mainHeight - display.bounds.y - display.bounds.height,
-                        display.bounds.width, display.bounds.height};
-        screen.visibleFrame = screen.frame;
-        screen.description = "<Screen " + std::to_string(display.id) + " \"" + display.name + "\" frame {" +
-                             rectText(screen.frame) + "}>";
-        screens.push_back(std::move(screen));
-    }
-    return screens;
+    return desktopScreensOf(displays_);
 }
 
 bool SimulatedHostDesktop::hasMainWindow() {
@@ -107,11 +114,12 @@ void SimulatedHostDesktop::setMainWindowFrame(const DisplayBounds& frame) {
     std::lock_guard lock(mutex_);
     windowFrame_ = frame;
     changes_.push_back("frame " + rectText(frame));
-    const double mainHeight = displays_.empty() ? 0 : displays_.front().bounds.height;
+    const DisplayBounds global = flippedAboutMainDisplay(displays_, frame);
     for (std::size_t i = 0; i < displays_.size(); ++i) {
         const auto& b = displays_[i].bounds;
-        const double screenY = mainHeight - b.y - b.height;
-        if (frame.x >= b.x && frame.x < b.x + b.width && frame.y >= screenY && frame.y < screenY + b.height) {
+        // The frame's origin is its bottom-left corner.
+        const double bottom = global.y + global.height;
+        if (global.x >= b.x && global.x < b.x + b.width && bottom > b.y && bottom <= b.y + b.height) {
             windowScreen_ = i;
         }
     }
@@ -144,24 +152,6 @@ std::optional<DisplayBounds> SimulatedHostDesktop::mainWindowFrame() const {
 std::vector<std::string> SimulatedHostDesktop::changes() const {
     std::lock_guard lock(mutex_);
     return changes_;
-}
-
-std::shared_ptr<HostDesktop> processHostDesktop() {
-    static const std::shared_ptr<HostDesktop> desktop = [] {
-        std::vector<SimulatedScreen> screens;
-        if (const char* file = std::getenv("LUMORA_SIM_SCREENS"); file != nullptr && *file != '\0') {
-            screens = loadSimulatedScreens(file);
-        }
-        if (screens.empty()) {
-            SimulatedScreen main;
-            main.displayId = 1;
-            main.bounds = {0, 0, 1920, 1080};
-            main.builtIn = true;
-            screens.push_back(main);
-        }
-        return std::make_shared<SimulatedHostDesktop>(screens);
-    }();
-    return desktop;
 }
 
 }  // namespace lumora::platform

@@ -370,6 +370,4 @@ std::shared_ptr<SimulatedScreenCapture> processSimulatedScreenCapture() {
     return simulation;
 }
 
-std::shared_ptr<ScreenCaptureService> processScreenCapture() { return processSimulatedScreenCapture(); }
-
 }  // namespace lumora::platform

@@ -31,6 +31,17 @@ void printMessage(const char* message) {
     std::fflush(stdout);
 }
 
+// Every pixel of a BGRA frame has full alpha, as the bundle promises for a screen.
+bool opaque(const std::uint8_t* pixels, std::int64_t width, std::int64_t height, std::int64_t stride) {
+    if (width <= 0 || height <= 0 || stride < width * 4) return false;
+    for (std::int64_t y = 0; y < height; ++y) {
+        for (std::int64_t x = 0; x < width; ++x) {
+            if (pixels[y * stride + x * 4 + 3] != 0xFF) return false;
+        }
+    }
+    return true;
+}
+
 struct Capture {
     decltype(&kavoDesktopCapture_init) init;
     decltype(&kavoDesktopCapture_displays) displays;
@@ -42,8 +53,11 @@ struct Capture {
 };
 
 // Reads `count` distinct frames of one display through its published buffer, each copied under the
-// buffer's sequence counter and checked against the simulation's pattern.
-bool readFrames(const Capture& capture, std::uint32_t displayId, int count) {
+// buffer's sequence counter and checked: against the simulation's pattern when simulated; a real
+// screen's frame is checked for its layout and opaque pixels, and only its first frame is awaited, since
+// a screen that does not change delivers no more.
+bool readFrames(const Capture& capture, std::uint32_t displayId, int count, bool simulated) {
+    if (!simulated) count = 1;
     std::vector<std::uint8_t> copy;
     std::uint64_t lastSequence = 0;
     std::uint32_t lastCounter = 0;
@@ -69,11 +83,13 @@ bool readFrames(const Capture& capture, std::uint32_t displayId, int count) {
             continue;  // torn: a new frame arrived while copying
         }
         std::uint32_t counter = 0;
+        const bool content = simulated ? platform::SimulatedScreenCapture::checkPattern(
+                                             copy.data(), buffer->width, buffer->height, buffer->stride,
+                                             displayId, &counter) &&
+                                             (read == 0 || counter > lastCounter)
+                                       : opaque(copy.data(), buffer->width, buffer->height, buffer->stride);
         if (buffer->magic != KAVO_FRAME_BUFFER_MAGIC || buffer->pixelFormat != KAVO_PIXEL_FORMAT_BGRA ||
-            buffer->width != frame.width || buffer->height != frame.height ||
-            !platform::SimulatedScreenCapture::checkPattern(copy.data(), buffer->width, buffer->height,
-                                                            buffer->stride, displayId, &counter) ||
-            (read > 0 && counter <= lastCounter)) {
+            buffer->width != frame.width || buffer->height != frame.height || !content) {
             std::printf("display #%u: frame %d does not hold the expected pattern\n", displayId, read + 1);
             return false;
         }
@@ -81,8 +97,8 @@ bool readFrames(const Capture& capture, std::uint32_t displayId, int count) {
         lastCounter = counter;
         ++read;
     }
-    std::printf("display #%u: %d frames of %ldx%ld, pattern ok\n", displayId, read, frame.width,
-                frame.height);
+    std::printf("display #%u: %d frames of %ldx%ld, %s\n", displayId, read, frame.width, frame.height,
+                simulated ? "pattern ok" : "layout ok");
     return read == count;
 }
 
@@ -142,9 +158,11 @@ int runCapture(const std::vector<std::string>& arguments) {
     for (auto id : ids) {
         capture.start(id);
     }
-    bool allRead = true;
+    // The simulation serves the process's backend whenever a screen set is named (as --simulate does).
+    const bool simulated = platform::processSimulatedScreenCapture() != nullptr;
+    bool allRead = !ids.empty();
     for (auto id : ids) {
-        allRead = readFrames(capture, id, frames) && allRead;
+        allRead = readFrames(capture, id, frames, simulated) && allRead;
     }
     for (auto id : ids) {
         capture.stop(id);

@@ -16,7 +16,9 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"capture", "capture [--frames N] [--simulate]   capture every display and check N frames of each",
+    {"capture",
+     "capture [--frames N] [--simulate]   capture every display and check N frames of each (the first of a\n"
+     "                             real screen, which sends no more while it does not change)",
      &lumora::veyrahost::runCapture},
     {"services", "services [--simulate] list | place TEXT | virtual-add ID W H   the display services",
      &lumora::veyrahost::runServices},

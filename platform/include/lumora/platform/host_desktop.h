@@ -27,6 +27,19 @@ struct DesktopScreen {
     std::string description;
 };
 
+// A display of the desktop in global coordinates, with the name its screen shows.
+struct DesktopDisplay {
+    std::uint32_t id = 0;
+    DisplayBounds bounds;
+    std::string name;
+};
+
+// The screen list of these displays: screen frames flip y about the main (first) display's height.
+std::vector<DesktopScreen> desktopScreensOf(const std::vector<DesktopDisplay>& displays);
+// A screen frame (screen coordinates) as a rectangle in global coordinates, and back: the same flip.
+DisplayBounds flippedAboutMainDisplay(const std::vector<DesktopDisplay>& displays,
+                                      const DisplayBounds& frame);
+
 // The desktop as the glasses' host application sees it: displays in global coordinates (origin at the
 // top-left corner of the main display, y growing downward), the pointer, the screen list and the host's
 // own main window. Thread-safe.
@@ -78,13 +91,8 @@ public:
     std::vector<std::string> changes() const;
 
 private:
-    struct Display {
-        std::uint32_t id;
-        DisplayBounds bounds;
-        std::string name;
-    };
     mutable std::mutex mutex_;
-    std::vector<Display> displays_;
+    std::vector<DesktopDisplay> displays_;
     std::optional<PointerLocation> pointer_ = PointerLocation{};
     bool hasWindow_ = true;
     std::optional<std::size_t> windowScreen_ = 0;
@@ -93,8 +101,9 @@ private:
     std::vector<std::string> changes_;
 };
 
-// The desktop of the host stand-in: the simulation over the screens named by LUMORA_SIM_SCREENS (one
-// 1920 × 1080 screen without it), made on first use.
+// The desktop of the host, made on first use: the simulation over the screens named by
+// LUMORA_SIM_SCREENS when it is set; else the X11 session's desktop when the session is X11 and its
+// server answers; else the simulation of one 1920 × 1080 screen.
 std::shared_ptr<HostDesktop> processHostDesktop();
 
 }  // namespace lumora::platform

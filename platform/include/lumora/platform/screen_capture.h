@@ -72,8 +72,9 @@ public:
                                                       CaptureHandlers handlers, std::string* error) = 0;
 };
 
-// The process's capture backend: the simulation over the screens named by LUMORA_SIM_SCREENS (a
-// screen-set file), made on first use; nothing where no backend exists (Linux has no real one here).
+// The process's capture backend, chosen on first use: the simulation over the screens named by
+// LUMORA_SIM_SCREENS (a screen-set file) when it is set; else the X11 session's screen capture; a
+// Wayland session's backend fails with the reason; nothing outside a desktop session.
 std::shared_ptr<ScreenCaptureService> processScreenCapture();
 
 }  // namespace lumora::platform

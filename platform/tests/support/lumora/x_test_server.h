@@ -22,18 +22,24 @@ namespace lumora::testing {
 
 class XTestServer {
 public:
-    // `screen` is Xvfb's WIDTHxHEIGHTxDEPTH.
-    explicit XTestServer(const std::string& screen = "1920x1080x24") {
+    // `screen` is Xvfb's WIDTHxHEIGHTxDEPTH; `options` go to Xvfb as well (e.g. "-extension" "MIT-SHM").
+    explicit XTestServer(const std::string& screen = "1920x1080x24", std::vector<std::string> options = {}) {
         int fds[2];
         if (::pipe(fds) != 0) return;
-        const std::string fd = std::to_string(fds[1]);
+        // Built before the fork: the child of a threaded test allocates nothing.
+        std::vector<std::string> argv = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                         "-screen",   "0",          screen,
+                                         "-nolisten", "tcp",        "-noreset"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        std::vector<char*> args;
+        for (auto& arg : argv) args.push_back(arg.data());
+        args.push_back(nullptr);
         xvfb_ = ::fork();
         if (xvfb_ == 0) {
             ::close(fds[0]);
             ::unsetenv("LD_PRELOAD");  // an emulation of this test's devices is not the server's
             ::setpgid(0, 0);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-                   "tcp", "-noreset", static_cast<char*>(nullptr));
+            execvp("Xvfb", args.data());
             _exit(127);
         }
         ::close(fds[1]);
@@ -62,10 +68,18 @@ public:
     // ":N", empty when the server did not start.
     const std::string& display() const { return display_; }
 
-    // Runs a program against this server and waits for it; its exit status, or -1.
-    int run(const std::vector<std::string>& argv) const {
+    // Runs a program against this server and waits for it; its exit status, or -1. With `output`, the
+    // program's standard output is kept there.
+    int run(const std::vector<std::string>& argv, std::string* output = nullptr) const {
+        int fds[2] = {-1, -1};
+        if (output && ::pipe(fds) != 0) return -1;
         const pid_t child = ::fork();
         if (child == 0) {
+            if (output) {
+                ::dup2(fds[1], STDOUT_FILENO);
+                ::close(fds[0]);
+                ::close(fds[1]);
+            }
             ::setenv("DISPLAY", display_.c_str(), 1);
             ::unsetenv("LD_PRELOAD");
             std::vector<char*> args;
@@ -73,6 +87,15 @@ public:
             args.push_back(nullptr);
             execvp(args[0], args.data());
             _exit(127);
+        }
+        if (output) {
+            ::close(fds[1]);
+            output->clear();
+            char buffer[4096];
+            ssize_t got = 0;
+            while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0)
+                output->append(buffer, std::size_t(got));
+            ::close(fds[0]);
         }
         int status = 0;
         if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
