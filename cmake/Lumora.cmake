@@ -22,12 +22,6 @@ function(lumora_warnings target)
     # declared in a header; in a unit of its own the same code draws no warning.
     target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
   endif()
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    # GCC 12's optimiser takes the insert inlined from `"literal" + std::string&&` for an overlapping
-    # or oversized copy, at -O3 and only where its inlining happens to reach: any of the tree's two
-    # hundred such concatenations can draw the false report in one build and not the next.
-    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict -Wno-stringop-overflow>)
-  endif()
 endfunction()
 
 # A framework: Contents/Frameworks/<name>.framework/lib<name>.so, with the resources of

@@ -84,8 +84,9 @@ TEST(LayoutData, DecodingNeedsEveryKeyWithItsTypeAndIgnoresIsClicked) {
     EXPECT_EQ(error, "missing key Left");
     for (const std::string& bad :
          {std::string(R"([{"Width":"1")") + complete.substr(complete.find(',')) + "}]",  // text for a number
-          "[" + complete.substr(0, complete.rfind(':')) + ":0}]",  // number for a Boolean
-          "[" + std::string(R"({"Width":1.5)") + complete.substr(complete.find(',')) + "}]", std::string(""),
+          std::string("[").append(complete.substr(0, complete.rfind(':'))).append(":0}]"),  // number for a
+                                                                                            // Boolean
+          std::string(R"([{"Width":1.5)") + complete.substr(complete.find(',')) + "}]", std::string(""),
           std::string("{}"), std::string("[1]")}) {
         EXPECT_FALSE(decodeLayout(bad)) << bad;
     }

@@ -1,9 +1,9 @@
+#include "lumora/contract/observable.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
-
-#include "lumora/contract/observable.h"
 
 using lumora::sdk::Connection;
 using lumora::sdk::Published;
@@ -12,8 +12,10 @@ using lumora::sdk::Signal;
 TEST(Signal, CallsObserversInOrderUntilTheirConnectionEnds) {
     Signal<int> signal;
     std::vector<std::string> calls;
-    Connection first = signal.connect([&](int v) { calls.push_back("a" + std::to_string(v)); });
-    std::optional<Connection> second = signal.connect([&](int v) { calls.push_back("b" + std::to_string(v)); });
+    Connection first =
+        signal.connect([&](int v) { calls.push_back(std::string("a").append(std::to_string(v))); });
+    std::optional<Connection> second =
+        signal.connect([&](int v) { calls.push_back(std::string("b").append(std::to_string(v))); });
     signal.emit(1);
     second.reset();
     signal.emit(2);

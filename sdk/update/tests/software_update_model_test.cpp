@@ -89,7 +89,7 @@ TEST(ParseUpdateList, RejectsTheWholeListForOneBadRecord) {
 TEST(SoftwareUpdateModel, EqualsAndHashesOverAllFieldsAndEncodesTheKeysInOrder) {
     const SoftwareUpdateModel model = parseUpdateList(std::string("[") + kGoodRecord + "]")->front();
     EXPECT_EQ(model.toJson(), kGoodRecord);
-    EXPECT_EQ(parseUpdateList("[" + model.toJson() + "]")->front(), model);
+    EXPECT_EQ(parseUpdateList(std::string("[").append(model.toJson()).append("]"))->front(), model);
     SoftwareUpdateModel other = model;
     other.criticalUpdate = true;
     EXPECT_NE(other, model);

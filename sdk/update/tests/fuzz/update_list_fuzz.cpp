@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         std::hash<SoftwareUpdateModel>{}(left);
-        if (parseUpdateList("[" + left.toJson() + "]") != std::vector<SoftwareUpdateModel>{left})
+        if (parseUpdateList(std::string("[").append(left.toJson()).append("]")) !=
+            std::vector<SoftwareUpdateModel>{left})
             std::abort();
     }
     return 0;
