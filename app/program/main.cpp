@@ -33,6 +33,7 @@
 #include "lumora/platform/display_registry.h"
 #include "lumora/platform/linux/drm_display_registry.h"
 #include "lumora/platform/linux/x11_input.h"
+#include "lumora/platform/linux/x11_randr_configuration.h"
 #include "lumora/platform/linux/x11_randr_layout.h"
 #include "lumora/platform/message_bus.h"
 #include "lumora/platform/system_log.h"
@@ -257,6 +258,27 @@ std::shared_ptr<platform::DesktopLayout> installDesktopLayout(QApplication& appl
     return layout;
 }
 
+// Mirroring, rotation and the HDR preference (none on X11) of an X11 session's displays through
+// RandR, numbered like the registry's connectors; the simulations stay elsewhere.
+std::shared_ptr<platform::X11DisplayConfiguration> installDisplayConfiguration(
+    const platform::X11InputServices* x11) {
+    auto calls = x11 ? platform::makeXcbRandrCalls(x11->connection()) : nullptr;
+    if (!calls) return nullptr;
+    auto configuration = std::make_shared<platform::X11DisplayConfiguration>(
+        std::move(calls),
+        [] {
+            const auto drm =
+                std::dynamic_pointer_cast<platform::DrmDisplayRegistry>(platform::displayRegistry());
+            return drm ? drm->connectedConnectors()
+                       : std::vector<std::pair<platform::ConnectorIdentity, std::uint32_t>>{};
+        },
+        [](const std::string& line) {
+            sdk::sdkSystemLog().write(platform::SystemLogType::Info, "DisplayConfiguration", line);
+        });
+    platform::setSystemDisplayConfiguration(configuration);
+    return configuration;
+}
+
 template <typename T>
 std::shared_ptr<T> unowned(T& object) {
     return std::shared_ptr<T>(&object, [](T*) {});
@@ -329,6 +351,7 @@ int main(int argc, char** argv) {
     // Before the hotkey service, the brightness keys and the mouse monitor first take their sources.
     const auto desktopInput = installDesktopInput(options, mainQueue);
     const auto desktopLayout = installDesktopLayout(application, options, desktopInput.get());
+    const auto displayConfiguration = installDisplayConfiguration(desktopInput.get());
 
     std::string reason;
     std::vector<sdk::DetectedDisplay> detected;
@@ -376,6 +399,7 @@ int main(int argc, char** argv) {
     // are only asked for once the finder lists a monitor.
     app::LumoraCenterApp::Environment environment;
     environment.pluginsAfterWindow = true;
+    if (displayConfiguration) environment.displaySettings = displayConfiguration;
     app::LumoraCenterApp lumora(std::move(environment));
 
     app::AppDelegate delegate({crossProcess.get(), &tap, mainQueue, nullptr});
@@ -489,6 +513,7 @@ int main(int argc, char** argv) {
     if (auto drm = std::dynamic_pointer_cast<platform::DrmDisplayRegistry>(platform::displayRegistry())) {
         drm->setDesktopLayout(nullptr);  // its connection ends below
     }
+    if (displayConfiguration) displayConfiguration->undoChangesForThisRun();
     if (desktopInput) {
         // The reader ends here; the services stay with their holders and report nothing more.
         desktopInput->close();

@@ -240,6 +240,17 @@ void DrmDisplayRegistry::setDesktopLayout(std::shared_ptr<DesktopLayout> layout,
     if (layout && queue && changed) layout->setChangeCallback(std::move(queue), std::move(changed));
 }
 
+std::vector<std::pair<ConnectorIdentity, std::uint32_t>> DrmDisplayRegistry::connectedConnectors() const {
+    std::vector<std::pair<ConnectorIdentity, std::uint32_t>> connectors;
+    for (const auto& connector : scan()) {
+        if (connector.connected) {
+            connectors.push_back(
+                {{connector.folder.filename().string(), connector.edid}, connector.displayId});
+        }
+    }
+    return connectors;
+}
+
 std::vector<RegistryRecord> DrmDisplayRegistry::registryRecords() {
     std::vector<RegistryRecord> records;
     int ordinal = 0;

@@ -35,6 +35,10 @@ public:
     // arrangement its bounds follow, each time that changes.
     void setDesktopLayout(std::shared_ptr<DesktopLayout> layout, LogLine log = {});
 
+    // The connected connectors' names and EDIDs with their display numbers, for telling which of a
+    // desktop's outputs shows which display.
+    std::vector<std::pair<ConnectorIdentity, std::uint32_t>> connectedConnectors() const;
+
     // The display number of a connector folder such as "card0-DP-1": its "connector_id" when sysfs has
     // one, else a stable number derived from the folder's name.
     static std::uint32_t displayNumberOf(const std::filesystem::path& connectorFolder);
