@@ -102,10 +102,13 @@ std::uint32_t DrmDisplayRegistry::displayNumberOf(const fs::path& connectorFolde
         } catch (const std::exception&) {
         }
     }
-    // FNV-1a of the folder name: the same connector keeps its number across starts. The top bit keeps
-    // derived numbers apart from the small numbers the kernel hands out.
+    return derivedDisplayNumber(connectorFolder.filename().string());
+}
+
+std::uint32_t DrmDisplayRegistry::derivedDisplayNumber(const std::string& name) {
+    // FNV-1a of the name, with the top bit set.
     std::uint32_t hash = 2166136261u;
-    for (const unsigned char c : connectorFolder.filename().string()) {
+    for (const unsigned char c : name) {
         hash = (hash ^ c) * 16777619u;
     }
     return hash | 0x80000000u;

@@ -7,7 +7,13 @@
 #include <cstring>
 #include <set>
 
+#include "lumora/platform/linux/drm_display_registry.h"
+#include "xcb_randr_support.h"
+
 namespace lumora::platform {
+
+using xcb::degreesOf;
+using xcb::owned;
 
 const RandrOutput* RandrState::output(std::uint32_t id) const {
     for (const auto& o : outputs) {
@@ -28,13 +34,6 @@ namespace {
 constexpr std::uint16_t kRotate0 = XCB_RANDR_ROTATION_ROTATE_0;
 constexpr std::uint16_t kAnyTurn =
     XCB_RANDR_ROTATION_ROTATE_90 | XCB_RANDR_ROTATION_ROTATE_180 | XCB_RANDR_ROTATION_ROTATE_270;
-
-int degreesOf(std::uint16_t rotation) {
-    if (rotation & XCB_RANDR_ROTATION_ROTATE_90) return 90;
-    if (rotation & XCB_RANDR_ROTATION_ROTATE_180) return 180;
-    if (rotation & XCB_RANDR_ROTATION_ROTATE_270) return 270;
-    return 0;
-}
 
 std::optional<std::uint16_t> rotationBitOf(int degrees) {
     switch (degrees) {
@@ -231,14 +230,6 @@ std::variant<RandrPlan, std::string> planRotation(const RandrState& state, std::
 
 namespace {
 
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <typename T>
-Reply<T> owned(T* reply) {
-    return Reply<T>(reply, &std::free);
-}
-
 class XcbRandrCalls final : public RandrCalls {
 public:
     XcbRandrCalls(std::shared_ptr<X11Connection> connection, std::uint8_t firstError)
@@ -406,13 +397,6 @@ private:
     std::uint8_t firstError_;
 };
 
-// FNV-1a of the output's name with the top bit set, as derived connector numbers are.
-std::uint32_t derivedNumber(const std::string& name) {
-    std::uint32_t hash = 2166136261u;
-    for (const unsigned char ch : name) hash = (hash ^ ch) * 16777619u;
-    return hash | 0x80000000u;
-}
-
 }  // namespace
 
 std::unique_ptr<RandrCalls> makeXcbRandrCalls(std::shared_ptr<X11Connection> connection) {
@@ -500,7 +484,8 @@ std::map<std::uint32_t, std::uint32_t> X11DisplayConfiguration::numbersOf(const 
     for (const auto& output : state.outputs)
         screens.push_back({output.name, {output.name}, output.edid, {}, 0});
     std::map<std::uint32_t, std::uint32_t> numbers;
-    for (const auto& output : state.outputs) numbers[output.id] = derivedNumber(output.name);
+    for (const auto& output : state.outputs)
+        numbers[output.id] = DrmDisplayRegistry::derivedDisplayNumber(output.name);
     const auto connectors =
         numbers_ ? numbers_() : std::vector<std::pair<ConnectorIdentity, std::uint32_t>>{};
     std::vector<ConnectorIdentity> identities;

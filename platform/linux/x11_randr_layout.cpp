@@ -6,26 +6,16 @@
 #include <cstring>
 #include <map>
 
+#include "xcb_randr_support.h"
+
 namespace lumora::platform {
+
+using xcb::degreesOf;
+using xcb::owned;
 namespace {
-
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <typename T>
-Reply<T> owned(T* reply) {
-    return Reply<T>(reply, &std::free);
-}
 
 // The property holds the whole EDID; 256 bytes take the base block and one extension.
 constexpr std::uint32_t kEdidLongs = 64;
-
-int degreesOf(std::uint16_t rotation) {
-    if (rotation & XCB_RANDR_ROTATION_ROTATE_90) return 90;
-    if (rotation & XCB_RANDR_ROTATION_ROTATE_180) return 180;
-    if (rotation & XCB_RANDR_ROTATION_ROTATE_270) return 270;
-    return 0;
-}
 
 xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
     auto reply = owned(xcb_intern_atom_reply(

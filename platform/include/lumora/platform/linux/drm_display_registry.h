@@ -42,6 +42,9 @@ public:
     // The display number of a connector folder such as "card0-DP-1": its "connector_id" when sysfs has
     // one, else a stable number derived from the folder's name.
     static std::uint32_t displayNumberOf(const std::filesystem::path& connectorFolder);
+    // The stable number derived from a name: the same name keeps its number across starts, and the top
+    // bit keeps it apart from the small numbers the kernel hands out.
+    static std::uint32_t derivedDisplayNumber(const std::string& name);
 
 private:
     struct Connector {
