@@ -1,3 +1,3 @@
-# The HDR preference and rotation of displays: simulation only (Linux rotation may later go through
-# XRandR).
+# The HDR preference and rotation of displays: the simulation here; an X11 session has RandR's
+# (display.cmake: x11_randr_configuration.cpp, which reports no HDR modes).
 target_sources(lumora_platform_base PRIVATE sim/display_settings_sim.cpp)

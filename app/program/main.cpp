@@ -29,11 +29,16 @@
 #include "lumora/contract/file_logger.h"
 #include "lumora/contract/sdk_version.h"
 #include "lumora/platform/application_notifications.h"
+#include "lumora/platform/desktop_layout.h"
 #include "lumora/platform/display_registry.h"
 #include "lumora/platform/linux/colord_color_profiles.h"
+#include "lumora/platform/linux/drm_display_registry.h"
 #include "lumora/platform/linux/x11_input.h"
+#include "lumora/platform/linux/x11_randr_configuration.h"
+#include "lumora/platform/linux/x11_randr_layout.h"
 #include "lumora/platform/linux/x11_window_control.h"
 #include "lumora/platform/message_bus.h"
+#include "lumora/platform/system_log.h"
 #include "lumora/platform/user_defaults.h"
 #include "lumora/platform/window_control.h"
 #include "lumora/uikit/theme_environment.h"
@@ -69,11 +74,13 @@ void quitOnTerminationSignals(QObject* parent) {
     });
 }
 
-// Every change of the screens or their geometry is announced to the device finders.
-void announceScreenChanges(QApplication& application) {
+// Every change of the screens or their geometry is announced to the device finders: from the display
+// registry where it hears of them from the desktop itself, else from Qt's screens.
+void announceScreenChanges(QApplication& application, const std::shared_ptr<platform::DispatchQueue>& queue) {
     const auto announce = [] {
         platform::applicationNotificationCenter().post(platform::kDidChangeScreenParametersNotification, {});
     };
+    if (platform::displayRegistry()->setScreenChangeCallback(queue, announce)) return;
     const auto watch = [announce](QScreen* screen) {
         QObject::connect(screen, &QScreen::geometryChanged, qApp, announce);
     };
@@ -208,6 +215,78 @@ std::unique_ptr<platform::X11InputServices> installDesktopInput(
     return services;
 }
 
+// Qt's screens as the compositor of a Wayland session places them, kept up to date in `layout`.
+void followQtScreens(QApplication& application,
+                     const std::shared_ptr<platform::SnapshotDesktopLayout>& layout) {
+    const auto update = [layout] {
+        std::vector<platform::DesktopScreen> screens;
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            const QRect frame = screen->geometry();
+            screens.push_back(
+                {screen->name().toStdString(),
+                 {},
+                 {},
+                 {double(frame.x()), double(frame.y()), double(frame.width()), double(frame.height())},
+                 0});
+        }
+        layout->update(std::move(screens));
+    };
+    const auto watch = [update](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, qApp, update);
+    };
+    for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+    QObject::connect(&application, &QGuiApplication::screenAdded, qApp, [update, watch](QScreen* screen) {
+        watch(screen);
+        update();
+    });
+    QObject::connect(&application, &QGuiApplication::screenRemoved, qApp, update);
+    update();
+}
+
+// Where the display registry takes the screens' bounds from: RandR on X11, the compositor's places
+// through Qt on Wayland; with neither it keeps its side-by-side guess, and its log line says which.
+std::shared_ptr<platform::DesktopLayout> installDesktopLayout(QApplication& application,
+                                                              const app::StartupOptions& options,
+                                                              const platform::X11InputServices* x11) {
+    auto drm = options.simulate
+                   ? nullptr
+                   : std::dynamic_pointer_cast<platform::DrmDisplayRegistry>(platform::displayRegistry());
+    if (!drm) return nullptr;
+    std::shared_ptr<platform::DesktopLayout> layout;
+    if (x11) {
+        layout = platform::X11RandrLayout::open(x11->connection());
+    } else if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        auto snapshot = std::make_shared<platform::SnapshotDesktopLayout>("the compositor");
+        followQtScreens(application, snapshot);
+        layout = snapshot;
+    }
+    drm->setDesktopLayout(layout, [](const std::string& line) {
+        sdk::sdkSystemLog().write(platform::SystemLogType::Info, "DisplayRegistry", line);
+    });
+    return layout;
+}
+
+// Mirroring, rotation and the HDR preference (none on X11) of an X11 session's displays through
+// RandR, numbered like the registry's connectors; the simulations stay elsewhere.
+std::shared_ptr<platform::X11DisplayConfiguration> installDisplayConfiguration(
+    const platform::X11InputServices* x11) {
+    auto calls = x11 ? platform::makeXcbRandrCalls(x11->connection()) : nullptr;
+    if (!calls) return nullptr;
+    auto configuration = std::make_shared<platform::X11DisplayConfiguration>(
+        std::move(calls),
+        [] {
+            const auto drm =
+                std::dynamic_pointer_cast<platform::DrmDisplayRegistry>(platform::displayRegistry());
+            return drm ? drm->connectedConnectors()
+                       : std::vector<std::pair<platform::ConnectorIdentity, std::uint32_t>>{};
+        },
+        [](const std::string& line) {
+            sdk::sdkSystemLog().write(platform::SystemLogType::Info, "DisplayConfiguration", line);
+        });
+    platform::setSystemDisplayConfiguration(configuration);
+    return configuration;
+}
+
 template <typename T>
 std::shared_ptr<T> unowned(T& object) {
     return std::shared_ptr<T>(&object, [](T*) {});
@@ -284,6 +363,8 @@ int main(int argc, char** argv) {
         platform::setSystemColorProfiles(std::make_shared<platform::ColordColorProfiles>(
             platform::drmColorDisplays(), sdk::sdkSystemLog()));
     }
+    const auto desktopLayout = installDesktopLayout(application, options, desktopInput.get());
+    const auto displayConfiguration = installDisplayConfiguration(desktopInput.get());
 
     std::string reason;
     std::vector<sdk::DetectedDisplay> detected;
@@ -331,6 +412,7 @@ int main(int argc, char** argv) {
     // are only asked for once the finder lists a monitor.
     app::LumoraCenterApp::Environment environment;
     environment.pluginsAfterWindow = true;
+    if (displayConfiguration) environment.displaySettings = displayConfiguration;
     app::LumoraCenterApp lumora(std::move(environment));
 
     app::AppDelegate delegate({crossProcess.get(), &tap, mainQueue, nullptr});
@@ -422,7 +504,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         });
 
-    announceScreenChanges(application);
+    announceScreenChanges(application, mainQueue);
     quitOnTerminationSignals(&application);
     if (!options.walkFolder.empty()) {
         const std::filesystem::path definition(options.simulationFile);
@@ -442,6 +524,10 @@ int main(int argc, char** argv) {
     platform::setSharedBrightnessDisplay(nullptr);
     platform::setSystemScreenSource(nullptr);
     platform::setSystemWindowControl(nullptr);
+    if (auto drm = std::dynamic_pointer_cast<platform::DrmDisplayRegistry>(platform::displayRegistry())) {
+        drm->setDesktopLayout(nullptr);  // its connection ends below
+    }
+    if (displayConfiguration) displayConfiguration->undoChangesForThisRun();
     if (desktopInput) {
         // The reader ends here; the services stay with their holders and report nothing more.
         desktopInput->close();

@@ -12,6 +12,10 @@ std::shared_ptr<DisplayRegistry> makeSystemDisplayRegistry();  // linux/drm_disp
 
 std::string DisplayRegistry::profilerListing() { return profilerListingOf(onlineDisplays()); }
 
+bool DisplayRegistry::setScreenChangeCallback(std::shared_ptr<DispatchQueue>, std::function<void()>) {
+    return false;
+}
+
 std::string profilerListingOf(const std::vector<OnlineDisplay>& displays) {
     nlohmann::json drivers = nlohmann::json::array();
     for (const auto& display : displays) {

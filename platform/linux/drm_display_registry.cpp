@@ -102,10 +102,13 @@ std::uint32_t DrmDisplayRegistry::displayNumberOf(const fs::path& connectorFolde
         } catch (const std::exception&) {
         }
     }
-    // FNV-1a of the folder name: the same connector keeps its number across starts. The top bit keeps
-    // derived numbers apart from the small numbers the kernel hands out.
+    return derivedDisplayNumber(connectorFolder.filename().string());
+}
+
+std::uint32_t DrmDisplayRegistry::derivedDisplayNumber(const std::string& name) {
+    // FNV-1a of the name, with the top bit set.
     std::uint32_t hash = 2166136261u;
-    for (const unsigned char c : connectorFolder.filename().string()) {
+    for (const unsigned char c : name) {
         hash = (hash ^ c) * 16777619u;
     }
     return hash | 0x80000000u;
@@ -136,24 +139,119 @@ std::vector<DrmDisplayRegistry::Connector> DrmDisplayRegistry::scan() const {
 }
 
 std::vector<OnlineDisplay> DrmDisplayRegistry::onlineDisplays() {
+    const auto connectors = scan();
     std::vector<OnlineDisplay> displays;
-    double nextX = 0;
-    for (const auto& connector : scan()) {
+    std::vector<const Connector*> shown;
+    for (const auto& connector : connectors) {
         if (!connector.connected) {
             continue;
         }
         OnlineDisplay display;
         display.displayId = connector.displayId;
         display.builtIn = connector.builtIn;
-        // sysfs does not tell the desktop arrangement: screens are placed side by side in connector order.
-        display.bounds = {nextX, 0, connector.width, connector.height};
-        nextX += connector.width;
         if (const auto facts = parseEdidFacts(connector.edid)) {
             fillOnlineDisplayFromEdid(display, *facts, connector.folder.string());
         }
         displays.push_back(std::move(display));
+        shown.push_back(&connector);
     }
+    place(displays, shown);
     return displays;
+}
+
+void DrmDisplayRegistry::place(std::vector<OnlineDisplay>& displays,
+                               const std::vector<const Connector*>& connectors) {
+    std::shared_ptr<DesktopLayout> layout;
+    {
+        std::lock_guard lock(layoutMutex_);
+        layout = layout_;
+    }
+    const auto screens = layout ? layout->screens() : std::nullopt;
+    std::vector<std::optional<std::size_t>> match(connectors.size());
+    if (screens) {
+        std::vector<ConnectorIdentity> identities;
+        for (const auto* connector : connectors) {
+            identities.push_back({connector->folder.filename().string(), connector->edid});
+        }
+        match = matchConnectorsToScreens(identities, *screens);
+    }
+    // A connector the desktop does not show (switched off there) goes right of everything it shows,
+    // so it never covers a screen the pointer can reach.
+    double nextX = 0;
+    for (std::size_t i = 0; i < connectors.size(); ++i) {
+        if (match[i]) {
+            const auto& bounds = (*screens)[*match[i]].bounds;
+            nextX = std::max(nextX, bounds.x + bounds.width);
+        }
+    }
+    std::string placement;
+    for (std::size_t i = 0; i < connectors.size(); ++i) {
+        const std::string name = connectors[i]->folder.filename().string();
+        if (match[i]) {
+            const auto& screen = (*screens)[*match[i]];
+            displays[i].bounds = screen.bounds;
+            placement += " " + name + " is " + screen.name;
+        } else {
+            displays[i].bounds = {nextX, 0, connectors[i]->width, connectors[i]->height};
+            nextX += connectors[i]->width;
+            if (screens) placement += " " + name + " is not on the desktop";
+        }
+    }
+    if (screens) {
+        placement = "screens as " + layout->source() + " arranges them:" + placement;
+    } else {
+        placement = std::string(layout ? layout->source() + " does not answer"
+                                       : "no desktop tells the arrangement (a console or an offscreen run)") +
+                    ": screens placed side by side in connector order";
+    }
+    LogLine log;
+    {
+        std::lock_guard lock(layoutMutex_);
+        if (placement != lastPlacement_) {
+            lastPlacement_ = placement;
+            log = log_;
+        }
+    }
+    if (log) log("[DisplayRegistry] " + placement);
+}
+
+bool DrmDisplayRegistry::setScreenChangeCallback(std::shared_ptr<DispatchQueue> queue,
+                                                 std::function<void()> changed) {
+    std::shared_ptr<DesktopLayout> layout;
+    {
+        std::lock_guard lock(layoutMutex_);
+        changeQueue_ = queue;
+        changed_ = changed;
+        layout = layout_;
+    }
+    if (!layout) return false;
+    layout->setChangeCallback(std::move(queue), std::move(changed));
+    return true;
+}
+
+void DrmDisplayRegistry::setDesktopLayout(std::shared_ptr<DesktopLayout> layout, LogLine log) {
+    std::shared_ptr<DispatchQueue> queue;
+    std::function<void()> changed;
+    {
+        std::lock_guard lock(layoutMutex_);
+        layout_ = layout;
+        log_ = std::move(log);
+        lastPlacement_.clear();
+        queue = changeQueue_;
+        changed = changed_;
+    }
+    if (layout && queue && changed) layout->setChangeCallback(std::move(queue), std::move(changed));
+}
+
+std::vector<std::pair<ConnectorIdentity, std::uint32_t>> DrmDisplayRegistry::connectedConnectors() const {
+    std::vector<std::pair<ConnectorIdentity, std::uint32_t>> connectors;
+    for (const auto& connector : scan()) {
+        if (connector.connected) {
+            connectors.push_back(
+                {{connector.folder.filename().string(), connector.edid}, connector.displayId});
+        }
+    }
+    return connectors;
 }
 
 std::vector<RegistryRecord> DrmDisplayRegistry::registryRecords() {

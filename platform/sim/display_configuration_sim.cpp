@@ -86,9 +86,32 @@ SimulatedDisplayConfiguration::Counts SimulatedDisplayConfiguration::counts() co
     return state_->counts;
 }
 
+namespace {
+
+std::mutex& installedMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Every configuration ever installed: a caller may still hold a reference to an earlier one.
+std::vector<std::shared_ptr<DisplayConfiguration>>& installedConfigurations() {
+    static auto* installed = new std::vector<std::shared_ptr<DisplayConfiguration>>;
+    return *installed;
+}
+
+}  // namespace
+
 DisplayConfiguration& systemDisplayConfiguration() {
     static SimulatedDisplayConfiguration configuration;
+    std::lock_guard lock(installedMutex());
+    const auto& installed = installedConfigurations();
+    if (!installed.empty() && installed.back()) return *installed.back();
     return configuration;
+}
+
+void setSystemDisplayConfiguration(std::shared_ptr<DisplayConfiguration> configuration) {
+    std::lock_guard lock(installedMutex());
+    installedConfigurations().push_back(std::move(configuration));
 }
 
 }  // namespace lumora::platform

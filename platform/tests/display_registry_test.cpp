@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
-#include "lumora/platform/linux/drm_display_registry.h"
+#include "lumora/platform/desktop_layout.h"
 #include "lumora/platform/edid_facts.h"
+#include "lumora/platform/linux/drm_display_registry.h"
 #include "lumora/platform/paths.h"
+#include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/sim/simulated_display_registry.h"
 
 namespace fs = std::filesystem;
@@ -163,4 +167,118 @@ TEST(DrmDisplayRegistry, AMachineWithoutDrmListsNothing) {
     DrmDisplayRegistry registry("/nonexistent/drm");
     EXPECT_TRUE(registry.onlineDisplays().empty());
     EXPECT_TRUE(registry.registryRecords().empty());
+}
+
+TEST(DesktopLayout, ConnectorsFindTheirScreensByEdidThenByName) {
+    const auto kvo = makeEdid(sampleFacts("KVO Q27", 1));
+    const auto other = makeEdid(sampleFacts("KVO Q27", 2));
+    auto withExtension = kvo;
+    withExtension.resize(256, 0x5A);  // an extension block after the same base block
+    const auto screen = [](std::string name, std::vector<std::string> outputs,
+                           std::vector<std::uint8_t> edid) {
+        return DesktopScreen{std::move(name), std::move(outputs), std::move(edid), {}, 0};
+    };
+    struct Case {
+        const char* what;
+        std::vector<ConnectorIdentity> connectors;
+        std::vector<DesktopScreen> screens;
+        std::vector<std::optional<std::size_t>> expected;
+    };
+    const std::vector<Case> cases = {
+        {"EDID wins over a name that points elsewhere",
+         {{"card0-DP-1", kvo}, {"card0-DP-2", other}},
+         {screen("DP-1", {"DP-1"}, other), screen("DP-2", {"DP-2"}, kvo)},
+         {1, 0}},
+        {"the base block decides, extensions do not",
+         {{"card0-DP-1", kvo}},
+         {screen("left", {"VGA-1"}, withExtension)},
+         {0}},
+        {"without EDID the kernel's names find the driver's",
+         {{"card0-HDMI-A-1", {}}, {"card1-DP-3", {}}, {"card0-eDP-1", {}}},
+         {screen("eDP1", {}, {}), screen("DP-3", {"DP-3"}, {}), screen("HDMI-1", {}, {})},
+         {2, 1, 0}},
+        {"a monitor's output names count like its own name",
+         {{"card0-DP-2", {}}},
+         {screen("screen-top", {"DP-2"}, {})},
+         {0}},
+        {"two monitors of one model without serials: the name tells them apart",
+         {{"card0-DP-1", kvo}, {"card0-DP-2", kvo}},
+         {screen("DP-2", {"DP-2"}, kvo), screen("DP-1", {"DP-1"}, kvo)},
+         {1, 0}},
+        {"the same EDID and no names that help: each still gets one screen",
+         {{"card0-DP-1", kvo}, {"card0-DP-2", kvo}},
+         {screen("A", {}, kvo), screen("B", {}, kvo)},
+         {0, 1}},
+        {"a connector the desktop does not show gets none",
+         {{"card0-DP-1", kvo}, {"card0-DP-4", {}}},
+         {screen("DP-1", {"DP-1"}, kvo)},
+         {0, std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(matchConnectorsToScreens(c.connectors, c.screens), c.expected);
+    }
+    EXPECT_EQ(desktopNamesOfConnector("card0-HDMI-A-1"),
+              (std::vector<std::string>{"HDMI-1", "HDMI-A-1", "HDMI1"}));
+}
+
+TEST(DrmDisplayRegistry, BoundsFollowTheDesktopLayoutAndTheLogSaysWhichArrangement) {
+    TemporaryFolder root("drm");
+    const fs::path drm = root.path() / "class/drm";
+    const auto top = makeEdid(sampleFacts("KVO Q27", 1));
+    const auto bottom = makeEdid(sampleFacts("KVO Q32", 2));
+    for (const auto& [name, edid, mode] :
+         {std::tuple{"card0-DP-1", top, "2560x1440"}, std::tuple{"card0-DP-2", bottom, "3840x2160"},
+          std::tuple{"card0-HDMI-A-1", std::vector<std::uint8_t>{}, "1920x1080"}}) {
+        writeSysfsFile(drm / name / "status", "connected\n");
+        writeSysfsFile(drm / name / "edid", std::string(edid.begin(), edid.end()));
+        writeSysfsFile(drm / name / "modes", std::string(mode) + "\n");
+    }
+    DrmDisplayRegistry registry(drm);
+    std::vector<std::string> log;
+    const auto bounds = [&registry] {
+        std::vector<std::array<double, 4>> all;
+        for (const auto& d : registry.onlineDisplays())
+            all.push_back({d.bounds.x, d.bounds.y, d.bounds.width, d.bounds.height});
+        return all;
+    };
+    using B = std::vector<std::array<double, 4>>;
+    const B sideBySide{{0, 0, 2560, 1440}, {2560, 0, 3840, 2160}, {6400, 0, 1920, 1080}};
+
+    registry.setDesktopLayout(nullptr, [&log](const std::string& line) { log.push_back(line); });
+    EXPECT_EQ(bounds(), sideBySide);
+    EXPECT_EQ(bounds(), sideBySide);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"[DisplayRegistry] no desktop tells the arrangement (a console or an "
+                                        "offscreen run): screens placed side by side in connector order"}))
+        << "said once, not at every listing";
+
+    auto layout = std::make_shared<SnapshotDesktopLayout>("the compositor");
+    auto queue = std::make_shared<ManualQueue>();
+    int changes = 0;
+    EXPECT_FALSE(registry.setScreenChangeCallback(queue, [&changes] { ++changes; })) << "no layout yet";
+    registry.setDesktopLayout(layout, [&log](const std::string& line) { log.push_back(line); });
+    EXPECT_EQ(bounds(), sideBySide) << "a layout that has told nothing yet";
+    EXPECT_EQ(log.back(),
+              "[DisplayRegistry] the compositor does not answer: screens placed side by side in "
+              "connector order");
+
+    // One above the other (matched by EDID under names of their own), HDMI left of both, by name.
+    layout->update({{"top", {}, top, {0, 0, 2560, 1440}, 0},
+                    {"bottom", {}, bottom, {0, 1440, 3840, 2160}, 0},
+                    {"HDMI-1", {}, {}, {-1920, 0, 1920, 1080}, 0}});
+    queue->runUntilIdle();
+    EXPECT_EQ(changes, 1) << "the callback handed in before the layout reaches it";
+    EXPECT_EQ(bounds(), (B{{0, 0, 2560, 1440}, {0, 1440, 3840, 2160}, {-1920, 0, 1920, 1080}}));
+    EXPECT_EQ(log.back(),
+              "[DisplayRegistry] screens as the compositor arranges them: card0-DP-1 is top card0-DP-2 "
+              "is bottom card0-HDMI-A-1 is HDMI-1");
+
+    // HDMI switched off on the desktop: it stands right of what the desktop shows.
+    layout->update(
+        {{"top", {}, top, {0, 0, 2560, 1440}, 0}, {"bottom", {}, bottom, {0, 1440, 3840, 2160}, 0}});
+    queue->runUntilIdle();
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(bounds(), (B{{0, 0, 2560, 1440}, {0, 1440, 3840, 2160}, {3840, 0, 1920, 1080}}));
+    EXPECT_TRUE(registry.setScreenChangeCallback(queue, [] {}));
 }

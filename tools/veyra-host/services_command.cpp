@@ -75,8 +75,9 @@ int runServices(const std::vector<std::string>& arguments) {
         const auto width = static_cast<std::int32_t>(std::strtol(rest[2].c_str(), nullptr, 10));
         const auto height = static_cast<std::int32_t>(std::strtol(rest[3].c_str(), nullptr, 10));
         const auto displayId = create(id, width, height, 0x2ECF, 0, 0);
-        std::printf("display id: %lld\n%s\n", static_cast<long long>(displayId),
-                    takeBundleText(list()).c_str());
+        // X11 cannot add an output, so the display exists in the bundle's simulation only.
+        std::printf("display id: %lld (simulated: no monitor appears on the desktop)\n%s\n",
+                    static_cast<long long>(displayId), takeBundleText(list()).c_str());
         return displayId < 0 ? 1 : 0;
     }
     std::fprintf(stderr, "veyra-host services: unknown command\n");

@@ -63,7 +63,10 @@ private:
     std::shared_ptr<State> state_;
 };
 
-// The process's display configuration: a simulation on Linux, where mirroring is the desktop's.
+// The process's display configuration: the one the program installed (RandR in an X11 session), else
+// a simulation. An installed one stays alive for the rest of the process, since callers keep the
+// reference.
 DisplayConfiguration& systemDisplayConfiguration();
+void setSystemDisplayConfiguration(std::shared_ptr<DisplayConfiguration> configuration);
 
 }  // namespace lumora::platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 namespace lumora::platform {
 
+class DispatchQueue;
 class I2CChannel;
 
 struct DisplayBounds {
@@ -16,6 +18,7 @@ struct DisplayBounds {
     double y = 0;
     double width = 0;
     double height = 0;
+    friend bool operator==(const DisplayBounds&, const DisplayBounds&) = default;
 };
 
 // The facts of a display's information dictionary that display binding reads. A missing number is
@@ -83,6 +86,9 @@ public:
     // The display listing in the system profiler's JSON form:
     // {"SPDisplaysDataType":[{"spdisplays_ndrvs":[{"_name":…,"_spdisplays_displayID":"<hex>",…}]}]}
     virtual std::string profilerListing();
+    // Calls `changed` on `queue` after the desktop's screens changed (plugged, unplugged, moved), as
+    // far as this registry can tell; false when it cannot, so the caller watches the screens itself.
+    virtual bool setScreenChangeCallback(std::shared_ptr<DispatchQueue> queue, std::function<void()> changed);
 };
 
 // The profiler-form listing of the given displays (the form profilerListing() returns).

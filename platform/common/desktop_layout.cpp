@@ -1,0 +1,124 @@
+#include "lumora/platform/desktop_layout.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace lumora::platform {
+
+void SnapshotDesktopLayout::update(std::vector<DesktopScreen> screens) {
+    std::shared_ptr<DispatchQueue> queue;
+    std::function<void()> changed;
+    {
+        std::lock_guard lock(mutex_);
+        screens_ = std::move(screens);
+        queue = queue_;
+        changed = changed_;
+    }
+    if (queue && changed) queue->post(std::move(changed));
+}
+
+std::optional<std::vector<DesktopScreen>> SnapshotDesktopLayout::screens() {
+    std::lock_guard lock(mutex_);
+    return screens_;
+}
+
+void SnapshotDesktopLayout::setChangeCallback(std::shared_ptr<DispatchQueue> queue,
+                                              std::function<void()> changed) {
+    std::lock_guard lock(mutex_);
+    queue_ = std::move(queue);
+    changed_ = std::move(changed);
+}
+
+namespace {
+
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+bool sameBaseBlock(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    constexpr std::size_t kBaseBlock = 128;
+    return a.size() >= kBaseBlock && b.size() >= kBaseBlock &&
+           std::equal(a.begin(), a.begin() + kBaseBlock, b.begin());
+}
+
+bool namedLike(const DesktopScreen& screen, const std::vector<std::string>& names) {
+    const auto matches = [&names](const std::string& name) {
+        return std::find(names.begin(), names.end(), upper(name)) != names.end();
+    };
+    return matches(screen.name) || std::any_of(screen.outputNames.begin(), screen.outputNames.end(), matches);
+}
+
+}  // namespace
+
+std::vector<std::string> desktopNamesOfConnector(const std::string& connectorName) {
+    // "card0-HDMI-A-1": the card goes, the type and the index stay.
+    const auto dash = connectorName.find('-');
+    const std::string name = connectorName.rfind("card", 0) == 0 && dash != std::string::npos
+                                 ? connectorName.substr(dash + 1)
+                                 : connectorName;
+    const auto last = name.rfind('-');
+    if (last == std::string::npos || last == 0) return {upper(name)};
+    std::string type = name.substr(0, last);
+    const std::string index = name.substr(last + 1);
+    // The kernel's names that X drivers shorten.
+    if (type == "HDMI-A") type = "HDMI";
+    if (type == "9PinDIN") type = "DIN";
+    std::vector<std::string> names{upper(name), upper(type + "-" + index), upper(type + index)};
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+std::vector<std::optional<std::size_t>> matchConnectorsToScreens(
+    const std::vector<ConnectorIdentity>& connectors, const std::vector<DesktopScreen>& screens) {
+    std::vector<std::optional<std::size_t>> match(connectors.size());
+    std::vector<bool> taken(screens.size(), false);
+    std::vector<std::vector<std::string>> names;
+    for (const auto& connector : connectors)
+        names.push_back(desktopNamesOfConnector(connector.connectorName));
+    const auto take = [&](std::size_t connector, std::size_t screen) {
+        match[connector] = screen;
+        taken[screen] = true;
+    };
+    const auto edidCandidates = [&](std::size_t connector) {
+        std::vector<std::size_t> found;
+        for (std::size_t s = 0; s < screens.size(); ++s) {
+            if (!taken[s] && sameBaseBlock(connectors[connector].edid, screens[s].edid)) found.push_back(s);
+        }
+        return found;
+    };
+    // By EDID where it tells one screen, or tells several of which one also has the connector's name.
+    for (std::size_t c = 0; c < connectors.size(); ++c) {
+        const auto found = edidCandidates(c);
+        if (found.size() == 1) {
+            take(c, found.front());
+        } else {
+            for (const std::size_t s : found) {
+                if (namedLike(screens[s], names[c])) {
+                    take(c, s);
+                    break;
+                }
+            }
+        }
+    }
+    // Then by name, for screens whose outputs carry no EDID.
+    for (std::size_t c = 0; c < connectors.size(); ++c) {
+        if (match[c]) continue;
+        for (std::size_t s = 0; s < screens.size(); ++s) {
+            if (!taken[s] && namedLike(screens[s], names[c])) {
+                take(c, s);
+                break;
+            }
+        }
+    }
+    // Last, one of several screens with the same EDID that no name told apart.
+    for (std::size_t c = 0; c < connectors.size(); ++c) {
+        if (match[c]) continue;
+        const auto found = edidCandidates(c);
+        if (!found.empty()) take(c, found.front());
+    }
+    return match;
+}
+
+}  // namespace lumora::platform

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lumora/platform/dispatch.h"
+#include "lumora/platform/display_registry.h"
+
+namespace lumora::platform {
+
+// One screen as the desktop arranges it, in root-window coordinates (origin at the top left of the
+// desktop, y downwards).
+struct DesktopScreen {
+    std::string name;                      // the desktop's name of the screen, e.g. "DP-1"
+    std::vector<std::string> outputNames;  // the outputs that show it, e.g. {"DP-1"}; may be empty
+    std::vector<std::uint8_t> edid;        // its outputs' EDID, empty when the desktop gives none
+    DisplayBounds bounds;
+    int rotationDegrees = 0;  // 0, 90, 180 or 270, clockwise
+};
+
+// The session's arrangement of screens as its display server tells it. Thread-safe.
+class DesktopLayout {
+public:
+    virtual ~DesktopLayout() = default;
+    // The screens now; nothing when the server no longer answers.
+    virtual std::optional<std::vector<DesktopScreen>> screens() = 0;
+    // Where the arrangement comes from, for the log: "RandR", "the compositor".
+    virtual std::string source() const = 0;
+    // `changed` runs on `queue` after the arrangement changed (a screen plugged, moved, turned); a
+    // burst of changes may be told once. A later call replaces the earlier callback.
+    virtual void setChangeCallback(std::shared_ptr<DispatchQueue> queue, std::function<void()> changed) = 0;
+};
+
+// A layout the program hands in as it learns it, e.g. the screens its toolkit lists from the
+// compositor of a Wayland session. Thread-safe; update() tells the change callback.
+class SnapshotDesktopLayout final : public DesktopLayout {
+public:
+    explicit SnapshotDesktopLayout(std::string source) : source_(std::move(source)) {}
+
+    void update(std::vector<DesktopScreen> screens);
+    std::optional<std::vector<DesktopScreen>> screens() override;
+    std::string source() const override { return source_; }
+    void setChangeCallback(std::shared_ptr<DispatchQueue> queue, std::function<void()> changed) override;
+
+private:
+    const std::string source_;
+    std::mutex mutex_;
+    std::optional<std::vector<DesktopScreen>> screens_;
+    std::shared_ptr<DispatchQueue> queue_;
+    std::function<void()> changed_;
+};
+
+// A display connector as the matching sees it: its DRM name ("card0-HDMI-A-1") and its EDID.
+struct ConnectorIdentity {
+    std::string connectorName;
+    std::vector<std::uint8_t> edid;
+};
+
+// The names a desktop may give a DRM connector: "card0-DP-1" is "DP-1" or "DP1"; "card0-HDMI-A-1"
+// also "HDMI-1" or "HDMI1".
+std::vector<std::string> desktopNamesOfConnector(const std::string& connectorName);
+
+// For each connector, the index of its screen in `screens`: the screen whose outputs carry the same
+// EDID base block, else the one named like the connector (its own name or one of its outputs'); nothing
+// for a connector the desktop does not show. A screen goes to one connector at most; where two
+// connectors carry the same EDID (two monitors of one model without serial numbers) the name decides.
+std::vector<std::optional<std::size_t>> matchConnectorsToScreens(
+    const std::vector<ConnectorIdentity>& connectors, const std::vector<DesktopScreen>& screens);
+
+}  // namespace lumora::platform
