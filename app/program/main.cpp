@@ -219,7 +219,7 @@ std::unique_ptr<platform::X11InputServices> installDesktopInput(
 void followQtScreens(QApplication& application,
                      const std::shared_ptr<platform::SnapshotDesktopLayout>& layout) {
     const auto update = [layout] {
-        std::vector<platform::DesktopScreen> screens;
+        std::vector<platform::ArrangedScreen> screens;
         for (const QScreen* screen : QGuiApplication::screens()) {
             const QRect frame = screen->geometry();
             screens.push_back(

@@ -5,7 +5,7 @@
 
 namespace lumora::platform {
 
-void SnapshotDesktopLayout::update(std::vector<DesktopScreen> screens) {
+void SnapshotDesktopLayout::update(std::vector<ArrangedScreen> screens) {
     std::shared_ptr<DispatchQueue> queue;
     std::function<void()> changed;
     {
@@ -17,7 +17,7 @@ void SnapshotDesktopLayout::update(std::vector<DesktopScreen> screens) {
     if (queue && changed) queue->post(std::move(changed));
 }
 
-std::optional<std::vector<DesktopScreen>> SnapshotDesktopLayout::screens() {
+std::optional<std::vector<ArrangedScreen>> SnapshotDesktopLayout::screens() {
     std::lock_guard lock(mutex_);
     return screens_;
 }
@@ -42,7 +42,7 @@ bool sameBaseBlock(const std::vector<std::uint8_t>& a, const std::vector<std::ui
            std::equal(a.begin(), a.begin() + kBaseBlock, b.begin());
 }
 
-bool namedLike(const DesktopScreen& screen, const std::vector<std::string>& names) {
+bool namedLike(const ArrangedScreen& screen, const std::vector<std::string>& names) {
     const auto matches = [&names](const std::string& name) {
         return std::find(names.begin(), names.end(), upper(name)) != names.end();
     };
@@ -71,7 +71,7 @@ std::vector<std::string> desktopNamesOfConnector(const std::string& connectorNam
 }
 
 std::vector<std::optional<std::size_t>> matchConnectorsToScreens(
-    const std::vector<ConnectorIdentity>& connectors, const std::vector<DesktopScreen>& screens) {
+    const std::vector<ConnectorIdentity>& connectors, const std::vector<ArrangedScreen>& screens) {
     std::vector<std::optional<std::size_t>> match(connectors.size());
     std::vector<bool> taken(screens.size(), false);
     std::vector<std::vector<std::string>> names;

@@ -14,6 +14,17 @@
 
 namespace lumora::platform {
 
+xcb_atom_t internAtom(xcb_connection_t* connection, std::string_view name) {
+    if (connection == nullptr) return XCB_ATOM_NONE;
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+        nullptr);
+    if (reply == nullptr) return XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply->atom;
+    std::free(reply);
+    return atom;
+}
+
 std::shared_ptr<X11Connection> X11Connection::open(const std::string& display) {
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber);

@@ -14,16 +14,6 @@ namespace lumora::platform {
 
 namespace {
 
-xcb_atom_t internAtom(xcb_connection_t* c, std::string_view name) {
-    if (!c) return XCB_NONE;
-    auto* reply = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
-    if (!reply) return XCB_NONE;
-    const xcb_atom_t atom = reply->atom;
-    std::free(reply);
-    return atom;
-}
-
 std::int16_t coordinate(double value) {
     return static_cast<std::int16_t>(std::clamp(std::lround(value), long{INT16_MIN}, long{INT16_MAX}));
 }

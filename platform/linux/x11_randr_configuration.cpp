@@ -342,10 +342,7 @@ public:
     }
 
 private:
-    static xcb_atom_t edidAtom(xcb_connection_t* c) {
-        auto reply = owned(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 4, "EDID"), nullptr));
-        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    }
+    static xcb_atom_t edidAtom(xcb_connection_t* c) { return internAtom(c, "EDID"); }
 
     std::string setScreenSize(std::uint16_t width, std::uint16_t height) {
         xcb_connection_t* c = connection_->connection();
@@ -480,7 +477,7 @@ std::unique_ptr<DisplayConfiguration::Change> X11DisplayConfiguration::begin() {
 }
 
 std::map<std::uint32_t, std::uint32_t> X11DisplayConfiguration::numbersOf(const RandrState& state) const {
-    std::vector<DesktopScreen> screens;
+    std::vector<ArrangedScreen> screens;
     for (const auto& output : state.outputs)
         screens.push_back({output.name, {output.name}, output.edid, {}, 0});
     std::map<std::uint32_t, std::uint32_t> numbers;

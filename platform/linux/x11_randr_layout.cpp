@@ -17,13 +17,6 @@ namespace {
 // The property holds the whole EDID; 256 bytes take the base block and one extension.
 constexpr std::uint32_t kEdidLongs = 64;
 
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
-    auto reply = owned(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-        nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
 struct Output {
     std::string name;
     xcb_randr_crtc_t crtc = XCB_NONE;
@@ -119,7 +112,7 @@ void X11RandrLayout::setChangeCallback(std::shared_ptr<DispatchQueue> queue, std
     watch_->changed = std::move(changed);
 }
 
-std::optional<std::vector<DesktopScreen>> X11RandrLayout::screens() {
+std::optional<std::vector<ArrangedScreen>> X11RandrLayout::screens() {
     if (!connection_->isOpen()) return std::nullopt;
     xcb_connection_t* c = connection_->connection();
     auto resources = owned(xcb_randr_get_screen_resources_current_reply(
@@ -171,7 +164,7 @@ std::optional<std::vector<DesktopScreen>> X11RandrLayout::screens() {
         outputs[outputIds[i]] = std::move(output);
     }
 
-    std::vector<DesktopScreen> screens;
+    std::vector<ArrangedScreen> screens;
     if (monitors_) {
         auto reply = owned(xcb_randr_get_monitors_reply(c, monitorsCookie, nullptr));
         if (!reply) return std::nullopt;
@@ -179,7 +172,7 @@ std::optional<std::vector<DesktopScreen>> X11RandrLayout::screens() {
         for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
              xcb_randr_monitor_info_next(&it)) {
             nameCookies.push_back(xcb_get_atom_name(c, it.data->name));
-            DesktopScreen screen;
+            ArrangedScreen screen;
             screen.bounds = {double(it.data->x), double(it.data->y), double(it.data->width),
                              double(it.data->height)};
             const auto* ids = xcb_randr_monitor_info_outputs(it.data);

@@ -78,13 +78,9 @@ xcb_connection_t* X11WindowControl::liveConnection() const {
 xcb_atom_t X11WindowControl::atom(const char* name) {
     std::lock_guard lock(atomsMutex_);
     if (const auto found = atoms_.find(name); found != atoms_.end()) return found->second;
-    xcb_connection_t* c = liveConnection();
-    if (!c) return XCB_ATOM_NONE;
-    Freed<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr)};
-    if (!reply) return XCB_ATOM_NONE;
-    atoms_.emplace(name, reply->atom);
-    return reply->atom;
+    const xcb_atom_t atom = internAtom(liveConnection(), name);
+    if (atom != XCB_ATOM_NONE) atoms_.emplace(name, atom);
+    return atom;
 }
 
 namespace {

@@ -176,12 +176,12 @@ TEST(DesktopLayout, ConnectorsFindTheirScreensByEdidThenByName) {
     withExtension.resize(256, 0x5A);  // an extension block after the same base block
     const auto screen = [](std::string name, std::vector<std::string> outputs,
                            std::vector<std::uint8_t> edid) {
-        return DesktopScreen{std::move(name), std::move(outputs), std::move(edid), {}, 0};
+        return ArrangedScreen{std::move(name), std::move(outputs), std::move(edid), {}, 0};
     };
     struct Case {
         const char* what;
         std::vector<ConnectorIdentity> connectors;
-        std::vector<DesktopScreen> screens;
+        std::vector<ArrangedScreen> screens;
         std::vector<std::optional<std::size_t>> expected;
     };
     const std::vector<Case> cases = {

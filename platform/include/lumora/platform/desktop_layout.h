@@ -15,7 +15,7 @@ namespace lumora::platform {
 
 // One screen as the desktop arranges it, in root-window coordinates (origin at the top left of the
 // desktop, y downwards).
-struct DesktopScreen {
+struct ArrangedScreen {
     std::string name;                      // the desktop's name of the screen, e.g. "DP-1"
     std::vector<std::string> outputNames;  // the outputs that show it, e.g. {"DP-1"}; may be empty
     std::vector<std::uint8_t> edid;        // its outputs' EDID, empty when the desktop gives none
@@ -28,7 +28,7 @@ class DesktopLayout {
 public:
     virtual ~DesktopLayout() = default;
     // The screens now; nothing when the server no longer answers.
-    virtual std::optional<std::vector<DesktopScreen>> screens() = 0;
+    virtual std::optional<std::vector<ArrangedScreen>> screens() = 0;
     // Where the arrangement comes from, for the log: "RandR", "the compositor".
     virtual std::string source() const = 0;
     // `changed` runs on `queue` after the arrangement changed (a screen plugged, moved, turned); a
@@ -42,15 +42,15 @@ class SnapshotDesktopLayout final : public DesktopLayout {
 public:
     explicit SnapshotDesktopLayout(std::string source) : source_(std::move(source)) {}
 
-    void update(std::vector<DesktopScreen> screens);
-    std::optional<std::vector<DesktopScreen>> screens() override;
+    void update(std::vector<ArrangedScreen> screens);
+    std::optional<std::vector<ArrangedScreen>> screens() override;
     std::string source() const override { return source_; }
     void setChangeCallback(std::shared_ptr<DispatchQueue> queue, std::function<void()> changed) override;
 
 private:
     const std::string source_;
     std::mutex mutex_;
-    std::optional<std::vector<DesktopScreen>> screens_;
+    std::optional<std::vector<ArrangedScreen>> screens_;
     std::shared_ptr<DispatchQueue> queue_;
     std::function<void()> changed_;
 };
@@ -70,6 +70,6 @@ std::vector<std::string> desktopNamesOfConnector(const std::string& connectorNam
 // for a connector the desktop does not show. A screen goes to one connector at most; where two
 // connectors carry the same EDID (two monitors of one model without serial numbers) the name decides.
 std::vector<std::optional<std::size_t>> matchConnectorsToScreens(
-    const std::vector<ConnectorIdentity>& connectors, const std::vector<DesktopScreen>& screens);
+    const std::vector<ConnectorIdentity>& connectors, const std::vector<ArrangedScreen>& screens);
 
 }  // namespace lumora::platform

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,9 @@ namespace lumora::platform {
 // listeners registered for it. The desktop services of an X11 session (keys, pointer, windows,
 // screens) share it rather than each opening their own. Requests may be sent from any thread (XCB is
 // thread-safe); listeners run on the reader thread and must only post from there.
+// The atom of `name` on the server of `connection`; XCB_ATOM_NONE when the server does not answer.
+xcb_atom_t internAtom(xcb_connection_t* connection, std::string_view name);
+
 class X11Connection {
 public:
     // Called on the reader thread with each event; the event is freed after the call.

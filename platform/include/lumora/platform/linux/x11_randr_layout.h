@@ -23,7 +23,7 @@ public:
     X11RandrLayout(const X11RandrLayout&) = delete;
     X11RandrLayout& operator=(const X11RandrLayout&) = delete;
 
-    std::optional<std::vector<DesktopScreen>> screens() override;
+    std::optional<std::vector<ArrangedScreen>> screens() override;
     std::string source() const override { return "RandR"; }
     void setChangeCallback(std::shared_ptr<DispatchQueue> queue, std::function<void()> changed) override;
 
