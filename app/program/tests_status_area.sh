@@ -8,7 +8,7 @@ if [ -z "${LUMORA_OWN_SESSION_BUS:-}" ]; then
     LUMORA_OWN_SESSION_BUS=1 exec dbus-run-session -- bash "$0" "$@"
 fi
 program=$1
-for tool in Xvfb openbox xdotool xwininfo xprop trayer; do
+for tool in Xvfb openbox xdotool xwininfo xprop trayer wmctrl; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 work=$(mktemp -d)
@@ -55,12 +55,19 @@ start() {
 start first
 [ -n "$window" ]
 check "the window is shown" $? "$(cat "$work/first")"
-# The user closes the window as the window manager offers (openbox: Alt+F4).
-xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+# The user closes the window through the window manager (its close button, a task bar's Close): a close
+# request to openbox, which asks the program with WM_DELETE_WINDOW. A request needs neither the
+# keyboard's focus nor openbox's key binding: Alt+F4 through XTest once closed nothing on a loaded machine.
+wmctrl -i -c "$window"
+# The window gone, then the program: apart, so that a failure says which of them did not happen.
+mapped() { xwininfo -id "$window" 2>/dev/null | grep -q IsViewable; }
+until_true 60 eval '! mapped'
+check "the window manager closes the window" $? "$(xwininfo -id "$window" 2>&1 | grep 'Map State')"
+until_true 60 eval '! kill -0 "$app" 2>/dev/null'
 wait "$app"
 status=$?
 check "without a status area, closing the window ends the program with exit code 0" "$status" \
-    "exit $status: $(cat "$work/first")"
+    "exit $status: $(grep -v '^currentValue:\|^curVCP:\|^rotationValue:' "$work/first" | tail -40)"
 grep -q '"qor' "$work/config/LumoraCenter/user-defaults.json" 2>/dev/null
 check "its settings are saved" $? "$(cat "$work/config/LumoraCenter/user-defaults.json" 2>&1)"
 [ -n "$(ls "$work/data/Logs" 2>/dev/null)" ]
