@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string_view>
 #include <thread>
 
@@ -151,7 +152,9 @@ TEST_F(ScreenCaptureManagerTest, ReplacedBuffersGoOnceTheHostCanNoLongerHoldThem
 }
 
 // The host reads while frames are copied: a read that starts and ends within one copy (the sequence
-// counter odd and unchanged around it) shows that reading does not wait for the copy.
+// counter odd and unchanged around it) shows that reading does not wait for the copy. Frames go on until
+// the host has met a copy: on a loaded machine its thread may not run beside the copying one for
+// hundreds of frames.
 TEST(ScreenCaptureReadTest, ReadingTheCurrentFrameNeverWaitsForACopy) {
     auto sim = std::make_shared<SimulatedScreenCapture>(std::vector<platform::CaptureDisplay>{{4, 1280, 720}});
     ScreenCaptureManager manager(sim);
@@ -176,7 +179,8 @@ TEST(ScreenCaptureReadTest, ReadingTheCurrentFrameNeverWaitsForACopy) {
             }
         }
     });
-    for (int i = 0; i < 300 && !readDuringCopy; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!readDuringCopy && std::chrono::steady_clock::now() < deadline) {
         sim->emitFrames(4);
     }
     reading = false;

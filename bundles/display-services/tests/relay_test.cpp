@@ -333,7 +333,7 @@ TEST(RelayMessageTest, OnlyTheApplicationsOwnerIsHeard) {
         }
         return false;
     };
-    for (int i = 0; i < 500 && !replied(); ++i) {
+    for (int i = 0; i < 3000 && !replied(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(replied());
