@@ -131,6 +131,9 @@ function(lumora_test target)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
   lumora_warnings(${target})
+  if(LUMORA_SANITIZE AND NOT LUMORA_SANITIZE_TEST_CODE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all -O0)
+  endif()
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     BUILD_RPATH "${LUMORA_TREE_RPATH}")

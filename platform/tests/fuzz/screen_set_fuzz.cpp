@@ -1,25 +1,20 @@
 // Screen-set files are named on the command line (--simulate FILE): any text must load screens or be
 // refused with reasons, and the screens that load must list in the simulated registry.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 
+#include "lumora/platform/paths.h"
 #include "lumora/platform/sim/simulated_display_registry.h"
 #include "lumora/platform/sim/simulated_screens.h"
 
 namespace {
 
-// One folder for the process: the file is written over for every input.
+// One folder for the process, removed when it exits: the file is written over for every input.
 const std::filesystem::path& screenSetFile() {
-    static const std::filesystem::path file = [] {
-        auto folder =
-            std::filesystem::temp_directory_path() / ("screen-set-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        return folder / "screens.json";
-    }();
+    static const lumora::platform::TemporaryFolder folder("screen-set-fuzz");
+    static const std::filesystem::path file = folder.path() / "screens.json";
     return file;
 }
 

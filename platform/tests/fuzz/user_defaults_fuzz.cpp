@@ -1,8 +1,6 @@
 // The user-defaults file is the user's to edit (and a crash may cut it short): any text must load or
 // be refused, typed reads must not fault, a refused file is left as it was, and otherwise a value set
 // afterwards is read back by the next process.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,12 +8,14 @@
 #include <iterator>
 #include <string>
 
+#include "lumora/platform/paths.h"
 #include "lumora/platform/user_defaults.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using lumora::platform::JsonFileUserDefaults;
-    static const auto folder =
-        std::filesystem::temp_directory_path() / ("user-defaults-fuzz-" + std::to_string(::getpid()));
+    // One scratch folder for the process, removed when it exits; its data folder is new for each input.
+    static const lumora::platform::TemporaryFolder scratch("user-defaults-fuzz");
+    const auto folder = scratch.path() / "data";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const auto file = folder / "user-defaults.json";

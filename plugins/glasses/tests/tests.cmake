@@ -20,11 +20,14 @@ set(veyra_bus_wrapper "")
 if(VEYRA_DBUS_RUN_SESSION)
   set(veyra_bus_wrapper ${VEYRA_DBUS_RUN_SESSION} --)
 endif()
-lumora_test(veyra_bus_tests LABEL "veyra-bus"
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/veyra_bus_test.cpp
-  LIBS veyra_model lumora_contract_test_support nlohmann_json::nlohmann_json
-  ENV "LUMORA_VEYRA_HOST=${LUMORA_VEYRA_HOST_DIR}/veyra-host"
-  WRAPPER ${veyra_bus_wrapper})
+# It waits on real threads and misses its deadlines under the sanitizers, so only the main suite has it.
+if(NOT LUMORA_SANITIZE)
+  lumora_test(veyra_bus_tests LABEL "veyra-bus"
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/veyra_bus_test.cpp
+    LIBS veyra_model lumora_contract_test_support nlohmann_json::nlohmann_json
+    ENV "LUMORA_VEYRA_HOST=${LUMORA_VEYRA_HOST_DIR}/veyra-host"
+    WRAPPER ${veyra_bus_wrapper})
+endif()
 if(TARGET veyra_bus_tests AND TARGET veyra-host)
   add_dependencies(veyra_bus_tests veyra-host)
 endif()

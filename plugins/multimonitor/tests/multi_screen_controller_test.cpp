@@ -260,15 +260,19 @@ TEST_F(MultiScreenControllerTest, TwoProcessesMergeTheirChangesIntoTheFile) {
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
-        // The other process: its own coordinator over the same data folder changes the KVM hotkey.
-        testing::TessalyFixture other;
-        auto services = other.services();
-        services.host = fixture.host;
-        auto second = MultiScreenController::create(services);
-        second->setDevice(testing::deviceWithoutHandle("NK27QG"));
-        second->kvmController->tempHotkey.set({KVMHotkey::command, KVMHotkey::left});
-        second->kvmController->isUserConfigChanged = true;
-        _exit(second->saveUserConfig() ? 0 : 1);
+        // The other process: its own coordinator over the same data folder changes the KVM hotkey. Its
+        // pieces end before _exit, which runs no destructor, so its scratch folder goes too.
+        const bool saved = [&] {
+            testing::TessalyFixture other;
+            auto services = other.services();
+            services.host = fixture.host;
+            auto second = MultiScreenController::create(services);
+            second->setDevice(testing::deviceWithoutHandle("NK27QG"));
+            second->kvmController->tempHotkey.set({KVMHotkey::command, KVMHotkey::left});
+            second->kvmController->isUserConfigChanged = true;
+            return second->saveUserConfig();
+        }();
+        _exit(saved ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

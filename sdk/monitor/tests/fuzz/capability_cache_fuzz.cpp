@@ -1,8 +1,6 @@
 // "UserConfig/CapabilityData.json" is a file of the user's data folder that another process or an
 // editor may have cut short: any text must give the stored string of a monitor, or the string read
 // from the monitor with the damaged file kept aside, never a fault.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,11 +8,13 @@
 
 #include "lumora/monitor/capability_cache.h"
 #include "lumora/platform/clock.h"
+#include "lumora/platform/paths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using lumora::sdk::CapabilityCache;
-    static const auto folder =
-        std::filesystem::temp_directory_path() / ("capability-cache-fuzz-" + std::to_string(::getpid()));
+    // One scratch folder for the process, removed when it exits; its data folder is new for each input.
+    static const lumora::platform::TemporaryFolder scratch("capability-cache-fuzz");
+    const auto folder = scratch.path() / "data";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / CapabilityCache::kFolderName);
     {
