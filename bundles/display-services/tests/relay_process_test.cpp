@@ -1,5 +1,6 @@
 // The relay against other processes on the test's own session bus: a stranger flooding it, and hosts
 // that end while the application's messages keep coming. This process owns the application's name.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -146,18 +147,11 @@ TEST_F(RelayProcessTest, AStrangersFloodNeitherDelaysTheApplicationNorGrowsTheHo
         std::chrono::duration<double, std::milli>(roundTrips.back()).count(), growthMiB);
     EXPECT_EQ(hostCalls.load(), static_cast<int>(asked.size()))
         << "the stranger's requests never reach the host";
-#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
-#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
-    // AddressSanitizer holds freed memory back in its quarantine, so the resident size says nothing of
-    // what the relay keeps.
-    constexpr bool kResidentSizeMeansAnything = false;
-#else
-    constexpr bool kResidentSizeMeansAnything = true;
-#endif
-#else
-    constexpr bool kResidentSizeMeansAnything = true;
-#endif
-    if (kResidentSizeMeansAnything) {
+    // AddressSanitizer holds freed memory back in its quarantine, so under it the resident size says
+    // nothing of what the relay keeps. Asked of the process, not the compiler: the test's own code may be
+    // built without the sanitizer while the code it tests is built with it.
+    const bool underAddressSanitizer = ::dlsym(RTLD_DEFAULT, "__asan_init") != nullptr;
+    if (!underAddressSanitizer) {
         EXPECT_LT(growthMiB, 10.0);
     }
 }
