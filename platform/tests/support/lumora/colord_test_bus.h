@@ -76,6 +76,7 @@ public:
                    static_cast<char*>(nullptr));
             _exit(127);
         }
+        if (daemon_ > 0) ::setpgid(daemon_, daemon_);  // as the child does: the group exists whichever runs first
         ::close(fds[1]);
         // The address arrives once the bus listens; the pipe closes without one if it fails.
         std::string line;
@@ -88,7 +89,9 @@ public:
     ~ColordTestBus() {
         stopColord();
         if (daemon_ > 0) {
-            ::kill(daemon_, SIGTERM);
+            // The bus leads a process group that holds all it started: colord, and the helper colord starts
+            // (colord-sane), which outlives colord and, holding the test's output, kept CTest waiting.
+            ::kill(-daemon_, SIGTERM);
             int status = 0;
             ::waitpid(daemon_, &status, 0);
         }
