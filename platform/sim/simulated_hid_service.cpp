@@ -1,6 +1,7 @@
 #include "lumora/platform/sim/simulated_hid_service.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace lumora::platform {
 
@@ -14,6 +15,9 @@ bool SimulatedHIDDevice::open() {
     }
     open_ = true;
     ++openCount_;
+    for (auto& report : std::exchange(heldUntilOpen_, {})) {
+        deliverLocked(std::move(report));
+    }
     return true;
 }
 
@@ -71,6 +75,15 @@ std::optional<std::size_t> SimulatedHIDDevice::getReport(HIDReportType type, std
 
 void SimulatedHIDDevice::sendInputReport(std::vector<std::uint8_t> report) {
     std::lock_guard lock(mutex_);
+    deliverLocked(std::move(report));
+}
+
+void SimulatedHIDDevice::holdInputReportUntilOpen(std::vector<std::uint8_t> report) {
+    std::lock_guard lock(mutex_);
+    heldUntilOpen_.push_back(std::move(report));
+}
+
+void SimulatedHIDDevice::deliverLocked(std::vector<std::uint8_t> report) {
     if (!open_ || !hasInputHandler_) {
         return;
     }

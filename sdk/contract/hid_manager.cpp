@@ -117,11 +117,17 @@ void HIDManager::handleDeviceRemoved(const std::shared_ptr<platform::HIDDevice>&
 
 void HIDManager::openDevice(const std::shared_ptr<platform::HIDDevice>& device) {
     const auto location = device->info().locationId;
-    if (!location || !device->open()) {
+    if (!location) {
+        return;
+    }
+    // The handler goes on first: a device reads from the moment it opens, and a report already waiting
+    // (a key pressed as the dial was plugged in) would otherwise be read with no one to take it.
+    registerInputReportCallback(device);
+    if (!device->open()) {
+        device->setInputReportHandler(0, nullptr);
         return;
     }
     knownDevices_[*location] = device;
-    registerInputReportCallback(device);
     notifyDeviceChanged(HIDDeviceEvent::add, device);
 }
 

@@ -312,6 +312,19 @@ TEST_F(HIDManagerTest, StartOpensEveryAttachedMatchingDevice) {
     EXPECT_EQ(restarted.knownDevices().size(), 2u);
 }
 
+// A report already waiting when the device opens (a key pressed as the dial is plugged in) reaches the
+// plug-in: the device reads from the moment it opens.
+TEST_F(HIDManagerTest, AReportWaitingAsTheDeviceOpensReachesThePlugin) {
+    api.registerDevice("ChromasetPlugin", kDialVendor, kDialProduct, true);
+    auto dial = service->attach(deviceInfo(0x14100000, kDialVendor, kDialProduct));
+    dial->holdInputReportUntilOpen({0x00, 0x00, 0x00, 0x02});
+    queue->runUntilIdle();
+    ASSERT_EQ(inputs.size(), 1u);
+    EXPECT_EQ(inputs[0].plugin, "ChromasetPlugin");
+    EXPECT_EQ(inputs[0].data, (Bytes{0x00, 0x00, 0x00, 0x02}));
+    EXPECT_THAT(changedPlugins(HIDDeviceEvent::add), ElementsAre("ChromasetPlugin"));
+}
+
 TEST_F(HIDManagerTest, DevicesThatCannotBeOpenedOrLackALocationAreIgnored) {
     api.registerDevice("ChromasetPlugin", kDialVendor, kDialProduct, true);
     auto info = deviceInfo(1, kDialVendor, kDialProduct);
@@ -324,6 +337,7 @@ TEST_F(HIDManagerTest, DevicesThatCannotBeOpenedOrLackALocationAreIgnored) {
     failing->setOpenFails(true);  // before the arrival is handled
     queue->runUntilIdle();
     EXPECT_EQ(failing->openCount(), 0);
+    EXPECT_FALSE(failing->hasInputHandler()) << "a device that did not open keeps no handler";
     EXPECT_TRUE(changes.empty());
     EXPECT_TRUE(manager.knownDevices().empty());
 }

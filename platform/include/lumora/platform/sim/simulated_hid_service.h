@@ -37,6 +37,9 @@ public:
 
     // Script: delivers an input report (cut to the handler's length) when open with a handler.
     void sendInputReport(std::vector<std::uint8_t> report);
+    // Script: a report already waiting when the device is opened, as in a real device's buffer: it is
+    // read the moment the device opens, so only a handler set by then receives it.
+    void holdInputReportUntilOpen(std::vector<std::uint8_t> report);
     // Script: the bytes a feature-report read of this id returns (first byte included).
     void answerFeatureReport(std::uint8_t reportId, std::vector<std::uint8_t> bytes);
     // Script: called with each report sent to the device (under its lock: it must not call back into
@@ -54,6 +57,8 @@ public:
     bool hasInputHandler() const;
 
 private:
+    void deliverLocked(std::vector<std::uint8_t> report);
+
     const HIDDeviceInfo info_;
     mutable std::mutex mutex_;
     bool open_ = false;
@@ -65,6 +70,7 @@ private:
     std::size_t maxInputLength_ = 0;
     bool hasInputHandler_ = false;
     PostedHandler<std::vector<std::uint8_t>> input_;
+    std::vector<std::vector<std::uint8_t>> heldUntilOpen_;
     std::map<std::uint8_t, std::vector<std::uint8_t>> featureAnswers_;
     ReportResponder responder_;
     std::vector<SentReport> sent_;
