@@ -35,9 +35,11 @@ Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/displayfd" &
 pids+=($!)
 read -r number <"$work/displayfd"
 export DISPLAY=:$number
-openbox --sm-disable &
+# openbox names itself on the root before it handles requests, and a window mapped in between may stay
+# unmanaged (and deaf to a close request): its start-up command marks the root once it is ready.
+openbox --sm-disable --startup "xprop -root -f LUMORA_TEST_WM_READY 8s -set LUMORA_TEST_WM_READY 1" &
 pids+=($!)
-managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+managed() { xprop -root LUMORA_TEST_WM_READY 2>/dev/null | grep -q '= "1"'; }
 until_true 30 managed
 check "openbox manages the screen" $? ""
 export LUMORA_DATA_DIR=$work/data XDG_CONFIG_HOME=$work/config

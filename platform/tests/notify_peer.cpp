@@ -1,13 +1,13 @@
 // A second process on the session bus, for the notification tests.
 //   platform_notify_peer post NAME [key=value ...]   posts one notification
 //   platform_notify_peer wait NAME                   prints "ready", then the first NAME's user
-//                                                    information as key=value lines; exit 1 after 5 s
+//                                                    information as key=value lines; exit 1 after 60 s
 //   platform_notify_peer post-and-wait NAME OWNER    posts NAME, prints "posted", then waits until the
 //                                                    owner of the well-known name OWNER has handled it
 //   platform_notify_peer judge NAME OWNER            owns OWNER, prints "ready PID", then whether the
 //                                                    first NAME's sender was known ("sender known" or
 //                                                    "sender unknown") and stays on the bus 1 s more,
-//                                                    as a running program would; exit 1 after 5 s
+//                                                    as a running program would; exit 1 after 60 s
 //   platform_notify_peer flood NAME COUNT            posts COUNT notifications of about 100 bytes
 //                                                    as fast as the bus takes them, prints "flooded"
 //                                                    once the bus has them all
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         if (!bus || !bus->post(argv[2], {})) return 1;
         std::printf("posted\n");
         std::fflush(stdout);
-        return bus->waitUntilOwnerHandled(argv[3], std::chrono::seconds(5)) ? 0 : 1;
+        return bus->waitUntilOwnerHandled(argv[3], std::chrono::seconds(60)) ? 0 : 1;
     }
     if (std::strcmp(argv[1], "flood") == 0 && argc == 4) {
         const auto bus = sessionMessageBus();
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         });
         std::printf("ready %d\n", static_cast<int>(::getpid()));
         std::fflush(stdout);
-        loop->postAfter(std::chrono::seconds(5), [&] { loop->quit(); });
+        loop->postAfter(std::chrono::seconds(60), [&] { loop->quit(); });
         loop->run();
         return result;
     }
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     });
     std::printf("ready\n");
     std::fflush(stdout);
-    loop->postAfter(std::chrono::seconds(5), [&] { loop->quit(); });
+    loop->postAfter(std::chrono::seconds(60), [&] { loop->quit(); });
     loop->run();
     return result;
 }

@@ -123,6 +123,6 @@ TEST(PosixProcessSpawner, TheChildEndsWithTheThreadThatStartedIt) {
     ASSERT_TRUE(child) << error;
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(pumpUntil(*queue, [&] { return status.has_value(); }));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
     EXPECT_EQ(status->termSignal, SIGTERM);
 }

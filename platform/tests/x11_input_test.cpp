@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "lumora/platform/run_loop_queue.h"
+#include "lumora/testing/guarded_run.h"
 #include "lumora/x_test_server.h"
 
 using namespace lumora::platform;
@@ -32,14 +33,8 @@ protected:
     // Runs the queue until `done` holds after a task; a stuck wait fails after a guard of 20 s instead
     // of hanging the suite.
     bool runUntil(const std::function<bool()>& done) {
-        bool timedOut = false;
-        queue_->postAfter(std::chrono::seconds(20), [this, &timedOut] {
-            timedOut = true;
-            queue_->quit();
-        });
         checkAfterEachTask(done);
-        queue_->run();
-        return !timedOut;
+        return lumora::testing::runGuarded(*queue_, std::chrono::seconds(20));
     }
 
     // A second client of the server, like another program (a desktop's own key daemon).

@@ -22,6 +22,7 @@
 #include "lumora/platform/run_loop_queue.h"
 #include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/user_defaults.h"
+#include "lumora/testing/guarded_run.h"
 #include "lumora/x_test_server.h"
 #include "test_support.h"
 
@@ -98,32 +99,22 @@ protected:
     // Runs the tap's queue until a brightness step waits on its queue (a guard of 20 s fails a lost
     // key instead of hanging), then the step.
     bool runUntilAStepWasAsked() {
-        bool timedOut = false;
-        tapQueue->postAfter(std::chrono::seconds(20), [&] {
-            timedOut = true;
-            tapQueue->quit();
-        });
         checkForAStep();
-        tapQueue->run();
+        const bool stepped = lumora::testing::runGuarded(*tapQueue, std::chrono::seconds(20));
         brightnessQueue->runUntilIdle();
         queue->runUntilIdle();
-        return !timedOut;
+        return stepped;
     }
 
     // Tall enough for two monitors one above the other.
     // Runs the tap's queue until `done` holds after one of its tasks, a guard of 20 s failing a wait
     // that never ends.
     bool runTapQueueUntil(const std::function<bool()>& done) {
-        bool timedOut = false;
-        tapQueue->postAfter(std::chrono::seconds(20), [&] {
-            timedOut = true;
-            tapQueue->quit();
-        });
         if (done()) return true;
         quitWhen_ = done;
-        tapQueue->run();
+        const bool held = lumora::testing::runGuarded(*tapQueue, std::chrono::seconds(20));
         quitWhen_ = nullptr;
-        return !timedOut;
+        return held;
     }
     // For callbacks on the tap's queue: ends runTapQueueUntil once its condition holds.
     void checkTheWait() {

@@ -106,7 +106,7 @@ TEST_F(UnreachableMachine, ARealDialServesBesideSimulatedMonitors) {
         }
         return false;
     };
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!(heard("receive type: add, device: Kavo Dial (emulated)") && heard("data: ")) &&
            std::chrono::steady_clock::now() < limit) {
         queue->runUntilIdle();

@@ -107,7 +107,8 @@ TEST_F(DelegateFixture, QuittingClosesTheWindowWithoutAPopup) {
     bool windowClosed = false;
     QObject::connect(qApp, &QGuiApplication::lastWindowClosed, window.get(), [&] { windowClosed = true; });
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+    QObject failsafe;  // its end cancels the timer, which could otherwise end a later test's loop
+    QTimer::singleShot(30000, &failsafe, [] { QCoreApplication::exit(1); });
     ASSERT_EQ(qApp->exec(), 0);
     EXPECT_TRUE(windowClosed) << "the quit closed the window";
     EXPECT_FALSE(delegate.popup()) << "no popup while quitting";
@@ -140,7 +141,8 @@ TEST_F(DelegateFixture, WithoutAStatusAreaClosingTheWindowQuits) {
     bare.attach();
     window->show();
     QTimer::singleShot(0, window.get(), [this] { window->close(); });
-    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+    QObject failsafe;  // its end cancels the timer, which could otherwise end a later test's loop
+    QTimer::singleShot(30000, &failsafe, [] { QCoreApplication::exit(1); });
     EXPECT_EQ(qApp->exec(), 0) << "closing the window ended the event loop";
     EXPECT_FALSE(bare.popup()) << "no notice of a background that is not there";
     ASSERT_FALSE(centre.posts.empty());

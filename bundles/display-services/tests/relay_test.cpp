@@ -47,11 +47,12 @@ struct Host {
     }
 };
 
-// Takes the first of what another thread collects, waiting at most five seconds (a test fails rather
+// Takes the first of what another thread collects, waiting at most 30 seconds (a test fails rather
 // than hangs).
 template <typename Item>
 std::optional<Item> relayTestTakeFirst(std::mutex& mutex, std::vector<Item>& items) {
-    for (int i = 0; i < 500; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
         {
             std::lock_guard lock(mutex);
             if (!items.empty()) {

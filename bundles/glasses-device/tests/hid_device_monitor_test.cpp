@@ -54,7 +54,7 @@ protected:
     // Waits until `count` notifications of the name have arrived (a generous bound, not a timing).
     bool waitFor(std::string_view name, std::size_t count) {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, 10s, [&] { return countLocked(name) >= count; });
+        return changed.wait_for(lock, 30s, [&] { return countLocked(name) >= count; });
     }
     std::size_t count(std::string_view name) {
         std::lock_guard lock(mutex);
@@ -68,7 +68,8 @@ protected:
         }
         return result;
     }
-    // Makes sure every task posted so far on the HID thread has run.
+    // Makes sure every task posted so far on the HID thread has run. Waits without a bound: the task
+    // refers to this frame, which must not end before the task has run.
     void settle() {
         std::mutex m;
         std::condition_variable cv;
@@ -79,7 +80,7 @@ protected:
             cv.notify_all();
         });
         std::unique_lock lock(m);
-        cv.wait_for(lock, 10s, [&] { return done; });
+        cv.wait(lock, [&] { return done; });
     }
 
     NotificationCenter center;

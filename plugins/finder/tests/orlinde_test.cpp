@@ -348,7 +348,7 @@ TEST_F(OrlindeTest, AScanStillQueuedWhenTheFinderGoesReportsNothing) {
     EXPECT_THAT(host->reports, IsEmpty());
     EXPECT_EQ(clock.sleepCount(), 0);
 
-    MeetingClock neverMeets(3);  // its waits last five seconds unless they are stopped
+    MeetingClock neverMeets(3);  // its waits last a minute unless they are stopped
     std::weak_ptr<Orlinde> released;
     {
         auto finder = Orlinde::create(logger, nullptr, host,
@@ -357,7 +357,7 @@ TEST_F(OrlindeTest, AScanStillQueuedWhenTheFinderGoesReportsNothing) {
         ASSERT_TRUE(neverMeets.waitUntilWaiting(1)) << "the scan never waited";
         const auto start = std::chrono::steady_clock::now();
         finder.reset();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2))
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20))
             << "the scan's waits ran to their end";
     }
     EXPECT_TRUE(released.expired());

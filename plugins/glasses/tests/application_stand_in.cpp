@@ -30,10 +30,10 @@ using namespace lumora;
 
 namespace {
 
-// Runs the main queue until the plug-in has recorded its host (10 s at most); the host's pid, or 0.
+// Runs the main queue until the plug-in has recorded its host (30 s at most); the host's pid, or 0.
 // Only the pid: the plug-in's handle stays the only one, as in the application.
 int runUntilStarted(veyra::VeyraUserInterfacePlugin& plugin, platform::ManualQueue& mainQueue) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!plugin.hostProcess() && std::chrono::steady_clock::now() < deadline) {
         mainQueue.runUntilIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
         }
     }
     // An application killed a moment ago may still hold the name while the bus notices its end.
-    const auto claimDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto claimDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     bool claimed = bus->claimName("com.kavo.LumoraCenter");
     while (!claimed && std::chrono::steady_clock::now() < claimDeadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
                 plugin->invokeVeyraUnity(glasses, true);  // "Working Mode"
             }
             const int pid = runUntilStarted(*plugin, *mainQueue);
-            if (pid == 0 || !channel.waitForHost(pid, std::chrono::seconds(10))) {
+            if (pid == 0 || !channel.waitForHost(pid, std::chrono::seconds(30))) {
                 std::fprintf(stderr, "veyra-application-stand-in: cycle %d: no host listened\n", cycle);
                 return 1;
             }

@@ -50,7 +50,7 @@ if(LUMORA_BUILD_TESTS)
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     BUILD_RPATH "${LUMORA_TREE_RPATH}")
 endif()
-lumora_test(veyra_host_lifetime_tests LABEL "veyra-bus"
+lumora_test(veyra_host_lifetime_tests LABEL "veyra-bus" TIMEOUT 900
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/veyra_host_lifetime_test.cpp
   LIBS veyra_model
   ENV "LUMORA_VEYRA_HOST=${LUMORA_VEYRA_HOST_DIR}/veyra-host"

@@ -39,7 +39,7 @@ protected:
             queue, [this](const platform::ExitStatus& status) { exited = status; }, error);
         ASSERT_TRUE(hostProcess) << error;
         channel = std::make_unique<VeyraIPC>(bus, queue);
-        ASSERT_TRUE(channel->waitForHost(hostProcess->pid(), 10s)) << "the relay never claimed its name";
+        ASSERT_TRUE(channel->waitForHost(hostProcess->pid(), 30s)) << "the relay never claimed its name";
     }
     void TearDown() override {
         if (hostProcess && !exited) {
@@ -50,7 +50,7 @@ protected:
 
     template <typename Done>
     bool pumpUntil(Done done) {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
         while (!done() && std::chrono::steady_clock::now() < deadline) {
             queue->runUntilIdle();
             std::this_thread::sleep_for(5ms);

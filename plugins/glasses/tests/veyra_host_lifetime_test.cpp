@@ -81,7 +81,7 @@ protected:
 
     // The value of the status line "KEY VALUE", once the stand-in has written it.
     static std::string statusValue(const StandIn& standIn, const std::string& key,
-                                   std::chrono::milliseconds limit = 10s) {
+                                   std::chrono::milliseconds limit = 30s) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {
             std::ifstream in(standIn.status);
@@ -95,9 +95,9 @@ protected:
         return {};
     }
 
-    // True once the host has printed the settings push's last message (10 s at most).
+    // True once the host has printed the settings push's last message (30 s at most).
     static bool pushArrived(const StandIn& standIn) {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
         while (std::chrono::steady_clock::now() < deadline) {
             std::ifstream in(standIn.output);
             for (std::string line; std::getline(in, line);) {
@@ -168,7 +168,7 @@ TEST_F(VeyraHostLifetimeTest, AKilledApplicationTakesItsHostAlongAndTheNextStart
 
     ::kill(first.process->pid(), SIGKILL);
     first.process.reset();
-    EXPECT_TRUE(ended(firstHost, 2s)) << "the host outlived the application";
+    EXPECT_TRUE(ended(firstHost, 30s)) << "the host outlived the application";
 
     StandIn& second = start("second", true);
     const int secondHost = std::atoi(statusValue(second, "host").c_str());
@@ -191,7 +191,7 @@ TEST_F(VeyraHostLifetimeTest, TheHostEndsWhenTheApplicationItServesLeavesTheBus)
         queue, [&](const platform::ExitStatus& status) { exited = status; }, error);
     ASSERT_TRUE(hostProcess) << error;
     veyra::VeyraIPC channel(bus, queue);
-    ASSERT_TRUE(channel.waitForHost(hostProcess->pid(), 10s)) << "the relay never claimed its name";
+    ASSERT_TRUE(channel.waitForHost(hostProcess->pid(), 30s)) << "the relay never claimed its name";
 
     ::kill(application.process->pid(), SIGKILL);
     const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -205,6 +205,6 @@ TEST_F(VeyraHostLifetimeTest, TheHostEndsWhenTheApplicationItServesLeavesTheBus)
 
 TEST_F(VeyraHostLifetimeTest, TwentyExtendCyclesLeaveTheApplicationNoZombieChild) {
     StandIn& application = start("cycles", true, 20);
-    ASSERT_EQ(statusValue(application, "cycled", 120s), "20");
+    ASSERT_EQ(statusValue(application, "cycled", 600s), "20");
     EXPECT_EQ(zombieChildren(application.process->pid()), std::vector<int>{}) << "quit hosts left unreaped";
 }

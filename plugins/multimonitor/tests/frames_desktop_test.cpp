@@ -150,6 +150,34 @@ protected:
         return found;
     }
 
+    // The overlay's windows are mapped and unmapped by this process's own connection, which the server
+    // may not have read yet when another connection asks: wait until the server shows the change.
+    bool becomesMapped(const std::string& name) const {
+        return pumpUntil([&] { return mappedWindowNamed(name).has_value(); });
+    }
+    bool becomesUnmapped(const std::string& name) const {
+        return pumpUntil([&] { return !mappedWindowNamed(name); });
+    }
+
+    // The window's frame once the window manager has caught up with the pointer: unchanged for 300 ms
+    // on end. The window manager moves it on pointer events of its own, which may come after the
+    // controller has seen the same motion.
+    Frame settledFrame(std::uint32_t window) const {
+        Frame last = server->outerFrame(window).value_or(Frame{});
+        auto since = std::chrono::steady_clock::now();
+        pumpUntil(
+            [&] {
+                const Frame now = server->outerFrame(window).value_or(Frame{});
+                if (now != last) {
+                    last = now;
+                    since = std::chrono::steady_clock::now();
+                }
+                return std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(300);
+            },
+            std::chrono::seconds(10));
+        return last;
+    }
+
     int xdotool(const std::vector<std::string>& arguments) { return server->xdotool(arguments); }
     void moveTo(double x, double y) {
         ASSERT_EQ(xdotool({"mousemove", std::to_string(int(x)), std::to_string(int(y))}), 0);
@@ -247,7 +275,7 @@ TEST_F(FramesOnX11, ADraggedWindowSnapsIntoTheRegionItIsDroppedOnAndOurOwnWindow
     ours.show();
     ASSERT_TRUE(pumpUntil(
         [&] { return server->outerFrame(ours.winId()) && server->outerFrame(ours.winId())->height > 300; }));
-    const Frame oursBefore = *server->outerFrame(ours.winId());
+    const Frame oursBefore = settledFrame(ours.winId());
 
     std::string line;
     const pid_t process = server->start(
@@ -277,7 +305,8 @@ TEST_F(FramesOnX11, ADraggedWindowSnapsIntoTheRegionItIsDroppedOnAndOurOwnWindow
         SCOPED_TRACE(drop.what);
         pressAndDragUntilTheOverlayOpens(
             editor, drop.ourWindowActive ? std::optional<std::uint32_t>(ours.winId()) : std::nullopt);
-        EXPECT_TRUE(mappedWindowNamed("FrameID-1"));
+        EXPECT_TRUE(becomesMapped("FrameID-1"));
+        ASSERT_TRUE(becomesMapped("FrameID-2"));
         const auto second = mappedWindowNamed("FrameID-2");
         ASSERT_TRUE(second);
         EXPECT_GE(second->x, 1920) << "screen 2's number is on screen 2";
@@ -292,10 +321,10 @@ TEST_F(FramesOnX11, ADraggedWindowSnapsIntoTheRegionItIsDroppedOnAndOurOwnWindow
             const auto [x, y] = pointOf(FrameEventType::layout, drop.screen, drop.layout, drop.style);
             dragTo(x, y);
         }
-        EXPECT_TRUE(mappedWindowNamed(kFrameMaskTitle)) << "the preview shows where the window goes";
+        EXPECT_TRUE(becomesMapped(kFrameMaskTitle)) << "the preview shows where the window goes";
         const Frame before = server->outerFrame(editor).value_or(Frame{});
         release();
-        EXPECT_FALSE(mappedWindowNamed(kFrameEventTitle)) << "the overlay is gone at release";
+        EXPECT_TRUE(becomesUnmapped(kFrameEventTitle)) << "the overlay is gone at release";
         EXPECT_TRUE(frameBecomes(editor, drop.region));
         const Frame after = server->outerFrame(editor).value_or(Frame{});
         std::printf("%s: dragged to %dx%d+%d+%d, dropped: %dx%d+%d+%d\n", drop.what, before.width,
@@ -307,14 +336,14 @@ TEST_F(FramesOnX11, ADraggedWindowSnapsIntoTheRegionItIsDroppedOnAndOurOwnWindow
     const auto overlayFrame = mappedWindowNamed(kFrameEventTitle);
     ASSERT_TRUE(overlayFrame);
     dragTo(overlayFrame->x + overlayFrame->width + 200, overlayFrame->y + overlayFrame->height + 100);
-    const Frame draggedTo = *server->outerFrame(editor);
+    const Frame draggedTo = settledFrame(editor);
     release();
-    EXPECT_FALSE(mappedWindowNamed(kFrameEventTitle));
-    EXPECT_FALSE(mappedWindowNamed("FrameID-1"));
-    EXPECT_EQ(*server->outerFrame(editor), draggedTo);
+    EXPECT_TRUE(becomesUnmapped(kFrameEventTitle));
+    EXPECT_TRUE(becomesUnmapped("FrameID-1"));
+    EXPECT_EQ(settledFrame(editor), draggedTo);
 
     // Our own window never moved, and dragging it opens nothing and snaps nothing.
-    EXPECT_EQ(*server->outerFrame(ours.winId()), oursBefore);
+    EXPECT_EQ(settledFrame(ours.winId()), oursBefore);
     ASSERT_EQ(xdotool({"windowactivate", "--sync", std::to_string(ours.winId())}), 0);
     moveTo(oursBefore.x + oursBefore.width / 2.0, oursBefore.y + 8);
     const int pressed = downs;
@@ -324,10 +353,10 @@ TEST_F(FramesOnX11, ADraggedWindowSnapsIntoTheRegionItIsDroppedOnAndOurOwnWindow
         dragTo(oursBefore.x + oursBefore.width / 2.0 + 20 * step, oursBefore.y + 8 + 10 * step);
     }
     EXPECT_FALSE(mappedWindowNamed(kFrameEventTitle));
-    const Frame oursDragged = *server->outerFrame(ours.winId());
+    const Frame oursDragged = settledFrame(ours.winId());
     release();
     EXPECT_NE(oursDragged, oursBefore) << "the window manager moved it";
-    EXPECT_EQ(*server->outerFrame(ours.winId()), oursDragged);
+    EXPECT_EQ(settledFrame(ours.winId()), oursDragged);
     server->end(process);
 }
 

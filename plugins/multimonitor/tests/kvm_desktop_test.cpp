@@ -5,6 +5,7 @@
 #include "kvm/kvm_controller.h"
 #include "lumora/platform/linux/x11_input.h"
 #include "lumora/platform/run_loop_queue.h"
+#include "lumora/testing/guarded_run.h"
 #include "lumora/x_test_server.h"
 #include "tessaly_fixture.h"
 
@@ -56,14 +57,8 @@ protected:
     void press(const std::string& keysToPress) {
         const std::size_t before = markerKeys.size();
         ASSERT_EQ(server.xdotool({"key", keysToPress, "F12"}), 0);
-        bool timedOut = false;
-        keyQueue->postAfter(std::chrono::seconds(20), [&] {
-            timedOut = true;
-            keyQueue->quit();
-        });
         waitForMarker(before);
-        keyQueue->run();
-        ASSERT_FALSE(timedOut) << "the keys never arrived";
+        ASSERT_TRUE(lumora::testing::runGuarded(*keyQueue, std::chrono::seconds(20))) << "the keys never arrived";
         fixture.drain();
     }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <latch>
 #include <thread>
 
 #include "lumora/platform/clock.h"
@@ -372,9 +373,15 @@ TEST(SiliconDDCSimulatedMonitor, TwoThreadsHammeringOneMonitorNeverMixTheirFrame
     ManualClock clock;
     std::atomic<int> mismatches{0};
     std::atomic<int> exchanges{0};
-    const auto deadline = std::chrono::steady_clock::now() + 1s;
+    // The second of hammering starts once both threads run, and each takes a hundred turns at least: a
+    // loaded machine may start the second thread late, and the two must overlap.
+    std::latch bothRunning(2);
     auto hammer = [&](std::uint8_t code) {
-        for (std::uint16_t value = 1; std::chrono::steady_clock::now() < deadline; value = value % 1000 + 1) {
+        bothRunning.arrive_and_wait();
+        const auto deadline = std::chrono::steady_clock::now() + 1s;
+        int turns = 0;
+        for (std::uint16_t value = 1; turns < 100 || std::chrono::steady_clock::now() < deadline;
+             value = value % 1000 + 1, ++turns) {
             std::uint16_t current = 0, maximum = 0;
             if (!SiliconDDC::writeVCP(monitor.get(), code, value, clock) ||
                 !SiliconDDC::readVCP(monitor.get(), code, current, maximum, clock) || current != value ||

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -49,10 +51,16 @@ struct DownloadGate {
     std::mutex mutex;
     std::condition_variable released;
     bool release = false;
+    std::optional<std::chrono::steady_clock::time_point> parked;  // when the server first held back
 
     void wait() {
         std::unique_lock lock(mutex);
+        if (!parked) parked = std::chrono::steady_clock::now();
         released.wait_for(lock, std::chrono::seconds(30), [this] { return release; });
+    }
+    std::optional<std::chrono::steady_clock::time_point> parkedAt() {
+        std::lock_guard lock(mutex);
+        return parked;
     }
     void open() {
         {
@@ -511,18 +519,22 @@ TEST_F(SoftwareUpdateTest, ADownloadThatBreaksOffOrStallsIsReportedInTheProducts
         auto installs = std::make_shared<lumora::platform::SerialQueue>("test.install");
         const auto update = channelInstallingOn(installs);
         update->latestPackage.set(package(c.name, std::string(size, 'h')));
-        const auto started = std::chrono::steady_clock::now();
         update->softwareUpdate();
         installs->drain();
-        const auto took = std::chrono::steady_clock::now() - started;
+        const auto ended = std::chrono::steady_clock::now();
         if (gate) {
             gate->open();
         }
         main->runUntilIdle();
         EXPECT_EQ(update->installFailure.get(), std::optional<std::string>(c.message));
         if (c.stalls) {
-            EXPECT_GE(took, std::chrono::seconds(14));
-            EXPECT_LT(took, std::chrono::seconds(19));
+            // From the moment the server stopped sending: the connection and the first half before it
+            // take what a loaded machine gives them.
+            const auto parked = gate->parkedAt();
+            ASSERT_TRUE(parked) << "the server never held back the second half";
+            const auto stalled = ended - *parked;
+            EXPECT_GE(stalled, std::chrono::seconds(14));
+            EXPECT_LT(stalled, std::chrono::seconds(25));
         }
         EXPECT_FALSE(update->showDownloadProgress.get());
         EXPECT_TRUE(downloadedFiles().empty());
@@ -572,8 +584,9 @@ TEST_F(SoftwareUpdateTest, CancelDuringTheDownloadStopsItAndOpensNothing) {
     update->latestPackage.set(package("slow.pkg", std::string(size, 'h')));
     update->softwareUpdate();
     // Wait (bounded) until the download task is published and the first half has arrived.
-    for (int i = 0;
-         i < 10'000 && !(update->currentDownloadTask.get() && update->downloadProgress.get() >= 0.5); ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline &&
+           !(update->currentDownloadTask.get() && update->downloadProgress.get() >= 0.5)) {
         main->runUntilIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -11,8 +11,8 @@
 namespace lumora::testing {
 
 // A clock whose waits end only once `meeting` of them have been under way at the same time (or when
-// their wait is stopped, or after five seconds): it shows which waits overlap whatever the machine's
-// load, where timing them could not on a busy machine.
+// their wait is stopped, or after a minute, a bound for a fault): it shows which waits overlap whatever
+// the machine's load, where timing them could not on a busy machine.
 class MeetingClock final : public platform::Clock {
 public:
     explicit MeetingClock(int meeting) : meeting_(meeting) {}
@@ -27,7 +27,7 @@ public:
         mostAtOnce_ = std::max(mostAtOnce_, waiting_);
         met_ = met_ || waiting_ >= meeting_;
         changed_.notify_all();
-        changed_.wait_for(lock, stop, std::chrono::seconds(5), [this] { return met_; });
+        changed_.wait_for(lock, stop, std::chrono::seconds(60), [this] { return met_; });
         --waiting_;
         return !stop.stop_requested();
     }
@@ -37,7 +37,7 @@ public:
     }
     bool waitUntilWaiting(int count) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return waiting_ >= count; });
+        return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return waiting_ >= count; });
     }
 
 private:
