@@ -68,19 +68,23 @@ protected:
         }
         return result;
     }
-    // Makes sure every task posted so far on the HID thread has run. Waits without a bound: the task
-    // refers to this frame, which must not end before the task has run.
+    // Makes sure every task posted so far on the HID thread has run. The task shares what it marks, so
+    // it may still run after a wait that gave up.
     void settle() {
-        std::mutex m;
-        std::condition_variable cv;
-        bool done = false;
-        monitor.queue()->post([&] {
-            std::lock_guard lock(m);
-            done = true;
-            cv.notify_all();
+        struct Mark {
+            std::mutex mutex;
+            std::condition_variable ran;
+            bool done = false;
+        };
+        const auto mark = std::make_shared<Mark>();
+        monitor.queue()->post([mark] {
+            std::lock_guard lock(mark->mutex);
+            mark->done = true;
+            mark->ran.notify_all();
         });
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return done; });
+        std::unique_lock lock(mark->mutex);
+        if (!mark->ran.wait_for(lock, 30s, [&] { return mark->done; }))
+            ADD_FAILURE() << "the HID thread never ran what was posted to it";
     }
 
     NotificationCenter center;

@@ -138,6 +138,7 @@ int main(int argc, char** argv) {
             const int pid = runUntilStarted(*plugin, *mainQueue);
             if (pid == 0 || !channel.waitForHost(pid, std::chrono::seconds(30))) {
                 std::fprintf(stderr, "veyra-application-stand-in: cycle %d: no host listened\n", cycle);
+                status << "cycled " << cycle << " of " << count << ", then no host listened" << std::endl;
                 return 1;
             }
             plugin->enterExtendMode(glasses);  // "Extend Mode"

@@ -155,8 +155,9 @@ protected:
     bool becomesMapped(const std::string& name) const {
         return pumpUntil([&] { return mappedWindowNamed(name).has_value(); });
     }
-    bool becomesUnmapped(const std::string& name) const {
-        return pumpUntil([&] { return !mappedWindowNamed(name); });
+    bool becomesUnmapped(const std::string& name,
+                         std::chrono::milliseconds bound = std::chrono::seconds(20)) const {
+        return pumpUntil([&] { return !mappedWindowNamed(name); }, bound);
     }
 
     // The window's frame once the window manager has caught up with the pointer: unchanged for 300 ms
@@ -324,7 +325,8 @@ TEST_F(FramesOnX11, ADraggedWindowSnapsIntoTheRegionItIsDroppedOnAndOurOwnWindow
         EXPECT_TRUE(becomesMapped(kFrameMaskTitle)) << "the preview shows where the window goes";
         const Frame before = server->outerFrame(editor).value_or(Frame{});
         release();
-        EXPECT_TRUE(becomesUnmapped(kFrameEventTitle)) << "the overlay is gone at release";
+        EXPECT_TRUE(becomesUnmapped(kFrameEventTitle, std::chrono::seconds(5)))
+            << "the overlay is gone at release";
         EXPECT_TRUE(frameBecomes(editor, drop.region));
         const Frame after = server->outerFrame(editor).value_or(Frame{});
         std::printf("%s: dragged to %dx%d+%d+%d, dropped: %dx%d+%d+%d\n", drop.what, before.width,
@@ -352,8 +354,8 @@ TEST_F(FramesOnX11, ADraggedWindowSnapsIntoTheRegionItIsDroppedOnAndOurOwnWindow
     for (int step = 1; step <= 10; ++step) {
         dragTo(oursBefore.x + oursBefore.width / 2.0 + 20 * step, oursBefore.y + 8 + 10 * step);
     }
+    const Frame oursDragged = settledFrame(ours.winId());  // the server has had time to show an overlay
     EXPECT_FALSE(mappedWindowNamed(kFrameEventTitle));
-    const Frame oursDragged = settledFrame(ours.winId());
     release();
     EXPECT_NE(oursDragged, oursBefore) << "the window manager moved it";
     EXPECT_EQ(settledFrame(ours.winId()), oursDragged);

@@ -58,7 +58,8 @@ protected:
         const std::size_t before = markerKeys.size();
         ASSERT_EQ(server.xdotool({"key", keysToPress, "F12"}), 0);
         waitForMarker(before);
-        ASSERT_TRUE(lumora::testing::runGuarded(*keyQueue, std::chrono::seconds(20))) << "the keys never arrived";
+        ASSERT_TRUE(lumora::testing::runGuarded(*keyQueue, std::chrono::seconds(20)))
+            << "the keys never arrived";
         fixture.drain();
     }
 

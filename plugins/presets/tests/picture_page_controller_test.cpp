@@ -130,8 +130,8 @@ TEST(PicturePageTest, AppearReadsInOrderAndAppliesEverythingOnTheMainQueue) {
 // waits under way at once, where behind one queue the second would wait for the whole first load.
 TEST(PicturePageTest, TwoMonitorsLoadSideBySide) {
     ManualQueue mainQueue;
+    MeetingClock bothAtOnce(2);  // before the plug-in, whose monitor queues may still wait on it at the end
     Pellora plugin(nullptr, nullptr, nullptr, nullptr, {}, nullptr, mainQueue);
-    MeetingClock bothAtOnce(2);
     auto context = std::make_shared<PelloraContext>();
     std::vector<std::unique_ptr<PicturePageController>> pages;
     for (const char* serial : {"SN1", "SN2"}) {

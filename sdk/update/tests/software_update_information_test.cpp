@@ -534,7 +534,7 @@ TEST_F(SoftwareUpdateTest, ADownloadThatBreaksOffOrStallsIsReportedInTheProducts
             ASSERT_TRUE(parked) << "the server never held back the second half";
             const auto stalled = ended - *parked;
             EXPECT_GE(stalled, std::chrono::seconds(14));
-            EXPECT_LT(stalled, std::chrono::seconds(25));
+            EXPECT_LT(stalled, std::chrono::seconds(20));
         }
         EXPECT_FALSE(update->showDownloadProgress.get());
         EXPECT_TRUE(downloadedFiles().empty());

@@ -7,6 +7,7 @@
 #include <sdbus-c++/sdbus-c++.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,6 +73,10 @@ public:
             ::close(fds[0]);
             ::unsetenv("LD_PRELOAD");
             ::setpgid(0, 0);
+            // colord asks the bus who called it within a short time of its own and answers the call
+            // with an internal error when that runs out, which a loaded machine reached: the bus, and
+            // the colord it starts, run ahead of the machine's other work (where the user may raise it).
+            ::setpriority(PRIO_PROCESS, 0, -10);
             execlp("dbus-daemon", "dbus-daemon", "--nofork", config.c_str(), print.c_str(),
                    static_cast<char*>(nullptr));
             _exit(127);

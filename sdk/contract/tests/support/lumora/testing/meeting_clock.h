@@ -11,8 +11,8 @@
 namespace lumora::testing {
 
 // A clock whose waits end only once `meeting` of them have been under way at the same time (or when
-// their wait is stopped, or after a minute, a bound for a fault): it shows which waits overlap whatever
-// the machine's load, where timing them could not on a busy machine.
+// their wait is stopped, or after a minute, a bound for a fault, after which no wait waits any more): it
+// shows which waits overlap whatever the machine's load, where timing them could not on a busy machine.
 class MeetingClock final : public platform::Clock {
 public:
     explicit MeetingClock(int meeting) : meeting_(meeting) {}
@@ -27,7 +27,10 @@ public:
         mostAtOnce_ = std::max(mostAtOnce_, waiting_);
         met_ = met_ || waiting_ >= meeting_;
         changed_.notify_all();
-        changed_.wait_for(lock, stop, std::chrono::seconds(60), [this] { return met_; });
+        if (!changed_.wait_for(lock, stop, std::chrono::seconds(60), [this] { return met_; }) &&
+            !stop.stop_requested()) {
+            met_ = true;  // they never met: the rest need not wait a minute each to show it
+        }
         --waiting_;
         return !stop.stop_requested();
     }
