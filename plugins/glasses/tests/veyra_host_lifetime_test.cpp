@@ -206,5 +206,13 @@ TEST_F(VeyraHostLifetimeTest, TheHostEndsWhenTheApplicationItServesLeavesTheBus)
 TEST_F(VeyraHostLifetimeTest, TwentyExtendCyclesLeaveTheApplicationNoZombieChild) {
     StandIn& application = start("cycles", true, 20);
     ASSERT_EQ(statusValue(application, "cycled", 600s), "20");
-    EXPECT_EQ(zombieChildren(application.process->pid()), std::vector<int>{}) << "quit hosts left unreaped";
+    // The last host ends just before the stand-in says so, and the stand-in reaps it a moment later: what
+    // counts is that none is left unreaped.
+    std::vector<int> zombies = zombieChildren(application.process->pid());
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+         !zombies.empty() && std::chrono::steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(10ms);
+        zombies = zombieChildren(application.process->pid());
+    }
+    EXPECT_EQ(zombies, std::vector<int>{}) << "quit hosts left unreaped";
 }
