@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lumora::platform {
@@ -44,12 +45,22 @@ std::shared_ptr<X11Connection> X11Connection::open(const std::string& display) {
         xcb_disconnect(connection);
         return nullptr;
     }
+    std::string displayName = display;
+    if (displayName.empty()) {
+        const char* fromEnvironment = std::getenv("DISPLAY");
+        displayName = fromEnvironment ? fromEnvironment : "";
+    }
     return std::shared_ptr<X11Connection>(
-        new X11Connection(connection, screens.data->root, wakeFd, timerWakeFd));
+        new X11Connection(connection, std::move(displayName), screens.data->root, wakeFd, timerWakeFd));
 }
 
-X11Connection::X11Connection(xcb_connection_t* connection, xcb_window_t root, int wakeFd, int timerWakeFd)
-    : connection_(connection), root_(root), wakeFd_(wakeFd), timerWakeFd_(timerWakeFd) {
+X11Connection::X11Connection(xcb_connection_t* connection, std::string displayName, xcb_window_t root,
+                             int wakeFd, int timerWakeFd)
+    : connection_(connection),
+      displayName_(std::move(displayName)),
+      root_(root),
+      wakeFd_(wakeFd),
+      timerWakeFd_(timerWakeFd) {
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection_, &xcb_input_id);
     if (extension && extension->present) {
         // Raw events on the root window reach every client that selects them from XInput 2.1 on; 2.2

@@ -2,12 +2,17 @@
 
 #include <X11/XF86keysym.h>
 #include <X11/keysym.h>
+#include <sys/socket.h>
+#include <xcb/record.h>
 #include <xcb/xinput.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
 #include <utility>
 
 namespace lumora::platform {
@@ -81,6 +86,9 @@ const xcb_ge_generic_event_t* xinputEvent(const xcb_generic_event_t& event, cons
     if (!connection.xinputOpcode() || generic.extension != *connection.xinputOpcode()) return nullptr;
     return &generic;
 }
+
+// The categories of a RECORD reply (the extension's protocol; its XCB header names none of them).
+enum class RecordCategory : std::uint8_t { fromServer = 0, startOfData = 4, endOfData = 5 };
 
 constexpr std::uint32_t kRawKeyMask =
     XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
@@ -344,6 +352,85 @@ void X11MediaKeyTapService::onEvent(const xcb_generic_event_t& event) {
 
 // --- pointer ---
 
+// The core pointer events of every client, as the server saw them, from a RECORD context on a
+// connection of its own. RECORD answers an enabled context with a stream of replies to one request, so
+// the connection is given over to it and a thread waits on it.
+class X11PointerEventSource::Recording {
+public:
+    using Sink = std::function<void(std::uint8_t type, std::uint8_t button, std::int16_t x, std::int16_t y)>;
+
+    // Null when the server has no RECORD or refuses the context; the stream runs once this returns.
+    static std::unique_ptr<Recording> start(const std::string& display, Sink sink) {
+        xcb_connection_t* connection = xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
+        if (!connection || xcb_connection_has_error(connection)) {
+            if (connection) xcb_disconnect(connection);
+            return nullptr;
+        }
+        std::unique_ptr<Recording> recording(new Recording(connection, std::move(sink)));
+        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_record_id);
+        if (!extension || !extension->present) return nullptr;
+        std::free(xcb_record_query_version_reply(connection, xcb_record_query_version(connection, 1, 13),
+                                                 nullptr));
+        const xcb_record_context_t context = xcb_generate_id(connection);
+        xcb_record_range_t range{};
+        range.device_events.first = XCB_BUTTON_PRESS;
+        range.device_events.last = XCB_MOTION_NOTIFY;
+        const xcb_record_client_spec_t clients = XCB_RECORD_CS_ALL_CLIENTS;
+        if (xcb_generic_error_t* error = xcb_request_check(
+                connection, xcb_record_create_context_checked(connection, context, 0, 1, 1, &clients, &range))) {
+            std::free(error);
+            return nullptr;
+        }
+        recording->cookie_ = xcb_record_enable_context(connection, context);
+        // The server's first reply says the stream has begun: from here on no event is missed.
+        auto* first = xcb_record_enable_context_reply(connection, recording->cookie_, nullptr);
+        const bool started = first && first->category == static_cast<std::uint8_t>(RecordCategory::startOfData);
+        std::free(first);
+        if (!started) return nullptr;
+        recording->reader_ = std::thread([raw = recording.get()] { raw->read(); });
+        return recording;
+    }
+
+    ~Recording() {
+        if (reader_.joinable()) {
+            // Wakes the reader out of its wait; the server drops the context with the connection.
+            ::shutdown(xcb_get_file_descriptor(connection_), SHUT_RDWR);
+            reader_.join();
+        }
+        xcb_disconnect(connection_);
+    }
+
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
+
+private:
+    Recording(xcb_connection_t* connection, Sink sink) : connection_(connection), sink_(std::move(sink)) {}
+
+    void read() {
+        // Ends when the connection does: shut down by the destructor, or the server gone.
+        while (auto* reply = xcb_record_enable_context_reply(connection_, cookie_, nullptr)) {
+            const bool ended = reply->category == static_cast<std::uint8_t>(RecordCategory::endOfData);
+            if (reply->category == static_cast<std::uint8_t>(RecordCategory::fromServer) && reply->element_header == 0) {
+                const std::uint8_t* data = xcb_record_enable_context_data(reply);
+                const int length = xcb_record_enable_context_data_length(reply);
+                // Device events are whole 32-byte events, one after another.
+                for (int offset = 0; offset + 32 <= length; offset += 32) {
+                    xcb_button_press_event_t event;
+                    std::memcpy(&event, data + offset, sizeof event);
+                    sink_(event.response_type & 0x7F, event.detail, event.root_x, event.root_y);
+                }
+            }
+            std::free(reply);
+            if (ended) break;
+        }
+    }
+
+    xcb_connection_t* connection_;
+    Sink sink_;
+    xcb_record_enable_context_cookie_t cookie_{};
+    std::thread reader_;
+};
+
 X11PointerEventSource::X11PointerEventSource(std::shared_ptr<X11Connection> connection,
                                              std::shared_ptr<DispatchQueue> queue, OwnWindowTest ownWindowAt)
     : connection_(std::move(connection)),
@@ -354,29 +441,73 @@ X11PointerEventSource::X11PointerEventSource(std::shared_ptr<X11Connection> conn
 }
 
 X11PointerEventSource::~X11PointerEventSource() {
-    // Both wait for a call in progress on the reader, so neither runs on a destroyed source.
+    // Each waits for a call in progress on its thread, so none runs on a destroyed source.
+    recording_.reset();
     connection_->removeListener(listener_);
     connection_->removeListener(dragTimer_.load());
-    if (!monitors_.empty()) connection_->selectRootXInputEvents(kRawPointerMask, false);
+    if (!monitors_.empty() && !recorded_.load()) connection_->selectRootXInputEvents(kRawPointerMask, false);
+}
+
+bool X11PointerEventSource::startListening() {
+    recording_ = Recording::start(connection_->displayName(),
+                                  [this](std::uint8_t type, std::uint8_t button, std::int16_t x, std::int16_t y) {
+                                      onRecordedEvent(type, button, x, y);
+                                  });
+    recorded_.store(recording_ != nullptr);
+    return recording_ || connection_->selectRootXInputEvents(kRawPointerMask, true);
+}
+
+void X11PointerEventSource::stopListening() {
+    if (recording_) {
+        recording_.reset();
+        recorded_.store(false);
+    } else {
+        connection_->selectRootXInputEvents(kRawPointerMask, false);
+    }
+    std::lock_guard lock(readerMutex_);
+    buttonHeld_ = false;  // a press seen before belongs to no drag the next monitor hears
 }
 
 std::optional<PointerEventSource::Token> X11PointerEventSource::addGlobalMonitor(std::uint64_t eventMask,
                                                                                  Handler handler) {
-    if (monitors_.empty() && !connection_->selectRootXInputEvents(kRawPointerMask, true)) {
-        return std::nullopt;
-    }
+    if (monitors_.empty() && !startListening()) return std::nullopt;
     const Token token = nextToken_++;
     monitors_.emplace(token, Monitor{eventMask, std::move(handler)});
     return token;
 }
 
 void X11PointerEventSource::removeMonitor(Token token) {
-    if (monitors_.erase(token) > 0 && monitors_.empty()) {
-        connection_->selectRootXInputEvents(kRawPointerMask, false);
+    if (monitors_.erase(token) > 0 && monitors_.empty()) stopListening();
+}
+
+void X11PointerEventSource::onRecordedEvent(std::uint8_t type, std::uint8_t button, std::int16_t x,
+                                            std::int16_t y) {
+    const X11Connection::PointerState place{x, y, false};
+    switch (type) {
+        case XCB_BUTTON_PRESS:
+        case XCB_BUTTON_RELEASE:
+            if (button == 1) onButton(type == XCB_BUTTON_PRESS, place);
+            return;
+        case XCB_MOTION_NOTIFY: {
+            std::lock_guard lock(readerMutex_);
+            if (buttonHeld_ && (x != lastX_ || y != lastY_)) post(PointerEventType::leftMouseDragged, place);
+            return;
+        }
+        default:
+            return;
     }
 }
 
+bool X11PointerEventSource::onButton(bool pressed, std::optional<X11Connection::PointerState> place) {
+    std::lock_guard lock(readerMutex_);
+    if (pressed == buttonHeld_) return false;
+    buttonHeld_ = pressed;
+    post(pressed ? PointerEventType::leftMouseDown : PointerEventType::leftMouseUp, place);
+    return true;
+}
+
 void X11PointerEventSource::onEvent(const xcb_generic_event_t& event) {
+    if (recorded_.load()) return;  // the recording has these, with their places
     const auto* generic = xinputEvent(event, *connection_);
     if (!generic) return;
     switch (generic->event_type) {
@@ -385,19 +516,14 @@ void X11PointerEventSource::onEvent(const xcb_generic_event_t& event) {
             const auto& raw = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event);
             if (raw.detail != 1) return;  // the left button only
             const bool pressed = generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS;
-            {
-                std::lock_guard lock(readerMutex_);
-                if (pressed == buttonHeld_) return;
-                buttonHeld_ = pressed;
-            }
-            post(pressed ? PointerEventType::leftMouseDown : PointerEventType::leftMouseUp);
-            if (pressed) {
+            if (onButton(pressed, std::nullopt) && pressed) {
                 // Moves made through XTest or a tablet come without raw motion: while the button is
                 // held, the pointer's place is asked every 16 ms as well.
                 // One look at a time: a look left from an earlier press ends at its next tick.
+                std::lock_guard lock(readerMutex_);
                 const std::uint64_t press = ++presses_;
                 dragTimer_ = connection_->addTimer(kDragPollInterval, [this, press] {
-                    std::lock_guard lock(readerMutex_);
+                    std::lock_guard tickLock(readerMutex_);
                     if (!buttonHeld_ || press != presses_) return false;
                     postDragIfMoved();
                     return true;

@@ -5,6 +5,7 @@
 #include <X11/keysym.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <xcb/xtest.h>
 
 #include <chrono>
 #include <functional>
@@ -66,6 +67,17 @@ protected:
             xcb_map_window(connection, window);
             sync();
             xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+            sync();
+        }
+        // Presses the left button at `from` and moves to `to` with the server grabbed, so that no other
+        // client, the source's own reader included, is answered before the pointer has moved on.
+        void pressAndMoveAway(std::int16_t fromX, std::int16_t fromY, std::int16_t toX, std::int16_t toY) {
+            xcb_grab_server(connection);
+            xcb_test_fake_input(connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, fromX, fromY, 0);
+            xcb_test_fake_input(connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, root, 0, 0, 0);
+            xcb_test_fake_input(connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, toX, toY, 0);
+            sync();
+            xcb_ungrab_server(connection);
             sync();
         }
         xcb_connection_t* connection;
@@ -236,10 +248,13 @@ TEST_F(X11InputTest, PointerSourceDeliversADragWithItsPlaces) {
     EXPECT_EQ(seen[1].y, 320);
     EXPECT_EQ(seen.back().y, 340);
 
-    // A drag that starts on one of our own windows is not reported, none of it; the next one is.
+    // A drag that starts on one of our own windows is not reported, none of it; the next one is. The
+    // pointer has left the window before the source can ask the server anything: the press is still
+    // placed where it happened.
     seen.clear();
-    ASSERT_EQ(server_.xdotool({"mousemove", "50", "50", "mousedown", "1"}), 0);
-    ASSERT_EQ(server_.xdotool({"mousemove", "600", "60"}), 0);
+    OtherClient user(server_.display());
+    user.pressAndMoveAway(50, 50, 600, 60);
+    ASSERT_EQ(server_.xdotool({"mousemove", "620", "80"}), 0);
     ASSERT_EQ(server_.xdotool({"mouseup", "1"}), 0);
     step({"mousemove", "700", "70", "mousedown", "1"}, PointerEventType::leftMouseDown, 700);
     EXPECT_EQ(seen.size(), 1u) << "nothing of the drag on our own window";

@@ -41,6 +41,9 @@ public:
 
     xcb_connection_t* connection() const { return connection_; }
     xcb_window_t root() const { return root_; }
+    // The display this connection was opened on (DISPLAY's value when none was named), for a service
+    // that needs a connection of its own to the same server.
+    const std::string& displayName() const { return displayName_; }
     // The XInput extension's major opcode when the server speaks XInput 2.2 or later; its events arrive
     // as generic events (XCB_GE_GENERIC) carrying this opcode.
     std::optional<std::uint8_t> xinputOpcode() const { return xinputOpcode_; }
@@ -74,13 +77,15 @@ public:
     std::optional<PointerState> queryPointer() const;
 
 private:
-    X11Connection(xcb_connection_t* connection, xcb_window_t root, int wakeFd, int timerWakeFd);
+    X11Connection(xcb_connection_t* connection, std::string displayName, xcb_window_t root, int wakeFd,
+                  int timerWakeFd);
     void read();
     // Runs the timers that are due; the wait until the next one, or -1 without any.
     int runDueTimers();
     void dispatch(const xcb_generic_event_t& event);
 
     xcb_connection_t* connection_;
+    std::string displayName_;
     xcb_window_t root_;
     std::optional<std::uint8_t> xinputOpcode_;
     int wakeFd_;       // an eventfd that ends the reader

@@ -85,12 +85,14 @@ private:
     std::shared_ptr<bool> alive_;
 };
 
-// Left-button presses, drags and releases anywhere on the screen from XInput 2 raw button and motion
-// events on the root window (and a 16 ms look while the button is held), with the pointer's place
-// asked of the server at each. Events bound for this application's own windows are not reported, as
-// global monitors never see them: `ownWindowAt` tells, on the main queue, whether the press was on one
-// (a drag and its release belong to their press). Monitors are added and removed on the main queue;
-// handlers run there.
+// Left-button presses, drags and releases anywhere on the screen, each with the place where it
+// happened: the server's RECORD extension hands over the core pointer events of every client, with
+// their root coordinates, in the order the server saw them, on a connection of the source's own. A
+// server without RECORD gives XInput 2 raw button and motion events on the root window instead (and a
+// 16 ms look while the button is held), whose place is asked of the server when the event is read.
+// Events bound for this application's own windows are not reported, as global monitors never see
+// them: `ownWindowAt` tells, on the main queue, whether the press was on one (a drag and its release
+// belong to their press). Monitors are added and removed on the main queue; handlers run there.
 class X11PointerEventSource final : public PointerEventSource {
 public:
     using OwnWindowTest = std::function<bool(double x, double y)>;
@@ -103,7 +105,15 @@ public:
     void removeMonitor(Token token) override;
 
 private:
+    class Recording;
+
     void onEvent(const xcb_generic_event_t& event);
+    // A core pointer event the recording saw, on the recording's thread.
+    void onRecordedEvent(std::uint8_t type, std::uint8_t button, std::int16_t x, std::int16_t y);
+    bool startListening();
+    void stopListening();
+    // False when the button was already in that state.
+    bool onButton(bool pressed, std::optional<X11Connection::PointerState> place);
     // Reader thread, under readerMutex_.
     void postDragIfMoved();
     void post(PointerEventType type, std::optional<X11Connection::PointerState> place = std::nullopt);
@@ -127,6 +137,8 @@ private:
     std::int16_t lastX_ = 0;
     std::int16_t lastY_ = 0;
     std::shared_ptr<bool> alive_;
+    std::unique_ptr<Recording> recording_;  // main queue; none while raw events stand in for it
+    std::atomic<bool> recorded_{false};     // whether the recording runs, for the raw events' reader
 };
 
 // The desktop input services of an X11 session over one connection; null when no X server answers.
