@@ -22,6 +22,11 @@ endforeach()
 set(LUMORA_PACKAGING_DIR ${CMAKE_BINARY_DIR}/packaging)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/lumora-center.rules.in
                ${LUMORA_PACKAGING_DIR}/70-lumora-center.rules @ONLY)
+# A package with the development log key says so in its version, which sorts before the release's.
+set(LUMORA_PACKAGE_VERSION ${PROJECT_VERSION})
+if(LUMORA_DEVELOPMENT_PACKAGE)
+  set(LUMORA_PACKAGE_VERSION ${PROJECT_VERSION}~dev)
+endif()
 configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${LUMORA_PACKAGING_DIR}/changelog @ONLY)
 # Debian wants the changelog compressed, and reproducibly (no name or time stamp in the file).
 add_custom_command(OUTPUT ${LUMORA_PACKAGING_DIR}/changelog.gz
@@ -82,7 +87,7 @@ set(CPACK_COMPONENTS_ALL Unspecified)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
 set(CPACK_PACKAGE_NAME lumora-center)
 set(CPACK_PACKAGE_VENDOR Kavo)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${LUMORA_PACKAGE_VERSION})
 set(CPACK_PACKAGE_CONTACT "Kavo <lumora-center@kavo.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "settings of Kavo monitors over DDC/CI and Kavo display glasses")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
@@ -91,6 +96,13 @@ over DDC/CI: picture presets, multi-monitor tools, colour calibration with the
 USB dial. It also drives the maker's display glasses. The package gives the
 user at the seat access to the monitors' I2C buses and to the maker's USB
 accessories, and loads the i2c-dev module at boot.")
+if(LUMORA_DEVELOPMENT_PACKAGE)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION_SUMMARY " (development build)")
+  string(APPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION "
+.
+This is a development package: it carries the published development key of
+the service log, so anyone can read the logs it writes.")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,10 +1,11 @@
 # Configures the log-key check as a Release and as a development build, with the development pieces and
-# with a release's own: only a Release with the development pieces fails, naming the two settings.
+# with a release's own: only a Release with the development pieces fails, naming the two settings,
+# unless it makes a development package, which is warned about.
 set(development_key "Dev-;Key-;Only;-16B")
 set(development_iv "DevIV-;NotFor;Prod")
 function(check_case build_type key iv expect_failure expect_warning)
   execute_process(
-    COMMAND ${CMAKE_COMMAND} "-DBUILD_TYPE=${build_type}" "-DKEY=${key}" "-DIV=${iv}"
+    COMMAND ${CMAKE_COMMAND} "-DBUILD_TYPE=${build_type}" "-DKEY=${key}" "-DIV=${iv}" "-DEXTRA=${ARGN}"
             "-DDEVELOPMENT_KEY=${development_key}" "-DDEVELOPMENT_IV=${development_iv}"
             -P ${CMAKE_CURRENT_LIST_DIR}/log_key_case.cmake
     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -27,3 +28,4 @@ check_case(Release "Own-;Key-;Piec;es16" "${development_iv}" TRUE TRUE)
 check_case(RelWithDebInfo "${development_key}" "${development_iv}" FALSE TRUE)
 check_case(Debug "${development_key}" "${development_iv}" FALSE TRUE)
 check_case(Release "Own-;Key-;Piec;es16" "OwnIV-;Pieces;16" FALSE FALSE)
+check_case(Release "${development_key}" "${development_iv}" FALSE TRUE DEVELOPMENT_PACKAGE)
