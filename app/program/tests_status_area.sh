@@ -35,6 +35,9 @@ Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/displayfd" &
 pids+=($!)
 read -r number <"$work/displayfd"
 export DISPLAY=:$number
+# Named is not yet reachable for every client on a loaded machine: up once a client gets through.
+until_true 30 xprop -root -len 0 >/dev/null 2>&1
+check "Xvfb accepts clients on the display it named (:$number)" $? ""
 # openbox names itself on the root before it handles requests, and a window mapped in between may stay
 # unmanaged (and deaf to a close request): its start-up command marks the root once it is ready.
 openbox --sm-disable --startup "xprop -root -f LUMORA_TEST_WM_READY 8s -set LUMORA_TEST_WM_READY 1" &

@@ -48,7 +48,11 @@ public:
         char c;
         while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         ::close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
+        if (number.empty()) return;
+        // Named is not yet reachable for every client on a loaded machine: the display counts as up once
+        // a connection to it succeeds, so no program the test starts later finds nothing there.
+        const std::string display = ":" + number;
+        if (waitFor([&display] { return acceptsClients(display); }, std::chrono::seconds(30))) display_ = display;
     }
     ~XTestServer() {
         for (auto child = children_.rbegin(); child != children_.rend(); ++child) {
@@ -170,6 +174,13 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return true;
+    }
+
+    static bool acceptsClients(const std::string& display) {
+        xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+        const bool connected = !xcb_connection_has_error(c);
+        xcb_disconnect(c);
+        return connected;
     }
 
     bool rootHasProperty(const char* name) const {
