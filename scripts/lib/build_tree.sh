@@ -19,14 +19,14 @@ configure_tree() {
     return 0
   fi
   if [[ $had_build_files == 0 && -f "$folder/CMakeCache.txt" ]]; then
-    echo "${0##*/}: $folder holds a CMake cache but no build files (an earlier configure failed): configuring it anew" >&2
+    echo "scripts/${0##*/}: $folder holds a CMake cache but no build files (an earlier configure failed): configuring it anew" >&2
     rm -rf "$folder/CMakeCache.txt" "$folder/CMakeFiles"
   fi
   if ! cmake -S . -B "$folder" -G Ninja "$@"; then
     if [[ $had_build_files == 0 ]]; then
       rm -rf "$folder/CMakeCache.txt" "$folder/CMakeFiles"
     fi
-    echo "${0##*/}: configuring $folder failed (see above); nothing of it is kept" >&2
+    echo "scripts/${0##*/}: configuring $folder failed (see above); nothing of it is kept" >&2
     return 1
   fi
 }
