@@ -10,7 +10,9 @@
 #include <numbers>
 
 #include "lumora/glassesdevice/c_interface.h"
+#include "lumora/glassesdevice/report_writer.h"
 #include "lumora/glassesdevice/simulated_glasses.h"
+#include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/sim/simulated_hid_service.h"
 #include "recording_writer.h"
 #include "service_fixture.h"
@@ -385,6 +387,52 @@ TEST(EulerText, CompactJsonOrUnknownErrorForAnAngleThatIsNotFinite) {
     text = capi::eulerText({std::nan(""), 0, 0});
     EXPECT_STREQ(text, "unknown error");
     std::free(text);
+}
+
+}  // namespace
+}  // namespace lumora::glassesdevice
+
+namespace lumora::glassesdevice {
+namespace {
+
+// A host setting the brightness again and again while the glasses cannot take reports, then once they
+// can: a line when the writes start failing and one when they work again, for each device on its own.
+TEST(SerialReportWriterTest, SaysOncePerDeviceWhenWritesStartFailingAndWhenTheyWorkAgain) {
+    std::vector<std::string> lines;  // written on the writer's queue, read after drain()
+    SerialReportWriter writer([&lines](const std::string& line) { lines.push_back(line); });
+    auto queue = std::make_shared<platform::ManualQueue>();
+    auto device = [&queue](const char* path) {
+        platform::HIDDeviceInfo info;
+        info.path = path;
+        return std::make_shared<platform::SimulatedHIDDevice>(info, queue);
+    };
+    auto glasses = device("glasses");
+    auto other = device("other");
+    ASSERT_TRUE(glasses->open());
+    ASSERT_TRUE(other->open());
+    const std::vector<std::uint8_t> brightness{0x02, 0x07, 0x05};
+    writer.write(glasses, brightness);
+    writer.drain();
+    glasses->setReportsFail(true);
+    for (int i = 0; i < 1000; ++i) writer.write(glasses, brightness);
+    other->setReportsFail(true);
+    writer.write(other, brightness);
+    writer.write(other, brightness);
+    writer.drain();
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "[kavoVeyra] Failed to write report to device glasses; further failures are not "
+                         "reported until a write works",
+                         "[kavoVeyra] Failed to write report to device other; further failures are not "
+                         "reported until a write works"}));
+    glasses->setReportsFail(false);
+    for (int i = 0; i < 10; ++i) writer.write(glasses, brightness);
+    writer.drain();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines.back(), "[kavoVeyra] Writing reports to device glasses works again");
+    glasses->setReportsFail(true);
+    writer.write(glasses, brightness);
+    writer.drain();
+    EXPECT_EQ(lines.size(), 4u) << "failing again is said again";
 }
 
 }  // namespace
