@@ -60,14 +60,11 @@ std::unique_ptr<platform::VirtualDisplay> VirtualDisplayManager::build(
         hiDPI != 0, virtualDisplayModes(width, height, hiDPI != 0));
 }
 
-bool VirtualDisplayManager::tableIsFull() const {
-    return static_cast<std::int64_t>(virtualDisplays_.size() + built_.size()) >= maxVirtualDisplayCount;
-}
-
 bool VirtualDisplayManager::addVirtualDisplay(std::int64_t id, std::int32_t width, std::int32_t height,
                                               std::uint32_t vid, std::uint32_t pid, std::uint32_t sn) {
     std::lock_guard lock(mutex_);
-    if (tableIsFull() || virtualDisplays_.count(id) != 0) {
+    if (static_cast<std::int64_t>(virtualDisplays_.size()) >= maxVirtualDisplayCount ||
+        virtualDisplays_.count(id) != 0) {
         return false;
     }
     auto display =
@@ -111,7 +108,7 @@ platform::VirtualDisplay* VirtualDisplayManager::createVirtualDisplay(
     std::uint32_t vendorId, std::uint32_t productId, std::uint32_t serialNumber, const std::string& name,
     std::uint32_t* displayId) {
     std::lock_guard lock(mutex_);
-    if (tableIsFull()) {
+    if (static_cast<std::int64_t>(virtualDisplays_.size()) >= maxVirtualDisplayCount) {
         return nullptr;
     }
     auto display = build(width, height, pixelsPerInch, hiDPI, vendorId, productId, serialNumber, name);
@@ -119,12 +116,16 @@ platform::VirtualDisplay* VirtualDisplayManager::createVirtualDisplay(
         return nullptr;
     }
     const std::uint32_t newId = display->displayId();
-    auto* const handle = display.get();
-    built_.push_back(std::move(display));
+    // A host id equal to the new display id would make the display unreachable; releasing it here
+    // takes it away again.
+    auto [entry, added] = virtualDisplays_.try_emplace(static_cast<std::int64_t>(newId), std::move(display));
+    if (!added) {
+        return nullptr;
+    }
     if (displayId != nullptr) {
         *displayId = newId;
     }
-    return handle;
+    return entry->second.get();
 }
 
 }  // namespace lumora::macservice

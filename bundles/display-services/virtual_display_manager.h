@@ -49,10 +49,10 @@ public:
     std::int64_t getDisplayIdFromId(std::int64_t id) const;
     VirtualDisplayList getVirtualDisplayList() const;
 
-    // The builder of one display. The display counts against the limit of five, but its caller has no
-    // id in the host's table and no call to remove it: it is kept apart from the host's displays
-    // (neither listed nor removed by the host's ids) and its handle stays valid for the life of the
-    // process. Nothing when five displays exist or the system refuses it.
+    // The builder of one display. Its caller has no id of its own in the host's table, so the display
+    // is entered under its display id: it counts against the five, is listed, and goes with
+    // removeVirtualDisplay(that display id), like any of the host's. Nothing when five displays exist,
+    // when the display id is already a host id, or when the system refuses it.
     platform::VirtualDisplay* createVirtualDisplay(std::int32_t width, std::int32_t height,
                                                    std::int32_t pixelsPerInch, std::uint32_t hiDPI,
                                                    std::uint32_t vendorId, std::uint32_t productId,
@@ -65,15 +65,11 @@ private:
                                                     std::uint32_t vendorId, std::uint32_t productId,
                                                     std::uint32_t serialNumber, const std::string& name);
 
-    bool tableIsFull() const;  // with mutex_ held: the host's and the builder's together
-
     std::shared_ptr<platform::VirtualDisplayService> service_;
     std::function<void(const std::string&)> console_;
     mutable std::mutex mutex_;
-    // By the host's id.
+    // By the host's id; a builder's display by its display id.
     std::map<std::int64_t, std::unique_ptr<platform::VirtualDisplay>> virtualDisplays_;
-    // Made through the C builder, in the order made.
-    std::vector<std::unique_ptr<platform::VirtualDisplay>> built_;
 };
 
 }  // namespace lumora::macservice

@@ -102,7 +102,8 @@ EKFusion::EKFusion() : currentState(Row7d::Zero()) { currentState(0) = 1.0; }
 
 void EKFusion::reset() { isInitial = false; }
 
-void EKFusion::initAHRS(const std::array<double, 3>& accel, const std::array<double, 3>& mag) {
+void EKFusion::initAHRS(const std::array<double, 3>& accel, const std::array<double, 3>& mag,
+                        double yawDegrees) {
     P.setIdentity();
     Q.setZero();
     Q.diagonal() << QGyro, QGyro, QGyro, QGyro, QGyroBias, QGyroBias, QGyroBias;
@@ -118,7 +119,7 @@ void EKFusion::initAHRS(const std::array<double, 3>& accel, const std::array<dou
 
     M.setZero();
     M.diagonal() << 1, 1, 1, 0, lamda, lamda, lamda;
-    eulerAngle = rawEulerAngle = {roll0 * kDegreesPerRadian, pitch0 * kDegreesPerRadian, 0.0};
+    eulerAngle = rawEulerAngle = {roll0 * kDegreesPerRadian, pitch0 * kDegreesPerRadian, yawDegrees};
 
     Quaternion q0 = Quaternion::fromEulerAngle(eulerAngle);
     q0.normalized();
@@ -145,7 +146,8 @@ void EKFusion::update(const SensorFusionInput& data) {
         // A zero or non-finite accelerometer vector has no direction to start from: wait for the next.
         const double n = accel.norm();
         if (n == 0.0 || !std::isfinite(n)) return;
-        initAHRS(data.accel, data.mag);
+        // The first output's yaw is 0; after a restart it is the last good one.
+        initAHRS(data.accel, data.mag, std::isfinite(eulerAngle.yaw) ? eulerAngle.yaw : 0.0);
         predictWithGyro(data);
         return;
     }

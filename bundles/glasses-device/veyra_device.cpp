@@ -366,10 +366,11 @@ void VeyraDevice::imuReadData(const Notification& notification) {
     lock.unlock();
     char line[128];
     if (fusionRestarted_) {
-        std::snprintf(line, sizeof line, "[kavoVeyra] No motion sample for %.1f s: orientation restarted",
-                      interval);
+        std::snprintf(line, sizeof line,
+                      "[kavoVeyra] No motion sample for %.1f s: tilt restarted, heading kept", interval);
     } else {
-        std::snprintf(line, sizeof line, "[kavoVeyra] Orientation out of range: orientation restarted");
+        std::snprintf(line, sizeof line,
+                      "[kavoVeyra] Orientation out of range: tilt restarted, heading kept");
     }
     printDeviceLine(line);
     if (const auto callback = debug_.load()) callback(line);

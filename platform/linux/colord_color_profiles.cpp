@@ -36,6 +36,10 @@ constexpr const char* kDataSourceKey = "DATA_source";
 constexpr const char* kEdidDataSource = "edid";
 // Our own devices and profiles are named so, apart from the desktop's "xrandr-…" and "icc-…".
 constexpr const char* kOwnIdPrefix = "lumora-";
+// Our profiles outlive the connection that made them (colord takes "temp" ones away with it), so the
+// chosen image mode stays the display's after the program ends; going back to a profile not ours
+// takes them away again.
+constexpr const char* kOwnProfileScope = "normal";
 constexpr auto kCallTimeout = std::chrono::seconds(10);
 // Display profiles are a few kilobytes; a larger file is not one of ours.
 constexpr off_t kMaxProfileSize = 4 * 1024 * 1024;
@@ -361,7 +365,7 @@ struct ColordColorProfiles::Client {
                 ->callMethod("CreateProfileWithFd")
                 .onInterface(kManagerInterface)
                 .withTimeout(kCallTimeout)
-                .withArguments(id, std::string("temp"), checked->fd,
+                .withArguments(id, std::string(kOwnProfileScope), checked->fd,
                                std::map<std::string, std::string>{{"Filename", file.string()}})
                 .storeResultsTo(path);
             return std::string(path);
@@ -374,12 +378,50 @@ struct ColordColorProfiles::Client {
         }
     }
 
+    bool isOwnProfile(const std::string& profile) {
+        const auto id = property<std::string>(profile, kProfileInterface, "ProfileId");
+        return id && id->rfind(kOwnIdPrefix, 0) == 0;
+    }
+
+    // Before a profile not ours becomes the default, ours leave the device. colord keeps them (another
+    // display may have the same one) until it ends, and finds them again by their file.
+    void removeOwnProfiles(const std::unique_ptr<sdbus::IProxy>& device,
+                           const std::vector<sdbus::ObjectPath>& attached) {
+        for (const auto& profile : attached) {
+            if (!isOwnProfile(profile)) continue;
+            device->callMethod("RemoveProfile")
+                .onInterface(kDeviceInterface)
+                .withTimeout(kCallTimeout)
+                .withArguments(profile);
+        }
+    }
+
     bool makeDefault(const std::string& device, const std::string& profile) {
-        const auto devices = property<std::vector<sdbus::ObjectPath>>(device, kDeviceInterface, "Profiles");
-        const bool added = devices && std::find(devices->begin(), devices->end(), profile) != devices->end();
+        const auto attached = property<std::vector<sdbus::ObjectPath>>(device, kDeviceInterface, "Profiles")
+                                  .value_or(std::vector<sdbus::ObjectPath>{});
         try {
             const auto proxyOfDevice = proxy(device);
-            if (!added) {
+            const bool added = std::find(attached.begin(), attached.end(), profile) != attached.end();
+            if (!isOwnProfile(profile)) {
+                removeOwnProfiles(proxyOfDevice, attached);
+            }
+            // The desktop adds a display's EDID profile "soft": colord puts every "hard" one before it
+            // and does not make it the default, so it is raised to "hard" first.
+            std::string relation;
+            if (added) {
+                proxyOfDevice->callMethod("GetProfileRelation")
+                    .onInterface(kDeviceInterface)
+                    .withTimeout(kCallTimeout)
+                    .withArguments(sdbus::ObjectPath(profile))
+                    .storeResultsTo(relation);
+            }
+            if (relation != "hard") {
+                if (added) {
+                    proxyOfDevice->callMethod("RemoveProfile")
+                        .onInterface(kDeviceInterface)
+                        .withTimeout(kCallTimeout)
+                        .withArguments(sdbus::ObjectPath(profile));
+                }
                 proxyOfDevice->callMethod("AddProfile")
                     .onInterface(kDeviceInterface)
                     .withTimeout(kCallTimeout)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumora::macservice {
@@ -87,51 +88,130 @@ TEST_F(VirtualDisplayManagerTest, TheBuilderKeepsWhatItMade) {
     EXPECT_EQ(untouched, 77u);
 }
 
-TEST_F(VirtualDisplayManagerTest, TheBuildersDisplaysCountAgainstTheLimitAndStayApartFromTheHosts) {
-    ASSERT_TRUE(manager_.addVirtualDisplay(1, 1920, 1080, 0, 0, 0));  // display id 40
-    std::vector<platform::VirtualDisplay*> built;
-    std::uint32_t displayId = 0;
-    for (int call = 0; call < 52; ++call) {
-        if (auto* display = manager_.createVirtualDisplay(800, 600, 27, 0, 0, 0, 0, "Builder", &displayId)) {
-            built.push_back(display);
+// One call of the host: the C builder, an add under the host's id (its result as the C entry gives it),
+// a list, or a remove by id.
+struct Call {
+    enum class Kind { Build, Add, List, Remove } kind;
+    std::int64_t id = 0;        // Add, Remove
+    std::int64_t expected = 0;  // Build, Add: the display id or -1; List: the count; Remove: displays left
+};
+
+struct HostSequence {
+    const char* name;
+    std::vector<Call> calls;
+};
+
+using K = Call::Kind;
+
+// The simulation numbers displays from 40 on, one number per display it makes.
+const HostSequence kHostSequences[] = {
+    {"five builds, then the host and a sixth build wait until one goes",
+     {{K::Build, 0, 40},
+      {K::Build, 0, 41},
+      {K::Build, 0, 42},
+      {K::Build, 0, 43},
+      {K::Build, 0, 44},
+      {K::Add, 1, -1},
+      {K::Build, 0, -1},
+      {K::List, 0, 5},
+      {K::Remove, 42, 4},
+      {K::Add, 1, 45},
+      {K::Build, 0, -1},
+      {K::Remove, 1, 4},
+      {K::Build, 0, 46},
+      {K::List, 0, 5}}},
+    {"the host first, then the builder fills the table",
+     {{K::Add, 1, 40},
+      {K::Build, 0, 41},
+      {K::Build, 0, 42},
+      {K::Build, 0, 43},
+      {K::Build, 0, 44},
+      {K::Build, 0, -1},
+      {K::List, 0, 5},
+      {K::Remove, 41, 4},
+      {K::Build, 0, 45},
+      {K::Remove, 1, 4},
+      {K::Add, 1, 46}}},
+    {"everything removed, five more can be made",
+     {{K::Build, 0, 40},
+      {K::Build, 0, 41},
+      {K::Build, 0, 42},
+      {K::Build, 0, 43},
+      {K::Build, 0, 44},
+      {K::Remove, 40, 4},
+      {K::Remove, 41, 3},
+      {K::Remove, 42, 2},
+      {K::Remove, 43, 1},
+      {K::Remove, 44, 0},
+      {K::List, 0, 0},
+      {K::Build, 0, 45},
+      {K::Add, 2, 46},
+      {K::Build, 0, 47},
+      {K::Add, 3, 48},
+      {K::Build, 0, 49},
+      {K::Add, 4, -1}}},
+    {"a removed id that is no display changes nothing",
+     {{K::Build, 0, 40}, {K::Remove, 7, 1}, {K::Remove, 0, 1}, {K::List, 0, 1}}},
+    // A built display whose display id is a live host id could be neither listed nor removed apart
+    // from it: it is refused, and a host id that is a built display's id is in use.
+    {"display ids and host ids share the table",
+     {{K::Add, 41, 40},
+      {K::Build, 0, -1},
+      {K::Build, 0, 42},
+      {K::Add, 42, -1},
+      {K::List, 0, 2},
+      {K::Remove, 41, 1},
+      {K::Remove, 42, 0}}},
+};
+
+TEST_F(VirtualDisplayManagerTest, BuiltDisplaysAreListedAndRemovedByDisplayIdAndCountOnlyWhileTheyExist) {
+    for (const auto& sequence : kHostSequences) {
+        SCOPED_TRACE(sequence.name);
+        auto sim = std::make_shared<platform::SimulatedVirtualDisplays>(40);
+        VirtualDisplayManager manager{sim, [](const std::string&) {}};
+        for (std::size_t step = 0; step < sequence.calls.size(); ++step) {
+            SCOPED_TRACE("call " + std::to_string(step));
+            const auto& call = sequence.calls[step];
+            switch (call.kind) {
+                case K::Build: {
+                    std::uint32_t displayId = 77;
+                    auto* display =
+                        manager.createVirtualDisplay(800, 600, 27, 0, 0, 0, 0, "Builder", &displayId);
+                    EXPECT_EQ(display == nullptr ? -1 : std::int64_t{displayId}, call.expected);
+                    if (display != nullptr) {
+                        EXPECT_EQ(display->displayId(), displayId);
+                        EXPECT_EQ(manager.getDisplayIdFromId(displayId), std::int64_t{displayId});
+                    } else {
+                        EXPECT_EQ(displayId, 77u) << "left as it was";
+                    }
+                    break;
+                }
+                case K::Add:
+                    EXPECT_EQ(manager.addVirtualDisplay(call.id, 1920, 1080, 0, 0, 0)
+                                  ? manager.getDisplayIdFromId(call.id)
+                                  : -1,
+                              call.expected);
+                    break;
+                case K::List:
+                    EXPECT_EQ(manager.getVirtualDisplayList().count, call.expected);
+                    break;
+                case K::Remove:
+                    manager.removeVirtualDisplay(call.id);
+                    EXPECT_EQ(manager.getDisplayIdFromId(call.id), -1);
+                    EXPECT_EQ(static_cast<std::int64_t>(sim->live().size()), call.expected);
+                    break;
+            }
+            // What the list shows is what exists: nothing kept that the host cannot reach.
+            const auto list = manager.getVirtualDisplayList();
+            const auto live = sim->live();
+            ASSERT_EQ(static_cast<std::size_t>(list.count), live.size());
+            for (const auto& item : list.virtualDisplays) {
+                EXPECT_EQ(std::count_if(live.begin(), live.end(),
+                                        [&](const auto& made) { return made.displayId == item.displayId; }),
+                          1);
+            }
         }
     }
-    ASSERT_EQ(built.size(), 4u);
-    EXPECT_EQ(sim_->live().size(), 5u);
-    std::uint32_t untouched = 77;
-    EXPECT_EQ(manager_.createVirtualDisplay(800, 600, 27, 0, 0, 0, 0, "Builder", &untouched), nullptr);
-    EXPECT_EQ(untouched, 77u);
-    EXPECT_FALSE(manager_.addVirtualDisplay(2, 1920, 1080, 0, 0, 0)) << "the builder's count too";
-    // The host's ids reach only the host's displays: the builder's display 41 is neither listed nor
-    // removed under that id, and its handle stays good.
-    EXPECT_EQ(toJson(manager_.getVirtualDisplayList()).dump(),
-              R"({"count":1,"virtualDisplays":[{"id":1,"displayId":40}]})");
-    EXPECT_EQ(manager_.getDisplayIdFromId(41), -1);
-    manager_.removeVirtualDisplay(41);
-    EXPECT_EQ(sim_->live().size(), 5u);
-    EXPECT_EQ(built.front()->displayId(), 41u);
-    manager_.removeVirtualDisplay(1);
-    EXPECT_EQ(sim_->live().size(), 4u);
-    EXPECT_TRUE(manager_.addVirtualDisplay(2, 1920, 1080, 0, 0, 0));
-}
-
-TEST_F(VirtualDisplayManagerTest, TheHostsIdsAreItsOwnBesideTheBuildersDisplayIds) {
-    std::uint32_t displayId = 0;
-    auto* builtDisplay = manager_.createVirtualDisplay(800, 600, 27, 0, 0, 0, 0, "Builder", &displayId);
-    ASSERT_NE(builtDisplay, nullptr);
-    ASSERT_EQ(displayId, 40u);
-    // The host's display 40 is a display of its own, though the builder's has that display id.
-    ASSERT_TRUE(manager_.addVirtualDisplay(40, 1920, 1080, 0, 0, 0));
-    EXPECT_EQ(manager_.getDisplayIdFromId(40), 41);
-    manager_.removeVirtualDisplay(40);
-    ASSERT_EQ(sim_->live().size(), 1u);
-    EXPECT_EQ(sim_->live().at(0).descriptor.name, "Builder");
-    EXPECT_EQ(builtDisplay->displayId(), 40u);
-    // A built display whose display id equals a live host id is kept all the same.
-    ASSERT_TRUE(manager_.addVirtualDisplay(43, 1920, 1080, 0, 0, 0));  // display id 42
-    EXPECT_NE(manager_.createVirtualDisplay(800, 600, 27, 0, 0, 0, 0, "Builder", &displayId), nullptr);
-    EXPECT_EQ(displayId, 43u);
-    EXPECT_EQ(manager_.getDisplayIdFromId(43), 42);
 }
 
 }  // namespace

@@ -206,22 +206,27 @@ TEST(EKFusionReference, ATurningNoisyRunFollowsTheReferenceSteps) {
     }
 }
 
-TEST(EKFusionReset, NextUpdateEqualsAFreshFirstUpdate) {
+TEST(EKFusionReset, NextUpdateReadsTheTiltAfreshAndKeepsTheYaw) {
     EKFusion used;
     for (int k = 0; k < 50; ++k) {
         used.update(consistentSample(axisRotation(2, 0.5 * k * kDt), {0, 0.1, 0.5}, kDt));
     }
+    const double yaw = used.eulerAngle.yaw;
+    ASSERT_GT(yaw, 10.0);
     const SensorFusionInput next = sample({-1, 0.2, 1}, {0.1, 0.2, 0.3}, {0.1, 0.3, -0.5});
     used.reset();
     used.update(next);
     EKFusion fresh;
     fresh.update(next);
-    EXPECT_EQ(used.eulerAngle, fresh.eulerAngle);
-    EXPECT_EQ(used.rawEulerAngle, fresh.rawEulerAngle);
-    EXPECT_EQ(used.state(), fresh.state());
+    EXPECT_EQ(fresh.eulerAngle.yaw, 0.0) << "a first sample starts the heading at 0";
+    EXPECT_EQ(used.eulerAngle, (EulerAngle{fresh.eulerAngle.roll, fresh.eulerAngle.pitch, yaw}));
     EXPECT_EQ(used.covariance(), fresh.covariance());
-    EXPECT_EQ(used.referenceBy(), fresh.referenceBy());
-    EXPECT_EQ(used.referenceBz(), fresh.referenceBz());
+    Quaternion q = Quaternion::fromEulerAngle(used.eulerAngle);
+    q.normalized();
+    EXPECT_NEAR(used.state()(0), q.w, 1e-12);
+    EXPECT_NEAR(used.state()(1), q.x, 1e-12);
+    EXPECT_NEAR(used.state()(2), q.y, 1e-12);
+    EXPECT_NEAR(used.state()(3), q.z, 1e-12);
 }
 
 TEST(EKFusionRobustness, NoGravityDirectionFirstWaitsForTheNextSample) {
@@ -268,15 +273,16 @@ TEST(EKFusionRobustness, YawSmoothingTakesTheShortWayAcrossOneEighty) {
 TEST(EKFusionRobustness, NonFiniteStepResetsAndKeepsTheLastGoodAngles) {
     EKFusion fusion;
     fusion.update(sample({-1, 0, 1}));
-    fusion.update(sample({-1, 0, 1}, {0.2, 0, 0}));
+    fusion.update(sample({-1, 0, 1}, {0.2, 0, 0.5}));
     const EulerAngle good = fusion.eulerAngle;
+    ASSERT_NE(good.yaw, 0.0);
     // A rate this large overflows the predicted covariance: the innovation has no inverse.
     fusion.update(sample({-1, 0, 1}, {1e200, 1e200, 1e200}));
     EXPECT_EQ(fusion.eulerAngle, good);
     EXPECT_FALSE(fusion.initialised());
     fusion.update(sample({0, 0, 9.8}));
     EXPECT_TRUE(fusion.initialised());
-    EXPECT_EQ(fusion.eulerAngle, (EulerAngle{0, 0, 0}));
+    EXPECT_EQ(fusion.eulerAngle, (EulerAngle{0, 0, good.yaw})) << "level again, the heading kept";
 }
 
 // Rates at the float maximum (finite, and still finite after the step) blow the covariance up far

@@ -10,7 +10,9 @@
 #include <numbers>
 
 #include "lumora/glassesdevice/c_interface.h"
+#include "lumora/glassesdevice/report_writer.h"
 #include "lumora/glassesdevice/simulated_glasses.h"
+#include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/sim/simulated_hid_service.h"
 #include "recording_writer.h"
 #include "service_fixture.h"
@@ -129,7 +131,7 @@ TEST_F(VeyraDeviceTest, StopClearsTheListSoNoStaleDeviceConnects) {
 std::vector<std::string> veyraDebugTexts;
 void recordVeyraDebugText(const char* text) { veyraDebugTexts.emplace_back(text); }
 
-TEST_F(VeyraDeviceTest, OnlyAGapOfSecondsRestartsTheFusionAndTheHostHearsOfIt) {
+TEST_F(VeyraDeviceTest, OnlyAGapOfASecondRestartsTheTiltAndTheHostHearsOfIt) {
     veyraDebugTexts.clear();
     service.SetDebugCallback(&recordVeyraDebugText);
     attach(1);
@@ -141,19 +143,21 @@ TEST_F(VeyraDeviceTest, OnlyAGapOfSecondsRestartsTheFusionAndTheHostHearsOfIt) {
     EXPECT_FALSE(service.fusionRestartedLastStep());
     const EulerAngle turned = service.getEuler();
     EXPECT_GT(turned.yaw, 0.0);
-    clock.advance(1500ms);  // a long gap, not yet free movement: the measured interval is fused
+    clock.advance(800ms);  // a long pause, not yet a gap: the measured interval is fused
     sample({0, 0, -9.8f}, {0, 30000, 0});
     EXPECT_FALSE(service.fusionRestartedLastStep());
-    EXPECT_EQ(service.lastFusionInput()->deltaTime, 1.5);
-    EXPECT_GT(service.getEuler().yaw, turned.yaw + 10.0) << "the 1.5 s at 30°/s turn the head on";
+    EXPECT_EQ(service.lastFusionInput()->deltaTime, 0.8);
+    const EulerAngle fused = service.getEuler();
+    EXPECT_GT(fused.yaw, turned.yaw + 10.0) << "the 0.8 s at 30°/s turn the head on";
     EXPECT_TRUE(veyraDebugTexts.empty());
     clock.advance(3s);
     sample({0, 0, -9.8f}, {0, 30000, 0});
     EXPECT_TRUE(service.fusionRestartedLastStep());
-    // Restarted from this sample: the 3 s at 30°/s are not integrated into the yaw.
-    EXPECT_LT(std::abs(service.getEuler().yaw), 1.0);
-    EXPECT_EQ(veyraDebugTexts,
-              (std::vector<std::string>{"[kavoVeyra] No motion sample for 3.0 s: orientation restarted"}));
+    // Restarted from this sample: the 3 s at 30°/s are not integrated, and the heading stays.
+    EXPECT_NEAR(service.getEuler().yaw, fused.yaw, 1e-9);
+    EXPECT_EQ(
+        veyraDebugTexts,
+        (std::vector<std::string>{"[kavoVeyra] No motion sample for 3.0 s: tilt restarted, heading kept"}));
     service.SetDebugCallback(nullptr);
 }
 
@@ -277,6 +281,39 @@ TEST_F(TurningGlassesTest, AGapIsFusedWithItsMeasuredInterval) {
     EXPECT_NEAR(headingError(), beforeGap, 0.3) << "nothing of the turn during the gap is lost";
 }
 
+// Samples stop for this many seconds in the middle of the turn, while the glasses turn on.
+class TurningGlassesAcrossAGap : public TurningGlassesTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(TurningGlassesAcrossAGap, KeepTheHeadingTheyHadAndReadTheTiltAfresh) {
+    veyraDebugTexts.clear();
+    service.SetDebugCallback(&recordVeyraDebugText);
+    ASSERT_TRUE(connected_);
+    turn(1.0);
+    const EulerAngle before = service.getEuler();
+    const double errorBefore = headingError();
+    gap(GetParam());
+    turn(0.001);
+    EXPECT_TRUE(service.fusionRestartedLastStep());
+    const EulerAngle after = service.getEuler();
+    const double jump = std::remainder(after.yaw - before.yaw, 360.0);
+    std::printf(
+        "%.1f s gap: yaw %.2f° before, %.2f° after (moved %.2f°); heading error %.2f° before, %.2f° "
+        "after\n",
+        GetParam(), before.yaw, after.yaw, jump, errorBefore, headingError());
+    EXPECT_NEAR(jump, 0.0, 1.0) << "the screens stay where they were";
+    EXPECT_NEAR(after.roll, 0.0, 1.0);
+    EXPECT_NEAR(after.pitch, 0.0, 1.0);
+    EXPECT_EQ(veyraDebugTexts.size(), 1u);
+    // The restarted filter's corrections settle within a second or two; the turn is not lost meanwhile.
+    turn(3.0);
+    EXPECT_NEAR(std::remainder(service.getEuler().yaw - after.yaw, 360.0),
+                3 * kRate * 180.0 / std::numbers::pi, 2.0)
+        << "the turn goes on from there";
+    service.SetDebugCallback(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(OfSeconds, TurningGlassesAcrossAGap, ::testing::Values(1.9, 2.5, 10.0));
+
 TEST_F(TurningGlassesTest, SamplesHeldUpBehindASlowCallbackKeepTheirArrival) {
     veyraDebugTexts.clear();
     service.SetDebugCallback(&recordVeyraDebugText);
@@ -350,6 +387,52 @@ TEST(EulerText, CompactJsonOrUnknownErrorForAnAngleThatIsNotFinite) {
     text = capi::eulerText({std::nan(""), 0, 0});
     EXPECT_STREQ(text, "unknown error");
     std::free(text);
+}
+
+}  // namespace
+}  // namespace lumora::glassesdevice
+
+namespace lumora::glassesdevice {
+namespace {
+
+// A host setting the brightness again and again while the glasses cannot take reports, then once they
+// can: a line when the writes start failing and one when they work again, for each device on its own.
+TEST(SerialReportWriterTest, SaysOncePerDeviceWhenWritesStartFailingAndWhenTheyWorkAgain) {
+    std::vector<std::string> lines;  // written on the writer's queue, read after drain()
+    SerialReportWriter writer([&lines](const std::string& line) { lines.push_back(line); });
+    auto queue = std::make_shared<platform::ManualQueue>();
+    auto device = [&queue](const char* path) {
+        platform::HIDDeviceInfo info;
+        info.path = path;
+        return std::make_shared<platform::SimulatedHIDDevice>(info, queue);
+    };
+    auto glasses = device("glasses");
+    auto other = device("other");
+    ASSERT_TRUE(glasses->open());
+    ASSERT_TRUE(other->open());
+    const std::vector<std::uint8_t> brightness{0x02, 0x07, 0x05};
+    writer.write(glasses, brightness);
+    writer.drain();
+    glasses->setReportsFail(true);
+    for (int i = 0; i < 1000; ++i) writer.write(glasses, brightness);
+    other->setReportsFail(true);
+    writer.write(other, brightness);
+    writer.write(other, brightness);
+    writer.drain();
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "[kavoVeyra] Failed to write report to device glasses; further failures are not "
+                         "reported until a write works",
+                         "[kavoVeyra] Failed to write report to device other; further failures are not "
+                         "reported until a write works"}));
+    glasses->setReportsFail(false);
+    for (int i = 0; i < 10; ++i) writer.write(glasses, brightness);
+    writer.drain();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines.back(), "[kavoVeyra] Writing reports to device glasses works again");
+    glasses->setReportsFail(true);
+    writer.write(glasses, brightness);
+    writer.drain();
+    EXPECT_EQ(lines.size(), 4u) << "failing again is said again";
 }
 
 }  // namespace

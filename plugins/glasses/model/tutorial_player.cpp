@@ -56,12 +56,42 @@ std::optional<std::string> captionAt(const std::vector<SubtitleEntry>& entries, 
 TutorialPlayerModel::TutorialPlayerModel(VideoPlayer& player, ClipLookup lookup,
                                          std::shared_ptr<platform::DispatchQueue> timerQueue)
     : player_(player), lookup_(std::move(lookup)), timerQueue_(platform::queueOrMain(std::move(timerQueue))) {
+    player_.setErrorHandler([this](const std::string&) { clipFailed(); });
     if (const auto clip = find(currentVideo_)) {
         player_.load(*clip);
     }
 }
 
-TutorialPlayerModel::~TutorialPlayerModel() { player_.setEndHandler({}); }
+TutorialPlayerModel::~TutorialPlayerModel() {
+    player_.setEndHandler({});
+    player_.setErrorHandler({});
+}
+
+void TutorialPlayerModel::clipFailed() {
+    if (cannotPlay_) {
+        return;
+    }
+    if (reloaded_) {
+        cannotPlay_ = true;
+        subtitle_ = kCannotPlaySubtitle;
+        changed_.emit();
+        return;
+    }
+    // A media back-end may fail a clip's first start and play it the next time: once more, after the
+    // back-end has finished with the failed one.
+    reloaded_ = true;
+    timerQueue_->post([this, alive = std::weak_ptr<int>(alive_), video = currentVideo_] {
+        if (!alive.lock() || video != currentVideo_ || cannotPlay_) {
+            return;
+        }
+        if (const auto clip = find(video)) {
+            player_.load(*clip);
+            if (timerRunning()) {
+                player_.play();
+            }
+        }
+    });
+}
 
 std::optional<std::filesystem::path> TutorialPlayerModel::find(const std::string& name) const {
     auto clip = lookup_ ? lookup_(name) : std::nullopt;
@@ -78,6 +108,8 @@ bool TutorialPlayerModel::playVideo(const std::string& name) {
         return false;
     }
     currentVideo_ = name;
+    reloaded_ = false;
+    cannotPlay_ = false;
     player_.setEndHandler({});
     player_.load(*clip);
     player_.play();
@@ -111,6 +143,9 @@ void TutorialPlayerModel::postTick() {
 }
 
 void TutorialPlayerModel::updateSubtitle() {
+    if (cannotPlay_) {
+        return;  // the caption says so until another clip is chosen
+    }
     const auto& table = tutorialSubtitles();
     const auto list = table.find(currentVideo_);
     std::optional<std::string> caption = list == table.end()

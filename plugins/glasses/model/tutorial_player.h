@@ -27,6 +27,9 @@ public:
     virtual double positionSeconds() const = 0;
     // Called on the main thread each time the clip reaches its end; empty: nothing is called.
     virtual void setEndHandler(std::function<void()> onEnd) = 0;
+    // Called on the main thread, possibly from within load() or play(), when the clip cannot be
+    // played, with the reason; empty: nothing is called.
+    virtual void setErrorHandler(std::function<void(const std::string& reason)> onError) = 0;
 };
 
 // One caption: shown from `time` seconds on.
@@ -47,6 +50,8 @@ std::optional<std::string> captionAt(const std::vector<SubtitleEntry>& entries, 
 class TutorialPlayerModel {
 public:
     static constexpr const char* kInitialSubtitle = "Subtitle";
+    // The caption once a clip has failed to play twice in a row.
+    static constexpr const char* kCannotPlaySubtitle = "Videos cannot play on this system";
     // The file of a clip name ("1" -> the bundle's "1.mp4"), or nothing when it is missing.
     using ClipLookup = std::function<std::optional<std::filesystem::path>(const std::string& name)>;
 
@@ -63,7 +68,8 @@ public:
     void disappeared();
 
     // Switches to the clip and starts it from its beginning, looping; the caption follows. A missing
-    // clip changes nothing (a warning line on standard output); false then.
+    // clip changes nothing (a warning line on standard output); false then. A clip the player cannot
+    // play is loaded once more; failing again, the caption says it cannot play.
     bool playVideo(const std::string& name);
     // One caption step: the caption of the current clip at the player's time.
     void updateSubtitle();
@@ -79,6 +85,7 @@ public:
 
 private:
     std::optional<std::filesystem::path> find(const std::string& name) const;
+    void clipFailed();
     void startSubtitleTimer();
     void postTick();
 
@@ -88,6 +95,9 @@ private:
     std::string subtitle_ = kInitialSubtitle;
     std::string currentVideo_ = "1";
     std::shared_ptr<int> timerToken_;  // the running timer; its ticks stop when it is replaced
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    bool reloaded_ = false;    // the current clip has had its second load
+    bool cannotPlay_ = false;  // and failed at that too
     sdk::Signal<> changed_;
 };
 

@@ -20,9 +20,10 @@ const std::string* textOf(const platform::BusUserInfo& info, const char* key) {
 VeyraIPC::VeyraIPC(std::shared_ptr<platform::MessageBus> bus,
                    std::shared_ptr<platform::DispatchQueue> mainQueue)
     : bus_(std::move(bus)), mainQueue_(std::move(mainQueue)) {
-    bus_->watchName(kHostBusName);
-    observerId_ = bus_->observe(
-        kVeyraToLCX, mainQueue_,
+    // From the host's name only: the bus drops anyone else's signals before this process reads them,
+    // so a stranger posting without end neither holds up the main queue nor grows this process.
+    observerId_ = bus_->observeFrom(
+        kVeyraToLCX, kHostBusName, mainQueue_,
         [this](const platform::BusNotification& notification) { handleResponse(notification); });
 }
 

@@ -15,6 +15,7 @@
 #include <iostream>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 namespace lumora::veyra {
 
@@ -110,6 +111,10 @@ MultimediaVideoPlayer::MultimediaVideoPlayer(QObject& receiver, ShowFrame showFr
                      [this](QMediaPlayer::Error, const QString& message) {
                          std::cout << "Warning: Video resource '" << clip_.filename().string()
                                    << "' could not be played: " << message.toStdString() << std::endl;
+                         failed_ = true;
+                         if (onError_) {
+                             onError_(message.toStdString());
+                         }
                      });
 }
 
@@ -154,11 +159,14 @@ void MultimediaVideoPlayer::load(const std::filesystem::path& clip) {
     ++loads_;
     clip_ = clip;
     const QUrl url = QUrl::fromLocalFile(QString::fromStdString(clip.string()));
-    if (url == player_->source()) {
+    if (url == player_->source() && !failed_) {
         // The same clip again: back to its start without rebuilding the backend's pipeline.
         player_->setPosition(0);
         player_->pause();
         return;
+    }
+    if (std::exchange(failed_, false)) {
+        player_->setSource(QUrl());  // a failed pipeline is not reused
     }
     player_->setSource(url);
 }
@@ -181,5 +189,9 @@ double MultimediaVideoPlayer::positionSeconds() const {
 }
 
 void MultimediaVideoPlayer::setEndHandler(std::function<void()> onEnd) { onEnd_ = std::move(onEnd); }
+
+void MultimediaVideoPlayer::setErrorHandler(std::function<void(const std::string&)> onError) {
+    onError_ = std::move(onError);
+}
 
 }  // namespace lumora::veyra

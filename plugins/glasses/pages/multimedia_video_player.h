@@ -44,6 +44,7 @@ public:
     void seekToStart() override;
     double positionSeconds() const override;
     void setEndHandler(std::function<void()> onEnd) override;
+    void setErrorHandler(std::function<void(const std::string& reason)> onError) override;
 
     QMediaPlayer& mediaPlayer() const { return *player_; }
 
@@ -60,6 +61,8 @@ private:
     std::unique_ptr<QAudioOutput> audio_;
     std::unique_ptr<QMediaPlayer> player_;
     std::function<void()> onEnd_;
+    std::function<void(const std::string&)> onError_;
+    bool failed_ = false;  // the current source failed: loading it again starts the back-end afresh
     std::filesystem::path clip_;
     unsigned loads_ = 0;  // tells an end of a replaced clip from the current one's
 };

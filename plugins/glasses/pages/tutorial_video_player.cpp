@@ -14,15 +14,26 @@
 namespace lumora::veyra {
 namespace {
 
-// Stands in for the Qt Multimedia player when its module or back-end is missing: no pictures, no end.
+// Stands in for the Qt Multimedia player when its module or back-end is missing: no pictures, no end,
+// and every clip it is given fails with the reason.
 class SilentTutorialPlayer final : public VideoPlayer {
 public:
-    void load(const std::filesystem::path&) override {}
+    explicit SilentTutorialPlayer(std::string reason) : reason_(std::move(reason)) {}
+    void load(const std::filesystem::path&) override {
+        if (onError_) onError_(reason_);
+    }
     void play() override {}
     void pause() override {}
     void seekToStart() override {}
     double positionSeconds() const override { return std::numeric_limits<double>::quiet_NaN(); }
     void setEndHandler(std::function<void()>) override {}
+    void setErrorHandler(std::function<void(const std::string&)> onError) override {
+        onError_ = std::move(onError);
+    }
+
+private:
+    std::string reason_;
+    std::function<void(const std::string&)> onError_;
 };
 
 // The module's entry, opened once; null with the reason in `error` when unusable.
@@ -70,7 +81,7 @@ std::unique_ptr<VideoPlayer> openTutorialVideoPlayer(VideoFrameView& view) {
     std::call_once(warned, [&error] {
         std::cout << "Warning: the tutorial's clips cannot play: " << error << std::endl;
     });
-    return std::make_unique<SilentTutorialPlayer>();
+    return std::make_unique<SilentTutorialPlayer>(error);
 }
 
 }  // namespace lumora::veyra

@@ -97,6 +97,30 @@ protected:
         return path;
     }
 
+    // The desktop's colour plug-in adds a display's EDID profile "soft".
+    void addSoftAsDesktop(const std::string& device, const std::string& profile) {
+        sdbus::createProxy(*desktop_, "org.freedesktop.ColorManager", device)
+            ->callMethod("AddProfile")
+            .onInterface("org.freedesktop.ColorManager.Device")
+            .withArguments(std::string("soft"), sdbus::ObjectPath(profile));
+    }
+
+    // The files of the device's profiles, the default first, as colord tells them.
+    std::vector<std::string> profileFiles(const std::string& device) const {
+        const auto profiles = sdbus::createProxy(*desktop_, "org.freedesktop.ColorManager", device)
+                                  ->getProperty("Profiles")
+                                  .onInterface("org.freedesktop.ColorManager.Device")
+                                  .get<std::vector<sdbus::ObjectPath>>();
+        std::vector<std::string> files;
+        for (const auto& profile : profiles) {
+            files.push_back(sdbus::createProxy(*desktop_, "org.freedesktop.ColorManager", profile)
+                                ->getProperty("Filename")
+                                .onInterface("org.freedesktop.ColorManager.Profile")
+                                .get<std::string>());
+        }
+        return files;
+    }
+
     // The file of the device's default profile, as colord tells it.
     static std::string defaultProfileFile(const std::string& device) {
         return fieldOf(ColordTestBus::run({"colormgr", "device-get-default-profile", device}), "Filename");
@@ -154,22 +178,57 @@ TEST_F(ColordProfilesTest, ThePagesChoicesBecomeTheDesktopDevicesDefaultInTurn) 
 
 TEST_F(ColordProfilesTest, AStandardChoiceGoesBackToTheProfileMadeFromTheEdid) {
     const std::string device = registerAsDesktop();
-    // The desktop's profile of the display, made from its EDID and marked so in its metadata.
+    // The desktop's profile of the display, made from its EDID, marked so in its metadata and added
+    // "soft", as the desktop's colour plug-in does.
     const fs::path factory = colord_.folder() / "edid-factory.icc";
     fs::copy_file(resource("KAVO_OfficeMode"), factory);
     int status = -1;
     ColordTestBus::run({"cd-fix-profile", factory.string(), "md-add", "DATA_source", "edid"}, &status);
     ASSERT_EQ(status, 0);
-    const std::string imported = importAsDesktop(factory);
-    ColordTestBus::run({"colormgr", "device-add-profile", device, imported}, &status);
-    ASSERT_EQ(status, 0);
+    addSoftAsDesktop(device, importAsDesktop(factory));
     ASSERT_EQ(defaultProfileFile(device), factory.string());
 
     ColourProfiles profiles(service_, std::make_shared<sdk::Bundle>(resources_), nullptr);
     profiles.applyImageMode(glasses(), 3, 1.0);
     EXPECT_EQ(defaultProfileFile(device), resource("KAVO_GameMode"));
+    profiles.applyImageMode(glasses(), 1, 1.0);
+    EXPECT_EQ(defaultProfileFile(device), resource("KAVO_MovieMode"));
     profiles.applyImageMode(glasses(), 0, 1.0);
-    EXPECT_EQ(defaultProfileFile(device), factory.string());
+    EXPECT_EQ(profileFiles(device), (std::vector<std::string>{factory.string()}))
+        << "the EDID profile is the default, and ours have left the device";
+    // And a mode again after that.
+    profiles.applyImageMode(glasses(), 1, 1.0);
+    EXPECT_EQ(defaultProfileFile(device), resource("KAVO_MovieMode"));
+    EXPECT_TRUE(log_.entries().empty());
+}
+
+TEST_F(ColordProfilesTest, TheChosenModesProfileOutlivesTheProgram) {
+    const std::string device = registerAsDesktop();
+    {
+        // The program's own connection to colord, ended with it.
+        platform::MemorySystemLog log;
+        platform::ColordColorProfiles run(
+            [edid = edid_](std::uint32_t) {
+                return platform::ColorDisplay{edid, "DP-1", false};
+            },
+            log);
+        ColourProfiles profiles(run, std::make_shared<sdk::Bundle>(resources_), nullptr);
+        profiles.applyImageMode(glasses(), 1, 1.0);
+        ASSERT_EQ(defaultProfileFile(device), resource("KAVO_MovieMode"));
+    }
+    // colord takes away what a connection made "temp" once the connection has gone; a round trip to
+    // colord after the end has let it see that.
+    ColordTestBus::run({"colormgr", "get-devices"});
+    EXPECT_EQ(defaultProfileFile(device), resource("KAVO_MovieMode"));
+    EXPECT_EQ(
+        fieldOf(ColordTestBus::run({"colormgr", "find-profile-by-filename", resource("KAVO_MovieMode")}),
+                "Scope"),
+        "normal");
+    // The next run finds it and goes on from there.
+    ColourProfiles profiles(service_, std::make_shared<sdk::Bundle>(resources_), nullptr);
+    profiles.applyImageMode(glasses(), 1, 1.0);
+    EXPECT_EQ(defaultProfileFile(device), resource("KAVO_MovieMode"));
+    EXPECT_TRUE(log_.entries().empty());
 }
 
 TEST_F(ColordProfilesTest, WithoutTheDesktopsDeviceOneIsMadeForTheSession) {

@@ -23,6 +23,7 @@ public:
         loaded.push_back(clip);
         position = 0;
         playing = false;
+        if (failEveryLoad) fail("no back-end");
     }
     void play() override { playing = true; }
     void pause() override { playing = false; }
@@ -32,16 +33,24 @@ public:
     }
     double positionSeconds() const override { return position; }
     void setEndHandler(std::function<void()> onEnd) override { endHandler = std::move(onEnd); }
+    void setErrorHandler(std::function<void(const std::string&)> onError) override {
+        errorHandler = std::move(onError);
+    }
 
     void reachEnd() {
         if (endHandler) endHandler();
+    }
+    void fail(const std::string& reason) {
+        if (errorHandler) errorHandler(reason);
     }
 
     std::vector<std::filesystem::path> loaded;
     double position = std::numeric_limits<double>::quiet_NaN();
     bool playing = false;
     int seeks = 0;
+    bool failEveryLoad = false;  // as the stand-in without a media back-end does, from within load()
     std::function<void()> endHandler;
+    std::function<void(const std::string&)> errorHandler;
 };
 
 class TutorialPlayerTest : public ::testing::Test {
@@ -145,6 +154,50 @@ TEST_F(TutorialPlayerTest, LeavingThePagePausesAndStopsTheTimer) {
     ticks(4);
     EXPECT_EQ(model.subtitle(), "Subtitle");
     EXPECT_EQ(queue->pendingCount(), 0u);
+}
+
+TEST_F(TutorialPlayerTest, AClipThatFailsToStartIsLoadedOnceMoreAndPlays) {
+    TutorialPlayerModel model(player, lookup(), queue);
+    model.appeared();
+    ASSERT_EQ(player.loaded.size(), 2u);
+    player.position = std::nan("");
+    player.fail("the video sink could not start");  // as the back-end reports it, after the load
+    ticks(3);                                       // 1.5 s
+    EXPECT_EQ(player.loaded.size(), 3u) << "loaded once more";
+    EXPECT_EQ(player.loaded.back(), "/clips/1.mp4");
+    EXPECT_TRUE(player.playing);
+    EXPECT_EQ(model.subtitle(), "Center Virtual Screens Instructions");
+}
+
+TEST_F(TutorialPlayerTest, AClipThatCannotPlaySaysSoUntilAnotherIsChosen) {
+    TutorialPlayerModel model(player, lookup(), queue);
+    model.appeared();
+    player.fail("no decoder");
+    queue->runUntilIdle();
+    ASSERT_EQ(player.loaded.size(), 3u);
+    player.position = std::nan("");
+    player.fail("no decoder");
+    ticks(3);
+    EXPECT_EQ(player.loaded.size(), 3u) << "only once more";
+    EXPECT_EQ(model.subtitle(), TutorialPlayerModel::kCannotPlaySubtitle);
+    player.position = 6;  // whatever the player says now
+    ticks(2);
+    EXPECT_EQ(model.subtitle(), TutorialPlayerModel::kCannotPlaySubtitle);
+    // Another clip is tried afresh.
+    ASSERT_TRUE(model.playVideo("2"));
+    ticks(1);
+    EXPECT_EQ(model.subtitle(), "Floating Mode Instructions");
+}
+
+TEST_F(TutorialPlayerTest, WithoutAMediaBackEndThePageSaysTheClipsCannotPlay) {
+    player.failEveryLoad = true;
+    TutorialPlayerModel model(player, lookup(), queue);
+    model.appeared();
+    ticks(3);
+    EXPECT_EQ(model.subtitle(), TutorialPlayerModel::kCannotPlaySubtitle);
+    EXPECT_LE(player.loaded.size(), 4u) << "no endless reloading";
+    ticks(10);
+    EXPECT_LE(player.loaded.size(), 4u);
 }
 
 TEST_F(TutorialPlayerTest, AMissingFirstClipLeavesAnEmptyPlayer) {

@@ -35,6 +35,7 @@ public:
     void seekToStart() override { state->position = 0; }
     double positionSeconds() const override { return state->position; }
     void setEndHandler(std::function<void()>) override {}
+    void setErrorHandler(std::function<void(const std::string&)>) override {}
     std::shared_ptr<State> state;
 };
 

@@ -293,8 +293,10 @@ TEST_F(PagesWidgetTest, PagesRenderInEveryLook) {
         page.selectTab(DistanceSettingTabs::viewing);
         EXPECT_EQ(page.size(), QSize(1040, 788));
         EXPECT_TRUE(testing::savePicture(page, std::string("distance_page_") + key + ".png", fixture.theme));
-        IpdAdjustmentView view(fixture.theme, fixture.settings, fixture.channel, fixture.queue, nullptr,
-                               nullptr, false, {});
+        // With the bundles the plug-in gets, so the picture shows the view's images.
+        const PageContext context = fixture.context();
+        IpdAdjustmentView view(fixture.theme, fixture.settings, fixture.channel, fixture.queue,
+                               context.bundle, context.ownBundle, false, {});
         view.resize(1920, 1080);
         view.show();
         EXPECT_TRUE(testing::savePicture(view, std::string("ipd_view_") + key + ".png", fixture.theme));

@@ -1,6 +1,7 @@
 // veyra-render's pictures of the views that show the plug-in's own images, made as a reviewer makes
-// them (no --bundle) but over the probe colour: a few pixels where each image belongs must be the
-// image's own. Where the images lie comes from the same view built here.
+// them (no --bundle), checked over the probe colour: a few pixels where each image belongs must be the
+// image's own. Where the images lie comes from the same view built here. The reviewer's copies, over
+// the window's ground, go to the artifacts.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "layout/render_views.h"
+#include "lumora/platform/paths.h"
 #include "lumora/uikit/kit_qt.h"
 #include "pages/gesture_tutorial_page.h"
 #include "pages/ipd_adjustment_view.h"
@@ -46,16 +48,24 @@ protected:
     }
     void TearDown() override { QApplication::setFont(font_); }
 
-    // The tool's picture of a view in a look, over the probe colour.
+    // The tool's picture of a view in a look, over the probe colour, for the checks; the reviewer's
+    // picture, over the window's ground as the application shows it, goes to the artifacts.
     QImage toolPicture(const std::string& view, const std::string& theme) {
-        const auto file = testing::artifactsFolder() / ("render-" + view + "-" + theme + ".png");
+        runTool(view, theme, testing::artifactsFolder() / ("render-" + view + "-" + theme + ".png"), false);
+        const auto probed = probeFolder_.path() / ("render-" + view + "-" + theme + ".png");
+        runTool(view, theme, probed, true);
+        return QImage(QString::fromStdString(probed.string())).convertToFormat(QImage::Format_ARGB32);
+    }
+    void runTool(const std::string& view, const std::string& theme, const std::filesystem::path& file,
+                 bool probe) {
+        QStringList arguments{"--view",  QString::fromStdString(view),
+                              "--theme", QString::fromStdString(theme),
+                              "--out",   QString::fromStdString(file.string())};
+        if (probe) arguments << "--probe";
         QProcess process;
-        process.start(QString::fromStdString(tool_),
-                      {"--view", QString::fromStdString(view), "--theme", QString::fromStdString(theme),
-                       "--out", QString::fromStdString(file.string()), "--probe"});
+        process.start(QString::fromStdString(tool_), arguments);
         EXPECT_TRUE(process.waitForFinished(30000)) << view;
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        return QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_ARGB32);
     }
 
     // The same view built here, shown offscreen at the size the tool gives it.
@@ -100,6 +110,7 @@ protected:
     }
 
     testing::PagesWidgetFixture fixture;
+    platform::TemporaryFolder probeFolder_;
     std::string tool_;
     sdk::BundlePtr bundle_;
     QFont font_;

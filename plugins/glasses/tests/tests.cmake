@@ -26,10 +26,14 @@ if(NOT LUMORA_SANITIZE)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/veyra_bus_test.cpp
     LIBS veyra_model lumora_contract_test_support nlohmann_json::nlohmann_json
     ENV "LUMORA_VEYRA_HOST=${LUMORA_VEYRA_HOST_DIR}/veyra-host"
+        "LUMORA_NOTIFY_PEER=${CMAKE_BINARY_DIR}/tests/platform_notify_peer"
     WRAPPER ${veyra_bus_wrapper})
 endif()
 if(TARGET veyra_bus_tests AND TARGET veyra-host)
   add_dependencies(veyra_bus_tests veyra-host)
+endif()
+if(TARGET veyra_bus_tests AND TARGET platform_notify_peer)
+  add_dependencies(veyra_bus_tests platform_notify_peer)
 endif()
 
 # The glasses' colour profiles through colord, which each test starts on a system bus of its own.

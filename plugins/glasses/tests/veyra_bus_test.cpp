@@ -1,6 +1,9 @@
 // The channel against the real relay: veyra-host in its host mode, on a private session bus.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -8,6 +11,7 @@
 #include <thread>
 
 #include "lumora/platform/child_process.h"
+#include "lumora/platform/process_runner.h"
 #include "lumora/platform/message_bus.h"
 #include "lumora/platform/paths.h"
 #include "lumora/platform/sim/manual_queue.h"
@@ -20,6 +24,13 @@ using namespace lumora::veyra;
 using namespace std::chrono_literals;
 
 namespace {
+
+std::size_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
 
 class VeyraBusTest : public ::testing::Test {
 protected:
@@ -114,4 +125,59 @@ TEST_F(VeyraBusTest, ThePushArrivesWholeAndInOrder) {
     }
     EXPECT_EQ(lines[0].second, "2.5");
     EXPECT_EQ(lines[5].second, std::string(workLayoutPreset));
+}
+
+// A process that owns no name sends the application's reply signal without end: the bus drops it before
+// this process reads it, so the main queue stays quick and nothing piles up.
+TEST_F(VeyraBusTest, AStrangersFloodOfRepliesCostsTheApplicationNothing) {
+    const char* peer = std::getenv("LUMORA_NOTIFY_PEER");
+    if (peer == nullptr) {
+        GTEST_SKIP() << "no notification peer";
+    }
+    using Clock = std::chrono::steady_clock;
+    std::optional<std::string> warmUp;
+    channel->postWaitResponse("GetDistance", "", [&](std::optional<std::string> r) { warmUp = r; });
+    ASSERT_TRUE(pumpUntil([&] { return warmUp.has_value(); }));
+    const std::size_t before = residentBytes();
+
+    std::atomic<bool> flooding{true};
+    platform::ProcessResult flood;
+    std::thread stranger([&] {
+        platform::ProcessRequest request;
+        request.arguments = {peer, "flood", kVeyraToLCX, "20000"};
+        request.timeout = 120s;
+        flood = platform::systemProcessRunner().run(request);
+        flooding = false;
+    });
+    // Every 5 ms while the stranger posts, and a moment longer: a marker posted to the main queue, and a
+    // request to the host, each timed to when it ran or was answered.
+    std::vector<Clock::duration> markers;
+    std::vector<Clock::duration> replies;
+    int asked = 0;
+    for (int after = 0; after < 40; after += flooding ? 0 : 1) {
+        const auto posted = Clock::now();
+        queue->post([&markers, posted] { markers.push_back(Clock::now() - posted); });
+        ++asked;
+        channel->postWaitResponse("GetDistance", "", [&replies, posted](std::optional<std::string> r) {
+            if (r) replies.push_back(Clock::now() - posted);
+        });
+        queue->runUntilIdle();
+        std::this_thread::sleep_for(5ms);
+    }
+    stranger.join();
+    ASSERT_TRUE(flood.succeeded()) << flood.output;
+    ASSERT_NE(flood.output.find("flooded"), std::string::npos);
+    ASSERT_TRUE(pumpUntil([&] { return static_cast<int>(replies.size()) == asked; }))
+        << replies.size() << " of " << asked << " requests answered";
+    const double growthMiB =
+        (static_cast<double>(residentBytes()) - static_cast<double>(before)) / (1024.0 * 1024.0);
+    std::sort(markers.begin(), markers.end());
+    std::sort(replies.begin(), replies.end());
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    std::printf(
+        "20000 stranger replies: main queue marker max %.2f ms; %d requests, reply max %.2f ms; resident "
+        "growth %.1f MiB\n",
+        ms(markers.back()), asked, ms(replies.back()), growthMiB);
+    EXPECT_LT(markers.back(), 1s) << "the main queue kept up";
+    EXPECT_LT(growthMiB, 4.0);
 }

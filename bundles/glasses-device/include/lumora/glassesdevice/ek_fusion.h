@@ -38,8 +38,12 @@ public:
 
     EKFusion();
 
-    void initAHRS(const std::array<double, 3>& accel, const std::array<double, 3>& mag);
-    // The next update() initialises from its sample; nothing else changes until then.
+    // Pitch and roll from the accelerometer; the yaw (degrees) is given, as no sensor of the glasses
+    // knows the heading the user faces.
+    void initAHRS(const std::array<double, 3>& accel, const std::array<double, 3>& mag,
+                  double yawDegrees = 0.0);
+    // The next update() initialises pitch and roll from its sample and keeps the last output yaw, so
+    // what the user sees ahead stays ahead; nothing else changes until then.
     void reset();
     EulerAngle getEulerAngle() const { return eulerAngle; }
     EulerAngle getRawEulerAngle() const { return rawEulerAngle; }

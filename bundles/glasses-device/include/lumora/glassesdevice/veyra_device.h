@@ -47,10 +47,11 @@ public:
     static constexpr double kDefaultInterval = 1.0 / 72.0;
     static constexpr double kSlowModeInterval = 1.0 / 60.0;
     // Samples are timed by their arrival, so a HID thread held up (a slow host callback) still fuses
-    // each measured interval. Only this long a time without any sample (and at least two sample
-    // intervals) lets the head move freely: the fusion restarts from the glasses' attitude and the
-    // host hears of it through the debug callback.
-    static constexpr double kRestartGap = 2.0;
+    // each measured interval. This long a time without any sample (and at least two sample intervals)
+    // is a gap: one rate integrated over it would be a guess at the turn, so the fusion restarts pitch
+    // and roll from the glasses' accelerometer and keeps the yaw it had, and the host hears of it
+    // through the debug callback.
+    static constexpr double kRestartGap = 1.0;
     // The widest full-scale ranges a head-worn motion sensor reports: ±2000 °/s (in the glasses'
     // thousandths of a degree per second) and ±16 g. A reading beyond them, or one that is not a
     // number, is no motion at all: the sample is dropped as if it never came.
