@@ -56,6 +56,61 @@ TEST(CalibrationInput, WhileThePadIsActiveAButtonIsIgnoredUntilTheRelease) {
     EXPECT_EQ(f.osdWrites(), (std::vector<std::uint32_t>{op(Op::Enter), op(Op::InputSelect)}));
 }
 
+// The GUI thread may be busy for a few hundred milliseconds (the window building), so a quick tap's
+// release can reach the coordinator before the main queue handled its press. Each step is a report;
+// `hold` lets the main queue run after it, as when the key is held long enough.
+TEST(CalibrationInput, EveryPressActsOnceInOrderWhenItsReleaseOvertakesIt) {
+    struct Step {
+        std::vector<std::uint8_t> report;
+        bool hold = false;
+    };
+    const std::vector<std::uint8_t> release{0x00, 0x00, 0x00, 0x00, 0x00};
+    const std::vector<std::uint8_t> input{0x00, 0x00, 0x00, 0x00, 0x02};
+    const std::vector<std::uint8_t> exitKey{0x00, 0x00, 0x00, 0x00, 0x10};
+    const std::vector<std::uint8_t> padUp{0x00, 0x02, 0x00, 0x00, 0x00};
+    const std::vector<std::uint8_t> dialUp{0x00, 0x00, 0x01, 0x00, 0x00};
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<std::uint32_t> sent;
+    };
+    const std::vector<Case> cases = {
+        {"tap then key",
+         {{input}, {release}, {exitKey, true}, {release}},
+         {op(Op::InputSelect), op(Op::Close)}},
+        {"two taps", {{input}, {release}, {input}, {release}}, {op(Op::InputSelect), op(Op::InputSelect)}},
+        {"hold then tap", {{padUp, true}, {release}, {exitKey}, {release}}, {op(Op::Up), op(Op::Close)}},
+        {"release with nothing pending", {{release}, {exitKey}, {release}}, {op(Op::Close)}},
+        {"tap of the pad, then a key",
+         {{padUp}, {release}, {input}, {release}},
+         {op(Op::Up), op(Op::InputSelect)}},
+        {"dial click, then a key", {{dialUp}, {release}, {exitKey}, {release}}, {op(Op::Up), op(Op::Close)}},
+        // The same element again is the press repeated and is dropped; another element ends the first.
+        {"the same key again before it was handled", {{input}, {input}, {release}}, {op(Op::InputSelect)}},
+        {"another element before the first was handled",
+         {{padUp}, {exitKey}, {release}},
+         {op(Op::Up), op(Op::Close)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialFixture f;
+        for (const auto& step : c.steps) {
+            f.report(step.report);
+            if (step.hold) {
+                f.main->runUntilIdle();
+            }
+        }
+        f.advance(1s);
+        EXPECT_EQ(f.osdWrites(), c.sent);
+        EXPECT_FALSE(f.controller->osbCtrlController()->currentType) << "nothing stays active";
+        // The next key still acts.
+        f.report(exitKey);
+        f.report(release);
+        f.advance(1s);
+        EXPECT_EQ(f.osdWrites().size(), c.sent.size() + 1);
+    }
+}
+
 TEST(CalibrationInput, ShortReportsAreIgnored) {
     DialFixture f;
     for (const auto& bytes :
