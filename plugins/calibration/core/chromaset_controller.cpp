@@ -88,6 +88,12 @@ void ChromasetController::updateTakeControlTimer() {
 }
 
 void ChromasetController::setDeviceConnected(bool connected) {
+    // A second dial while one is connected changes nothing the user sees: asking the host for the
+    // features again would rebuild the page and end what it was doing (a download among it).
+    if (connected == isDeviceConnected.get()) {
+        updateTakeControlTimer();
+        return;
+    }
     colorKController_->isDeviceConnected.set(connected);
     osbCtrlController_->isDeviceConnected.set(connected);
     isDeviceConnected.set(connected);

@@ -1,8 +1,10 @@
 // The coordinator and the two page controllers over manual queues, a scripted dial and monitor.
 #include <gtest/gtest.h>
 
+#include "color_calibration_page_model.h"
 #include "controller_fixture.h"
 #include "lumora/platform/sim/simulated_monitor.h"
+#include "recording_download.h"
 
 namespace lumora::calibration {
 namespace {
@@ -246,6 +248,32 @@ TEST(CalibrationCoordinator, AFailedHandshakeAsksNoRefresh) {
     f.controller->handleHIDDeviceRemoved(nullptr);
     f.settle();
     EXPECT_EQ(f.host->refreshed.size(), 2u);
+}
+
+// A second dial added while one is connected asks no refresh of the features, so the host keeps the
+// page and what it runs (the calibrator's download); the features go only with the last dial.
+TEST(CalibrationCoordinator, ASecondDialLeavesThePageAndARunningDownloadAlone) {
+    ControllerFixture f;
+    f.controller->setDevice(ControllerFixture::monitorNamed("KR32U"));
+    f.attachDial();
+    ASSERT_EQ(f.host->refreshed.size(), 1u);
+    const auto download = std::make_shared<testing::RecordingDownload>();
+    {
+        ColorCalibrationPageModel page(f.controller->colorKController(), ThemeManager::Velmor, download,
+                                       f.main);
+        page.offerDownload();
+        f.advance(300ms);
+        ASSERT_TRUE(page.isProgressShown());
+        f.attachDial();
+        EXPECT_EQ(f.host->refreshed.size(), 1u) << "no rebuild of the page for the second dial";
+        EXPECT_TRUE(f.controller->isDeviceConnected.get());
+        EXPECT_TRUE(page.isProgressShown());
+        EXPECT_EQ(download->calls, std::vector<std::string>{"update"}) << "the download runs on";
+    }
+    f.controller->handleHIDDeviceRemoved(nullptr);
+    f.settle();
+    EXPECT_EQ(f.host->refreshed.size(), 2u);
+    EXPECT_FALSE(f.controller->isDeviceConnected.get());
 }
 
 TEST(CalibrationCoordinator, ListedMonitorWithoutDialIsTakenOverEveryThirtySeconds) {
