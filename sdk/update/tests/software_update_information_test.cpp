@@ -640,6 +640,63 @@ TEST_F(SoftwareUpdateTest, CancelDuringTheDownloadStopsItAndOpensNothing) {
     EXPECT_FALSE(update->showDownloadProgress.get());
 }
 
+// A server that sends no length: the bar shows the fraction of the listed size, or none at all
+// without one (below 0), and without a listed size the default cap stops a body that does not end.
+TEST_F(SoftwareUpdateTest, WithoutALengthProgressFollowsTheListedSizeAndADefaultCapApplies) {
+    struct Case {
+        const char* name;
+        std::size_t sent;
+        std::string fileSize;
+        bool completes;
+        double halfway;  // the progress reported once half the body has arrived
+    };
+    constexpr std::size_t kBody = 256 * 1024;
+    for (const auto& c : std::vector<Case>{{"listed size", kBody, "256 KB", true, 0.5},
+                                           {"no size listed", kBody, "", true, -1.0},
+                                           {"size not a number", kBody, "about a quarter", true, -1.0},
+                                           {"no size and beyond the cap", 4 * kBody, "", false, -1.0}}) {
+        SCOPED_TRACE(c.name);
+        const std::string installer(c.sent, 'i');
+        server.route(std::string(kFolder) + "chunked.pkg", [installer](const httplib::Request&,
+                                                                       httplib::Response& response) {
+            response.set_chunked_content_provider(
+                "application/octet-stream", [installer](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset >= installer.size()) {
+                        sink.done();
+                        return true;
+                    }
+                    const std::size_t n = std::min<std::size_t>(kBody / 8, installer.size() - offset);
+                    return sink.write(installer.data() + offset, n);
+                });
+        });
+        server.serve(std::string(kFolder) + "chunked.pkg.sig", key.sign(installer));
+        SoftwareUpdateSettings s = settings();
+        s.defaultMaxInstallerBytes = 2 * kBody;
+        const auto update = SoftwareUpdateInformation::create("UpdateInformation.txt", false, true, s);
+        SoftwareUpdateModel model = package("chunked.pkg", installer);
+        model.fileSize = c.fileSize;
+        std::vector<double> progress;
+        bool completed = false;
+        try {
+            completed = update->performUpdateProcess(model, [&](double p) { progress.push_back(p); });
+        } catch (const UpdateError& error) {
+            EXPECT_EQ(error.code(), UpdateError::kDataLengthExceedsMaximum) << error.message();
+        }
+        EXPECT_EQ(completed, c.completes);
+        ASSERT_FALSE(progress.empty());
+        if (c.completes) {
+            EXPECT_TRUE(std::find(progress.begin(), progress.end(), c.halfway) != progress.end());
+            EXPECT_EQ(progress.back(), 1.0);
+            EXPECT_EQ(downloadedFiles(),
+                      std::vector<std::filesystem::path>{scratch.path() / "Updates" / "chunked.pkg"});
+        } else {
+            EXPECT_TRUE(downloadedFiles().empty()) << "nothing of a refused download stays";
+        }
+        std::filesystem::remove(scratch.path() / "Updates" / "chunked.pkg");
+        runAll();
+    }
+}
+
 TEST_F(SoftwareUpdateTest, CancelAfterTheDownloadCompletedOpensNothing) {
     const std::string installer = "complete installer";
     serveInstaller("done.pkg", installer, std::nullopt);
