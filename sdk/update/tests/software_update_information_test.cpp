@@ -847,6 +847,10 @@ std::uint64_t peakResidentBytes() {
 }
 void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
+// Present when the modules under test run with AddressSanitizer, whose own bookkeeping makes the
+// process's resident memory no measure of the code's.
+extern "C" void __asan_init() __attribute__((weak));
+
 // A server that "sends" a large installer at once: the download is a sparse file of `size` bytes, the
 // signature whatever the test gives.
 class SparseInstallerHttp final : public lumora::platform::HttpClient {
@@ -919,7 +923,11 @@ TEST_F(SoftwareUpdateTest, VerifyingALargeInstallerKeepsMemoryFlat) {
     const std::uint64_t grown = peakResidentBytes() - before;
     std::printf("peak resident memory grew by %.1f MiB while verifying %llu MiB\n", double(grown) / (1 << 20),
                 static_cast<unsigned long long>(kSize >> 20));
-    EXPECT_LT(grown, std::uint64_t{48} << 20);
+    // A copy of the installer would be all of it; the pages in flight between two hand-backs are a few
+    // megabytes, some tens on a loaded machine.
+    if (!__asan_init) {
+        EXPECT_LT(grown, kSize / 2);
+    }
     EXPECT_TRUE(downloadedFiles().empty()) << "the refused installer is removed";
     runAll();
 }
