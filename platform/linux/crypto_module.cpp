@@ -7,6 +7,6 @@ lumoraCryptoModuleFunctions() {
     namespace p = lumora::platform;
     static const p::CryptoModuleFunctions functions{&p::aesCbcEncrypt, &p::aesCbcDecrypt, &p::base64Encode,
                                                     &p::base64Decode,  &p::sha256,        &p::toHex,
-                                                    &p::ed25519Verify};
+                                                    &p::ed25519Verify, &p::sha256Stream};
     return &functions;
 }

@@ -16,6 +16,7 @@ struct CryptoModuleFunctions {
     decltype(&sha256) digest;
     decltype(&toHex) hex;
     decltype(&ed25519Verify) verify;
+    decltype(&sha256Stream) streamDigest;
 };
 
 inline constexpr const char* kCryptoModuleFileName = "libLumoraCrypto.so";

@@ -53,6 +53,11 @@ Bytes sha256(std::span<const std::uint8_t> data) {
     return module ? module->digest(data) : Bytes();
 }
 
+std::optional<Bytes> sha256Stream(const StreamReader& read) {
+    const auto* module = cryptoModule();
+    return module ? module->streamDigest(read) : std::nullopt;
+}
+
 std::string toHex(std::span<const std::uint8_t> data) {
     const auto* module = cryptoModule();
     return module ? module->hex(data) : std::string();

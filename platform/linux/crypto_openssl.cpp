@@ -103,6 +103,35 @@ Bytes sha256(std::span<const std::uint8_t> data) {
     return digest;
 }
 
+std::optional<Bytes> sha256Stream(const StreamReader& read) {
+    // Large enough that the read calls cost little beside the hashing.
+    constexpr std::size_t kBufferBytes = 1 << 20;
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
+        return std::nullopt;
+    }
+    Bytes buffer(kBufferBytes);
+    for (;;) {
+        const std::optional<std::size_t> filled = read(buffer);
+        if (!filled || *filled > buffer.size()) {
+            return std::nullopt;
+        }
+        if (*filled == 0) {
+            break;
+        }
+        if (EVP_DigestUpdate(context.get(), buffer.data(), *filled) != 1) {
+            return std::nullopt;
+        }
+    }
+    Bytes digest(EVP_MAX_MD_SIZE);
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1) {
+        return std::nullopt;
+    }
+    digest.resize(length);
+    return digest;
+}
+
 std::string toHex(std::span<const std::uint8_t> data) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string text;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -51,6 +52,35 @@ TEST(AesCbc, RefusesWrongLengthsAndBadPadding) {
 
 TEST(Sha256, KnownDigest) {
     EXPECT_EQ(toHex(sha256(asBytes("abc"))), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// A stream in pieces of every size the reader chooses gives the digest of the whole; a read error
+// gives none.
+TEST(Sha256, StreamedInPiecesIsTheDigestOfTheWhole) {
+    std::string whole(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        whole[i] = static_cast<char>(i * 31 + 7);
+    }
+    for (const std::size_t piece : {std::size_t{1} << 20, std::size_t{4096}, std::size_t{1000003}}) {
+        std::size_t offset = 0;
+        const auto digest = sha256Stream([&](std::span<std::uint8_t> buffer) -> std::optional<std::size_t> {
+            const std::size_t n = std::min({piece, buffer.size(), whole.size() - offset});
+            std::copy_n(whole.data() + offset, n, reinterpret_cast<char*>(buffer.data()));
+            offset += n;
+            return n;
+        });
+        ASSERT_TRUE(digest) << piece;
+        EXPECT_EQ(toHex(*digest), toHex(sha256(asBytes(whole)))) << piece;
+    }
+    EXPECT_EQ(toHex(*sha256Stream([](std::span<std::uint8_t>) { return std::optional<std::size_t>(0); })),
+              toHex(sha256({})));
+    int calls = 0;
+    EXPECT_FALSE(sha256Stream([&](std::span<std::uint8_t> buffer) -> std::optional<std::size_t> {
+        if (++calls > 2) {
+            return std::nullopt;
+        }
+        return buffer.size();
+    }));
 }
 
 TEST(Ed25519, AcceptsOnlyTheSignatureOfTheSignedBytesUnderTheRightKey) {

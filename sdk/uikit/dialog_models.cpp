@@ -60,6 +60,9 @@ void DownloadProgressModel::setProgress(double progress) {
 }
 
 std::string DownloadProgressModel::percentText() const {
+    if (isIndeterminate()) {
+        return {};
+    }
     char text[64];
     std::snprintf(text, sizeof text, "%.2f %%", progress_ * 100);
     return text;

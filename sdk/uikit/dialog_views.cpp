@@ -231,11 +231,28 @@ DownloadProgressView::DownloadProgressView(ThemeEnvironment& theme, Published<bo
         showDownloadView_.set(false);
     });
     themeConnection_ = theme_.observe([this] { update(); });
+    sweep_ = new QTimer(this);
+    sweep_->setInterval(30);
+    QObject::connect(sweep_, &QTimer::timeout, this, [this] {
+        sweepOffset_ = (sweepOffset_ + 4) % static_cast<int>(DownloadProgressModel::kProgressFullLength);
+        update();
+    });
+    setProgress(progress);
 }
 
 void DownloadProgressView::setProgress(double progress) {
     model_.setProgress(progress);
+    if (model_.isIndeterminate() && !model_.isVerifying()) {
+        sweep_->start();
+    } else {
+        sweep_->stop();
+    }
     update();
+}
+
+void DownloadProgressView::setVerifying(bool verifying) {
+    model_.setVerifying(verifying);
+    setProgress(model_.progress());
 }
 
 void DownloadProgressView::paintEvent(QPaintEvent*) {
@@ -256,19 +273,36 @@ void DownloadProgressView::paintEvent(QPaintEvent*) {
     const double column = (kWidth - DownloadProgressModel::kProgressFullLength) / 2;
     painter.setFont(kitFont(16));
     painter.setPen(toQColor(fields.textForegroundColor));
-    painter.drawText(QRectF(column, 88, 400, 20), Qt::AlignCenter, toQString(kitText("Downloading")));
+    painter.drawText(QRectF(column, 88, 400, 20), Qt::AlignCenter, toQString(kitText(model_.statusText())));
 
     const QRectF track(column, 116, DownloadProgressModel::kProgressFullLength, 4);
     painter.fillRect(track, toQColor(kStandardGrey));
     // Out-of-range progress is drawn within the track; the text still shows the number.
-    double filled = model_.progressLength();
-    filled =
-        std::isfinite(filled) ? std::clamp(filled, 0.0, DownloadProgressModel::kProgressFullLength) : 0.0;
-    painter.fillRect(QRectF(track.left(), track.top(), filled, 4), toQColor(fields.titleForegroundColor));
+    if (model_.isVerifying()) {
+        painter.fillRect(track, toQColor(fields.titleForegroundColor));
+    } else if (model_.isIndeterminate()) {
+        // A quarter of the track runs along it, wrapping at the end.
+        constexpr double kSegment = DownloadProgressModel::kProgressFullLength / 4;
+        const double start = sweepOffset_;
+        const double end = std::min(start + kSegment, DownloadProgressModel::kProgressFullLength);
+        painter.fillRect(QRectF(track.left() + start, track.top(), end - start, 4),
+                         toQColor(fields.titleForegroundColor));
+        if (start + kSegment > end) {
+            painter.fillRect(QRectF(track.left(), track.top(), start + kSegment - end, 4),
+                             toQColor(fields.titleForegroundColor));
+        }
+    } else {
+        double filled = model_.progressLength();
+        filled =
+            std::isfinite(filled) ? std::clamp(filled, 0.0, DownloadProgressModel::kProgressFullLength) : 0.0;
+        painter.fillRect(QRectF(track.left(), track.top(), filled, 4), toQColor(fields.titleForegroundColor));
+    }
 
     painter.setFont(kitFont(20));
     painter.setPen(toQColor(fields.textForegroundColor));
-    painter.drawText(QRectF(column, 148, 400, 24), Qt::AlignCenter, toQString(model_.percentText()));
+    if (!model_.isVerifying()) {
+        painter.drawText(QRectF(column, 148, 400, 24), Qt::AlignCenter, toQString(model_.percentText()));
+    }
     painter.restore();
     strokeInside(painter, frame, fields.cornerRadius, fields.borderColor, fields.borderWidth);
 }

@@ -1,5 +1,7 @@
 #include "download_folder.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +12,10 @@
 #include <limits>
 #include <random>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
+#include "lumora/contract/file_logger.h"
 #include "lumora/update/update_error.h"
 
 namespace lumora::sdk {
@@ -83,31 +88,93 @@ std::filesystem::path partialDownloadPath(const std::filesystem::path& target) {
     return target.parent_path() / name;
 }
 
-void removeStalePartials(const std::filesystem::path& folder, std::chrono::seconds staleAfter) {
+std::optional<FolderLock> FolderLock::shared(const std::filesystem::path& folder) {
+    const int fd =
+        ::open((folder / kFolderLockName).c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        tempLog(LoggerLevel::Warning,
+                "[SoftwareUpdate] No lock on " + folder.string() + ": " + std::strerror(errno));
+        return std::nullopt;
+    }
+    while (::flock(fd, LOCK_SH) != 0) {
+        if (errno != EINTR) {
+            ::close(fd);
+            return std::nullopt;
+        }
+    }
+    return FolderLock(fd);
+}
+
+std::optional<FolderLock> FolderLock::exclusiveIfFree(const std::filesystem::path& folder) {
+    const int fd =
+        ::open((folder / kFolderLockName).c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return FolderLock(fd);
+}
+
+FolderLock::~FolderLock() {
+    if (fd_ >= 0) {
+        ::close(fd_);  // ends the hold
+    }
+}
+
+void tidyDownloadFolder(const std::filesystem::path& folder,
+                        const std::optional<std::filesystem::path>& keep) {
+    const auto alone = FolderLock::exclusiveIfFree(folder);
+    if (!alone) {
+        return;  // a download is running; the next start or hand-over tidies
+    }
+    struct Entry {
+        std::filesystem::path path;
+        bool partial;
+        std::timespec modified;
+    };
+    std::vector<Entry> files;
     std::error_code error;
-    const auto now = std::chrono::system_clock::now();
     for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
          entries.increment(error)) {
         const std::filesystem::path path = entries->path();
         const std::string name = path.filename().string();
-        // Also the older form ".<installer>.<digits>.part".
-        if (name.size() <= 1 + kPartialSuffix.size() || name.front() != '.' ||
-            !name.ends_with(kPartialSuffix)) {
-            continue;
-        }
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (name == kFolderLockName || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
             continue;
         }
-        const auto modified = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
-        if (now - modified > staleAfter) {
-            ::unlink(path.c_str());
+        const bool partial =
+            name.size() > 1 + kPartialSuffix.size() && name.front() == '.' && name.ends_with(kPartialSuffix);
+        files.push_back({path, partial, info.st_mtim});
+    }
+    std::optional<std::filesystem::path> kept = keep;
+    if (!kept) {
+        const Entry* newest = nullptr;
+        for (const auto& file : files) {
+            if (!file.partial &&
+                (!newest || std::tie(file.modified.tv_sec, file.modified.tv_nsec) >
+                                std::tie(newest->modified.tv_sec, newest->modified.tv_nsec))) {
+                newest = &file;
+            }
+        }
+        if (newest) {
+            kept = newest->path;
+        }
+    }
+    for (const auto& file : files) {
+        if (kept && file.path.filename() == kept->filename()) {
+            continue;
+        }
+        if (::unlink(file.path.c_str()) == 0) {
+            tempLog(LoggerLevel::Information, "[SoftwareUpdate] Removed " + file.path.string() +
+                                                  (file.partial ? " (unverified)" : " (older installer)"));
         }
     }
 }
 
-std::optional<std::uint64_t> listedSizeLimit(const std::string& fileSize) {
-    constexpr std::uint64_t kMargin = 1 << 20;
+std::optional<std::uint64_t> listedSize(const std::string& fileSize) {
     std::size_t i = 0;
     const auto skipSpaces = [&] {
         while (i < fileSize.size() && (fileSize[i] == ' ' || fileSize[i] == '\t')) ++i;
@@ -139,13 +206,22 @@ std::optional<std::uint64_t> listedSizeLimit(const std::string& fileSize) {
         {"MIB", 1048576.0}, {"G", 1073741824.0}, {"GB", 1073741824.0}, {"GIB", 1073741824.0}};
     for (const auto& [name, factor] : kUnits) {
         if (unit == name) {
-            const double limit = 2 * value * factor + static_cast<double>(kMargin);
-            // Beyond any disk: no limit worth the name, but still a number.
-            return limit >= 9.0e18 ? std::numeric_limits<std::uint64_t>::max() / 2
-                                   : static_cast<std::uint64_t>(limit);
+            const double size = value * factor;
+            // Beyond any disk: no size worth the name, but still a number.
+            return size >= 4.0e18 ? std::numeric_limits<std::uint64_t>::max() / 4
+                                  : static_cast<std::uint64_t>(size);
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::uint64_t> listedSizeLimit(const std::string& fileSize) {
+    constexpr std::uint64_t kMargin = 1 << 20;
+    const auto size = listedSize(fileSize);
+    if (!size) {
+        return std::nullopt;
+    }
+    return 2 * *size + kMargin;
 }
 
 }  // namespace update_detail

@@ -10,11 +10,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <future>
+#include <mutex>
 #include <span>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 #include "download_folder.h"
 #include "lumora/contract/file_logger.h"
@@ -34,9 +37,6 @@ constexpr std::size_t kMaxSignatureBytes = 1024;
 // A server that sends nothing for this long during a download has stopped answering; a longer wait
 // only keeps the user in front of a frozen progress bar.
 constexpr std::chrono::milliseconds kDownloadStallTimeout{15'000};
-// A partial download that has not grown for this long belongs to no download still running (each one
-// ends after the stall time without data): it was left by a program that ended mid-download.
-constexpr std::chrono::seconds kStalePartialAge{60};
 
 // Queues shared by every channel, never destroyed: a task may still hold a channel at exit.
 std::shared_ptr<platform::DispatchQueue> sharedQueue(const char* label) {
@@ -125,9 +125,42 @@ std::string signatureUrl(const std::string& url) {
     return url.substr(0, end) + ".sig" + url.substr(end);
 }
 
-// A stored installer, mapped read-only for its digest and signature: the file's own pages, which the
-// system reads in as they are needed and may drop again, so no copy of the installer is held in memory
-// whatever its size. The download folder is private and the file was written by this process.
+// The SHA-256 of a stored file as lower-case hexadecimal text, read through one fixed buffer; empty
+// when the cryptography is unavailable. The download folder is private and the file was written by this
+// process.
+std::string fileDigest(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        throw UpdateError::posix(errno, "cannot read " + path.string());
+    }
+    int readError = 0;
+    const auto digest =
+        platform::sha256Stream([&](std::span<std::uint8_t> buffer) -> std::optional<std::size_t> {
+            for (;;) {
+                const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+                if (n >= 0) {
+                    return static_cast<std::size_t>(n);
+                }
+                if (errno != EINTR) {
+                    readError = errno;
+                    return std::nullopt;
+                }
+            }
+        });
+    // Read once from start to end: nothing of it is needed in the cache for this process again soon.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+    if (readError != 0) {
+        throw UpdateError::posix(readError, "cannot read " + path.string());
+    }
+    return digest ? platform::toHex(*digest) : std::string();
+}
+
+// A stored installer mapped read-only for its signature, which the published form (a signature over
+// the whole file) lets the cryptography check only in one call over all of it. The pages it has read
+// are handed back while it reads, so the process never holds more than a little of the file however
+// large it is (where the cache is in memory, a held page would be one more copy of the installer): a
+// page handed back too early is only read in again, from the unchanged file.
 class MappedInstaller {
 public:
     explicit MappedInstaller(const std::filesystem::path& path) {
@@ -149,24 +182,53 @@ public:
                 ::close(fd);
                 throw UpdateError::posix(error, "cannot read " + path.string());
             }
-            data_ = static_cast<const std::uint8_t*>(data);
-            // Read once from start to end, twice over: read ahead, and drop what was read.
+            data_ = static_cast<std::uint8_t*>(data);
             ::madvise(data, size_, MADV_SEQUENTIAL);
         }
         ::close(fd);
     }
     ~MappedInstaller() {
         if (data_) {
-            ::munmap(const_cast<std::uint8_t*>(data_), size_);
+            ::munmap(data_, size_);
         }
     }
     MappedInstaller(const MappedInstaller&) = delete;
     MappedInstaller& operator=(const MappedInstaller&) = delete;
 
-    std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+    // Runs `use` over the file's bytes while a helper hands the mapped pages back every few
+    // milliseconds.
+    template <typename Use>
+    auto withPagesReleased(Use&& use) const {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool done = false;
+        std::thread releaser([&] {
+            std::unique_lock lock(mutex);
+            while (!wake.wait_for(lock, std::chrono::milliseconds{5}, [&] { return done; })) {
+                if (data_) {
+                    ::madvise(data_, size_, MADV_DONTNEED);
+                }
+            }
+        });
+        struct Join {
+            std::mutex& mutex;
+            std::condition_variable& wake;
+            bool& done;
+            std::thread& thread;
+            ~Join() {
+                {
+                    const std::lock_guard lock(mutex);
+                    done = true;
+                }
+                wake.notify_all();
+                thread.join();
+            }
+        } join{mutex, wake, done, releaser};
+        return use(std::span<const std::uint8_t>(data_, size_));
+    }
 
 private:
-    const std::uint8_t* data_ = nullptr;
+    std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
 };
 
@@ -188,13 +250,23 @@ SoftwareUpdateSettings SoftwareUpdateSettings::product() {
     settings.downloadHost = productSettings().updateDownloadHost;
     settings.signingPublicKey = productSettings().updateSigningPublicKey;
     settings.downloadFolder = platform::Paths::cacheFolder() / "Kavo" / "LumoraCenter" / "Updates";
+    settings.tidyFolderAtStart = true;
     return settings;
 }
 
 std::shared_ptr<SoftwareUpdateInformation> SoftwareUpdateInformation::create(
     const std::string& filePath, bool restartRequired, bool checkVersion, SoftwareUpdateSettings settings) {
-    return std::make_shared<SoftwareUpdateInformation>(Token{}, filePath, restartRequired, checkVersion,
-                                                       std::move(settings));
+    auto channel = std::make_shared<SoftwareUpdateInformation>(Token{}, filePath, restartRequired,
+                                                               checkVersion, std::move(settings));
+    // At start: what a run that ended mid-download or mid-verification left, and installers already
+    // handed over, off the GUI thread.
+    if (!channel->settings_.tidyFolderAtStart) {
+        return channel;
+    }
+    channel->installsPosted_ = true;
+    channel->settings_.installQueue->post(
+        [folder = channel->settings_.downloadFolder] { update_detail::tidyDownloadFolder(folder); });
+    return channel;
 }
 
 SoftwareUpdateInformation::SoftwareUpdateInformation(Token, const std::string& filePath, bool restartRequired,
@@ -246,10 +318,9 @@ void SoftwareUpdateInformation::postToMain(std::function<void(SoftwareUpdateInfo
     });
 }
 
-void SoftwareUpdateInformation::getUpdatePackageInfo(
-    const std::function<void(std::vector<SoftwareUpdateModel>, bool)>& completion) {
+std::optional<std::pair<std::vector<SoftwareUpdateModel>, bool>> SoftwareUpdateInformation::fetchPackages() {
     if (!updateInfoURL_) {
-        return;
+        return std::nullopt;
     }
     platform::HttpRequest request;
     request.url = *updateInfoURL_;
@@ -257,11 +328,11 @@ void SoftwareUpdateInformation::getUpdatePackageInfo(
     control.isCancelled = [this] { return shutDown_.load(); };
     const platform::HttpResult response = settings_.http->send(request, control);
     if (!response.ok()) {
-        return;
+        return std::nullopt;
     }
     auto packages = parseUpdateList(response.body);
     if (!packages) {
-        return;
+        return std::nullopt;
     }
     std::vector<SoftwareUpdateModel> selected;
     for (auto& package : *packages) {
@@ -270,18 +341,30 @@ void SoftwareUpdateInformation::getUpdatePackageInfo(
         }
     }
     const bool found = !selected.empty();
-    completion(std::move(selected), found);
+    return std::pair{std::move(selected), found};
+}
+
+void SoftwareUpdateInformation::getUpdatePackageInfo(
+    const std::function<void(std::vector<SoftwareUpdateModel>, bool)>& completion) {
+    if (auto result = fetchPackages()) {
+        completion(std::move(result->first), result->second);
+    }
 }
 
 void SoftwareUpdateInformation::checkUpdate() {
-    getUpdatePackageInfo([this](std::vector<SoftwareUpdateModel> packages, bool found) {
-        postToMain([packages = std::move(packages), found](SoftwareUpdateInformation& self) mutable {
-            self.publish(std::move(packages), found);
-        });
-    });
+    postToMain([](SoftwareUpdateInformation& self) { self.checkState.set(UpdateCheckState::checking); });
+    auto result = fetchPackages();
+    if (!result) {
+        postToMain([](SoftwareUpdateInformation& self) { self.checkState.set(UpdateCheckState::failed); });
+        return;
+    }
+    postToMain([packages = std::move(result->first), found = result->second](
+                   SoftwareUpdateInformation& self) mutable { self.publish(std::move(packages), found); });
 }
 
 void SoftwareUpdateInformation::checkUpdateAsync(std::function<void()> completion) {
+    // On the main thread: a page reading the state right after asking sees the check under way.
+    checkState.set(UpdateCheckState::checking);
     checksPosted_ = true;
     settings_.checkQueue->post([self = shared_from_this(), completion = std::move(completion)] {
         if (self->shutDown_) {
@@ -309,6 +392,7 @@ void SoftwareUpdateInformation::publish(std::vector<SoftwareUpdateModel> package
         }
     }
     latestPackage.set(std::move(latest));
+    checkState.set(UpdateCheckState::checked);
     if (isAutoUpdateEnabled.get() && hasUpdate.get()) {
         softwareUpdate();
     }
@@ -344,11 +428,14 @@ void SoftwareUpdateInformation::softwareUpdate() {
                 hideDialog();
             }
         } catch (const UpdateError& error) {
-            tempLog(LoggerLevel::Error, "[SoftwareUpdate] Installation of " + package->version +
-                                            " failed: " + error.domain() + " " +
-                                            std::to_string(error.code()) + " " + error.message());
-            // A cancelled task is the user's choice, not a failure to report.
-            if (!task->isCancelled()) {
+            // A cancel is the user's choice (the dialog's button, or leaving its page), not a failure.
+            if (task->isCancelled() || error.isCancelled()) {
+                tempLog(LoggerLevel::Information,
+                        "[SoftwareUpdate] Installation of " + package->version + " cancelled");
+            } else {
+                tempLog(LoggerLevel::Error, "[SoftwareUpdate] Installation of " + package->version +
+                                                " failed: " + error.domain() + " " +
+                                                std::to_string(error.code()) + " " + error.message());
                 self->postToMain(
                     [text = updateFailureText(error)](auto& channel) { channel.installFailure.set(text); });
             }
@@ -357,37 +444,58 @@ void SoftwareUpdateInformation::softwareUpdate() {
     });
 }
 
+struct SoftwareUpdateInformation::PartialDownload {
+    std::filesystem::path partial;
+    std::filesystem::path destination;
+    // Held until the file is stored under its own name or removed, so no tidying takes it meanwhile.
+    std::optional<update_detail::FolderLock> lock;
+};
+
 bool SoftwareUpdateInformation::performUpdateProcess(const SoftwareUpdateModel& softwareUpdateInfo,
                                                      const std::function<void(double)>& progressCallback,
                                                      const std::shared_ptr<TaskHandle>& task) {
     if (!platform::parseUrl(softwareUpdateInfo.downloadURL)) {
         throw UpdateError::invalidFileURL();
     }
-    const std::filesystem::path installer =
-        downloadFile(softwareUpdateInfo.downloadURL, progressCallback, task,
-                     update_detail::listedSizeLimit(softwareUpdateInfo.fileSize));
-    // From here on a failure leaves nothing behind that could be opened later.
+    const auto listed = update_detail::listedSize(softwareUpdateInfo.fileSize);
+    const std::uint64_t maxBytes = update_detail::listedSizeLimit(softwareUpdateInfo.fileSize)
+                                       .value_or(settings_.defaultMaxInstallerBytes);
+    PartialDownload download =
+        downloadPartial(softwareUpdateInfo.downloadURL, progressCallback, task, maxBytes, listed);
+    // Checked under its partial name and stored under its own only once it passed: a program that ends
+    // meanwhile leaves only a partial file, which the next start removes.
+    postToMain([](auto& channel) { channel.isVerifying.set(true); });
     try {
-        const MappedInstaller contents(installer);
-        if (!sameChecksum(platform::toHex(platform::sha256(contents.bytes())), softwareUpdateInfo.checksum)) {
+        if (!sameChecksum(fileDigest(download.partial), softwareUpdateInfo.checksum)) {
             throw UpdateError::checksumMismatch();
         }
         throwIfCancelled(task);
-        verifySignature(softwareUpdateInfo.downloadURL, contents.bytes(), task);
+        verifySignature(softwareUpdateInfo.downloadURL, download.partial, task);
         throwIfCancelled(task);
+        // rename() replaces an older installer of the same name in one step.
+        if (std::rename(download.partial.c_str(), download.destination.c_str()) != 0) {
+            throw UpdateError::posix(errno, "cannot store " + download.destination.string());
+        }
     } catch (...) {
-        removeQuietly(installer);
+        removeQuietly(download.partial);
+        postToMain([](auto& channel) { channel.isVerifying.set(false); });
         throw;
     }
-    const bool opened = settings_.workspace->open(installer.string());
-    if (opened && restartRequired_) {
-        settings_.endProcess();
+    download.lock.reset();
+    postToMain([](auto& channel) { channel.isVerifying.set(false); });
+    const bool opened = settings_.workspace->open(download.destination.string());
+    if (opened) {
+        // Handed over: older installers and what other runs left unfinished have no more use.
+        update_detail::tidyDownloadFolder(settings_.downloadFolder, download.destination);
+        if (restartRequired_) {
+            settings_.endProcess();
+        }
     }
     return opened;
 }
 
 void SoftwareUpdateInformation::verifySignature(const std::string& url,
-                                                std::span<const std::uint8_t> contents,
+                                                const std::filesystem::path& installer,
                                                 const std::shared_ptr<TaskHandle>& task) {
     platform::HttpRequest request;
     request.url = signatureUrl(url);
@@ -407,8 +515,14 @@ void SoftwareUpdateInformation::verifySignature(const std::string& url,
                     (response.error ? response.error->message : "status " + std::to_string(response.status)));
         throw UpdateError::signatureUnavailable();
     }
-    if (oversized ||
-        !platform::ed25519Verify(settings_.signingPublicKey, contents, platform::asBytes(response.body))) {
+    if (oversized) {
+        throw UpdateError::signatureFailed();
+    }
+    const MappedInstaller contents(installer);
+    const bool verified = contents.withPagesReleased([&](std::span<const std::uint8_t> bytes) {
+        return platform::ed25519Verify(settings_.signingPublicKey, bytes, platform::asBytes(response.body));
+    });
+    if (!verified) {
         throw UpdateError::signatureFailed();
     }
 }
@@ -416,6 +530,20 @@ void SoftwareUpdateInformation::verifySignature(const std::string& url,
 std::filesystem::path SoftwareUpdateInformation::downloadFile(
     const std::string& url, const std::function<void(double)>& progressCallback,
     const std::shared_ptr<TaskHandle>& task, std::optional<std::uint64_t> maxBytes) {
+    PartialDownload download = downloadPartial(
+        url, progressCallback, task, maxBytes.value_or(settings_.defaultMaxInstallerBytes), std::nullopt);
+    if (std::rename(download.partial.c_str(), download.destination.c_str()) != 0) {
+        const int error = errno;
+        removeQuietly(download.partial);
+        throw UpdateError::posix(error, "cannot store " + download.destination.string());
+    }
+    return download.destination;
+}
+
+SoftwareUpdateInformation::PartialDownload SoftwareUpdateInformation::downloadPartial(
+    const std::string& url, const std::function<void(double)>& progressCallback,
+    const std::shared_ptr<TaskHandle>& task, std::uint64_t maxBytes,
+    std::optional<std::uint64_t> listedBytes) {
     const auto parts = platform::parseUrl(url);
     if (!isHttps(parts)) {
         throw UpdateError(UpdateError::kURLErrorDomain, UpdateError::kUnsupportedURL,
@@ -426,9 +554,10 @@ std::filesystem::path SoftwareUpdateInformation::downloadFile(
         throw UpdateError::badServerResponse();
     }
     update_detail::preparePrivateFolder(settings_.downloadFolder);
-    update_detail::removeStalePartials(settings_.downloadFolder, kStalePartialAge);
-    const std::filesystem::path destination = settings_.downloadFolder / *name;
-    const std::filesystem::path partial = update_detail::partialDownloadPath(destination);
+    PartialDownload result;
+    result.lock = update_detail::FolderLock::shared(settings_.downloadFolder);
+    result.destination = settings_.downloadFolder / *name;
+    result.partial = update_detail::partialDownloadPath(result.destination);
 
     auto download = std::make_shared<TaskHandle>();
     postToMain([download](auto& channel) { channel.currentDownloadTask.set(download); });
@@ -439,18 +568,22 @@ std::filesystem::path SoftwareUpdateInformation::downloadFile(
     // More than the list allows, arrived or announced: the download stops there, not when the disk is full.
     bool oversized = false;
     platform::TransferControl control;
-    control.progress = [&progressCallback, &lastData, &oversized, maxBytes](std::int64_t received,
-                                                                            std::int64_t expected) {
+    control.progress = [&progressCallback, &lastData, &oversized, maxBytes, listedBytes](
+                           std::int64_t received, std::int64_t expected) {
         lastData = std::chrono::steady_clock::now();
-        if (maxBytes && (static_cast<std::uint64_t>(received) > *maxBytes ||
-                         (expected > 0 && static_cast<std::uint64_t>(expected) > *maxBytes))) {
+        if (static_cast<std::uint64_t>(received) > maxBytes ||
+            (expected > 0 && static_cast<std::uint64_t>(expected) > maxBytes)) {
             oversized = true;
             return;
         }
-        // Without an announced length there is no fraction to show.
-        if (expected > 0 && progressCallback) {
-            progressCallback(std::min(1.0, static_cast<double>(received) / static_cast<double>(expected)));
+        if (!progressCallback) {
+            return;
         }
+        // Without an announced length the list's size gives the fraction; without either there is none.
+        const double total = expected > 0                      ? static_cast<double>(expected)
+                             : listedBytes && *listedBytes > 0 ? static_cast<double>(*listedBytes)
+                                                               : 0.0;
+        progressCallback(total > 0 ? std::min(1.0, static_cast<double>(received) / total) : -1.0);
     };
     control.isCancelled = [&] {
         stalled = stalled || std::chrono::steady_clock::now() - lastData >= kDownloadStallTimeout;
@@ -458,29 +591,34 @@ std::filesystem::path SoftwareUpdateInformation::downloadFile(
     };
     platform::HttpRequest request;
     request.url = url;
-    const platform::HttpResult response = settings_.http->download(request, partial, control);
+    const platform::HttpResult response = settings_.http->download(request, result.partial, control);
     if (response.error || !response.ok()) {
-        removeQuietly(partial);
-        if (oversized && !download->isCancelled() && !(task && task->isCancelled())) {
-            throw UpdateError::exceedsListedSize("more than the listed " + std::to_string(*maxBytes) +
-                                                 " bytes (with the margin for rounding)");
+        removeQuietly(result.partial);
+        const bool cancelled = download->isCancelled() || (task && task->isCancelled());
+        if (oversized && !cancelled) {
+            throw UpdateError::exceedsListedSize("more than the " + std::to_string(maxBytes) +
+                                                 " bytes an installer of this listing may have");
         }
-        if (stalled && !download->isCancelled() && !(task && task->isCancelled())) {
+        if (stalled && !cancelled) {
             throw UpdateError(UpdateError::kURLErrorDomain, UpdateError::kTimedOut,
                               "no data for " + std::to_string(kDownloadStallTimeout.count() / 1000) + " s");
+        }
+        if (cancelled) {
+            throw UpdateError::cancelled();
         }
         if (response.error) {
             throw transportError(*response.error);
         }
         throw UpdateError::badServerResponse();
     }
-    // rename() replaces an older installer of the same name in one step.
-    if (std::rename(partial.c_str(), destination.c_str()) != 0) {
-        const int error = errno;
-        removeQuietly(partial);
-        throw UpdateError::posix(error, "cannot store " + destination.string());
+    if (progressCallback) {
+        progressCallback(1.0);
     }
-    return destination;
+    return result;
+}
+
+void SoftwareUpdateInformation::tidyDownloadFolder() {
+    update_detail::tidyDownloadFolder(settings_.downloadFolder);
 }
 
 void SoftwareUpdateInformation::startPeriodicCheck(double interval) {

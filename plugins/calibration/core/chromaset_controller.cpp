@@ -88,6 +88,12 @@ void ChromasetController::updateTakeControlTimer() {
 }
 
 void ChromasetController::setDeviceConnected(bool connected) {
+    // A second dial while one is connected changes nothing the user sees: asking the host for the
+    // features again would rebuild the page and end what it was doing (a download among it).
+    if (connected == isDeviceConnected.get()) {
+        updateTakeControlTimer();
+        return;
+    }
     colorKController_->isDeviceConnected.set(connected);
     osbCtrlController_->isDeviceConnected.set(connected);
     isDeviceConnected.set(connected);
@@ -119,6 +125,7 @@ void ChromasetController::handleHIDDeviceRemoved(const sdk::LumoraHIDDevicePtr& 
     // release will never come).
     handleValueTask_.cancel();
     lastType_.reset();
+    pending_.reset();
     osbCtrlController_->cancelInput();
     // The system has closed the dial that went; another one still open drives the monitor on.
     std::erase_if(dials_, [](const auto& dial) { return !dial->isOpen(); });
@@ -145,6 +152,13 @@ void ChromasetController::handleHIDInputReport(const std::vector<std::uint8_t>& 
     }
     const auto active = osbCtrlController_->currentType;
     if (!active) {
+        if (pending_ && isRelease(report)) {
+            // The release overtook its press on the main queue (a quick tap while the GUI thread was
+            // busy): the press acts now and ends as a tap, or nothing would ever release it and every
+            // later key would wait behind it.
+            runPendingAsTap();
+            return;
+        }
         classifyInput(report);
         return;
     }
@@ -164,13 +178,31 @@ void ChromasetController::classifyInput(const std::vector<std::uint8_t>& report)
     if (!type || lastType_ == type) {
         return;
     }
+    if (pending_) {
+        // Another element before the queued press was handled: the reports carry the whole state, so
+        // that press is over; it still acts once, before this one.
+        runPendingAsTap();
+    }
     lastType_ = type;
-    handleValueTask_.once(std::chrono::milliseconds{0}, [this, found = *type, report] {
-        if (lastType_) {
-            handleInputValue(found, report);
+    pending_ = PendingInput{*type, report};
+    handleValueTask_.once(std::chrono::milliseconds{0}, [this] {
+        if (pending_) {
+            const auto press = std::move(*pending_);
+            pending_.reset();
+            handleInputValue(press.type, press.report);
             lastType_.reset();
         }
     });
+}
+
+void ChromasetController::runPendingAsTap() {
+    handleValueTask_.cancel();
+    const auto press = std::move(*pending_);
+    pending_.reset();
+    lastType_.reset();
+    handleInputValue(press.type, press.report);
+    osbCtrlController_->handleInput(press.type, 0);
+    osbCtrlController_->currentType.reset();
 }
 
 void ChromasetController::handleInputValue(InputType type, const std::vector<std::uint8_t>& report) {

@@ -50,7 +50,14 @@ public:
     bool isTakeControlTimerRunning() const { return timer_.isActive(); }
 
 private:
+    struct PendingInput {
+        InputType type;
+        std::vector<std::uint8_t> report;
+    };
+
     void classifyInput(const std::vector<std::uint8_t>& report);
+    // Handles the queued press at once and releases it.
+    void runPendingAsTap();
     void handleInputValue(InputType type, const std::vector<std::uint8_t>& report);
     void setDeviceConnected(bool connected);
     void updateTakeControlTimer();
@@ -70,6 +77,8 @@ private:
     std::vector<std::shared_ptr<platform::HIDDevice>> dials_;
     QueueTimer handleValueTask_;
     std::optional<InputType> lastType_;
+    // The press whose first handling is queued, with its report.
+    std::optional<PendingInput> pending_;
     QueueTimer timer_;
 };
 

@@ -15,7 +15,19 @@ std::shared_ptr<UpdateChannelDownload> UpdateChannelDownload::product() {
 void UpdateChannelDownload::softwareUpdate() {
     // The channel ends at once without a package; the page would show an empty dialog and then nothing.
     if (!channel_->latestPackage.get()) {
-        channel_->installFailure.set(std::string(kNoCalibratorMessage));
+        switch (channel_->checkState.get()) {
+            case sdk::UpdateCheckState::notChecked:
+            case sdk::UpdateCheckState::checking:
+                channel_->installFailure.set(std::string(kCheckingCalibratorMessage));
+                break;
+            case sdk::UpdateCheckState::failed:
+                channel_->installFailure.set(std::string(kCalibratorListFailedMessage));
+                channel_->checkUpdateAsync();
+                break;
+            case sdk::UpdateCheckState::checked:
+                channel_->installFailure.set(std::string(kNoCalibratorMessage));
+                break;
+        }
         return;
     }
     channel_->softwareUpdate();

@@ -27,9 +27,17 @@ public:
     virtual sdk::Published<bool>& showDownloadProgress() = 0;
     virtual sdk::Published<double>& downloadProgress() = 0;
     virtual sdk::Published<std::optional<std::string>>& failure() = 0;
+    // The downloaded file is being checked.
+    virtual sdk::Published<bool>& isVerifying() = 0;
 };
 
+// Why "Download" found nothing to download: the list said so, it is still being fetched, or it could
+// not be fetched.
 inline constexpr std::string_view kNoCalibratorMessage = "No Calibrator is available for download.";
+inline constexpr std::string_view kCheckingCalibratorMessage =
+    "Still checking which Calibrator is available for download. Please try again in a moment.";
+inline constexpr std::string_view kCalibratorListFailedMessage =
+    "The list of Calibrator downloads could not be fetched. Check the network connection and try again.";
 
 // The download over the SDK's update channel.
 class UpdateChannelDownload final : public CalibratorDownload {
@@ -40,12 +48,14 @@ public:
     static std::shared_ptr<UpdateChannelDownload> product();
 
     void checkUpdate() override { channel_->checkUpdateAsync(); }
-    // Without a package from the check, a failure at once instead of an empty download.
+    // Without a package from the check, a failure at once instead of an empty download, saying whether
+    // the check is still running, failed (it is tried again) or found nothing.
     void softwareUpdate() override;
     void cancel() override { channel_->cancelInstallation(); }
     sdk::Published<bool>& showDownloadProgress() override { return channel_->showDownloadProgress; }
     sdk::Published<double>& downloadProgress() override { return channel_->downloadProgress; }
     sdk::Published<std::optional<std::string>>& failure() override { return channel_->installFailure; }
+    sdk::Published<bool>& isVerifying() override { return channel_->isVerifying; }
 
 private:
     std::shared_ptr<sdk::SoftwareUpdateInformation> channel_;

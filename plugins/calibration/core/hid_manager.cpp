@@ -53,15 +53,8 @@ std::vector<std::uint8_t> HIDManager::query(const std::vector<std::uint8_t>& rep
     return reply;
 }
 
-bool HIDManager::setAndConfirm(const std::vector<std::uint8_t>& set,
-                               const std::vector<std::uint8_t>& queryReport, const std::string& what,
-                               std::uint8_t wanted) {
-    // The accessory may take a set without applying it: success is what a fresh query reports.
-    if (!device_ || !hidAPI_->sendHIDReport(device_, set)) {
-        return false;
-    }
-    const auto reply = query(queryReport, what);
-    return !reply.empty() && reply[kValueByte] == wanted;
+bool HIDManager::sendSet(const std::vector<std::uint8_t>& set) {
+    return device_ && hidAPI_->sendHIDReport(device_, set);
 }
 
 bool HIDManager::configureUSBSideband() {
@@ -75,8 +68,7 @@ bool HIDManager::configureUSBSideband() {
         return !reply.empty() && reply[kValueByte] == kSidebandOpen;
     }
     logInformation("] Trying to configure the USB sideband for PC control");
-    const bool done =
-        setAndConfirm({kReportId, kSet, kSideband, 0x00, 0x00}, queryReport, what, kSidebandOpen);
+    const bool done = sendSet({kReportId, kSet, kSideband, 0x00, 0x00});
     logInformation(done ? "] Configure the USB sideband for PC control succeeded"
                         : "] Configure the USB sideband for PC control failed");
     return done;
@@ -98,7 +90,7 @@ bool HIDManager::configureInterface(DeviceMode mode) {
         logInformation("] Interface is already in " + name);
         return true;
     }
-    const bool done = setAndConfirm({kReportId, kSet, kInterface, wanted}, queryReport, what, wanted);
+    const bool done = sendSet({kReportId, kSet, kInterface, wanted});
     logInformation("] Configure the interface to " + name + (done ? " succeeded" : " failed"));
     return done;
 }

@@ -29,17 +29,17 @@ public:
     const sdk::LumoraHIDDevicePtr& device() const { return device_; }
     void setDevice(sdk::LumoraHIDDevicePtr device) { device_ = std::move(device); }
 
-    // True once the sideband is open for the computer: already open, or set and read back open.
+    // True when the sideband is open for the computer: already open, or closed and the set was sent.
+    // Each report goes at most once per call; the set is not read back.
     bool configureUSBSideband();
-    // True once the control interface is in `mode`: already, or set and read back so.
+    // True when the control interface is in `mode`: already, or the set was sent.
     bool configureInterface(DeviceMode mode);
 
 private:
     // Sends the query, reads the reply and logs it under `what`; empty when either step fails.
     std::vector<std::uint8_t> query(const std::vector<std::uint8_t>& report, const std::string& what);
-    // Sends the set, then queries again: true when the accessory now reports `wanted` in byte 3.
-    bool setAndConfirm(const std::vector<std::uint8_t>& set, const std::vector<std::uint8_t>& queryReport,
-                       const std::string& what, std::uint8_t wanted);
+    // Sends a set once: false when the accessory has gone or the send failed.
+    bool sendSet(const std::vector<std::uint8_t>& set);
     void logInformation(const std::string& rest) const;
 
     sdk::LoggerPtr logger_;

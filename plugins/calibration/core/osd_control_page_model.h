@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "osd_control_controller.h"
@@ -50,6 +51,17 @@ public:
     }
     // The line the page shows when the assignment could not be read or saved.
     const std::optional<std::string>& shortcutProblem() const { return controller_->shortcutProblem.get(); }
+    // The line under the dropdowns: the problem, else what keeps them disabled while a choice is saved.
+    std::optional<std::string> statusLine() const {
+        if (shortcutProblem()) {
+            return shortcutProblem();
+        }
+        if (controller_->isSavingShortcuts.get()) {
+            return std::string(kSavingShortcutsText);
+        }
+        return std::nullopt;
+    }
+    static constexpr std::string_view kSavingShortcutsText = "Saving the shortcut assignment to the monitor…";
     // Setting 1 or 2: the chosen row becomes the controller's choice and is saved.
     void optionChosen(int setting, int index);
     // Entering a row previews its function on the top key; leaving ends the preview.

@@ -37,7 +37,8 @@ ColorCalibrationView::ColorCalibrationView(sdk::ThemeEnvironment& theme,
     content->setObjectName("content");
     content->setGeometry(rect());
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(kPageHorizontalInset, kPageVerticalInset, kPageHorizontalInset, kPageVerticalInset);
+    column->setContentsMargins(kPageHorizontalInset, kPageVerticalInset, kPageHorizontalInset,
+                               kPageVerticalInset);
 
     auto* header = new QVBoxLayout;
     header->setSpacing(5);
@@ -101,6 +102,7 @@ ColorCalibrationView::ColorCalibrationView(sdk::ThemeEnvironment& theme,
     CalibratorDownload& d = model_.download();
     connections_.push_back(d.showDownloadProgress().observe(redraw));
     connections_.push_back(d.downloadProgress().observe(redraw));
+    connections_.push_back(d.isVerifying().observe(redraw));
     connections_.push_back(d.failure().observe(redraw));
     refresh();
 }
@@ -163,8 +165,9 @@ void ColorCalibrationView::refresh() {
         showSheet(wanted);
     }
     if (shown_ == Sheet::progress) {
-        static_cast<sdk::DownloadProgressView*>(sheet_->dialog())
-            ->setProgress(model_.download().downloadProgress().get());
+        auto* progress = static_cast<sdk::DownloadProgressView*>(sheet_->dialog());
+        progress->setProgress(model_.download().downloadProgress().get());
+        progress->setVerifying(model_.download().isVerifying().get());
     }
 }
 

@@ -223,9 +223,12 @@ void OSDControlView::refresh() {
         view->setEnabled(model_.dropdownsEnabled());
         view->sync();
     }
-    const auto& problem = model_.shortcutProblem();
-    problem_->setText(problem ? pageText(*problem) : QString());
-    problem_->setVisible(problem.has_value());
+    const auto line = model_.statusLine();
+    problem_->setText(line ? pageText(*line) : QString());
+    // A wrapped label placed with an alignment gets only its one-line hint from the layout: give it the
+    // height its lines need at the column's width.
+    problem_->setFixedHeight(line ? problem_->heightForWidth(kColumnWidth) : 0);
+    problem_->setVisible(line.has_value());
     picture_->update();
 }
 

@@ -224,6 +224,17 @@ struct ServedCalibrator : CalibrationPage {
             sdk::SoftwareUpdateInformation::create("Chromaset/UpdateInformation.txt", false, false, settings);
     }
     ~ServedCalibrator() { std::filesystem::remove_all(downloads); }
+    // What the download folder holds but its lock.
+    std::vector<std::filesystem::path> installersLeft() const {
+        std::vector<std::filesystem::path> files;
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(downloads, ignored)) {
+            if (entry.path().filename() != ".downloads.lock") {
+                files.push_back(entry.path());
+            }
+        }
+        return files;
+    }
     void serve(const std::string& installer, const std::string& checksum) {
         sdk::SoftwareUpdateModel model;
         model.title = "Calibrator";
@@ -279,12 +290,73 @@ TEST(CalibrationView, AServedFailureClosesTheProgressAndShowsWhy) {
         << "an unverified installer is not kept";
 }
 
-TEST(CalibrationView, DownloadWithNothingListedReportsItInsteadOfAnEmptyDialog) {
-    ServedCalibrator f;  // serves no list
-    ColorCalibrationView* view = f.downloadingPage();
-    f.runAll();
-    EXPECT_NE(CalibrationPage::sheet<sdk::BasicDialogView>(*view), nullptr);
-    EXPECT_EQ(view->model().failureMessage(), std::string(kNoCalibratorMessage));
+// "Download" without a package says why: the list is still being fetched, it could not be fetched
+// (and is fetched again), or it lists none.
+TEST(CalibrationView, DownloadWithoutAPackageSaysWhetherTheListIsCheckedFailedOrEmpty) {
+    ServedCalibrator f;
+    const std::string list = std::string(ServedCalibrator::kFolder) + "Chromaset/UpdateInformation.txt";
+    ColorCalibrationView* view =
+        f.page(ThemeManager::Velmor, std::make_shared<UpdateChannelDownload>(f.channel));
+    const auto download = [&] {
+        if (!view->model().isSelected(0)) {
+            f.click(view->modeButtons()[0]);
+        }
+        f.click(view->startButton());
+        f.click(CalibrationPage::dialogButton(view->sheetDialog(), "Download"));
+        f.advance(300ms);
+        EXPECT_NE(CalibrationPage::sheet<sdk::BasicDialogView>(*view), nullptr);
+        const auto message = view->model().failureMessage();
+        f.click(CalibrationPage::dialogButton(view->sheetDialog(), "OK"));
+        return message.value_or("");
+    };
+    struct Step {
+        const char* name;
+        std::optional<std::string> list;  // none: the server answers 404
+        bool checkRuns;
+        std::string_view message;
+    };
+    for (const auto& step :
+         std::vector<Step>{{"list still being fetched", "[]", false, kCheckingCalibratorMessage},
+                           {"no list (404)", std::nullopt, true, kCalibratorListFailedMessage},
+                           {"empty list", "[]", true, kNoCalibratorMessage}}) {
+        SCOPED_TRACE(step.name);
+        if (step.list) {
+            f.server.serve(list, *step.list, 200, "text/plain");
+        } else {
+            f.server.remove(list);
+        }
+        if (step.checkRuns) {
+            f.runAll();
+        }
+        EXPECT_EQ(download(), std::string(step.message));
+        if (!step.list) {
+            const int fetches = f.server.requestCount(list);
+            f.server.serve(list, "[]", 200, "text/plain");
+            f.runAll();
+            EXPECT_EQ(f.server.requestCount(list), fetches + 1) << "a failed list is fetched again";
+        }
+    }
+}
+
+// While the file is checked the dialog says "Verifying" over a full bar; without any size it shows a
+// moving bar and no percentage.
+TEST(CalibrationView, TheProgressSaysVerifyingAndHasNoPercentageWithoutASize) {
+    ServedCalibrator f;
+    ColorCalibrationView* view =
+        f.page(ThemeManager::Standard, std::make_shared<UpdateChannelDownload>(f.channel));
+    f.channel->showDownloadProgress.set(true);
+    f.channel->downloadProgress.set(-1);
+    auto* progress = CalibrationPage::sheet<sdk::DownloadProgressView>(*view);
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->model().isIndeterminate());
+    EXPECT_EQ(progress->model().percentText(), "");
+    EXPECT_TRUE(f.savePicture("calibration-standard-progress-unknown-size.png"));
+    f.channel->downloadProgress.set(1.0);
+    f.channel->isVerifying.set(true);
+    EXPECT_EQ(progress->model().statusText(), "Verifying");
+    EXPECT_TRUE(f.savePicture("calibration-standard-verifying.png"));
+    f.channel->isVerifying.set(false);
+    EXPECT_EQ(progress->model().statusText(), "Downloading");
 }
 
 TEST(CalibrationView, CancellingTheProgressStopsTheDownloadThenTheUpdate) {
@@ -317,7 +389,7 @@ TEST(CalibrationView, LeavingThePageStopsItsDownloadAndOpensNothing) {
     delete view;
     f.runAll();
     EXPECT_TRUE(f.workspace->opened().empty());
-    EXPECT_TRUE(!std::filesystem::exists(f.downloads) || std::filesystem::is_empty(f.downloads));
+    EXPECT_TRUE(f.installersLeft().empty());
 }
 
 TEST(CalibrationView, APresentCalibratorIsStartedWithTheChosenMode) {

@@ -1,8 +1,10 @@
 // The coordinator and the two page controllers over manual queues, a scripted dial and monitor.
 #include <gtest/gtest.h>
 
+#include "color_calibration_page_model.h"
 #include "controller_fixture.h"
 #include "lumora/platform/sim/simulated_monitor.h"
+#include "recording_download.h"
 
 namespace lumora::calibration {
 namespace {
@@ -54,6 +56,61 @@ TEST(CalibrationInput, WhileThePadIsActiveAButtonIsIgnoredUntilTheRelease) {
     f.report({0x00, 0x00, 0x00, 0x00, 0x02});  // now the input key
     f.settle();
     EXPECT_EQ(f.osdWrites(), (std::vector<std::uint32_t>{op(Op::Enter), op(Op::InputSelect)}));
+}
+
+// The GUI thread may be busy for a few hundred milliseconds (the window building), so a quick tap's
+// release can reach the coordinator before the main queue handled its press. Each step is a report;
+// `hold` lets the main queue run after it, as when the key is held long enough.
+TEST(CalibrationInput, EveryPressActsOnceInOrderWhenItsReleaseOvertakesIt) {
+    struct Step {
+        std::vector<std::uint8_t> report;
+        bool hold = false;
+    };
+    const std::vector<std::uint8_t> release{0x00, 0x00, 0x00, 0x00, 0x00};
+    const std::vector<std::uint8_t> input{0x00, 0x00, 0x00, 0x00, 0x02};
+    const std::vector<std::uint8_t> exitKey{0x00, 0x00, 0x00, 0x00, 0x10};
+    const std::vector<std::uint8_t> padUp{0x00, 0x02, 0x00, 0x00, 0x00};
+    const std::vector<std::uint8_t> dialUp{0x00, 0x00, 0x01, 0x00, 0x00};
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<std::uint32_t> sent;
+    };
+    const std::vector<Case> cases = {
+        {"tap then key",
+         {{input}, {release}, {exitKey, true}, {release}},
+         {op(Op::InputSelect), op(Op::Close)}},
+        {"two taps", {{input}, {release}, {input}, {release}}, {op(Op::InputSelect), op(Op::InputSelect)}},
+        {"hold then tap", {{padUp, true}, {release}, {exitKey}, {release}}, {op(Op::Up), op(Op::Close)}},
+        {"release with nothing pending", {{release}, {exitKey}, {release}}, {op(Op::Close)}},
+        {"tap of the pad, then a key",
+         {{padUp}, {release}, {input}, {release}},
+         {op(Op::Up), op(Op::InputSelect)}},
+        {"dial click, then a key", {{dialUp}, {release}, {exitKey}, {release}}, {op(Op::Up), op(Op::Close)}},
+        // The same element again is the press repeated and is dropped; another element ends the first.
+        {"the same key again before it was handled", {{input}, {input}, {release}}, {op(Op::InputSelect)}},
+        {"another element before the first was handled",
+         {{padUp}, {exitKey}, {release}},
+         {op(Op::Up), op(Op::Close)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialFixture f;
+        for (const auto& step : c.steps) {
+            f.report(step.report);
+            if (step.hold) {
+                f.main->runUntilIdle();
+            }
+        }
+        f.advance(1s);
+        EXPECT_EQ(f.osdWrites(), c.sent);
+        EXPECT_FALSE(f.controller->osbCtrlController()->currentType) << "nothing stays active";
+        // The next key still acts.
+        f.report(exitKey);
+        f.report(release);
+        f.advance(1s);
+        EXPECT_EQ(f.osdWrites().size(), c.sent.size() + 1);
+    }
 }
 
 TEST(CalibrationInput, ShortReportsAreIgnored) {
@@ -191,6 +248,32 @@ TEST(CalibrationCoordinator, AFailedHandshakeAsksNoRefresh) {
     f.controller->handleHIDDeviceRemoved(nullptr);
     f.settle();
     EXPECT_EQ(f.host->refreshed.size(), 2u);
+}
+
+// A second dial added while one is connected asks no refresh of the features, so the host keeps the
+// page and what it runs (the calibrator's download); the features go only with the last dial.
+TEST(CalibrationCoordinator, ASecondDialLeavesThePageAndARunningDownloadAlone) {
+    ControllerFixture f;
+    f.controller->setDevice(ControllerFixture::monitorNamed("KR32U"));
+    f.attachDial();
+    ASSERT_EQ(f.host->refreshed.size(), 1u);
+    const auto download = std::make_shared<testing::RecordingDownload>();
+    {
+        ColorCalibrationPageModel page(f.controller->colorKController(), ThemeManager::Velmor, download,
+                                       f.main);
+        page.offerDownload();
+        f.advance(300ms);
+        ASSERT_TRUE(page.isProgressShown());
+        f.attachDial();
+        EXPECT_EQ(f.host->refreshed.size(), 1u) << "no rebuild of the page for the second dial";
+        EXPECT_TRUE(f.controller->isDeviceConnected.get());
+        EXPECT_TRUE(page.isProgressShown());
+        EXPECT_EQ(download->calls, std::vector<std::string>{"update"}) << "the download runs on";
+    }
+    f.controller->handleHIDDeviceRemoved(nullptr);
+    f.settle();
+    EXPECT_EQ(f.host->refreshed.size(), 2u);
+    EXPECT_FALSE(f.controller->isDeviceConnected.get());
 }
 
 TEST(CalibrationCoordinator, ListedMonitorWithoutDialIsTakenOverEveryThirtySeconds) {

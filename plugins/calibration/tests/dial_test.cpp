@@ -40,6 +40,7 @@ struct HandshakeCase {
     std::vector<std::string> information;
     std::vector<std::string> debug;
     bool result;
+    std::optional<int> failSendsAfter = std::nullopt;
 };
 
 TEST(DialHandshake, RepliesDecideReportsLogAndResult) {
@@ -47,22 +48,25 @@ TEST(DialHandshake, RepliesDecideReportsLogAndResult) {
     const std::string ci = "[ChromasetPlugin] Control Interface report = ";
     const std::vector<HandshakeCase> cases = {
         {"sideband already open", true, {reply(0)}, {kSidebandQuery}, {}, {sb + "[10, 0, 0, 0, 0]"}, true},
-        {"sideband set and confirmed",
-         true,
-         {reply(1), reply(0)},
-         {kSidebandQuery, kSidebandSet, kSidebandQuery},
-         {"[ChromasetPlugin] Trying to configure the USB sideband for PC control",
-          "[ChromasetPlugin] Configure the USB sideband for PC control succeeded"},
-         {sb + "[10, 0, 0, 1, 0]", sb + "[10, 0, 0, 0, 0]"},
-         true},
-        {"sideband set but still closed",
+        // A set goes once and is not read back: sent is done.
+        {"sideband set",
          true,
          {reply(1), reply(1)},
-         {kSidebandQuery, kSidebandSet, kSidebandQuery},
+         {kSidebandQuery, kSidebandSet},
+         {"[ChromasetPlugin] Trying to configure the USB sideband for PC control",
+          "[ChromasetPlugin] Configure the USB sideband for PC control succeeded"},
+         {sb + "[10, 0, 0, 1, 0]"},
+         true,
+         std::nullopt},
+        {"sideband set not sent",
+         true,
+         {reply(1)},
+         {kSidebandQuery, kSidebandSet},
          {"[ChromasetPlugin] Trying to configure the USB sideband for PC control",
           "[ChromasetPlugin] Configure the USB sideband for PC control failed"},
-         {sb + "[10, 0, 0, 1, 0]", sb + "[10, 0, 0, 1, 0]"},
-         false},
+         {sb + "[10, 0, 0, 1, 0]"},
+         false,
+         1},
         {"sideband value unknown", true, {reply(2)}, {kSidebandQuery}, {}, {sb + "[10, 0, 0, 2, 0]"}, false},
         {"sideband read fails", true, {}, {kSidebandQuery}, {}, {sb + "[]"}, false},
         {"interface already there",
@@ -74,24 +78,27 @@ TEST(DialHandshake, RepliesDecideReportsLogAndResult) {
          true},
         {"interface switched",
          false,
-         {reply(4), reply(3)},
-         {kInterfaceQuery, {0x0A, 0xC0, 0x03, 0x03}, kInterfaceQuery},
-         {"[ChromasetPlugin] Configure the interface to osd_control succeeded"},
-         {ci + "[10, 0, 0, 4, 0]", ci + "[10, 0, 0, 3, 0]"},
-         true},
-        {"interface switch not taken",
-         false,
          {reply(4), reply(4)},
-         {kInterfaceQuery, {0x0A, 0xC0, 0x03, 0x03}, kInterfaceQuery},
+         {kInterfaceQuery, {0x0A, 0xC0, 0x03, 0x03}},
+         {"[ChromasetPlugin] Configure the interface to osd_control succeeded"},
+         {ci + "[10, 0, 0, 4, 0]"},
+         true,
+         std::nullopt},
+        {"interface switch not sent",
+         false,
+         {reply(4)},
+         {kInterfaceQuery, {0x0A, 0xC0, 0x03, 0x03}},
          {"[ChromasetPlugin] Configure the interface to osd_control failed"},
-         {ci + "[10, 0, 0, 4, 0]", ci + "[10, 0, 0, 4, 0]"},
-         false},
+         {ci + "[10, 0, 0, 4, 0]"},
+         false,
+         1},
         {"interface read fails", false, {}, {kInterfaceQuery}, {}, {ci + "[]"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         HandshakeFixture f;
         f.api->replies.assign(c.replies.begin(), c.replies.end());
+        f.api->failSendsAfter = c.failSendsAfter;
         const bool result = c.sideband ? f.manager.configureUSBSideband()
                                        : f.manager.configureInterface(DeviceMode::osd_control);
         EXPECT_EQ(result, c.result);

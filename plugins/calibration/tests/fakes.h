@@ -20,7 +20,7 @@ public:
 
     bool sendHIDReport(const sdk::LumoraHIDDevicePtr&, const std::vector<std::uint8_t>& report) override {
         sent.push_back(report);
-        return !sendFails;
+        return !sendFails && !(failSendsAfter && int(sent.size()) > *failSendsAfter);
     }
     std::vector<std::uint8_t> readHIDReport(const sdk::LumoraHIDDevicePtr&, std::int64_t reportID,
                                             std::int64_t reportLength) override {
@@ -37,6 +37,7 @@ public:
     std::vector<std::vector<std::uint8_t>> sent;
     std::deque<std::vector<std::uint8_t>> replies;
     bool sendFails = false;
+    std::optional<int> failSendsAfter;  // sends after the first N fail
     int reads = 0;
     std::pair<std::int64_t, std::int64_t> lastRead{};
 

@@ -108,6 +108,7 @@ TEST(CalibrationOsdPage, AnAssignmentNotReadOrNotSavedIsSaid) {
     saved.vcp->failWrites = 10;
     choices.optionChosen(1, 1);
     EXPECT_FALSE(choices.dropdownsEnabled()) << "while the choice is being saved";
+    EXPECT_EQ(choices.statusLine(), std::string(OSDControlPageModel::kSavingShortcutsText)) << "and says so";
     choices.optionChosen(2, 0);
     saved.settle();
     EXPECT_EQ(saved.vcp->written(sdk::vcp::kShortcuts), std::vector<std::uint32_t>(10, 0x080B));

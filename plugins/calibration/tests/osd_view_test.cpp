@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTest>
 
@@ -143,6 +144,10 @@ TEST(OsdView, TheDropdownsWaitForTheMonitorToBeRead) {
     // The page says why, and the heads claim no assignment.
     EXPECT_FALSE(view->problemLabel()->isHidden());
     EXPECT_EQ(view->problemLabel()->text(), "The shortcut assignment could not be read from the monitor.");
+    QApplication::processEvents();
+    const QFontMetrics metrics(view->problemLabel()->font());
+    EXPECT_GE(view->problemLabel()->height(), 2 * metrics.lineSpacing())
+        << "both wrapped lines get their height";
     EXPECT_EQ(view->dropdown(1)->head()->title(), "Not avaliable");
     EXPECT_EQ(f.topKey1(*view), "");
     EXPECT_TRUE(f.savePicture("osd-velmor-assignment-not-read.png"));

@@ -20,11 +20,13 @@ public:
     sdk::Published<bool>& showDownloadProgress() override { return progress; }
     sdk::Published<double>& downloadProgress() override { return fraction; }
     sdk::Published<std::optional<std::string>>& failure() override { return failed; }
+    sdk::Published<bool>& isVerifying() override { return verifying; }
 
     std::vector<std::string> calls;
     sdk::Published<bool> progress{false};
     sdk::Published<double> fraction{0};
     sdk::Published<std::optional<std::string>> failed;
+    sdk::Published<bool> verifying{false};
 };
 
 }  // namespace lumora::calibration::testing

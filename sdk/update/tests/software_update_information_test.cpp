@@ -1,20 +1,27 @@
 #include "lumora/update/software_update_information.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <thread>
 
 #include "lumora/platform/crypto.h"
 #include "lumora/platform/dispatch.h"
+#include "lumora/platform/http_client.h"
 #include "lumora/platform/paths.h"
 #include "lumora/platform/serial_queue.h"
 #include "lumora/platform/sim/manual_queue.h"
@@ -154,11 +161,14 @@ protected:
         return model;
     }
     int listRequests() const { return server.requestCount(std::string(kFolder) + "UpdateInformation.txt"); }
+    // Every file of the download folder but its lock.
     std::vector<std::filesystem::path> downloadedFiles() const {
         std::vector<std::filesystem::path> files;
         std::error_code ignored;
         for (const auto& entry : std::filesystem::directory_iterator(scratch.path() / "Updates", ignored)) {
-            files.push_back(entry.path());
+            if (entry.path().filename() != ".downloads.lock") {
+                files.push_back(entry.path());
+            }
         }
         return files;
     }
@@ -470,25 +480,53 @@ TEST_F(SoftwareUpdateTest, ASignatureThatCannotBeFetchedIsNoFailedSignature) {
     EXPECT_TRUE(downloadedFiles().empty());
 }
 
-// What a quit, a list written by hand and a long installer name leave: partial files of earlier runs
-// are removed, a checksum with white space around it is the checksum, a name of up to 255 bytes is
-// stored, and a second try starts its dialog at 0 %.
+// What a quit, a kill during verification, a list written by hand and a long installer name leave:
+// a new channel removes partial (unverified) files and every installer but the newest, unless a
+// download of some process holds the folder; a hand-over leaves only the installer handed over; a
+// checksum with white space around it is the checksum; a name of up to 255 bytes is stored; and a
+// second try starts its dialog at 0 %.
 TEST_F(SoftwareUpdateTest, LeftoversOfEarlierRunsAndListsWrittenByHand) {
     const std::string installer = "installer bytes";
-    std::filesystem::create_directories(scratch.path() / "Updates");
-    const auto stale = scratch.path() / "Updates" / ".a.pkg.0123456789abcdef.part";
-    const auto fresh = scratch.path() / "Updates" / ".0123456789abcdef.part";
-    std::ofstream(stale) << "left by a quit";
-    std::ofstream(fresh) << "another download running";
-    std::filesystem::last_write_time(stale,
+    const auto folder = scratch.path() / "Updates";
+    std::filesystem::create_directories(folder);
+    const auto older = folder / "older.pkg";
+    const auto newest = folder / "newest.pkg";
+    const auto unverified = folder / ".0123456789abcdef.part";  // a kill -9 during verification
+    const auto oldForm = folder / ".a.pkg.0123456789abcdef.part";
+    for (const auto& file : {older, newest, unverified, oldForm}) {
+        std::ofstream(file) << "left";
+    }
+    std::filesystem::last_write_time(older,
                                      std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+    std::filesystem::create_symlink("/etc/hostname", folder / "link.pkg");
+    SoftwareUpdateSettings s = settings();
+    s.tidyFolderAtStart = true;
+    {
+        // A download of another process holds the folder: nothing is touched.
+        const int lock = ::open((folder / ".downloads.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(::flock(lock, LOCK_SH), 0);
+        SoftwareUpdateInformation::create("UpdateInformation.txt", false, true, s);
+        runAll();
+        EXPECT_EQ(downloadedFiles().size(), 5u);
+        ::close(lock);
+    }
+    SoftwareUpdateInformation::create("UpdateInformation.txt", false, true, s);
+    runAll();
+    auto names = downloadedFiles();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::filesystem::path>{folder / "link.pkg", newest}))
+        << "the newest installer stays, and a link is no file of ours";
+
     serveInstaller("a.pkg", installer, key.sign(installer));
     const auto update = channel();
     SoftwareUpdateModel model = package("a.pkg", installer);
     model.checksum = " " + model.checksum + "\n";
     EXPECT_TRUE(update->performUpdateProcess(model, {}));
-    EXPECT_FALSE(std::filesystem::exists(stale));
-    EXPECT_TRUE(std::filesystem::exists(fresh)) << "a partial file that is still growing stays";
+    names = downloadedFiles();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::filesystem::path>{folder / "a.pkg", folder / "link.pkg"}))
+        << "after the hand-over only the installer handed over";
 
     const std::string longName = std::string(251, 'n') + ".pkg";
     serveInstaller(longName, installer, key.sign(installer));
@@ -600,6 +638,63 @@ TEST_F(SoftwareUpdateTest, CancelDuringTheDownloadStopsItAndOpensNothing) {
     EXPECT_TRUE(workspace->opened().empty());
     EXPECT_TRUE(downloadedFiles().empty());
     EXPECT_FALSE(update->showDownloadProgress.get());
+}
+
+// A server that sends no length: the bar shows the fraction of the listed size, or none at all
+// without one (below 0), and without a listed size the default cap stops a body that does not end.
+TEST_F(SoftwareUpdateTest, WithoutALengthProgressFollowsTheListedSizeAndADefaultCapApplies) {
+    struct Case {
+        const char* name;
+        std::size_t sent;
+        std::string fileSize;
+        bool completes;
+        double halfway;  // the progress reported once half the body has arrived
+    };
+    constexpr std::size_t kBody = 256 * 1024;
+    for (const auto& c : std::vector<Case>{{"listed size", kBody, "256 KB", true, 0.5},
+                                           {"no size listed", kBody, "", true, -1.0},
+                                           {"size not a number", kBody, "about a quarter", true, -1.0},
+                                           {"no size and beyond the cap", 4 * kBody, "", false, -1.0}}) {
+        SCOPED_TRACE(c.name);
+        const std::string installer(c.sent, 'i');
+        server.route(std::string(kFolder) + "chunked.pkg", [installer](const httplib::Request&,
+                                                                       httplib::Response& response) {
+            response.set_chunked_content_provider(
+                "application/octet-stream", [installer](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset >= installer.size()) {
+                        sink.done();
+                        return true;
+                    }
+                    const std::size_t n = std::min<std::size_t>(kBody / 8, installer.size() - offset);
+                    return sink.write(installer.data() + offset, n);
+                });
+        });
+        server.serve(std::string(kFolder) + "chunked.pkg.sig", key.sign(installer));
+        SoftwareUpdateSettings s = settings();
+        s.defaultMaxInstallerBytes = 2 * kBody;
+        const auto update = SoftwareUpdateInformation::create("UpdateInformation.txt", false, true, s);
+        SoftwareUpdateModel model = package("chunked.pkg", installer);
+        model.fileSize = c.fileSize;
+        std::vector<double> progress;
+        bool completed = false;
+        try {
+            completed = update->performUpdateProcess(model, [&](double p) { progress.push_back(p); });
+        } catch (const UpdateError& error) {
+            EXPECT_EQ(error.code(), UpdateError::kDataLengthExceedsMaximum) << error.message();
+        }
+        EXPECT_EQ(completed, c.completes);
+        ASSERT_FALSE(progress.empty());
+        if (c.completes) {
+            EXPECT_TRUE(std::find(progress.begin(), progress.end(), c.halfway) != progress.end());
+            EXPECT_EQ(progress.back(), 1.0);
+            EXPECT_EQ(downloadedFiles(),
+                      std::vector<std::filesystem::path>{scratch.path() / "Updates" / "chunked.pkg"});
+        } else {
+            EXPECT_TRUE(downloadedFiles().empty()) << "nothing of a refused download stays";
+        }
+        std::filesystem::remove(scratch.path() / "Updates" / "chunked.pkg");
+        runAll();
+    }
 }
 
 TEST_F(SoftwareUpdateTest, CancelAfterTheDownloadCompletedOpensNothing) {
@@ -735,4 +830,104 @@ TEST_F(SoftwareUpdateTest, ShuttingDownWaitsOnlyOnTheQueuesTheChannelUsed) {
     EXPECT_TRUE(queuedAfterTheCheckRan) << "the check queue was waited for";
     EXPECT_EQ(threadsNamed("test.checks"), 1u) << "the check queue ran the check";
     EXPECT_EQ(threadsNamed("test.installs"), 0u) << "the install queue was left alone";
+}
+
+namespace {
+
+// The peak resident memory of this process, and its reset, from the process's own counters.
+std::uint64_t peakResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stoull(line.substr(6)) * 1024;
+        }
+    }
+    return 0;
+}
+void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Present when the modules under test run with AddressSanitizer, whose own bookkeeping makes the
+// process's resident memory no measure of the code's.
+extern "C" void __asan_init() __attribute__((weak));
+
+// A server that "sends" a large installer at once: the download is a sparse file of `size` bytes, the
+// signature whatever the test gives.
+class SparseInstallerHttp final : public lumora::platform::HttpClient {
+public:
+    SparseInstallerHttp(std::uint64_t size, std::string signature)
+        : size_(size), signature_(std::move(signature)) {}
+    lumora::platform::HttpResult send(const lumora::platform::HttpRequest&,
+                                      const lumora::platform::TransferControl&) override {
+        lumora::platform::HttpResult result;
+        result.status = 200;
+        result.body = signature_;
+        return result;
+    }
+    lumora::platform::HttpResult download(const lumora::platform::HttpRequest&,
+                                          const std::filesystem::path& destination,
+                                          const lumora::platform::TransferControl& control) override {
+        const int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        lumora::platform::HttpResult result;
+        if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(size_)) != 0) {
+            result.error =
+                lumora::platform::HttpError{lumora::platform::HttpErrorKind::fileError, "cannot write"};
+        } else {
+            result.status = 200;
+            if (control.progress) {
+                control.progress(static_cast<std::int64_t>(size_), -1);
+            }
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return result;
+    }
+
+private:
+    std::uint64_t size_;
+    std::string signature_;
+};
+
+}  // namespace
+
+// Verifying an installer of 128 MiB (a sparse file on the test's disk; LUMORA_LARGE_INSTALLER_MIB
+// sets another size for a measurement by hand) holds no copy of it: the digest goes through a fixed
+// buffer and the signature's pages are handed back while it is checked.
+TEST_F(SoftwareUpdateTest, VerifyingALargeInstallerKeepsMemoryFlat) {
+    const char* mebibytes = std::getenv("LUMORA_LARGE_INSTALLER_MIB");
+    const std::uint64_t kSize = (mebibytes ? std::stoull(mebibytes) : 128) << 20;
+    std::uint64_t zeros = kSize;
+    const auto digest = lumora::platform::sha256Stream([&](std::span<std::uint8_t> buffer) {
+        const std::size_t n = std::min<std::uint64_t>(zeros, buffer.size());
+        std::fill_n(buffer.data(), n, 0);
+        zeros -= n;
+        return std::optional<std::size_t>(n);
+    });
+    ASSERT_TRUE(digest);
+    SoftwareUpdateSettings s = settings();
+    // A signature of other bytes: the check still reads the whole file, and the installer is refused.
+    s.http = std::make_shared<SparseInstallerHttp>(kSize, key.sign("other bytes"));
+    const auto update = SoftwareUpdateInformation::create("UpdateInformation.txt", false, true, s);
+    SoftwareUpdateModel model = package("large.pkg", "");
+    model.checksum = lumora::platform::toHex(*digest);
+    model.fileSize = std::to_string(kSize);
+    resetPeakResident();
+    const std::uint64_t before = peakResidentBytes();
+    try {
+        update->performUpdateProcess(model, {});
+        ADD_FAILURE() << "a bad signature was accepted";
+    } catch (const UpdateError& error) {
+        EXPECT_EQ(error.domain(), "SignatureError");
+    }
+    const std::uint64_t grown = peakResidentBytes() - before;
+    std::printf("peak resident memory grew by %.1f MiB while verifying %llu MiB\n", double(grown) / (1 << 20),
+                static_cast<unsigned long long>(kSize >> 20));
+    // A copy of the installer would be all of it; the pages in flight between two hand-backs are a few
+    // megabytes, some tens on a loaded machine.
+    if (!__asan_init) {
+        EXPECT_LT(grown, kSize / 2);
+    }
+    EXPECT_TRUE(downloadedFiles().empty()) << "the refused installer is removed";
+    runAll();
 }

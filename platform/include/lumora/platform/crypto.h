@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,6 +28,12 @@ std::optional<Bytes> base64Decode(std::string_view text);
 // SHA-256 of the data, as 32 bytes and as lower-case hexadecimal text.
 Bytes sha256(std::span<const std::uint8_t> data);
 std::string toHex(std::span<const std::uint8_t> data);
+// Fills the buffer it is given from a stream and returns how many bytes it put there (0 at the end),
+// or nothing when the stream cannot be read.
+using StreamReader = std::function<std::optional<std::size_t>(std::span<std::uint8_t> buffer)>;
+// SHA-256 of a stream of any length, read through one buffer of a fixed size, so memory stays flat
+// whatever the length. Nothing when the stream could not be read (or there is no cryptography).
+std::optional<Bytes> sha256Stream(const StreamReader& read);
 
 // Checks an Ed25519 signature (64 bytes) of `message` against a public key in PEM text
 // ("-----BEGIN PUBLIC KEY-----"). False for a bad signature and also for a missing or malformed

@@ -59,12 +59,20 @@ public:
     void setProgress(double progress);
     double progress() const { return progress_; }
     double progressLength() const { return progressLength_; }
-    // progress x 100 as "%.2f %%": 0.5 gives "50.00 %".
+    // progress x 100 as "%.2f %%": 0.5 gives "50.00 %"; empty while the size is unknown.
     std::string percentText() const;
+    // A progress below 0: neither the server nor the list gave the size, so there is no fraction.
+    bool isIndeterminate() const { return progress_ < 0; }
+    // The file is downloaded and being checked: the dialog says "Verifying".
+    void setVerifying(bool verifying) { verifying_ = verifying; }
+    bool isVerifying() const { return verifying_; }
+    // "Verifying" or "Downloading".
+    std::string statusText() const { return verifying_ ? "Verifying" : "Downloading"; }
 
 private:
     double progress_;
     double progressLength_ = 0;
+    bool verifying_ = false;
 };
 
 }  // namespace lumora::sdk

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -105,8 +106,11 @@ public:
     DownloadProgressView(ThemeEnvironment& theme, Published<bool>& showDownloadView, double progress,
                          std::function<void()> onCancelClicked, QWidget* parent = nullptr);
 
-    // The caller's current fraction, handed in each time it changes.
+    // The caller's current fraction, handed in each time it changes; below 0 when the size is unknown,
+    // which shows a bar that moves without a percentage.
     void setProgress(double progress);
+    // While the downloaded file is checked: "Verifying" over a full bar.
+    void setVerifying(bool verifying);
     const DownloadProgressModel& model() const { return model_; }
     KitButton* cancelButton() const { return cancel_; }
 
@@ -120,6 +124,8 @@ private:
     DownloadProgressModel model_;
     KitButton* cancel_;
     Connection themeConnection_;
+    QTimer* sweep_;  // moves the bar while the size is unknown
+    int sweepOffset_ = 0;
 };
 
 }  // namespace lumora::sdk

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lumora/contract/observable.h"
@@ -40,13 +41,24 @@ struct SoftwareUpdateSettings {
     std::shared_ptr<platform::DispatchQueue> installQueue;
     // Where results are published and completions called; none: the process's main queue.
     std::shared_ptr<platform::DispatchQueue> mainQueue;
+    // The most an installer may bring when the list gives no usable size: the largest installer the
+    // maker publishes is a few hundred megabytes; this leaves a wide margin and still stops a server
+    // that sends without end before it fills the disk.
+    std::uint64_t defaultMaxInstallerBytes = std::uint64_t{1} << 30;
+    // The channel tidies the download folder once when it is made (the product's channels do).
+    bool tidyFolderAtStart = false;
     // Ends the host after its installer was opened on a channel that requires a restart. None: the
     // process exits with status 0 from the main queue.
     std::function<void()> endProcess;
 
-    // The product's host and key, the system's authorities, "$XDG_CACHE_HOME/Kavo/LumoraCenter/Updates".
+    // The product's host and key, the system's authorities, "$XDG_CACHE_HOME/Kavo/LumoraCenter/Updates",
+    // tidied at start.
     static SoftwareUpdateSettings product();
 };
+
+// Where the last check of a channel stands: not yet started, the list is being fetched, it could not
+// be fetched (or read), or it was read (then availablePackage says what it offers).
+enum class UpdateCheckState { notChecked, checking, failed, checked };
 
 // One update channel: an update list on the maker's download server, whether the host ends after
 // starting an installer, and whether packages are compared with the host's version.
@@ -77,7 +89,11 @@ public:
     Published<bool> isAutoUpdateEnabled{false};
     Published<std::shared_ptr<TaskHandle>> periodicCheckTask;
     Published<bool> showDownloadProgress{false};
+    // The downloaded fraction, 0 to 1; below 0 while neither the server nor the list gives the size.
     Published<double> downloadProgress{0.0};
+    // The downloaded installer is being checked (digest, signature) before it is stored and opened.
+    Published<bool> isVerifying{false};
+    Published<UpdateCheckState> checkState{UpdateCheckState::notChecked};
     // Why the last softwareUpdate() failed (not set when it was cancelled); cleared when one starts.
     Published<std::optional<std::string>> installFailure;
 
@@ -110,7 +126,8 @@ public:
                               const std::shared_ptr<TaskHandle>& task = nullptr);
     // Downloads an "https" address into the private download folder under the address's last path
     // component and returns the file's path; an older file of that name is replaced. A body that grows,
-    // or is announced, beyond `maxBytes` is stopped there. Throws UpdateError.
+    // or is announced, beyond `maxBytes` is stopped there. Throws UpdateError. (An installation does
+    // not store its file under that name before it was verified.)
     std::filesystem::path downloadFile(const std::string& url,
                                        const std::function<void(double)>& progressCallback,
                                        const std::shared_ptr<TaskHandle>& task = nullptr,
@@ -129,10 +146,24 @@ public:
     // queue from then on, so no thread of the channel touches anything the program is tearing down.
     void shutdown();
 
+    // Removes what no installation needs from the download folder: unverified and partial files, and
+    // every installer but the newest. Blocks; a channel made with
+    // tidyFolderAtStart does it once on its install queue.
+    void tidyDownloadFolder();
+
 private:
+    struct PartialDownload;
+    // Downloads into a partial file of the folder, which the returned value keeps locked; progress
+    // falls back on `listedBytes` when the server sends no length.
+    PartialDownload downloadPartial(const std::string& url,
+                                    const std::function<void(double)>& progressCallback,
+                                    const std::shared_ptr<TaskHandle>& task, std::uint64_t maxBytes,
+                                    std::optional<std::uint64_t> listedBytes);
+    // The list's packages and whether one was selected; nothing when it could not be fetched or read.
+    std::optional<std::pair<std::vector<SoftwareUpdateModel>, bool>> fetchPackages();
     void publish(std::vector<SoftwareUpdateModel> packages, bool found);
     void schedulePeriodicCheck(std::shared_ptr<TaskHandle> task, std::int64_t intervalMs);
-    void verifySignature(const std::string& url, std::span<const std::uint8_t> contents,
+    void verifySignature(const std::string& url, const std::filesystem::path& installer,
                          const std::shared_ptr<TaskHandle>& task);
     void postToMain(std::function<void(SoftwareUpdateInformation&)> work);
 

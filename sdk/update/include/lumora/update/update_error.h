@@ -46,6 +46,7 @@ public:
         return {kURLErrorDomain, kBadServerResponse, "bad server response"};
     }
     static UpdateError cancelled() { return {kURLErrorDomain, kCancelled, "cancelled"}; }
+    bool isCancelled() const { return domain() == kURLErrorDomain && code() == kCancelled; }
     static UpdateError posix(int error, const std::string& what);
 
 private:
