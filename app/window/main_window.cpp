@@ -225,6 +225,10 @@ void MainWindow::observeModel(sdk::ThemeEnvironment& theme) {
         connections_.push_back(channel->downloadProgress.observe([this](double progress) {
             if (download_) download_->setProgress(progress);
         }));
+        // The file is checked after its last byte: the dialog says so instead of "100 %".
+        connections_.push_back(channel->isVerifying.observe([this](bool verifying) {
+            if (download_) download_->setVerifying(verifying);
+        }));
     }
 }
 
@@ -406,6 +410,7 @@ void MainWindow::syncDownloadDialog() {
                 this);
             download_->move((kWindowWidth - sdk::DownloadProgressView::kWidth) / 2,
                             (kWindowHeight - sdk::DownloadProgressView::kHeight) / 2);
+            download_->setVerifying(channel->isVerifying.get());
         }
         download_->show();
         download_->raise();
