@@ -1,4 +1,4 @@
-# The application in real mode on emulated monitors (platform/emulated.cmake): the program starts on
+# The application in real mode on emulated monitors (platform/tests/fixtures.cmake): the program starts on
 # them and a brightness key reaches a monitor through its /dev/i2c-N. Run under emulated-machine, so the
 # emulation is in the test process, and in the program it starts, from the first call on.
 if(TARGET emulated-machine)
