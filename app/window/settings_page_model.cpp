@@ -204,8 +204,9 @@ void SettingsPageModel::lookChanged(const std::optional<GeneralDropdownOption>& 
 }
 
 SettingsPageModel::BrightnessKeysState SettingsPageModel::brightnessKeysState() const {
-    const auto session = parts_.sessionType ? parts_.sessionType() : platform::desktopSessionType();
-    if (session == platform::DesktopSessionType::wayland) {
+    const auto desktop =
+        parts_.desktopCapabilities ? parts_.desktopCapabilities() : platform::desktopCapabilities();
+    if (!desktop.takesBrightnessKeys) {
         return BrightnessKeysState::needsX11;
     }
     if (parts_.brightnessKeysTakenElsewhere && parts_.brightnessKeysTakenElsewhere()) {

@@ -12,6 +12,7 @@ target_sources(lumora_platform_base PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/application_notifications.cpp
   # The on-screen level display of the brightness keys, which the application provides.
   ${CMAKE_CURRENT_LIST_DIR}/brightness_display.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/desktop_capabilities.cpp
   ${CMAKE_CURRENT_LIST_DIR}/desktop_layout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display_registry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/edid_facts.cpp

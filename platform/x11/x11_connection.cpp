@@ -253,4 +253,31 @@ std::optional<X11Connection::PointerState> X11Connection::queryPointer() const {
     return state;
 }
 
+namespace {
+
+// The WINDOW that property `atom` of `window` holds; nothing when it holds none.
+std::optional<xcb_window_t> windowProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t atom) {
+    auto* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    std::optional<xcb_window_t> value;
+    if (reply && reply->type == XCB_ATOM_WINDOW && reply->format == 32 &&
+        xcb_get_property_value_length(reply) >= 4) {
+        value = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+    }
+    std::free(reply);
+    return value;
+}
+
+}  // namespace
+
+bool x11WindowManagerAnswers(const X11Connection& connection) {
+    xcb_connection_t* c = connection.connection();
+    if (!c) return false;
+    const xcb_atom_t check = internAtom(c, "_NET_SUPPORTING_WM_CHECK");
+    if (check == XCB_ATOM_NONE) return false;
+    const auto window = windowProperty(c, connection.root(), check);
+    // A window manager that ended leaves the root's property naming a window that is gone.
+    return window && windowProperty(c, *window, check) == window;
+}
+
 }  // namespace lumora::platform

@@ -5,10 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "lumora/platform/desktop_session.h"
 #include "lumora/platform/display_registry.h"
 #include "lumora/platform/x11/x11_display_areas.h"
-#include "lumora/platform/sim/simulated_screens.h"
 
 namespace lumora::platform {
 
@@ -222,31 +220,6 @@ void X11HostDesktop::sync() const {
     xcb_connection_t* c = connection_->connection();
     if (!c) return;
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-}
-
-std::shared_ptr<HostDesktop> processHostDesktop() {
-    static const std::shared_ptr<HostDesktop> desktop = []() -> std::shared_ptr<HostDesktop> {
-        std::vector<SimulatedScreen> screens;
-        const char* file = std::getenv("LUMORA_SIM_SCREENS");
-        const bool simulated = file != nullptr && *file != '\0';
-        if (simulated) {
-            screens = loadSimulatedScreens(file);
-        } else if (desktopSessionType() == DesktopSessionType::x11) {
-            // The desktop lives as long as the process, and its connection with it.
-            if (auto connection = X11Connection::open()) {
-                return std::make_shared<X11HostDesktop>(std::move(connection));
-            }
-        }
-        if (screens.empty()) {
-            SimulatedScreen main;
-            main.displayId = 1;
-            main.bounds = {0, 0, 1920, 1080};
-            main.builtIn = true;
-            screens.push_back(main);
-        }
-        return std::make_shared<SimulatedHostDesktop>(screens);
-    }();
-    return desktop;
 }
 
 }  // namespace lumora::platform

@@ -453,24 +453,4 @@ void X11PointerEventSource::deliver(PointerEvent event) {
     for (const auto& handler : handlers) handler(event);
 }
 
-// --- the session's services ---
-
-std::unique_ptr<X11InputServices> X11InputServices::open(std::shared_ptr<DispatchQueue> queue,
-                                                         X11PointerEventSource::OwnWindowTest ownWindowAt) {
-    auto connection = X11Connection::open();
-    if (!connection) return nullptr;
-    std::unique_ptr<X11InputServices> services(new X11InputServices);
-    services->connection_ = connection;
-    services->keys_ = std::make_shared<X11KeyEventSource>(connection, queue);
-    services->mediaKeys_ = std::make_shared<X11MediaKeyTapService>(connection, queue);
-    services->pointer_ = std::make_shared<X11PointerEventSource>(connection, queue, std::move(ownWindowAt));
-    return services;
-}
-
-X11InputServices::~X11InputServices() { close(); }
-
-void X11InputServices::close() {
-    if (connection_) connection_->close();
-}
-
 }  // namespace lumora::platform

@@ -12,11 +12,9 @@
 #include <optional>
 #include <thread>
 
-#include "lumora/platform/desktop_session.h"
 #include "lumora/platform/display_registry.h"
 #include "lumora/platform/x11/x11_connection.h"
 #include "lumora/platform/x11/x11_display_areas.h"
-#include "lumora/platform/sim/simulated_screen_capture.h"
 
 namespace lumora::platform {
 
@@ -231,20 +229,6 @@ private:
     std::shared_ptr<X11StreamState> state_;
 };
 
-class UnavailableScreenCapture final : public ScreenCaptureService {
-public:
-    explicit UnavailableScreenCapture(std::string reason) : reason_(std::move(reason)) {}
-    Content fetchContent() override { return Content{{}, reason_}; }
-    std::unique_ptr<CaptureStream> makeStream(const CaptureDisplay&, const CaptureConfiguration&,
-                                              CaptureHandlers, std::string* error) override {
-        if (error) *error = reason_;
-        return nullptr;
-    }
-
-private:
-    std::string reason_;
-};
-
 }  // namespace
 
 std::unique_ptr<X11FrameReader> X11FrameReader::open(const std::string& display, const DisplayBounds& area,
@@ -382,30 +366,6 @@ std::unique_ptr<CaptureStream> X11ScreenCapture::makeStream(const CaptureDisplay
     state->handlers = std::move(handlers);
     state->lastRead = lastRead_;
     return std::make_unique<X11Stream>(std::move(state));
-}
-
-std::shared_ptr<ScreenCaptureService> unavailableScreenCapture(std::string reason) {
-    return std::make_shared<UnavailableScreenCapture>(std::move(reason));
-}
-
-std::shared_ptr<ScreenCaptureService> processScreenCapture() {
-    static const std::shared_ptr<ScreenCaptureService> service =
-        []() -> std::shared_ptr<ScreenCaptureService> {
-        // Tests and --simulate name a screen set: the simulation, or nothing when it does not load.
-        if (const char* file = std::getenv("LUMORA_SIM_SCREENS"); file != nullptr && *file != '\0') {
-            return processSimulatedScreenCapture();
-        }
-        switch (desktopSessionType()) {
-            case DesktopSessionType::x11:
-                return std::make_shared<X11ScreenCapture>();
-            case DesktopSessionType::wayland:
-                return unavailableScreenCapture(kWaylandCaptureUnavailable);
-            case DesktopSessionType::none:
-                break;
-        }
-        return nullptr;
-    }();
-    return service;
 }
 
 }  // namespace lumora::platform

@@ -101,4 +101,8 @@ private:
     std::thread reader_;
 };
 
+// Whether a window manager runs on the connection's screen: EWMH's _NET_SUPPORTING_WM_CHECK on the root
+// names a window that names itself. Asked once, when the desktop's services are chosen.
+bool x11WindowManagerAnswers(const X11Connection& connection);
+
 }  // namespace lumora::platform

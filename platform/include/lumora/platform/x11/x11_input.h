@@ -129,27 +129,4 @@ private:
     std::shared_ptr<bool> alive_;
 };
 
-// The desktop input services of an X11 session over one connection; null when no X server answers.
-// Destroying it (or close()) ends the connection's reader, so it lives in main() and ends before it
-// returns; the services stay usable objects that report nothing afterwards.
-class X11InputServices {
-public:
-    static std::unique_ptr<X11InputServices> open(std::shared_ptr<DispatchQueue> queue,
-                                                  X11PointerEventSource::OwnWindowTest ownWindowAt);
-    ~X11InputServices();
-
-    const std::shared_ptr<X11Connection>& connection() const { return connection_; }
-    const std::shared_ptr<X11KeyEventSource>& keys() const { return keys_; }
-    const std::shared_ptr<X11MediaKeyTapService>& mediaKeys() const { return mediaKeys_; }
-    const std::shared_ptr<X11PointerEventSource>& pointer() const { return pointer_; }
-    void close();
-
-private:
-    X11InputServices() = default;
-    std::shared_ptr<X11Connection> connection_;
-    std::shared_ptr<X11KeyEventSource> keys_;
-    std::shared_ptr<X11MediaKeyTapService> mediaKeys_;
-    std::shared_ptr<X11PointerEventSource> pointer_;
-};
-
 }  // namespace lumora::platform

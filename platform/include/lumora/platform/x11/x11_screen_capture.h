@@ -85,11 +85,4 @@ private:
     std::shared_ptr<std::atomic<X11FrameRead>> lastRead_;
 };
 
-// The capture service of a session that has none here, whose fetch and streams fail with `reason`.
-std::shared_ptr<ScreenCaptureService> unavailableScreenCapture(std::string reason);
-
-// What a Wayland session's capture says: it would need the desktop's screen-cast portal.
-inline constexpr const char* kWaylandCaptureUnavailable =
-    "desktop capture on Wayland needs the desktop's screen-cast portal, which this build does not use";
-
 }  // namespace lumora::platform
