@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "xcb_support.h"
+
 namespace lumora::platform {
 
 xcb_atom_t internAtom(xcb_connection_t* connection, std::string_view name) {
@@ -257,15 +259,13 @@ namespace {
 
 // The WINDOW that property `atom` of `window` holds; nothing when it holds none.
 std::optional<xcb_window_t> windowProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t atom) {
-    auto* reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
-    std::optional<xcb_window_t> value;
-    if (reply && reply->type == XCB_ATOM_WINDOW && reply->format == 32 &&
-        xcb_get_property_value_length(reply) >= 4) {
-        value = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+    const auto reply = xcb::owned(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    if (!reply || reply->type != XCB_ATOM_WINDOW || reply->format != 32 ||
+        xcb_get_property_value_length(reply.get()) < 4) {
+        return std::nullopt;
     }
-    std::free(reply);
-    return value;
+    return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
 }
 
 }  // namespace

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "xcb_support.h"
+
 namespace lumora::platform {
 
 std::optional<DisplayBounds> x11RootBounds(const X11Connection& connection) {
     xcb_connection_t* c = connection.connection();
     if (!c) return std::nullopt;
-    auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, connection.root()), nullptr);
+    const auto geometry =
+        xcb::owned(xcb_get_geometry_reply(c, xcb_get_geometry(c, connection.root()), nullptr));
     if (!geometry) return std::nullopt;
-    const DisplayBounds bounds{0, 0, static_cast<double>(geometry->width),
-                               static_cast<double>(geometry->height)};
-    std::free(geometry);
-    return bounds;
+    return DisplayBounds{0, 0, static_cast<double>(geometry->width), static_cast<double>(geometry->height)};
 }
 
 std::vector<DesktopDisplay> x11DisplayAreas(const X11Connection& connection,

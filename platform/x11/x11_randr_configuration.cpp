@@ -8,7 +8,7 @@
 #include <set>
 
 #include "lumora/platform/linux/drm_display_registry.h"
-#include "xcb_randr_support.h"
+#include "xcb_support.h"
 
 namespace lumora::platform {
 
@@ -398,12 +398,9 @@ private:
 
 std::unique_ptr<RandrCalls> makeXcbRandrCalls(std::shared_ptr<X11Connection> connection) {
     if (!connection || !connection->isOpen()) return nullptr;
-    xcb_connection_t* c = connection->connection();
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_randr_id);
-    if (!extension || !extension->present) return nullptr;
-    auto version = owned(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
-    if (!version || (version->major_version == 1 && version->minor_version < 3)) return nullptr;
-    return std::make_unique<XcbRandrCalls>(std::move(connection), extension->first_error);
+    const auto version = xcb::randrVersion(connection->connection());
+    if (!version || !version->atLeast(1, 3)) return nullptr;
+    return std::make_unique<XcbRandrCalls>(std::move(connection), version->firstError);
 }
 
 class X11DisplayConfiguration::RandrChange final : public DisplayConfiguration::Change {

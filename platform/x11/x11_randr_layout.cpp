@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "xcb_randr_support.h"
+#include "xcb_support.h"
 
 namespace lumora::platform {
 
@@ -59,14 +59,10 @@ struct X11RandrLayout::Watch {
 
 std::shared_ptr<X11RandrLayout> X11RandrLayout::open(std::shared_ptr<X11Connection> connection) {
     if (!connection || !connection->isOpen()) return nullptr;
-    xcb_connection_t* c = connection->connection();
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_randr_id);
-    if (!extension || !extension->present) return nullptr;
-    auto version = owned(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
-    if (!version || (version->major_version == 1 && version->minor_version < 2)) return nullptr;
-    const bool monitors = version->major_version > 1 || version->minor_version >= 5;
+    const auto version = xcb::randrVersion(connection->connection());
+    if (!version || !version->atLeast(1, 2)) return nullptr;
     return std::shared_ptr<X11RandrLayout>(
-        new X11RandrLayout(std::move(connection), extension->first_event, monitors));
+        new X11RandrLayout(std::move(connection), version->firstEvent, version->atLeast(1, 5)));
 }
 
 X11RandrLayout::X11RandrLayout(std::shared_ptr<X11Connection> connection, std::uint8_t firstEvent,

@@ -15,16 +15,11 @@
 #include "lumora/platform/display_registry.h"
 #include "lumora/platform/x11/x11_connection.h"
 #include "lumora/platform/x11/x11_display_areas.h"
+#include "xcb_support.h"
 
 namespace lumora::platform {
 
 namespace {
-
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename Reply>
-using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
 
 std::string serverName(const std::string& display) {
     if (!display.empty()) return display;
@@ -89,8 +84,7 @@ std::optional<SharedSegment> attachSegment(xcb_connection_t* c, std::size_t size
     if (!localConnection(c)) return std::nullopt;
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_shm_id);
     if (!extension || !extension->present) return std::nullopt;
-    ReplyPtr<xcb_shm_query_version_reply_t> version(
-        xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
+    const auto version = xcb::owned(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
     if (!version || (version->major_version == 1 && version->minor_version < 2)) return std::nullopt;
     const int fd = ::memfd_create("lumora-capture", MFD_CLOEXEC);
     if (fd < 0) return std::nullopt;
@@ -268,11 +262,11 @@ std::uint8_t* X11FrameReader::read(std::string& failure) {
     reply_.reset();
     if (segment_) {
         xcb_generic_error_t* error = nullptr;
-        ReplyPtr<xcb_shm_get_image_reply_t> shared(
-            xcb_shm_get_image_reply(c,
-                                    xcb_shm_get_image(c, root, x_, y_, width_, height_, ~0u,
-                                                      XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->id, 0),
-                                    &error));
+        const auto shared =
+            xcb::owned(xcb_shm_get_image_reply(c,
+                                               xcb_shm_get_image(c, root, x_, y_, width_, height_, ~0u,
+                                                                 XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->id, 0),
+                                               &error));
         std::free(error);
         if (shared) {
             lastRead_ = X11FrameRead::sharedMemory;
