@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "lumora/app/stored_options.h"
-#include "lumora/platform/desktop_session.h"
+#include "lumora/platform/desktop_capabilities.h"
 #include "lumora/platform/dispatch.h"
 #include "lumora/platform/paths.h"
 #include "lumora/platform/user_defaults.h"
