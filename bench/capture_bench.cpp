@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "frame_buffer.h"
-#include "lumora/platform/linux/x11_screen_capture.h"
+#include "lumora/platform/x11/x11_screen_capture.h"
 #include "lumora/platform/sim/simulated_screen_capture.h"
 #include "screen_capture_manager.h"
 

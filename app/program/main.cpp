@@ -29,14 +29,9 @@
 #include "lumora/contract/file_logger.h"
 #include "lumora/contract/sdk_version.h"
 #include "lumora/platform/application_notifications.h"
+#include "lumora/platform/desktop/desktop_services.h"
 #include "lumora/platform/desktop_layout.h"
 #include "lumora/platform/display_registry.h"
-#include "lumora/platform/linux/colord_color_profiles.h"
-#include "lumora/platform/linux/drm_display_registry.h"
-#include "lumora/platform/linux/x11_input.h"
-#include "lumora/platform/linux/x11_randr_configuration.h"
-#include "lumora/platform/linux/x11_randr_layout.h"
-#include "lumora/platform/linux/x11_window_control.h"
 #include "lumora/platform/message_bus.h"
 #include "lumora/platform/system_log.h"
 #include "lumora/platform/user_defaults.h"
@@ -192,29 +187,6 @@ int askToSwitchKVM() {
 // Our own windows carry the application's identifier, so the window tools leave them alone.
 constexpr const char* kBundleIdentifier = "com.kavo.display.LumoraCenter";
 
-// The session's own key, brightness-key, pointer and window services where the session is X11 and the
-// window is on its server; the simulations stay for --simulate, offscreen runs and sessions without them.
-std::unique_ptr<platform::X11InputServices> installDesktopInput(
-    const app::StartupOptions& options, const std::shared_ptr<platform::DispatchQueue>& queue) {
-    if (options.simulate || QGuiApplication::platformName() != QLatin1String("xcb") ||
-        platform::desktopSessionType() != platform::DesktopSessionType::x11) {
-        return nullptr;
-    }
-    auto services = platform::X11InputServices::open(queue, [](double x, double y) {
-        return QApplication::topLevelAt(QPoint(static_cast<int>(x), static_cast<int>(y))) != nullptr;
-    });
-    if (!services) {
-        return nullptr;
-    }
-    platform::setSystemKeyEventSource(services->keys());
-    platform::setSystemMediaKeyTapService(services->mediaKeys());
-    platform::setSystemPointerEventSource(services->pointer());
-    // Window snapping moves other programs' windows through the window manager, over the same connection.
-    platform::setSystemWindowControl(
-        std::make_shared<platform::X11WindowControl>(services->connection(), kBundleIdentifier));
-    return services;
-}
-
 // Qt's screens as the compositor of a Wayland session places them, kept up to date in `layout`.
 void followQtScreens(QApplication& application,
                      const std::shared_ptr<platform::SnapshotDesktopLayout>& layout) {
@@ -243,48 +215,28 @@ void followQtScreens(QApplication& application,
     update();
 }
 
-// Where the display registry takes the screens' bounds from: RandR on X11, the compositor's places
-// through Qt on Wayland; with neither it keeps its side-by-side guess, and its log line says which.
-std::shared_ptr<platform::DesktopLayout> installDesktopLayout(QApplication& application,
-                                                              const app::StartupOptions& options,
-                                                              const platform::X11InputServices* x11) {
-    auto drm = options.simulate
-                   ? nullptr
-                   : std::dynamic_pointer_cast<platform::DrmDisplayRegistry>(platform::displayRegistry());
-    if (!drm) return nullptr;
-    std::shared_ptr<platform::DesktopLayout> layout;
-    if (x11) {
-        layout = platform::X11RandrLayout::open(x11->connection());
-    } else if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+// The desktop's services of this session (keys, brightness keys, pointer, windows, screens, display
+// configuration, capture, colour profiles), chosen and opened in one place; the simulations stay where
+// the session has no counterpart, and the log says why.
+std::unique_ptr<platform::DesktopServices> openDesktop(
+    QApplication& application, const app::StartupOptions& options,
+    const std::shared_ptr<platform::DispatchQueue>& queue) {
+    const QString qtPlatform = QGuiApplication::platformName();
+    platform::DesktopOpenRequest request;
+    request.facts = platform::readDesktopFacts([](const char* name) { return std::getenv(name); },
+                                               qtPlatform.toStdString(), options.simulate);
+    request.queue = queue;
+    request.ownWindowAt = [](double x, double y) {
+        return QApplication::topLevelAt(QPoint(static_cast<int>(x), static_cast<int>(y))) != nullptr;
+    };
+    request.ownIdentifier = kBundleIdentifier;
+    if (qtPlatform == QLatin1String("wayland")) {
         auto snapshot = std::make_shared<platform::SnapshotDesktopLayout>("the compositor");
         followQtScreens(application, snapshot);
-        layout = snapshot;
+        request.compositorLayout = snapshot;
     }
-    drm->setDesktopLayout(layout, [](const std::string& line) {
-        sdk::sdkSystemLog().write(platform::SystemLogType::Info, "DisplayRegistry", line);
-    });
-    return layout;
-}
-
-// Mirroring, rotation and the HDR preference (none on X11) of an X11 session's displays through
-// RandR, numbered like the registry's connectors; the simulations stay elsewhere.
-std::shared_ptr<platform::X11DisplayConfiguration> installDisplayConfiguration(
-    const platform::X11InputServices* x11) {
-    auto calls = x11 ? platform::makeXcbRandrCalls(x11->connection()) : nullptr;
-    if (!calls) return nullptr;
-    auto configuration = std::make_shared<platform::X11DisplayConfiguration>(
-        std::move(calls),
-        [] {
-            const auto drm =
-                std::dynamic_pointer_cast<platform::DrmDisplayRegistry>(platform::displayRegistry());
-            return drm ? drm->connectedConnectors()
-                       : std::vector<std::pair<platform::ConnectorIdentity, std::uint32_t>>{};
-        },
-        [](const std::string& line) {
-            sdk::sdkSystemLog().write(platform::SystemLogType::Info, "DisplayConfiguration", line);
-        });
-    platform::setSystemDisplayConfiguration(configuration);
-    return configuration;
+    request.log = &sdk::sdkSystemLog();
+    return platform::DesktopServices::open(std::move(request));
 }
 
 template <typename T>
@@ -357,15 +309,7 @@ int main(int argc, char** argv) {
     // The plug-ins' window tools read the session's screens through the platform layer.
     platform::setSystemScreenSource(std::make_shared<app::QtScreenSource>());
     // Before the hotkey service, the brightness keys and the mouse monitor first take their sources.
-    const auto desktopInput = installDesktopInput(options, mainQueue);
-    // The displays' colour profiles go to colord wherever the session has a screen of its own.
-    if (!options.simulate && QGuiApplication::platformName() != QLatin1String("offscreen")) {
-        platform::setSystemColorProfiles(std::make_shared<platform::ColordColorProfiles>(
-            platform::drmColorDisplays(), sdk::sdkSystemLog()));
-    }
-    const auto desktopLayout = installDesktopLayout(application, options, desktopInput.get());
-    const auto displayConfiguration = installDisplayConfiguration(desktopInput.get());
-
+    const auto desktop = openDesktop(application, options, mainQueue);
     std::string reason;
     std::vector<sdk::DetectedDisplay> detected;
     const bool simulated = app::chooseSimulatedDisplays(options, &reason, &detected);
@@ -412,7 +356,7 @@ int main(int argc, char** argv) {
     // are only asked for once the finder lists a monitor.
     app::LumoraCenterApp::Environment environment;
     environment.pluginsAfterWindow = true;
-    if (displayConfiguration) environment.displaySettings = displayConfiguration;
+    if (auto settings = desktop->displaySettings()) environment.displaySettings = settings;
     app::LumoraCenterApp lumora(std::move(environment));
 
     app::AppDelegate delegate({crossProcess.get(), &tap, mainQueue, nullptr});
@@ -523,14 +467,6 @@ int main(int argc, char** argv) {
     const int status = application.exec();
     platform::setSharedBrightnessDisplay(nullptr);
     platform::setSystemScreenSource(nullptr);
-    platform::setSystemWindowControl(nullptr);
-    if (auto drm = std::dynamic_pointer_cast<platform::DrmDisplayRegistry>(platform::displayRegistry())) {
-        drm->setDesktopLayout(nullptr);  // its connection ends below
-    }
-    if (displayConfiguration) displayConfiguration->undoChangesForThisRun();
-    if (desktopInput) {
-        // The reader ends here; the services stay with their holders and report nothing more.
-        desktopInput->close();
-    }
+    desktop->shutDown();
     return status;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "lumora/app/stored_options.h"
-#include "lumora/platform/desktop_session.h"
+#include "lumora/platform/desktop_capabilities.h"
 #include "lumora/platform/dispatch.h"
 #include "lumora/platform/paths.h"
 #include "lumora/platform/user_defaults.h"
@@ -204,8 +204,9 @@ void SettingsPageModel::lookChanged(const std::optional<GeneralDropdownOption>& 
 }
 
 SettingsPageModel::BrightnessKeysState SettingsPageModel::brightnessKeysState() const {
-    const auto session = parts_.sessionType ? parts_.sessionType() : platform::desktopSessionType();
-    if (session == platform::DesktopSessionType::wayland) {
+    const auto desktop =
+        parts_.desktopCapabilities ? parts_.desktopCapabilities() : platform::desktopCapabilities();
+    if (!desktop.takesBrightnessKeys) {
         return BrightnessKeysState::needsX11;
     }
     if (parts_.brightnessKeysTakenElsewhere && parts_.brightnessKeysTakenElsewhere()) {

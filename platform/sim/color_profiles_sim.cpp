@@ -1,4 +1,5 @@
 #include "lumora/platform/color_profiles.h"
+#include "lumora/platform/installed_service.h"
 
 namespace lumora::platform {
 
@@ -54,21 +55,21 @@ bool SimulatedColorProfiles::setCustomProfiles(const std::string& deviceClass, c
 
 namespace {
 
-std::shared_ptr<ColorProfileService>& installedColorProfiles() {
-    static std::shared_ptr<ColorProfileService> service;
-    return service;
+InstalledService<ColorProfileService>& installedColorProfiles() {
+    static InstalledService<ColorProfileService> installed;
+    return installed;
 }
 
 }  // namespace
 
 ColorProfileService& systemColorProfiles() {
-    static SimulatedColorProfiles profiles;
-    const auto& installed = installedColorProfiles();
-    return installed ? *installed : profiles;
+    // An installed service lives while it stays installed, the simulation for the life of the process.
+    static const std::shared_ptr<ColorProfileService> simulated = std::make_shared<SimulatedColorProfiles>();
+    return *installedColorProfiles().get(simulated);
 }
 
 void setSystemColorProfiles(std::shared_ptr<ColorProfileService> service) {
-    installedColorProfiles() = std::move(service);
+    installedColorProfiles().set(std::move(service));
 }
 
 }  // namespace lumora::platform

@@ -3,6 +3,7 @@
 
 #include "lumora/platform/edid_facts.h"
 #include "lumora/platform/host_desktop.h"
+#include "lumora/platform/installed_service.h"
 #include "lumora/platform/sim/simulated_screens.h"
 
 namespace lumora::platform {
@@ -17,6 +18,11 @@ std::string numberText(double value) {
 
 std::string rectText(const DisplayBounds& r) {
     return numberText(r.x) + "," + numberText(r.y) + "," + numberText(r.width) + "," + numberText(r.height);
+}
+
+InstalledService<HostDesktop>& installedHostDesktop() {
+    static InstalledService<HostDesktop> installed;
+    return installed;
 }
 
 }  // namespace
@@ -152,6 +158,28 @@ std::optional<DisplayBounds> SimulatedHostDesktop::mainWindowFrame() const {
 std::vector<std::string> SimulatedHostDesktop::changes() const {
     std::lock_guard lock(mutex_);
     return changes_;
+}
+
+std::shared_ptr<HostDesktop> processHostDesktop() {
+    static const std::shared_ptr<HostDesktop> fallback = [] {
+        std::vector<SimulatedScreen> screens;
+        if (const char* file = std::getenv("LUMORA_SIM_SCREENS"); file != nullptr && *file != '\0') {
+            screens = loadSimulatedScreens(file);
+        }
+        if (screens.empty()) {
+            SimulatedScreen main;
+            main.displayId = 1;
+            main.bounds = {0, 0, 1920, 1080};
+            main.builtIn = true;
+            screens.push_back(main);
+        }
+        return std::make_shared<SimulatedHostDesktop>(screens);
+    }();
+    return installedHostDesktop().get(fallback);
+}
+
+void setProcessHostDesktop(std::shared_ptr<HostDesktop> desktop) {
+    installedHostDesktop().set(std::move(desktop));
 }
 
 }  // namespace lumora::platform

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "lumora/platform/hex_digits.h"
 #include "lumora/platform/latin1.h"
 
 namespace lumora::platform {
@@ -54,14 +55,8 @@ std::optional<std::vector<std::uint8_t>> parseHex(const std::string& text) {
     int high = -1;
     for (char c : text) {
         if (c == ' ' || c == '\n' || c == '\t' || c == '\r') continue;
-        int digit;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        } else {
+        const int digit = hexDigitValue(c);
+        if (digit < 0) {
             return std::nullopt;
         }
         if (high < 0) {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <thread>
 
+#include "lumora/platform/installed_service.h"
 #include "lumora/platform/sim/simulated_screens.h"
 
 namespace lumora::platform {
@@ -368,6 +369,47 @@ std::shared_ptr<SimulatedScreenCapture> processSimulatedScreenCapture() {
                                                         std::chrono::milliseconds{16});
     }();
     return simulation;
+}
+
+namespace {
+
+class UnavailableScreenCapture final : public ScreenCaptureService {
+public:
+    explicit UnavailableScreenCapture(std::string reason) : reason_(std::move(reason)) {}
+    Content fetchContent() override { return Content{{}, reason_}; }
+    std::unique_ptr<CaptureStream> makeStream(const CaptureDisplay&, const CaptureConfiguration&,
+                                              CaptureHandlers, std::string* error) override {
+        if (error) *error = reason_;
+        return nullptr;
+    }
+
+private:
+    std::string reason_;
+};
+
+InstalledService<ScreenCaptureService>& installedScreenCapture() {
+    static InstalledService<ScreenCaptureService> installed;
+    return installed;
+}
+
+}  // namespace
+
+std::shared_ptr<ScreenCaptureService> unavailableScreenCapture(std::string reason) {
+    return std::make_shared<UnavailableScreenCapture>(std::move(reason));
+}
+
+std::shared_ptr<ScreenCaptureService> processScreenCapture() {
+    static const std::shared_ptr<ScreenCaptureService> fallback =
+        []() -> std::shared_ptr<ScreenCaptureService> {
+        if (auto simulation = processSimulatedScreenCapture()) return simulation;
+        return unavailableScreenCapture(
+            "this process opened no desktop services, so no display can be captured");
+    }();
+    return installedScreenCapture().get(fallback);
+}
+
+void setProcessScreenCapture(std::shared_ptr<ScreenCaptureService> service) {
+    installedScreenCapture().set(std::move(service));
 }
 
 }  // namespace lumora::platform

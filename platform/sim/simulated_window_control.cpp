@@ -14,13 +14,8 @@ std::string coordinateText(double value) {
     return text.str();
 }
 
-std::mutex& sourceMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<ScreenSource>& installedSource() {
-    static std::shared_ptr<ScreenSource> source;
+InstalledService<ScreenSource>& installedSource() {
+    static InstalledService<ScreenSource> source;
     return source;
 }
 
@@ -136,14 +131,8 @@ void setSystemWindowControl(std::shared_ptr<WindowControl> control) {
     installedWindowControl().set(std::move(control));
 }
 
-std::shared_ptr<ScreenSource> systemScreenSource() {
-    std::lock_guard lock(sourceMutex());
-    return installedSource();
-}
+std::shared_ptr<ScreenSource> systemScreenSource() { return installedSource().get(nullptr); }
 
-void setSystemScreenSource(std::shared_ptr<ScreenSource> source) {
-    std::lock_guard lock(sourceMutex());
-    installedSource() = std::move(source);
-}
+void setSystemScreenSource(std::shared_ptr<ScreenSource> source) { installedSource().set(std::move(source)); }
 
 }  // namespace lumora::platform

@@ -7,7 +7,7 @@
 #include <stop_token>
 #include <utility>
 
-#include "display_information.h"
+#include "lumora/contract/display_information.h"
 #include "lumora/contract/file_logger.h"
 #include "lumora/contract/product_settings.h"
 #include "lumora/monitor/display_listing.h"
@@ -19,6 +19,9 @@
 #include "lumora/platform/serial_queue.h"
 
 namespace lumora::finder {
+
+// The record the finder writes is the SDK's, which the glasses plug-in reads.
+using sdk::DisplayInformation;
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <random>
 
+#include "lumora/platform/hex_digits.h"
+
 namespace lumora::sdk {
 
 Uuid Uuid::random() {
@@ -23,12 +25,6 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
     if (text.size() != 36) {
         return std::nullopt;
     }
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
     Uuid uuid;
     std::size_t byte = 0;
     for (std::size_t i = 0; i < text.size();) {
@@ -37,8 +33,8 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
             ++i;
             continue;
         }
-        const int high = nibble(text[i]);
-        const int low = nibble(text[i + 1]);
+        const int high = platform::hexDigitValue(text[i]);
+        const int low = platform::hexDigitValue(text[i + 1]);
         if (high < 0 || low < 0) return std::nullopt;
         uuid.bytes_[byte++] = static_cast<std::uint8_t>(high << 4 | low);
         i += 2;

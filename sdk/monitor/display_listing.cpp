@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lumora/platform/hex_digits.h"
+
 namespace lumora::sdk {
 
 namespace {
@@ -24,17 +26,9 @@ std::optional<std::uint32_t> parseUnsigned32(std::string_view text, int base) {
     }
     std::uint64_t value = 0;
     for (const char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (base == 16 && c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (base == 16 && c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        } else {
-            return std::nullopt;
-        }
-        if (digit >= base) {
+        // A letter's value is at least ten, so a decimal text refuses it.
+        const int digit = platform::hexDigitValue(c);
+        if (digit < 0 || digit >= base) {
             return std::nullopt;
         }
         value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);

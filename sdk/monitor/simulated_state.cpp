@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "lumora/platform/hex_digits.h"
 #include "lumora/platform/latin1.h"
 #include "lumora/platform/paths.h"
 #include "lumora/platform/shared_file.h"
@@ -17,8 +18,6 @@ namespace {
 
 constexpr const char* kStatePrefix = "Simulated screens: ";
 
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 // "10" or "0x10": one or two hexadecimal digits.
 std::optional<std::uint8_t> parseCode(std::string_view text) {
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
@@ -29,10 +28,11 @@ std::optional<std::uint8_t> parseCode(std::string_view text) {
     }
     unsigned value = 0;
     for (const char c : text) {
-        if (!isHexDigit(c)) {
+        const int digit = platform::hexDigitValue(c);
+        if (digit < 0) {
             return std::nullopt;
         }
-        value = value * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+        value = value * 16 + static_cast<unsigned>(digit);
     }
     return static_cast<std::uint8_t>(value);
 }

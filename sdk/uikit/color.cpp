@@ -4,16 +4,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "lumora/platform/hex_digits.h"
+
 namespace lumora::sdk {
 
 namespace {
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+using platform::hexDigitValue;
 
 // Scans like a hexadecimal number scanner: leading white space, an optional "0x", then digits up to
 // the first other character. Nothing when no digit is read.
@@ -21,13 +18,13 @@ std::optional<std::uint64_t> scanHex(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-        i + 2 < text.size() && hexDigit(text[i + 2]) >= 0) {
+        i + 2 < text.size() && hexDigitValue(text[i + 2]) >= 0) {
         i += 2;
     }
     std::uint64_t value = 0;
     bool any = false;
-    for (; i < text.size() && hexDigit(text[i]) >= 0; ++i) {
-        value = (value << 4) | static_cast<std::uint64_t>(hexDigit(text[i]));
+    for (; i < text.size() && hexDigitValue(text[i]) >= 0; ++i) {
+        value = (value << 4) | static_cast<std::uint64_t>(hexDigitValue(text[i]));
         any = true;
     }
     return any ? std::optional(value) : std::nullopt;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lumora/contract/file_logger.h"
+#include "lumora/platform/hex_digits.h"
 #include "lumora/update/update_error.h"
 
 namespace lumora::sdk {
@@ -29,13 +30,6 @@ namespace {
 
 constexpr std::string_view kPartialSuffix = ".part";
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 std::optional<std::string> installerFileName(const std::string& encodedPath) {
@@ -46,10 +40,12 @@ std::optional<std::string> installerFileName(const std::string& encodedPath) {
             name.push_back(encoded[i]);
             continue;
         }
-        if (i + 2 >= encoded.size() || hexValue(encoded[i + 1]) < 0 || hexValue(encoded[i + 2]) < 0) {
+        if (i + 2 >= encoded.size() || platform::hexDigitValue(encoded[i + 1]) < 0 ||
+            platform::hexDigitValue(encoded[i + 2]) < 0) {
             return std::nullopt;
         }
-        name.push_back(static_cast<char>(hexValue(encoded[i + 1]) * 16 + hexValue(encoded[i + 2])));
+        name.push_back(static_cast<char>(platform::hexDigitValue(encoded[i + 1]) * 16 +
+                                         platform::hexDigitValue(encoded[i + 2])));
         i += 2;
     }
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||

@@ -1,11 +1,18 @@
 // veyra-host: a stand-in for the glasses' host application. It loads the bundles from the Plugins
 // folder beside it and drives them through their C functions, as the host does.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "host_bundles.h"
 #include "host_commands.h"
+#include "lumora/platform/desktop/desktop_services.h"
+#include "lumora/platform/dispatch.h"
+#include "lumora/platform/system_log.h"
 
 namespace {
 
@@ -42,6 +49,25 @@ void printHelp() {
     }
 }
 
+// The desktop's screens, capture, the host's own desktop and the virtual displays, chosen as the
+// application chooses its services (platform/desktop): the bundles then capture and place what the
+// desktop shows, each display its own monitor's rectangle.
+std::unique_ptr<lumora::platform::DesktopServices> openDesktop(const std::vector<std::string>& arguments,
+                                                               lumora::platform::SystemLog& log) {
+    using lumora::platform::DesktopService;
+    if (std::find(arguments.begin(), arguments.end(), "--simulate") != arguments.end()) {
+        lumora::veyrahost::useSimulatedScreens();  // before the choice, which it makes simulated
+    }
+    lumora::platform::DesktopOpenRequest request;
+    request.facts =
+        lumora::platform::readDesktopFacts([](const char* name) { return std::getenv(name); }, {}, false);
+    request.services = {DesktopService::screenLayout, DesktopService::capture, DesktopService::hostDesktop,
+                        DesktopService::virtualDisplays};
+    request.queue = lumora::platform::mainQueuePtr();
+    request.log = &log;
+    return lumora::platform::DesktopServices::open(std::move(request));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,7 +78,11 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 2, argv + argc);
     for (const auto& command : kCommands) {
         if (argv[1] == std::string(command.name)) {
-            return command.run(arguments);
+            lumora::platform::Syslog log("com.kavo.LumoraCenter.VeyraHost");
+            const auto desktop = openDesktop(arguments, log);
+            const int status = command.run(arguments);
+            desktop->shutDown();
+            return status;
         }
     }
     std::fprintf(stderr, "veyra-host: unknown command %s (see --help)\n", argv[1]);

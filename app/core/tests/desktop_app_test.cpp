@@ -17,8 +17,8 @@
 #include "lumora/app/lumora_center_app.h"
 #include "lumora/platform/display_registry.h"
 #include "lumora/platform/linux/drm_display_registry.h"
-#include "lumora/platform/linux/x11_input.h"
-#include "lumora/platform/linux/x11_randr_layout.h"
+#include "lumora/platform/x11/x11_input.h"
+#include "lumora/platform/x11/x11_randr_layout.h"
 #include "lumora/platform/run_loop_queue.h"
 #include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/user_defaults.h"
@@ -288,6 +288,32 @@ TEST_F(BrightnessKeysOnX11, TheScreensAreWhereRandrPutsThemAndTheKeysFollow) {
     tap.setEventTapEnabled(false);
     app.reset();
     queue->runUntilIdle();
+}
+
+// The glasses' host chooses its desktop as the application does: on the emulated desk under X11, with
+// RandR monitors named after the connectors on a 3840x1080 screen, it offers KR32U (71) and NK27QG
+// (72), each frame its own monitor's rectangle, and OT24F, which lies off the X screen, not at all.
+TEST(VeyraHostOnTheDesk, CapturesEachMonitorsOwnRectangle) {
+    if (emulatedRoot().empty()) GTEST_SKIP() << "not running under emulated-machine";
+    lumora::testing::XTestServer server("3840x1080x24");
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    ASSERT_EQ(server.run({"xrandr", "--setmonitor", "DP-1", "2560/600x1080/340+0+0", "none"}), 0);
+    ASSERT_EQ(server.run({"xrandr", "--setmonitor", "DP-2", "1280/300x1024/240+2560+0", "none"}), 0);
+    ::unsetenv("LUMORA_SIM_SCREENS");
+    ::unsetenv("LUMORA_DESKTOP_BACKENDS");
+    ::setenv("XDG_SESSION_TYPE", "x11", 1);
+    // run() leaves the emulation out of the programs it starts; this one reads the desk's connectors.
+    const char* emulation = std::getenv("LD_PRELOAD");
+    ASSERT_NE(emulation, nullptr);
+    std::string output;
+    EXPECT_EQ(server.run({"env", std::string("LD_PRELOAD=") + emulation, LUMORA_VEYRA_HOST, "capture",
+                          "--frames", "1"},
+                         &output),
+              0)
+        << output;
+    EXPECT_NE(output.find("display #71: 1 frames of 2560x1080"), std::string::npos) << output;
+    EXPECT_NE(output.find("display #72: 1 frames of 1280x1024"), std::string::npos) << output;
+    EXPECT_NE(output.find("\"count\":2,\"displays\":[71,72]"), std::string::npos) << output;
 }
 
 }  // namespace

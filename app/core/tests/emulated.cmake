@@ -1,4 +1,4 @@
-# The application in real mode on emulated monitors (platform/emulated.cmake): the program starts on
+# The application in real mode on emulated monitors (platform/tests/fixtures.cmake): the program starts on
 # them and a brightness key reaches a monitor through its /dev/i2c-N. Run under emulated-machine, so the
 # emulation is in the test process, and in the program it starts, from the first call on.
 if(TARGET emulated-machine)
@@ -35,7 +35,7 @@ if(TARGET emulated-machine)
 endif()
 
 # The brightness keys through the X11 tap on an X server of the test's own, in real mode on the same
-# emulated monitors.
+# emulated monitors, and the glasses' host capturing them.
 if(TARGET emulated-machine)
   set(desktop_app_root ${CMAKE_BINARY_DIR}/test-data/app_desktop_tests/machine)
   lumora_test(app_desktop_tests LABEL "desktop" QT
@@ -46,6 +46,8 @@ if(TARGET emulated-machine)
     WRAPPER $<TARGET_FILE:emulated-machine> run ${desktop_app_root}
             ${CMAKE_SOURCE_DIR}/platform/tests/emulated/machines/desk.json
     TIMEOUT 120)
-  add_dependencies(app_desktop_tests Orlinde emulated-machine)
-  target_compile_definitions(app_desktop_tests PRIVATE LUMORA_FRAMEWORKS_DIR="${LUMORA_FRAMEWORKS_DIR}")
+  # The glasses' host captures the same desk through its bundle.
+  add_dependencies(app_desktop_tests Orlinde emulated-machine veyra-host kavoDesktopCapture)
+  target_compile_definitions(app_desktop_tests PRIVATE LUMORA_FRAMEWORKS_DIR="${LUMORA_FRAMEWORKS_DIR}"
+    LUMORA_VEYRA_HOST="$<TARGET_FILE:veyra-host>")
 endif()

@@ -27,7 +27,13 @@ protected:
         parts.setBrightnessTapEnabled = [this](bool enabled) { tapSwitches.push_back(enabled); };
         parts.isProcessTrusted = [this] { return trusted; };
         parts.brightnessKeysTakenElsewhere = [this] { return takenElsewhere; };
-        parts.sessionType = [this] { return session; };
+        if (brightnessKeysOffered) {
+            parts.desktopCapabilities = [this] {
+                lumora::platform::DesktopCapabilities capabilities;
+                capabilities.takesBrightnessKeys = *brightnessKeysOffered;
+                return capabilities;
+            };
+        }
         parts.appVersion = "1.2.0.15";
         return SettingsPageModel::create(parts, std::move(device));
     }
@@ -52,7 +58,7 @@ protected:
 
     static constexpr auto kDay = std::chrono::seconds(86400);
     bool takenElsewhere = false;
-    lumora::platform::DesktopSessionType session = lumora::platform::DesktopSessionType::x11;
+    std::optional<bool> brightnessKeysOffered = true;  // nothing: the process's desktop, as opened
 };
 
 TEST_F(SettingsPage, FirstShowingWithEmptyDefaults) {
@@ -209,22 +215,20 @@ TEST_F(SettingsPage, BrightnessKeySwitch) {
 }
 
 // The block says what keeps the keys from acting instead of offering a switch that does nothing.
-TEST_F(SettingsPage, BrightnessKeysStateFollowsTheSessionAndTheKeysOwner) {
+TEST_F(SettingsPage, BrightnessKeysStateFollowsTheDesktopAndTheKeysOwner) {
     using State = SettingsPageModel::BrightnessKeysState;
-    using Session = lumora::platform::DesktopSessionType;
     struct Case {
-        Session session;
+        std::optional<bool> offered;
         bool takenElsewhere;
         State expected;
     };
-    for (const Case& c :
-         {Case{Session::x11, false, State::available}, Case{Session::x11, true, State::takenElsewhere},
-          Case{Session::wayland, false, State::needsX11}, Case{Session::wayland, true, State::needsX11},
-          Case{Session::none, false, State::available}}) {
-        session = c.session;
+    for (const Case& c : {Case{true, false, State::available}, Case{true, true, State::takenElsewhere},
+                          Case{false, false, State::needsX11}, Case{false, true, State::needsX11},
+                          Case{std::nullopt, false, State::available}}) {
+        brightnessKeysOffered = c.offered;
         takenElsewhere = c.takenElsewhere;
         EXPECT_EQ(page()->brightnessKeysState(), c.expected)
-            << static_cast<int>(c.session) << " " << c.takenElsewhere;
+            << (c.offered ? int(*c.offered) : -1) << " " << c.takenElsewhere;
     }
 }
 

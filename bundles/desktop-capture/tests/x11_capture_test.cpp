@@ -18,8 +18,9 @@
 #include <vector>
 
 #include "capture_bundle.h"
-#include "lumora/platform/linux/x11_connection.h"
-#include "lumora/platform/linux/x11_screen_capture.h"
+#include "lumora/platform/desktop/desktop_choice.h"
+#include "lumora/platform/x11/x11_connection.h"
+#include "lumora/platform/x11/x11_screen_capture.h"
 #include "lumora/x_test_server.h"
 
 namespace lumora::capture {

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "lumora/platform/hex_digits.h"
+
 namespace lumora::platform::emulated {
 
 namespace fs = std::filesystem;
@@ -263,10 +265,7 @@ std::optional<std::vector<std::uint8_t>> bytesFromHex(const std::string& text) {
     int high = -1;
     for (const char c : text) {
         if (c == ' ' || c == '\n' || c == '\t' || c == '\r') continue;
-        int digit = -1;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        const int digit = hexDigitValue(c);
         if (digit < 0) return std::nullopt;
         if (high < 0) {
             high = digit;

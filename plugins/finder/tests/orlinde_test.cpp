@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "display_information.h"
+#include "lumora/contract/display_information.h"
 #include "lumora/contract/main_app_service.h"
 #include "lumora/platform/application_notifications.h"
 #include "lumora/platform/clock.h"
@@ -24,6 +24,8 @@
 #include "lumora/testing/recording_logger.h"
 
 namespace lumora::finder {
+
+using sdk::DisplayInformation;
 namespace {
 
 using ::testing::ElementsAre;

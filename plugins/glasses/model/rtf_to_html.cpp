@@ -7,6 +7,8 @@
 #include <sstream>
 #include <vector>
 
+#include "lumora/platform/hex_digits.h"
+
 namespace lumora::veyra {
 namespace {
 
@@ -131,13 +133,6 @@ private:
     bool runOpen_ = false;
 };
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 std::optional<std::string> rtfToHtml(std::string_view rtf) {
@@ -236,8 +231,8 @@ std::optional<std::string> rtfToHtml(std::string_view rtf) {
                 continue;
             }
             if (next == '\'') {
-                const int high = i < size ? hexDigit(rtf[i]) : -1;
-                const int low = i + 1 < size ? hexDigit(rtf[i + 1]) : -1;
+                const int high = i < size ? platform::hexDigitValue(rtf[i]) : -1;
+                const int low = i + 1 < size ? platform::hexDigitValue(rtf[i + 1]) : -1;
                 if (high >= 0 && low >= 0) {
                     i += 2;
                     if (pendingFallback > 0) {

@@ -4,7 +4,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "lumora/platform/desktop_session.h"
+#include "lumora/platform/desktop_capabilities.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/kit_resources.h"
 #include "lumora/uikit/switch_button.h"
@@ -129,12 +129,11 @@ KVMView::KVMView(const ModePageParts& parts, QWidget* parent) : QWidget(parent),
         pageText("Setup Hotkey", 16, TextWeight::light, section, hotkeyChoice_));
     hotkeyChoice_->layout()->addWidget(pageText("Choose frequently used items as hotkey options", 14,
                                                 TextWeight::light, description, hotkeyChoice_));
-    if (platform::desktopSessionType() == platform::DesktopSessionType::wayland) {
-        auto* noHotkey = pageText(
-            "A global hotkey is not available in this Wayland session: bind \"lumora-center --kvm-switch\" "
-            "to a "
-            "shortcut in the desktop's keyboard settings instead.",
-            14, TextWeight::light, description, hotkeyChoice_);
+    if (const auto desktop = platform::desktopCapabilities(); !desktop.watchesGlobalKeys) {
+        auto* noHotkey = pageText("A global hotkey is not available here (" + desktop.whyNoGlobalKeys +
+                                      "): bind \"lumora-center --kvm-switch\" to a shortcut in the desktop's "
+                                      "keyboard settings instead.",
+                                  14, TextWeight::light, description, hotkeyChoice_);
         noHotkey->setWordWrap(true);
         hotkeyChoice_->layout()->addWidget(noHotkey);
     }

@@ -4,7 +4,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "lumora/platform/desktop_session.h"
+#include "lumora/platform/desktop_capabilities.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/switch_button.h"
 #include "pages/card_looks.h"
@@ -61,11 +61,9 @@ MultiFrameView::MultiFrameView(const ModePageParts& parts, QWidget* parent) : QW
         pageText("Select Favorite MultiFrame Layout", 14, TextWeight::light, description, texts));
     textsLayout->addWidget(pageText("Please select 1~3 frequently used items as multiframe options", 14,
                                     TextWeight::light, description, texts));
-    if (platform::desktopSessionType() == platform::DesktopSessionType::wayland) {
-        auto* needsX11 = pageText(
-            "Window snapping needs an X11 session: in a Wayland session no program may follow or move other "
-            "programs' windows.",
-            14, TextWeight::light, description, texts);
+    if (const auto desktop = platform::desktopCapabilities(); !desktop.movesOtherWindows) {
+        auto* needsX11 = pageText("Window snapping is not available here: " + desktop.whyNoWindowMoves + ".",
+                                  14, TextWeight::light, description, texts);
         needsX11->setWordWrap(true);
         textsLayout->addWidget(needsX11);
     }

@@ -14,8 +14,8 @@
 #include <set>
 
 #include "frames/multi_frame_controller.h"
-#include "lumora/platform/linux/x11_input.h"
-#include "lumora/platform/linux/x11_window_control.h"
+#include "lumora/platform/x11/x11_input.h"
+#include "lumora/platform/x11/x11_window_control.h"
 #include "lumora/platform/sim/simulated_window_control.h"
 #include "lumora/x_test_server.h"
 #include "pages/overlay_windows.h"

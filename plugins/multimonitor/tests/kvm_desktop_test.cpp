@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kvm/kvm_controller.h"
-#include "lumora/platform/linux/x11_input.h"
+#include "lumora/platform/x11/x11_input.h"
 #include "lumora/platform/run_loop_queue.h"
 #include "lumora/testing/guarded_run.h"
 #include "lumora/x_test_server.h"

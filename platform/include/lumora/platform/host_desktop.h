@@ -101,9 +101,11 @@ private:
     std::vector<std::string> changes_;
 };
 
-// The desktop of the host, made on first use: the simulation over the screens named by
-// LUMORA_SIM_SCREENS when it is set; else the X11 session's desktop when the session is X11 and its
-// server answers; else the simulation of one 1920 × 1080 screen.
+// The desktop of the host, as its desktop services installed it (platform/desktop); until they do, the
+// simulation over the screens named by LUMORA_SIM_SCREENS when it is set, else the simulation of one
+// 1920 × 1080 screen.
 std::shared_ptr<HostDesktop> processHostDesktop();
+// Null puts the default back.
+void setProcessHostDesktop(std::shared_ptr<HostDesktop> desktop);
 
 }  // namespace lumora::platform

@@ -72,9 +72,14 @@ public:
                                                       CaptureHandlers handlers, std::string* error) = 0;
 };
 
-// The process's capture backend, chosen on first use: the simulation over the screens named by
-// LUMORA_SIM_SCREENS (a screen-set file) when it is set; else the X11 session's screen capture; a
-// Wayland session's backend fails with the reason; nothing outside a desktop session.
+// The process's capture backend, as its desktop services installed it (platform/desktop); until they
+// do, the simulation over the screens named by LUMORA_SIM_SCREENS (a screen-set file) when it is set,
+// else a backend that fails saying no desktop was opened.
 std::shared_ptr<ScreenCaptureService> processScreenCapture();
+// Null puts the default back.
+void setProcessScreenCapture(std::shared_ptr<ScreenCaptureService> service);
+
+// The capture service of a session that has none here, whose fetch and streams fail with `reason`.
+std::shared_ptr<ScreenCaptureService> unavailableScreenCapture(std::string reason);
 
 }  // namespace lumora::platform

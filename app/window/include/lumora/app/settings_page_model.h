@@ -12,7 +12,7 @@
 #include "lumora/contract/lumora_device.h"
 #include "lumora/contract/observable.h"
 #include "lumora/contract/uuid.h"
-#include "lumora/platform/desktop_session.h"
+#include "lumora/platform/desktop_capabilities.h"
 
 namespace lumora::platform {
 class DispatchQueue;
@@ -70,7 +70,7 @@ struct SettingsPageParts {
     std::function<void(bool enabled)> setBrightnessTapEnabled;  // none: no tap
     std::function<bool()> isProcessTrusted;                     // none: trusted
     std::function<bool()> brightnessKeysTakenElsewhere;         // none: by nobody
-    std::function<platform::DesktopSessionType()> sessionType;  // none: the process's session
+    std::function<platform::DesktopCapabilities()> desktopCapabilities;  // none: the process's
     std::filesystem::path dataFolder;                           // what "Download" packs
     std::function<std::filesystem::path()> desktopFolder;       // none: Paths::desktopFolder()
     std::shared_ptr<LogPacker> logPacker;                       // none: a packer of its own

@@ -1,0 +1,217 @@
+#include "lumora/platform/desktop/desktop_choice.h"
+
+#include <cstdlib>
+#include <utility>
+
+namespace lumora::platform {
+namespace {
+
+constexpr std::array<std::string_view, kDesktopServiceCount> kServiceNames = {
+    "keys",    "mediaKeys",   "pointer",         "windowControl", "screenLayout", "displayConfiguration",
+    "capture", "hostDesktop", "virtualDisplays", "colorProfiles"};
+
+constexpr std::array<std::string_view, 5> kBackendNames = {"none", "simulation", "x11", "compositorScreens",
+                                                           "colord"};
+
+std::optional<DesktopService> serviceNamed(std::string_view name) {
+    for (const auto service : kDesktopServices) {
+        if (desktopServiceName(service) == name) return service;
+    }
+    return std::nullopt;
+}
+
+std::optional<DesktopBackend> backendNamed(std::string_view name) {
+    for (std::size_t i = 0; i < kBackendNames.size(); ++i) {
+        if (kBackendNames[i] == name) return static_cast<DesktopBackend>(i);
+    }
+    return std::nullopt;
+}
+
+// Whether `backend` has an implementation of `service` at all.
+bool serves(DesktopBackend backend, DesktopService service) {
+    switch (backend) {
+        case DesktopBackend::none:
+        case DesktopBackend::simulation:
+            return true;
+        case DesktopBackend::x11:
+            return service != DesktopService::virtualDisplays && service != DesktopService::colorProfiles;
+        case DesktopBackend::compositorScreens:
+            return service == DesktopService::screenLayout;
+        case DesktopBackend::colord:
+            return service == DesktopService::colorProfiles;
+    }
+    return false;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+// What the override asked of each service and could not have, said before the reason of its choice.
+using Refusals = std::array<std::string, kDesktopServiceCount>;
+
+// Step 1: what the override asks of each service, and what it asks that cannot be.
+void applyOverride(const std::string& text, DesktopChoice& choice,
+                   std::array<bool, kDesktopServiceCount>& chosen, Refusals& refused) {
+    const std::string variable = kDesktopOverrideVariable;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const auto comma = rest.find(',');
+        const std::string_view item = trimmed(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+        if (item.empty()) continue;
+        const auto equals = item.find('=');
+        const std::string_view serviceText =
+            equals == std::string_view::npos ? "" : trimmed(item.substr(0, equals));
+        const std::string_view backendText =
+            trimmed(equals == std::string_view::npos ? item : item.substr(equals + 1));
+        const auto backend = backendNamed(backendText);
+        std::optional<DesktopService> only;
+        if (equals != std::string_view::npos) {
+            only = serviceNamed(serviceText);
+            if (!only) continue;  // a service we do not have: nothing to choose
+        }
+        for (const auto service : kDesktopServices) {
+            if (only && *only != service) continue;
+            auto& entry = choice[service];
+            const auto index = static_cast<std::size_t>(service);
+            if (backend && serves(*backend, service)) {
+                entry = {*backend, variable + " asks for " + std::string(backendText)};
+                chosen[index] = true;
+            } else if (only) {
+                // Said with the choice made without it.
+                refused[index] = variable + " asks for \"" + std::string(backendText) +
+                                 "\", which cannot serve " + std::string(desktopServiceName(service)) + "; ";
+            }
+        }
+    }
+}
+
+void choose(DesktopChoice& choice, const std::array<bool, kDesktopServiceCount>& chosen,
+            const Refusals& refused, DesktopService service, DesktopBackend backend, std::string reason) {
+    const auto index = static_cast<std::size_t>(service);
+    if (chosen[index]) return;
+    // After what the override asked of it and could not have, if anything.
+    choice[service] = {backend, refused[index] + std::move(reason)};
+}
+
+bool isGnome(const std::string& currentDesktop) {
+    // A colon-separated list, e.g. "ubuntu:GNOME".
+    std::string_view rest = currentDesktop;
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        if (rest.substr(0, colon) == "GNOME") return true;
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string_view desktopServiceName(DesktopService service) {
+    return kServiceNames[static_cast<std::size_t>(service)];
+}
+
+std::string_view desktopBackendName(DesktopBackend backend) {
+    return kBackendNames[static_cast<std::size_t>(backend)];
+}
+
+DesktopChoice chooseDesktopBackends(const DesktopFacts& facts) {
+    DesktopChoice choice;
+    std::array<bool, kDesktopServiceCount> chosen{};
+    Refusals refused;
+    applyOverride(facts.override, choice, chosen, refused);
+    const auto all = [&](DesktopBackend backend, const std::string& reason) {
+        for (const auto service : kDesktopServices) choose(choice, chosen, refused, service, backend, reason);
+    };
+
+    if (facts.simulate) {
+        all(DesktopBackend::simulation, "simulated mode");
+        return choice;
+    }
+    if (facts.offscreen) {
+        all(DesktopBackend::simulation, "offscreen: no screen of our own");
+        choose(choice, chosen, refused, DesktopService::screenLayout, DesktopBackend::none,
+               "offscreen: no desktop to follow, so the registry's side-by-side guess");
+        return choice;
+    }
+    const bool onX11 = facts.sessionType == DesktopSessionType::x11 &&
+                       (facts.qtPlatform.empty() || facts.qtPlatform == "xcb");
+    const auto chooseOne = [&](DesktopService service, DesktopBackend backend, const std::string& reason) {
+        choose(choice, chosen, refused, service, backend, reason);
+    };
+    const std::string noVirtualDisplays = "no desktop's virtual displays are reached here";
+    if (onX11) {
+        const std::string session = isGnome(facts.currentDesktop) ? "GNOME on X11" : "an X11 session";
+        for (const auto service : {DesktopService::keys, DesktopService::mediaKeys, DesktopService::pointer,
+                                   DesktopService::screenLayout, DesktopService::displayConfiguration,
+                                   DesktopService::capture, DesktopService::hostDesktop}) {
+            chooseOne(service, DesktopBackend::x11, session);
+        }
+        if (facts.windowManager) {
+            chooseOne(DesktopService::windowControl, DesktopBackend::x11, session + " with a window manager");
+        } else {
+            chooseOne(DesktopService::windowControl, DesktopBackend::none,
+                      "no window manager answers on the X server, so no window can be moved through it");
+        }
+        chooseOne(DesktopService::virtualDisplays, DesktopBackend::none, noVirtualDisplays);
+        chooseOne(DesktopService::colorProfiles, DesktopBackend::colord,
+                  "colord keeps the session's profiles");
+        return choice;
+    }
+    if (facts.sessionType == DesktopSessionType::x11) {
+        // The server is there, but our window is not on it (e.g. Qt on Wayland through a nested server).
+        all(DesktopBackend::none,
+            "our window is not on the X server (Qt's platform is \"" + facts.qtPlatform + "\")");
+        chooseOne(DesktopService::colorProfiles, DesktopBackend::colord,
+                  "colord keeps the session's profiles");
+        return choice;
+    }
+    if (facts.sessionType == DesktopSessionType::wayland) {
+        const std::string closed = "a Wayland compositor lets no program watch or take other programs' ";
+        chooseOne(DesktopService::keys, DesktopBackend::none, closed + "keys");
+        chooseOne(DesktopService::mediaKeys, DesktopBackend::none, closed + "keys");
+        chooseOne(DesktopService::pointer, DesktopBackend::none, closed + "pointer");
+        chooseOne(DesktopService::windowControl, DesktopBackend::none, closed + "windows");
+        if (facts.qtPlatform == "wayland") {
+            chooseOne(DesktopService::screenLayout, DesktopBackend::compositorScreens,
+                      "the compositor places the screens, and Qt says where");
+        } else {
+            chooseOne(DesktopService::screenLayout, DesktopBackend::none,
+                      "our window is not on the compositor: the registry's side-by-side guess");
+        }
+        const std::string desktop = isGnome(facts.currentDesktop) ? "GNOME's" : "the compositor's";
+        chooseOne(DesktopService::displayConfiguration, DesktopBackend::none,
+                  desktop + " display configuration is not reached here");
+        chooseOne(DesktopService::capture, DesktopBackend::none, kWaylandCaptureUnavailable);
+        chooseOne(DesktopService::hostDesktop, DesktopBackend::none, closed + "windows or pointer");
+        chooseOne(DesktopService::virtualDisplays, DesktopBackend::none, noVirtualDisplays);
+        chooseOne(DesktopService::colorProfiles, DesktopBackend::colord,
+                  "colord keeps the session's profiles");
+        return choice;
+    }
+    all(DesktopBackend::none, "no desktop session (neither DISPLAY nor WAYLAND_DISPLAY)");
+    chooseOne(DesktopService::colorProfiles, DesktopBackend::colord, "colord keeps the system's profiles");
+    return choice;
+}
+
+DesktopFacts readDesktopFacts(const std::function<const char*(const char*)>& environment,
+                              std::string qtPlatform, bool simulate) {
+    const auto value = [&environment](const char* name) {
+        const char* text = environment(name);
+        return std::string(text ? text : "");
+    };
+    DesktopFacts facts;
+    facts.sessionType = desktopSessionType(environment);
+    facts.currentDesktop = value("XDG_CURRENT_DESKTOP");
+    facts.qtPlatform = std::move(qtPlatform);
+    facts.simulate = simulate || !value("LUMORA_SIM_SCREENS").empty();
+    facts.offscreen = facts.qtPlatform == "offscreen";
+    facts.override = value(kDesktopOverrideVariable);
+    return facts;
+}
+
+}  // namespace lumora::platform

@@ -1,0 +1,230 @@
+#include "lumora/platform/desktop/desktop_services.h"
+
+#include <utility>
+
+#include "lumora/platform/color_profiles.h"
+#include "lumora/platform/display_configuration.h"
+#include "lumora/platform/display_registry.h"
+#include "lumora/platform/host_desktop.h"
+#include "lumora/platform/key_event_source.h"
+#include "lumora/platform/linux/colord_color_profiles.h"
+#include "lumora/platform/linux/drm_display_registry.h"
+#include "lumora/platform/media_key_tap.h"
+#include "lumora/platform/pointer_event_source.h"
+#include "lumora/platform/screen_capture.h"
+#include "lumora/platform/sim/simulated_screen_capture.h"
+#include "lumora/platform/window_control.h"
+#include "lumora/platform/x11/x11_connection.h"
+#include "lumora/platform/x11/x11_host_desktop.h"
+#include "lumora/platform/x11/x11_input.h"
+#include "lumora/platform/x11/x11_randr_configuration.h"
+#include "lumora/platform/x11/x11_randr_layout.h"
+#include "lumora/platform/x11/x11_screen_capture.h"
+#include "lumora/platform/x11/x11_window_control.h"
+
+namespace lumora::platform {
+
+struct DesktopServices::Opened {
+    std::shared_ptr<X11Connection> connection;
+    std::shared_ptr<DrmDisplayRegistry> registry;  // whose layout this set installed
+    std::shared_ptr<X11DisplayConfiguration> displayConfiguration;
+    bool windowControl = false;
+    bool shutDown = false;
+};
+
+namespace {
+
+std::string logLine(const DesktopChoice& choice, DesktopService service) {
+    return describeDesktopChoice(choice, service);
+}
+
+void fallBack(DesktopChoice& choice, DesktopService service, std::string reason) {
+    choice[service] = {DesktopBackend::none, std::move(reason)};
+}
+
+}  // namespace
+
+std::string describeDesktopChoice(const DesktopChoice& choice, DesktopService service) {
+    const auto& entry = choice[service];
+    return std::string(desktopServiceName(service)) + ": " + std::string(desktopBackendName(entry.backend)) +
+           " (" + entry.reason + ")";
+}
+
+std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest request) {
+    const auto wanted = [&request](DesktopService service) {
+        return request.services.empty() || request.services.count(service) > 0;
+    };
+    auto opened = std::make_unique<Opened>();
+    DesktopChoice choice = chooseDesktopBackends(request.facts);
+    bool x11 = false;
+    for (const auto service : kDesktopServices) {
+        x11 = x11 || (wanted(service) && choice[service].backend == DesktopBackend::x11);
+    }
+    if (x11) {
+        // One connection for every X11 service; what only the server can tell is asked once here.
+        opened->connection = X11Connection::open();
+        if (opened->connection) {
+            request.facts.windowManager = x11WindowManagerAnswers(*opened->connection);
+            choice = chooseDesktopBackends(request.facts);
+        } else {
+            for (const auto service : kDesktopServices) {
+                if (choice[service].backend == DesktopBackend::x11) {
+                    fallBack(choice, service, "no X server answers on DISPLAY");
+                }
+            }
+        }
+    }
+    const auto& connection = opened->connection;
+    const auto backendOf = [&](DesktopService service) {
+        return wanted(service) ? choice[service].backend : DesktopBackend::none;
+    };
+
+    if (backendOf(DesktopService::keys) == DesktopBackend::x11) {
+        setSystemKeyEventSource(std::make_shared<X11KeyEventSource>(connection, request.queue));
+    }
+    if (backendOf(DesktopService::mediaKeys) == DesktopBackend::x11) {
+        setSystemMediaKeyTapService(std::make_shared<X11MediaKeyTapService>(connection, request.queue));
+    }
+    if (backendOf(DesktopService::pointer) == DesktopBackend::x11) {
+        setSystemPointerEventSource(
+            std::make_shared<X11PointerEventSource>(connection, request.queue, request.ownWindowAt));
+    }
+    if (backendOf(DesktopService::windowControl) == DesktopBackend::x11) {
+        // Moves other programs' windows through the window manager, over the same connection.
+        setSystemWindowControl(std::make_shared<X11WindowControl>(connection, request.ownIdentifier));
+        opened->windowControl = true;
+    }
+
+    // Where the display registry takes the screens' bounds from; with no layout it keeps its
+    // side-by-side guess, and its log line says which.
+    if (wanted(DesktopService::screenLayout)) {
+        opened->registry = std::dynamic_pointer_cast<DrmDisplayRegistry>(displayRegistry());
+        std::shared_ptr<DesktopLayout> layout;
+        switch (choice[DesktopService::screenLayout].backend) {
+            case DesktopBackend::x11:
+                layout = X11RandrLayout::open(connection);
+                if (!layout)
+                    fallBack(choice, DesktopService::screenLayout, "the X server speaks no RandR 1.2");
+                break;
+            case DesktopBackend::compositorScreens:
+                layout = request.compositorLayout;
+                if (!layout) {
+                    fallBack(choice, DesktopService::screenLayout,
+                             "the program does not follow the compositor's screens");
+                }
+                break;
+            default:
+                break;
+        }
+        const bool simulated = choice[DesktopService::screenLayout].backend == DesktopBackend::simulation;
+        if (simulated) opened->registry = nullptr;
+        if (opened->registry) {
+            opened->registry->setDesktopLayout(layout, [log = request.log](const std::string& line) {
+                if (log) log->write(SystemLogType::Info, "DisplayRegistry", line);
+            });
+        }
+    }
+
+    // Mirroring, rotation and the HDR preference (none on X11) through RandR, numbered like the
+    // registry's connectors.
+    if (backendOf(DesktopService::displayConfiguration) == DesktopBackend::x11) {
+        if (auto calls = makeXcbRandrCalls(connection)) {
+            opened->displayConfiguration = std::make_shared<X11DisplayConfiguration>(
+                std::move(calls),
+                [] {
+                    const auto drm = std::dynamic_pointer_cast<DrmDisplayRegistry>(displayRegistry());
+                    return drm ? drm->connectedConnectors()
+                               : std::vector<std::pair<ConnectorIdentity, std::uint32_t>>{};
+                },
+                [log = request.log](const std::string& line) {
+                    if (log) log->write(SystemLogType::Info, "DisplayConfiguration", line);
+                });
+            setSystemDisplayConfiguration(opened->displayConfiguration);
+        } else {
+            fallBack(choice, DesktopService::displayConfiguration, "the X server speaks no RandR 1.2");
+        }
+    }
+
+    if (wanted(DesktopService::capture)) {
+        switch (choice[DesktopService::capture].backend) {
+            case DesktopBackend::x11:
+                // Each display's rectangle as the registry places it, which now follows RandR.
+                setProcessScreenCapture(std::make_shared<X11ScreenCapture>());
+                break;
+            case DesktopBackend::simulation:
+                if (auto simulation = processSimulatedScreenCapture()) {
+                    setProcessScreenCapture(simulation);
+                } else {
+                    fallBack(choice, DesktopService::capture,
+                             "no simulated screen set is named (LUMORA_SIM_SCREENS)");
+                    setProcessScreenCapture(unavailableScreenCapture(choice[DesktopService::capture].reason));
+                }
+                break;
+            default:
+                setProcessScreenCapture(unavailableScreenCapture(choice[DesktopService::capture].reason));
+                break;
+        }
+    }
+    if (backendOf(DesktopService::hostDesktop) == DesktopBackend::x11) {
+        setProcessHostDesktop(std::make_shared<X11HostDesktop>(connection));
+    }
+
+    if (backendOf(DesktopService::colorProfiles) == DesktopBackend::colord) {
+        if (request.log) {
+            setSystemColorProfiles(std::make_shared<ColordColorProfiles>(drmColorDisplays(), *request.log));
+        } else {
+            fallBack(choice, DesktopService::colorProfiles, "the program gave colord no log");
+        }
+    }
+
+    auto services = std::unique_ptr<DesktopServices>(new DesktopServices(std::move(opened)));
+    services->displaySettings_ = services->opened_->displayConfiguration;
+    for (const auto service : kDesktopServices) {
+        if (!wanted(service)) fallBack(choice, service, "not asked for by this program");
+    }
+    services->choice_ = std::move(choice);
+    setDesktopCapabilities(services->capabilities());
+    if (request.log) {
+        for (const auto service : kDesktopServices) {
+            if (wanted(service))
+                request.log->write(SystemLogType::Info, "Desktop", logLine(services->choice_, service));
+        }
+    }
+    return services;
+}
+
+DesktopServices::DesktopServices(std::unique_ptr<Opened> opened) : opened_(std::move(opened)) {}
+
+DesktopServices::~DesktopServices() { shutDown(); }
+
+DesktopCapabilities DesktopServices::capabilities() const {
+    const auto offered = [this](DesktopService service) {
+        return choice_[service].backend != DesktopBackend::none;
+    };
+    DesktopCapabilities capabilities;
+    capabilities.watchesGlobalKeys = offered(DesktopService::keys);
+    capabilities.takesBrightnessKeys = offered(DesktopService::mediaKeys);
+    capabilities.movesOtherWindows =
+        offered(DesktopService::windowControl) && offered(DesktopService::pointer);
+    capabilities.capturesDisplays = offered(DesktopService::capture);
+    capabilities.configuresDisplays = offered(DesktopService::displayConfiguration);
+    capabilities.addsVirtualDisplays = offered(DesktopService::virtualDisplays);
+    if (!capabilities.watchesGlobalKeys) capabilities.whyNoGlobalKeys = choice_[DesktopService::keys].reason;
+    if (!offered(DesktopService::windowControl)) {
+        capabilities.whyNoWindowMoves = choice_[DesktopService::windowControl].reason;
+    } else if (!offered(DesktopService::pointer)) {
+        capabilities.whyNoWindowMoves = choice_[DesktopService::pointer].reason;
+    }
+    return capabilities;
+}
+
+void DesktopServices::shutDown() {
+    if (!opened_ || std::exchange(opened_->shutDown, true)) return;
+    if (opened_->windowControl) setSystemWindowControl(nullptr);
+    if (opened_->registry) opened_->registry->setDesktopLayout(nullptr);  // its connection ends below
+    if (opened_->displayConfiguration) opened_->displayConfiguration->undoChangesForThisRun();
+    // The reader ends here; the services stay with their holders and report nothing more.
+    if (opened_->connection) opened_->connection->close();
+}
+
+}  // namespace lumora::platform

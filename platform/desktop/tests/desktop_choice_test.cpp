@@ -1,0 +1,157 @@
+#include "lumora/platform/desktop/desktop_choice.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace lumora::platform {
+namespace {
+
+// The backends of every service in the order of kDesktopServices: keys, mediaKeys, pointer,
+// windowControl, screenLayout, displayConfiguration, capture, hostDesktop, virtualDisplays,
+// colorProfiles.
+std::string backendsOf(const DesktopChoice& choice) {
+    std::string text;
+    for (const auto service : kDesktopServices) {
+        if (!text.empty()) text += ' ';
+        text += desktopBackendName(choice[service].backend);
+    }
+    return text;
+}
+
+DesktopFacts x11Session() {
+    DesktopFacts facts;
+    facts.sessionType = DesktopSessionType::x11;
+    facts.qtPlatform = "xcb";
+    return facts;
+}
+
+DesktopFacts waylandSession(const std::string& desktop) {
+    DesktopFacts facts;
+    facts.sessionType = DesktopSessionType::wayland;
+    facts.currentDesktop = desktop;
+    facts.qtPlatform = "wayland";
+    return facts;
+}
+
+struct SessionCase {
+    const char* name;
+    DesktopFacts facts;
+    const char* backends;
+    DesktopService service;  // whose reason is checked
+    const char* reason;      // a part of it
+};
+
+std::vector<SessionCase> sessionCases() {
+    DesktopFacts noWindowManager = x11Session();
+    noWindowManager.windowManager = false;
+    DesktopFacts gnomeX11 = x11Session();
+    gnomeX11.currentDesktop = "ubuntu:GNOME";
+    gnomeX11.busServices = {"org.gnome.Mutter.DisplayConfig"};
+    DesktopFacts host = x11Session();
+    host.qtPlatform.clear();  // the glasses' host, which has no Qt
+    DesktopFacts offscreen = x11Session();
+    offscreen.qtPlatform = "offscreen";
+    offscreen.offscreen = true;
+    DesktopFacts simulate = x11Session();
+    simulate.simulate = true;
+    DesktopFacts overridden = x11Session();
+    overridden.override = "capture=simulation, windowControl=none,colorProfiles=x11,unknown=x11";
+    DesktopFacts allSimulated = waylandSession("GNOME");
+    allSimulated.override = "simulation";
+    DesktopFacts console;
+    return {
+        {"X11 with a window manager", x11Session(), "x11 x11 x11 x11 x11 x11 x11 x11 none colord",
+         DesktopService::windowControl, "an X11 session with a window manager"},
+        {"X11 without a window manager", noWindowManager, "x11 x11 x11 none x11 x11 x11 x11 none colord",
+         DesktopService::windowControl, "no window manager answers"},
+        {"GNOME on X11", gnomeX11, "x11 x11 x11 x11 x11 x11 x11 x11 none colord", DesktopService::capture,
+         "GNOME on X11"},
+        {"the glasses' host on X11", host, "x11 x11 x11 x11 x11 x11 x11 x11 none colord",
+         DesktopService::screenLayout, "an X11 session"},
+        {"GNOME on Wayland", waylandSession("GNOME"),
+         "none none none none compositorScreens none none none none colord",
+         DesktopService::displayConfiguration, "GNOME's display configuration"},
+        {"another Wayland desktop", waylandSession("KDE"),
+         "none none none none compositorScreens none none none none colord", DesktopService::keys,
+         "a Wayland compositor lets no program watch or take other programs' keys"},
+        {"Wayland, our window on a nested X server",
+         [] {
+             DesktopFacts facts = waylandSession("sway");
+             facts.qtPlatform = "xcb";
+             return facts;
+         }(),
+         "none none none none none none none none none colord", DesktopService::screenLayout,
+         "side-by-side guess"},
+        {"offscreen", offscreen,
+         "simulation simulation simulation simulation none simulation simulation simulation simulation "
+         "simulation",
+         DesktopService::keys, "offscreen"},
+        {"--simulate", simulate,
+         "simulation simulation simulation simulation simulation simulation simulation simulation simulation "
+         "simulation",
+         DesktopService::hostDesktop, "simulated mode"},
+        {"the override, service by service", overridden,
+         "x11 x11 x11 none x11 x11 simulation x11 none colord", DesktopService::colorProfiles,
+         "LUMORA_DESKTOP_BACKENDS asks for \"x11\", which cannot serve colorProfiles; colord"},
+        {"the override, every service", allSimulated,
+         "simulation simulation simulation simulation simulation simulation simulation simulation simulation "
+         "simulation",
+         DesktopService::capture, "LUMORA_DESKTOP_BACKENDS asks for simulation"},
+        {"no session", console, "none none none none none none none none none colord",
+         DesktopService::pointer, "no desktop session"},
+    };
+}
+
+TEST(DesktopChoiceTest, EachSessionGetsOneBackendPerServiceWithItsReason) {
+    for (const auto& session : sessionCases()) {
+        SCOPED_TRACE(session.name);
+        const auto choice = chooseDesktopBackends(session.facts);
+        EXPECT_EQ(backendsOf(choice), session.backends);
+        EXPECT_NE(choice[session.service].reason.find(session.reason), std::string::npos)
+            << choice[session.service].reason;
+        for (const auto service : kDesktopServices) {
+            EXPECT_FALSE(choice[service].reason.empty()) << desktopServiceName(service);
+        }
+    }
+}
+
+TEST(DesktopChoiceTest, TheCaptureOfAWaylandSessionSaysWhatItWouldNeed) {
+    const auto choice = chooseDesktopBackends(waylandSession("GNOME"));
+    EXPECT_EQ(choice[DesktopService::capture].reason, kWaylandCaptureUnavailable);
+}
+
+TEST(DesktopChoiceTest, TheFactsComeFromTheEnvironment) {
+    const std::map<std::string, std::string> environment = {
+        {"XDG_SESSION_TYPE", "x11"},
+        {"DISPLAY", ":5"},
+        {"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"},
+        {"LUMORA_DESKTOP_BACKENDS", "capture=simulation"},
+    };
+    const auto lookup = [&environment](const char* name) -> const char* {
+        const auto found = environment.find(name);
+        return found == environment.end() ? nullptr : found->second.c_str();
+    };
+    const auto facts = readDesktopFacts(lookup, "xcb", false);
+    EXPECT_EQ(facts.sessionType, DesktopSessionType::x11);
+    EXPECT_EQ(facts.currentDesktop, "ubuntu:GNOME");
+    EXPECT_EQ(facts.qtPlatform, "xcb");
+    EXPECT_FALSE(facts.simulate);
+    EXPECT_FALSE(facts.offscreen);
+    EXPECT_EQ(facts.override, "capture=simulation");
+    EXPECT_TRUE(readDesktopFacts(lookup, "offscreen", false).offscreen);
+    EXPECT_TRUE(readDesktopFacts(lookup, "xcb", true).simulate);
+    EXPECT_TRUE(readDesktopFacts(
+                    [](const char* name) -> const char* {
+                        return std::string_view(name) == "LUMORA_SIM_SCREENS" ? "/tmp/screens.json" : nullptr;
+                    },
+                    "", false)
+                    .simulate)
+        << "a named simulated screen set is simulated mode";
+}
+
+}  // namespace
+}  // namespace lumora::platform

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "lumora/platform/desktop_session.h"
+
+namespace lumora::platform {
+
+// The desktop's services, each served by one backend of the session.
+enum class DesktopService : std::uint8_t {
+    keys = 0,                  // every program's keys, for the hotkeys
+    mediaKeys = 1,             // the brightness keys and the pointer's place
+    pointer = 2,               // presses and drags anywhere on the screen
+    windowControl = 3,         // other programs' windows
+    screenLayout = 4,          // where the desktop places each display (the registry's bounds)
+    displayConfiguration = 5,  // mirroring, rotation and the HDR preference
+    capture = 6,               // pictures of whole displays
+    hostDesktop = 7,           // the glasses' host: its screens, the pointer, its main window
+    virtualDisplays = 8,       // displays that only the glasses show
+    colorProfiles = 9,         // the displays' colour profiles
+};
+inline constexpr std::size_t kDesktopServiceCount = 10;
+inline constexpr std::array<DesktopService, kDesktopServiceCount> kDesktopServices = {
+    DesktopService::keys,          DesktopService::mediaKeys,    DesktopService::pointer,
+    DesktopService::windowControl, DesktopService::screenLayout, DesktopService::displayConfiguration,
+    DesktopService::capture,       DesktopService::hostDesktop,  DesktopService::virtualDisplays,
+    DesktopService::colorProfiles};
+
+// Who serves a service.
+enum class DesktopBackend : std::uint8_t {
+    none = 0,               // the session offers it nowhere we reach: the simulation stands in, doing nothing
+                            // of the desktop's, and the page says why
+    simulation = 1,         // the simulation, asked for (--simulate, offscreen runs, the override)
+    x11 = 2,                // the X11 session over XCB (platform/x11)
+    compositorScreens = 3,  // the compositor's places of the screens as Qt reports them
+    colord = 4,             // colord on the system bus
+};
+
+// "keys", "windowControl", ... as the override variable names them; "x11", "simulation", ...
+std::string_view desktopServiceName(DesktopService service);
+std::string_view desktopBackendName(DesktopBackend backend);
+
+// What the chooser knows of the session; gathered by readDesktopFacts, written by hand in tests.
+struct DesktopFacts {
+    DesktopSessionType sessionType = DesktopSessionType::none;
+    std::string currentDesktop;         // XDG_CURRENT_DESKTOP, e.g. "GNOME" or "ubuntu:GNOME"
+    std::set<std::string> busServices;  // the desktops' services that answer on the session bus
+    std::string qtPlatform;     // Qt's platform name ("xcb", "wayland", "offscreen"); empty without Qt
+    bool simulate = false;      // --simulate, or a simulated screen set named (LUMORA_SIM_SCREENS)
+    bool offscreen = false;     // no screen of our own: Qt's offscreen platform
+    bool windowManager = true;  // an X11 window manager answers (EWMH's _NET_SUPPORTING_WM_CHECK)
+    std::string override;       // LUMORA_DESKTOP_BACKENDS, for tests and bug reports
+};
+
+// One service's backend and why it was chosen (or why the one it would have had is not there).
+struct DesktopServiceChoice {
+    DesktopBackend backend = DesktopBackend::none;
+    std::string reason;
+};
+
+struct DesktopChoice {
+    std::array<DesktopServiceChoice, kDesktopServiceCount> services;
+
+    const DesktopServiceChoice& operator[](DesktopService service) const {
+        return services[static_cast<std::size_t>(service)];
+    }
+    DesktopServiceChoice& operator[](DesktopService service) {
+        return services[static_cast<std::size_t>(service)];
+    }
+};
+
+// What a Wayland session's capture says: it would need the desktop's screen-cast portal.
+inline constexpr const char* kWaylandCaptureUnavailable =
+    "desktop capture on Wayland needs the desktop's screen-cast portal, which this build does not use";
+
+// The override variable: "simulation" (every service), or "service=backend" pairs separated by commas,
+// e.g. "capture=simulation,windowControl=none".
+inline constexpr const char* kDesktopOverrideVariable = "LUMORA_DESKTOP_BACKENDS";
+
+// Chooses one backend per service from the session's facts, by this priority, first match wins:
+//  1. The override variable, service by service; a backend that cannot serve a service is refused and
+//     said so, and the service is chosen as if the override did not name it.
+//  2. --simulate or a named simulated screen set: the simulation for every service.
+//  3. Offscreen (no screen of our own): the simulation for every service.
+//  4. An X11 session, with our window on its server (Qt's "xcb") or without Qt (the glasses' host):
+//     X11 for keys, brightness keys, pointer, screen layout, display configuration, capture and the
+//     host desktop; window control only while a window manager answers; colord for the profiles.
+//     GNOME on X11 takes the same: its own display configuration and screen casts are not reached here.
+//  5. A Wayland session: the compositor lets no program watch or take other programs' keys, pointer or
+//     windows, nor read the screens, so those are none; the screens' places come from the compositor
+//     through Qt where our window is on it; colord for the profiles.
+//  6. No session (a console): none for the desktop's services, colord for the profiles.
+//  Virtual displays are none outside the simulation: no desktop's is reached here.
+DesktopChoice chooseDesktopBackends(const DesktopFacts& facts);
+
+// The facts of this process's session from `environment` (getenv by default), Qt's platform name
+// (empty without Qt) and --simulate. The bus services and the window manager are left to the opener,
+// which asks the bus and the X server once.
+DesktopFacts readDesktopFacts(const std::function<const char*(const char*)>& environment,
+                              std::string qtPlatform, bool simulate);
+
+}  // namespace lumora::platform

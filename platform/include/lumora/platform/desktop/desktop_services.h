@@ -1,0 +1,74 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "lumora/platform/desktop/desktop_choice.h"
+#include "lumora/platform/desktop_capabilities.h"
+#include "lumora/platform/desktop_layout.h"
+#include "lumora/platform/dispatch.h"
+#include "lumora/platform/display_settings.h"
+#include "lumora/platform/system_log.h"
+
+namespace lumora::platform {
+
+// What a program asks of its desktop at its edge.
+struct DesktopOpenRequest {
+    // From readDesktopFacts; the opener adds what only the X server can tell (its window manager).
+    DesktopFacts facts;
+    // The services to open; every one when empty. The glasses' host opens the screens, capture, its
+    // desktop and the virtual displays only.
+    std::set<DesktopService> services;
+    // Where the services post their events.
+    std::shared_ptr<DispatchQueue> queue;
+    // Whether a point of the screen lies on one of this program's own windows (pointer events there are
+    // not reported, as the desktop's own monitors never see them).
+    std::function<bool(double x, double y)> ownWindowAt;
+    // Window control leaves the windows of this application alone.
+    std::string ownIdentifier;
+    // The compositor's places of the screens, which only the program's toolkit hears of; for
+    // compositorScreens.
+    std::shared_ptr<DesktopLayout> compositorLayout;
+    // Where each service's backend and reason are said, and the colour profiles log.
+    SystemLog* log = nullptr;
+};
+
+// The desktop's services of one process, opened by the one chooser and installed where the process's
+// holders find them (systemKeyEventSource(), processScreenCapture(), the display registry's layout,
+// ...). Each backend checks itself once opened and, when it does not answer, falls back to the
+// stand-in with its reason. Lives in main() (or the host's command) and is shut down before it
+// returns: the X11 connection's reader ends with it. Main queue only.
+class DesktopServices {
+public:
+    static std::unique_ptr<DesktopServices> open(DesktopOpenRequest request);
+    ~DesktopServices();
+    DesktopServices(const DesktopServices&) = delete;
+    DesktopServices& operator=(const DesktopServices&) = delete;
+
+    // What serves each service now and why, after the fallbacks.
+    const DesktopChoice& choice() const { return choice_; }
+    // What the services can do; also installed for the process (desktopCapabilities()).
+    DesktopCapabilities capabilities() const;
+    // The displays' settings (rotation, HDR) where the display configuration has them; null otherwise.
+    std::shared_ptr<DisplaySettings> displaySettings() const { return displaySettings_; }
+
+    // In order: other programs' windows are let go, the registry stops following the desktop's
+    // arrangement, this run's display changes are put back, and the X11 connection ends. The services
+    // stay usable objects with their holders that report nothing afterwards. Called by the destructor.
+    void shutDown();
+
+private:
+    struct Opened;
+    explicit DesktopServices(std::unique_ptr<Opened> opened);
+
+    DesktopChoice choice_;
+    std::shared_ptr<DisplaySettings> displaySettings_;
+    std::unique_ptr<Opened> opened_;
+};
+
+// Each service's backend and reason as the log says them: "keys: x11 (an X11 session)".
+std::string describeDesktopChoice(const DesktopChoice& choice, DesktopService service);
+
+}  // namespace lumora::platform

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+namespace lumora::platform {
+
+// What the desktop's services of this process can do, as the service set opened them: the pages read
+// this, never which session they run in. Without an opened set (tests, tools) everything is offered,
+// by the simulations.
+struct DesktopCapabilities {
+    bool watchesGlobalKeys = true;    // every program's keys reach the hotkeys
+    bool takesBrightnessKeys = true;  // the brightness keys can be taken from the desktop
+    bool movesOtherWindows = true;    // other programs' windows can be followed and moved (snapping)
+    bool capturesDisplays = true;     // whole displays can be captured
+    bool configuresDisplays = true;   // mirroring and rotation can be changed
+    bool addsVirtualDisplays = true;  // virtual displays can be added
+    // Why a service is not offered, as the page says it: "a Wayland compositor lets no program ...".
+    std::string whyNoGlobalKeys;
+    std::string whyNoWindowMoves;
+};
+
+// The process's; thread-safe.
+DesktopCapabilities desktopCapabilities();
+void setDesktopCapabilities(const DesktopCapabilities& capabilities);
+
+}  // namespace lumora::platform

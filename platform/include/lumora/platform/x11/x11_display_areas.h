@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "lumora/platform/display_registry.h"
+#include "lumora/platform/host_desktop.h"
+#include "lumora/platform/x11/x11_connection.h"
+
+namespace lumora::platform {
+
+// The display id of the whole X screen, for a session whose registry lists no display on it (Xvfb, a
+// remote server, a machine without DRM connectors).
+inline constexpr std::uint32_t kX11ScreenDisplayId = 1;
+
+// The root window's size now (it follows the server's screen changes); nothing when it does not answer.
+std::optional<DisplayBounds> x11RootBounds(const X11Connection& connection);
+
+// The displays of the X screen in root-window coordinates: the registry's online displays in its order,
+// each clipped to the root window (one wholly outside it is left out), or the whole root window as
+// kX11ScreenDisplayId when none lies on it. Empty when the server does not answer.
+std::vector<DesktopDisplay> x11DisplayAreas(const X11Connection& connection,
+                                            const std::vector<OnlineDisplay>& registryDisplays);
+
+}  // namespace lumora::platform

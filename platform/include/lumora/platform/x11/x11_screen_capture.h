@@ -1,0 +1,88 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "lumora/platform/host_desktop.h"
+#include "lumora/platform/screen_capture.h"
+
+namespace lumora::platform {
+
+class X11Connection;
+
+// How a stream read its latest frame from the server.
+enum class X11FrameRead { none = 0, sharedMemory = 1, getImage = 2 };
+
+// Reads one rectangle of the root window over a server connection of its own: with MIT-SHM into a
+// segment passed to the server as a file descriptor where the server takes one (a local server with
+// MIT-SHM 1.2), with a plain GetImage otherwise. One thread at a time.
+class X11FrameReader {
+public:
+    // Nothing, with the reason in `error`, when the server does not answer or its pixels are not 32-bit
+    // BGRX. `sharedMemory` false reads with GetImage only.
+    static std::unique_ptr<X11FrameReader> open(const std::string& display, const DisplayBounds& area,
+                                                bool sharedMemory, std::string& error);
+    ~X11FrameReader();
+    X11FrameReader(const X11FrameReader&) = delete;
+    X11FrameReader& operator=(const X11FrameReader&) = delete;
+
+    // The rectangle's pixels, rows of width × 4 bytes with the pad byte as the server left it, ours to
+    // change and valid until the next read; null with the reason when the server refuses or went away.
+    std::uint8_t* read(std::string& failure);
+    // How the latest read went.
+    X11FrameRead lastRead() const { return lastRead_; }
+
+    struct Segment;  // the shared-memory segment, when the server took one
+
+private:
+    X11FrameReader() = default;
+
+    std::shared_ptr<X11Connection> connection_;
+    std::int16_t x_ = 0, y_ = 0;
+    std::uint16_t width_ = 0, height_ = 0;
+    std::unique_ptr<Segment> segment_;
+    std::unique_ptr<void, void (*)(void*)> reply_{nullptr, &std::free};
+    X11FrameRead lastRead_ = X11FrameRead::none;
+};
+
+// Whole-display capture on an X11 session: each display is its rectangle of the root window, and each
+// stream reads it every `frameInterval` on a thread of its own with an X11FrameReader. A frame whose pixels
+// did not change since the stream's last one is not delivered. The pointer is not drawn into the frames.
+// Thread-safe.
+class X11ScreenCapture final : public ScreenCaptureService {
+public:
+    // The displays and their rectangles, in root-window coordinates, asked at every fetch.
+    using DisplaySource = std::function<std::vector<DesktopDisplay>(const X11Connection& connection)>;
+
+    // `display` as DISPLAY names it (DISPLAY itself when empty); the displays from the process's
+    // display registry (x11DisplayAreas) unless `displays` is given.
+    explicit X11ScreenCapture(std::string display = {}, DisplaySource displays = {},
+                              std::chrono::milliseconds frameInterval = std::chrono::milliseconds{16});
+    ~X11ScreenCapture() override;
+
+    Content fetchContent() override;
+    std::unique_ptr<CaptureStream> makeStream(const CaptureDisplay& display,
+                                              const CaptureConfiguration& configuration,
+                                              CaptureHandlers handlers, std::string* error) override;
+
+    // How the latest frame of any stream was read, for telling which path a server took.
+    X11FrameRead lastFrameRead() const { return lastRead_->load(); }
+
+private:
+    std::string display_;
+    DisplaySource displays_;
+    std::chrono::milliseconds frameInterval_;
+    std::mutex mutex_;
+    std::map<std::uint32_t, DisplayBounds> areas_;  // of the latest successful fetch
+    std::shared_ptr<std::atomic<X11FrameRead>> lastRead_;
+};
+
+}  // namespace lumora::platform

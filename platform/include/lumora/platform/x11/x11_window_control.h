@@ -1,0 +1,104 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lumora/platform/x11/x11_connection.h"
+#include "lumora/platform/window_control.h"
+
+namespace lumora::platform {
+
+// The widths the window manager adds around a client window (_NET_FRAME_EXTENTS).
+struct FrameExtents {
+    std::int32_t left = 0;
+    std::int32_t right = 0;
+    std::int32_t top = 0;
+    std::int32_t bottom = 0;
+    friend bool operator==(const FrameExtents&, const FrameExtents&) = default;
+};
+
+// A client window as the server places it: the top-left corner inside its border in root
+// coordinates, its inner size and its border width.
+struct ClientPlacement {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t border = 0;
+    friend bool operator==(const ClientPlacement&, const ClientPlacement&) = default;
+};
+
+// The outer frame of a client: its decorations and border included, in root coordinates.
+struct WindowFrame {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    friend bool operator==(const WindowFrame&, const WindowFrame&) = default;
+};
+
+WindowFrame frameOfClient(const ClientPlacement& client, const FrameExtents& extents);
+// Where the client's outer corner goes (static gravity: the client's own position) so that its frame's
+// corner is at `frameOrigin`.
+WindowPoint clientOriginForFrame(WindowPoint frameOrigin, const FrameExtents& extents);
+// The inner size that gives a frame of `frameSize`; never below 1 x 1 (X has no empty windows).
+WindowSize clientSizeForFrame(WindowSize frameSize, const FrameExtents& extents, std::int32_t border);
+// The class of WM_CLASS (instance, NUL, class, NUL), else the instance; empty when neither is there.
+std::string identifierOfWMClass(std::string_view wmClass);
+
+// Other programs' windows through the window manager (EWMH): the front application is the process
+// (_NET_WM_PID) of the active window (_NET_ACTIVE_WINDOW), or of the window pressed while the left
+// button is held (the press activates it), with WM_CLASS as its identifier; positions
+// and sizes are those of the window's frame (_NET_FRAME_EXTENTS); moves and sizes are asked of the
+// window manager (_NET_MOVERESIZE_WINDOW), a maximised window unmaximised first. Windows of this
+// process carry `ownIdentifier` and are never moved; a window whose size is fixed (equal minimum and
+// maximum in WM_NORMAL_HINTS) refuses any other size. Main queue: each call waits for the server's
+// answers (one round trip or a few), never for the window manager's work.
+class X11WindowControl final : public WindowControl {
+public:
+    X11WindowControl(std::shared_ptr<X11Connection> connection, std::string ownIdentifier);
+
+    std::optional<RunningApplication> frontmostApplication() override;
+    std::optional<WindowHandle> frontWindow(std::int64_t processIdentifier) override;
+    std::optional<WindowPoint> position(WindowHandle window) override;
+    std::optional<WindowSize> size(WindowHandle window) override;
+    bool setPosition(WindowHandle window, WindowPoint position) override;
+    bool setSize(WindowHandle window, WindowSize size) override;
+
+    // The frame of a client window, read now from the server; nothing when it is gone.
+    std::optional<WindowFrame> frame(WindowHandle window);
+
+private:
+    xcb_connection_t* liveConnection() const;
+    xcb_atom_t atom(const char* name);
+    std::optional<std::int64_t> processOf(xcb_window_t window);
+    // The client window under the pointer while the left button is held.
+    std::optional<xcb_window_t> pressedClient();
+    std::optional<ClientPlacement> placement(xcb_window_t window);
+    FrameExtents extentsOf(xcb_window_t window);
+    // The window's fixed inner size, if its hints fix one.
+    std::optional<WindowSize> fixedSizeOf(xcb_window_t window);
+    // False for windows this control may not move: ours, or gone.
+    bool movable(xcb_window_t window);
+    void unmaximize(xcb_window_t window);
+    void moveResize(xcb_window_t window, std::uint32_t flags, std::int32_t x, std::int32_t y,
+                    std::int32_t width, std::int32_t height);
+
+    std::shared_ptr<X11Connection> connection_;
+    std::string ownIdentifier_;
+    std::int64_t ownProcess_;
+    std::mutex atomsMutex_;
+    std::map<std::string, xcb_atom_t, std::less<>> atoms_;
+    std::mutex pressedMutex_;
+    xcb_window_t pressedFrame_ = XCB_WINDOW_NONE;  // the top-level last pressed, and the client in it
+    xcb_window_t pressedClient_ = XCB_WINDOW_NONE;
+};
+
+}  // namespace lumora::platform

@@ -1,0 +1,365 @@
+#include "lumora/platform/x11/x11_screen_capture.h"
+
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <xcb/shm.h>
+
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <thread>
+
+#include "lumora/platform/display_registry.h"
+#include "lumora/platform/x11/x11_connection.h"
+#include "lumora/platform/x11/x11_display_areas.h"
+#include "xcb_support.h"
+
+namespace lumora::platform {
+
+namespace {
+
+std::string serverName(const std::string& display) {
+    if (!display.empty()) return display;
+    const char* variable = std::getenv("DISPLAY");
+    return variable ? variable : "";
+}
+
+// The bundle's frames are 32-bit BGRA rows; the server's Z-pixmap images have that layout (with a pad
+// byte for alpha) only on a 24- or 32-bit TrueColor screen with 32 bits a pixel, low byte first.
+std::optional<std::string> unsupportedPixelLayout(xcb_connection_t* c, xcb_window_t root) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const xcb_screen_t* screen = nullptr;
+    for (auto it = xcb_setup_roots_iterator(setup); it.rem > 0; xcb_screen_next(&it)) {
+        if (it.data->root == root) screen = it.data;
+    }
+    if (!screen) return "the X server lists no screen for its root window";
+    int bitsPerPixel = 0;
+    const xcb_format_t* formats = xcb_setup_pixmap_formats(setup);
+    for (int i = 0; i < xcb_setup_pixmap_formats_length(setup); ++i) {
+        if (formats[i].depth == screen->root_depth) bitsPerPixel = formats[i].bits_per_pixel;
+    }
+    bool bgr = false;
+    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem > 0; xcb_depth_next(&depths)) {
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0;
+             xcb_visualtype_next(&visuals)) {
+            const xcb_visualtype_t& visual = *visuals.data;
+            if (visual.visual_id == screen->root_visual) {
+                bgr = visual.red_mask == 0xFF0000 && visual.green_mask == 0xFF00 && visual.blue_mask == 0xFF;
+            }
+        }
+    }
+    if (bitsPerPixel == 32 && bgr && setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) {
+        return std::nullopt;
+    }
+    return "the X screen's pixels are not 32-bit BGRX (depth " + std::to_string(screen->root_depth) + ", " +
+           std::to_string(bitsPerPixel) + " bits a pixel)";
+}
+
+// Only a server on this machine can map a segment of ours; a descriptor crosses only a local socket.
+bool localConnection(xcb_connection_t* c) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    return ::getsockname(xcb_get_file_descriptor(c), reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+           address.ss_family == AF_UNIX;
+}
+
+}  // namespace
+
+// A shared-memory segment the server writes a reader's frames into.
+struct X11FrameReader::Segment {
+    xcb_shm_seg_t id = 0;
+    std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+};
+
+namespace {
+
+using SharedSegment = X11FrameReader::Segment;
+
+// Nothing when the server refuses: no MIT-SHM 1.2 (descriptor passing), a remote server, a failed attach.
+std::optional<SharedSegment> attachSegment(xcb_connection_t* c, std::size_t size) {
+    if (!localConnection(c)) return std::nullopt;
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_shm_id);
+    if (!extension || !extension->present) return std::nullopt;
+    const auto version = xcb::owned(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
+    if (!version || (version->major_version == 1 && version->minor_version < 2)) return std::nullopt;
+    const int fd = ::memfd_create("lumora-capture", MFD_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    void* data = MAP_FAILED;
+    if (::ftruncate(fd, static_cast<off_t>(size)) == 0) {
+        data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    }
+    if (data == MAP_FAILED) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    const xcb_shm_seg_t id = xcb_generate_id(c);
+    // XCB closes the descriptor once it has sent it.
+    if (xcb_generic_error_t* error = xcb_request_check(c, xcb_shm_attach_fd_checked(c, id, fd, 0))) {
+        std::free(error);
+        ::munmap(data, size);
+        return std::nullopt;
+    }
+    return SharedSegment{id, static_cast<std::uint8_t*>(data), size};
+}
+
+void detachSegment(xcb_connection_t* c, SharedSegment& segment) {
+    if (c) {
+        xcb_shm_detach(c, segment.id);
+        xcb_flush(c);
+    }
+    ::munmap(segment.data, segment.size);
+}
+
+// Sets every pixel's pad byte to opaque alpha and returns a hash of the pixels: unchanged frames are
+// found by it, in the one pass the alpha needs anyway.
+std::uint64_t opaqueAndHash(std::uint8_t* pixels, std::size_t bytes) {
+    constexpr std::uint64_t kAlpha = 0xFF000000FF000000ull;
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, pixels + i, 8);
+        word |= kAlpha;
+        std::memcpy(pixels + i, &word, 8);
+        hash = (hash ^ word) * 0x100000001B3ull;
+        hash ^= hash >> 29;
+    }
+    for (; i + 4 <= bytes; i += 4) {
+        pixels[i + 3] = 0xFF;
+        std::uint32_t word;
+        std::memcpy(&word, pixels + i, 4);
+        hash = (hash ^ word) * 0x100000001B3ull;
+    }
+    return hash;
+}
+
+// What a stream and its reading thread share; the thread keeps it while it runs, so a handler may
+// stop and drop its own stream.
+struct X11StreamState {
+    std::string display;
+    std::uint32_t displayId = 0;
+    DisplayBounds area;
+    std::chrono::milliseconds interval{16};
+    CaptureHandlers handlers;
+    std::shared_ptr<std::atomic<X11FrameRead>> lastRead;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false;
+    bool stopping = false;
+    std::thread thread;
+    std::unique_ptr<X11FrameReader> reader;  // the reading thread's own once it runs
+};
+
+void runStream(const std::shared_ptr<X11StreamState>& state) {
+    const auto width = static_cast<std::int64_t>(state->area.width);
+    const auto height = static_cast<std::int64_t>(state->area.height);
+    const auto bytes = static_cast<std::size_t>(width * height * 4);
+    std::optional<std::uint64_t> lastHash;
+    auto due = std::chrono::steady_clock::now();
+    for (;;) {
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->stopping) break;
+        }
+        std::string failure;
+        std::uint8_t* pixels = state->reader->read(failure);
+        if (!pixels) {
+            if (state->handlers.stoppedWithError) state->handlers.stoppedWithError(failure);
+            break;
+        }
+        state->lastRead->store(state->reader->lastRead());
+        const std::uint64_t hash = opaqueAndHash(pixels, bytes);
+        if (hash != lastHash) {
+            lastHash = hash;
+            if (state->handlers.frame) state->handlers.frame(CaptureFrame{width, height, width * 4, pixels});
+        }
+        const auto now = std::chrono::steady_clock::now();
+        due = std::max(due + state->interval, now);
+        std::unique_lock lock(state->mutex);
+        state->changed.wait_until(lock, due, [&state] { return state->stopping; });
+        if (state->stopping) break;
+    }
+    state->reader.reset();  // detaches the segment and ends the connection on this thread
+}
+
+class X11Stream final : public CaptureStream {
+public:
+    explicit X11Stream(std::shared_ptr<X11StreamState> state) : state_(std::move(state)) {}
+    ~X11Stream() override { stop(); }
+
+    std::optional<std::string> start() override {
+        std::lock_guard lock(state_->mutex);
+        if (state_->started || state_->stopping) return std::string("the stream was started before");
+        std::string error;
+        state_->reader = X11FrameReader::open(state_->display, state_->area, true, error);
+        if (!state_->reader) return error;
+        state_->started = true;
+        state_->thread = std::thread([state = state_] { runStream(state); });
+        return std::nullopt;
+    }
+
+    void stop() override {
+        std::thread thread;
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->stopping = true;
+            state_->changed.notify_all();
+            thread = std::move(state_->thread);
+        }
+        if (!thread.joinable()) return;
+        if (thread.get_id() == std::this_thread::get_id()) {
+            thread.detach();  // stopped from its own handler: the thread ends when the handler returns
+        } else {
+            thread.join();  // waits for a read and a handler under way
+        }
+    }
+
+private:
+    std::shared_ptr<X11StreamState> state_;
+};
+
+}  // namespace
+
+std::unique_ptr<X11FrameReader> X11FrameReader::open(const std::string& display, const DisplayBounds& area,
+                                                     bool sharedMemory, std::string& error) {
+    std::unique_ptr<X11FrameReader> reader(new X11FrameReader());
+    reader->connection_ = X11Connection::open(display);
+    if (!reader->connection_) {
+        error = "cannot connect to the X server " + serverName(display);
+        return nullptr;
+    }
+    if (auto unsupported =
+            unsupportedPixelLayout(reader->connection_->connection(), reader->connection_->root())) {
+        error = *unsupported;
+        return nullptr;
+    }
+    reader->x_ = static_cast<std::int16_t>(area.x);
+    reader->y_ = static_cast<std::int16_t>(area.y);
+    reader->width_ = static_cast<std::uint16_t>(area.width);
+    reader->height_ = static_cast<std::uint16_t>(area.height);
+    if (sharedMemory) {
+        if (auto segment = attachSegment(reader->connection_->connection(),
+                                         std::size_t{reader->width_} * reader->height_ * 4)) {
+            reader->segment_ = std::make_unique<Segment>(*segment);
+        }
+    }
+    return reader;
+}
+
+X11FrameReader::~X11FrameReader() {
+    if (segment_) detachSegment(connection_->connection(), *segment_);
+    if (connection_) connection_->close();
+}
+
+std::uint8_t* X11FrameReader::read(std::string& failure) {
+    xcb_connection_t* c = connection_->connection();
+    const xcb_window_t root = connection_->root();
+    reply_.reset();
+    if (segment_) {
+        xcb_generic_error_t* error = nullptr;
+        const auto shared =
+            xcb::owned(xcb_shm_get_image_reply(c,
+                                               xcb_shm_get_image(c, root, x_, y_, width_, height_, ~0u,
+                                                                 XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->id, 0),
+                                               &error));
+        std::free(error);
+        if (shared) {
+            lastRead_ = X11FrameRead::sharedMemory;
+            return segment_->data;
+        }
+        // Refused for this segment: plain reads from here on.
+        detachSegment(c, *segment_);
+        segment_.reset();
+    }
+    xcb_generic_error_t* error = nullptr;
+    auto* image = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, x_, y_, width_, height_, ~0u), &error);
+    reply_.reset(image);
+    if (!image) {
+        failure = error ? "the X server refused to read the screen (X error " +
+                              std::to_string(error->error_code) + ")"
+                        : std::string("the connection to the X server ended");
+        std::free(error);
+        return nullptr;
+    }
+    std::free(error);
+    if (static_cast<std::size_t>(xcb_get_image_data_length(image)) < std::size_t{width_} * height_ * 4) {
+        failure = "the X server answered with a short image";
+        return nullptr;
+    }
+    lastRead_ = X11FrameRead::getImage;
+    return xcb_get_image_data(image);
+}
+
+X11ScreenCapture::X11ScreenCapture(std::string display, DisplaySource displays,
+                                   std::chrono::milliseconds frameInterval)
+    : display_(std::move(display)),
+      displays_(std::move(displays)),
+      frameInterval_(frameInterval),
+      lastRead_(std::make_shared<std::atomic<X11FrameRead>>(X11FrameRead::none)) {}
+
+X11ScreenCapture::~X11ScreenCapture() = default;
+
+ScreenCaptureService::Content X11ScreenCapture::fetchContent() {
+    const auto connection = X11Connection::open(display_);
+    if (!connection) {
+        return Content{{}, "cannot connect to the X server " + serverName(display_)};
+    }
+    if (!x11RootBounds(*connection)) {
+        connection->close();
+        return Content{{}, "the X server " + serverName(display_) + " does not answer"};
+    }
+    const auto areas = displays_ ? displays_(*connection)
+                                 : x11DisplayAreas(*connection, displayRegistry()->onlineDisplays());
+    connection->close();
+    Content content;
+    std::lock_guard lock(mutex_);
+    areas_.clear();
+    for (const auto& area : areas) {
+        areas_[area.id] = area.bounds;
+        content.displays.push_back({area.id, static_cast<std::int64_t>(std::lround(area.bounds.width)),
+                                    static_cast<std::int64_t>(std::lround(area.bounds.height))});
+    }
+    return content;
+}
+
+std::unique_ptr<CaptureStream> X11ScreenCapture::makeStream(const CaptureDisplay& display,
+                                                            const CaptureConfiguration&,
+                                                            CaptureHandlers handlers, std::string* error) {
+    const auto fail = [error](std::string text) -> std::unique_ptr<CaptureStream> {
+        if (error) *error = std::move(text);
+        return nullptr;
+    };
+    DisplayBounds area;
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = areas_.find(display.displayId);
+        if (found == areas_.end()) {
+            return fail("display #" + std::to_string(display.displayId) + " is not on the X screen");
+        }
+        area = found->second;
+    }
+    // X coordinates are 16-bit; a rectangle outside them cannot be read.
+    const auto x = std::lround(area.x), y = std::lround(area.y);
+    const auto width = std::lround(area.width), height = std::lround(area.height);
+    if (x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX || width <= 0 || height <= 0 ||
+        width > UINT16_MAX || height > UINT16_MAX) {
+        return fail("display #" + std::to_string(display.displayId) +
+                    " lies outside the X screen's coordinates");
+    }
+    auto state = std::make_shared<X11StreamState>();
+    state->display = display_;
+    state->displayId = display.displayId;
+    state->area = {double(x), double(y), double(width), double(height)};
+    state->interval = frameInterval_;
+    state->handlers = std::move(handlers);
+    state->lastRead = lastRead_;
+    return std::make_unique<X11Stream>(std::move(state));
+}
+
+}  // namespace lumora::platform

@@ -1,0 +1,330 @@
+#include "lumora/platform/x11/x11_window_control.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace lumora::platform {
+namespace {
+
+// _NET_MOVERESIZE_WINDOW's first word: gravity in bits 0-7, which of x, y, width and height are given
+// in bits 8-11, and who asks in bits 12-13 (2: a tool acting for the user, as pagers do).
+constexpr std::uint32_t kStaticGravity = 10;
+constexpr std::uint32_t kGivesX = 1u << 8;
+constexpr std::uint32_t kGivesY = 1u << 9;
+constexpr std::uint32_t kGivesWidth = 1u << 10;
+constexpr std::uint32_t kGivesHeight = 1u << 11;
+constexpr std::uint32_t kFromTool = 2u << 12;
+constexpr std::uint32_t kStateRemove = 0;
+constexpr std::chrono::milliseconds kUnmaximizeBound{250};
+
+// WM_SIZE_HINTS: flags, then x, y, width, height (obsolete), then the minimum and maximum sizes.
+constexpr std::uint32_t kMinSizeGiven = 1u << 4;
+constexpr std::uint32_t kMaxSizeGiven = 1u << 5;
+constexpr std::size_t kHintsFlags = 0, kHintsMinWidth = 5, kHintsMinHeight = 6, kHintsMaxWidth = 7,
+                      kHintsMaxHeight = 8;
+
+template <typename Reply>
+struct Freed {
+    Reply* reply;
+    ~Freed() { std::free(reply); }
+    Reply* operator->() const { return reply; }
+    explicit operator bool() const { return reply != nullptr; }
+};
+
+std::int32_t rounded(double value) { return static_cast<std::int32_t>(std::lround(value)); }
+
+}  // namespace
+
+WindowFrame frameOfClient(const ClientPlacement& client, const FrameExtents& extents) {
+    return {double(client.x - client.border - extents.left), double(client.y - client.border - extents.top),
+            double(client.width + 2 * client.border + extents.left + extents.right),
+            double(client.height + 2 * client.border + extents.top + extents.bottom)};
+}
+
+WindowPoint clientOriginForFrame(WindowPoint frameOrigin, const FrameExtents& extents) {
+    return {frameOrigin.x + extents.left, frameOrigin.y + extents.top};
+}
+
+WindowSize clientSizeForFrame(WindowSize frameSize, const FrameExtents& extents, std::int32_t border) {
+    return {std::max(1.0, frameSize.width - extents.left - extents.right - 2.0 * border),
+            std::max(1.0, frameSize.height - extents.top - extents.bottom - 2.0 * border)};
+}
+
+std::string identifierOfWMClass(std::string_view wmClass) {
+    const auto end = wmClass.find('\0');
+    const std::string_view instance = wmClass.substr(0, end);
+    std::string_view className;
+    if (end != std::string_view::npos) {
+        className = wmClass.substr(end + 1);
+        className = className.substr(0, className.find('\0'));
+    }
+    return std::string(className.empty() ? instance : className);
+}
+
+X11WindowControl::X11WindowControl(std::shared_ptr<X11Connection> connection, std::string ownIdentifier)
+    : connection_(std::move(connection)), ownIdentifier_(std::move(ownIdentifier)), ownProcess_(::getpid()) {}
+
+xcb_connection_t* X11WindowControl::liveConnection() const {
+    return connection_ && connection_->isOpen() ? connection_->connection() : nullptr;
+}
+
+xcb_atom_t X11WindowControl::atom(const char* name) {
+    std::lock_guard lock(atomsMutex_);
+    if (const auto found = atoms_.find(name); found != atoms_.end()) return found->second;
+    const xcb_atom_t atom = internAtom(liveConnection(), name);
+    if (atom != XCB_ATOM_NONE) atoms_.emplace(name, atom);
+    return atom;
+}
+
+namespace {
+
+// A property's 32-bit items, or its bytes; empty when it is missing or of another type.
+std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                     xcb_atom_t type, std::uint32_t count) {
+    std::vector<std::uint32_t> items;
+    if (!c || property == XCB_ATOM_NONE) return items;
+    Freed<xcb_get_property_reply_t> reply{
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, count), nullptr)};
+    if (!reply || reply->format != 32 || reply->type != type) return items;
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.reply));
+    items.assign(values, values + xcb_get_property_value_length(reply.reply) / 4);
+    return items;
+}
+
+std::string bytes(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+    if (!c || property == XCB_ATOM_NONE) return {};
+    Freed<xcb_get_property_reply_t> reply{
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 256), nullptr)};
+    if (!reply || reply->format != 8 || reply->type != type) return {};
+    return std::string(static_cast<const char*>(xcb_get_property_value(reply.reply)),
+                       static_cast<std::size_t>(xcb_get_property_value_length(reply.reply)));
+}
+
+}  // namespace
+
+std::optional<std::int64_t> X11WindowControl::processOf(xcb_window_t window) {
+    const auto pid = cardinals(liveConnection(), window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 1);
+    if (pid.empty() || pid[0] == 0) return std::nullopt;
+    return static_cast<std::int64_t>(pid[0]);
+}
+
+std::optional<xcb_window_t> X11WindowControl::pressedClient() {
+    xcb_connection_t* c = liveConnection();
+    Freed<xcb_query_pointer_reply_t> pointer{
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, connection_->root()), nullptr)};
+    if (!pointer || (pointer->mask & XCB_BUTTON_MASK_1) == 0 || pointer->child == XCB_WINDOW_NONE) {
+        return std::nullopt;
+    }
+    // The top-level window under the pointer is the window manager's frame: its client is the window
+    // within that has a process, a level or two down. A drag asks at every step, over the same frame.
+    xcb_window_t cached = XCB_WINDOW_NONE;
+    {
+        std::lock_guard lock(pressedMutex_);
+        if (pressedFrame_ == pointer->child) cached = pressedClient_;
+    }
+    if (cached != XCB_WINDOW_NONE && processOf(cached)) return cached;  // still there
+    std::vector<xcb_window_t> level{pointer->child};
+    for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
+        std::vector<xcb_window_t> next;
+        for (const xcb_window_t window : level) {
+            if (processOf(window)) {
+                std::lock_guard lock(pressedMutex_);
+                pressedFrame_ = pointer->child;
+                pressedClient_ = window;
+                return window;
+            }
+            Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr)};
+            if (!tree) continue;
+            const xcb_window_t* children = xcb_query_tree_children(tree.reply);
+            next.insert(next.end(), children, children + xcb_query_tree_children_length(tree.reply));
+        }
+        level = std::move(next);
+    }
+    return std::nullopt;
+}
+
+std::optional<RunningApplication> X11WindowControl::frontmostApplication() {
+    xcb_connection_t* c = liveConnection();
+    if (!c) return std::nullopt;
+    // A press activates the window it lands on, but the window manager may not have said so yet when
+    // the press is handled here: while the button is held, the pressed window is the front one.
+    std::optional<xcb_window_t> front = pressedClient();
+    if (!front) {
+        const auto active = cardinals(c, connection_->root(), atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
+        if (active.empty() || active[0] == XCB_WINDOW_NONE) return std::nullopt;
+        front = active[0];
+    }
+    const xcb_window_t client = *front;
+    // Without a process the window cannot be found again as its application's.
+    const auto process = processOf(client);
+    if (!process) return std::nullopt;
+    if (*process == ownProcess_) return RunningApplication{ownIdentifier_, *process};
+    return RunningApplication{identifierOfWMClass(bytes(c, client, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)),
+                              *process};
+}
+
+std::optional<WindowHandle> X11WindowControl::frontWindow(std::int64_t processIdentifier) {
+    xcb_connection_t* c = liveConnection();
+    if (!c) return std::nullopt;
+    // The pressed or the active window is its application's front one; otherwise the topmost of its
+    // clients.
+    if (const auto pressed = pressedClient(); pressed && processOf(*pressed) == processIdentifier) {
+        return *pressed;
+    }
+    const auto active = cardinals(c, connection_->root(), atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
+    if (!active.empty() && active[0] != XCB_WINDOW_NONE && processOf(active[0]) == processIdentifier) {
+        return active[0];
+    }
+    const auto stacking =
+        cardinals(c, connection_->root(), atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 4096);
+    for (auto window = stacking.rbegin(); window != stacking.rend(); ++window) {
+        if (processOf(*window) == processIdentifier) return *window;
+    }
+    return std::nullopt;
+}
+
+std::optional<ClientPlacement> X11WindowControl::placement(xcb_window_t window) {
+    xcb_connection_t* c = liveConnection();
+    if (!c) return std::nullopt;
+    const auto geometryCookie = xcb_get_geometry(c, window);
+    const auto rootCookie = xcb_translate_coordinates(c, window, connection_->root(), 0, 0);
+    Freed<xcb_get_geometry_reply_t> geometry{xcb_get_geometry_reply(c, geometryCookie, nullptr)};
+    Freed<xcb_translate_coordinates_reply_t> origin{xcb_translate_coordinates_reply(c, rootCookie, nullptr)};
+    if (!geometry || !origin) return std::nullopt;
+    return ClientPlacement{origin->dst_x, origin->dst_y, geometry->width, geometry->height,
+                           geometry->border_width};
+}
+
+FrameExtents X11WindowControl::extentsOf(xcb_window_t window) {
+    // A window manager that draws no frame, or none yet, sets no extents: the frame is the window.
+    const auto extents =
+        cardinals(liveConnection(), window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
+    if (extents.size() < 4) return {};
+    return {static_cast<std::int32_t>(extents[0]), static_cast<std::int32_t>(extents[1]),
+            static_cast<std::int32_t>(extents[2]), static_cast<std::int32_t>(extents[3])};
+}
+
+std::optional<WindowSize> X11WindowControl::fixedSizeOf(xcb_window_t window) {
+    const auto hints =
+        cardinals(liveConnection(), window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 18);
+    if (hints.size() <= kHintsMaxHeight) return std::nullopt;
+    const std::uint32_t flags = hints[kHintsFlags];
+    if ((flags & kMinSizeGiven) == 0 || (flags & kMaxSizeGiven) == 0 ||
+        hints[kHintsMinWidth] != hints[kHintsMaxWidth] || hints[kHintsMinHeight] != hints[kHintsMaxHeight]) {
+        return std::nullopt;
+    }
+    return WindowSize{double(hints[kHintsMinWidth]), double(hints[kHintsMinHeight])};
+}
+
+std::optional<WindowFrame> X11WindowControl::frame(WindowHandle window) {
+    const auto client = placement(static_cast<xcb_window_t>(window));
+    if (!client) return std::nullopt;
+    return frameOfClient(*client, extentsOf(static_cast<xcb_window_t>(window)));
+}
+
+std::optional<WindowPoint> X11WindowControl::position(WindowHandle window) {
+    const auto outer = frame(window);
+    if (!outer) return std::nullopt;
+    return WindowPoint{outer->x, outer->y};
+}
+
+std::optional<WindowSize> X11WindowControl::size(WindowHandle window) {
+    const auto outer = frame(window);
+    if (!outer) return std::nullopt;
+    return WindowSize{outer->width, outer->height};
+}
+
+bool X11WindowControl::movable(xcb_window_t window) {
+    const auto process = processOf(window);
+    return placement(window).has_value() && process != ownProcess_;
+}
+
+void X11WindowControl::unmaximize(xcb_window_t window) {
+    xcb_connection_t* c = liveConnection();
+    const xcb_atom_t vertical = atom("_NET_WM_STATE_MAXIMIZED_VERT");
+    const xcb_atom_t horizontal = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+    const auto maximized = [&] {
+        const auto state = cardinals(c, window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32);
+        return std::any_of(state.begin(), state.end(),
+                           [&](std::uint32_t entry) { return entry == vertical || entry == horizontal; });
+    };
+    if (!maximized()) return;
+    const FrameExtents maximizedExtents = extentsOf(window);
+    // A maximised window keeps the screen's size whatever is asked.
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom("_NET_WM_STATE");
+    message.data.data32[0] = kStateRemove;
+    message.data.data32[1] = vertical;
+    message.data.data32[2] = horizontal;
+    message.data.data32[3] = 2;  // asked by a tool acting for the user
+    xcb_send_event(c, 0, connection_->root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+    // Its frame changes with the state (a maximised window has no side borders), and the move is
+    // reckoned from the unmaximised frame: the window manager gets a moment, never more, to change the
+    // state and then the widths (openbox names the new state before it sets the new widths).
+    const auto deadline = std::chrono::steady_clock::now() + kUnmaximizeBound;
+    while ((maximized() || extentsOf(window) == maximizedExtents) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+void X11WindowControl::moveResize(xcb_window_t window, std::uint32_t flags, std::int32_t x, std::int32_t y,
+                                  std::int32_t width, std::int32_t height) {
+    xcb_connection_t* c = liveConnection();
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom("_NET_MOVERESIZE_WINDOW");
+    // Static gravity: x and y are the client's own corner, which the extents tell apart from the frame's
+    // whatever gravity the client asked for.
+    message.data.data32[0] = kStaticGravity | flags | kFromTool;
+    message.data.data32[1] = static_cast<std::uint32_t>(x);
+    message.data.data32[2] = static_cast<std::uint32_t>(y);
+    message.data.data32[3] = static_cast<std::uint32_t>(width);
+    message.data.data32[4] = static_cast<std::uint32_t>(height);
+    xcb_send_event(c, 0, connection_->root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+}
+
+bool X11WindowControl::setPosition(WindowHandle window, WindowPoint position) {
+    const auto client = static_cast<xcb_window_t>(window);
+    if (!movable(client)) return false;
+    unmaximize(client);
+    const WindowPoint origin = clientOriginForFrame(position, extentsOf(client));
+    moveResize(client, kGivesX | kGivesY, rounded(origin.x), rounded(origin.y), 0, 0);
+    return true;
+}
+
+bool X11WindowControl::setSize(WindowHandle window, WindowSize size) {
+    const auto client = static_cast<xcb_window_t>(window);
+    const auto current = placement(client);
+    if (!current || !movable(client)) return false;
+    const auto fixed = fixedSizeOf(client);
+    if (!fixed) unmaximize(client);  // before the frame's widths are read: they change with it
+    const WindowSize inner = clientSizeForFrame(size, extentsOf(client), current->border);
+    const std::int32_t width = rounded(inner.width);
+    const std::int32_t height = rounded(inner.height);
+    if (fixed && (width != rounded(fixed->width) || height != rounded(fixed->height))) {
+        return false;  // a dialog of one size: the window manager would keep it anyway
+    }
+    moveResize(client, kGivesWidth | kGivesHeight, 0, 0, width, height);
+    return true;
+}
+
+}  // namespace lumora::platform

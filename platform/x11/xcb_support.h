@@ -1,0 +1,54 @@
+#pragma once
+
+// What the X11 services share over XCB: owned replies, the RandR version probe and RandR's rotation
+// bits in degrees.
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+namespace lumora::platform::xcb {
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+// An XCB reply (malloc'd by XCB, possibly null) freed with its holder.
+template <typename T>
+Reply<T> owned(T* reply) {
+    return Reply<T>(reply, &std::free);
+}
+
+// The server's RandR: its version (we ask for 1.5) and its first event and error numbers on `c`.
+struct RandrVersion {
+    std::uint32_t major = 0;
+    std::uint32_t minor = 0;
+    std::uint8_t firstEvent = 0;
+    std::uint8_t firstError = 0;
+
+    bool atLeast(std::uint32_t wantedMajor, std::uint32_t wantedMinor) const {
+        return major > wantedMajor || (major == wantedMajor && minor >= wantedMinor);
+    }
+};
+
+// Nothing when the server has no RandR.
+inline std::optional<RandrVersion> randrVersion(xcb_connection_t* c) {
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_randr_id);
+    if (!extension || !extension->present) return std::nullopt;
+    auto version = owned(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+    if (!version) return std::nullopt;
+    return RandrVersion{version->major_version, version->minor_version, extension->first_event,
+                        extension->first_error};
+}
+
+// A CRTC's rotation bits as clockwise degrees: 0, 90, 180 or 270.
+inline int degreesOf(std::uint16_t rotation) {
+    if (rotation & XCB_RANDR_ROTATION_ROTATE_90) return 90;
+    if (rotation & XCB_RANDR_ROTATION_ROTATE_180) return 180;
+    if (rotation & XCB_RANDR_ROTATION_ROTATE_270) return 270;
+    return 0;
+}
+
+}  // namespace lumora::platform::xcb
