@@ -42,9 +42,11 @@ public:
 
     // Reads the picture mode and selects the button it names; a read that fails selects none.
     void appear();
-    // Selects and writes the button's value, then re-reads the page. False when the press does
-    // nothing: an HDR sub-mode needs an HDR preset in the model, as any other preset would turn the
-    // bare sub-mode number into a different preset.
+    // Selects and writes the button's value, then re-reads the codes the page's monitor lists; the
+    // selection then follows what the monitor reports, and the page's notice says when the monitor
+    // did not answer or did not take the value. False when the press does nothing: an HDR sub-mode
+    // needs an HDR preset in the model, as any other preset would turn the bare sub-mode number into
+    // a different preset.
     bool press(std::size_t index);
 
     // The value a press writes: the HDR row puts the sub-mode into the low byte of the model's preset
@@ -52,6 +54,9 @@ public:
     std::optional<std::uint32_t> valueFor(std::size_t index) const;
 
 private:
+    // The button a picture-mode value names; none for a value never read or naming no button.
+    std::optional<std::uint32_t> buttonFor(bool wasRead, std::uint32_t value) const;
+
     Row row_;
     MonitorWorkQueue& work_;
     TavoUIModeControlSettings& settings_;

@@ -82,8 +82,9 @@ TEST(PicturePageTest, AppearReadsInOrderAndAppliesEverythingOnTheMainQueue) {
     f.page->appear();
     EXPECT_EQ(f.host->busyViews(), std::vector<bool>{true});
     f.drain();
-    const auto output = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(output.find("self.deviceSeries:Gaming\n"), std::string::npos);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "diagnostics go to the log";
+    const auto& logged = f.logger->messages();
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "self.deviceSeries:Gaming"), logged.end());
     EXPECT_EQ(DeviceStatus::Series.load(), ProductLine::Gaming);
 
     std::vector<std::string> steps;
@@ -297,11 +298,12 @@ TEST(PicturePageTest, APictureModeTheMonitorDoesNotAnswerIsReportedToThePage) {
     f.drain();
     ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(f.page->isLoaded.get());
-    EXPECT_TRUE(f.page->monitorDidNotAnswer.get());
+    // It answered the support check: it stopped answering, DDC/CI is on.
+    EXPECT_EQ(f.page->settings().notice.get(), MonitorNotice::stoppedAnswering);
     f.monitor->setSilentCode(0xDC, false);
     f.page->reset();
     f.drain();
-    EXPECT_FALSE(f.page->monitorDidNotAnswer.get());
+    EXPECT_EQ(f.page->settings().notice.get(), MonitorNotice::none);
     EXPECT_EQ(f.host->busyViews(), (std::vector<bool>{true, false, true, false}));
     DeviceStatus::Series.store(ProductLine::NONE);
 }
