@@ -10,6 +10,7 @@
 #include "lumora/contract/main_app_service.h"
 #include "lumora/contract/observable.h"
 #include "lumora/platform/clock.h"
+#include "model/picture_settings.h"
 
 namespace lumora::sdk {
 class KitButton;
