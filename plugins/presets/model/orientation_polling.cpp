@@ -54,8 +54,8 @@ void OrientationPollingService::run(std::stop_token stop, const sdk::LumoraDevic
         const int degrees = host ? host->getDisplayRotation(*displayID) : 0;
         const std::uint32_t expected = static_cast<std::uint32_t>(degrees / 90 + 1);
         if (logger) {
-            logger->logDebug("[Pellora]rotationValue:" + std::to_string(degrees) +
-                             " currentValue:" + std::to_string(expected) + " curVCP:" + std::to_string(current));
+            logger->logDebug("[Pellora]rotationValue:" + std::to_string(degrees) + " currentValue:" +
+                             std::to_string(expected) + " curVCP:" + std::to_string(current));
         }
         // Only a report of an orientation counts: a failed read (0) or "cannot tell" (0xFF) would
         // otherwise turn the display every cycle.

@@ -121,7 +121,8 @@ void PicturePageController::appear() {
                     const auto codes = context->storeCapabilityString(capabilities, logger.get());
                     load.vcpCodes = codes.value_or(VCPCodeMap{});
                     load.listed = listedCodesOf(codes);
-                    load.reading = readVCPParameterValue(logger.get(), device->handle(), line, *clock, load.listed);
+                    load.reading =
+                        readVCPParameterValue(logger.get(), device->handle(), line, *clock, load.listed);
                     ModeConfigPaser::loadModeCapability(*context, line, logger.get(), bundle);
                     return load;
                 },
@@ -199,8 +200,8 @@ void PicturePageController::reset() {
             return outcome;
         },
         [this](ResetOutcome outcome) {
-            publishNotice(settings_.notice, outcome.written ? noticeOf(outcome.reading, true)
-                                                            : MonitorNotice::didNotAnswer);
+            publishNotice(settings_.notice,
+                          outcome.written ? noticeOf(outcome.reading, true) : MonitorNotice::didNotAnswer);
             settings_.updateValues(outcome.reading);
             busy_.end();
         });

@@ -55,8 +55,8 @@ constexpr std::array<ReadRow, 17> kCommonReads{{
 }};
 
 // One read of a reading; false when the monitor left it unanswered, which ends the reading.
-bool readInto(sdk::VCPAPI& api, const sdk::MonitorHandle& handle, sdk::ILogger* logger, vcpParameterValue& reading,
-              vcpStatusValue& field, std::uint8_t code,
+bool readInto(sdk::VCPAPI& api, const sdk::MonitorHandle& handle, sdk::ILogger* logger,
+              vcpParameterValue& reading, vcpStatusValue& field, std::uint8_t code,
               const std::function<bool(const sdk::MonitorHandle&, std::uint32_t&, std::uint32_t&)>& getter,
               const char* logText) {
     const auto result = sdk::GetVCPValue(
@@ -88,8 +88,9 @@ bool readInto(sdk::VCPAPI& api, const sdk::MonitorHandle& handle, sdk::ILogger* 
     return true;
 }
 
-bool readInto(sdk::VCPAPI& api, const sdk::MonitorHandle& handle, sdk::ILogger* logger, vcpParameterValue& reading,
-              vcpStatusValue& field, std::uint8_t code, Getter getter, const char* logText) {
+bool readInto(sdk::VCPAPI& api, const sdk::MonitorHandle& handle, sdk::ILogger* logger,
+              vcpParameterValue& reading, vcpStatusValue& field, std::uint8_t code, Getter getter,
+              const char* logText) {
     return readInto(
         api, handle, logger, reading, field, code,
         [&api, getter](const sdk::MonitorHandle& h, std::uint32_t& current, std::uint32_t& max) {
@@ -142,8 +143,8 @@ vcpParameterValue readVCPParameterValue(sdk::ILogger* logger, const sdk::Monitor
         return reading;
     }
     for (const auto& row : kCommonReads) {
-        if (offered(row.code) &&
-            !readInto(api, deviceHandle, logger, reading, reading.*row.field, row.code, row.getter, row.logText)) {
+        if (offered(row.code) && !readInto(api, deviceHandle, logger, reading, reading.*row.field, row.code,
+                                           row.getter, row.logText)) {
             return reading;
         }
     }

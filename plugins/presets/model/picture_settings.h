@@ -97,9 +97,9 @@ using ListedCodes = std::optional<std::set<std::uint8_t>>;
 // What a page says under its strip about the last exchange with its monitor that ended.
 enum class MonitorNotice {
     none = 0,
-    didNotAnswer = 1,       // nothing of the exchange was answered: DDC/CI may be off
-    stoppedAnswering = 2,   // the monitor answered, then left a code unanswered
-    didNotTakeChange = 3,   // a write the monitor refused: it reports another value afterwards
+    didNotAnswer = 1,      // nothing of the exchange was answered: DDC/CI may be off
+    stoppedAnswering = 2,  // the monitor answered, then left a code unanswered
+    didNotTakeChange = 3,  // a write the monitor refused: it reports another value afterwards
 };
 
 // Replaces a published record with a changed copy, so observers see whole records.

@@ -128,8 +128,9 @@ bool PresetChangeController::choose(const PresetTile& tile,
                 result.selected = presetMatches(tile.vcpCode, reported, deviceSeries_);
             }
             auto notice = outcome->written ? noticeOf(reading, true) : MonitorNotice::didNotAnswer;
-            if (notice == MonitorNotice::none && reading.presetMode.wasRead && !result.selected) {
-                // Taken as a write, yet the monitor reports another preset: it refused this one.
+            if (notice == MonitorNotice::none && !result.selected &&
+                asksFor(settings_.listedCodes, pictureModeCode(deviceSeries_))) {
+                // Taken as a write, yet the monitor reports another preset, or none: it refused this one.
                 notice = MonitorNotice::didNotTakeChange;
             }
             if (notice != MonitorNotice::none && logger_) {

@@ -141,13 +141,14 @@ bool SubModeRowController::press(std::size_t index) {
             // The selection returns to what the monitor reports (or last reported, when it said nothing).
             const auto selected = buttonFor(settings_.presetModeWasRead.get(),
                                             static_cast<std::uint32_t>(settings_.presetMode.get().curValue));
-            if (notice == MonitorNotice::none && reading.presetMode.wasRead && selected != pressed) {
+            if (notice == MonitorNotice::none && selected != pressed &&
+                asksFor(settings_.listedCodes, pictureModeCode(deviceSeries_))) {
                 notice = MonitorNotice::didNotTakeChange;
             }
             if (notice != MonitorNotice::none && logger_) {
-                logger_->logWarning("[Pellora]" + label + ": the monitor " +
-                                    (notice == MonitorNotice::didNotTakeChange ? "did not take it"
-                                                                               : "did not answer"));
+                logger_->logWarning(
+                    "[Pellora]" + label + ": the monitor " +
+                    (notice == MonitorNotice::didNotTakeChange ? "did not take it" : "did not answer"));
             }
             selectedButton.set(selected);
             publishNotice(settings_.notice, notice);
