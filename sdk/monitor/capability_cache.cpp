@@ -155,7 +155,10 @@ std::string CapabilityCache::capabilities(const fs::path& dataFolder, const std:
                                           platform::Clock& clock) {
     return capabilities(
         dataFolder, modelName, serialNumber, readFirmware,
-        [&readCapabilities] { return CapabilityText{readCapabilities(), true}; }, logger, clock);
+        [&readCapabilities] {
+            return CapabilityText{readCapabilities(), true};
+        },
+        logger, clock);
 }
 
 std::string CapabilityCache::capabilities(const fs::path& dataFolder, const std::string& modelName,

@@ -159,7 +159,8 @@ TavrinPage::TavrinPage(sdk::ThemeEnvironment& theme, std::shared_ptr<PelloraCont
     connections_.push_back(context->isSupportedMonitor.observe([this](const bool&) { refreshSupport(); }));
     // The last exchange that ended says whether the monitor answers: a change, a load, a Reset or a
     // sub-mode press, one notice for all of them.
-    connections_.push_back(settings.notice.observe([this](const MonitorNotice& notice) { showNotice(notice); }));
+    connections_.push_back(
+        settings.notice.observe([this](const MonitorNotice& notice) { showNotice(notice); }));
     noAnswer_->setVisible(false);
     // The presets a monitor offers are known once its load is applied.
     connections_.push_back(controller_->isLoaded.observe([this](const bool&) { strip_->rebuild(); }));

@@ -38,11 +38,12 @@ void PresetSelectModeView::rebuild() {
     visible_ = visibleButtonModels(look, deviceSeries_, context.presetRows());
     state_.clamp(visible_.size());
     // This page's monitor's own report: another monitor's, recorded process-wide, is not this one's.
-    state_.selectFromReading(visible_,
-                             settings_.presetModeWasRead.get()
-                                 ? std::optional(static_cast<std::uint32_t>(settings_.presetMode.get().curValue))
-                                 : std::nullopt,
-                             deviceSeries_);
+    state_.selectFromReading(
+        visible_,
+        settings_.presetModeWasRead.get()
+            ? std::optional(static_cast<std::uint32_t>(settings_.presetMode.get().curValue))
+            : std::nullopt,
+        deviceSeries_);
     layoutWindow();
 }
 

@@ -16,8 +16,8 @@ using VCPStatusFunction = std::function<bool(const MonitorHandle&, std::uint32_t
 using VCPSetFunction = std::function<bool(const MonitorHandle&, std::uint32_t value)>;
 using VCPValueSink = std::function<void(double)>;
 // A getter that says what the monitor's reply came to.
-using VCPGetResultFunction =
-    std::function<SiliconDDC::VCPReadResult(const MonitorHandle&, std::uint32_t& current, std::uint32_t& max)>;
+using VCPGetResultFunction = std::function<SiliconDDC::VCPReadResult(
+    const MonitorHandle&, std::uint32_t& current, std::uint32_t& max)>;
 
 // Calls a VCPAPI getter up to retryLimit times until it succeeds, then hands the current value and
 // the maximum to the sinks; after only failures nothing is delivered. Each attempt and each failure
