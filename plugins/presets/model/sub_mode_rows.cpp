@@ -38,14 +38,15 @@ struct PressOutcome {
 SubModeRowController::SubModeRowController(Row row, MonitorWorkQueue& work,
                                            TavoUIModeControlSettings& settings, sdk::LumoraDevicePtr device,
                                            sdk::ProductLine deviceSeries, sdk::LoggerPtr logger,
-                                           platform::Clock& clock)
+                                           platform::Clock& clock, sdk::MainAppServicePtr host)
     : row_(row),
       work_(work),
       settings_(settings),
       device_(std::move(device)),
       deviceSeries_(deviceSeries),
       logger_(std::move(logger)),
-      clock_(clock) {}
+      clock_(clock),
+      busy_(settings_.context().busyOverlay(), std::move(host)) {}
 
 const std::array<SubModeRowController::Button, 3>& SubModeRowController::buttons(Row row) {
     return row == Row::hdr ? kHDRButtons : kP3Buttons;
@@ -114,6 +115,7 @@ bool SubModeRowController::press(std::size_t index) {
     const auto& button = buttons()[index];
     // Shown at once; the monitor's report after the write decides.
     selectedButton.set(button.rawValue);
+    busy_.show();
     work_.runWrite<PressOutcome>(
         alive_,
         [alive = std::weak_ptr<const int>(alive_), handle = device_ ? device_->handle() : nullptr,
@@ -152,6 +154,7 @@ bool SubModeRowController::press(std::size_t index) {
             }
             selectedButton.set(selected);
             publishNotice(settings_.notice, notice);
+            busy_.end();
         });
     return true;
 }

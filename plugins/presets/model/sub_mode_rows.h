@@ -8,9 +8,11 @@
 
 #include "lumora/contract/logger.h"
 #include "lumora/contract/lumora_device.h"
+#include "lumora/contract/main_app_service.h"
 #include "lumora/contract/observable.h"
 #include "lumora/monitor/vcp_api.h"
 #include "lumora/platform/clock.h"
+#include "model/busy_overlay.h"
 
 namespace lumora::presets {
 
@@ -20,7 +22,8 @@ class TavoUIModeControlSettings;
 // The two rows of sub-mode buttons of the professional line: the HDR row picks the sub-mode of the
 // HDR preset in the low byte of the picture mode, the P3 row one of the three P3 presets. Both act on
 // the page's monitor alone. Reads and writes run on the monitor queue, their results on the main
-// queue, where every method is called; late results after the controller is gone are dropped.
+// queue, where every method is called; late results after the controller is gone are dropped. A
+// press shows the page's busy overlay (through `host`) until the monitor's report after it arrives.
 class SubModeRowController {
 public:
     enum class Row { hdr, p3 };
@@ -32,7 +35,7 @@ public:
 
     SubModeRowController(Row row, MonitorWorkQueue& work, TavoUIModeControlSettings& settings,
                          sdk::LumoraDevicePtr device, sdk::ProductLine deviceSeries, sdk::LoggerPtr logger,
-                         platform::Clock& clock = platform::systemClock());
+                         platform::Clock& clock = platform::systemClock(), sdk::MainAppServicePtr host = {});
 
     static const std::array<Button, 3>& buttons(Row row);
     const std::array<Button, 3>& buttons() const { return buttons(row_); }
@@ -64,6 +67,7 @@ private:
     sdk::ProductLine deviceSeries_;
     sdk::LoggerPtr logger_;
     platform::Clock& clock_;
+    PageBusy busy_;
     std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
 };
 

@@ -107,15 +107,16 @@ TavrinPage::TavrinPage(sdk::ThemeEnvironment& theme, std::shared_ptr<PelloraCont
     // The mode row.
     auto* row = new QHBoxLayout;
     row->setSpacing(16);
-    p3Row_ = new SubModeRowView(theme,
-                                std::make_unique<SubModeRowController>(SubModeRowController::Row::p3, work,
-                                                                       settings, device, line, logger, clock),
-                                this);
-    hdrRow_ =
-        new SubModeRowView(theme,
-                           std::make_unique<SubModeRowController>(SubModeRowController::Row::hdr, work,
-                                                                  settings, device, line, logger, clock),
-                           this);
+    p3Row_ = new SubModeRowView(
+        theme,
+        std::make_unique<SubModeRowController>(SubModeRowController::Row::p3, work, settings, device, line,
+                                               logger, clock, host),
+        this);
+    hdrRow_ = new SubModeRowView(
+        theme,
+        std::make_unique<SubModeRowController>(SubModeRowController::Row::hdr, work, settings, device, line,
+                                               logger, clock, host),
+        this);
     row->addWidget(p3Row_, 0, Qt::AlignTop);
     row->addWidget(hdrRow_, 0, Qt::AlignTop);
     auto* label =

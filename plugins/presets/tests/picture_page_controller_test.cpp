@@ -410,7 +410,7 @@ struct PageDriver {
                                                           ProductLine::Gaming, f.host, f.logger, f.clock);
         // The row's exchanges are those of every line; the Gaming monitor stands in for the Velmor one.
         rows = std::make_unique<SubModeRowController>(SubModeRowController::Row::p3, f.work, page->settings(),
-                                                      device, ProductLine::Gaming, f.logger, f.clock);
+                                                      device, ProductLine::Gaming, f.logger, f.clock, f.host);
     }
     void leave() {
         rows.reset();
@@ -525,7 +525,7 @@ TEST(PageDriverTest, EveryActionOverEveryFault) {
 
             const auto views = d.f.host->busyViews();
             EXPECT_FALSE(views.empty() || views.back()) << "the overlay ends";
-            EXPECT_EQ(views.size() - viewsBefore, row.action == Action::subModePress ? 0u : 2u);
+            EXPECT_EQ(views.size() - viewsBefore, 2u);
             EXPECT_LE(d.channel->waitsSinceStop(), PageDriver::kOneUnansweredExchange);
             if (row.fault == Fault::silentFromTheStart) {
                 EXPECT_LE(waits, PageDriver::kOneUnansweredExchange) << "one exchange, not three";
@@ -555,7 +555,7 @@ TEST(PageDriverTest, EveryActionOverEveryFault) {
             }
         }
         // The user goes to another page while the monitor is still being asked.
-        if (row.action != Action::subModePress) {
+        {
             PageDriver d;
             ::testing::internal::CaptureStdout();
             d.inject(row.fault);
