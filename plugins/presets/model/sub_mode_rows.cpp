@@ -3,6 +3,7 @@
 #include "lumora/monitor/vcp_retry.h"
 #include "model/monitor_work_queue.h"
 #include "model/no_answer.h"
+#include "model/pellora_context.h"
 #include "model/picture_reading.h"
 #include "model/picture_settings.h"
 #include "model/preset_catalogue.h"
