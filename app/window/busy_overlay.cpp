@@ -15,7 +15,9 @@ std::string spinnerImageName(const sdk::ThemeKey& key) {
 }
 
 BusyOverlay::BusyOverlay(sdk::ThemeEnvironment& theme, QWidget* parent) : QWidget(parent), theme_(theme) {
-    setGeometry(0, 0, MainWindow::kWindowWidth, MainWindow::kWindowHeight);
+    // The page area only: the sidebar and its monitor dropdown stay usable while a page waits for its
+    // monitor, so the user can leave a page whose monitor does not answer.
+    setGeometry(MainWindow::kMenuWidth, 0, MainWindow::kContainerWidth, MainWindow::kWindowHeight);
     timer_.setInterval(10);
     connect(&timer_, &QTimer::timeout, this, [this] {
         rotateDegree_ += 1;

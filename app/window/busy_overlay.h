@@ -15,7 +15,8 @@ namespace lumora::app {
 // The spinner's image in a look: "<look folder>/loading" of the application's bundle.
 std::string spinnerImageName(const sdk::ThemeKey& key);
 
-// The busy overlay: black at half opacity with the spinner turning one degree every 10 ms.
+// The busy overlay over the page area: black at half opacity with the spinner turning one degree every
+// 10 ms.
 class BusyOverlay : public QWidget {
 public:
     BusyOverlay(sdk::ThemeEnvironment& theme, QWidget* parent);

@@ -134,6 +134,17 @@ std::string trimControlCharacters(const std::string& utf8) {
     return utf8.substr(begin, end - begin);
 }
 
+bool parenthesesBalanced(const std::string& capabilities) {
+    long depth = 0;
+    for (const char c : capabilities) {
+        depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+        if (depth < 0) {
+            return false;
+        }
+    }
+    return depth == 0;
+}
+
 fs::path CapabilityCache::keptAsidePath(const fs::path& file, platform::Clock& clock) {
     return platform::damagedFilePath(file, clock);
 }
@@ -142,13 +153,25 @@ std::string CapabilityCache::capabilities(const fs::path& dataFolder, const std:
                                           const std::string& serialNumber, const ReadText& readFirmware,
                                           const ReadText& readCapabilities, ILogger* logger,
                                           platform::Clock& clock) {
+    return capabilities(
+        dataFolder, modelName, serialNumber, readFirmware,
+        [&readCapabilities] {
+            return CapabilityText{readCapabilities(), true};
+        },
+        logger, clock);
+}
+
+std::string CapabilityCache::capabilities(const fs::path& dataFolder, const std::string& modelName,
+                                          const std::string& serialNumber, const ReadText& readFirmware,
+                                          const ReadCapabilityText& readCapabilities, ILogger* logger,
+                                          platform::Clock& clock) {
     const fs::path folder = dataFolder / kFolderName;
     const fs::path path = folder / kFileName;
     std::error_code error;
     if (!fs::exists(folder, error)) {
         if (!fs::create_directories(folder, error) && !fs::is_directory(folder)) {
             logLine(logger, LoggerLevel::Error, "創建 UserConfig 資料夾失敗: " + error.message());
-            return readCapabilities();
+            return readCapabilities().text;
         }
         logLine(logger, LoggerLevel::Information, "成功創建 UserConfig 資料夾");
     }
@@ -184,7 +207,7 @@ std::string CapabilityCache::capabilities(const fs::path& dataFolder, const std:
         // Not ours to replace (a link, a pipe, a file we may not read): the monitor answers, uncached.
         logLine(logger, LoggerLevel::Warning, "無法讀取 CapabilityData.json");
         logLine(logger, LoggerLevel::Warning, "cannot read " + path.string() + ": " + error.message());
-        return readCapabilities();
+        return readCapabilities().text;
     } else if (accept(*onDiskBytes)) {
         if (auto stored = findRecord(records, modelName, fw)) {
             logLine(logger, LoggerLevel::Information,
@@ -195,11 +218,19 @@ std::string CapabilityCache::capabilities(const fs::path& dataFolder, const std:
     }
 
     // The monitor is read without the lock: a capability string takes seconds to arrive.
-    const std::string capability = readCapabilities();
+    const auto read = readCapabilities();
+    const std::string& capability = read.text;
     if (capability.empty()) {
         // A failed read must not be stored: it would be answered from the file for good.
         logLine(logger, LoggerLevel::Warning,
                 "Capability string of " + modelName + " - " + fw + " is empty; not stored");
+        return capability;
+    }
+    if (!read.whole) {
+        // Nor a cut one: the monitor's presets would stay missing at every later start.
+        logLine(logger, LoggerLevel::Warning,
+                "Capability string of " + modelName + " - " + fw +
+                    " was cut short; used for now, not stored, asked again next time");
         return capability;
     }
 

@@ -497,7 +497,8 @@ uint32_t GetCapabilitiesText(const char* displayID, char* buffer, uint32_t buffe
                     return api.GetFWVersion(handle, version, panel) && version != 0 ? std::to_string(version)
                                                                                     : std::string("0");
                 },
-                [&] { return api.readTrimmedCapabilities(handle); }, nullptr, MonitorList::shared().clock());
+                [&] { return api.readTrimmedCapabilityText(handle); }, nullptr,
+                MonitorList::shared().clock());
             return true;
         });
     if (!ok) {

@@ -143,8 +143,13 @@ bool SiliconDDC::exchangeCapabilityChunk(Channel* service, std::span<const std::
 }
 
 std::string SiliconDDC::readCapabilities(Channel* service, Clock& clock) {
-    std::string result;
-    if (!service) return result;
+    return readCapabilityString(service, clock).text;
+}
+
+SiliconDDC::CapabilityRead SiliconDDC::readCapabilityString(Channel* service, Clock& clock) {
+    CapabilityRead read;
+    std::string& result = read.text;
+    if (!service) return read;
     std::uint16_t offset = 0;
     int errors = 0;
     int accepted = 0;
@@ -155,7 +160,8 @@ std::string SiliconDDC::readCapabilities(Channel* service, Clock& clock) {
         if (!exchangeCapabilityChunk(service, request, reply, clock)) {
             ++errors;
         } else if (reply[1] == kCapabilityEndMarker) {
-            return result;
+            read.terminated = true;
+            return read;
         } else {
             const std::size_t length = reply[1] & 0x7F;
             if (length < 3 || length > 35) {
@@ -172,7 +178,7 @@ std::string SiliconDDC::readCapabilities(Channel* service, Clock& clock) {
                 errors = 0;
             }
         }
-        if (errors >= kMaxCapabilityErrors || accepted >= kMaxCapabilityReplies) return result;
+        if (errors >= kMaxCapabilityErrors || accepted >= kMaxCapabilityReplies) return read;
     }
 }
 

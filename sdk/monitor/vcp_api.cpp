@@ -103,8 +103,9 @@ bool VCPAPI::readVCP(const MonitorHandle& hMonitor, std::uint32_t code, std::uin
 
 SiliconDDC::VCPReadResult VCPAPI::readVCPResult(const MonitorHandle& hMonitor, std::uint32_t code,
                                                 std::uint32_t& current, std::uint32_t& max) {
+    lastReadResult_ = SiliconDDC::VCPReadResult::NoAnswer;
     if (!hMonitor || code > 0xFF || current > 0xFFFF || max > 0xFFFF) {
-        return SiliconDDC::VCPReadResult::NoAnswer;
+        return lastReadResult_;
     }
     std::this_thread::yield();
     const auto channel = hMonitor->channel();
@@ -122,6 +123,7 @@ SiliconDDC::VCPReadResult VCPAPI::readVCPResult(const MonitorHandle& hMonitor, s
         current = readCurrent;
         max = readMax;
     }
+    lastReadResult_ = result;
     return result;
 }
 
@@ -448,8 +450,15 @@ std::string VCPAPI::GetSourceTypeFromTable(std::uint32_t currentLocal) {
 void VCPAPI::ResetPreviousSetMode() { PreviousSetMode.store(LustrelGroup::None); }
 
 std::string VCPAPI::readTrimmedCapabilities(const MonitorHandle& handle) {
+    return readTrimmedCapabilityText(handle).text;
+}
+
+CapabilityText VCPAPI::readTrimmedCapabilityText(const MonitorHandle& handle) {
     const auto channel = handle ? handle->channel() : nullptr;
-    return trimControlCharacters(SiliconDDC::readCapabilities(channel.get(), clock_));
+    const auto read = SiliconDDC::readCapabilityString(channel.get(), clock_);
+    CapabilityText text{trimControlCharacters(read.text), false};
+    text.whole = read.terminated && parenthesesBalanced(text.text);
+    return text;
 }
 
 std::string VCPAPI::GetCapabilitiesString(const LumoraDevice& device, const std::string& dataFolder,
@@ -472,7 +481,7 @@ std::string VCPAPI::GetCapabilitiesString(const LumoraDevice& device, const std:
             return GetFWVersion(handle, version, panel) && version != 0 ? std::to_string(version)
                                                                         : std::string("0");
         },
-        [&] { return readTrimmedCapabilities(handle); }, logger, clock_);
+        [&] { return readTrimmedCapabilityText(handle); }, logger, clock_);
 }
 
 }  // namespace lumora::sdk

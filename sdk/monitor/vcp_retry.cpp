@@ -47,6 +47,25 @@ void GetVCPValue(const MonitorHandle& deviceHandle, int retryLimit, const VCPGet
     });
 }
 
+SiliconDDC::VCPReadResult GetVCPValue(const MonitorHandle& deviceHandle, int retryLimit,
+                                      const VCPGetResultFunction& getValueFunction,
+                                      const VCPValueSink& getCurrentValue, const VCPValueSink& getMaxValue,
+                                      ILogger* logger, const std::string& logMessage) {
+    auto outcome = SiliconDDC::VCPReadResult::NoAnswer;
+    retry(deviceHandle, retryLimit, "GetVCPValue", logger, logMessage, [&] {
+        std::uint32_t current = 0;
+        std::uint32_t max = 0;
+        outcome = getValueFunction(deviceHandle, current, max);
+        if (outcome == SiliconDDC::VCPReadResult::Read) {
+            getCurrentValue(static_cast<double>(current));
+            getMaxValue(static_cast<double>(max));
+        }
+        // A refusal is the monitor's answer: asking again would only be refused again.
+        return outcome != SiliconDDC::VCPReadResult::NoAnswer;
+    });
+    return outcome;
+}
+
 void GetVCPStatusValue(const MonitorHandle& deviceHandle, int retryLimit,
                        const VCPStatusFunction& getValueFunction, const VCPValueSink& getStatusValue,
                        ILogger* logger, const std::string& logMessage) {

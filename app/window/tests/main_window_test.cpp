@@ -176,6 +176,26 @@ TEST_F(MainWindowView, UnderTheStartsOverlayNoPageIsBuiltUntilTheFindersAnswer) 
     EXPECT_FALSE(window.busyOverlay()->isVisible());
 }
 
+// A page waiting for a monitor that does not answer covers only itself: the sidebar and the monitor
+// dropdown stay under the user's pointer, so another page or monitor can be chosen meanwhile.
+TEST_F(MainWindowView, TheBusyOverlayLeavesTheSidebarAndTheMonitorDropdownUsable) {
+    MainWindow window(parts());
+    window.show();
+    queue->runUntilIdle();
+    setting->isShowingBusyView.set(true);
+    queue->runUntilIdle();
+    ASSERT_TRUE(window.busyOverlay()->isVisible());
+    EXPECT_EQ(window.busyOverlay()->geometry(),
+              QRect(MainWindow::kMenuWidth, 0, MainWindow::kContainerWidth, MainWindow::kWindowHeight));
+    for (const QPoint inSidebar :
+         {QPoint(30, 88), QPoint(120, 300), QPoint(120, MainWindow::kWindowHeight - 40)}) {
+        EXPECT_NE(window.childAt(inSidebar), window.busyOverlay()) << inSidebar.x() << "," << inSidebar.y();
+    }
+    EXPECT_EQ(window.childAt(QPoint(MainWindow::kMenuWidth + 100, 300)), window.busyOverlay());
+    setting->isShowingBusyView.set(false);
+    queue->runUntilIdle();
+}
+
 // What a user sees first: the window's ground, the sidebar and the overlay's spinner, nothing left
 // unpainted, in every look.
 TEST_F(MainWindowView, TheSearchsEmptyPageIsPaintedInEveryLook) {

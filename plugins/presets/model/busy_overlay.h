@@ -28,11 +28,39 @@ private:
     int running_ = 0;
 };
 
-// Ends one show of the overlay. Holds the overlay and the host, not the page, so it can run after the
-// page that showed the overlay is gone: the overlay belongs to the host's window.
-inline std::function<void()> endingBusyOverlay(std::shared_ptr<BusyOverlay> overlay,
-                                               sdk::MainAppServicePtr host) {
-    return [overlay = std::move(overlay), host = std::move(host)] { overlay->end(host.get()); };
-}
+// One page's shows of the overlay. An exchange of the page raises it and ends its show when its result
+// reaches the page; a page that goes first (the user chose another page or monitor) ends every show it
+// still holds at once, so a silent monitor's exchanges never cover what the user went on to, and their
+// late results touch nothing. Main thread only.
+class PageBusy {
+public:
+    PageBusy(std::shared_ptr<BusyOverlay> overlay, sdk::MainAppServicePtr host)
+        : overlay_(std::move(overlay)), host_(std::move(host)) {}
+    ~PageBusy() {
+        while (held_ > 0) {
+            end();
+        }
+    }
+    PageBusy(const PageBusy&) = delete;
+    PageBusy& operator=(const PageBusy&) = delete;
+
+    void show() {
+        if (host_) {
+            ++held_;
+            overlay_->show(host_.get());
+        }
+    }
+    void end() {
+        if (held_ > 0) {
+            --held_;
+            overlay_->end(host_.get());
+        }
+    }
+
+private:
+    std::shared_ptr<BusyOverlay> overlay_;
+    sdk::MainAppServicePtr host_;
+    int held_ = 0;
+};
 
 }  // namespace lumora::presets

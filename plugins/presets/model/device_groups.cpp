@@ -1,10 +1,12 @@
 #include "model/device_groups.h"
 
 #include <algorithm>
-#include <iostream>
 #include <sstream>
 
+#include "lumora/contract/file_logger.h"
 #include "lumora/contract/logger.h"
+#include "lumora/platform/system_log.h"
+#include "model/retry_limit.h"
 
 namespace lumora::presets {
 
@@ -71,7 +73,9 @@ void DisplayDeviceManager::notifiedDeviceChanged(const std::vector<sdk::LumoraDe
     for (const auto& [group, visible] : visibility) {
         group->visible_.set(visible);
     }
-    std::cout << listing() << std::flush;
+    // A diagnostic of every device change: the system log at debug level, not the desktop's journal of
+    // standard output.
+    sdk::sdkSystemLog().write(platform::SystemLogType::Debug, "Pellora", listing());
 }
 
 void DisplayDeviceManager::setColorSyncSwitch(const std::string& deviceName, bool isOn) {
@@ -152,9 +156,8 @@ std::string DisplayDeviceManager::listing() const {
 
 bool setVCPValueWithRetry(const sdk::MonitorHandle& handle, std::uint32_t value, sdk::ILogger* logger,
                           const std::string& logMessage, const sdk::VCPSetFunction& vcpFunc) {
-    constexpr int kAttempts = 3;
     bool succeeded = false;
-    for (int attempt = 1; attempt <= kAttempts && !succeeded; ++attempt) {
+    for (int attempt = 1; attempt <= kRetryLimit && !succeeded; ++attempt) {
         if (logger) {
             logger->logInformation("SetVCPValue (attempt " + std::to_string(attempt) + "): " + logMessage);
         }

@@ -68,7 +68,7 @@ public:
     // group holds two or more, else the device itself; monitors without a handle are left out.
     std::vector<sdk::MonitorHandle> writeTargets(const sdk::LumoraDevice& device) const;
 
-    // Writes the value to each target with up to three attempts; returns how many targets failed
+    // Writes the value to each target with up to kRetryLimit attempts; returns how many targets failed
     // their last attempt.
     int setColorSyncVCPFunction(const sdk::LumoraDevice& device, const sdk::VCPSetFunction& vcpFunc,
                                 std::uint32_t value, sdk::ILogger* logger,
@@ -82,7 +82,7 @@ private:
     std::map<std::string, DeviceGroupPtr> groups_;
 };
 
-// Up to three attempts without a pause, each logged as "SetVCPValue (attempt <n>): <message>";
+// Up to kRetryLimit attempts without a pause, each logged as "SetVCPValue (attempt <n>): <message>";
 // the result of the last attempt.
 bool setVCPValueWithRetry(const sdk::MonitorHandle& handle, std::uint32_t value, sdk::ILogger* logger,
                           const std::string& logMessage, const sdk::VCPSetFunction& vcpFunc);

@@ -1,6 +1,6 @@
 #include "model/orientation_polling.h"
 
-#include <iostream>
+#include <string>
 
 #include "lumora/contract/logger.h"
 #include "lumora/monitor/vcp_api.h"
@@ -53,9 +53,10 @@ void OrientationPollingService::run(std::stop_token stop, const sdk::LumoraDevic
         }
         const int degrees = host ? host->getDisplayRotation(*displayID) : 0;
         const std::uint32_t expected = static_cast<std::uint32_t>(degrees / 90 + 1);
-        std::cout << "rotationValue:" << degrees << "\n"
-                  << "currentValue:" << expected << "\n"
-                  << "curVCP:" << current << std::endl;
+        if (logger) {
+            logger->logDebug("[Pellora]rotationValue:" + std::to_string(degrees) + " currentValue:" +
+                             std::to_string(expected) + " curVCP:" + std::to_string(current));
+        }
         // Only a report of an orientation counts: a failed read (0) or "cannot tell" (0xFF) would
         // otherwise turn the display every cycle.
         if (read && current >= 1 && current <= 4 && expected != current) {
@@ -63,7 +64,6 @@ void OrientationPollingService::run(std::stop_token stop, const sdk::LumoraDevic
             if (host) {
                 host->setDisplayRotation(*displayID, newDegrees);
             }
-            std::cout << "Set Screen Rotation to degrees:" << newDegrees << std::endl;
             if (logger) {
                 logger->logInformation("[Pellora]Set Screen Rotation to degrees:" +
                                        std::to_string(newDegrees));

@@ -1,7 +1,5 @@
 #include "model/picture_page_controller.h"
 
-#include <iostream>
-
 #include "lumora/monitor/vcp_retry.h"
 #include "model/busy_overlay.h"
 #include "model/compare_settings.h"
@@ -35,6 +33,12 @@ bool isSupported(const sdk::LumoraDevice& device, sdk::ILogger* logger, platform
     return isMakersSeries ? isMakersSeries(value) : api.IsKAVOVendor(value);
 }
 
+// What a Reset came to, handed from the monitor queue to the main queue.
+struct ResetOutcome {
+    bool written = false;  // at least one monitor of the fan-out took the write
+    vcpParameterValue reading;
+};
+
 }  // namespace
 
 PicturePageController::PicturePageController(std::shared_ptr<PelloraContext> context, MonitorWorkQueue& work,
@@ -50,7 +54,8 @@ PicturePageController::PicturePageController(std::shared_ptr<PelloraContext> con
       clock_(clock),
       isMakersSeries_(std::move(isMakersSeries)),
       deviceSeries_(productLineOrNone(device_ ? device_->displayName() : std::string{})),
-      settings_(context_) {}
+      settings_(context_),
+      busy_(context_->busyOverlay(), host_) {}
 
 const char* PicturePageController::pageTitle(sdk::ProductLine line) { return featureNameForLine(line); }
 
@@ -69,20 +74,8 @@ const char* PicturePageController::modeRowLabel(sdk::ProductLine line) {
     return "";
 }
 
-void PicturePageController::setBusy(bool visible) const {
-    if (visible) {
-        context_->busyOverlay()->show(host_.get());
-    } else {
-        context_->busyOverlay()->end(host_.get());
-    }
-}
-
-std::function<void()> PicturePageController::busyEndIfGone() const {
-    return endingBusyOverlay(context_->busyOverlay(), host_);
-}
-
 void PicturePageController::appear() {
-    setBusy(true);
+    busy_.show();
     const auto handle = device_ ? device_->handle() : nullptr;
     if (!handle && logger_) {
         logger_->logWarning("[Pellora]deviceHandle is nil, cannot proceed with checkIsKAVOSupport.");
@@ -98,8 +91,8 @@ void PicturePageController::appear() {
                 context_->isSupportedMonitor.set(*supported);
                 showPopup.set(!*supported);
             }
-            std::cout << "self.deviceSeries:" << productLineName(deviceSeries_) << std::endl;
             if (logger_) {
+                logger_->logDebug("self.deviceSeries:" + std::string(productLineName(deviceSeries_)));
                 logger_->logInformation("[Pellora]DeviceName: " +
                                         (device_ ? "Optional(\"" + device_->displayName() + "\")" : "nil"));
             }
@@ -110,7 +103,7 @@ void PicturePageController::appear() {
             }
             if (!*supported) {
                 updateVisibilityForLine(sdk::ProductLine::NONE);
-                setBusy(false);
+                busy_.end();
                 return;
             }
             work_.run<PageLoad>(
@@ -128,32 +121,27 @@ void PicturePageController::appear() {
                     const auto codes = context->storeCapabilityString(capabilities, logger.get());
                     load.vcpCodes = codes.value_or(VCPCodeMap{});
                     load.listed = listedCodesOf(codes);
-                    load.reading = readVCPParameterValue(logger.get(), device->handle(), line, *clock,
-                                                         ReadUntil::everySetting, load.listed);
+                    load.reading =
+                        readVCPParameterValue(logger.get(), device->handle(), line, *clock, load.listed);
                     ModeConfigPaser::loadModeCapability(*context, line, logger.get(), bundle);
                     return load;
                 },
-                [this](PageLoad load) { applyLoaded(std::move(load)); }, busyEndIfGone());
-        },
-        busyEndIfGone());
+                [this](PageLoad load) { applyLoaded(std::move(load)); });
+        });
 }
 
 void PicturePageController::applyLoaded(PageLoad load) {
     vcpCodes_ = std::move(load.vcpCodes);
-    listed_ = std::move(load.listed);
-    publishNoAnswer(monitorDidNotAnswer, pictureModeUnanswered(load.reading));
+    settings_.listedCodes = std::move(load.listed);
+    // The support check ahead of the load was answered: a code left unanswered now is a monitor that
+    // stopped answering, not one with DDC/CI off.
+    publishNotice(settings_.notice, noticeOf(load.reading, true));
     settings_.updateValues(load.reading);
     updateVisibilityForLine(deviceSeries_);
     settings_.updateEnableState(
         logger_.get(), static_cast<std::uint32_t>(settings_.presetMode.get().curValue), deviceSeries_);
     isLoaded.set(true);
-    setBusy(false);
-}
-
-bool PicturePageController::pictureModeUnanswered(const vcpParameterValue& reading) const {
-    // A picture mode the monitor does not list was never asked for, so it cannot have gone unanswered.
-    return device_ && device_->handle() && asksFor(listed_, pictureModeCode(deviceSeries_)) &&
-           !reading.presetMode.wasRead;
+    busy_.end();
 }
 
 void PicturePageController::updateVisibilityForLine(sdk::ProductLine line) {
@@ -188,34 +176,35 @@ void PicturePageController::updateVelmorSubModeFlags() {
 }
 
 void PicturePageController::reset() {
-    setBusy(true);
+    busy_.show();
     // The user's Reset reaches the monitor even when the page goes before the monitor queue gets to it.
-    work_.runWrite<vcpParameterValue>(
+    work_.runWrite<ResetOutcome>(
         alive_,
         [alive = std::weak_ptr<const int>(alive_), context = context_, device = device_, logger = logger_,
-         clock = &clock_, line = deviceSeries_, listed = listed_] {
+         clock = &clock_, line = deviceSeries_, listed = settings_.listedCodes] {
+            ResetOutcome outcome;
             if (!device) {
-                return readVCPParameterValue(logger.get(), nullptr, line, *clock);
+                return outcome;
             }
             auto api = std::make_shared<sdk::VCPAPI>(*clock);
             auto& manager = context->deviceManager();
             const auto failures = manager.setColorSyncVCPFunction(
                 *device, [api](const sdk::MonitorHandle& h, std::uint32_t v) { return api->SetReset(h, v); },
                 1, logger.get(), "[Pellora]Reset");
-            // A monitor that took no write would leave every read of the re-read to its retries.
-            if (alive.expired() ||
-                static_cast<std::size_t>(failures) >= manager.writeTargets(*device).size()) {
-                return vcpParameterValue{};
+            outcome.written = static_cast<std::size_t>(failures) < manager.writeTargets(*device).size();
+            // A monitor that took no write would leave the re-read to its waits.
+            if (alive.expired() || !outcome.written) {
+                return outcome;
             }
-            return readVCPParameterValue(logger.get(), device->handle(), line, *clock,
-                                         ReadUntil::monitorIsSilent, listed);
+            outcome.reading = readVCPParameterValue(logger.get(), device->handle(), line, *clock, listed);
+            return outcome;
         },
-        [this](vcpParameterValue reading) {
-            publishNoAnswer(monitorDidNotAnswer, pictureModeUnanswered(reading));
-            settings_.updateValues(reading);
-            setBusy(false);
-        },
-        busyEndIfGone());
+        [this](ResetOutcome outcome) {
+            publishNotice(settings_.notice,
+                          outcome.written ? noticeOf(outcome.reading, true) : MonitorNotice::didNotAnswer);
+            settings_.updateValues(outcome.reading);
+            busy_.end();
+        });
 }
 
 void PicturePageController::comparePressed() {

@@ -10,6 +10,7 @@
 #include "lumora/contract/observable.h"
 #include "lumora/monitor/vcp_api.h"
 #include "lumora/platform/clock.h"
+#include "model/busy_overlay.h"
 #include "model/capability_parser.h"
 #include "model/compare_settings.h"
 #include "model/picture_reading.h"
@@ -23,7 +24,7 @@ class PelloraContext;
 // The main picture page without its widgets: what it reads and shows when it appears, Reset and
 // Compare. Its DDC/CI exchanges run on the plug-in's monitor queue, their results on the main queue,
 // where every method is called; results that arrive after the controller is gone are dropped, and
-// the busy overlay its load or Reset raised still ends.
+// the busy overlay its load or Reset raised ends with the controller.
 class PicturePageController {
 public:
     using SeriesCheck = std::function<bool(std::uint32_t monitorSupportValue)>;
@@ -45,8 +46,6 @@ public:
     sdk::Published<bool> showPopup{false};
     // False until a load completes; the page shows its busy state meanwhile.
     sdk::Published<bool> isLoaded{false};
-    // The monitor did not answer the picture mode when the page read it (at its load or after Reset).
-    sdk::Published<bool> monitorDidNotAnswer{false};
 
     void appear();
     void reset();
@@ -64,12 +63,8 @@ private:
     };
 
     void applyLoaded(PageLoad load);
-    bool pictureModeUnanswered(const vcpParameterValue& reading) const;
     void updateVisibilityForLine(sdk::ProductLine line);
     void updateVelmorSubModeFlags();
-    void setBusy(bool visible) const;
-    // Ends this page's show of the busy overlay in place of a result the page no longer takes.
-    std::function<void()> busyEndIfGone() const;
     void writeCompareOnMonitorQueue(std::vector<CompareWrite> writes) const;
 
     std::shared_ptr<PelloraContext> context_;
@@ -85,8 +80,8 @@ private:
     // The codes of this page's monitor from its load (main thread): the context's are the last
     // monitor's that any page loaded.
     VCPCodeMap vcpCodes_;
-    ListedCodes listed_;
     bool isPress_ = false;
+    PageBusy busy_;
     std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
 };
 

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cctype>
+#include <cstdio>
+#include <functional>
 #include <string>
 
 #include "lumora/contract/logger.h"
@@ -52,21 +54,45 @@ constexpr std::array<ReadRow, 17> kCommonReads{{
      "[Pellora]get backlight"},
 }};
 
-void readInto(const sdk::MonitorHandle& handle, sdk::ILogger* logger, vcpStatusValue& field,
-              const sdk::VCPGetFunction& getter, const char* logText) {
-    sdk::GetVCPValue(
-        handle, kRetryLimit, getter,
+// One read of a reading; false when the monitor left it unanswered, which ends the reading.
+bool readInto(sdk::VCPAPI& api, const sdk::MonitorHandle& handle, sdk::ILogger* logger,
+              vcpParameterValue& reading, vcpStatusValue& field, std::uint8_t code,
+              const std::function<bool(const sdk::MonitorHandle&, std::uint32_t&, std::uint32_t&)>& getter,
+              const char* logText) {
+    const auto result = sdk::GetVCPValue(
+        handle, kRetryLimit,
+        [&api, &getter](const sdk::MonitorHandle& h, std::uint32_t& current, std::uint32_t& max) {
+            if (getter(h, current, max)) {
+                return sdk::SiliconDDC::VCPReadResult::Read;
+            }
+            return api.lastReadResult() == sdk::SiliconDDC::VCPReadResult::Unsupported
+                       ? sdk::SiliconDDC::VCPReadResult::Unsupported
+                       : sdk::SiliconDDC::VCPReadResult::NoAnswer;
+        },
         [&field](double value) {
             field.curValue = value;
             field.wasRead = true;
         },
         [&field](double value) { field.maxValue = value; }, logger, logText);
+    if (result == sdk::SiliconDDC::VCPReadResult::NoAnswer) {
+        reading.unansweredCode = code;
+        if (logger) {
+            char name[8];
+            std::snprintf(name, sizeof name, "0x%02X", static_cast<unsigned>(code));
+            logger->logWarning(std::string("[Pellora]The monitor did not answer ") + name +
+                               "; the rest of the reading is left out");
+        }
+        return false;
+    }
+    reading.answeredAny = true;
+    return true;
 }
 
-void readInto(sdk::VCPAPI& api, const sdk::MonitorHandle& handle, sdk::ILogger* logger, vcpStatusValue& field,
-              Getter getter, const char* logText) {
-    readInto(
-        handle, logger, field,
+bool readInto(sdk::VCPAPI& api, const sdk::MonitorHandle& handle, sdk::ILogger* logger,
+              vcpParameterValue& reading, vcpStatusValue& field, std::uint8_t code, Getter getter,
+              const char* logText) {
+    return readInto(
+        api, handle, logger, reading, field, code,
         [&api, getter](const sdk::MonitorHandle& h, std::uint32_t& current, std::uint32_t& max) {
             return (api.*getter)(h, current, max);
         },
@@ -95,7 +121,7 @@ ListedCodes listedCodesOf(const std::optional<VCPCodeMap>& codes) {
 
 vcpParameterValue readVCPParameterValue(sdk::ILogger* logger, const sdk::MonitorHandle& deviceHandle,
                                         sdk::ProductLine deviceSeries, platform::Clock& clock,
-                                        ReadUntil until, const ListedCodes& listed) {
+                                        const ListedCodes& listed) {
     sdk::VCPAPI api(clock);
     vcpParameterValue reading;
     if (!deviceHandle) {
@@ -107,47 +133,50 @@ vcpParameterValue readVCPParameterValue(sdk::ILogger* logger, const sdk::Monitor
     const auto offered = [&listed](std::uint8_t code) { return asksFor(listed, code); };
     // The line is the page's, not the process's recorded one, which another page may have changed.
     const auto pictureMode = pictureModeCode(deviceSeries);
-    if (asksFor(listed, pictureMode)) {
-        readInto(
-            deviceHandle, logger, reading.presetMode,
+    if (offered(pictureMode) &&
+        !readInto(
+            api, deviceHandle, logger, reading, reading.presetMode, pictureMode,
             [&api, deviceSeries](const sdk::MonitorHandle& h, std::uint32_t& current, std::uint32_t& max) {
                 return api.GetTavrin(h, current, max, deviceSeries);
             },
-            "[Pellora]get presetMode");
-        if (until == ReadUntil::monitorIsSilent && !reading.presetMode.wasRead) {
-            return reading;
-        }
+            "[Pellora]get presetMode")) {
+        return reading;
     }
     for (const auto& row : kCommonReads) {
-        if (offered(row.code)) {
-            readInto(api, deviceHandle, logger, reading.*row.field, row.getter, row.logText);
+        if (offered(row.code) && !readInto(api, deviceHandle, logger, reading, reading.*row.field, row.code,
+                                           row.getter, row.logText)) {
+            return reading;
         }
     }
     switch (deviceSeries) {
         case sdk::ProductLine::MainStream:
-        case sdk::ProductLine::Portable:
+        case sdk::ProductLine::Portable: {
             if (!offered(sdk::vcp::kFeatureBits)) {
                 break;
             }
-            sdk::GetVCPStatusValue(
-                deviceHandle, kRetryLimit,
-                [&api](const sdk::MonitorHandle& h, std::uint32_t& status) { return api.GetDNLR(h, status); },
-                [&reading](double status) {
-                    reading.dnlr = (static_cast<std::uint64_t>(status) & 0x02) != 0;
-                    reading.dnlrWasRead = true;
+            vcpStatusValue bits;
+            readInto(
+                api, deviceHandle, logger, reading, bits, sdk::vcp::kFeatureBits,
+                [&api](const sdk::MonitorHandle& h, std::uint32_t& status, std::uint32_t&) {
+                    return api.GetDNLR(h, status);
                 },
-                logger, "[Pellora]get dnlr");
+                "[Pellora]get dnlr");
+            if (bits.wasRead) {
+                reading.dnlr = (static_cast<std::uint64_t>(bits.curValue) & 0x02) != 0;
+                reading.dnlrWasRead = true;
+            }
             break;
+        }
         case sdk::ProductLine::Gaming:
             if (offered(sdk::vcp::kUmbrex)) {
-                readInto(api, deviceHandle, logger, reading.umbrex, &sdk::VCPAPI::GetUmbrex,
-                         "[Pellora]get umbrex");
+                readInto(api, deviceHandle, logger, reading, reading.umbrex, sdk::vcp::kUmbrex,
+                         &sdk::VCPAPI::GetUmbrex, "[Pellora]get umbrex");
             }
             break;
         case sdk::ProductLine::Velmor:
             if (offered(sdk::vcp::kInputRange)) {
-                readInto(api, deviceHandle, logger, reading.inputRange, &sdk::VCPAPI::GetVelmorInputRange,
-                         "[Pellora]get inputRange");
+                readInto(api, deviceHandle, logger, reading, reading.inputRange, sdk::vcp::kInputRange,
+                         &sdk::VCPAPI::GetVelmorInputRange, "[Pellora]get inputRange");
             }
             break;
         case sdk::ProductLine::NONE:

@@ -257,8 +257,9 @@ void TavoUIModeControlSettings::updateVisibility(sdk::ProductLine line, const VC
 
 void TavoUIModeControlSettings::updateValues(const vcpParameterValue& vcpParameter) {
     if (vcpParameter.presetMode.wasRead) {
-        // The process-wide value first: the strip rebuilds from it while the picture mode notifies.
+        // The process-wide value stays for the colour-sync fan-out; the page selects from its own.
         context_->setCurrentPresetValue(vcpParameter.presetMode.curValue);
+        presetModeWasRead.set(true);
         modify(presetMode, [&](SettingValue& value) { value.curValue = vcpParameter.presetMode.curValue; });
     }
     for (const auto& setting : kNumericSettings) {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "lumora/contract/observable.h"
@@ -82,6 +84,22 @@ struct vcpParameterValue {
     vcpStatusValue inputAutoRotation;
     bool dnlr = false;
     bool dnlrWasRead = false;
+    // The code the reading stopped at because the monitor left it unanswered; none when it got through.
+    std::optional<std::uint8_t> unansweredCode;
+    // The monitor answered at least one code of the reading (a value or "unsupported").
+    bool answeredAny = false;
+};
+
+// The VCP codes a monitor's capability string lists; none when no capability string with a "vcp"
+// entry was parsed, so nothing can be told about what the monitor offers.
+using ListedCodes = std::optional<std::set<std::uint8_t>>;
+
+// What a page says under its strip about the last exchange with its monitor that ended.
+enum class MonitorNotice {
+    none = 0,
+    didNotAnswer = 1,      // nothing of the exchange was answered: DDC/CI may be off
+    stoppedAnswering = 2,  // the monitor answered, then left a code unanswered
+    didNotTakeChange = 3,  // a write the monitor refused: it reports another value afterwards
 };
 
 // Replaces a published record with a changed copy, so observers see whole records.
@@ -127,6 +145,15 @@ public:
     sdk::Published<TitleSetting> umbrexTitle;
     sdk::Published<TitleSetting> inputAutoRotationTitle;
     sdk::Published<SwitchSetting> dnlr;
+
+    // Whether this page's monitor has reported its picture mode: until it has, `presetMode` holds no
+    // value of it and no preset is shown selected.
+    sdk::Published<bool> presetModeWasRead{false};
+    // The codes this page's monitor lists, from the page's load; every later read of the page asks only
+    // these.
+    ListedCodes listedCodes;
+    // The page's one notice, from whichever exchange of the page ended last.
+    sdk::Published<MonitorNotice> notice{MonitorNotice::none};
 
     // Enables each setting from the line's mode row of that mode; without a row it logs
     // "[Pellora]Invalid modeIndex: <n>" and changes nothing. On MainStream the gains keep their state

@@ -30,7 +30,7 @@ void switchHDRIfNeeded(const sdk::LumoraDevice& device, bool presetNeedsHDR, sdk
 }
 
 struct ChangeOutcome {
-    bool answered = false;
+    bool written = false;  // at least one monitor of the fan-out took the write
     vcpParameterValue reading;
 };
 
@@ -75,7 +75,8 @@ PresetChangeController::PresetChangeController(std::shared_ptr<PelloraContext> c
       deviceSeries_(deviceSeries),
       host_(std::move(host)),
       logger_(std::move(logger)),
-      clock_(clock) {}
+      clock_(clock),
+      busy_(context_->busyOverlay(), host_) {}
 
 bool PresetChangeController::choose(const PresetTile& tile,
                                     std::function<void(const PresetChangeResult&)> finished) {
@@ -84,14 +85,14 @@ bool PresetChangeController::choose(const PresetTile& tile,
         return false;
     }
     running_ = true;
-    context_->busyOverlay()->show(host_.get());
+    busy_.show();
     auto outcome = std::make_shared<ChangeOutcome>();
     // The user's choice is written even when the page goes before the monitor queue gets to it; only
     // the re-read, which nobody would see, is left out then.
     work_.runWrite(
         alive_,
         [alive = std::weak_ptr<const int>(alive_), context = context_, device = device_, line = deviceSeries_,
-         host = host_, logger = logger_, clock = &clock_, tile, outcome] {
+         host = host_, logger = logger_, clock = &clock_, tile, outcome, listed = settings_.listedCodes] {
             switchHDRIfNeeded(*device, tile.isHDREnabled, host.get(), *clock);
             auto api = std::make_shared<sdk::VCPAPI>(*clock);
             auto& manager = context->deviceManager();
@@ -104,18 +105,16 @@ bool PresetChangeController::choose(const PresetTile& tile,
                 tile.vcpCode, logger.get(), "[Pellora]Set Preset Mode " + tile.description);
             // A monitor that took no write, or does not answer the first read after it, ends the change:
             // each further exchange would cost it seconds of retries behind the overlay.
-            if (static_cast<std::size_t>(failures) >= targets || alive.expired()) {
-                outcome->answered = static_cast<std::size_t>(failures) < targets;
+            outcome->written = static_cast<std::size_t>(failures) < targets;
+            if (!outcome->written || alive.expired()) {
                 return;
             }
-            outcome->reading = readVCPParameterValue(logger.get(), device->handle(), line, *clock,
-                                                     ReadUntil::monitorIsSilent);
-            outcome->answered = outcome->reading.presetMode.wasRead;
+            outcome->reading = readVCPParameterValue(logger.get(), device->handle(), line, *clock, listed);
         },
         [this, tile, outcome, finished = std::move(finished)] {
             PresetChangeResult result;
-            result.answered = outcome->answered;
             const auto& reading = outcome->reading;
+            result.answered = outcome->written && !reading.unansweredCode;
             // The monitor's answer decides: a change it did not take must not show the tile selected, nor
             // the rows and settings of the preset it did not take.
             if (reading.presetMode.wasRead) {
@@ -128,18 +127,25 @@ bool PresetChangeController::choose(const PresetTile& tile,
                 settings_.updateEnableState(logger_.get(), reported, deviceSeries_);
                 result.selected = presetMatches(tile.vcpCode, reported, deviceSeries_);
             }
-            if (!result.answered && logger_) {
-                logger_->logWarning("[Pellora]Set Preset Mode " + tile.description +
-                                    ": the monitor did not answer");
+            auto notice = outcome->written ? noticeOf(reading, true) : MonitorNotice::didNotAnswer;
+            if (notice == MonitorNotice::none && !result.selected &&
+                asksFor(settings_.listedCodes, pictureModeCode(deviceSeries_))) {
+                // Taken as a write, yet the monitor reports another preset, or none: it refused this one.
+                notice = MonitorNotice::didNotTakeChange;
             }
-            publishNoAnswer(monitorDidNotAnswer, !result.answered);
+            if (notice != MonitorNotice::none && logger_) {
+                logger_->logWarning("[Pellora]Set Preset Mode " + tile.description +
+                                    (notice == MonitorNotice::didNotTakeChange
+                                         ? ": the monitor did not take it"
+                                         : ": the monitor did not answer"));
+            }
+            publishNotice(settings_.notice, notice);
             running_ = false;
             if (finished) {
                 finished(result);
             }
-            context_->busyOverlay()->end(host_.get());
-        },
-        endingBusyOverlay(context_->busyOverlay(), host_));
+            busy_.end();
+        });
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "lumora/contract/observable.h"
 #include "lumora/monitor/vcp_api.h"
 #include "lumora/platform/clock.h"
+#include "model/busy_overlay.h"
 
 namespace lumora::presets {
 
@@ -40,10 +41,12 @@ bool presetMatches(std::uint32_t vcpCode, std::uint32_t value, sdk::ProductLine 
 
 // Choosing a preset for a page's monitor: the busy overlay, then on the monitor queue the HDR switch
 // the preset needs (with the display's 6-second settling wait), the write through the colour-sync
-// fan-out with the page's line, and the re-read; then on the main queue the model, from what the
-// monitor reported. A monitor that does not answer ends the change at once. One change at a time: a
-// click while one runs is ignored. Main thread only; the write is made also when the controller is
-// gone by then, and a change that finishes after it is gone touches nothing but the busy overlay.
+// fan-out with the page's line, and the re-read of the codes the monitor lists; then on the main queue
+// the model, from what the monitor reported, and the page's notice: no answer, or a change the
+// monitor did not take. A monitor that does not answer ends the change at once. One change at a time:
+// a click while one runs is ignored. Main thread only; the write is made also when the controller is
+// gone by then, and a change that finishes after it is gone touches nothing (the controller ended
+// its overlay when it went).
 class PresetChangeController {
 public:
     PresetChangeController(std::shared_ptr<PelloraContext> context, MonitorWorkQueue& work,
@@ -54,8 +57,6 @@ public:
     // False when nothing starts: a disabled tile, a change under way, or no monitor to talk to.
     bool choose(const PresetTile& tile, std::function<void(const PresetChangeResult&)> finished = {});
     bool isRunning() const { return running_; }
-    // True after a change the monitor did not answer, until the next change it answers.
-    sdk::Published<bool> monitorDidNotAnswer{false};
 
 private:
     std::shared_ptr<PelloraContext> context_;
@@ -67,6 +68,7 @@ private:
     sdk::LoggerPtr logger_;
     platform::Clock& clock_;
     bool running_ = false;
+    PageBusy busy_;
     std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
 };
 

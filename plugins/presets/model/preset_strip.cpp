@@ -327,10 +327,13 @@ void PresetStripState::clamp(std::size_t count) {
 }
 
 void PresetStripState::selectFromReading(const std::vector<PresetModeButtonModel>& visible,
-                                         std::uint32_t reading, sdk::ProductLine line) {
+                                         std::optional<std::uint32_t> reading, sdk::ProductLine line) {
     selected_.reset();
+    if (!reading) {
+        return;
+    }
     for (const auto& model : visible) {
-        if (presetMatches(model.vcpCode, reading, line)) {
+        if (presetMatches(model.vcpCode, *reading, line)) {
             selected_ = model.vcpCode;
         }
     }

@@ -88,9 +88,10 @@ public:
     std::optional<std::uint32_t> selectedPreset() const { return selected_; }
     bool isSelected(const PresetModeButtonModel& model) const { return selected_ == model.vcpCode; }
     void select(std::uint32_t vcpCode) { selected_ = vcpCode; }
-    // The tile whose preset the monitor reported, or none when no visible tile matches.
-    void selectFromReading(const std::vector<PresetModeButtonModel>& visible, std::uint32_t reading,
-                           sdk::ProductLine line);
+    // The tile whose preset the monitor reported, or none when no visible tile matches or the monitor
+    // has reported none.
+    void selectFromReading(const std::vector<PresetModeButtonModel>& visible,
+                           std::optional<std::uint32_t> reading, sdk::ProductLine line);
 
 private:
     std::size_t startIndex_ = 0;

@@ -41,8 +41,7 @@ std::string optionalText(const sdk::LumoraDevicePtr& device,
 const char* const TavrinPage::kPopupMessage =
     "The DDC/CI function is not working correctly. Please try the following troubleshooting steps:\n\n(1) "
     "DDC/CI function in OSD Settings: Verify that the DDC/CI function is enabled in your monitor's OSD "
-    "settings. \n\n(2) The native HDMI ports on Mac (M1) series and Mac Mini (M2) are not supported. If you "
-    "are using these devices, please connect your monitor via USB-C or use a USB-C to HDMI adapter.\n\n(3) "
+    "settings. \n\n(2) "
     "Video adapter interface: Some video adapters would interfere DDC/CI communication. Ensure that your "
     "adapter supports DDC/CI function.";
 
@@ -108,15 +107,16 @@ TavrinPage::TavrinPage(sdk::ThemeEnvironment& theme, std::shared_ptr<PelloraCont
     // The mode row.
     auto* row = new QHBoxLayout;
     row->setSpacing(16);
-    p3Row_ = new SubModeRowView(theme,
-                                std::make_unique<SubModeRowController>(SubModeRowController::Row::p3, work,
-                                                                       settings, device, line, logger, clock),
-                                this);
-    hdrRow_ =
-        new SubModeRowView(theme,
-                           std::make_unique<SubModeRowController>(SubModeRowController::Row::hdr, work,
-                                                                  settings, device, line, logger, clock),
-                           this);
+    p3Row_ = new SubModeRowView(
+        theme,
+        std::make_unique<SubModeRowController>(SubModeRowController::Row::p3, work, settings, device, line,
+                                               logger, clock, host),
+        this);
+    hdrRow_ = new SubModeRowView(
+        theme,
+        std::make_unique<SubModeRowController>(SubModeRowController::Row::hdr, work, settings, device, line,
+                                               logger, clock, host),
+        this);
     row->addWidget(p3Row_, 0, Qt::AlignTop);
     row->addWidget(hdrRow_, 0, Qt::AlignTop);
     auto* label =
@@ -158,11 +158,10 @@ TavrinPage::TavrinPage(sdk::ThemeEnvironment& theme, std::shared_ptr<PelloraCont
     connections_.push_back(
         settings.velmorHDR_isVisible.observe([this](const bool& v) { hdrRow_->setVisible(v); }));
     connections_.push_back(context->isSupportedMonitor.observe([this](const bool&) { refreshSupport(); }));
-    // The last exchange that ended says whether the monitor answers: a change, a load or a Reset.
+    // The last exchange that ended says whether the monitor answers: a change, a load, a Reset or a
+    // sub-mode press, one notice for all of them.
     connections_.push_back(
-        change_->monitorDidNotAnswer.observe([this](const bool& silent) { noAnswer_->setVisible(silent); }));
-    connections_.push_back(controller_->monitorDidNotAnswer.observe(
-        [this](const bool& silent) { noAnswer_->setVisible(silent); }));
+        settings.notice.observe([this](const MonitorNotice& notice) { showNotice(notice); }));
     noAnswer_->setVisible(false);
     // The presets a monitor offers are known once its load is applied.
     connections_.push_back(controller_->isLoaded.observe([this](const bool&) { strip_->rebuild(); }));
@@ -185,6 +184,24 @@ TavrinPage::~TavrinPage() {
 QString TavrinPage::title() const { return static_cast<CustomText*>(titleLabel_)->text(); }
 QString TavrinPage::modeRowLabel() const {
     return rowLabel_->isHidden() ? QString() : static_cast<CustomText*>(rowLabel_)->text();
+}
+
+void TavrinPage::showNotice(MonitorNotice notice) {
+    auto* text = static_cast<CustomText*>(noAnswer_);
+    switch (notice) {
+        case MonitorNotice::none:
+            break;
+        case MonitorNotice::didNotAnswer:
+            text->setText(localized(kNoAnswerMessage));
+            break;
+        case MonitorNotice::stoppedAnswering:
+            text->setText(localized(kStoppedAnsweringMessage));
+            break;
+        case MonitorNotice::didNotTakeChange:
+            text->setText(localized(kNotTakenMessage));
+            break;
+    }
+    noAnswer_->setVisible(notice != MonitorNotice::none);
 }
 
 void TavrinPage::refreshSupport() {

@@ -10,6 +10,7 @@
 #include "lumora/contract/main_app_service.h"
 #include "lumora/contract/observable.h"
 #include "lumora/platform/clock.h"
+#include "model/picture_settings.h"
 
 namespace lumora::sdk {
 class KitButton;
@@ -35,9 +36,13 @@ class TavrinPage : public QWidget {
 public:
     static constexpr const char* kPopupTitle = "Functionality Restricted";
     static const char* const kPopupMessage;
-    // Under the strip while the monitor has not answered the page's last change or read.
+    // Under the strip, after the page's last change or read: the monitor answered none of it, it
+    // stopped answering part way, or it answered and did not take the change.
     static constexpr const char* kNoAnswerMessage =
         "The monitor did not answer. Check that DDC/CI is on in its OSD settings, then try again.";
+    static constexpr const char* kStoppedAnsweringMessage =
+        "The monitor stopped answering. Check that it is on and connected, then try again.";
+    static constexpr const char* kNotTakenMessage = "The monitor did not take the change.";
 
     TavrinPage(sdk::ThemeEnvironment& theme, std::shared_ptr<PelloraContext> context, MonitorWorkQueue& work,
                sdk::LumoraDevicePtr device, sdk::BundlePtr bundle, sdk::LoggerPtr logger,
@@ -67,6 +72,7 @@ protected:
 
 private:
     void refreshSupport();
+    void showNotice(MonitorNotice notice);
 
     std::unique_ptr<PicturePageController> controller_;
     std::unique_ptr<PresetChangeController> change_;

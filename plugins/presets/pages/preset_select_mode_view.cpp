@@ -37,8 +37,13 @@ void PresetSelectModeView::rebuild() {
     const auto& context = settings_.context();
     visible_ = visibleButtonModels(look, deviceSeries_, context.presetRows());
     state_.clamp(visible_.size());
-    state_.selectFromReading(visible_, static_cast<std::uint32_t>(context.currentPresetValue()),
-                             deviceSeries_);
+    // This page's monitor's own report: another monitor's, recorded process-wide, is not this one's.
+    state_.selectFromReading(
+        visible_,
+        settings_.presetModeWasRead.get()
+            ? std::optional(static_cast<std::uint32_t>(settings_.presetMode.get().curValue))
+            : std::nullopt,
+        deviceSeries_);
     layoutWindow();
 }
 

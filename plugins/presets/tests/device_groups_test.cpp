@@ -102,12 +102,10 @@ TEST(DeviceGroupsTest, TheLastMonitorOfAGroupNothingElseHoldsLeaves) {
     GroupFixture f;
     const auto a = GroupFixture::monitor("JN27", "A");
     const auto k = GroupFixture::monitor("KR32U", "K1");
-    ::testing::internal::CaptureStdout();
     f.manager.notifiedDeviceChanged({a, k}, {});
     f.manager.notifiedDeviceChanged({}, {a});
-    const auto output = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(f.manager.getDeviceGroup("JN27"), nullptr);
-    EXPECT_EQ(output.substr(output.rfind("Device Group: ")),
+    EXPECT_EQ(f.manager.listing(),
               "Device Group: KR32U\nIs User Switch On: false\n"
               "Is ColorSync Switch Visible: false\n"
               "  SN: K1, Name: KR32U\n");
@@ -130,17 +128,18 @@ TEST(DeviceGroupsTest, MembersWithoutHandleAreSkippedSilently) {
     EXPECT_EQ(f.calls.size(), 1u);
 }
 
-TEST(DeviceGroupsTest, RetryNumbersItsAttemptsAndTheFanOutCountsFailures) {
+// A write the monitor left unanswered has had the transport's ten cycles: it is not made again, so a
+// silent monitor holds a change for one exchange, not three.
+TEST(DeviceGroupsTest, AnUnansweredWriteIsNotRepeatedAndTheFanOutCountsFailures) {
     int calls = 0;
     const lumora::sdk::VCPSetFunction failTwice = [&](const MonitorHandle&, std::uint32_t) {
         return ++calls == 3;
     };
     RecordingLogger logger;
     const auto handle = std::make_shared<lumora::sdk::ChannelCell>(nullptr);
-    EXPECT_TRUE(setVCPValueWithRetry(handle, 1, &logger, "[Pellora]Reset", failTwice));
-    EXPECT_EQ(logger.messages(), (std::vector<std::string>{"SetVCPValue (attempt 1): [Pellora]Reset",
-                                                           "SetVCPValue (attempt 2): [Pellora]Reset",
-                                                           "SetVCPValue (attempt 3): [Pellora]Reset"}));
+    EXPECT_FALSE(setVCPValueWithRetry(handle, 1, &logger, "[Pellora]Reset", failTwice));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(logger.messages(), (std::vector<std::string>{"SetVCPValue (attempt 1): [Pellora]Reset"}));
     GroupFixture f;
     const auto a = GroupFixture::monitor("JN27", "A");
     const auto b = GroupFixture::monitor("JN27", "B");
@@ -152,23 +151,25 @@ TEST(DeviceGroupsTest, RetryNumbersItsAttemptsAndTheFanOutCountsFailures) {
         return h != a->handle();
     };
     EXPECT_EQ(f.manager.setColorSyncVCPFunction(*b, firstFails, 1, nullptr, "x"), 1);
-    EXPECT_EQ(attempts, 4);  // three for the failing monitor, one for the other
+    EXPECT_EQ(attempts, 2);  // one for each monitor
 }
 
-TEST(DeviceGroupsTest, TheListingGoesToStandardOutputForEveryGroup) {
+// The listing of every group after each change is a diagnostic for the system log at debug level: a
+// desktop session's journal of standard output would take a copy of it at every change.
+TEST(DeviceGroupsTest, TheListingNamesEveryGroupAndStaysOffStandardOutput) {
     GroupFixture f;
     ::testing::internal::CaptureStdout();
     f.manager.notifiedDeviceChanged(
         {GroupFixture::monitor("JN27", "A"), GroupFixture::monitor("KR32U", "K1")}, {});
     f.manager.notifiedDeviceChanged({GroupFixture::monitor("JN27", "B")}, {});
-    const auto output = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    const auto output = f.manager.listing();
     const std::string second =
         "Device Group: JN27\nIs User Switch On: false\nIs ColorSync Switch Visible: true\n"
         "  SN: A, Name: JN27\n  SN: B, Name: JN27\n"
         "Device Group: KR32U\nIs User Switch On: false\nIs ColorSync Switch Visible: false\n"
         "  SN: K1, Name: KR32U\n";
-    ASSERT_GE(output.size(), second.size());
-    EXPECT_EQ(output.substr(output.size() - second.size()), second);
+    EXPECT_EQ(output, second);
 }
 
 // Fan-outs from a monitor thread against device changes on another: the fan-out copies its targets

@@ -95,17 +95,21 @@ struct PollerFixture {
 TEST(OrientationPollingTest, FollowsTheMonitorOnceAndThenFindsThemEqual) {
     PollerFixture f(2);
     OrientationPollingService service(f.mainQueue, f.clock);
+    auto logger = std::make_shared<lumora::testing::RecordingLogger>();
     ::testing::internal::CaptureStdout();
-    service.start(f.device, f.host, nullptr, std::chrono::seconds(3));
+    service.start(f.device, f.host, logger, std::chrono::seconds(3));
     f.clock.waitForPause(1);
     f.clock.passOne();
     service.stop();
-    const auto output = ::testing::internal::GetCapturedStdout();
+    // Each cycle's values are a diagnostic for the log at debug level, not for standard output.
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(f.host->rotationRequests(), (std::vector<std::pair<std::uint32_t, int>>{{2, 90}}));
     EXPECT_EQ(f.clock.lastPause(), std::chrono::seconds(3));
-    EXPECT_NE(output.find("rotationValue:0\ncurrentValue:1\ncurVCP:2\nSet Screen Rotation to degrees:90\n"),
-              std::string::npos);
-    EXPECT_NE(output.find("rotationValue:90\ncurrentValue:2\ncurVCP:2\n"), std::string::npos);
+    const auto debug = logger->messages(lumora::sdk::LoggerLevel::Debug);
+    ASSERT_GE(debug.size(), 2u);
+    EXPECT_EQ(debug[0], "[Pellora]rotationValue:0 currentValue:1 curVCP:2");
+    EXPECT_EQ(debug[1], "[Pellora]rotationValue:90 currentValue:2 curVCP:2");
+    EXPECT_TRUE(logger->contains("[Pellora]Set Screen Rotation to degrees:90"));
     f.mainQueue.runUntilIdle();
     EXPECT_EQ(service.rotationValue.get(), 2u);
     EXPECT_EQ(service.maxValue.get(), 4u);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "lumora/platform/sim/manual_queue.h"
@@ -11,6 +13,9 @@
 #include "model/monitor_work_queue.h"
 #include "model/pellora.h"
 #include "model/pellora_context.h"
+#include "model/preset_catalogue.h"
+#include "model/preset_change.h"
+#include "model/sub_mode_rows.h"
 #include "presets_test_support.h"
 
 using namespace lumora::presets;
@@ -55,9 +60,8 @@ struct PageFixture {
                                                      ")vcp(10 12 14(01 02) 87 E0 E5 DC(01 02 03) FD(02)))",
                                                  std::move(vcp));
     }
-    static lumora::sdk::LumoraDevicePtr deviceOf(
-        const std::string& displayName, const std::string& serial,
-        std::shared_ptr<lumora::platform::SimulatedMonitor> monitor) {
+    static lumora::sdk::LumoraDevicePtr deviceOf(const std::string& displayName, const std::string& serial,
+                                                 std::shared_ptr<lumora::platform::I2CChannel> monitor) {
         return std::make_shared<lumora::sdk::LumoraDevice>(
             displayName, serial, displayName, std::make_shared<lumora::sdk::ChannelCell>(std::move(monitor)));
     }
@@ -82,8 +86,9 @@ TEST(PicturePageTest, AppearReadsInOrderAndAppliesEverythingOnTheMainQueue) {
     f.page->appear();
     EXPECT_EQ(f.host->busyViews(), std::vector<bool>{true});
     f.drain();
-    const auto output = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(output.find("self.deviceSeries:Gaming\n"), std::string::npos);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "diagnostics go to the log";
+    const auto& logged = f.logger->messages();
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "self.deviceSeries:Gaming"), logged.end());
     EXPECT_EQ(DeviceStatus::Series.load(), ProductLine::Gaming);
 
     std::vector<std::string> steps;
@@ -297,11 +302,273 @@ TEST(PicturePageTest, APictureModeTheMonitorDoesNotAnswerIsReportedToThePage) {
     f.drain();
     ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(f.page->isLoaded.get());
-    EXPECT_TRUE(f.page->monitorDidNotAnswer.get());
+    // It answered the support check: it stopped answering, DDC/CI is on.
+    EXPECT_EQ(f.page->settings().notice.get(), MonitorNotice::stoppedAnswering);
     f.monitor->setSilentCode(0xDC, false);
     f.page->reset();
     f.drain();
-    EXPECT_FALSE(f.page->monitorDidNotAnswer.get());
+    EXPECT_EQ(f.page->settings().notice.get(), MonitorNotice::none);
     EXPECT_EQ(f.host->busyViews(), (std::vector<bool>{true, false, true, false}));
     DeviceStatus::Series.store(ProductLine::NONE);
 }
+
+namespace {
+
+// A monitor's faults as a user meets them, in front of the simulated monitor: after `replies` more
+// replies it stops answering (its firmware hangs: requests are taken, nothing comes back) or is
+// unplugged (nothing is taken at all); or it takes VCP set requests without acting on them.
+class FaultyChannel final : public lumora::platform::I2CChannel {
+public:
+    enum class Stop { never, hangs, unplugged };
+
+    FaultyChannel(std::shared_ptr<lumora::platform::SimulatedMonitor> monitor, const ManualClock& clock)
+        : monitor_(std::move(monitor)), clock_(clock) {}
+
+    void stopAfter(Stop stop, int replies) {
+        stop_ = stop;
+        repliesLeft_ = replies;
+        waitsAtStop_.reset();
+    }
+    void refuseWrites(bool refuse) { refuseWrites_ = refuse; }
+    // The protocol's waits counted since the monitor first left a transfer unanswered.
+    std::int64_t waitsSinceStop() const { return waitsAtStop_ ? clock_.sleepCount() - *waitsAtStop_ : 0; }
+
+    bool write(std::uint8_t chip, std::uint8_t dataAddress, std::span<const std::uint8_t> bytes) override {
+        if (stopped() && stop_ == Stop::unplugged) {
+            return noAnswer();
+        }
+        constexpr std::uint8_t kVcpSet = 0x03;
+        if (refuseWrites_ && bytes.size() > 1 && bytes[1] == kVcpSet) {
+            return true;
+        }
+        return monitor_->write(chip, dataAddress, bytes);
+    }
+    bool read(std::uint8_t chip, std::uint8_t offset, std::span<std::uint8_t> buffer) override {
+        if (stopped()) {
+            return noAnswer();
+        }
+        const bool read = monitor_->read(chip, offset, buffer);
+        if (read && chip == lumora::platform::kDDCCIChipAddress && stop_ != Stop::never) {
+            --repliesLeft_;
+        }
+        return read;
+    }
+    std::string path() const override { return monitor_->path(); }
+
+private:
+    bool stopped() const { return stop_ != Stop::never && repliesLeft_ <= 0; }
+    bool noAnswer() {
+        if (!waitsAtStop_) {
+            waitsAtStop_ = clock_.sleepCount();
+        }
+        return false;
+    }
+
+    std::shared_ptr<lumora::platform::SimulatedMonitor> monitor_;
+    const ManualClock& clock_;
+    Stop stop_ = Stop::never;
+    int repliesLeft_ = 0;
+    bool refuseWrites_ = false;
+    std::optional<std::int64_t> waitsAtStop_;
+};
+
+// The picture page of one monitor as the user drives it: its load, a preset click, Reset and a
+// sub-mode press, over a monitor in front of which faults are put.
+struct PageDriver {
+    enum class Action { load, presetChange, reset, subModePress };
+    enum class Fault {
+        silentFromTheStart,
+        silentAfterReplies,
+        unpluggedMidLoad,
+        unsupportedPictureMode,
+        refusedWrites
+    };
+
+    // One unanswered DDC/CI read: ten cycles of ten unacknowledged writes and one read, 50 ms each.
+    static constexpr std::int64_t kOneUnansweredExchange = 110;
+
+    PageFixture f{"NK27QG"};
+    std::shared_ptr<FaultyChannel> channel = std::make_shared<FaultyChannel>(f.monitor, f.clock);
+    lumora::sdk::LumoraDevicePtr device = PageFixture::deviceOf("NK27QG", "SN9", channel);
+    std::unique_ptr<PicturePageController> page;
+    std::unique_ptr<PresetChangeController> change;
+    std::unique_ptr<SubModeRowController> rows;
+
+    PageDriver() {
+        // A first visit stores the capability string, as any later start finds it.
+        open();
+        page->appear();
+        f.drain();
+    }
+    void open() {
+        rows.reset();
+        change.reset();
+        page = std::make_unique<PicturePageController>(
+            f.context, f.work, device, f.host, f.logger, shippedBundle(), f.clock,
+            [](std::uint32_t value) { return value == kMakersSeries; });
+        change = std::make_unique<PresetChangeController>(f.context, f.work, page->settings(), device,
+                                                          ProductLine::Gaming, f.host, f.logger, f.clock);
+        // The row's exchanges are those of every line; the Gaming monitor stands in for the Velmor one.
+        rows = std::make_unique<SubModeRowController>(SubModeRowController::Row::p3, f.work, page->settings(),
+                                                      device, ProductLine::Gaming, f.logger, f.clock, f.host);
+    }
+    void leave() {
+        rows.reset();
+        change.reset();
+        page.reset();
+    }
+    void inject(Fault fault) {
+        switch (fault) {
+            case Fault::silentFromTheStart:
+                f.monitor->setSilent(true);
+                break;
+            case Fault::silentAfterReplies:
+                channel->stopAfter(FaultyChannel::Stop::hangs, 2);
+                break;
+            case Fault::unpluggedMidLoad:
+                channel->stopAfter(FaultyChannel::Stop::unplugged, 2);
+                break;
+            case Fault::unsupportedPictureMode:
+                f.monitor->removeVcp(0xDC);  // still listed: the monitor answers "unsupported"
+                break;
+            case Fault::refusedWrites:
+                channel->refuseWrites(true);
+                break;
+        }
+    }
+    void start(Action action) {
+        switch (action) {
+            case Action::load:
+                open();
+                page->appear();
+                break;
+            case Action::presetChange:
+                change->choose(PresetTile{rawValue(GamingPreset::fps), false, "FPS", true});
+                break;
+            case Action::reset:
+                page->reset();
+                break;
+            case Action::subModePress:
+                rows->press(0);
+                break;
+        }
+    }
+};
+
+const char* nameOf(PageDriver::Action action) {
+    constexpr const char* kNames[] = {"page load", "preset change", "Reset", "sub-mode press"};
+    return kNames[static_cast<int>(action)];
+}
+const char* nameOf(PageDriver::Fault fault) {
+    constexpr const char* kNames[] = {"silent from the start", "silent after 2 replies", "unplugged mid-load",
+                                      "unsupported 0xDC", "refused writes"};
+    return kNames[static_cast<int>(fault)];
+}
+
+// Every action over every fault: the overlay goes within the waits of one unanswered exchange, the page
+// says once what happened (a monitor that answered anything is not sent to its DDC/CI setting), the
+// selection is what the monitor reported, and a page the user leaves meanwhile lets go of the overlay
+// at once, its late results touching nothing.
+TEST(PageDriverTest, EveryActionOverEveryFault) {
+    using Action = PageDriver::Action;
+    using Fault = PageDriver::Fault;
+    const MonitorNotice kNone = MonitorNotice::none;
+    const MonitorNotice kSilent = MonitorNotice::didNotAnswer;
+    const MonitorNotice kStopped = MonitorNotice::stoppedAnswering;
+    const MonitorNotice kRefused = MonitorNotice::didNotTakeChange;
+    const struct {
+        Fault fault;
+        Action action;
+        MonitorNotice notice;
+        bool modeShown;  // the page holds a picture mode of this monitor afterwards
+    } rows[] = {
+        // Silent at the support check: the page offers the restricted popup, not a notice.
+        {Fault::silentFromTheStart, Action::load, kNone, false},
+        {Fault::silentFromTheStart, Action::presetChange, kSilent, true},
+        {Fault::silentFromTheStart, Action::reset, kSilent, true},
+        {Fault::silentFromTheStart, Action::subModePress, kSilent, true},
+        // Two replies into a load are the support check and the firmware version: the mode goes unread.
+        {Fault::silentAfterReplies, Action::load, kStopped, false},
+        {Fault::silentAfterReplies, Action::presetChange, kStopped, true},
+        {Fault::silentAfterReplies, Action::reset, kStopped, true},
+        {Fault::silentAfterReplies, Action::subModePress, kStopped, true},
+        {Fault::unpluggedMidLoad, Action::load, kStopped, false},
+        {Fault::unpluggedMidLoad, Action::presetChange, kStopped, true},
+        {Fault::unpluggedMidLoad, Action::reset, kStopped, true},
+        {Fault::unpluggedMidLoad, Action::subModePress, kStopped, true},
+        {Fault::unsupportedPictureMode, Action::load, kNone, false},
+        {Fault::unsupportedPictureMode, Action::presetChange, kRefused, true},
+        {Fault::unsupportedPictureMode, Action::reset, kNone, true},
+        {Fault::unsupportedPictureMode, Action::subModePress, kRefused, true},
+        {Fault::refusedWrites, Action::load, kNone, true},
+        {Fault::refusedWrites, Action::presetChange, kRefused, true},
+        {Fault::refusedWrites, Action::reset, kNone, true},
+        {Fault::refusedWrites, Action::subModePress, kRefused, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(nameOf(row.fault)) + ", " + nameOf(row.action));
+        {
+            PageDriver d;
+            ::testing::internal::CaptureStdout();
+            const auto modeBefore = d.page->settings().presetMode.get().curValue;
+            const auto viewsBefore = d.f.host->busyViews().size();
+            d.f.clock.resetSleeps();
+            d.inject(row.fault);
+            d.start(row.action);
+            d.f.drain();
+            const auto waits = d.f.clock.sleepCount();
+            EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+            std::printf("[ waits    ] %-22s %-15s %4lld waits (%5.2f s), %4lld after the monitor stopped\n",
+                        nameOf(row.fault), nameOf(row.action), static_cast<long long>(waits),
+                        static_cast<double>(d.f.clock.sleptTotal().count()) / 1e6,
+                        static_cast<long long>(d.channel->waitsSinceStop()));
+
+            const auto views = d.f.host->busyViews();
+            EXPECT_FALSE(views.empty() || views.back()) << "the overlay ends";
+            EXPECT_EQ(views.size() - viewsBefore, 2u);
+            EXPECT_LE(d.channel->waitsSinceStop(), PageDriver::kOneUnansweredExchange);
+            if (row.fault == Fault::silentFromTheStart) {
+                EXPECT_LE(waits, PageDriver::kOneUnansweredExchange) << "one exchange, not three";
+            } else if (row.fault == Fault::unsupportedPictureMode || row.fault == Fault::refusedWrites) {
+                EXPECT_LE(waits, 60) << "an answering monitor costs two waits a code";
+            }
+            const auto& settings = d.page->settings();
+            EXPECT_EQ(settings.notice.get(), row.notice);
+            EXPECT_EQ(settings.presetModeWasRead.get(), row.modeShown);
+            EXPECT_LE(d.f.logger->count("did not answer 0x"), 1) << "said once";
+            if (row.modeShown) {
+                // What the monitor holds; where it no longer reports its mode, what it last reported.
+                const auto held = d.f.monitor->vcp(0xDC);
+                EXPECT_EQ(settings.presetMode.get().curValue, held ? held->current : modeBefore);
+                if (row.fault == Fault::refusedWrites) {
+                    EXPECT_EQ(settings.presetMode.get().curValue, modeBefore);
+                }
+            }
+            if (row.action == Action::load && row.fault == Fault::silentFromTheStart) {
+                EXPECT_TRUE(d.page->showPopup.get());
+            }
+            if (row.action == Action::subModePress) {
+                EXPECT_NE(d.rows->selectedButton.get(),
+                          std::optional<std::uint32_t>(
+                              SubModeRowController::buttons(SubModeRowController::Row::p3)[0].rawValue))
+                    << "the press the monitor did not take is not shown as selected";
+            }
+        }
+        // The user goes to another page while the monitor is still being asked.
+        {
+            PageDriver d;
+            ::testing::internal::CaptureStdout();
+            d.inject(row.fault);
+            d.start(row.action);
+            d.leave();
+            EXPECT_FALSE(d.f.host->busyViews().back()) << "the page that went lets go of the overlay";
+            const auto views = d.f.host->busyViews().size();
+            d.f.drain();
+            ::testing::internal::GetCapturedStdout();
+            EXPECT_EQ(d.f.host->busyViews().size(), views) << "late results touch nothing";
+        }
+    }
+    DeviceStatus::Series.store(ProductLine::NONE);
+}
+
+}  // namespace

@@ -217,4 +217,44 @@ TEST_F(SupportedPageTest, ASilentMonitorsFailedChangeEndsAtOnceAndThePageSaysSo)
     }
 }
 
+// A preset click on the professional monitor re-reads only what its capability string lists: a code
+// it does not list would only go unanswered.
+TEST_F(SupportedPageTest, APresetClickAsksNoCodeTheMonitorDoesNotList) {
+    open(shippedDefinition("KR32U.json"));
+    const auto listed = page->controller().settings().listedCodes;
+    ASSERT_TRUE(listed);
+    monitor->resetStatistics();
+    const auto& tiles = page->strip()->tiles();
+    const auto other =
+        std::find_if(tiles.begin(), tiles.end(), [](auto* tile) { return !tile->isClicked(); });
+    ASSERT_NE(other, tiles.end());
+    QTest::mouseClick(*other, Qt::LeftButton);
+    drain();
+    const auto gets = monitor->statistics().vcpGetsByCode;
+    EXPECT_FALSE(gets.empty());
+    for (const auto& [code, count] : gets) {
+        EXPECT_TRUE(listed->contains(code)) << "asked for unlisted 0x" << std::hex << int(code);
+        EXPECT_EQ(count, 1) << std::hex << int(code);
+    }
+}
+
+// Two monitors of one model, the second silent on its picture mode: its page selects no tile, however
+// the first page's reading left the process-wide value.
+TEST_F(SupportedPageTest, APageWhoseModeWasNotReadSelectsNoTile) {
+    const auto definition = shippedDefinition("more/NH27Q.json");
+    open(definition);
+    const auto first = shownSelection();
+    ASSERT_TRUE(first);
+    auto firstPage = std::move(page);
+    auto second = definition;
+    second.faults.silentCodes.insert(0xDC);
+    open(second);
+    EXPECT_EQ(static_cast<std::uint32_t>(context->currentPresetValue()), *first) << "the first page's value";
+    EXPECT_FALSE(page->controller().settings().presetModeWasRead.get());
+    EXPECT_EQ(shownSelection(), std::nullopt);
+    EXPECT_FALSE(page->noAnswerMessage()->isHidden());
+    EXPECT_EQ(static_cast<CustomText*>(page->noAnswerMessage())->text().toStdString(),
+              TavrinPage::kStoppedAnsweringMessage);
+}
+
 }  // namespace

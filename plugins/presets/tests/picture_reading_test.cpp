@@ -99,26 +99,47 @@ TEST(PictureReadingTest, ReadsTheCommonSettingsInOrderAndTheLinesExtraOne) {
     }
 }
 
-TEST(PictureReadingTest, ASilentCodeIsTriedThreeTimesAndTheReadGoesOn) {
-    MonitorFixture f;
-    f.monitor->setSilentCode(0x72, true);
-    RecordingLogger logger;
-    const auto reading = readVCPParameterValue(&logger, f.handle, ProductLine::Gaming, f.clock);
-    const auto messages = logger.messages();
-    const auto gamma = std::find(messages.begin(), messages.end(), "GetVCPValue: [Pellora]get gamma");
-    ASSERT_NE(gamma, messages.end());
-    const std::vector<std::string> expected = {
-        "GetVCPValue: [Pellora]get gamma",    "Retry 1 to [Pellora]get gamma failed, retrying...",
-        "GetVCPValue: [Pellora]get gamma",    "Retry 2 to [Pellora]get gamma failed, retrying...",
-        "GetVCPValue: [Pellora]get gamma",    "Retry 3 to [Pellora]get gamma failed, retrying...",
-        "GetVCPValue: [Pellora]get backlight"};
-    ASSERT_GE(messages.end() - gamma, static_cast<std::ptrdiff_t>(expected.size()));
-    EXPECT_EQ(std::vector<std::string>(gamma, gamma + static_cast<std::ptrdiff_t>(expected.size())),
-              expected);
-    EXPECT_FALSE(reading.gamma.wasRead);
-    EXPECT_EQ(reading.gamma.curValue, 0);
-    EXPECT_EQ(reading.gamma.maxValue, 0);
-    EXPECT_TRUE(reading.backlight.wasRead);
+// A code the monitor leaves unanswered ends the reading there, said once: each code after it would
+// cost the same waits. A code it answers as unsupported was answered: asked once, and the reading goes on.
+TEST(PictureReadingTest, AnUnansweredCodeEndsTheReadingAndAnUnsupportedOneDoesNot) {
+    const struct {
+        const char* name;
+        bool silent;  // else unsupported
+    } cases[] = {{"silent gamma", true}, {"unsupported gamma", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MonitorFixture f;
+        if (c.silent) {
+            f.monitor->setSilentCode(0x72, true);
+        } else {
+            f.monitor->removeVcp(0x72);
+        }
+        RecordingLogger logger;
+        const auto reading = readVCPParameterValue(&logger, f.handle, ProductLine::Gaming, f.clock);
+        const auto messages = logger.messages();
+        const auto gamma = std::find(messages.begin(), messages.end(), "GetVCPValue: [Pellora]get gamma");
+        ASSERT_NE(gamma, messages.end());
+        const std::vector<std::string> expected =
+            c.silent ? std::vector<std::string>{"GetVCPValue: [Pellora]get gamma",
+                                                "Retry 1 to [Pellora]get gamma failed, retrying...",
+                                                "[Pellora]The monitor did not answer 0x72; the rest of the "
+                                                "reading is left out"}
+                     : std::vector<std::string>{"GetVCPValue: [Pellora]get gamma",
+                                                "GetVCPValue: [Pellora]get backlight"};
+        ASSERT_GE(messages.end() - gamma, static_cast<std::ptrdiff_t>(expected.size()));
+        EXPECT_EQ(std::vector<std::string>(gamma, gamma + static_cast<std::ptrdiff_t>(expected.size())),
+                  expected);
+        EXPECT_EQ(logger.count("did not answer"), c.silent ? 1 : 0);
+        // One exchange: the transport's ten cycles for the silent code, one reply for the refused one.
+        EXPECT_EQ(f.monitor->statistics().vcpGetsByCode[0x72], c.silent ? 10 : 1);
+        EXPECT_FALSE(reading.gamma.wasRead);
+        EXPECT_EQ(reading.gamma.curValue, 0);
+        EXPECT_EQ(reading.gamma.maxValue, 0);
+        EXPECT_EQ(reading.backlight.wasRead, !c.silent);
+        EXPECT_EQ(reading.umbrex.wasRead, !c.silent);
+        EXPECT_EQ(reading.unansweredCode, c.silent ? std::optional<std::uint8_t>(0x72) : std::nullopt);
+        EXPECT_TRUE(reading.answeredAny);
+    }
 }
 
 TEST(PictureReadingTest, DynamicContrastIsBitOneOfTheStatus) {

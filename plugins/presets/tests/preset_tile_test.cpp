@@ -219,8 +219,13 @@ TEST_F(PresetTileTest, StripShowsEightTilesAndMovesOneTilePerArrowClick) {
 // The tile of the chosen preset is selected once the monitor reports it; the overlay covers the change.
 TEST_F(PresetTileTest, ChoosingATileSelectsItAfterTheReRead) {
     StripFixture f(theme, context, work, clock);
+    // Another monitor's report, recorded process-wide, is not this page's: nothing is selected.
     context->setCurrentPresetValue(0x01FF);
     f.strip->rebuild();
+    EXPECT_FALSE(f.strip->tiles()[0]->isClicked());
+    vcpParameterValue reading;
+    reading.presetMode = {0x01FF, 0x20FF, true};
+    f.settings.updateValues(reading);
     EXPECT_TRUE(f.strip->tiles()[0]->isClicked());  // "Native"
     PresetModeButton* srgb = f.strip->tiles()[1];
     ASSERT_EQ(srgb->model().description, "sRGB");

@@ -125,6 +125,78 @@ TEST(CapabilityCache, AnEmptyStringIsReturnedButNotStored) {
     EXPECT_EQ(f.get(), "(prot(monitor)type(LCD)model(Q27)vcp(10 12))");  // a later call reads again
 }
 
+namespace {
+
+// A monitor that stops answering after `replies` replies: the firmware version's, then the chunks of
+// its capability string.
+class CuttingChannel final : public lumora::platform::I2CChannel {
+public:
+    CuttingChannel(std::shared_ptr<SimulatedMonitor> monitor, int replies)
+        : monitor_(std::move(monitor)), repliesLeft_(replies) {}
+    bool write(std::uint8_t chip, std::uint8_t address, std::span<const std::uint8_t> bytes) override {
+        return repliesLeft_ > 0 && monitor_->write(chip, address, bytes);
+    }
+    bool read(std::uint8_t chip, std::uint8_t offset, std::span<std::uint8_t> buffer) override {
+        if (repliesLeft_ <= 0 || !monitor_->read(chip, offset, buffer)) {
+            return false;
+        }
+        --repliesLeft_;
+        return true;
+    }
+    std::string path() const override { return monitor_->path(); }
+
+private:
+    std::shared_ptr<SimulatedMonitor> monitor_;
+    int repliesLeft_;
+};
+
+}  // namespace
+
+// A string the monitor stopped sending part way (or one that does not close its parentheses) is the
+// run's to use, never the file's: stored, it would answer every later start without the rest.
+TEST(CapabilityCache, AStringNotReadWholeIsUsedButNotStoredAndAskedForAgain) {
+    const std::string whole = "(prot(monitor)type(LCD)model(Q27)vcp(10 12))";  // two chunks of 32 bytes
+    const struct {
+        const char* name;
+        std::string capabilities;
+        int replies;  // the firmware version's and the chunks'
+        std::string expected;
+    } cases[] = {
+        {"cut after chunk 1", whole, 2, whole.substr(0, 32)},
+        {"every chunk but the terminating one", whole, 3, whole},
+        {"terminated, its parentheses open", "(prot(monitor)vcp(10 12)", 1000, "(prot(monitor)vcp(10 12)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CacheFixture f("KVO Q27", "A1", 7, c.capabilities);
+        const auto cutting = std::make_shared<CuttingChannel>(f.monitor, c.replies);
+        const auto device = std::make_shared<LumoraDevice>("KVO Q27", "A1", "KVO Q27",
+                                                           std::make_shared<ChannelCell>(cutting));
+        EXPECT_EQ(f.get(*device), c.expected);
+        EXPECT_FALSE(fs::exists(f.file()));
+        EXPECT_EQ(f.logger.count("was cut short; used for now, not stored, asked again next time"), 1);
+
+        // The next start asks the monitor again, and stores what it now sends whole.
+        f.monitor->setCapabilities(whole);
+        f.monitor->resetStatistics();
+        EXPECT_EQ(f.get(), whole);
+        EXPECT_GT(f.monitor->statistics().capabilityRequests, 0);
+        ASSERT_TRUE(fs::exists(f.file()));
+        EXPECT_EQ(f.stored()[0]["CapabilityString"], whole);
+    }
+}
+
+TEST(CapabilityCache, ParenthesesBalanceOnlyWhenEveryGroupCloses) {
+    for (const auto& [text, balanced] : std::vector<std::pair<std::string, bool>>{
+             {"(prot(monitor)vcp(10 12))", true},
+             {"prot(monitor)vcp(10)", true},  // no outer group, as some firmware sends it
+             {"(prot(monitor)vcp(10 12)", false},
+             {"(vcp(10)))(", false},
+             {"", true}}) {
+        EXPECT_EQ(parenthesesBalanced(text), balanced) << text;
+    }
+}
+
 TEST(CapabilityCache, ADamagedFileIsKeptAsideBeforeANewOneIsWritten) {
     const char* damaged[] = {"{not json", R"({"ModelName":"KVO Q27"})", "[1, 2]"};
     for (const char* text : damaged) {

@@ -434,3 +434,40 @@ TEST(VCPAPI, ACodeTheMonitorDoesNotSupportFailsTheRead) {
     EXPECT_EQ(f.api.readVCPResult(f.handle, vcp::kBrightness, current, max),
               SiliconDDC::VCPReadResult::NoAnswer);
 }
+
+// The get that passes on what the reply came to: a code the monitor refuses is its answer, asked once
+// and told apart from a monitor that did not answer, which is tried up to the limit.
+TEST(VCPRetry, TheResultCodeIsPassedOnAndARefusalIsNotRetried) {
+    const struct {
+        const char* name;
+        bool silent;
+        std::uint8_t code;
+        SiliconDDC::VCPReadResult expected;
+        std::int64_t waits;  // two per answered exchange, 110 per unanswered one
+        int delivered;
+    } cases[] = {
+        {"read", false, vcp::kBrightness, SiliconDDC::VCPReadResult::Read, 2, 2},
+        {"unsupported", false, vcp::kContrast, SiliconDDC::VCPReadResult::Unsupported, 2, 0},
+        {"no answer", true, vcp::kBrightness, SiliconDDC::VCPReadResult::NoAnswer, 220, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VcpFixture f({{vcp::kBrightness, {50, 100}}});
+        f.monitor->setSilent(c.silent);
+        RecordingLogger logger;
+        int delivered = 0;
+        const auto result = GetVCPValue(
+            f.handle, 2,
+            [&](const MonitorHandle& h, std::uint32_t& current, std::uint32_t& max) {
+                if (f.api.GetVCP(h, c.code, current, max)) {
+                    return SiliconDDC::VCPReadResult::Read;
+                }
+                return f.api.lastReadResult();
+            },
+            [&](double) { ++delivered; }, [&](double) { ++delivered; }, &logger, "get");
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(f.api.lastReadResult(), c.expected);
+        EXPECT_EQ(f.clock.sleepCount(), c.waits);
+        EXPECT_EQ(delivered, c.delivered);
+    }
+}

@@ -15,6 +15,15 @@ class ILogger;
 // Removes control and format characters (Unicode Cc and Cf) from both ends of UTF-8 text.
 std::string trimControlCharacters(const std::string& utf8);
 
+// A capability string as read from a monitor: whole when the monitor sent its terminating chunk and
+// the string's parentheses balance. A cut one is of use for the run that read it, never stored.
+struct CapabilityText {
+    std::string text;
+    bool whole = false;
+};
+// Whether every parenthesis of a capability string closes, and none closes what was never opened.
+bool parenthesesBalanced(const std::string& capabilities);
+
 // The per-user file "UserConfig/CapabilityData.json" of capability strings, one record per monitor
 // model and firmware version. Safe across threads and processes: a writer merges its record into what
 // is on disk under the file's lock, writes are atomic, and the monitor is read outside the lock.
@@ -24,6 +33,7 @@ public:
     static constexpr const char* kFileName = "CapabilityData.json";
 
     using ReadText = std::function<std::string()>;
+    using ReadCapabilityText = std::function<CapabilityText()>;
 
     // The capability string of a monitor: the stored one when a record of the same model name and
     // firmware version exists, otherwise `readCapabilities()` (already trimmed), stored unless empty.
@@ -34,6 +44,12 @@ public:
     static std::string capabilities(const std::filesystem::path& dataFolder, const std::string& modelName,
                                     const std::string& serialNumber, const ReadText& readFirmware,
                                     const ReadText& readCapabilities, ILogger* logger,
+                                    platform::Clock& clock);
+    // As above, storing what the monitor answered only when it was read whole; a cut string is
+    // answered for this call, with a log line, and the monitor is asked again next time.
+    static std::string capabilities(const std::filesystem::path& dataFolder, const std::string& modelName,
+                                    const std::string& serialNumber, const ReadText& readFirmware,
+                                    const ReadCapabilityText& readCapabilities, ILogger* logger,
                                     platform::Clock& clock);
 
     // The name a damaged file is moved to: "CapabilityData.json.<yyyyMMddTHHmmss.SSSZ>.damaged".

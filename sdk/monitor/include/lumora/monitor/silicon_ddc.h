@@ -82,6 +82,13 @@ public:
     // The capability string as UTF-8 (each byte read as the character of that code point), as far as
     // it could be read; empty when nothing could.
     static std::string readCapabilities(Channel* service, Clock& clock = platform::systemClock());
+    // As readCapabilities(), saying whether the string came whole: the monitor sent its terminating
+    // chunk, where a string cut by a monitor that stopped answering ends without one.
+    struct CapabilityRead {
+        std::string text;
+        bool terminated = false;
+    };
+    static CapabilityRead readCapabilityString(Channel* service, Clock& clock = platform::systemClock());
 
     // Up to 10 reads of the 128-byte EDID block until one passes the header test.
     static bool readEDIDBlock(Channel* service, EDIDBlock& block, Clock& clock = platform::systemClock());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lumora/contract/lumora_device.h"
+#include "lumora/monitor/capability_cache.h"
 #include "lumora/monitor/silicon_ddc.h"
 #include "lumora/platform/clock.h"
 
@@ -156,6 +157,9 @@ public:
     // As readVCP(), telling a code the monitor does not support from a monitor that did not answer.
     SiliconDDC::VCPReadResult readVCPResult(const MonitorHandle& hMonitor, std::uint32_t code,
                                             std::uint32_t& current, std::uint32_t& max);
+    // What the last read of this instance came to, so the callers of the Boolean getters can tell a
+    // code the monitor refused from a monitor that did not answer. Each instance serves one thread.
+    SiliconDDC::VCPReadResult lastReadResult() const { return lastReadResult_; }
     bool readVCPBits(const MonitorHandle& hMonitor, std::uint32_t code, std::uint32_t mask,
                      std::uint32_t& status);
 
@@ -288,6 +292,8 @@ public:
 
     // The capability string read from the monitor with control characters trimmed from both ends.
     std::string readTrimmedCapabilities(const MonitorHandle& handle);
+    // As readTrimmedCapabilities(), saying whether the string came whole (see CapabilityText).
+    CapabilityText readTrimmedCapabilityText(const MonitorHandle& handle);
 
 private:
     bool setCode(const MonitorHandle& hMonitor, std::uint8_t code, std::uint32_t value) {
@@ -299,6 +305,7 @@ private:
     }
 
     platform::Clock& clock_;
+    SiliconDDC::VCPReadResult lastReadResult_ = SiliconDDC::VCPReadResult::NoAnswer;
 };
 
 // The name of a VCP 0x60 input source value; empty for values the table does not know.
