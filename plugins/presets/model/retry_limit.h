@@ -2,9 +2,9 @@
 
 namespace lumora::presets {
 
-// Attempts of each VCP read and write of the picture pages before one is given up. One: an exchange
-// the monitor left unanswered has already been tried ten cycles over by the transport, and each more
-// attempt would hold the page for seconds more; a code it refuses as unsupported was answered.
-inline constexpr int kRetryLimit = 1;
+// Attempts of each VCP read and write of the picture pages before one is given up. The waits of a
+// silent monitor's attempts hold only its own page, which the user can leave; a code the monitor
+// refuses as unsupported was answered and is not tried again.
+inline constexpr int kRetryLimit = 3;
 
 }  // namespace lumora::presets
