@@ -128,18 +128,17 @@ TEST(DeviceGroupsTest, MembersWithoutHandleAreSkippedSilently) {
     EXPECT_EQ(f.calls.size(), 1u);
 }
 
-// A write the monitor left unanswered has had the transport's ten cycles: it is not made again, so a
-// silent monitor holds a change for one exchange, not three.
-TEST(DeviceGroupsTest, AnUnansweredWriteIsNotRepeatedAndTheFanOutCountsFailures) {
+TEST(DeviceGroupsTest, RetryNumbersItsAttemptsAndTheFanOutCountsFailures) {
     int calls = 0;
     const lumora::sdk::VCPSetFunction failTwice = [&](const MonitorHandle&, std::uint32_t) {
         return ++calls == 3;
     };
     RecordingLogger logger;
     const auto handle = std::make_shared<lumora::sdk::ChannelCell>(nullptr);
-    EXPECT_FALSE(setVCPValueWithRetry(handle, 1, &logger, "[Pellora]Reset", failTwice));
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(logger.messages(), (std::vector<std::string>{"SetVCPValue (attempt 1): [Pellora]Reset"}));
+    EXPECT_TRUE(setVCPValueWithRetry(handle, 1, &logger, "[Pellora]Reset", failTwice));
+    EXPECT_EQ(logger.messages(), (std::vector<std::string>{"SetVCPValue (attempt 1): [Pellora]Reset",
+                                                           "SetVCPValue (attempt 2): [Pellora]Reset",
+                                                           "SetVCPValue (attempt 3): [Pellora]Reset"}));
     GroupFixture f;
     const auto a = GroupFixture::monitor("JN27", "A");
     const auto b = GroupFixture::monitor("JN27", "B");
@@ -151,7 +150,7 @@ TEST(DeviceGroupsTest, AnUnansweredWriteIsNotRepeatedAndTheFanOutCountsFailures)
         return h != a->handle();
     };
     EXPECT_EQ(f.manager.setColorSyncVCPFunction(*b, firstFails, 1, nullptr, "x"), 1);
-    EXPECT_EQ(attempts, 2);  // one for each monitor
+    EXPECT_EQ(attempts, 4);  // three for the failing monitor, one for the other
 }
 
 // The listing of every group after each change is a diagnostic for the system log at debug level: a

@@ -384,8 +384,11 @@ struct PageDriver {
         refusedWrites
     };
 
-    // One unanswered DDC/CI read: ten cycles of ten unacknowledged writes and one read, 50 ms each.
+    // One unanswered DDC/CI read: ten cycles of ten unacknowledged writes and one read, 50 ms each. Each
+    // code is tried up to three times, so the first silent code costs three of them, and the reading
+    // asks nothing after it.
     static constexpr std::int64_t kOneUnansweredExchange = 110;
+    static constexpr std::int64_t kOneUnansweredCode = 3 * kOneUnansweredExchange;
 
     PageFixture f{"NK27QG"};
     std::shared_ptr<FaultyChannel> channel = std::make_shared<FaultyChannel>(f.monitor, f.clock);
@@ -526,9 +529,9 @@ TEST(PageDriverTest, EveryActionOverEveryFault) {
             const auto views = d.f.host->busyViews();
             EXPECT_FALSE(views.empty() || views.back()) << "the overlay ends";
             EXPECT_EQ(views.size() - viewsBefore, 2u);
-            EXPECT_LE(d.channel->waitsSinceStop(), PageDriver::kOneUnansweredExchange);
+            EXPECT_LE(d.channel->waitsSinceStop(), PageDriver::kOneUnansweredCode);
             if (row.fault == Fault::silentFromTheStart) {
-                EXPECT_LE(waits, PageDriver::kOneUnansweredExchange) << "one exchange, not three";
+                EXPECT_LE(waits, PageDriver::kOneUnansweredCode) << "the first silent code ends the reading";
             } else if (row.fault == Fault::unsupportedPictureMode || row.fault == Fault::refusedWrites) {
                 EXPECT_LE(waits, 60) << "an answering monitor costs two waits a code";
             }
