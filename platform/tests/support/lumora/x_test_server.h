@@ -155,13 +155,14 @@ public:
 
     // Starts openbox and waits until its start-up is over: it runs the command given to it then, which
     // marks the root window. (It names itself on the root before it handles requests, and a window
-    // mapped in between may wait unmanaged until the next event reaches it.)
+    // mapped in between may wait unmanaged until the next event reaches it.) The bound is for a fault,
+    // not for a slow start on a loaded machine.
     bool startWindowManager() {
         if (start({"openbox", "--sm-disable", "--startup",
                    "xprop -root -f LUMORA_TEST_WM_READY 8s -set LUMORA_TEST_WM_READY 1"}) <= 0) {
             return false;
         }
-        return waitFor([this] { return rootHasProperty("LUMORA_TEST_WM_READY"); });
+        return waitFor([this] { return rootHasProperty("LUMORA_TEST_WM_READY"); }, std::chrono::seconds(60));
     }
 
     // Asks `done` again every few milliseconds until it holds or `bound` has passed: a poll of the
@@ -230,6 +231,21 @@ public:
         }
         xcb_disconnect(c);
         return frame;
+    }
+
+    // Whether the window manager has taken the window in: reparented into a frame of its own. Until
+    // then it ignores requests about the window (an activation, a close), whatever the window's state.
+    bool managed(std::uint32_t window) const {
+        xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
+        bool framed = false;
+        if (!xcb_connection_has_error(c)) {
+            if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr)) {
+                framed = tree->parent != tree->root;
+                std::free(tree);
+            }
+        }
+        xcb_disconnect(c);
+        return framed;
     }
 
 private:
