@@ -272,12 +272,17 @@ bool X11MediaKeyTapService::grab(bool on) {
     xcb_connection_t* connection = connection_->connection();
     if (!connection) return false;
     std::lock_guard lock(codesMutex_);
-    if (!on) {
+    // Let go once the server has it: a flush alone leaves the ungrab in our queue, and another program
+    // that grabs the key next, on its own connection, may be served first and refused.
+    const auto letGo = [&] {
         for (const auto& [code, mediaKey] : keyCodes_) {
             xcb_ungrab_key(connection, code, connection_->root(), XCB_MOD_MASK_ANY);
         }
-        xcb_flush(connection);
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
         keyCodes_.clear();
+    };
+    if (!on) {
+        letGo();
         grabbed_ = false;
         return true;
     }
@@ -302,11 +307,7 @@ bool X11MediaKeyTapService::grab(bool on) {
     keyCodes_ = std::move(codes);
     takenElsewhere_ = refused;
     if (refused || keyCodes_.empty()) {
-        for (const auto& [code, mediaKey] : keyCodes_) {
-            xcb_ungrab_key(connection, code, connection_->root(), XCB_MOD_MASK_ANY);
-        }
-        xcb_flush(connection);
-        keyCodes_.clear();
+        letGo();
         grabbed_ = false;
         return false;
     }
