@@ -31,7 +31,9 @@ until_true() {
 }
 
 mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/displayfd" &
+# -noreset, as the C++ tests' servers: otherwise the server starts afresh each time its last client
+# leaves, as every probe below does before openbox connects.
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$work/displayfd" &
 pids+=($!)
 read -r number <"$work/displayfd"
 export DISPLAY=:$number

@@ -247,6 +247,7 @@ void X11MediaKeyTapService::removeTap(const std::shared_ptr<EventTapPort>& tap) 
 }
 
 std::optional<ScreenPoint> X11MediaKeyTapService::mouseLocation() const {
+    if (eventPlace_) return eventPlace_;
     const auto pointer = connection_->queryPointer();
     if (!pointer) return std::nullopt;
     return ScreenPoint{static_cast<double>(pointer->x), static_cast<double>(pointer->y)};
@@ -271,12 +272,17 @@ bool X11MediaKeyTapService::grab(bool on) {
     xcb_connection_t* connection = connection_->connection();
     if (!connection) return false;
     std::lock_guard lock(codesMutex_);
-    if (!on) {
+    // Let go once the server has it: a flush alone leaves the ungrab in our queue, and another program
+    // that grabs the key next, on its own connection, may be served first and refused.
+    const auto letGo = [&] {
         for (const auto& [code, mediaKey] : keyCodes_) {
             xcb_ungrab_key(connection, code, connection_->root(), XCB_MOD_MASK_ANY);
         }
-        xcb_flush(connection);
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
         keyCodes_.clear();
+    };
+    if (!on) {
+        letGo();
         grabbed_ = false;
         return true;
     }
@@ -301,11 +307,7 @@ bool X11MediaKeyTapService::grab(bool on) {
     keyCodes_ = std::move(codes);
     takenElsewhere_ = refused;
     if (refused || keyCodes_.empty()) {
-        for (const auto& [code, mediaKey] : keyCodes_) {
-            xcb_ungrab_key(connection, code, connection_->root(), XCB_MOD_MASK_ANY);
-        }
-        xcb_flush(connection);
-        keyCodes_.clear();
+        letGo();
         grabbed_ = false;
         return false;
     }
@@ -336,8 +338,12 @@ void X11MediaKeyTapService::onEvent(const xcb_generic_event_t& event) {
     }
     TapEvent tapEvent;
     tapEvent.data1 = media_keys::dataWord(mediaKey, type == XCB_KEY_RELEASE);
-    queueOrMain(queue_)->post([this, alive, tapEvent] {
+    // The monitor a key steps is the one under the pointer when it was pressed, not wherever the
+    // pointer has gone by the time the main queue gets to the key.
+    const ScreenPoint place{static_cast<double>(key.root_x), static_cast<double>(key.root_y)};
+    queueOrMain(queue_)->post([this, alive, tapEvent, place] {
         if (alive.expired()) return;
+        eventPlace_ = place;
         // A copy: a callback may remove its tap.
         const auto taps = taps_;
         for (const auto& port : taps) {
@@ -347,6 +353,7 @@ void X11MediaKeyTapService::onEvent(const xcb_generic_event_t& event) {
             // The grab took the key already: a tap that passes it on has nobody to pass it to.
             if (!port->callback(tapEvent)) break;
         }
+        if (!alive.expired()) eventPlace_.reset();
     });
 }
 

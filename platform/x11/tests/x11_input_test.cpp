@@ -197,9 +197,10 @@ TEST_F(X11InputTest, BrightnessKeysAreGrabbedOnlyWhileTheTapIsOn) {
     OtherClient other(server_.display());
     EXPECT_FALSE(other.grab(codes[0])) << "the enabled tap holds the key";
 
-    ASSERT_EQ(
-        server_.xdotool({"mousemove", "700", "300", "key", "XF86MonBrightnessUp", "XF86MonBrightnessDown"}),
-        0);
+    // The pointer moves on before the queue gets to the keys: the place is still where they were pressed.
+    ASSERT_EQ(server_.xdotool({"mousemove", "700", "300", "key", "XF86MonBrightnessUp",
+                               "XF86MonBrightnessDown", "mousemove", "100", "500"}),
+              0);
     ASSERT_TRUE(runUntil([&seen] { return seen.size() >= 4; }));
     EXPECT_THAT(seen, ElementsAre(media_keys::dataWord(media_keys::kBrightnessUp, false),
                                   media_keys::dataWord(media_keys::kBrightnessUp, true),

@@ -14,6 +14,7 @@
 
 #include "lumora/platform/x11/x11_randr_configuration.h"
 #include "lumora/platform/paths.h"
+#include "lumora/x_test_server.h"
 
 using namespace lumora::platform;
 using ::testing::HasSubstr;
@@ -84,7 +85,13 @@ public:
         char c;
         while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         ::close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
+        if (number.empty()) return;
+        display_ = ":" + number;
+        // As with Xvfb, a named display is not yet reachable for every client on a loaded machine: up
+        // once a connection to it succeeds.
+        using lumora::testing::XTestServer;
+        reachable_ = XTestServer::waitFor([this] { return XTestServer::acceptsClients(display_); },
+                                          std::chrono::seconds(30));
     }
     ~DummyXorg() {
         if (server_ > 0) {
@@ -96,7 +103,10 @@ public:
     DummyXorg(const DummyXorg&) = delete;
     DummyXorg& operator=(const DummyXorg&) = delete;
 
+    // ":N" once the server named its display, empty when it did not start.
     const std::string& display() const { return display_; }
+    // Whether a client got through to the display it named.
+    bool reachable() const { return reachable_; }
 
     // What xrandr prints with these arguments.
     std::string xrandr(const std::string& arguments = {}) const {
@@ -113,6 +123,7 @@ public:
 private:
     pid_t server_ = -1;
     std::string display_;
+    bool reachable_ = false;
 };
 
 // The glasses' un-mirroring step: every active display shows its own picture again, for good.
@@ -132,6 +143,7 @@ TEST(RandrMirroringOnXorg, UnmirroringPutsTheMirrorBackAtItsOwnPlaceAndMode) {
                         "xserver-xorg-video-dummy); see "
                      << (folder.path() / "xorg.log");
     }
+    ASSERT_TRUE(server.reachable()) << "Xorg named " << server.display() << " but took no client";
     ASSERT_THAT(server.xrandr(), HasSubstr("DUMMY1 connected 1280x1024+1920+0"));
     ASSERT_EQ(server.xrandr("--output DUMMY1 --same-as DUMMY0"), "");
     ASSERT_THAT(server.xrandr(), HasSubstr("DUMMY1 connected 1280x1024+0+0"));

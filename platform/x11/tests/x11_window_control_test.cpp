@@ -128,8 +128,8 @@ TEST_F(X11WindowControlTest, OurOwnWindowsAreNeverMovedAndGoneWindowsNeitherRead
     std::free(pidAtom);
     xcb_map_window(own, window);
     xcb_flush(own);
-    ASSERT_TRUE(
-        lumora::testing::XTestServer::waitFor([&] { return server_.outerFrame(window).has_value(); }));
+    // Framed, not only there: openbox drops an activation of a window it has not taken in yet.
+    ASSERT_TRUE(lumora::testing::XTestServer::waitFor([&] { return server_.managed(window); }));
     ASSERT_EQ(server_.xdotool({"windowactivate", "--sync", std::to_string(window)}), 0);
 
     const auto front = control_->frontmostApplication();

@@ -155,13 +155,14 @@ public:
 
     // Starts openbox and waits until its start-up is over: it runs the command given to it then, which
     // marks the root window. (It names itself on the root before it handles requests, and a window
-    // mapped in between may wait unmanaged until the next event reaches it.)
+    // mapped in between may wait unmanaged until the next event reaches it.) The bound is for a fault,
+    // not for a slow start on a loaded machine.
     bool startWindowManager() {
         if (start({"openbox", "--sm-disable", "--startup",
                    "xprop -root -f LUMORA_TEST_WM_READY 8s -set LUMORA_TEST_WM_READY 1"}) <= 0) {
             return false;
         }
-        return waitFor([this] { return rootHasProperty("LUMORA_TEST_WM_READY"); });
+        return waitFor([this] { return rootHasProperty("LUMORA_TEST_WM_READY"); }, std::chrono::seconds(60));
     }
 
     // Asks `done` again every few milliseconds until it holds or `bound` has passed: a poll of the
@@ -230,6 +231,69 @@ public:
         }
         xcb_disconnect(c);
         return frame;
+    }
+
+    // Returns once the window manager has handled every event the server sent it before this call (the
+    // pointer's moves among them, on which it moves a dragged window): it is asked for the frame
+    // extents of a window of this call's own, which it reads after them and answers on the window.
+    // False when it has not answered within `bound`. A wait for the window manager to catch up that
+    // no quiet period on a loaded machine can stand for.
+    bool windowManagerCaughtUp(std::chrono::milliseconds bound = std::chrono::seconds(20)) const {
+        xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
+        bool answered = false;
+        if (!xcb_connection_has_error(c)) {
+            const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+            const xcb_window_t window = xcb_generate_id(c);
+            const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                              &events);
+            const auto atom = [c](const char* name) {
+                auto* reply = xcb_intern_atom_reply(
+                    c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+                const xcb_atom_t value = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+                std::free(reply);
+                return value;
+            };
+            const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
+            xcb_client_message_event_t request{};
+            request.response_type = XCB_CLIENT_MESSAGE;
+            request.format = 32;
+            request.window = window;
+            request.type = atom("_NET_REQUEST_FRAME_EXTENTS");
+            xcb_send_event(c, 0, screen->root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&request));
+            xcb_flush(c);
+            answered = waitFor(
+                [&] {
+                    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+                        const auto& property = *reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                        if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY && property.atom == extents)
+                            answered = true;
+                        std::free(event);
+                    }
+                    return answered;
+                },
+                bound);
+        }
+        xcb_disconnect(c);
+        return answered;
+    }
+
+    // Whether the window manager has taken the window in: reparented into a frame of its own. Until
+    // then it ignores requests about the window (an activation, a close), whatever the window's state.
+    bool managed(std::uint32_t window) const {
+        xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
+        bool framed = false;
+        if (!xcb_connection_has_error(c)) {
+            if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr)) {
+                framed = tree->parent != tree->root;
+                std::free(tree);
+            }
+        }
+        xcb_disconnect(c);
+        return framed;
     }
 
 private:

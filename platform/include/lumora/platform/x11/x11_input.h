@@ -53,7 +53,9 @@ private:
 };
 
 // The brightness keys of this machine (XF86MonBrightnessUp/Down) taken with a key grab on the root
-// window while a tap is enabled, and let go while it is not; the pointer's place from the server.
+// window while a tap is enabled, and let go while it is not. The pointer's place, asked inside a tap's
+// callback, is where it was when the key went down (the key event carries it), elsewhere where the
+// server has it now.
 // A grab takes the key from every other program, so a tap that passes an event on cannot give it
 // back: it is taken only while the switch that wants it is on. Main queue only; the taps' callbacks
 // run there.
@@ -82,6 +84,7 @@ private:
     std::map<std::uint8_t, int> keyCodes_;  // grabbed X key code -> media key code
     bool grabbed_ = false;
     bool takenElsewhere_ = false;
+    std::optional<ScreenPoint> eventPlace_;  // the key event's place while its callbacks run
     std::shared_ptr<bool> alive_;
 };
 
