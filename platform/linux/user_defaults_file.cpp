@@ -7,6 +7,7 @@
 
 #include "lumora/platform/clock.h"
 #include "lumora/platform/paths.h"
+#include "lumora/platform/stored_json.h"
 #include "lumora/platform/user_defaults.h"
 
 namespace lumora::platform {
@@ -36,12 +37,12 @@ nlohmann::json toJson(const UserDefaults::Value& value) {
 }  // namespace
 
 std::optional<std::map<std::string, UserDefaults::Value>> parseUserDefaults(std::string_view bytes) {
-    const auto document = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (!document.is_object()) {
+    const auto document = parseStoredJson(bytes);
+    if (!document || !document->is_object()) {
         return std::nullopt;
     }
     std::map<std::string, UserDefaults::Value> values;
-    for (const auto& [key, item] : document.items()) {
+    for (const auto& [key, item] : document->items()) {
         if (auto value = fromJson(item)) {
             values.emplace(key, std::move(*value));
         }
@@ -108,10 +109,13 @@ JsonFileUserDefaults::JsonFileUserDefaults(std::filesystem::path file) : file_(s
     auto stored = readUserDefaultsFile(file_);
     std::optional<FileLock> lock;
     if (stored.state == StoredUserDefaults::State::damaged) {
-        // Another process's save may be replacing it right now: only what is there in our turn is kept aside.
+        // Another process's save may be replacing it right now: only what is there in our turn is kept
+        // aside, and read again only when it was replaced meanwhile.
         lock.emplace(file_);
-        seen_ = stampOf(file_);
-        stored = readUserDefaultsFile(file_);
+        if (const auto now = stampOf(file_); now != seen_ || !now) {
+            seen_ = now;
+            stored = readUserDefaultsFile(file_);
+        }
     }
     switch (stored.state) {
         case StoredUserDefaults::State::values:

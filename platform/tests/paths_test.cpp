@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -21,6 +22,8 @@
 
 #include "lumora/platform/clock.h"
 #include "lumora/platform/shared_file.h"
+#include "lumora/platform/stored_json.h"
+#include "lumora/platform/user_defaults.h"
 
 using lumora::platform::Paths;
 using lumora::platform::TemporaryFolder;
@@ -407,4 +410,97 @@ TEST(FilesInOurFolders, APlantedPipeOrFolderIsNeitherWaitedOnNorUsed) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "one\ntwo\n");
+}
+
+namespace {
+
+long peakResidentKilobytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+std::string nestedArrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+}  // namespace
+
+// Our files hold three levels at most. Text nested deeper is refused in one pass before it is parsed,
+// where parsing a 16 MB file of "[" took a quarter of an hour of the window's start and gigabytes, and
+// dumping a value thousands of levels deep overflowed the stack.
+TEST(StoredJson, NestingBeyondWhatOurFilesNeedIsRefusedUnparsedInBoundedTimeAndMemory) {
+    namespace platform = lumora::platform;
+    const std::pair<const char*, std::string> refused[] = {
+        {"100 deep", nestedArrays(100)},
+        {"4,000 deep", nestedArrays(4000)},
+        {"100,000 deep", nestedArrays(100000)},
+        {"16 MB of [", std::string(platform::kOwnFileSizeLimit, '[')},
+        {"a foreign member 100 deep", R"({"isAutoUpdate": true, "x": )" + nestedArrays(100) + "}"},
+        {"a cut file", R"({"isAutoUpdate": true, "x": [[1, 2)"},
+        {"nothing", ""},
+    };
+    const long peakBefore = peakResidentKilobytes();
+    for (const auto& [what, text] : refused) {
+        const auto started = std::chrono::steady_clock::now();
+        std::string problem;
+        EXPECT_FALSE(platform::parseStoredJson(text, platform::kStoredJsonNestingLimit, &problem)) << what;
+        EXPECT_FALSE(problem.empty()) << what;
+        EXPECT_FALSE(platform::parseUserDefaults(text)) << what;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << what;
+    }
+    EXPECT_LT(peakResidentKilobytes() - peakBefore, 100 * 1024) << "kilobytes more at the peak";
+
+    // Eight levels are taken, and brackets inside texts are no nesting.
+    const auto eight = R"({"a": [[[[[[["[[[[[[[[[[\"{{{"]]]]]]]})";
+    ASSERT_TRUE(platform::parseStoredJson(eight));
+    EXPECT_FALSE(platform::parseStoredJson(R"({"a": [[[[[[[[1]]]]]]]]})"));
+    const auto ordered = platform::parseStoredJson<nlohmann::ordered_json>(R"({"b": 1, "a": 2})");
+    ASSERT_TRUE(ordered);
+    EXPECT_EQ(ordered->dump(), R"({"b":1,"a":2})");
+}
+
+TEST(StoredJson, TheElementsOfAnArrayAreGivenAsTheyStand) {
+    namespace platform = lumora::platform;
+    using Texts = std::vector<std::string_view>;
+    EXPECT_EQ(platform::jsonArrayElementTexts(" [ {\"a\": \"x,]\\\"\"} ,\n [1, [2]],3 ] "),
+              (Texts{"{\"a\": \"x,]\\\"\"}", "[1, [2]]", "3"}));
+    EXPECT_EQ(platform::jsonArrayElementTexts("[]"), Texts{});
+    EXPECT_EQ(platform::jsonArrayElementTexts("{\"a\": [1]}"), Texts{});
+}
+
+// Every stored file's reader: a file nested too deep, cut or empty is kept aside as it is, after one
+// read; the next save starts a new file.
+TEST(StoredJson, ADamagedFileIsReadOnceAndKeptAsideByEveryReader) {
+    namespace platform = lumora::platform;
+    const std::string damaged[] = {nestedArrays(100000), R"({"a": [1, 2)", ""};
+    for (const auto& text : damaged) {
+        TemporaryFolder folder;
+        const auto file = folder.path() / "state.json";
+        std::ofstream(file, std::ios::binary) << text;
+        int reads = 0;
+        const auto accept = [&reads](const std::string& bytes) {
+            ++reads;
+            return platform::parseStoredJson(bytes).has_value();
+        };
+        std::vector<std::string> lines;
+        const auto state =
+            platform::loadSharedFile(file, platform::systemClock(), accept,
+                                     [&lines](const std::string& line) { lines.push_back(line); });
+        EXPECT_EQ(state, platform::SharedFileState::keptAside) << text.substr(0, 20);
+        EXPECT_EQ(reads, 1) << text.substr(0, 20);
+        const auto aside = keptAside(folder.path());
+        ASSERT_EQ(aside.size(), 1u);
+        std::ifstream kept(aside[0], std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), text);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("kept as"), std::string::npos) << lines[0];
+
+        std::ofstream(file, std::ios::binary) << text;
+        testing::internal::CaptureStderr();
+        lumora::platform::JsonFileUserDefaults defaults(file);
+        const std::string logged = testing::internal::GetCapturedStderr();
+        EXPECT_NE(logged.find("kept as"), std::string::npos) << logged;
+        defaults.setBool("isAutoUpdate", false);
+        std::ifstream in(file);
+        EXPECT_EQ(nlohmann::json::parse(in).at("isAutoUpdate"), false);
+    }
 }
