@@ -88,7 +88,7 @@ bool mergeIntoSharedFile(const std::filesystem::path& file, Clock& clock, const 
                          const SharedFileWrite& write) {
     const FileLock lock(file);
     if (!lock.locked()) {
-        log("cannot lock " + file.string() + ": " + std::strerror(errno));
+        log("cannot lock " + file.string() + ": " + lock.error().message());
         return false;
     }
     if (readSharedFile(file, clock, accept, log) == SharedFileState::unusable) {

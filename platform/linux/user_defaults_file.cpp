@@ -1,5 +1,8 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -219,7 +222,9 @@ void JsonFileUserDefaults::removeValue(const std::string& key) {
 }
 
 void JsonFileUserDefaults::save() {
+    saved_ = true;
     if (!writable_) {
+        saveFailure_ = file_.string() + " cannot be read and is not written over";
         return;
     }
     std::error_code error;
@@ -228,7 +233,8 @@ void JsonFileUserDefaults::save() {
     // only its own changes, so no one's keys are lost.
     const FileLock lock(file_);
     if (!lock.locked()) {
-        std::cerr << "[UserDefaults] cannot lock " << file_ << "; the change stays in memory\n";
+        saveFailure_ = "cannot lock " + file_.string() + ": " + lock.error().message();
+        std::cerr << "[UserDefaults] " << saveFailure_ << "; the change stays in memory\n";
         return;
     }
     auto stored = readUserDefaultsFile(file_);
@@ -238,13 +244,16 @@ void JsonFileUserDefaults::save() {
             break;
         case StoredUserDefaults::State::link:
             logUserDefaultsLink(file_);
+            saveFailure_ = file_.string() + " is a link where the file belongs";
             return;
         case StoredUserDefaults::State::unreadable:
             std::cerr << "[UserDefaults] cannot read " << file_ << " (" << stored.error.message()
                       << "); it is not written over\n";
+            saveFailure_ = "cannot read " + file_.string() + ": " + stored.error.message();
             return;
         case StoredUserDefaults::State::damaged:
             if (!keepDamagedUserDefaultsAside(file_, "saving the values last read from it")) {
+                saveFailure_ = "damaged " + file_.string() + " cannot be kept aside";
                 return;
             }
             stored.values = values_;
@@ -257,12 +266,35 @@ void JsonFileUserDefaults::save() {
         document[key] = toJson(value);
     }
     if (!writeFileAtomically(file_, document.dump(2) + "\n")) {
-        std::cerr << "[UserDefaults] could not write " << file_ << "\n";
+        saveFailure_ = "cannot write " + file_.string() + ": " + std::strerror(errno);
+        std::cerr << "[UserDefaults] " << saveFailure_ << "\n";
         return;
     }
+    saveFailure_.clear();
     unsaved_.clear();
     fileHoldsValues_ = true;
     seen_ = stampOf(file_);
+}
+
+std::string JsonFileUserDefaults::savingProblem() const {
+    std::lock_guard lock(mutex_);
+    if (saved_) {
+        return saveFailure_;
+    }
+    if (!writable_) {
+        return file_.string() + " cannot be read and is not written over";
+    }
+    // Nothing saved yet: whether a save could land, without writing anything.
+    std::error_code error;
+    std::filesystem::create_directories(file_.parent_path(), error);
+    const FileLock probe(file_, FileLock::Mode::tryOnce);
+    if (!probe.locked() && !probe.heldElsewhere()) {
+        return "cannot lock " + file_.string() + ": " + probe.error().message();
+    }
+    if (::access(file_.parent_path().c_str(), W_OK) != 0) {
+        return "cannot write in " + file_.parent_path().string() + ": " + std::strerror(errno);
+    }
+    return {};
 }
 
 UserDefaults& standardUserDefaults() {

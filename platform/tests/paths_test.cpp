@@ -215,7 +215,8 @@ TEST(WriteFileAtomically, RemovesItsOwnStaleTemporariesOnTheNextWrite) {
 }
 
 // A link planted where one of our files belongs is left alone with a line on standard error: nothing
-// is created or written through it, and the link itself stays where it is.
+// is created or written through it, and the link itself stays where it is. (A link at a lock's name is
+// kept aside instead: see the planted lock entries.)
 TEST(FilesInOurFolders, APlantedLinkIsNeitherFollowedNorReplaced) {
     struct Case {
         const char* what;
@@ -224,12 +225,6 @@ TEST(FilesInOurFolders, APlantedLinkIsNeitherFollowedNorReplaced) {
         std::function<bool(const std::filesystem::path&)> use;
     };
     const Case cases[] = {
-        {"lock file", "settings.json.lock", false,
-         [](const auto& file) { return lumora::platform::FileLock(file).locked(); }},
-        {"lock file tried once", "settings.json.lock", false,
-         [](const auto& file) {
-             return lumora::platform::FileLock(file, lumora::platform::FileLock::Mode::tryOnce).locked();
-         }},
         {"atomic write over a dangling link", "settings.json", false,
          [](const auto& file) { return lumora::platform::writeFileAtomically(file, "{}"); }},
         {"atomic write over a live link", "settings.json", true,
@@ -351,8 +346,8 @@ TEST(FilesInOurFolders, AFileFarLargerThanWeWriteIsKeptAsideUnread) {
     }
 }
 
-// Pipes and folders planted at the names of our files, their lock files and log files: nothing waits on
-// them, nothing writes into them, and each is told from a file that is merely missing.
+// Pipes and folders planted at the names of our files and log files: nothing waits on them, nothing
+// writes into them, and each is told from a file that is merely missing.
 TEST(FilesInOurFolders, APlantedPipeOrFolderIsNeitherWaitedOnNorUsed) {
     namespace platform = lumora::platform;
     for (const bool pipe : {true, false}) {
@@ -376,20 +371,16 @@ TEST(FilesInOurFolders, APlantedPipeOrFolderIsNeitherWaitedOnNorUsed) {
         EXPECT_EQ(platform::openOwnFileForAppending(folder.path() / "LCX-Log-1.txt", true, error), -1)
             << what;
         EXPECT_EQ(error, std::errc::invalid_argument) << what;
-        for (const auto mode : {platform::FileLock::Mode::wait, platform::FileLock::Mode::tryOnce}) {
-            const platform::FileLock lock(file, mode);
-            EXPECT_FALSE(lock.locked()) << what;
-            EXPECT_FALSE(lock.heldElsewhere()) << what;
-            EXPECT_EQ(lock.error(), std::errc::invalid_argument) << what;
-        }
-        std::filesystem::remove(folder.path() / "state.json.lock");
+        // The lock's name is kept aside and a new lock made (see the planted lock entries).
+        standardErrorWhile([&] { EXPECT_TRUE(platform::FileLock(file).locked()) << what; });
+        EXPECT_EQ(keptAside(folder.path()).size(), 1u) << what;
         std::vector<std::string> logged;
         EXPECT_FALSE(platform::mergeIntoSharedFile(
             file, platform::systemClock(), [](const std::string&) { return true; },
             [] { return std::string("{}"); }, [&](const std::string& line) { logged.push_back(line); }))
             << what;
         EXPECT_EQ(std::filesystem::is_fifo(file), pipe) << what << ": not written over";
-        EXPECT_TRUE(keptAside(folder.path()).empty()) << what;
+        EXPECT_EQ(keptAside(folder.path()).size(), 1u) << what << ": only the lock's entry kept aside";
     }
 
     // Appending to a regular file: created when asked, appended after what it holds, not left
@@ -503,4 +494,82 @@ TEST(StoredJson, ADamagedFileIsReadOnceAndKeptAsideByEveryReader) {
         std::ifstream in(file);
         EXPECT_EQ(nlohmann::json::parse(in).at("isAutoUpdate"), false);
     }
+}
+
+// Anything planted at a lock's name (a folder, a pipe, a link, a file we may not open) stopped every
+// save for good, said only on standard error: it is kept aside as a damaged file is and a new lock is
+// made, so the next save lands; nothing is followed through a link.
+TEST(FileLock, WhatIsPlantedAtALocksNameIsKeptAsideAndTheNextSaveLands) {
+    namespace platform = lumora::platform;
+    const std::vector<std::pair<
+        const char*, std::function<void(const std::filesystem::path&, const std::filesystem::path&)>>>
+        plants = {
+            {"a folder", [](const auto& at, const auto&) { std::filesystem::create_directory(at); }},
+            {"a pipe", [](const auto& at, const auto&) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+            {"a link",
+             [](const auto& at, const auto& victim) { std::filesystem::create_symlink(victim, at); }},
+            {"an unreadable file",
+             [](const auto& at, const auto&) {
+                 std::ofstream(at) << "";
+                 ::chmod(at.c_str(), 0);
+             }},
+        };
+    const std::vector<std::pair<const char*, std::function<bool(const std::filesystem::path&)>>> savers = {
+        {"user defaults",
+         [](const auto& file) {
+             platform::JsonFileUserDefaults defaults(file);
+             defaults.setBool("isAutoUpdate", false);
+             return defaults.savingProblem().empty();
+         }},
+        {"a shared file",
+         [](const auto& file) {
+             return platform::mergeIntoSharedFile(
+                 file, platform::systemClock(), [](const std::string&) { return true; },
+                 [] { return std::string(R"({"isAutoUpdate": false})"); }, [](const std::string&) {});
+         }},
+        {"a lock tried once",
+         [](const auto& file) {
+             const platform::FileLock lock(file, platform::FileLock::Mode::tryOnce);
+             return lock.locked() && platform::writeFileAtomically(file, R"({"isAutoUpdate": false})");
+         }},
+    };
+    for (const auto& [planted, plant] : plants) {
+        for (const auto& [saver, save] : savers) {
+            TemporaryFolder folder;
+            TemporaryFolder outside;
+            const auto file = folder.path() / "user-defaults.json";
+            const auto victim = outside.path() / "victim";
+            plant(folder.path() / "user-defaults.json.lock", victim);
+            bool saved = false;
+            const std::string logged = standardErrorWhile([&] { saved = save(file); });
+            EXPECT_TRUE(saved) << planted << ", " << saver << ": " << logged;
+            std::ifstream in(file);
+            EXPECT_EQ(nlohmann::json::parse(in, nullptr, false).value("isAutoUpdate", true), false)
+                << planted << ", " << saver;
+            // The superuser opens any file: a file it may not open does not exist for it.
+            const bool opened = std::string_view(planted) == "an unreadable file" && ::geteuid() == 0;
+            EXPECT_EQ(logged.find("is no lock file; kept as user-defaults.json.lock.") != std::string::npos,
+                      !opened)
+                << planted << ", " << saver << ": " << logged;
+            EXPECT_EQ(keptAside(folder.path()).size(), opened ? 0u : 1u) << planted << ", " << saver;
+            EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "user-defaults.json.lock"))
+                << planted << ", " << saver;
+            EXPECT_FALSE(std::filesystem::exists(victim)) << planted << ", " << saver << ": nothing followed";
+        }
+    }
+}
+
+// Where no lock can be made at all, the store says why settings are not being saved before any save,
+// and after each failed one; a save that lands clears it.
+TEST(FileLock, ASaveThatCannotLandSaysWhy) {
+    TemporaryFolder folder;
+    std::ofstream(folder.path() / "blocker") << "";
+    lumora::platform::JsonFileUserDefaults blocked(folder.path() / "blocker" / "user-defaults.json");
+    EXPECT_NE(blocked.savingProblem().find("cannot lock"), std::string::npos) << blocked.savingProblem();
+    standardErrorWhile([&] { blocked.setBool("isAutoUpdate", false); });
+    EXPECT_NE(blocked.savingProblem().find("Not a directory"), std::string::npos) << blocked.savingProblem();
+    lumora::platform::JsonFileUserDefaults fine(folder.path() / "user-defaults.json");
+    EXPECT_EQ(fine.savingProblem(), "");
+    fine.setBool("isAutoUpdate", false);
+    EXPECT_EQ(fine.savingProblem(), "");
 }
