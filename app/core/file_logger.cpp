@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 #include "lumora/platform/clock.h"
 #include "lumora/platform/paths.h"
@@ -51,7 +52,9 @@ void FileLogger::log(sdk::LoggerLevel logLevel, const std::string& tag, const st
     const std::string record = line + "\n";
     std::lock_guard lock(mutex_);
     if (fileHandle_ < 0) {
-        osLogger_.write(platform::SystemLogType::Error, kCategory, "File handle is not initialized.");
+        if (!std::exchange(droppedNoted_, true)) {
+            osLogger_.write(platform::SystemLogType::Error, kCategory, "File handle is not initialized.");
+        }
         return;
     }
     // One write on an O_APPEND handle: the SDK logger's lines on its own handle land before or after
@@ -74,6 +77,7 @@ bool FileLogger::initLogFile(const std::string& folderPath) {
         ::close(fileHandle_);
     }
     fileHandle_ = fd;
+    droppedNoted_ = false;
     return true;
 }
 

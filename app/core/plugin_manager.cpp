@@ -9,10 +9,13 @@
 #include <utility>
 
 #include "lumora/contract/bundle.h"
+#include "lumora/contract/file_logger.h"
 #include "lumora/contract/plugin_builder.h"
 #include "lumora/contract/sdk_version.h"
 #include "lumora/platform/dispatch.h"
 #include "lumora/platform/dynamic_loader.h"
+#include "lumora/platform/paths.h"
+#include "lumora/platform/system_log.h"
 
 namespace lumora::app {
 namespace fs = std::filesystem;
@@ -48,6 +51,35 @@ fs::path absolutePath(const fs::path& path) {
     return (error ? path : absolute).lexically_normal();
 }
 
+// The record of the plug-in being loaded, in the data folder: left behind only by a start that ended
+// while the plug-in's constructors ran. What earlier such starts left is kept in the second file.
+constexpr const char* kLoadingRecordName = "PluginBeingLoaded";
+constexpr const char* kCrashRecordsName = "PluginsThatCrashedLoading";
+
+// "<size>:<modified> <path>": the same plug-in file as long as it is not replaced or changed.
+std::optional<std::string> loadingRecord(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + "." +
+           std::to_string(info.st_mtim.tv_nsec) + " " + path.string();
+}
+
+std::vector<std::string> recordLines(const fs::path& file) {
+    std::error_code error;
+    std::vector<std::string> lines;
+    if (const auto bytes = platform::readOwnFile(file, error, 64 * 1024)) {
+        std::size_t start = 0;
+        while (start < bytes->size()) {
+            const std::size_t end = std::min(bytes->find('\n', start), bytes->size());
+            if (end > start) lines.push_back(bytes->substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    return lines;
+}
+
 std::string describeException(std::exception_ptr thrown) {
     try {
         std::rethrow_exception(thrown);
@@ -69,7 +101,8 @@ PluginManager::PluginManager(sdk::LoggerPtr logger, sdk::EventCollectorPtr event
       frameworksFolder_(environment.frameworksFolder.empty() ? defaultFrameworksFolder()
                                                              : std::move(environment.frameworksFolder)),
       loader_(environment.loader ? *environment.loader : platform::systemDynamicLoader()),
-      mainQueue_(std::move(environment.mainQueue)) {}
+      mainQueue_(std::move(environment.mainQueue)),
+      systemLog_(environment.systemLog ? *environment.systemLog : sdk::sdkSystemLog()) {}
 
 fs::path PluginManager::defaultFrameworksFolder() {
     std::error_code error;
@@ -92,6 +125,7 @@ bool PluginManager::loadDeviceFinders(const sdk::MainAppServicePtr& host) {
 }
 
 bool PluginManager::startLoading(const sdk::MainAppServicePtr& host) {
+    takeRecordOfACrash();
     pluginsLoaded.set(false);
     deviceFinderPlugins_.clear();
     functionPlugins_.clear();
@@ -109,6 +143,28 @@ bool PluginManager::loadOtherPlugins(const sdk::MainAppServicePtr& host,
     }
     finishLoading();
     return frameworksListed;
+}
+
+void PluginManager::takeRecordOfACrash() {
+    const fs::path folder = appDataManager_->appBaseUrl();
+    crashed_ = recordLines(folder / kCrashRecordsName);
+    const auto left = recordLines(folder / kLoadingRecordName);
+    if (left.empty()) {
+        return;
+    }
+    for (const auto& record : left) {
+        if (!crashedBefore(record)) crashed_.push_back(record);
+    }
+    std::string text;
+    for (const auto& record : crashed_) text += record + "\n";
+    if (platform::writeFileAtomically(folder / kCrashRecordsName, text)) {
+        std::error_code error;
+        fs::remove(folder / kLoadingRecordName, error);
+    }
+}
+
+bool PluginManager::crashedBefore(const std::string& record) const {
+    return std::ranges::find(crashed_, record) != crashed_.end();
 }
 
 void PluginManager::finishLoading() {
@@ -198,6 +254,36 @@ LoadedPlugins PluginManager::load(const fs::path& givenPath, const sdk::MainAppS
     const fs::path path = absolutePath(givenPath);
     const std::string pathText = path.string();
 
+    // Its constructors run inside the loader and the builder: should one crash the start, the plug-in
+    // is named where the user can read it, and its record tells the next start to skip it.
+    const auto record = loadingRecord(path);
+    if (record && crashedBefore(*record)) {
+        const std::string skipped = "Plug-in " + pathText +
+                                    " crashed a start while it was being loaded; it is skipped until the "
+                                    "file changes";
+        logger_->logError(skipped);
+        systemLog_.write(platform::SystemLogType::Error, "PluginManager", skipped);
+        std::fprintf(stderr, "Lumora Center: %s\n", skipped.c_str());
+        return {};
+    }
+    std::fprintf(stderr, "Lumora Center: loading plug-in %s\n", pathText.c_str());
+    systemLog_.write(platform::SystemLogType::Info, "PluginManager", "Loading plugin: " + pathText);
+    const fs::path loadingFile = appDataManager_->appBaseUrl() / kLoadingRecordName;
+    const bool recorded = record && platform::writeFileAtomically(loadingFile, *record + "\n");
+    const struct Forget {
+        fs::path file;
+        bool recorded;
+        ~Forget() {
+            std::error_code error;
+            if (recorded) fs::remove(file, error);
+        }
+    } forget{loadingFile, recorded};
+    return build(path, host, withBundle);
+}
+
+LoadedPlugins PluginManager::build(const fs::path& path, const sdk::MainAppServicePtr& host,
+                                   bool withBundle) {
+    const std::string pathText = path.string();
     // The library stays loaded for the life of the process whatever happens below: objects it made
     // may still run after they were let go.
     const platform::LoadedLibrary library = loader_.open(path);

@@ -1,15 +1,11 @@
 #include "lumora/app/single_instance.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <set>
 #include <system_error>
 
-#include "lumora/platform/clock.h"
 #include "lumora/platform/serial_queue.h"
 
 namespace lumora::app {
@@ -27,24 +23,6 @@ std::filesystem::path singleInstanceFolder(const std::filesystem::path& dataFold
     return error ? dataFolder : canonical;
 }
 
-// A folder, a link or a pipe at the lock's name would switch the one-application rule off: it is moved
-// aside as a damaged file is. True when it was.
-bool keepAsideWhatIsNoLockFile(const std::filesystem::path& lockFile) {
-    struct stat info {};
-    if (::lstat(lockFile.c_str(), &info) != 0 || S_ISREG(info.st_mode)) {
-        return false;
-    }
-    std::error_code error;
-    if (const auto aside = platform::keepDamagedFileAside(lockFile, platform::systemClock(), error)) {
-        std::fprintf(stderr, "Lumora Center: %s is no lock file; kept as %s\n", lockFile.c_str(),
-                     aside->filename().c_str());
-        return true;
-    }
-    std::fprintf(stderr, "Lumora Center: %s is no lock file and cannot be kept aside: %s\n", lockFile.c_str(),
-                 error.message().c_str());
-    return false;
-}
-
 bool fromThisUser(const platform::BusSender& sender) { return sender.uid == platform::currentUserId(); }
 
 bool namesFolder(const platform::BusUserInfo& userInfo, const std::string& folder) {
@@ -57,10 +35,9 @@ bool namesFolder(const platform::BusUserInfo& userInfo, const std::string& folde
 SingleInstance::SingleInstance(const std::filesystem::path& dataFolder)
     : folderText_(singleInstanceFolder(dataFolder).string()) {
     const auto base = std::filesystem::path(folderText_) / "lumora-center";
+    // A folder, a link or a pipe at the lock's name would switch the one-application rule off: the lock
+    // keeps it aside and makes a new one.
     lock_ = std::make_unique<platform::FileLock>(base, platform::FileLock::Mode::tryOnce);
-    if (!lock_->locked() && !lock_->heldElsewhere() && keepAsideWhatIsNoLockFile(base.string() + ".lock")) {
-        lock_ = std::make_unique<platform::FileLock>(base, platform::FileLock::Mode::tryOnce);
-    }
     std::error_code error;
     if (!lock_->locked() && !lock_->heldElsewhere() && std::filesystem::is_directory(folderText_, error)) {
         lockProblem_ = base.string() + ".lock: " + lock_->error().message();

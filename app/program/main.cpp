@@ -281,11 +281,10 @@ int main(int argc, char** argv) {
     // One application per data folder: a later start on it brings the running one's window forward.
     app::SingleInstance instance(platform::Paths::dataFolder());
     if (instance.cannotLock()) {
-        std::fprintf(
-            stderr,
-            "lumora-center: the data folder's lock cannot be taken (%s), so another Lumora Center may "
-            "be running on it; not starting\n",
-            instance.lockProblem().c_str());
+        std::fprintf(stderr,
+                     "lumora-center: the data folder's lock cannot be made (%s), so one application per data "
+                     "folder cannot be kept to; not starting\n",
+                     instance.lockProblem().c_str());
         return 1;
     }
     if (instance.anotherIsRunning()) {

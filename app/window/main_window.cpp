@@ -132,10 +132,10 @@ void MainWindow::buildSidebar(sdk::ThemeEnvironment& theme) {
     connect(helpButton, &QAbstractButton::clicked, this, [this] { model_->tapHelp(); });
 }
 
-// Simulated monitors shown for want of a real one: the lines that say so and why stand above the
-// divider, where the feature list gives up the room they take.
+// Simulated monitors shown for want of a real one, or settings that cannot be saved: the lines that say
+// so and why stand above the divider, where the feature list gives up the room they take.
 void MainWindow::buildSimulationNotice(sdk::ThemeEnvironment& theme) {
-    const auto& lines = model_->parts().simulationNotice;
+    const auto lines = model_->noticeLines();
     if (lines.empty()) return;
     QString text;
     for (const auto& line : lines) text += (text.isEmpty() ? "" : "\n") + QString::fromStdString(line);

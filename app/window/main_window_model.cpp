@@ -52,6 +52,14 @@ platform::UserDefaults& MainWindowModel::defaults() const {
     return parts_.defaults ? *parts_.defaults : platform::standardUserDefaults();
 }
 
+std::vector<std::string> MainWindowModel::noticeLines() const {
+    auto lines = parts_.simulationNotice;
+    if (const auto problem = defaults().savingProblem(); !problem.empty()) {
+        lines.push_back("Settings are not being saved: " + problem + ".");
+    }
+    return lines;
+}
+
 void MainWindowModel::write(const std::string& line) const { parts_.console(line); }
 
 void MainWindowModel::onMain(std::function<void(MainWindowModel&)> work) {

@@ -7,6 +7,8 @@ target_sources(lumora_platform_base PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/main_queue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_loop_queue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shared_file.cpp
+  # The bounded reader of every stored JSON file.
+  ${CMAKE_CURRENT_LIST_DIR}/stored_json.cpp
   ${CMAKE_CURRENT_LIST_DIR}/task_core.cpp
   # The application object's notifications within the process (screen parameter changes).
   ${CMAKE_CURRENT_LIST_DIR}/application_notifications.cpp

@@ -1,6 +1,9 @@
 #include <sdbus-c++/sdbus-c++.h>
+#include <systemd/sd-bus.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <type_traits>
@@ -88,7 +91,103 @@ bool holdsOpaqueValue(const BusUserInfo& userInfo) {
     return false;
 }
 
+// Our notifications carry a few short entries. A stranger's message of a million entries or of
+// megabytes cost the bus thread minutes and gigabytes to copy, stalling every other message: such a
+// body is refused after a walk that copies nothing.
+constexpr std::size_t kBodyByteLimit = 256 * 1024;
+constexpr std::size_t kBodyItemLimit = 1024;
+constexpr int kBodyDepthLimit = 8;
+
+// sdbus-c++ keeps a message's sd-bus handle to itself; a derived class may name it.
+struct RawMessage : sdbus::Message {
+    static sd_bus_message* of(const sdbus::Message& message) {
+        return static_cast<sd_bus_message*>(message.*(&RawMessage::msg_));
+    }
+};
+
+struct BodyBudget {
+    std::size_t bytes = 0;
+    std::size_t items = 0;
+    bool spent() const { return bytes > kBodyByteLimit || items > kBodyItemLimit; }
+};
+
+bool isFixedType(char type) { return type != '\0' && std::strchr("ybnqiuxtdh", type) != nullptr; }
+
+// Walks the next value of `message` without copying it, counting its items and bytes; false as soon as
+// the budget is spent or the value cannot be read.
+bool walkValue(sd_bus_message* message, BodyBudget& budget, int depth) {
+    char type = 0;
+    const char* contents = nullptr;
+    if (depth > kBodyDepthLimit || sd_bus_message_peek_type(message, &type, &contents) <= 0) {
+        return false;
+    }
+    ++budget.items;
+    if (isFixedType(type)) {
+        std::uint64_t value = 0;
+        budget.bytes += sizeof value;
+        return sd_bus_message_read_basic(message, type, &value) > 0 && !budget.spent();
+    }
+    if (type == 's' || type == 'o' || type == 'g') {
+        const char* text = nullptr;
+        if (sd_bus_message_read_basic(message, type, &text) <= 0) {
+            return false;
+        }
+        budget.bytes += std::strlen(text);
+        return !budget.spent();
+    }
+    if (type == 'a' && contents != nullptr && std::strlen(contents) == 1 && isFixedType(contents[0])) {
+        const void* items = nullptr;
+        std::size_t size = 0;  // an array of numbers is measured without a walk
+        if (sd_bus_message_read_array(message, contents[0], &items, &size) < 0) {
+            return false;
+        }
+        budget.bytes += size;
+        return !budget.spent();
+    }
+    if (contents == nullptr || sd_bus_message_enter_container(message, type, contents) <= 0) {
+        return false;
+    }
+    for (;;) {
+        const int end = sd_bus_message_at_end(message, 0);
+        if (end < 0) {
+            return false;
+        }
+        if (end > 0) {
+            break;
+        }
+        if (!walkValue(message, budget, depth + 1)) {
+            return false;
+        }
+    }
+    return sd_bus_message_exit_container(message) >= 0;
+}
+
+// Whether the body is small enough to read; the message is rewound for reading either way.
+bool bodyWithinBounds(sdbus::Message& message) {
+    sd_bus_message* raw = RawMessage::of(message);
+    if (raw == nullptr) {
+        return false;
+    }
+    BodyBudget budget;
+    bool within = true;
+    for (;;) {
+        const int end = sd_bus_message_at_end(raw, 1);
+        if (end != 0) {
+            within = within && end > 0;
+            break;
+        }
+        if (!walkValue(raw, budget, 0)) {
+            within = false;
+            break;
+        }
+    }
+    return sd_bus_message_rewind(raw, 1) >= 0 && within;
+}
+
 std::optional<BusUserInfo> readUserInfo(sdbus::Message& message) {
+    if (!bodyWithinBounds(message)) {
+        return std::nullopt;  // no notification of ours is that large
+    }
     std::string type, contents;
     message.peekType(type, contents);
     BusUserInfo userInfo;

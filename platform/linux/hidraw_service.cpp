@@ -102,8 +102,9 @@ std::optional<HIDDeviceInfo> describe(udev_device* hidraw) {
 
 class HidrawDevice final : public HIDDevice {
 public:
-    HidrawDevice(HIDDeviceInfo info, std::shared_ptr<DispatchQueue> queue)
-        : info_(std::move(info)), input_(std::move(queue)) {}
+    // `hungUp` is told when the reader sees the node hang up, so the service looks again at once.
+    HidrawDevice(HIDDeviceInfo info, std::shared_ptr<DispatchQueue> queue, std::shared_ptr<Wakeup> hungUp)
+        : info_(std::move(info)), input_(std::move(queue)), hungUpWakeup_(std::move(hungUp)) {}
     ~HidrawDevice() override { close(); }
 
     const HIDDeviceInfo& info() const override { return info_; }
@@ -144,6 +145,9 @@ public:
         std::lock_guard lock(mutex_);
         return fd_ >= 0;
     }
+
+    // The node hung up under an open descriptor: unplugged, even if a node of the same name is back.
+    bool hungUp() const { return hungUp_; }
 
     void setInputReportHandler(std::size_t maxLength, InputReportHandler handler) override {
         maxInputLength_ = maxLength;
@@ -189,7 +193,11 @@ private:
                 return;
             }
             if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-                return;  // unplugged: the service reports the removal
+                // Unplugged: the service reports the removal now, not at its next listing, which may
+                // find a node of the same name plugged in again meanwhile.
+                hungUp_ = true;
+                hungUpWakeup_->signal();
+                return;
             }
             const ssize_t got = ::read(fd, buffer.data(), buffer.size());
             if (got < 0) {
@@ -210,6 +218,8 @@ private:
     std::thread reader_;
     std::atomic<std::size_t> maxInputLength_{0};
     PostedHandler<std::vector<std::uint8_t>> input_;
+    const std::shared_ptr<Wakeup> hungUpWakeup_;
+    std::atomic<bool> hungUp_{false};
 };
 
 // Lists hidraw nodes and watches for changes: udev events where a udev daemon sends them, and a
@@ -287,16 +297,20 @@ private:
     void watch() {
         const int monitorFd = monitor_ ? udev_monitor_get_fd(monitor_) : -1;
         for (;;) {
-            std::array<pollfd, 2> fds{pollfd{wakeup_.fd(), POLLIN, 0}, pollfd{monitorFd, POLLIN, 0}};
-            const int ready = ::poll(fds.data(), monitorFd >= 0 ? 2 : 1, 2000);
+            std::array<pollfd, 3> fds{pollfd{wakeup_.fd(), POLLIN, 0}, pollfd{hungUp_->fd(), POLLIN, 0},
+                                      pollfd{monitorFd, POLLIN, 0}};
+            const int ready = ::poll(fds.data(), monitorFd >= 0 ? 3 : 2, 2000);
             if (ready < 0 && errno != EINTR) {
                 return;
             }
             if (fds[0].revents != 0) {
                 return;
             }
-            std::lock_guard lock(mutex_);
             if (fds[1].revents != 0) {
+                hungUp_->reset();
+            }
+            std::lock_guard lock(mutex_);
+            if (fds[2].revents != 0) {
                 // Drain the events; the listing below tells what changed.
                 while (udev_device* event = udev_monitor_receive_device(monitor_)) {
                     udev_device_unref(event);
@@ -317,14 +331,16 @@ private:
         udev_list_entry* entry = nullptr;
         udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate)) {
             const std::string syspath = udev_list_entry_get_name(entry);
-            if (const auto known = listed_.find(syspath); known != listed_.end()) {
+            // A device that hung up is gone, whatever the node of its name is now: that one is new.
+            if (const auto known = listed_.find(syspath);
+                known != listed_.end() && !known->second->hungUp()) {
                 now.emplace(syspath, known->second);
                 continue;
             }
             udev_device* device = udev_device_new_from_syspath(udev_, syspath.c_str());
             if (!device) continue;
             if (auto info = describe(device)) {
-                auto created = std::make_shared<HidrawDevice>(std::move(*info), queue_);
+                auto created = std::make_shared<HidrawDevice>(std::move(*info), queue_, hungUp_);
                 if (hidMatches(criteria_, created->info())) {
                     matched_.post(created);
                 }
@@ -334,7 +350,8 @@ private:
         }
         udev_enumerate_unref(enumerate);
         for (const auto& [syspath, device] : listed_) {
-            if (!now.contains(syspath) && hidMatches(criteria_, device->info())) {
+            const auto still = now.find(syspath);
+            if ((still == now.end() || still->second != device) && hidMatches(criteria_, device->info())) {
                 removed_.post(device);
             }
         }
@@ -347,6 +364,8 @@ private:
     udev_monitor* monitor_ = nullptr;
     std::thread watcher_;
     Wakeup wakeup_;
+    // Shared with the devices, which may outlive the service.
+    const std::shared_ptr<Wakeup> hungUp_ = std::make_shared<Wakeup>();
     std::vector<HIDMatch> criteria_;
     std::map<std::string, std::shared_ptr<HidrawDevice>> listed_;
     PostedHandler<HIDDevicePtr> matched_;

@@ -348,23 +348,53 @@ std::optional<std::filesystem::path> keepDamagedFileAside(const std::filesystem:
 // A lock file moved away from its name while a holder waited locks nothing any more: tried again.
 constexpr int kLockAttempts = 10;
 
+namespace {
+
+// Whatever stands at a lock's name and is no lock file of ours (a folder, a pipe, a link, a file of
+// another user's or one we may not open) would stop every save for good: it is moved aside as a damaged
+// file is, so that a new lock can be made. True when it was.
+bool keepAsideWhatIsNoLockFile(const std::string& name) {
+    if (struct stat info{}; ::lstat(name.c_str(), &info) != 0) {
+        return false;
+    }
+    const int saved = errno;
+    std::error_code error;
+    if (const auto aside = keepDamagedFileAside(name, systemClock(), error)) {
+        std::fprintf(stderr, "[Files] %s is no lock file; kept as %s\n", name.c_str(),
+                     aside->filename().c_str());
+        return true;
+    }
+    std::fprintf(stderr, "[Files] %s is no lock file and cannot be kept aside: %s\n", name.c_str(),
+                 error.message().c_str());
+    errno = saved;
+    return false;
+}
+
+}  // namespace
+
 FileLock::FileLock(const std::filesystem::path& file, Mode mode) {
     const std::string name = file.string() + ".lock";
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
         // Non-blocking: a pipe planted at the name is refused below instead of waited on.
         fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
         if (fd_ < 0) {
-            error_.assign(errno == EISDIR || errno == ENXIO ? EINVAL : errno, std::generic_category());
-            if (errno == ELOOP) {
-                logLinkLeftAlone(name);
+            const int reason = errno;
+            const bool planted =
+                reason == ELOOP || reason == EISDIR || reason == ENXIO || reason == EACCES || reason == EPERM;
+            if (planted && keepAsideWhatIsNoLockFile(name)) {
+                continue;
             }
+            error_.assign(reason == EISDIR || reason == ENXIO ? EINVAL : reason, std::generic_category());
             return;
         }
         struct stat opened {};
-        if (::fstat(fd_, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-            error_ = std::make_error_code(std::errc::invalid_argument);
+        if (::fstat(fd_, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid()) {
             ::close(fd_);
             fd_ = -1;
+            if (keepAsideWhatIsNoLockFile(name)) {
+                continue;
+            }
+            error_ = std::make_error_code(std::errc::invalid_argument);
             return;
         }
         const int operation = mode == Mode::tryOnce ? LOCK_EX | LOCK_NB : LOCK_EX;

@@ -1,5 +1,8 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -7,6 +10,7 @@
 
 #include "lumora/platform/clock.h"
 #include "lumora/platform/paths.h"
+#include "lumora/platform/stored_json.h"
 #include "lumora/platform/user_defaults.h"
 
 namespace lumora::platform {
@@ -36,12 +40,12 @@ nlohmann::json toJson(const UserDefaults::Value& value) {
 }  // namespace
 
 std::optional<std::map<std::string, UserDefaults::Value>> parseUserDefaults(std::string_view bytes) {
-    const auto document = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (!document.is_object()) {
+    const auto document = parseStoredJson(bytes);
+    if (!document || !document->is_object()) {
         return std::nullopt;
     }
     std::map<std::string, UserDefaults::Value> values;
-    for (const auto& [key, item] : document.items()) {
+    for (const auto& [key, item] : document->items()) {
         if (auto value = fromJson(item)) {
             values.emplace(key, std::move(*value));
         }
@@ -108,10 +112,13 @@ JsonFileUserDefaults::JsonFileUserDefaults(std::filesystem::path file) : file_(s
     auto stored = readUserDefaultsFile(file_);
     std::optional<FileLock> lock;
     if (stored.state == StoredUserDefaults::State::damaged) {
-        // Another process's save may be replacing it right now: only what is there in our turn is kept aside.
+        // Another process's save may be replacing it right now: only what is there in our turn is kept
+        // aside, and read again only when it was replaced meanwhile.
         lock.emplace(file_);
-        seen_ = stampOf(file_);
-        stored = readUserDefaultsFile(file_);
+        if (const auto now = stampOf(file_); now != seen_ || !now) {
+            seen_ = now;
+            stored = readUserDefaultsFile(file_);
+        }
     }
     switch (stored.state) {
         case StoredUserDefaults::State::values:
@@ -215,7 +222,9 @@ void JsonFileUserDefaults::removeValue(const std::string& key) {
 }
 
 void JsonFileUserDefaults::save() {
+    saved_ = true;
     if (!writable_) {
+        saveFailure_ = file_.string() + " cannot be read and is not written over";
         return;
     }
     std::error_code error;
@@ -224,7 +233,8 @@ void JsonFileUserDefaults::save() {
     // only its own changes, so no one's keys are lost.
     const FileLock lock(file_);
     if (!lock.locked()) {
-        std::cerr << "[UserDefaults] cannot lock " << file_ << "; the change stays in memory\n";
+        saveFailure_ = "cannot lock " + file_.string() + ": " + lock.error().message();
+        std::cerr << "[UserDefaults] " << saveFailure_ << "; the change stays in memory\n";
         return;
     }
     auto stored = readUserDefaultsFile(file_);
@@ -234,13 +244,16 @@ void JsonFileUserDefaults::save() {
             break;
         case StoredUserDefaults::State::link:
             logUserDefaultsLink(file_);
+            saveFailure_ = file_.string() + " is a link where the file belongs";
             return;
         case StoredUserDefaults::State::unreadable:
             std::cerr << "[UserDefaults] cannot read " << file_ << " (" << stored.error.message()
                       << "); it is not written over\n";
+            saveFailure_ = "cannot read " + file_.string() + ": " + stored.error.message();
             return;
         case StoredUserDefaults::State::damaged:
             if (!keepDamagedUserDefaultsAside(file_, "saving the values last read from it")) {
+                saveFailure_ = "damaged " + file_.string() + " cannot be kept aside";
                 return;
             }
             stored.values = values_;
@@ -253,12 +266,35 @@ void JsonFileUserDefaults::save() {
         document[key] = toJson(value);
     }
     if (!writeFileAtomically(file_, document.dump(2) + "\n")) {
-        std::cerr << "[UserDefaults] could not write " << file_ << "\n";
+        saveFailure_ = "cannot write " + file_.string() + ": " + std::strerror(errno);
+        std::cerr << "[UserDefaults] " << saveFailure_ << "\n";
         return;
     }
+    saveFailure_.clear();
     unsaved_.clear();
     fileHoldsValues_ = true;
     seen_ = stampOf(file_);
+}
+
+std::string JsonFileUserDefaults::savingProblem() const {
+    std::lock_guard lock(mutex_);
+    if (saved_) {
+        return saveFailure_;
+    }
+    if (!writable_) {
+        return file_.string() + " cannot be read and is not written over";
+    }
+    // Nothing saved yet: whether a save could land, without writing anything.
+    std::error_code error;
+    std::filesystem::create_directories(file_.parent_path(), error);
+    const FileLock probe(file_, FileLock::Mode::tryOnce);
+    if (!probe.locked() && !probe.heldElsewhere()) {
+        return "cannot lock " + file_.string() + ": " + probe.error().message();
+    }
+    if (::access(file_.parent_path().c_str(), W_OK) != 0) {
+        return "cannot write in " + file_.parent_path().string() + ": " + std::strerror(errno);
+    }
+    return {};
 }
 
 UserDefaults& standardUserDefaults() {

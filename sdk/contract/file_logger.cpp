@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "lumora/contract/local_time_text.h"
 #include "lumora/platform/clock.h"
@@ -186,7 +187,9 @@ void FileLogger::writeRecord(LoggerLevel level, const std::string& plaintextBody
     }
     std::lock_guard lock(mutex_);
     if (fileHandle_ < 0) {
-        systemLog_.write(platform::SystemLogType::Error, kCategory, "File handle is not initialized.");
+        if (!std::exchange(droppedNoted_, true)) {
+            systemLog_.write(platform::SystemLogType::Error, kCategory, "File handle is not initialized.");
+        }
         return;
     }
     // One write of the whole line on an O_APPEND handle: lines of other threads and of other
@@ -222,6 +225,7 @@ bool FileLogger::initLogFile(const std::string& folderPath) {
         ::close(fileHandle_);
     }
     fileHandle_ = fd;
+    droppedNoted_ = false;
     if (fd < 0 && openError == std::errc::too_many_symbolic_link_levels) {
         systemLog_.write(platform::SystemLogType::Error, kCategory,
                          "Log file is a link, left alone: " + path);

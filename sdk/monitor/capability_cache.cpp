@@ -3,11 +3,13 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "lumora/contract/logger.h"
 #include "lumora/platform/clock.h"
 #include "lumora/platform/paths.h"
 #include "lumora/platform/shared_file.h"
+#include "lumora/platform/stored_json.h"
 
 namespace lumora::sdk {
 
@@ -74,25 +76,51 @@ std::size_t startBefore(const std::string& text, std::size_t end) {
     return decodeAt(text, start).second == end - start ? start : end - 1;
 }
 
-// The records of the file's bytes; nothing for a file that is not an array of objects, with the
-// lookup's line about it when `logger` is given.
-std::optional<json> parseRecords(const std::string& bytes, ILogger* logger) {
-    json parsed;
-    try {
-        parsed = json::parse(bytes);
-    } catch (const json::exception& exception) {
-        logLine(logger, LoggerLevel::Error, std::string("處理 JSON 資料時發生錯誤: ") + exception.what());
+// The records of the file: parsed for the lookup, and the text of each as it stands, written back
+// unchanged so that nothing of a record this version does not understand is encoded again.
+struct StoredRecords {
+    json parsed = json::array();
+    std::vector<std::string> texts;
+};
+
+// The records of the file's bytes; nothing for a file that is not an array of objects (or nests deeper
+// than any record does), with the lookup's line about it when `logger` is given.
+std::optional<StoredRecords> parseRecords(const std::string& bytes, ILogger* logger) {
+    std::string problem;
+    auto parsed = platform::parseStoredJson(bytes, platform::kStoredJsonNestingLimit, &problem);
+    if (!parsed) {
+        logLine(logger, LoggerLevel::Error, "處理 JSON 資料時發生錯誤: " + problem);
         return std::nullopt;
     }
-    bool arrayOfObjects = parsed.is_array();
-    for (const auto& item : parsed) {
+    bool arrayOfObjects = parsed->is_array();
+    for (const auto& item : *parsed) {
         arrayOfObjects = arrayOfObjects && item.is_object();
     }
     if (!arrayOfObjects) {
         logLine(logger, LoggerLevel::Warning, "JSON 格式錯誤");
         return std::nullopt;
     }
-    return parsed;
+    StoredRecords records;
+    for (const auto text : platform::jsonArrayElementTexts(bytes)) {
+        records.texts.emplace_back(text);
+    }
+    if (records.texts.size() != parsed->size()) {
+        return std::nullopt;  // cannot happen for an array the parser took
+    }
+    records.parsed = std::move(*parsed);
+    return records;
+}
+
+// The file's text: the stored records as they were, then `added`, pretty-printed as the file is.
+std::string recordsText(const std::vector<std::string>& stored, const json& added) {
+    std::string text = "[\n";
+    for (const auto& record : stored) {
+        text += "  " + record + ",\n";
+    }
+    // "[\n  {...}\n]" without its brackets: the record indented as an element of the array.
+    const std::string element = json::array({added}).dump(2);
+    text += element.substr(2, element.size() - 4);
+    return text + "\n]\n";
 }
 
 std::optional<std::string> findRecord(const json& records, const std::string& modelName,
@@ -180,14 +208,14 @@ std::string CapabilityCache::capabilities(const fs::path& dataFolder, const std:
     // Other processes (the C interface's clients, a second program) share the file: it is read and
     // written through the platform's stored-file helpers, never through a link or a pipe planted at its
     // name, and changed only under its file lock.
-    json records;
+    StoredRecords records;
     bool onDisk = false;
     bool logFindings = true;  // the lookup's findings once, however often the file is read
     const platform::SharedFileAccept accept = [&](const std::string& bytes) {
         auto parsed = parseRecords(bytes, logFindings ? logger : nullptr);
         logFindings = false;
         onDisk = parsed.has_value();
-        records = parsed ? std::move(*parsed) : json::array();
+        records = parsed ? std::move(*parsed) : StoredRecords{};
         return onDisk;
     };
     std::string helperLine;
@@ -209,7 +237,7 @@ std::string CapabilityCache::capabilities(const fs::path& dataFolder, const std:
         logLine(logger, LoggerLevel::Warning, "cannot read " + path.string() + ": " + error.message());
         return readCapabilities().text;
     } else if (accept(*onDiskBytes)) {
-        if (auto stored = findRecord(records, modelName, fw)) {
+        if (auto stored = findRecord(records.parsed, modelName, fw)) {
             logLine(logger, LoggerLevel::Information,
                     "找到匹配的 Capability 記錄: " + modelName + " - " + fw);
             return *stored;
@@ -238,22 +266,22 @@ std::string CapabilityCache::capabilities(const fs::path& dataFolder, const std:
     bool storedMeanwhile = false;
     std::string failure;
     helperLine.clear();
-    records = json::array();
+    records = {};
     onDisk = false;
     const bool written = platform::mergeIntoSharedFile(
         path, clock, accept,
         [&]() -> std::string {
-            if (findRecord(records, modelName, fw)) {
+            if (findRecord(records.parsed, modelName, fw)) {
                 storedMeanwhile = true;
                 return {};
             }
-            records.push_back({{"Index", records.size()},
-                               {"ModelName", modelName},
-                               {"FWVersion", fw},
-                               {"SeriesNumber", serialNumber},
-                               {"CapabilityString", capability}});
+            const json added = {{"Index", records.texts.size()},
+                                {"ModelName", modelName},
+                                {"FWVersion", fw},
+                                {"SeriesNumber", serialNumber},
+                                {"CapabilityString", capability}};
             try {
-                return records.dump(2) + "\n";
+                return recordsText(records.texts, added);
             } catch (const json::exception& exception) {
                 failure = exception.what();
                 return {};

@@ -2,12 +2,14 @@
 #include "lumora/monitor/monitor_c_api.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
 
+#include "lumora/contract/logger.h"
 #include "lumora/contract/product_settings.h"
 #include "lumora/monitor/capability_cache.h"
 #include "lumora/monitor/display_detection.h"
@@ -19,6 +21,24 @@
 #include "simulated_displays.h"
 
 namespace {
+
+// The C interface's clients are programs without a log of their own (the command-line tool): what the
+// capability cache warns of (a damaged file kept aside, a file it cannot lock or write) goes to their
+// standard error, so that it is not lost unsaid.
+class StandardErrorWarnings final : public lumora::sdk::ILogger {
+public:
+    lumora::sdk::LoggerLevel miniumLogLevel() const override { return lumora::sdk::LoggerLevel::Warning; }
+    void setMiniumLogLevel(lumora::sdk::LoggerLevel) override {}
+    void log(lumora::sdk::LoggerLevel level, const std::string& message) override {
+        if (static_cast<int>(level) <= static_cast<int>(lumora::sdk::LoggerLevel::Warning)) {
+            std::fprintf(stderr, "%s\n", message.c_str());
+        }
+    }
+    void log(lumora::sdk::LoggerLevel level, const std::string&, const std::string& message) override {
+        log(level, message);
+    }
+    bool initLogFile(const std::string&) override { return true; }
+};
 
 namespace vcp = lumora::sdk::vcp;
 using lumora::sdk::DeviceStatus;
@@ -485,6 +505,7 @@ bool GetKAVOMonitorSupport(const char* displayID) {
 
 uint32_t GetCapabilitiesText(const char* displayID, char* buffer, uint32_t bufferSize, uint32_t* length) {
     std::string text;
+    StandardErrorWarnings warnings;
     // As the application does: the stored string of this model and firmware, the monitor only on a miss.
     const bool ok = withListedMonitor(
         displayID, [&](VCPAPI& api, const MonitorHandle& handle, const MonitorData& monitor) {
@@ -497,7 +518,7 @@ uint32_t GetCapabilitiesText(const char* displayID, char* buffer, uint32_t buffe
                     return api.GetFWVersion(handle, version, panel) && version != 0 ? std::to_string(version)
                                                                                     : std::string("0");
                 },
-                [&] { return api.readTrimmedCapabilityText(handle); }, nullptr,
+                [&] { return api.readTrimmedCapabilityText(handle); }, &warnings,
                 MonitorList::shared().clock());
             return true;
         });

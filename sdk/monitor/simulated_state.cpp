@@ -8,6 +8,7 @@
 #include "lumora/platform/latin1.h"
 #include "lumora/platform/paths.h"
 #include "lumora/platform/shared_file.h"
+#include "lumora/platform/stored_json.h"
 
 namespace lumora::sdk {
 
@@ -73,12 +74,12 @@ std::string codeName(std::uint8_t code) {
 }  // namespace
 
 std::optional<SimulatedStateFile> parseSimulatedState(std::string_view bytes) {
-    const json parsed = json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (!parsed.is_object()) {
+    const auto parsed = platform::parseStoredJson(bytes);
+    if (!parsed || !parsed->is_object()) {
         return std::nullopt;
     }
     SimulatedStateFile file;
-    for (const auto& [key, entry] : parsed.items()) {
+    for (const auto& [key, entry] : parsed->items()) {
         if (!entry.is_object()) {
             file.refused.push_back("\"" + key + "\" is not an object of codes");
             continue;

@@ -1,14 +1,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "lumora/app/plugin_manager.h"
 #include "lumora/contract/bundle.h"
 #include "lumora/platform/paths.h"
 #include "lumora/platform/sim/manual_queue.h"
+#include "lumora/platform/system_log.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -363,4 +369,65 @@ TEST_F(PluginFolders, OnlyRegularFilesAreLoadedAndEachIsNamedBeforeItsConstructo
         refused.push_back("Error opening lib: not a regular file, path: " + (plugins / name).string());
     }
     EXPECT_EQ(errors(), refused);
+}
+
+namespace {
+
+// Opens nothing: ends the process where a plug-in's constructor would crash it, or notes what it opened.
+class CrashingLoader final : public lumora::platform::DynamicLoader {
+public:
+    explicit CrashingLoader(std::string crashes) : crashes_(std::move(crashes)) {}
+    std::vector<std::string> opened;
+
+    lumora::platform::LoadedLibrary open(const fs::path& path) override {
+        if (path.filename() == crashes_) std::abort();
+        opened.push_back(path.filename().string());
+        return {nullptr, std::string("no library")};
+    }
+    void* symbol(void*, const std::string&) override { return nullptr; }
+
+private:
+    std::string crashes_;
+};
+
+}  // namespace
+
+// A plug-in that aborts in its constructor ended every start: the start after such a crash skips it and
+// says so, until its file changes; the plug-in being loaded is named in the system log first.
+TEST_F(PluginFolders, AStartAfterACrashDuringLoadingSkipsThatPlugin) {
+    for (const char* name : {"libA.so", "libCrash.so", "libZ.so"}) {
+        lumora::app::testing::touchFile(plugins / name);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CrashingLoader loader("libCrash.so");
+        ::freopen("/dev/null", "w", stderr);
+        manager(&loader)->loadPlugins(host);
+        std::_Exit(0);  // never reached: the loader ends the process
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the start crashed while loading";
+
+    for (int start = 0; start < 2; ++start) {
+        CrashingLoader loader("libCrash.so");
+        lumora::platform::MemorySystemLog systemLog;
+        auto pluginManager = std::make_shared<PluginManager>(
+            logger, nullptr, std::make_shared<FixedDataManager>(temp.path() / "Data"),
+            PluginManagerEnvironment{frameworks, &loader, queue, &systemLog});
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(pluginManager->loadPlugins(host));
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(loader.opened, (std::vector<std::string>{"libA.so", "libZ.so"})) << "start " << start;
+        EXPECT_THAT(said, HasSubstr("libCrash.so crashed a start while it was being loaded; it is skipped"))
+            << said;
+        EXPECT_TRUE(systemLog.contains("Loading plugin: " + (plugins / "libA.so").string()));
+    }
+
+    // A new file of the same name is tried again.
+    std::ofstream(plugins / "libCrash.so") << "rebuilt";
+    CrashingLoader loader("none");
+    manager(&loader)->loadPlugins(host);
+    EXPECT_EQ(loader.opened, (std::vector<std::string>{"libA.so", "libCrash.so", "libZ.so"}));
 }

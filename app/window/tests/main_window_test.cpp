@@ -18,6 +18,8 @@
 #include "lumora/app/sidebar_button_look.h"
 #include "lumora/app/stored_options.h"
 #include "lumora/contract/bundle.h"
+#include "lumora/platform/paths.h"
+#include "lumora/platform/user_defaults.h"
 #include "lumora/uikit/custom_scroll_view.h"
 #include "lumora/uikit/dialog_views.h"
 #include "lumora/uikit/dropdown_view.h"
@@ -118,6 +120,26 @@ TEST_F(MainWindowView, SimulatedMonitorsAreNamedSoWithTheReasonsUnderThem) {
     MainWindow real(parts());
     EXPECT_FALSE(real.simulationNotice());
     EXPECT_EQ(static_cast<lumora::sdk::DropdownView*>(real.deviceDropdown())->model().headText(), "NK27QG");
+}
+
+// Settings that cannot be saved (no lock can be made beside the file) are lost at every restart: the
+// sidebar says so and why; the monitors are not marked simulated for it.
+TEST_F(MainWindowView, SettingsThatCannotBeSavedAreSaidSo) {
+    lumora::platform::TemporaryFolder folder;
+    std::ofstream(folder.path() / "blocker") << "";
+    lumora::platform::JsonFileUserDefaults blocked(folder.path() / "blocker" / "user-defaults.json");
+    auto withBlocked = parts();
+    withBlocked.defaults = &blocked;
+    MainWindow window(std::move(withBlocked));
+    window.show();
+    queue->runUntilIdle();
+    auto* notice = qobject_cast<QLabel*>(window.simulationNotice());
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_THAT(notice->text().toStdString(),
+                ::testing::AllOf(::testing::HasSubstr("Settings are not being saved: cannot lock"),
+                                 ::testing::HasSubstr("Not a directory")));
+    EXPECT_EQ(static_cast<lumora::sdk::DropdownView*>(window.deviceDropdown())->model().headText(), "NK27QG");
 }
 
 TEST_F(MainWindowView, WithoutMonitorsTheSettingsPageShows) {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "lumora/platform/paths.h"
 #include "mac_service.h"
@@ -128,6 +130,74 @@ TEST_F(DisplayPlacerRunnerTest, NeverTheToolOfTheWorkingDirectory) {
 TEST_F(DisplayPlacerRunnerTest, OutputThatIsNoUtf8CountsAsNone) {
     auto helper = helperFor(writeTool(folder_.path(), "printf 'Contextual screen id: 1 \\377'"));
     EXPECT_EQ(helper.runCommand({}), std::nullopt);
+}
+
+// The stand-in tool itself, over two simulated screens and a data folder of the test's own.
+class DisplayPlacerToolTest : public ::testing::Test {
+protected:
+    DisplayPlacerToolTest() {
+        std::ofstream(folder_.path() / "screens.json")
+            << R"({"screens": [{"displayId": 1, "bounds": [0, 0, 64, 32]},)"
+               R"( {"displayId": 5, "bounds": [64, 0, 48, 24]}]})";
+        std::filesystem::create_directories(file().parent_path());
+    }
+    std::filesystem::path file() const {
+        return folder_.path() / "data" / "Simulation" / "DisplayPlacement.json";
+    }
+    // A shell command line running the tool with `arguments` (already quoted); a run that waits on the
+    // file is ended after a generous bound and fails.
+    std::string run(const std::string& arguments) const {
+        std::string line = "LUMORA_DATA_DIR='";
+        line.append((folder_.path() / "data").string()).append("' LUMORA_SIM_SCREENS='");
+        line.append((folder_.path() / "screens.json").string())
+            .append("' timeout 60 '" DISPLAYPLACER_TOOL "' ");
+        return line.append(arguments).append(" >/dev/null 2>&1");
+    }
+    nlohmann::json stored() const {
+        std::ifstream in(file());
+        return nlohmann::json::parse(in, nullptr, false);
+    }
+    std::vector<std::filesystem::path> keptAside() const {
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(file().parent_path())) {
+            if (entry.path().extension() == ".damaged") aside.push_back(entry.path());
+        }
+        return aside;
+    }
+    platform::TemporaryFolder folder_{"placement-file"};
+};
+
+TEST_F(DisplayPlacerToolTest, TwoPlacementsAtOnceAreBothKept) {
+    for (int trial = 0; trial < 20; ++trial) {
+        std::filesystem::remove(file());
+        std::string both = run("'id:1 origin:(" + std::to_string(trial) + ",0)'");
+        both.append(" & ").append(run("'id:5 res:40x20'")).append(" & wait");
+        ASSERT_EQ(std::system(both.c_str()), 0);
+        const auto placements = stored();
+        ASSERT_TRUE(placements.is_object()) << "trial " << trial;
+        EXPECT_EQ(placements.value("1", nlohmann::json()), nlohmann::json({trial, 0, 64, 32})) << trial;
+        EXPECT_EQ(placements.value("5", nlohmann::json()), nlohmann::json({64, 0, 40, 20})) << trial;
+    }
+}
+
+TEST_F(DisplayPlacerToolTest, ADamagedFileIsKeptAsideAndAPipeIsNeitherWaitedOnNorReplaced) {
+    const std::string damaged[] = {"", R"({"1": [1, 2, 3)", "{\"1\": \"\xff\"}",
+                                   std::string(100, '[') + std::string(100, ']')};
+    for (const auto& text : damaged) {
+        for (const auto& aside : keptAside()) std::filesystem::remove(aside);
+        std::ofstream(file(), std::ios::binary | std::ios::trunc) << text;
+        ASSERT_EQ(std::system(run("'id:5 res:40x20'").c_str()), 0) << text;
+        const auto aside = keptAside();
+        ASSERT_EQ(aside.size(), 1u) << text;
+        std::ifstream kept(aside[0], std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), text);
+        EXPECT_EQ(stored(), nlohmann::json({{"5", {64, 0, 40, 20}}})) << text;
+    }
+    std::filesystem::remove(file());
+    ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+    EXPECT_EQ(std::system(run("list").c_str()), 0) << "listed from the screens";
+    EXPECT_NE(std::system(run("'id:5 res:40x20'").c_str()), 0) << "nothing placed";
+    EXPECT_EQ(std::filesystem::symlink_status(file()).type(), std::filesystem::file_type::fifo);
 }
 
 }  // namespace

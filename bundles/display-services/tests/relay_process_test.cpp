@@ -77,82 +77,109 @@ struct Answers {
     std::map<std::string, Clock::time_point> at;
 };
 
+// Floods of a process of the same user: small requests to the relay, and messages far larger than any
+// of ours to a signal the application observes, which its bus thread refuses before copying them.
 TEST_F(RelayProcessTest, AStrangersFloodNeitherDelaysTheApplicationNorGrowsTheHost) {
     const char* peer = std::getenv("LUMORA_NOTIFY_PEER");
     if (peer == nullptr) {
         GTEST_SKIP() << "no notification peer";
     }
-    auto answers = std::make_shared<Answers>();
-    auto replyQueue = std::make_shared<platform::SerialQueue>("flood.replies");
-    const auto observer =
-        bus_->observe(kVeyraToLCX, replyQueue, [answers](const platform::BusNotification& notification) {
-            const auto id = notification.userInfo.find("requestId");
-            if (id == notification.userInfo.end() || !std::holds_alternative<std::string>(id->second)) return;
-            std::lock_guard lock(answers->mutex);
-            answers->at.emplace(std::get<std::string>(id->second), Clock::now());
-            answers->changed.notify_all();
+    struct Flood {
+        const char* what;
+        const char* signal;
+        std::vector<std::string> shape;  // the peer's count [entries bytes]
+    };
+    const Flood floods[] = {
+        {"20000 small requests to the relay", kLCXToVeyra, {"20000"}},
+        {"4 messages of 100,000 entries to the application", kVeyraToLCX, {"4", "100000", "40"}},
+        {"8 messages of 8 MiB to the application", kVeyraToLCX, {"8", "0", "8388608"}},
+    };
+    for (const auto& row : floods) {
+        SCOPED_TRACE(row.what);
+        auto answers = std::make_shared<Answers>();
+        auto strangers = std::make_shared<std::atomic<int>>(0);
+        auto replyQueue = std::make_shared<platform::SerialQueue>("flood.replies");
+        const auto observer = bus_->observe(
+            kVeyraToLCX, replyQueue, [answers, strangers](const platform::BusNotification& notification) {
+                const auto id = notification.userInfo.find("requestId");
+                if (id == notification.userInfo.end() || !std::holds_alternative<std::string>(id->second))
+                    return;
+                const auto& text = std::get<std::string>(id->second);
+                if (text.rfind("flood-", 0) == 0) {
+                    ++*strangers;
+                    return;
+                }
+                std::lock_guard lock(answers->mutex);
+                answers->at.emplace(text, Clock::now());
+                answers->changed.notify_all();
+            });
+        hostCalls = 0;
+        MacServiceHelper relay(bus_, &answerDistance);
+        std::map<std::string, Clock::time_point> asked;
+        auto ask = [&](const std::string& id) {
+            asked.emplace(id, Clock::now());
+            bus_->post(kLCXToVeyra, {{"requestId", id}, {"method", "GetDistance"}, {"param", ""}});
+        };
+        auto allAnswered = [&] {
+            std::unique_lock lock(answers->mutex);
+            return answers->changed.wait_for(lock, 120s, [&] { return answers->at.size() >= asked.size(); });
+        };
+        // One request answered first, so that the relay's own first costs are behind us.
+        ask("warm-up");
+        ASSERT_TRUE(allAnswered());
+        const std::size_t before = residentBytes();
+
+        std::atomic<bool> flooding{true};
+        platform::ProcessResult flood;
+        std::thread stranger([&] {
+            platform::ProcessRequest request;
+            request.arguments = {peer, "flood", row.signal};
+            request.arguments.insert(request.arguments.end(), row.shape.begin(), row.shape.end());
+            request.timeout = 120s;
+            flood = platform::systemProcessRunner().run(request);
+            flooding = false;
         });
-    hostCalls = 0;
-    MacServiceHelper relay(bus_, &answerDistance);
-    std::map<std::string, Clock::time_point> asked;
-    auto ask = [&](const std::string& id) {
-        asked.emplace(id, Clock::now());
-        bus_->post(kLCXToVeyra, {{"requestId", id}, {"method", "GetDistance"}, {"param", ""}});
-    };
-    auto allAnswered = [&] {
-        std::unique_lock lock(answers->mutex);
-        return answers->changed.wait_for(lock, 120s, [&] { return answers->at.size() >= asked.size(); });
-    };
-    // One request answered first, so that the relay's own first costs are behind us.
-    ask("warm-up");
-    ASSERT_TRUE(allAnswered());
-    const std::size_t before = residentBytes();
-
-    std::atomic<bool> flooding{true};
-    platform::ProcessResult flood;
-    std::thread stranger([&] {
-        platform::ProcessRequest request;
-        request.arguments = {peer, "flood", kLCXToVeyra, "20000"};
-        request.timeout = 120s;
-        flood = platform::systemProcessRunner().run(request);
-        flooding = false;
-    });
-    // The application asks every 5 ms while the stranger posts, and a moment longer, without waiting
-    // for the answers: a request held up behind the flood shows as its own late answer.
-    int count = 0;
-    for (int after = 0; after < 100; after += flooding ? 0 : 1) {
-        ask("during-" + std::to_string(count++));
-        std::this_thread::sleep_for(5ms);
-    }
-    stranger.join();
-    ASSERT_TRUE(flood.succeeded()) << flood.output;
-    ASSERT_NE(flood.output.find("flooded"), std::string::npos);
-    ASSERT_TRUE(allAnswered()) << "a request of the application went unanswered";
-    const std::size_t after = residentBytes();
-    bus_->removeObserver(observer);
-
-    std::vector<Clock::duration> roundTrips;
-    {
-        std::lock_guard lock(answers->mutex);
-        for (const auto& [id, sent] : asked) {
-            if (id != "warm-up") roundTrips.push_back(answers->at.at(id) - sent);
+        // The application asks every 5 ms while the stranger posts, and a moment longer, without waiting
+        // for the answers: a request held up behind the flood shows as its own late answer.
+        int count = 0;
+        for (int after = 0; after < 100; after += flooding ? 0 : 1) {
+            ask("during-" + std::to_string(count++));
+            std::this_thread::sleep_for(5ms);
         }
-    }
-    std::sort(roundTrips.begin(), roundTrips.end());
-    const auto p99 = roundTrips[std::min(roundTrips.size() - 1, roundTrips.size() * 99 / 100)];
-    const double growthMiB = (static_cast<double>(after) - static_cast<double>(before)) / (1024.0 * 1024.0);
-    std::printf(
-        "20000 signals of a stranger: %zu requests, p99 %.2f ms, max %.2f ms, resident growth %.1f MiB\n",
-        roundTrips.size(), std::chrono::duration<double, std::milli>(p99).count(),
-        std::chrono::duration<double, std::milli>(roundTrips.back()).count(), growthMiB);
-    EXPECT_EQ(hostCalls.load(), static_cast<int>(asked.size()))
-        << "the stranger's requests never reach the host";
-    // AddressSanitizer holds freed memory back in its quarantine, so under it the resident size says
-    // nothing of what the relay keeps. Asked of the process, not the compiler: the test's own code may be
-    // built without the sanitizer while the code it tests is built with it.
-    const bool underAddressSanitizer = ::dlsym(RTLD_DEFAULT, "__asan_init") != nullptr;
-    if (!underAddressSanitizer) {
-        EXPECT_LT(growthMiB, 10.0);
+        stranger.join();
+        ASSERT_TRUE(flood.succeeded()) << flood.output;
+        ASSERT_NE(flood.output.find("flooded"), std::string::npos);
+        ASSERT_TRUE(allAnswered()) << "a request of the application went unanswered";
+        const std::size_t after = residentBytes();
+        bus_->removeObserver(observer);
+
+        std::vector<Clock::duration> roundTrips;
+        {
+            std::lock_guard lock(answers->mutex);
+            for (const auto& [id, sent] : asked) {
+                if (id != "warm-up") roundTrips.push_back(answers->at.at(id) - sent);
+            }
+        }
+        std::sort(roundTrips.begin(), roundTrips.end());
+        const auto p99 = roundTrips[std::min(roundTrips.size() - 1, roundTrips.size() * 99 / 100)];
+        const double growthMiB =
+            (static_cast<double>(after) - static_cast<double>(before)) / (1024.0 * 1024.0);
+        std::printf("%s: %zu requests, p99 %.2f ms, max %.2f ms, resident %.1f MiB before, growth %.1f MiB\n",
+                    row.what, roundTrips.size(), std::chrono::duration<double, std::milli>(p99).count(),
+                    std::chrono::duration<double, std::milli>(roundTrips.back()).count(),
+                    static_cast<double>(before) / (1024.0 * 1024.0), growthMiB);
+        EXPECT_EQ(hostCalls.load(), static_cast<int>(asked.size()))
+            << "the stranger's requests never reach the host";
+        if (row.signal == std::string(kVeyraToLCX)) {
+            EXPECT_EQ(strangers->load(), 0) << "refused before they were read";
+        }
+        // AddressSanitizer holds freed memory back in its quarantine, so under it the resident size says
+        // nothing of what the relay keeps. Asked of the process, not the compiler: the test's own code may
+        // be built without the sanitizer while the code it tests is built with it.
+        const bool underAddressSanitizer = ::dlsym(RTLD_DEFAULT, "__asan_init") != nullptr;
+        if (!underAddressSanitizer) {
+            EXPECT_LT(growthMiB, 10.0);
+        }
     }
 }
 

@@ -8,9 +8,11 @@
 //                                                    first NAME's sender was known ("sender known" or
 //                                                    "sender unknown") and stays on the bus 1 s more,
 //                                                    as a running program would; exit 1 after 60 s
-//   platform_notify_peer flood NAME COUNT            posts COUNT notifications of about 100 bytes
-//                                                    as fast as the bus takes them, prints "flooded"
-//                                                    once the bus has them all
+//   platform_notify_peer flood NAME COUNT [ENTRIES BYTES]
+//                                                    posts COUNT notifications of about 100 bytes (or
+//                                                    of ENTRIES more entries and a value of BYTES) as
+//                                                    fast as the bus takes them, prints "flooded" once
+//                                                    the bus has them all
 #include <unistd.h>
 
 #include <chrono>
@@ -37,15 +39,18 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return bus->waitUntilOwnerHandled(argv[3], std::chrono::seconds(60)) ? 0 : 1;
     }
-    if (std::strcmp(argv[1], "flood") == 0 && argc == 4) {
+    if (std::strcmp(argv[1], "flood") == 0 && (argc == 4 || argc == 6)) {
         const auto bus = sessionMessageBus();
         const long count = std::strtol(argv[3], nullptr, 10);
-        if (!bus || count <= 0) return 1;
+        const long entries = argc == 6 ? std::strtol(argv[4], nullptr, 10) : 0;
+        const long bytes = argc == 6 ? std::strtol(argv[5], nullptr, 10) : 40;
+        if (!bus || count <= 0 || entries < 0 || bytes < 0) return 1;
+        BusUserInfo info{{"method", "GetDistance"},
+                         {"param", std::string(static_cast<std::size_t>(bytes), 'p')}};
+        for (long i = 0; i < entries; ++i) info.emplace("k" + std::to_string(i), std::int64_t{i});
         for (long i = 0; i < count; ++i) {
-            const std::string id = "flood-" + std::to_string(i);
-            if (!bus->post(argv[2],
-                           {{"requestId", id}, {"method", "GetDistance"}, {"param", std::string(40, 'p')}}))
-                return 1;
+            info["requestId"] = "flood-" + std::to_string(i);
+            if (!bus->post(argv[2], info)) return 1;
         }
         // A round trip to the bus itself: it answers after taking everything sent before.
         if (!bus->ownerOf("org.freedesktop.DBus")) return 1;

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -218,6 +219,48 @@ TEST_F(EmulatedDevices, TheHidrawBackendAttachesReadsWritesAndSeesTheRemoval) {
 
     ASSERT_EQ(plug(3), 1);
     ASSERT_TRUE(drainUntil([&] { return matched.size() >= 2; })) << "plugged in again";
+    service->close();
+}
+
+// Unplugged and plugged back before the next listing, where no udev events come: the reader's hang-up
+// reports the removal at once, and the node back under the same name is a new device whose reports
+// arrive.
+TEST_F(EmulatedDevices, AHidrawNodePluggedBackAtOnceIsRemovedAndFoundAgain) {
+    const auto input = control<int (*)(int, const unsigned char*, size_t)>("lumora_emulated_hidraw_input");
+    const auto unplug = control<int (*)(int)>("lumora_emulated_hidraw_unplug");
+    const auto plug = control<int (*)(int)>("lumora_emulated_hidraw_plug");
+    ASSERT_TRUE(input && unplug && plug);
+    auto service = makeHidrawService();
+    std::vector<HIDDevicePtr> matched;
+    std::vector<HIDDevicePtr> removed;
+    service->setDeviceMatchedHandler([&](HIDDevicePtr device) { matched.push_back(device); });
+    service->setDeviceRemovedHandler([&](HIDDevicePtr device) { removed.push_back(device); });
+    ASSERT_TRUE(service->open());
+    service->setMatching({{0x2E8A, 0x1041}});
+    ASSERT_TRUE(drainUntil([&] { return !matched.empty(); }));
+    const auto first = matched.front();
+    ASSERT_TRUE(first->open());
+
+    ASSERT_EQ(unplug(3), 1);
+    ASSERT_EQ(plug(3), 1);
+    ASSERT_TRUE(drainUntil([&] { return !removed.empty() && matched.size() >= 2; }))
+        << "removed and found again";
+    EXPECT_EQ(removed.front(), first);
+    const auto again = matched.back();
+    EXPECT_NE(again, first);
+    ASSERT_EQ(service->devices(), std::vector<HIDDevicePtr>{again});
+    std::vector<std::vector<std::uint8_t>> reports;
+    again->setInputReportHandler(8, [&](std::vector<std::uint8_t> report) { reports.push_back(report); });
+    ASSERT_TRUE(again->open());
+    const unsigned char turn[] = {0x01, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    bool turned = false;
+    ASSERT_TRUE(drainUntil([&] { return turned = turned || input(3, turn, sizeof turn) == 1; }));
+    ASSERT_TRUE(drainUntil([&] {
+        return std::find(reports.begin(), reports.end(), std::vector<std::uint8_t>(turn, turn + 8)) !=
+               reports.end();
+    })) << "the replugged node's reports arrive";
+    first->close();
+    again->close();
     service->close();
 }
 

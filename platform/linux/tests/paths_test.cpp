@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -21,6 +22,8 @@
 
 #include "lumora/platform/clock.h"
 #include "lumora/platform/shared_file.h"
+#include "lumora/platform/stored_json.h"
+#include "lumora/platform/user_defaults.h"
 
 using lumora::platform::Paths;
 using lumora::platform::TemporaryFolder;
@@ -212,7 +215,8 @@ TEST(WriteFileAtomically, RemovesItsOwnStaleTemporariesOnTheNextWrite) {
 }
 
 // A link planted where one of our files belongs is left alone with a line on standard error: nothing
-// is created or written through it, and the link itself stays where it is.
+// is created or written through it, and the link itself stays where it is. (A link at a lock's name is
+// kept aside instead: see the planted lock entries.)
 TEST(FilesInOurFolders, APlantedLinkIsNeitherFollowedNorReplaced) {
     struct Case {
         const char* what;
@@ -221,12 +225,6 @@ TEST(FilesInOurFolders, APlantedLinkIsNeitherFollowedNorReplaced) {
         std::function<bool(const std::filesystem::path&)> use;
     };
     const Case cases[] = {
-        {"lock file", "settings.json.lock", false,
-         [](const auto& file) { return lumora::platform::FileLock(file).locked(); }},
-        {"lock file tried once", "settings.json.lock", false,
-         [](const auto& file) {
-             return lumora::platform::FileLock(file, lumora::platform::FileLock::Mode::tryOnce).locked();
-         }},
         {"atomic write over a dangling link", "settings.json", false,
          [](const auto& file) { return lumora::platform::writeFileAtomically(file, "{}"); }},
         {"atomic write over a live link", "settings.json", true,
@@ -348,8 +346,8 @@ TEST(FilesInOurFolders, AFileFarLargerThanWeWriteIsKeptAsideUnread) {
     }
 }
 
-// Pipes and folders planted at the names of our files, their lock files and log files: nothing waits on
-// them, nothing writes into them, and each is told from a file that is merely missing.
+// Pipes and folders planted at the names of our files and log files: nothing waits on them, nothing
+// writes into them, and each is told from a file that is merely missing.
 TEST(FilesInOurFolders, APlantedPipeOrFolderIsNeitherWaitedOnNorUsed) {
     namespace platform = lumora::platform;
     for (const bool pipe : {true, false}) {
@@ -373,20 +371,16 @@ TEST(FilesInOurFolders, APlantedPipeOrFolderIsNeitherWaitedOnNorUsed) {
         EXPECT_EQ(platform::openOwnFileForAppending(folder.path() / "LCX-Log-1.txt", true, error), -1)
             << what;
         EXPECT_EQ(error, std::errc::invalid_argument) << what;
-        for (const auto mode : {platform::FileLock::Mode::wait, platform::FileLock::Mode::tryOnce}) {
-            const platform::FileLock lock(file, mode);
-            EXPECT_FALSE(lock.locked()) << what;
-            EXPECT_FALSE(lock.heldElsewhere()) << what;
-            EXPECT_EQ(lock.error(), std::errc::invalid_argument) << what;
-        }
-        std::filesystem::remove(folder.path() / "state.json.lock");
+        // The lock's name is kept aside and a new lock made (see the planted lock entries).
+        standardErrorWhile([&] { EXPECT_TRUE(platform::FileLock(file).locked()) << what; });
+        EXPECT_EQ(keptAside(folder.path()).size(), 1u) << what;
         std::vector<std::string> logged;
         EXPECT_FALSE(platform::mergeIntoSharedFile(
             file, platform::systemClock(), [](const std::string&) { return true; },
             [] { return std::string("{}"); }, [&](const std::string& line) { logged.push_back(line); }))
             << what;
         EXPECT_EQ(std::filesystem::is_fifo(file), pipe) << what << ": not written over";
-        EXPECT_TRUE(keptAside(folder.path()).empty()) << what;
+        EXPECT_EQ(keptAside(folder.path()).size(), 1u) << what << ": only the lock's entry kept aside";
     }
 
     // Appending to a regular file: created when asked, appended after what it holds, not left
@@ -407,4 +401,175 @@ TEST(FilesInOurFolders, APlantedPipeOrFolderIsNeitherWaitedOnNorUsed) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "one\ntwo\n");
+}
+
+namespace {
+
+long peakResidentKilobytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+std::string nestedArrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+}  // namespace
+
+// Our files hold three levels at most. Text nested deeper is refused in one pass before it is parsed,
+// where parsing a 16 MB file of "[" took a quarter of an hour of the window's start and gigabytes, and
+// dumping a value thousands of levels deep overflowed the stack.
+TEST(StoredJson, NestingBeyondWhatOurFilesNeedIsRefusedUnparsedInBoundedTimeAndMemory) {
+    namespace platform = lumora::platform;
+    const std::pair<const char*, std::string> refused[] = {
+        {"100 deep", nestedArrays(100)},
+        {"4,000 deep", nestedArrays(4000)},
+        {"100,000 deep", nestedArrays(100000)},
+        {"16 MB of [", std::string(platform::kOwnFileSizeLimit, '[')},
+        {"a foreign member 100 deep", R"({"isAutoUpdate": true, "x": )" + nestedArrays(100) + "}"},
+        {"a cut file", R"({"isAutoUpdate": true, "x": [[1, 2)"},
+        {"nothing", ""},
+    };
+    const long peakBefore = peakResidentKilobytes();
+    for (const auto& [what, text] : refused) {
+        const auto started = std::chrono::steady_clock::now();
+        std::string problem;
+        EXPECT_FALSE(platform::parseStoredJson(text, platform::kStoredJsonNestingLimit, &problem)) << what;
+        EXPECT_FALSE(problem.empty()) << what;
+        EXPECT_FALSE(platform::parseUserDefaults(text)) << what;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << what;
+    }
+    EXPECT_LT(peakResidentKilobytes() - peakBefore, 100 * 1024) << "kilobytes more at the peak";
+
+    // Eight levels are taken, and brackets inside texts are no nesting.
+    const auto eight = R"({"a": [[[[[[["[[[[[[[[[[\"{{{"]]]]]]]})";
+    ASSERT_TRUE(platform::parseStoredJson(eight));
+    EXPECT_FALSE(platform::parseStoredJson(R"({"a": [[[[[[[[1]]]]]]]]})"));
+    const auto ordered = platform::parseStoredJson<nlohmann::ordered_json>(R"({"b": 1, "a": 2})");
+    ASSERT_TRUE(ordered);
+    EXPECT_EQ(ordered->dump(), R"({"b":1,"a":2})");
+}
+
+TEST(StoredJson, TheElementsOfAnArrayAreGivenAsTheyStand) {
+    namespace platform = lumora::platform;
+    using Texts = std::vector<std::string_view>;
+    EXPECT_EQ(platform::jsonArrayElementTexts(" [ {\"a\": \"x,]\\\"\"} ,\n [1, [2]],3 ] "),
+              (Texts{"{\"a\": \"x,]\\\"\"}", "[1, [2]]", "3"}));
+    EXPECT_EQ(platform::jsonArrayElementTexts("[]"), Texts{});
+    EXPECT_EQ(platform::jsonArrayElementTexts("{\"a\": [1]}"), Texts{});
+}
+
+// Every stored file's reader: a file nested too deep, cut or empty is kept aside as it is, after one
+// read; the next save starts a new file.
+TEST(StoredJson, ADamagedFileIsReadOnceAndKeptAsideByEveryReader) {
+    namespace platform = lumora::platform;
+    const std::string damaged[] = {nestedArrays(100000), R"({"a": [1, 2)", ""};
+    for (const auto& text : damaged) {
+        TemporaryFolder folder;
+        const auto file = folder.path() / "state.json";
+        std::ofstream(file, std::ios::binary) << text;
+        int reads = 0;
+        const auto accept = [&reads](const std::string& bytes) {
+            ++reads;
+            return platform::parseStoredJson(bytes).has_value();
+        };
+        std::vector<std::string> lines;
+        const auto state =
+            platform::loadSharedFile(file, platform::systemClock(), accept,
+                                     [&lines](const std::string& line) { lines.push_back(line); });
+        EXPECT_EQ(state, platform::SharedFileState::keptAside) << text.substr(0, 20);
+        EXPECT_EQ(reads, 1) << text.substr(0, 20);
+        const auto aside = keptAside(folder.path());
+        ASSERT_EQ(aside.size(), 1u);
+        std::ifstream kept(aside[0], std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), text);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("kept as"), std::string::npos) << lines[0];
+
+        std::ofstream(file, std::ios::binary) << text;
+        testing::internal::CaptureStderr();
+        lumora::platform::JsonFileUserDefaults defaults(file);
+        const std::string logged = testing::internal::GetCapturedStderr();
+        EXPECT_NE(logged.find("kept as"), std::string::npos) << logged;
+        defaults.setBool("isAutoUpdate", false);
+        std::ifstream in(file);
+        EXPECT_EQ(nlohmann::json::parse(in).at("isAutoUpdate"), false);
+    }
+}
+
+// Anything planted at a lock's name (a folder, a pipe, a link, a file we may not open) stopped every
+// save for good, said only on standard error: it is kept aside as a damaged file is and a new lock is
+// made, so the next save lands; nothing is followed through a link.
+TEST(FileLock, WhatIsPlantedAtALocksNameIsKeptAsideAndTheNextSaveLands) {
+    namespace platform = lumora::platform;
+    const std::vector<std::pair<
+        const char*, std::function<void(const std::filesystem::path&, const std::filesystem::path&)>>>
+        plants = {
+            {"a folder", [](const auto& at, const auto&) { std::filesystem::create_directory(at); }},
+            {"a pipe", [](const auto& at, const auto&) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+            {"a link",
+             [](const auto& at, const auto& victim) { std::filesystem::create_symlink(victim, at); }},
+            {"an unreadable file",
+             [](const auto& at, const auto&) {
+                 std::ofstream(at) << "";
+                 ::chmod(at.c_str(), 0);
+             }},
+        };
+    const std::vector<std::pair<const char*, std::function<bool(const std::filesystem::path&)>>> savers = {
+        {"user defaults",
+         [](const auto& file) {
+             platform::JsonFileUserDefaults defaults(file);
+             defaults.setBool("isAutoUpdate", false);
+             return defaults.savingProblem().empty();
+         }},
+        {"a shared file",
+         [](const auto& file) {
+             return platform::mergeIntoSharedFile(
+                 file, platform::systemClock(), [](const std::string&) { return true; },
+                 [] { return std::string(R"({"isAutoUpdate": false})"); }, [](const std::string&) {});
+         }},
+        {"a lock tried once",
+         [](const auto& file) {
+             const platform::FileLock lock(file, platform::FileLock::Mode::tryOnce);
+             return lock.locked() && platform::writeFileAtomically(file, R"({"isAutoUpdate": false})");
+         }},
+    };
+    for (const auto& [planted, plant] : plants) {
+        for (const auto& [saver, save] : savers) {
+            TemporaryFolder folder;
+            TemporaryFolder outside;
+            const auto file = folder.path() / "user-defaults.json";
+            const auto victim = outside.path() / "victim";
+            plant(folder.path() / "user-defaults.json.lock", victim);
+            bool saved = false;
+            const std::string logged = standardErrorWhile([&] { saved = save(file); });
+            EXPECT_TRUE(saved) << planted << ", " << saver << ": " << logged;
+            std::ifstream in(file);
+            EXPECT_EQ(nlohmann::json::parse(in, nullptr, false).value("isAutoUpdate", true), false)
+                << planted << ", " << saver;
+            // The superuser opens any file: a file it may not open does not exist for it.
+            const bool opened = std::string_view(planted) == "an unreadable file" && ::geteuid() == 0;
+            EXPECT_EQ(logged.find("is no lock file; kept as user-defaults.json.lock.") != std::string::npos,
+                      !opened)
+                << planted << ", " << saver << ": " << logged;
+            EXPECT_EQ(keptAside(folder.path()).size(), opened ? 0u : 1u) << planted << ", " << saver;
+            EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "user-defaults.json.lock"))
+                << planted << ", " << saver;
+            EXPECT_FALSE(std::filesystem::exists(victim)) << planted << ", " << saver << ": nothing followed";
+        }
+    }
+}
+
+// Where no lock can be made at all, the store says why settings are not being saved before any save,
+// and after each failed one; a save that lands clears it.
+TEST(FileLock, ASaveThatCannotLandSaysWhy) {
+    TemporaryFolder folder;
+    std::ofstream(folder.path() / "blocker") << "";
+    lumora::platform::JsonFileUserDefaults blocked(folder.path() / "blocker" / "user-defaults.json");
+    EXPECT_NE(blocked.savingProblem().find("cannot lock"), std::string::npos) << blocked.savingProblem();
+    standardErrorWhile([&] { blocked.setBool("isAutoUpdate", false); });
+    EXPECT_NE(blocked.savingProblem().find("Not a directory"), std::string::npos) << blocked.savingProblem();
+    lumora::platform::JsonFileUserDefaults fine(folder.path() / "user-defaults.json");
+    EXPECT_EQ(fine.savingProblem(), "");
+    fine.setBool("isAutoUpdate", false);
+    EXPECT_EQ(fine.savingProblem(), "");
 }

@@ -9,6 +9,7 @@
 #include "lumora/platform/clock.h"
 #include "lumora/platform/paths.h"
 #include "lumora/platform/shared_file.h"
+#include "lumora/platform/stored_json.h"
 #include "shell/text_match.h"
 
 namespace lumora::multimonitor {
@@ -111,32 +112,6 @@ std::optional<std::string> readConfigMember(const json& value, ConfigMember memb
 // No record of the file nests deeper than three levels; what nests far deeper is no file of ours.
 constexpr int kMaximumNesting = 64;
 
-// Whether no array or object of the JSON text lies more than `limit` levels deep; brackets inside
-// strings do not count. Scans the text without parsing it, so any depth costs no stack.
-bool nestsWithin(std::string_view text, int limit) {
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;  // the escaped character, a quote included
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) {
-                return false;
-            }
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
-}
-
 ordered_json memberValue(const MultiScreenConfig& config, ConfigMember member) {
     switch (member) {
         case ConfigMember::frameEnable:
@@ -190,13 +165,12 @@ ConfigMembers changedMembers(const MultiScreenConfig& before, const MultiScreenC
 }
 
 std::optional<ConfigReading> decodeConfig(const std::string& text) {
-    if (!nestsWithin(text, kMaximumNesting)) {
-        return std::nullopt;  // a merge would re-encode it recursively, past what any stack holds
+    // Refused unparsed when nested too deep: a merge would re-encode it recursively.
+    const auto parsed = platform::parseStoredJson(text, kMaximumNesting);
+    if (!parsed || !parsed->is_object()) {
+        return std::nullopt;
     }
-    const json root = json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (!root.is_object()) {
-        return std::nullopt;  // also a parse failure, which yields a discarded value
-    }
+    const json& root = *parsed;
     ConfigReading reading{defaultConfig(), {}, {}};
     for (const auto& place : kConfigMemberPlaces) {
         const std::string name = std::string(place.section) + "." + place.key;
@@ -220,10 +194,9 @@ std::optional<ConfigReading> decodeConfig(const std::string& text) {
 std::string mergeConfig(const std::string& onDisk, const MultiScreenConfig& config,
                         const ConfigMembers& members) {
     // Not even parsed when nested too deep: building and copying such a value recurses as deep.
-    const bool sane = nestsWithin(onDisk, kMaximumNesting);
     ordered_json root =
-        sane ? ordered_json::parse(onDisk, nullptr, /*allow_exceptions=*/false) : ordered_json();
-    const auto reading = sane && root.is_object() ? decodeConfig(onDisk) : std::nullopt;
+        platform::parseStoredJson<ordered_json>(onDisk, kMaximumNesting).value_or(ordered_json());
+    const auto reading = root.is_object() ? decodeConfig(onDisk) : std::nullopt;
     if (!reading) {
         root = ordered_json::object();
     }

@@ -108,6 +108,9 @@ TEST_F(FileLoggerTest, LinesBeforeOpeningAreLostWithASystemLogNote) {
     EXPECT_EQ(logger->filePath(), "");
     logger->logError("lost");
     EXPECT_TRUE(systemLog.contains("File handle is not initialized."));
+    // Noted once, not for every later line: an unusable log file wrote it some six times a second.
+    for (int i = 0; i < 30; ++i) logger->logError("lost too");
+    EXPECT_EQ(systemLog.entries().size(), 1u);
 }
 
 TEST_F(FileLoggerTest, WrongKeyLengthDropsLinesSilently) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -364,4 +365,58 @@ TEST(CapabilityCache, WhatIsPlantedAtTheFilesNameIsNeitherTrustedNorWaitedOn) {
             EXPECT_EQ(text.str(), forged) << "nothing written through the link";
         }
     }
+}
+
+// The file is shared with the command-line tool and the C interface's clients. A record nested far deeper
+// than any of ours crashed every start in the dump, hung the lookup with memory growing, or was rewritten
+// as megabytes of indentation: such a file is damaged, kept aside as it is after one read, quickly.
+TEST(CapabilityCache, AFileNestedDeeperThanAnyRecordIsKeptAsideQuickly) {
+    const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const std::string record =
+        R"json({"ModelName":"KVO Q27","FWVersion":"7","CapabilityString":"(vcp(FF))",)json";
+    const std::pair<const char*, std::string> damaged[] = {
+        {"100 deep", nested(100)},
+        {"4,000 deep", "[" + record + R"("Extra":)" + nested(4000) + "}]"},
+        {"100,000 deep", nested(100000)},
+        {"16 MB of [", std::string(lumora::platform::kOwnFileSizeLimit, '[')},
+        {"a foreign member 100 deep", "[" + record + R"("Extra":)" + nested(100) + "}]"},
+        {"a cut file", "[" + record},
+    };
+    for (const auto& [what, text] : damaged) {
+        CacheFixture f;
+        f.write(text);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(f.get(), "(prot(monitor)type(LCD)model(Q27)vcp(10 12))") << what;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << what;
+        EXPECT_LT(fs::file_size(f.file()), 1024u) << what << ": one record";
+        ASSERT_EQ(f.stored().size(), 1u) << what;
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(f.file().parent_path())) {
+            if (entry.path().extension() == ".damaged") aside.push_back(entry.path());
+        }
+        ASSERT_EQ(aside.size(), 1u) << what;
+        EXPECT_EQ(fs::file_size(aside[0]), text.size()) << what;
+    }
+}
+
+// Records are written back as they stand, whatever members they carry: only the new record is encoded.
+TEST(CapabilityCache, StoredRecordsAreWrittenBackByteForByte) {
+    CacheFixture f;
+    const std::string other =
+        R"({"ModelName":"Other","FWVersion":"1","CapabilityString":"x","Extra":{"a":[[1,2.50],["\u00e9"]]}})";
+    const std::string old = "{\n    \"Index\": 1,\n    \"ModelName\": \"Older\"\n  }";
+    f.write("[" + other + ",\n  " + old + "]");
+    EXPECT_EQ(f.get(), "(prot(monitor)type(LCD)model(Q27)vcp(10 12))");
+    std::ifstream in(f.file());
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().rfind("[\n  " + other + ",\n  " + old + ",\n  {\n    \"CapabilityString\": ", 0), 0u)
+        << text.str();
+    const auto records = f.stored();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[2]["Index"], 2);
+    EXPECT_EQ(records[2]["ModelName"], "KVO Q27");
+    const auto oneRead = f.monitor->statistics().capabilityRequests;
+    EXPECT_EQ(f.get(), "(prot(monitor)type(LCD)model(Q27)vcp(10 12))");
+    EXPECT_EQ(f.monitor->statistics().capabilityRequests, oneRead) << "answered from the file";
 }

@@ -6,15 +6,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "lumora/platform/clock.h"
 #include "lumora/platform/paths.h"
+#include "lumora/platform/shared_file.h"
 #include "lumora/platform/sim/simulated_screens.h"
+#include "lumora/platform/stored_json.h"
 
 namespace {
 
@@ -26,14 +29,18 @@ std::filesystem::path placementFile() {
     return lumora::platform::Paths::dataFolder() / "Simulation" / "DisplayPlacement.json";
 }
 
-std::map<std::uint32_t, Placement> readPlacements() {
-    std::map<std::uint32_t, Placement> placements;
-    std::ifstream in(placementFile());
-    const auto json = nlohmann::json::parse(in, nullptr, false);
-    if (!json.is_object()) {
-        return placements;
+using Placements = std::map<std::uint32_t, Placement>;
+
+void logLine(const std::string& line) { std::fprintf(stderr, "displayplacer: %s\n", line.c_str()); }
+
+// The placements of the file's bytes; nothing for a file that is not an object of them.
+std::optional<Placements> parsePlacements(const std::string& bytes) {
+    const auto json = lumora::platform::parseStoredJson(bytes);
+    if (!json || !json->is_object()) {
+        return std::nullopt;
     }
-    for (const auto& [id, value] : json.items()) {
+    Placements placements;
+    for (const auto& [id, value] : json->items()) {
         if (value.is_array() && value.size() == 4 &&
             std::all_of(value.begin(), value.end(), [](const auto& v) { return v.is_number(); })) {
             placements[static_cast<std::uint32_t>(std::strtoul(id.c_str(), nullptr, 10))] = {
@@ -42,6 +49,28 @@ std::map<std::uint32_t, Placement> readPlacements() {
         }
     }
     return placements;
+}
+
+std::string placementsText(const Placements& placements) {
+    nlohmann::json stored = nlohmann::json::object();
+    for (const auto& [id, p] : placements) {
+        stored[std::to_string(id)] = {p.x, p.y, p.width, p.height};
+    }
+    return stored.dump(2) + "\n";
+}
+
+// As every stored file: a damaged one is kept aside, and anything that is not a file of ours (a pipe, a
+// link) is neither waited on nor trusted.
+Placements readPlacements() {
+    std::optional<Placements> placements;
+    lumora::platform::loadSharedFile(
+        placementFile(), lumora::platform::systemClock(),
+        [&placements](const std::string& bytes) {
+            placements = parsePlacements(bytes);
+            return placements.has_value();
+        },
+        logLine);
+    return placements.value_or(Placements{});
 }
 
 std::vector<lumora::platform::SimulatedScreen> screens() {
@@ -103,10 +132,7 @@ bool parsePlacement(const std::string& argument, std::uint32_t& id, Placement& p
 
 int place(const std::vector<std::string>& arguments) {
     auto all = screens();
-    nlohmann::json stored = nlohmann::json::object();
-    for (const auto& [id, p] : readPlacements()) {
-        stored[std::to_string(id)] = {p.x, p.y, p.width, p.height};
-    }
+    Placements changed;
     for (const auto& argument : arguments) {
         std::uint32_t id = 0;
         auto screen = std::find_if(all.begin(), all.end(), [&](const auto& s) {
@@ -119,16 +145,30 @@ int place(const std::vector<std::string>& arguments) {
         }
         Placement placement{screen->bounds.x, screen->bounds.y, screen->bounds.width, screen->bounds.height};
         parsePlacement(argument, id, placement);
-        stored[std::to_string(id)] = {placement.x, placement.y, placement.width, placement.height};
+        changed[id] = placement;
         std::printf("screen %u placed at (%.0f,%.0f), %.0fx%.0f\n", id, placement.x, placement.y,
                     placement.width, placement.height);
     }
-    std::filesystem::create_directories(placementFile().parent_path());
-    if (!lumora::platform::writeFileAtomically(placementFile(), stored.dump(2) + "\n")) {
-        std::fprintf(stderr, "displayplacer: cannot write %s\n", placementFile().c_str());
-        return 1;
-    }
-    return 0;
+    std::error_code error;
+    std::filesystem::create_directories(placementFile().parent_path(), error);
+    // Another run may place other screens at the same time: only the screens placed here are merged
+    // into what the file holds now, under its lock.
+    Placements onDisk;
+    const bool written = lumora::platform::mergeIntoSharedFile(
+        placementFile(), lumora::platform::systemClock(),
+        [&onDisk](const std::string& bytes) {
+            auto parsed = parsePlacements(bytes);
+            onDisk = parsed.value_or(Placements{});
+            return parsed.has_value();
+        },
+        [&] {
+            for (const auto& [id, placement] : changed) {
+                onDisk[id] = placement;
+            }
+            return placementsText(onDisk);
+        },
+        logLine);
+    return written ? 0 : 1;
 }
 
 }  // namespace

@@ -75,6 +75,9 @@ std::optional<std::filesystem::path> keepDamagedFileAside(const std::filesystem:
 
 // An exclusive lock on "<file>.lock", held until the object goes. Processes and threads that lock the
 // same file take turns, so each can read the file, merge its change in and write it back whole.
+// Anything at the lock's name that is no lock file of ours (a folder, a pipe, a link, another user's
+// file or one we may not open) is kept aside as a damaged file is, with a line on standard error, and a
+// new lock is made.
 class FileLock {
 public:
     // `wait` takes its turn; `tryOnce` gives up at once when another holder has the lock.
@@ -91,8 +94,9 @@ public:
     bool locked() const { return locked_; }
     // Tried once and another process (or another lock of this one) holds it.
     bool heldElsewhere() const { return heldElsewhere_; }
-    // Why it is not locked: std::errc::invalid_argument when something other than a regular file (a
-    // folder, a pipe) stands at the lock file's name, too_many_symbolic_link_levels for a link.
+    // Why it is not locked: std::errc::invalid_argument when something other than a regular file of
+    // ours (a folder, a pipe) stands at the lock file's name and cannot be kept aside,
+    // too_many_symbolic_link_levels for such a link.
     std::error_code error() const { return error_; }
 
 private:

@@ -32,8 +32,8 @@ SharedFileState readSharedFile(const std::filesystem::path& file, Clock& clock,
                                const SharedFileAccept& accept, const SharedFileLog& log);
 
 // readSharedFile() for a reader that changes nothing: writers replace the file in one piece, so a file
-// that is missing or that `accept` takes needs no lock; FileLock(file) is waited for only to read a
-// refused or unreadable file again and keep it aside (`accept` may then run twice).
+// that is missing or that `accept` takes needs no lock; FileLock(file) is waited for only to keep a
+// refused file aside, read again (`accept` running twice) only when a writer replaced it meanwhile.
 SharedFileState loadSharedFile(const std::filesystem::path& file, Clock& clock,
                                const SharedFileAccept& accept, const SharedFileLog& log);
 

@@ -31,6 +31,9 @@ public:
     virtual std::optional<Value> value(const std::string& key) const = 0;
     virtual void setValue(const std::string& key, Value value) = 0;
     virtual void removeValue(const std::string& key) = 0;
+    // Why changes are not being saved (the last save failed, or the file could not be locked or
+    // written if one were made now); empty while they are. Stores that keep nothing give empty.
+    virtual std::string savingProblem() const { return {}; }
 
     bool contains(const std::string& key) const { return value(key).has_value(); }
 
@@ -100,6 +103,7 @@ public:
     std::optional<Value> value(const std::string& key) const override;
     void setValue(const std::string& key, Value value) override;
     void removeValue(const std::string& key) override;
+    std::string savingProblem() const override;
 
     const std::filesystem::path& file() const { return file_; }
 
@@ -129,6 +133,9 @@ private:
     // it holds already, so that the save deals with the file.
     mutable bool fileHoldsValues_ = true;
     bool writable_ = true;
+    // Why the last save did not land; empty after one that did.
+    std::string saveFailure_;
+    bool saved_ = false;
 };
 
 // The process's standard user defaults: Paths::configFolder()/"LumoraCenter"/"user-defaults.json",

@@ -43,6 +43,9 @@ private:
 
     std::mutex mutex_;  // guards the handle, which initLogFile may replace while lines are written
     int fileHandle_ = -1;
+    // Lines dropped for want of a file are noted in the system log once until a file is opened, not once
+    // each.
+    bool droppedNoted_ = false;
 };
 
 }  // namespace lumora::app

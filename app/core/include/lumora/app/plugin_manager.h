@@ -26,6 +26,7 @@
 namespace lumora::platform {
 class DispatchQueue;
 class DynamicLoader;
+class SystemLog;
 }  // namespace lumora::platform
 
 namespace lumora::sdk {
@@ -61,6 +62,8 @@ struct PluginManagerEnvironment {
     platform::DynamicLoader* loader = nullptr;
     // The queue the feature table changes on; by default the process's main queue at that moment.
     std::shared_ptr<platform::DispatchQueue> mainQueue;
+    // Where the plug-in about to be opened is named; by default the SDK's system log.
+    platform::SystemLog* systemLog = nullptr;
 };
 
 // Finds, loads and owns the plug-ins, and keeps the sidebar's feature table. Loading and every
@@ -135,6 +138,12 @@ public:
 private:
     LoadedPlugins load(const std::filesystem::path& path, const sdk::MainAppServicePtr& host,
                        bool withBundle);
+    // A start that ended while a plug-in was being loaded left its record behind: that plug-in is
+    // skipped by later starts until its file changes.
+    void takeRecordOfACrash();
+    LoadedPlugins build(const std::filesystem::path& path, const sdk::MainAppServicePtr& host,
+                        bool withBundle);
+    bool crashedBefore(const std::string& record) const;
     enum class Frameworks { all, deviceFinders, others };
     // Empties both lists and loads the data folder's plug-ins: the first step of every load.
     bool startLoading(const sdk::MainAppServicePtr& host);
@@ -152,6 +161,8 @@ private:
     std::filesystem::path frameworksFolder_;
     platform::DynamicLoader& loader_;
     std::shared_ptr<platform::DispatchQueue> mainQueue_;
+    platform::SystemLog& systemLog_;
+    std::vector<std::string> crashed_;  // "<size>:<modified> <path>" of each plug-in that crashed a start
     std::vector<sdk::DeviceFinderPluginPtr> deviceFinderPlugins_;
     std::vector<sdk::FunctionPluginPtr> functionPlugins_;
     std::vector<std::function<void()>> afterLoading_;

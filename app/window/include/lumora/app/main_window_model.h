@@ -110,6 +110,9 @@ public:
 
     const MainWindowParts& parts() const { return parts_; }
     std::string helpPageAddress() const;
+    // The lines the sidebar shows above the divider: the simulation notice, then, when the user
+    // defaults cannot be saved, that settings are not being saved and why.
+    std::vector<std::string> noticeLines() const;
 
 private:
     explicit MainWindowModel(MainWindowParts parts);

@@ -80,6 +80,9 @@ private:
     std::string fileName_;
     std::string filePath_;
     int fileHandle_ = -1;
+    // Lines dropped for want of a file are noted in the system log once until a file is opened, not once
+    // each.
+    bool droppedNoted_ = false;
 };
 
 // The process's one file logger, created on first use and never destroyed.

@@ -1,0 +1,77 @@
+#include "lumora/platform/stored_json.h"
+
+namespace lumora::platform {
+
+namespace {
+
+// Calls `visit(at, depth)` for each bracket of `text` outside strings, `depth` counted after an
+// opening bracket and before a closing one; stops when `visit` returns false.
+template <class Visit>
+bool forEachBracket(std::string_view text, Visit&& visit) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;  // the escaped character, a quote included
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (!visit(i, ++depth)) {
+                return false;
+            }
+        } else if (c == ']' || c == '}') {
+            if (!visit(i, depth--)) {
+                return false;
+            }
+        } else if (c == ',' && !visit(i, depth)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isJsonSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isJsonSpace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+bool jsonNestsWithin(std::string_view text, int limit) {
+    return forEachBracket(text, [limit](std::size_t, int depth) { return depth <= limit; });
+}
+
+std::vector<std::string_view> jsonArrayElementTexts(std::string_view text) {
+    std::vector<std::string_view> elements;
+    const std::size_t open = text.find_first_not_of(" \t\n\r");
+    if (open == std::string_view::npos || text[open] != '[') {
+        return elements;
+    }
+    std::size_t start = open + 1;
+    forEachBracket(text.substr(open), [&](std::size_t at, int depth) {
+        at += open;
+        // The top-level array's own brackets and commas are the only ones seen at depth 1.
+        if (depth != 1 || at == open) {
+            return true;
+        }
+        const char c = text[at];
+        if (c == ',' || c == ']') {
+            if (const auto element = trimmed(text.substr(start, at - start)); !element.empty()) {
+                elements.push_back(element);
+            }
+            start = at + 1;
+        }
+        return c != ']';  // the end of the array
+    });
+    return elements;
+}
+
+}  // namespace lumora::platform
