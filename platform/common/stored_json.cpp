@@ -37,7 +37,7 @@ bool forEachBracket(std::string_view text, Visit&& visit) {
 
 bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-std::string_view trimmed(std::string_view text) {
+std::string_view withoutJsonSpace(std::string_view text) {
     while (!text.empty() && isJsonSpace(text.front())) text.remove_prefix(1);
     while (!text.empty() && isJsonSpace(text.back())) text.remove_suffix(1);
     return text;
@@ -64,7 +64,7 @@ std::vector<std::string_view> jsonArrayElementTexts(std::string_view text) {
         }
         const char c = text[at];
         if (c == ',' || c == ']') {
-            if (const auto element = trimmed(text.substr(start, at - start)); !element.empty()) {
+            if (const auto element = withoutJsonSpace(text.substr(start, at - start)); !element.empty()) {
                 elements.push_back(element);
             }
             start = at + 1;
