@@ -23,6 +23,8 @@ constexpr std::uint32_t kGivesHeight = 1u << 11;
 constexpr std::uint32_t kFromTool = 2u << 12;
 constexpr std::uint32_t kStateRemove = 0;
 constexpr std::chrono::milliseconds kUnmaximizeBound{250};
+// How long a move's frame is waited for before it is read back and corrected.
+constexpr std::chrono::milliseconds kPlacedBound{300};
 
 // WM_SIZE_HINTS: flags, then x, y, width, height (obsolete), then the minimum and maximum sizes.
 constexpr std::uint32_t kMinSizeGiven = 1u << 4;
@@ -324,6 +326,44 @@ bool X11WindowControl::setSize(WindowHandle window, WindowSize size) {
         return false;  // a dialog of one size: the window manager would keep it anyway
     }
     moveResize(client, kGivesWidth | kGivesHeight, 0, 0, width, height);
+    return true;
+}
+
+bool X11WindowControl::setFrame(WindowHandle window, WindowPoint position, WindowSize size) {
+    const auto client = static_cast<xcb_window_t>(window);
+    const auto current = placement(client);
+    if (!current || !movable(client)) return false;
+    const auto fixed = fixedSizeOf(client);
+    if (!fixed) unmaximize(client);  // before the frame's widths are read: they change with it
+    const FrameExtents extents = extentsOf(client);
+    const auto before = frame(window);
+    if (!before) return false;
+    WindowPoint origin = clientOriginForFrame(position, extents);
+    WindowSize inner = fixed ? *fixed : clientSizeForFrame(size, extents, current->border);
+    const WindowFrame wanted{position.x, position.y, fixed ? before->width : size.width,
+                             fixed ? before->height : size.height};
+    const std::uint32_t what = kGivesX | kGivesY | (fixed ? 0 : kGivesWidth | kGivesHeight);
+    moveResize(client, what, rounded(origin.x), rounded(origin.y), rounded(inner.width),
+               rounded(inner.height));
+    // Read back: some window managers place a move by other extents than they report. Corrected once,
+    // by the difference, only once the window manager has moved the window at all.
+    const auto placedAt = [&] { return frame(window); };
+    const auto deadline = std::chrono::steady_clock::now() + kPlacedBound;
+    auto placed = placedAt();
+    while (placed && !(*placed == wanted) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        placed = placedAt();
+    }
+    if (placed && !(*placed == wanted) && !(*placed == *before)) {
+        origin.x += wanted.x - placed->x;
+        origin.y += wanted.y - placed->y;
+        if (!fixed) {
+            inner.width += wanted.width - placed->width;
+            inner.height += wanted.height - placed->height;
+        }
+        moveResize(client, what, rounded(origin.x), rounded(origin.y), rounded(inner.width),
+                   rounded(inner.height));
+    }
     return true;
 }
 

@@ -43,6 +43,15 @@ public:
     virtual std::optional<WindowSize> size(WindowHandle window) = 0;
     virtual bool setPosition(WindowHandle window, WindowPoint position) = 0;
     virtual bool setSize(WindowHandle window, WindowSize size) = 0;
+    // Places the window's frame at `position` with `size`, in one request where the desktop takes one:
+    // asked apart, window managers place the second half against the first differently. A window of
+    // one size goes to `position` with its own size. False when the window was not moved. By default
+    // the position, then the size.
+    virtual bool setFrame(WindowHandle window, WindowPoint position, WindowSize size) {
+        const bool placed = setPosition(window, position);
+        const bool sized = setSize(window, size);
+        return placed || sized;
+    }
 };
 
 // A screen as the desktop lists it: name, full frame and work area (without panels), top-down.

@@ -71,6 +71,9 @@ public:
     std::optional<WindowSize> size(WindowHandle window) override;
     bool setPosition(WindowHandle window, WindowPoint position) override;
     bool setSize(WindowHandle window, WindowSize size) override;
+    // One _NET_MOVERESIZE_WINDOW with x, y, width and height; the frame is then read back (for a
+    // moment, never more) and the request corrected once where the window manager put it elsewhere.
+    bool setFrame(WindowHandle window, WindowPoint position, WindowSize size) override;
 
     // The frame of a client window, read now from the server; nothing when it is gone.
     std::optional<WindowFrame> frame(WindowHandle window);
