@@ -216,9 +216,12 @@ std::unique_ptr<platform::X11InputServices> installDesktopInput(
     platform::setSystemKeyEventSource(services->keys());
     platform::setSystemMediaKeyTapService(services->mediaKeys());
     platform::setSystemPointerEventSource(services->pointer());
-    // Window snapping moves other programs' windows through the window manager, over the same connection.
-    platform::setSystemWindowControl(
-        std::make_shared<platform::X11WindowControl>(services->connection(), kBundleIdentifier));
+    // Window snapping moves other programs' windows through the window manager, over the same connection,
+    // into each screen's work area as the window manager and the docks leave it.
+    auto windows = std::make_shared<platform::X11WindowControl>(services->connection(), kBundleIdentifier);
+    platform::setSystemWindowControl(windows);
+    platform::setSystemScreenSource(std::make_shared<app::QtScreenSource>(
+        [windows](std::vector<platform::ScreenGeometry> screens) { return windows->withWorkAreas(std::move(screens)); }));
     return services;
 }
 

@@ -367,4 +367,69 @@ bool X11WindowControl::setFrame(WindowHandle window, WindowPoint position, Windo
     return true;
 }
 
+WindowFrame workAreaOfScreen(const WindowFrame& screen, const std::optional<WindowFrame>& workArea,
+                             const std::vector<WindowStrut>& struts, double rootWidth, double rootHeight) {
+    double left = screen.x, top = screen.y, right = screen.x + screen.width, bottom = screen.y + screen.height;
+    if (workArea) {
+        left = std::max(left, workArea->x);
+        top = std::max(top, workArea->y);
+        right = std::min(right, workArea->x + workArea->width);
+        bottom = std::min(bottom, workArea->y + workArea->height);
+    }
+    // Whether a strut's band overlaps this screen: across the band and along its edge.
+    const auto overlaps = [&](double x0, double x1, double y0, double y1) {
+        return x0 < screen.x + screen.width && x1 > screen.x && y0 < screen.y + screen.height && y1 > screen.y;
+    };
+    for (const auto& s : struts) {
+        const double l = s[0], r = s[1], t = s[2], b = s[3];
+        if (l > 0 && overlaps(0, l, s[4], s[5] + 1.0)) left = std::max(left, l);
+        if (r > 0 && overlaps(rootWidth - r, rootWidth, s[6], s[7] + 1.0)) right = std::min(right, rootWidth - r);
+        if (t > 0 && overlaps(s[8], s[9] + 1.0, 0, t)) top = std::max(top, t);
+        if (b > 0 && overlaps(s[10], s[11] + 1.0, rootHeight - b, rootHeight)) {
+            bottom = std::min(bottom, rootHeight - b);
+        }
+    }
+    if (right <= left || bottom <= top) return screen;  // nothing sensible left: the whole screen
+    return {left, top, right - left, bottom - top};
+}
+
+std::vector<ScreenGeometry> X11WindowControl::withWorkAreas(std::vector<ScreenGeometry> screens) {
+    xcb_connection_t* c = liveConnection();
+    if (!c) return screens;
+    const xcb_window_t root = connection_->root();
+    std::optional<WindowFrame> workArea;
+    const auto desktop = cardinals(c, root, atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 1);
+    const std::uint32_t index = desktop.empty() ? 0 : desktop.front();
+    const auto areas = cardinals(c, root, atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL, 4 * (index + 1));
+    if (areas.size() >= 4 * (index + 1)) {
+        const std::uint32_t* a = &areas[4 * index];
+        workArea = WindowFrame{double(a[0]), double(a[1]), double(a[2]), double(a[3])};
+    }
+    std::vector<WindowStrut> struts;
+    for (const std::uint32_t client : cardinals(c, root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 1024)) {
+        const auto partial = cardinals(c, client, atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 12);
+        WindowStrut strut{};
+        if (partial.size() == 12) {
+            std::copy(partial.begin(), partial.end(), strut.begin());
+        } else if (const auto plain = cardinals(c, client, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 4);
+                   plain.size() == 4) {
+            // The older form spans its whole edge.
+            strut = {plain[0], plain[1], plain[2], plain[3], 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF};
+        } else {
+            continue;
+        }
+        struts.push_back(strut);
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    for (auto& s : screens) {
+        const WindowFrame area = workAreaOfScreen({s.x, s.y, s.width, s.height}, workArea, struts,
+                                                  screen->width_in_pixels, screen->height_in_pixels);
+        s.workX = area.x;
+        s.workY = area.y;
+        s.workWidth = area.width;
+        s.workHeight = area.height;
+    }
+    return screens;
+}
+
 }  // namespace lumora::platform
