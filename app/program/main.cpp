@@ -220,8 +220,10 @@ std::unique_ptr<platform::X11InputServices> installDesktopInput(
     // into each screen's work area as the window manager and the docks leave it.
     auto windows = std::make_shared<platform::X11WindowControl>(services->connection(), kBundleIdentifier);
     platform::setSystemWindowControl(windows);
-    platform::setSystemScreenSource(std::make_shared<app::QtScreenSource>(
-        [windows](std::vector<platform::ScreenGeometry> screens) { return windows->withWorkAreas(std::move(screens)); }));
+    platform::setSystemScreenSource(
+        std::make_shared<app::QtScreenSource>([windows](std::vector<platform::ScreenGeometry> screens) {
+            return windows->withWorkAreas(std::move(screens));
+        }));
     return services;
 }
 
@@ -434,8 +436,8 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             // The KVM plug-in hears it once it is loaded: a request made while the program starts waits.
             lumora.pluginManager()->whenPluginsLoaded([requester] {
-                platform::applicationNotificationCenter().post(platform::kKVMSwitchRequestNotification,
-                                                               {{platform::kKVMSwitchRequesterKey, requester}});
+                platform::applicationNotificationCenter().post(
+                    platform::kKVMSwitchRequestNotification, {{platform::kKVMSwitchRequesterKey, requester}});
             });
         });
         // The plug-in's answer goes back to the start that asked.

@@ -369,7 +369,8 @@ bool X11WindowControl::setFrame(WindowHandle window, WindowPoint position, Windo
 
 WindowFrame workAreaOfScreen(const WindowFrame& screen, const std::optional<WindowFrame>& workArea,
                              const std::vector<WindowStrut>& struts, double rootWidth, double rootHeight) {
-    double left = screen.x, top = screen.y, right = screen.x + screen.width, bottom = screen.y + screen.height;
+    double left = screen.x, top = screen.y, right = screen.x + screen.width,
+           bottom = screen.y + screen.height;
     if (workArea) {
         left = std::max(left, workArea->x);
         top = std::max(top, workArea->y);
@@ -378,12 +379,14 @@ WindowFrame workAreaOfScreen(const WindowFrame& screen, const std::optional<Wind
     }
     // Whether a strut's band overlaps this screen: across the band and along its edge.
     const auto overlaps = [&](double x0, double x1, double y0, double y1) {
-        return x0 < screen.x + screen.width && x1 > screen.x && y0 < screen.y + screen.height && y1 > screen.y;
+        return x0 < screen.x + screen.width && x1 > screen.x && y0 < screen.y + screen.height &&
+               y1 > screen.y;
     };
     for (const auto& s : struts) {
         const double l = s[0], r = s[1], t = s[2], b = s[3];
         if (l > 0 && overlaps(0, l, s[4], s[5] + 1.0)) left = std::max(left, l);
-        if (r > 0 && overlaps(rootWidth - r, rootWidth, s[6], s[7] + 1.0)) right = std::min(right, rootWidth - r);
+        if (r > 0 && overlaps(rootWidth - r, rootWidth, s[6], s[7] + 1.0))
+            right = std::min(right, rootWidth - r);
         if (t > 0 && overlaps(s[8], s[9] + 1.0, 0, t)) top = std::max(top, t);
         if (b > 0 && overlaps(s[10], s[11] + 1.0, rootHeight - b, rootHeight)) {
             bottom = std::min(bottom, rootHeight - b);
