@@ -53,8 +53,8 @@ protected:
 
 TEST(KVMHotkeyTest, DescriptionAndHotkeyRecord) {
     EXPECT_EQ(KVMHotkey().description(), "");
-    EXPECT_EQ(KVMHotkey(15).description(), "Option + Command + Shift + Left");
-    EXPECT_EQ((KVMHotkey{KVMHotkey::command, KVMHotkey::shift}).description(), "Command + Shift");
+    EXPECT_EQ(KVMHotkey(15).description(), "Alt + Super + Shift + Left");
+    EXPECT_EQ((KVMHotkey{KVMHotkey::command, KVMHotkey::shift}).description(), "Super + Shift");
     struct Case {
         std::int64_t raw;
         std::set<std::string> keys;
@@ -242,7 +242,7 @@ TEST_F(KVMControllerTest, RefusedRegistrationsAreLoggedAndNeverLeaveAStaleCombin
     EXPECT_FALSE(controller->nimbleKVMID().has_value());
     EXPECT_EQ(kvmMode(), 2) << "the mode is written all the same";
     EXPECT_TRUE(
-        fixture.logger->contains("[Tessaly] KVM switch hotkey Command + Left was refused: " +
+        fixture.logger->contains("[Tessaly] KVM switch hotkey Super + Left was refused: " +
                                  std::string(sdk::HotkeyError(sdk::HotkeyError::hotkeyConflict).what())));
 
     apply(false, {KVMHotkey::option, KVMHotkey::left});

@@ -140,7 +140,7 @@ TEST_F(ModePagesTest, ApplyFollowsTheEditsOfTheShownPageAndSavesOncePerPress) {
     choose(M::kvm);
     EXPECT_EQ(kvm.hotkeyText()->text().toStdString(), "Switch Hotkey\xEF\xBC\x9A");
     kvm.keys()[3]->click();  // Left: Option + Left
-    EXPECT_EQ(kvm.hotkeyText()->text().toStdString(), "Switch Hotkey\xEF\xBC\x9AOption + Left");
+    EXPECT_EQ(kvm.hotkeyText()->text().toStdString(), "Switch Hotkey\xEF\xBC\x9A" "Alt + Left");
     view->applyButton()->click();
     EXPECT_EQ(writes, 1);
     EXPECT_FALSE(view->applyButton()->isEnabled());
