@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -106,26 +107,67 @@ void SingleInstance::answerShowRequests(std::shared_ptr<platform::MessageBus> bu
            });
 }
 
-bool SingleInstance::askToSwitchKVM(platform::MessageBus& bus) const {
-    if (!bus.post(kKVMSwitchNotification, {{kDataFolderKey, folderText_}})) {
-        return false;
+SingleInstance::KVMSwitchAnswer SingleInstance::askToSwitchKVM(platform::MessageBus& bus,
+                                                               std::chrono::milliseconds timeout) const {
+    struct Waiting {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        std::optional<KVMSwitchAnswer> answer;
+    };
+    auto waiting = std::make_shared<Waiting>();
+    const std::string requester = bus.uniqueName();
+    auto answers = std::make_shared<platform::SerialQueue>("kvm-switch answers");
+    const auto observer = bus.observe(
+        kKVMSwitchedNotification, answers,
+        [waiting, requester, folder = folderText_](const platform::BusNotification& notification) {
+            const auto to = notification.userInfo.find(kRequesterKey);
+            if (!fromThisUser(notification.sender) || !namesFolder(notification.userInfo, folder) ||
+                to == notification.userInfo.end() || to->second != platform::BusValue{requester}) {
+                return;
+            }
+            KVMSwitchAnswer answer{true, true, false, {}};
+            const auto switched = notification.userInfo.find(kSwitchedKey);
+            answer.switched =
+                switched != notification.userInfo.end() && switched->second == platform::BusValue{"1"};
+            const auto outcome = notification.userInfo.find(kOutcomeKey);
+            if (outcome != notification.userInfo.end()) {
+                if (const auto* text = std::get_if<std::string>(&outcome->second)) answer.outcome = *text;
+            }
+            std::lock_guard lock(waiting->mutex);
+            waiting->answer = std::move(answer);
+            waiting->arrived.notify_all();
+        });
+    KVMSwitchAnswer result;
+    // Asked once: a request asked again would switch again.
+    if (bus.post(kKVMSwitchNotification, {{kDataFolderKey, folderText_}})) {
+        result.sent = true;
+        std::unique_lock lock(waiting->mutex);
+        if (waiting->arrived.wait_for(lock, timeout, [&] { return waiting->answer.has_value(); })) {
+            result = *waiting->answer;
+        }
     }
-    // The running one asks the bus who sent the request, which the bus can tell only while this
-    // process is connected: it ends once the running one has handled the request (or after 2 s).
-    bus.waitUntilOwnerHandled(kApplicationBusName, std::chrono::seconds(2));
-    return true;
+    bus.removeObserver(observer);
+    return result;
 }
 
 void SingleInstance::answerKVMSwitchRequests(std::shared_ptr<platform::MessageBus> bus,
                                              std::shared_ptr<platform::DispatchQueue> queue,
-                                             std::function<void()> switchKVM) {
+                                             std::function<void(const std::string& requester)> switchKVM) {
     answer(
         kKVMSwitchNotification, std::move(bus), std::move(queue),
         [folder = folderText_, switchKVM = std::move(switchKVM)](const platform::BusNotification& request) {
             if (fromThisUser(request.sender) && namesFolder(request.userInfo, folder)) {
-                switchKVM();
+                switchKVM(request.sender.uniqueName);
             }
         });
+}
+
+bool SingleInstance::tellKVMSwitchOutcome(platform::MessageBus& bus, const std::string& requester,
+                                          bool switched, const std::string& outcome) const {
+    return bus.post(kKVMSwitchedNotification, {{kDataFolderKey, folderText_},
+                                               {kRequesterKey, requester},
+                                               {kSwitchedKey, std::string(switched ? "1" : "0")},
+                                               {kOutcomeKey, outcome}});
 }
 
 void SingleInstance::answer(const char* notification, std::shared_ptr<platform::MessageBus> bus,

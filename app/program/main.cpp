@@ -174,14 +174,21 @@ int askToSwitchKVM() {
         return 1;
     }
     const auto bus = platform::sessionMessageBus();
-    if (!bus || !instance.askToSwitchKVM(*bus)) {
+    const auto answer = bus ? instance.askToSwitchKVM(*bus) : app::SingleInstance::KVMSwitchAnswer{};
+    if (!answer.sent) {
         std::fprintf(stderr,
                      "lumora-center: --kvm-switch: the running Lumora Center could not be reached over the "
                      "session bus\n");
         return 1;
     }
-    std::printf("Lumora Center was asked to switch the KVM source\n");
-    return 0;
+    if (!answer.answered) {
+        std::fprintf(stderr,
+                     "lumora-center: --kvm-switch: the running Lumora Center did not say in time whether a "
+                     "monitor was switched\n");
+        return 1;
+    }
+    std::printf("%s\n", answer.outcome.c_str());
+    return answer.switched ? 0 : 1;
 }
 
 // Our own windows carry the application's identifier, so the window tools leave them alone.
@@ -305,8 +312,13 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QString::fromUtf8(sdk::sdkVersionText()));
     auto mainQueue = std::make_shared<app::QtMainQueue>();
     platform::setMainQueue(mainQueue);
-    // The plug-ins' window tools read the session's screens through the platform layer.
-    platform::setSystemScreenSource(std::make_shared<app::QtScreenSource>());
+    // The plug-ins' window tools read the session's screens through the platform layer, each with the
+    // work area the window manager and the docks leave on it where the window control can tell.
+    platform::setSystemScreenSource(
+        std::make_shared<app::QtScreenSource>([](std::vector<platform::ScreenGeometry> screens) {
+            const auto windows = platform::systemWindowControl();
+            return windows ? windows->withWorkAreas(std::move(screens)) : screens;
+        }));
     // Before the hotkey service, the brightness keys and the mouse monitor first take their sources.
     const auto desktop = openDesktop(application, options, mainQueue);
     std::string reason;
@@ -360,12 +372,31 @@ int main(int argc, char** argv) {
 
     app::AppDelegate delegate({crossProcess.get(), &tap, mainQueue, nullptr});
     delegate.attach();
+    platform::NotificationCenter::ObserverId kvmOutcomeObserver = 0;
     if (auto bus = platform::sessionMessageBus()) {
-        instance.answerKVMSwitchRequests(bus, mainQueue, [] {
+        instance.answerKVMSwitchRequests(bus, mainQueue, [&lumora](const std::string& requester) {
             std::printf("Another start asked for a KVM switch\n");
             std::fflush(stdout);
-            platform::applicationNotificationCenter().post(platform::kKVMSwitchRequestNotification, {});
+            // The KVM plug-in hears it once it is loaded: a request made while the program starts waits.
+            lumora.pluginManager()->whenPluginsLoaded([requester] {
+                platform::applicationNotificationCenter().post(
+                    platform::kKVMSwitchRequestNotification, {{platform::kKVMSwitchRequesterKey, requester}});
+            });
         });
+        // The plug-in's answer goes back to the start that asked.
+        kvmOutcomeObserver = platform::applicationNotificationCenter().addObserver(
+            platform::kKVMSwitchOutcomeNotification,
+            [&instance, weakBus = std::weak_ptr<platform::MessageBus>(bus)](
+                const std::string&, const platform::NotificationUserInfo& answer) {
+                const auto liveBus = weakBus.lock();
+                const auto requester = answer.find(platform::kKVMSwitchRequesterKey);
+                if (!liveBus || requester == answer.end() || requester->second.empty()) return;
+                const auto outcome = answer.find(platform::kKVMSwitchOutcomeKey);
+                const auto switched = answer.find(platform::kKVMSwitchedKey);
+                instance.tellKVMSwitchOutcome(*liveBus, requester->second,
+                                              switched != answer.end() && switched->second == "1",
+                                              outcome == answer.end() ? std::string() : outcome->second);
+            });
         instance.answerShowRequests(bus, mainQueue, [shown = QPointer<app::AppDelegate>(&delegate)] {
             if (shown) {
                 std::printf("Another start asked for the window: shown\n");
@@ -464,6 +495,7 @@ int main(int argc, char** argv) {
         QTimer::singleShot(*options.exitAfterMs, &application, &QCoreApplication::quit);
     }
     const int status = application.exec();
+    platform::applicationNotificationCenter().removeObserver(kvmOutcomeObserver);
     platform::setSharedBrightnessDisplay(nullptr);
     platform::setSystemScreenSource(nullptr);
     desktop->shutDown();

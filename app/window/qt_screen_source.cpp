@@ -19,7 +19,7 @@ std::vector<platform::ScreenGeometry> QtScreenSource::screens() {
     for (QScreen* screen : QGuiApplication::screens()) {
         if (screen != primary) add(*screen);
     }
-    return list;
+    return workAreas_ ? workAreas_(std::move(list)) : list;
 }
 
 }  // namespace lumora::app

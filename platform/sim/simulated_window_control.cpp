@@ -112,6 +112,17 @@ bool SimulatedWindowControl::setSize(WindowHandle window, WindowSize size) {
     return true;
 }
 
+bool SimulatedWindowControl::setFrame(WindowHandle window, WindowPoint position, WindowSize size) {
+    std::lock_guard lock(mutex_);
+    log_.push_back("setFrame(" + coordinateText(position.x) + "," + coordinateText(position.y) + "," +
+                   coordinateText(size.width) + "," + coordinateText(size.height) + ")");
+    const auto it = windows_.find(window);
+    if (it == windows_.end() || refusePositions_) return false;
+    it->second.position = position;
+    if (!refuseSizes_) it->second.size = size;
+    return true;
+}
+
 std::vector<std::string> SimulatedWindowControl::callLog() const {
     std::lock_guard lock(mutex_);
     return log_;

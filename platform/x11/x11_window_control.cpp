@@ -23,6 +23,8 @@ constexpr std::uint32_t kGivesHeight = 1u << 11;
 constexpr std::uint32_t kFromTool = 2u << 12;
 constexpr std::uint32_t kStateRemove = 0;
 constexpr std::chrono::milliseconds kUnmaximizeBound{250};
+// How long a move's frame is waited for before it is read back and corrected.
+constexpr std::chrono::milliseconds kPlacedBound{300};
 
 // WM_SIZE_HINTS: flags, then x, y, width, height (obsolete), then the minimum and maximum sizes.
 constexpr std::uint32_t kMinSizeGiven = 1u << 4;
@@ -325,6 +327,112 @@ bool X11WindowControl::setSize(WindowHandle window, WindowSize size) {
     }
     moveResize(client, kGivesWidth | kGivesHeight, 0, 0, width, height);
     return true;
+}
+
+bool X11WindowControl::setFrame(WindowHandle window, WindowPoint position, WindowSize size) {
+    const auto client = static_cast<xcb_window_t>(window);
+    const auto current = placement(client);
+    if (!current || !movable(client)) return false;
+    const auto fixed = fixedSizeOf(client);
+    if (!fixed) unmaximize(client);  // before the frame's widths are read: they change with it
+    const FrameExtents extents = extentsOf(client);
+    const auto before = frame(window);
+    if (!before) return false;
+    WindowPoint origin = clientOriginForFrame(position, extents);
+    WindowSize inner = fixed ? *fixed : clientSizeForFrame(size, extents, current->border);
+    const WindowFrame wanted{position.x, position.y, fixed ? before->width : size.width,
+                             fixed ? before->height : size.height};
+    const std::uint32_t what = kGivesX | kGivesY | (fixed ? 0 : kGivesWidth | kGivesHeight);
+    moveResize(client, what, rounded(origin.x), rounded(origin.y), rounded(inner.width),
+               rounded(inner.height));
+    // Read back: some window managers place a move by other extents than they report. Corrected once,
+    // by the difference, only once the window manager has moved the window at all.
+    const auto placedAt = [&] { return frame(window); };
+    const auto deadline = std::chrono::steady_clock::now() + kPlacedBound;
+    auto placed = placedAt();
+    while (placed && !(*placed == wanted) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        placed = placedAt();
+    }
+    if (placed && !(*placed == wanted) && !(*placed == *before)) {
+        origin.x += wanted.x - placed->x;
+        origin.y += wanted.y - placed->y;
+        if (!fixed) {
+            inner.width += wanted.width - placed->width;
+            inner.height += wanted.height - placed->height;
+        }
+        moveResize(client, what, rounded(origin.x), rounded(origin.y), rounded(inner.width),
+                   rounded(inner.height));
+    }
+    return true;
+}
+
+WindowFrame workAreaOfScreen(const WindowFrame& screen, const std::optional<WindowFrame>& workArea,
+                             const std::vector<WindowStrut>& struts, double rootWidth, double rootHeight) {
+    double left = screen.x, top = screen.y, right = screen.x + screen.width,
+           bottom = screen.y + screen.height;
+    if (workArea) {
+        left = std::max(left, workArea->x);
+        top = std::max(top, workArea->y);
+        right = std::min(right, workArea->x + workArea->width);
+        bottom = std::min(bottom, workArea->y + workArea->height);
+    }
+    // Whether a strut's band overlaps this screen: across the band and along its edge.
+    const auto overlaps = [&](double x0, double x1, double y0, double y1) {
+        return x0 < screen.x + screen.width && x1 > screen.x && y0 < screen.y + screen.height &&
+               y1 > screen.y;
+    };
+    for (const auto& s : struts) {
+        const double l = s[0], r = s[1], t = s[2], b = s[3];
+        if (l > 0 && overlaps(0, l, s[4], s[5] + 1.0)) left = std::max(left, l);
+        if (r > 0 && overlaps(rootWidth - r, rootWidth, s[6], s[7] + 1.0))
+            right = std::min(right, rootWidth - r);
+        if (t > 0 && overlaps(s[8], s[9] + 1.0, 0, t)) top = std::max(top, t);
+        if (b > 0 && overlaps(s[10], s[11] + 1.0, rootHeight - b, rootHeight)) {
+            bottom = std::min(bottom, rootHeight - b);
+        }
+    }
+    if (right <= left || bottom <= top) return screen;  // nothing sensible left: the whole screen
+    return {left, top, right - left, bottom - top};
+}
+
+std::vector<ScreenGeometry> X11WindowControl::withWorkAreas(std::vector<ScreenGeometry> screens) {
+    xcb_connection_t* c = liveConnection();
+    if (!c) return screens;
+    const xcb_window_t root = connection_->root();
+    std::optional<WindowFrame> workArea;
+    const auto desktop = cardinals(c, root, atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 1);
+    const std::uint32_t index = desktop.empty() ? 0 : desktop.front();
+    const auto areas = cardinals(c, root, atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL, 4 * (index + 1));
+    if (areas.size() >= 4 * (index + 1)) {
+        const std::uint32_t* a = &areas[4 * index];
+        workArea = WindowFrame{double(a[0]), double(a[1]), double(a[2]), double(a[3])};
+    }
+    std::vector<WindowStrut> struts;
+    for (const std::uint32_t client : cardinals(c, root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 1024)) {
+        const auto partial = cardinals(c, client, atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 12);
+        WindowStrut strut{};
+        if (partial.size() == 12) {
+            std::copy(partial.begin(), partial.end(), strut.begin());
+        } else if (const auto plain = cardinals(c, client, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 4);
+                   plain.size() == 4) {
+            // The older form spans its whole edge.
+            strut = {plain[0], plain[1], plain[2], plain[3], 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF};
+        } else {
+            continue;
+        }
+        struts.push_back(strut);
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    for (auto& s : screens) {
+        const WindowFrame area = workAreaOfScreen({s.x, s.y, s.width, s.height}, workArea, struts,
+                                                  screen->width_in_pixels, screen->height_in_pixels);
+        s.workX = area.x;
+        s.workY = area.y;
+        s.workWidth = area.width;
+        s.workHeight = area.height;
+    }
+    return screens;
 }
 
 }  // namespace lumora::platform

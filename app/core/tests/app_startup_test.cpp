@@ -381,7 +381,8 @@ TEST(ProgramTest, ASecondStartOnTheSameDataFolderShowsTheFirstsWindowAndExits) {
 }
 
 // "--kvm-switch", for a desktop shortcut where no global hotkey can be had: the running application on
-// the data folder is asked over the session bus and switches; without one the start says so and fails.
+// the data folder is asked over the session bus, switches the one monitor with KVM and says so; without
+// one the start says so and fails.
 TEST(ProgramTest, AKVMSwitchStartAsksTheRunningApplicationOrSaysNoneRuns) {
     platform::TemporaryFolder data;
     const auto alone = runProgram(data.path(), {"--kvm-switch"}, "", {{}, true});
@@ -396,7 +397,7 @@ TEST(ProgramTest, AKVMSwitchStartAsksTheRunningApplicationOrSaysNoneRuns) {
         << firstRead;
     const auto asked = runProgram(data.path(), {"--kvm-switch"}, "");
     EXPECT_EQ(asked.status, 0) << asked.output;
-    EXPECT_THAT(asked.output, HasSubstr("asked to switch the KVM source"));
+    EXPECT_THAT(asked.output, HasSubstr("NK27QG switched to source"));
     EXPECT_TRUE(readProgramOutputUntil(firstOutput, firstRead, "Another start asked for a KVM switch",
                                        std::chrono::seconds(10)))
         << firstRead;

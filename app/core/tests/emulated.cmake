@@ -1,5 +1,6 @@
 # The application in real mode on emulated monitors (platform/tests/fixtures.cmake): the program starts on
-# them and a brightness key reaches a monitor through its /dev/i2c-N. Run under emulated-machine, so the
+# them, a brightness key reaches a monitor through its /dev/i2c-N and "--kvm-switch" (over a session
+# bus of the test's own) switches the monitor with KVM. Run under emulated-machine, so the
 # emulation is in the test process, and in the program it starts, from the first call on.
 if(TARGET emulated-machine)
   set(emulated_app_root ${CMAKE_BINARY_DIR}/test-data/app_emulated_tests/machine)
@@ -9,7 +10,7 @@ if(TARGET emulated-machine)
       ${CMAKE_CURRENT_LIST_DIR}/test_support.cpp
     LIBS lumora_app_core lumora_contract_test_support lumora_emulated_machine Qt6::Widgets
     WRAPPER $<TARGET_FILE:emulated-machine> run ${emulated_app_root}
-            ${CMAKE_SOURCE_DIR}/platform/tests/emulated/machines/desk.json)
+            ${CMAKE_SOURCE_DIR}/platform/tests/emulated/machines/desk.json ${startup_bus_wrapper})
   add_dependencies(app_emulated_tests Orlinde lumora-center emulated-machine)
   target_compile_definitions(app_emulated_tests PRIVATE LUMORA_FRAMEWORKS_DIR="${LUMORA_FRAMEWORKS_DIR}"
     LUMORA_CENTER_PROGRAM="$<TARGET_FILE:lumora-center>"

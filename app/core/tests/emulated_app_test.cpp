@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -20,7 +23,9 @@
 #include "emulated_machine.h"
 #include "lumora/app/app_data_manager.h"
 #include "lumora/app/lumora_center_app.h"
+#include "lumora/app/single_instance.h"
 #include "lumora/platform/display_registry.h"
+#include "lumora/platform/message_bus.h"
 #include "lumora/platform/paths.h"
 #include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/sim/simulated_media_key_tap.h"
@@ -51,6 +56,103 @@ int emulatedVcp(int bus, const std::string& code) {
     const auto& vcp = state["vcp"];
     if (!vcp.contains(code) || !vcp[code].is_object()) return -1;
     return vcp[code].value("current", -1);
+}
+
+// Sets a VCP code's current value of the emulated monitor on `bus` as its next exchange reads it: the
+// state is changed under the emulation's lock and replaced whole.
+bool setEmulatedVcp(int bus, const std::string& code, int value) {
+    const auto stateFile = platform::emulated::busStateFile(emulatedRoot(), bus);
+    const int lock = ::open((stateFile.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock < 0) return false;
+    ::flock(lock, LOCK_EX);
+    std::ifstream file(stateFile);
+    auto state = nlohmann::json::parse(file, nullptr, false);
+    bool done = false;
+    if (state.is_object()) {
+        auto& entry = state["vcp"][code];
+        const int maximum = entry.is_object() ? entry.value("maximum", 3) : 3;
+        entry = {{"current", value}, {"maximum", maximum}};
+        const std::string temporary = stateFile.string() + ".test";
+        std::ofstream(temporary, std::ios::trunc) << state.dump(2);
+        done = std::rename(temporary.c_str(), stateFile.c_str()) == 0;
+    }
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
+    return done;
+}
+
+// A program started with `arguments` and `settings` added to this environment, its standard output
+// and error on `output`.
+pid_t spawnProgram(const std::map<std::string, std::string>& settings, std::vector<std::string> arguments,
+                   int& output) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        if (!settings.contains(text.substr(0, text.find('=')))) environment.push_back(text);
+    }
+    for (const auto& [name, value] : settings) environment.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    arguments.insert(arguments.begin(), LUMORA_CENTER_PROGRAM);
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
+    pid_t child = -1;
+    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    if (spawned != 0) {
+        ::close(ends[0]);
+        return -1;
+    }
+    output = ends[0];
+    return child;
+}
+
+// Reads `output` into `read` until it holds `awaited` `times` times or the program closed it. Counts as
+// it reads: the program's log runs to megabytes, and a reader that falls behind holds the program up.
+bool readUntil(int output, std::string& read, const std::string& awaited, int times = 1) {
+    int found = 0;
+    std::size_t searched = 0;
+    const auto count = [&] {
+        for (auto at = read.find(awaited, searched); at != std::string::npos;
+             at = read.find(awaited, searched)) {
+            ++found;
+            searched = at + awaited.size();
+        }
+        if (read.size() >= awaited.size()) searched = std::max(searched, read.size() - awaited.size() + 1);
+    };
+    count();
+    char buffer[65536];
+    while (found < times) {
+        const ssize_t got = ::read(output, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        read.append(buffer, static_cast<std::size_t>(got));
+        count();
+    }
+    return true;
+}
+
+// Runs the program to its end: its exit status and everything it wrote.
+std::pair<int, std::string> runToEnd(const std::map<std::string, std::string>& settings,
+                                     const std::vector<std::string>& arguments) {
+    int output = -1;
+    const pid_t child = spawnProgram(settings, arguments, output);
+    if (child < 0) return {-1, "not started"};
+    std::string read;
+    readUntil(output, read, "\x01never\x01");
+    ::close(output);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read};
 }
 
 struct ProgramRun {
@@ -250,6 +352,79 @@ TEST_F(EmulatedApp, TheFirstPageAsksOnlyForListedCodesAndEachOnce) {
         EXPECT_THAT(allowed, Contains(code)) << "asked for " << code << ", which the monitor does not list";
         EXPECT_EQ(count, code == "10" ? 2 : 1) << "asked for " << code << " " << count << " times";
     }
+}
+
+// "lumora-center --kvm-switch" against the program running in real mode: it switches the one monitor
+// with KVM (NK27QG, bus 6) though KR32U is the one shown first, prints what came of it and exits 0 only
+// for a switch made; a burst of requests switches once per queued switch and does not hold the quit.
+TEST_F(EmulatedApp, KVMSwitchStartsSwitchTheMonitorWithKVMAndSayWhatCameOfIt) {
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus of the test's own";
+    platform::TemporaryFolder data;
+    const std::map<std::string, std::string> settings{{"QT_QPA_PLATFORM", "offscreen"},
+                                                      {"LUMORA_DATA_DIR", data.path().string()},
+                                                      {"XDG_CONFIG_HOME", (data.path() / "config").string()}};
+    int appOutput = -1;
+    const pid_t app = spawnProgram(settings, {"--exit-after-ms", "240000"}, appOutput);
+    ASSERT_GT(app, 0);
+    std::string appRead;
+    ASSERT_TRUE(readUntil(appOutput, appRead, "Ready:")) << appRead;
+
+    struct Case {
+        int before;
+        int exitCode;
+        const char* words;
+        int after;
+    };
+    const std::vector<Case> cases{
+        {2, 0, "NK27QG switched to source B", 3},
+        {3, 0, "NK27QG switched to source A", 2},
+        {1, 1, "NK27QG switches by itself: Nimble KVM is on", 1},
+    };
+    const int krBefore = emulatedVcp(5, "F3");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        ASSERT_TRUE(setEmulatedVcp(6, "F3", c.before));
+        const auto [status, output] = runToEnd(settings, {"--kvm-switch"});
+        EXPECT_EQ(status, c.exitCode) << output;
+        EXPECT_THAT(output, HasSubstr(c.words));
+        EXPECT_EQ(emulatedVcp(6, "F3"), c.after);
+        EXPECT_EQ(emulatedVcp(5, "F3"), krBefore) << "KR32U, shown first, has no KVM and is left alone";
+    }
+
+    // 200 requests at once from one asker, and the quit once the program has heard them all: fewer
+    // switches than requests, and what is still queued does not hold the quit.
+    ASSERT_TRUE(setEmulatedVcp(6, "F3", 2));
+    const auto setsOfBus6 = [] {
+        std::ifstream stateFile(platform::emulated::busStateFile(emulatedRoot(), 6));
+        return nlohmann::json::parse(stateFile, nullptr, false).value("vcpSets", 0);
+    };
+    const int setsBefore = setsOfBus6();
+    const auto bus = platform::sessionMessageBus();
+    ASSERT_TRUE(bus);
+    constexpr int kBurst = 200;
+    const std::string folder = std::filesystem::weakly_canonical(data.path()).string();
+    for (int i = 0; i < kBurst; ++i) {
+        ASSERT_TRUE(
+            bus->post(SingleInstance::kKVMSwitchNotification, {{SingleInstance::kDataFolderKey, folder}}));
+    }
+    ASSERT_TRUE(readUntil(appOutput, appRead, "Another start asked for a KVM switch",
+                          static_cast<int>(cases.size()) + kBurst))
+        << appRead.substr(appRead.size() > 6000 ? appRead.size() - 6000 : 0);
+    const auto termAt = std::chrono::steady_clock::now();
+    ::kill(app, SIGTERM);
+    readUntil(appOutput, appRead, "\x01never\x01");
+    int status = 0;
+    ::waitpid(app, &status, 0);
+    const auto quit =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - termAt);
+    ::close(appOutput);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << appRead;
+    // Two seconds on an idle machine; the bound leaves room for a loaded one.
+    EXPECT_LT(quit, std::chrono::seconds(10));
+    const int switches = setsOfBus6() - setsBefore;
+    std::printf("%d requests at once: %d switches of VCP 0xF3, quit %lld ms after SIGTERM\n", kBurst,
+                switches, static_cast<long long>(quit.count()));
+    EXPECT_LT(switches, kBurst) << "requests made while a switch was queued joined it";
 }
 
 }  // namespace

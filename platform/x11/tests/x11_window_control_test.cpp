@@ -98,6 +98,9 @@ TEST_F(X11WindowControlTest, MovesAndSizesSetTheFrameThroughTheWindowManager) {
         EXPECT_TRUE(frameBecomes(other.window, {900, 40, 960, 540}));
         ASSERT_TRUE(control_->setPosition(other.window, {0, 0}));
         EXPECT_TRUE(frameBecomes(other.window, {0, 0, 960, 540}));
+        // Place and size in one request.
+        ASSERT_TRUE(control_->setFrame(other.window, {960, 30}, {900, 500}));
+        EXPECT_TRUE(frameBecomes(other.window, {960, 30, 900, 500}));
         server_.end(other.process);
     }
 }
@@ -112,6 +115,8 @@ TEST_F(X11WindowControlTest, AFixedSizeWindowRefusesOtherSizesAndStillMoves) {
         << "its own size is no change";
     ASSERT_TRUE(control_->setPosition(dialog.window, {700, 500}));
     EXPECT_TRUE(frameBecomes(dialog.window, {700, 500, before->width, before->height}));
+    ASSERT_TRUE(control_->setFrame(dialog.window, {100, 60}, {960, 540})) << "it moves with its own size";
+    EXPECT_TRUE(frameBecomes(dialog.window, {100, 60, before->width, before->height}));
 }
 
 TEST_F(X11WindowControlTest, OurOwnWindowsAreNeverMovedAndGoneWindowsNeitherReadNorMove) {

@@ -40,3 +40,33 @@ TEST(X11WindowGeometry, TheIdentifierIsTheClassOfWMClass) {
     EXPECT_EQ(identifierOfWMClass("editor\0\0"s), "editor");
     EXPECT_EQ(identifierOfWMClass(""), "");
 }
+
+// Two 1920 x 1080 screens side by side: a dock's strut narrows only the screen it falls on, within
+// the window manager's work area.
+TEST(X11WindowGeometry, EachScreensWorkAreaLeavesOutTheDocksOnIt) {
+    const WindowFrame left{0, 0, 1920, 1080};
+    const WindowFrame right{1920, 0, 1920, 1080};
+    const WindowStrut bottomOfLeft{0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 1919};
+    const WindowStrut topOfRight{0, 0, 24, 0, 0, 0, 0, 0, 1920, 3839, 0, 0};
+    const WindowStrut fullTop{0, 0, 20, 0, 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF};
+    struct Case {
+        const char* what;
+        WindowFrame screen;
+        std::optional<WindowFrame> workArea;
+        std::vector<WindowStrut> struts;
+        WindowFrame expected;
+    };
+    const std::vector<Case> cases{
+        {"no dock", left, std::nullopt, {}, left},
+        {"a bottom panel on the left screen", left, std::nullopt, {bottomOfLeft}, {0, 0, 1920, 1050}},
+        {"... leaves the right one whole", right, std::nullopt, {bottomOfLeft}, right},
+        {"a top panel on the right screen", right, std::nullopt, {topOfRight}, {1920, 24, 1920, 1056}},
+        {"a panel along the whole top", right, std::nullopt, {fullTop}, {1920, 20, 1920, 1060}},
+        {"the window manager's work area", left, WindowFrame{0, 21, 3840, 1059}, {}, {0, 21, 1920, 1059}},
+        {"both", left, WindowFrame{0, 21, 3840, 1059}, {bottomOfLeft}, {0, 21, 1920, 1029}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(workAreaOfScreen(c.screen, c.workArea, c.struts, 3840, 1080), c.expected);
+    }
+}

@@ -8,11 +8,13 @@ namespace lumora::multimonitor {
 
 namespace {
 
+// The distance a press must travel to be a drag, as the desktop toolkits count it by default.
+constexpr double kDragDistance = 10;
+
 // The preview and screen-number windows' sizes.
 constexpr double kScreenIDWidth = 394;
 constexpr double kScreenIDHeight = 269;
 constexpr double kScreenIDInset = 30;
-constexpr platform::WindowSize kParkingSize{160, 90};
 
 // "120.0" for whole numbers, as the log lines write points and sizes.
 std::string decimal(double value) {
@@ -166,6 +168,8 @@ bool MultiFrameController::isRunningAppSizeUnchanged() {
 void MultiFrameController::onLeftMouseDown() {
     services_.logDebug(log("startListening: Start Mouse Event Listening -  eventMonitorLeftMouseDown"));
     recordRunningApplication();
+    dragStart_.reset();
+    underPointerAtOpen_.reset();
     const auto source = services_.screenSource ? services_.screenSource : platform::systemScreenSource();
     std::vector<ScreenDescription> listed;
     if (source) {
@@ -184,12 +188,16 @@ void MultiFrameController::onLeftMouseDown() {
 void MultiFrameController::onLeftMouseDragged(const sdk::MouseEvent& event) {
     services_.logDebug(log("startListening: Start Mouse Event Listening - eventMonitorLeftMouseDragged"));
     isMouseEventDragged_ = true;
+    if (!dragStart_) dragStart_ = Point{event.x, event.y};
     if (isRunningAppSizeChanged_) {
         return;  // a resize: the rest of the press is ignored
     }
     if (!isWindowCreated_ && isRunningAppMoved() && isRunningAppSizeUnchanged()) {
         isWindowCreated_ = true;
         showFrameEventWindow(event.x, event.y);
+        if (const auto point = overlayPoint(event)) {
+            underPointerAtOpen_ = targetAt(overlayContent().geometry, *point, isLayoutVisable.get());
+        }
         for (const auto& screen : screens_) {
             showScreenIDWindow(screen);
         }
@@ -264,6 +272,7 @@ void MultiFrameController::updateHoveredFrame(const sdk::MouseEvent& event) {
         // In list order, so that exactly one highlight wins and the result is repeatable.
         for (std::size_t i = 0; i < geometry.targets.size(); ++i) {
             const DropTarget& target = geometry.targets[i];
+            if (!mayAct(geometry, i, *point)) continue;
             if (target.rect.contains(point->x, point->y)) {
                 if ((target.type == FrameEventType::layout && !isLayoutVisable.get()) || highlighted_) {
                     continue;
@@ -283,14 +292,26 @@ void MultiFrameController::updateHoveredFrame(const sdk::MouseEvent& event) {
 void MultiFrameController::triggerFrameEvent(const sdk::MouseEvent& event) {
     if (const auto point = overlayPoint(event)) {
         const OverlayGeometry geometry = overlayContent().geometry;
-        // A layout target of a hidden panel does nothing on release, as on hover.
-        if (const auto hit = targetAt(geometry, *point, isLayoutVisable.get())) {
+        // A layout target of a hidden panel does nothing on release, as on hover; nor does a drag
+        // shorter than the drag distance.
+        const bool dragged =
+            dragStart_ && std::hypot(event.x - dragStart_->x, event.y - dragStart_->y) >= kDragDistance;
+        const auto hit = targetAt(geometry, *point, isLayoutVisable.get());
+        if (dragged && hit && mayAct(geometry, *hit, *point)) {
             triggerTarget(geometry.targets[*hit]);
         }
         services_.overlayHost->closeWindow(kFrameEventTitle);
     }
     highlighted_.reset();
     isMouseEventUp_ = false;
+}
+
+bool MultiFrameController::mayAct(const OverlayGeometry& geometry, std::size_t i, Point point) {
+    if (underPointerAtOpen_ && (*underPointerAtOpen_ >= geometry.targets.size() ||
+                                !geometry.targets[*underPointerAtOpen_].rect.contains(point.x, point.y))) {
+        underPointerAtOpen_.reset();
+    }
+    return underPointerAtOpen_ != i;
 }
 
 void MultiFrameController::triggerTarget(const DropTarget& target) {
@@ -366,18 +387,8 @@ void MultiFrameController::moveRunningApp(const ScreenInfo& screen, std::int64_t
     if (!frame || !readFrontWindow(window)) {
         return;
     }
-    auto& control = *services_.windowControl;
-    const auto formerPosition = control.position(window);
-    const auto formerSize = control.size(window);
-    // A window that refuses sizes (a dialog of one size) still goes to the frame's corner.
-    const bool parked = control.setSize(window, kParkingSize);
-    const bool placed = control.setPosition(window, {frame->x, frame->y});
-    const bool sized = control.setSize(window, {frame->width, frame->height});
-    if (parked && !(placed && sized) && formerPosition && formerSize) {
-        // Half a move would leave the window parked at 160 x 90: put it back as it was.
-        control.setPosition(window, *formerPosition);
-        control.setSize(window, *formerSize);
-    }
+    // One request: a window that refuses sizes (a dialog of one size) still goes to the frame's corner.
+    services_.windowControl->setFrame(window, {frame->x, frame->y}, {frame->width, frame->height});
 }
 
 }  // namespace lumora::multimonitor

@@ -55,9 +55,9 @@ public:
     void onLeftMouseDragged(const sdk::MouseEvent& event);
     void onLeftMouseUp(const sdk::MouseEvent& event);
 
-    // Moves the recorded front window into a frame of a screen: 160 x 90 first, then the position,
-    // then the frame's size. An unknown frame moves nothing; a window that refuses sizes goes to the
-    // frame's corner with its own size; a window left parked by a failed step is put back.
+    // Moves the recorded front window into a frame of a screen, place and size in one request. An
+    // unknown frame moves nothing; a window that refuses sizes goes to the frame's corner with its own
+    // size.
     void moveRunningApp(const ScreenInfo& screen, std::int64_t layoutID, std::int64_t index);
 
     // State of the current press, for the pages and tests.
@@ -88,8 +88,15 @@ private:
     void showFrameMask(std::int64_t screenID, std::int64_t layoutID, std::int64_t index);
     const ScreenInfo* screenWithID(std::int64_t id) const;
     void refreshOverlay();
+    // Forgets the target the overlay opened under once the pointer has left it; true when target `i`
+    // may act at `point`.
+    bool mayAct(const OverlayGeometry& geometry, std::size_t i, Point point);
 
     ControllerServices services_;
+    // Where the press's drag began, and the drop target under the pointer when the overlay opened: that
+    // one acts only after the pointer has left it, so a nudge never snaps.
+    std::optional<Point> dragStart_;
+    std::optional<std::size_t> underPointerAtOpen_;
     std::optional<MultiFrame> userConfig_;
     std::int64_t currentScreenID_ = 0;
     bool isMouseEventDragged_ = false;

@@ -1,14 +1,91 @@
 #include "kvm/kvm_controller.h"
 
 #include "lumora/monitor/vcp_retry.h"
+#include "shell/capability_parser.h"
+#include "shell/multi_screen_controller.h"
 
 namespace lumora::multimonitor {
 
 namespace {
 
 constexpr int kKvmRetryLimit = 10;
+constexpr const char* kDisplayIdKey = "DisplayId";
+
+// A connected monitor as a switch task needs it: its record, handle and identity.
+struct SwitchCandidate {
+    sdk::LumoraDevicePtr device;
+    KVMMonitor identity;
+};
+
+// Reads VCP 0xF3 of the chosen monitor and writes the other source: the outcome in words.
+KVMSwitchOutcome flipSource(const sdk::LumoraDevice& device, sdk::VCPAPI& vcpAPI, sdk::ILogger* logger) {
+    const std::string& name = device.deviceName();
+    const double mode = readKVMMode(device.handle(), vcpAPI, logger);
+    if (mode < 0) {
+        return {false, name + " did not answer"};
+    }
+    KVMMode next = KVMMode::sourceA;
+    if (mode == static_cast<double>(KVMMode::sourceA)) {
+        next = KVMMode::sourceB;
+    } else if (mode == static_cast<double>(KVMMode::sourceB)) {
+        next = KVMMode::sourceA;
+    } else if (mode == static_cast<double>(KVMMode::nimble)) {
+        return {false, name + " switches by itself: Nimble KVM is on"};
+    } else {
+        return {false, name + " reports KVM mode " + std::to_string(static_cast<long long>(mode)) +
+                           ", so it was left as it is"};
+    }
+    const bool written = sdk::SetVCPValueChecked(
+        device.handle(), kKvmRetryLimit,
+        [&vcpAPI](const sdk::MonitorHandle& h, std::uint32_t value) { return vcpAPI.SetKVMMode(h, value); },
+        static_cast<std::uint32_t>(next), logger, "Set KVM Mode");
+    if (!written) {
+        return {false, name + " did not answer"};
+    }
+    return {true, name + " switched to source " + (next == KVMMode::sourceB ? "B" : "A")};
+}
 
 }  // namespace
+
+KVMMonitor kvmMonitorOf(const sdk::LumoraDevice& device) {
+    KVMMonitor identity{device.serialNumber(), device.deviceName(), std::nullopt};
+    const auto found = device.deviceInformation().find(kDisplayIdKey);
+    if (found != device.deviceInformation().end()) {
+        try {
+            identity.display = std::stoll(found->second);
+        } catch (const std::exception&) {
+            // Not a number: the identity goes without its hint.
+        }
+    }
+    return identity;
+}
+
+std::optional<std::size_t> chooseKVMMonitor(const std::optional<KVMMonitor>& stored,
+                                            const std::vector<KVMMonitor>& connected,
+                                            const std::function<bool(std::size_t)>& offersKVM) {
+    if (stored) {
+        std::optional<std::size_t> match;
+        for (std::size_t i = 0; i < connected.size(); ++i) {
+            const KVMMonitor& candidate = connected[i];
+            // A monitor that gives no serial is known by its model and display number alone.
+            const bool same = candidate.model == stored->model &&
+                              (stored->serial.empty() ? candidate.display == stored->display
+                                                      : candidate.serial == stored->serial);
+            if (!same) continue;
+            if (!match || candidate.display == stored->display) match = i;
+            if (candidate.display == stored->display) break;
+        }
+        if (match) return match;
+    }
+    std::optional<std::size_t> offering;
+    for (std::size_t i = 0; i < connected.size(); ++i) {
+        if (!offersKVM(i)) continue;
+        if (!stored) return i;    // a hotkey of a file that names no monitor: the first with KVM
+        if (offering) return {};  // the hotkey's monitor is gone and two others could be meant
+        offering = i;
+    }
+    return offering;
+}
 
 double readKVMMode(const sdk::MonitorHandle& handle, sdk::VCPAPI& vcpAPI, sdk::ILogger* logger) {
     double result = -1.0;
@@ -26,12 +103,14 @@ double readKVMMode(const sdk::MonitorHandle& handle, sdk::VCPAPI& vcpAPI, sdk::I
 
 KVMController::KVMController(ControllerServices services) : services_(std::move(services)) {}
 
-void KVMController::setUserConfig(std::optional<bool> enable, std::int64_t hotkey) {
+void KVMController::setUserConfig(std::optional<bool> enable, std::int64_t hotkey,
+                                  std::optional<KVMMonitor> monitor) {
     const KVMHotkey stored = KVMHotkey::fromStored(hotkey);
-    userConfig_ = enable ? std::optional<KVM>(KVM{*enable, stored.rawValue}) : std::nullopt;
+    userConfig_ = enable ? std::optional<KVM>(KVM{*enable, stored.rawValue, monitor}) : std::nullopt;
     if (enable) {
         isKVMEnable_ = *enable;
         kvmHotkey_ = stored;
+        kvmMonitor_ = std::move(monitor);
     }
     // The file may have changed since the registration was made (by hand, or another process's
     // merge): what is registered follows the committed choice, or the page would show keys that do
@@ -84,6 +163,9 @@ void KVMController::applyUserConfig() {
     }
     isKVMEnable_ = tempIsKVMEnable.get();
     kvmHotkey_ = tempHotkey.get();
+    if (device) {
+        kvmMonitor_ = kvmMonitorOf(*device);  // the hotkey switches the monitor whose page set it
+    }
     if (isKVMEnable_) {
         removeRegistration();
         writeKVMMode(KVMMode::nimble);
@@ -108,27 +190,40 @@ void KVMController::hotkeyTriggered(const sdk::Uuid& id) {
     switchSource();
 }
 
-void KVMController::switchSource() {
-    if (!device || !device->handle()) {
-        return;
+void KVMController::switchSource(KVMSwitchDone done) {
+    if (done) switchWaiters_.push_back(std::move(done));
+    if (switchQueued_) {
+        return;  // joins the switch already queued: a burst of requests switches once
     }
-    // Read and write stay one unit on the monitor queue, behind any apply posted before.
-    services_.postMonitor([handle = device->handle(), vcpAPI = services_.vcpAPI, logger = services_.logger] {
-        const double mode = readKVMMode(handle, *vcpAPI, logger.get());
-        std::uint32_t next = 0;
-        if (mode == static_cast<double>(KVMMode::sourceA)) {
-            next = static_cast<std::uint32_t>(KVMMode::sourceB);
-        } else if (mode == static_cast<double>(KVMMode::sourceB)) {
-            next = static_cast<std::uint32_t>(KVMMode::sourceA);
-        } else {
-            return;  // automatic switching, an unknown value or a failed read: leave the monitor alone
+    switchQueued_ = true;
+    std::vector<SwitchCandidate> candidates;
+    for (const auto& connected : connectedDevices) {
+        if (connected && connected->handle() && !isGlassesDisplay(connected->deviceName())) {
+            candidates.push_back({connected, kvmMonitorOf(*connected)});
         }
-        sdk::SetVCPValue(
-            handle, kKvmRetryLimit,
-            [&vcpAPI](const sdk::MonitorHandle& h, std::uint32_t value) {
-                return vcpAPI->SetKVMMode(h, value);
-            },
-            next, logger.get(), "Set KVM Mode");
+    }
+    std::weak_ptr<KVMController> weak = weak_from_this();
+    // The choice and the read and write stay one unit on the monitor queue, behind any apply posted
+    // before; the capability strings come from the cache after their first read.
+    services_.postMonitor([weak, services = services_.forMonitorTask(), stored = kvmMonitor_,
+                           candidates = std::move(candidates), dataFolder = services_.dataFolder()] {
+        std::vector<KVMMonitor> identities;
+        for (const auto& candidate : candidates) identities.push_back(candidate.identity);
+        const auto chosen = chooseKVMMonitor(stored, identities, [&](std::size_t i) {
+            const std::string capabilities = services.vcpAPI->GetCapabilitiesString(
+                *candidates[i].device, dataFolder, services.logger.get());
+            return parseKVMCapability(capabilities).supported;
+        });
+        const KVMSwitchOutcome outcome =
+            chosen ? flipSource(*candidates[*chosen].device, *services.vcpAPI, services.logger.get())
+                   : KVMSwitchOutcome{false, "no monitor with KVM is connected"};
+        services.postMain([weak, services, outcome] {
+            services.logInformation(std::string(kLogPrefix) + "KVM switch: " + outcome.text);
+            if (auto self = weak.lock()) {
+                self->switchQueued_ = false;
+                for (auto& waiter : std::exchange(self->switchWaiters_, {})) waiter(outcome);
+            }
+        });
     });
 }
 

@@ -7,10 +7,11 @@ namespace lumora::multimonitor {
 
 namespace {
 
-// The display order of the names, which is not the bit order.
+// The display order of the names, which is not the bit order. A Linux keyboard has no Option and
+// Command keys: the bits stay, named for the keys that press them (Alt, Super).
 constexpr std::array<std::pair<KVMHotkey, const char*>, 4> kDescriptionOrder{{
-    {KVMHotkey::option, "Option"},
-    {KVMHotkey::command, "Command"},
+    {KVMHotkey::option, "Alt"},
+    {KVMHotkey::command, "Super"},
     {KVMHotkey::shift, "Shift"},
     {KVMHotkey::left, "Left"},
 }};

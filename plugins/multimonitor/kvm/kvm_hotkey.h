@@ -39,7 +39,8 @@ struct KVMHotkey {
     constexpr void insert(KVMHotkey other) { rawValue |= other.rawValue; }
     constexpr void remove(KVMHotkey other) { rawValue &= ~other.rawValue; }
 
-    // The names present in the order Option, Command, Shift, Left, joined with " + "; empty for none.
+    // The names present in the order Alt (option), Super (command), Shift, Left, joined with " + "; empty
+    // for none.
     std::string description() const;
 
     friend constexpr bool operator==(KVMHotkey, KVMHotkey) = default;

@@ -74,10 +74,13 @@ public:
     PaintedButton* editButton() const;
     // The sheet while it is shown.
     QWidget* settingsSheet() const;
+    // Says which code the monitor did not answer; hidden after a full reading.
+    QLabel* readingNote() const { return note_; }
 
 private:
     ModePageParts parts_;
     sdk::SwitchButton* switch_ = nullptr;
+    QLabel* note_ = nullptr;
     std::array<PaintedButton*, 9> cards_{};
     std::array<PaintedButton*, 9> editButtons_{};
     sdk::Published<bool> showSettingsView_{false};

@@ -188,13 +188,17 @@ std::size_t MultiScreenPageModel::favouriteCount() const {
 
 void MultiScreenPageModel::togglePIPPBPEnable() {
     auto& pip = *controller_->pippbpController;
+    if (pip.isReadingMonitor.get()) {
+        return;  // the reading's values would replace the edit
+    }
     pip.tempIsPIPPBPEnable.set(!pip.tempIsPIPPBPEnable.get());
     markChanged(pip.isUserConfigChanged);
 }
 
 bool MultiScreenPageModel::isPIPPBPCardEnabled(std::int64_t index) const {
     const auto& modes = controller_->pippbpSupportedModes;
-    return controller_->pippbpController->tempIsPIPPBPEnable.get() &&
+    return !controller_->pippbpController->isReadingMonitor.get() &&
+           controller_->pippbpController->tempIsPIPPBPEnable.get() &&
            std::find(modes.begin(), modes.end(), index) != modes.end();
 }
 

@@ -93,6 +93,8 @@ MultiScreenView::MultiScreenView(std::shared_ptr<MultiScreenController> controll
     // The PIP/PBP page's values arrive from the monitor queue after the page is shown.
     refreshOnChange(controller_->pippbpController->tempIsPIPPBPEnable);
     refreshOnChange(controller_->pippbpController->tempSelectedItem);
+    refreshOnChange(controller_->pippbpController->isReadingMonitor);
+    refreshOnChange(controller_->pippbpController->readingNote);
     refreshOnChange(controller_->multiFrameController->tempIsMultiFrameEnable);
     refreshOnChange(controller_->multiFrameController->tempSelectedLayoutItems);
     refreshOnChange(controller_->kvmController->tempIsKVMEnable);

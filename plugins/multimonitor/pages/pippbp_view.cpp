@@ -1,4 +1,5 @@
 #include <QGridLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -75,8 +76,13 @@ PIPPBPView::PIPPBPView(const ModePageParts& parts, QWidget& sheetHost, QWidget* 
                                 "PIP/PBP Mode Setting", "PIP/PBP", switch_, this);
     layout->addWidget(panel);
 
-    auto* scroll = pageScrollArea(
-        assetColour(modePanelLook(parts_.theme, MultiScreenMode::pippbp).bandTitle, parts_.bundle), panel);
+    const ModePanelLook look = modePanelLook(parts_.theme, MultiScreenMode::pippbp);
+    note_ = pageText("", 14, TextWeight::light, assetColour(look.description, parts_.bundle), panel);
+    note_->setContentsMargins(15, 8, 15, 0);
+    note_->setWordWrap(true);
+    note_->hide();
+    panel->content()->addWidget(note_);
+    auto* scroll = pageScrollArea(assetColour(look.bandTitle, parts_.bundle), panel);
     auto* grid = new QWidget(scroll);
     grid->setAttribute(Qt::WA_TranslucentBackground);
     auto* gridLayout = new QGridLayout(grid);
@@ -147,6 +153,9 @@ QWidget* PIPPBPView::settingsSheet() const {
 void PIPPBPView::refresh() {
     const auto& pip = *parts_.model.controller()->pippbpController;
     switch_->setButtonState(pip.tempIsPIPPBPEnable.get());
+    switch_->setEnabled(!pip.isReadingMonitor.get());
+    note_->setText(QString::fromStdString(pip.readingNote.get()));
+    note_->setVisible(!pip.readingNote.get().empty());
     for (int i = 0; i < 9; ++i) {
         cards_[i]->setEnabled(parts_.model.isPIPPBPCardEnabled(i));
         if (editButtons_[i] != nullptr) {

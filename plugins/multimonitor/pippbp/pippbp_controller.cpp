@@ -1,6 +1,7 @@
 #include "pippbp/pippbp_controller.h"
 
 #include <array>
+#include <cstdio>
 #include <utility>
 
 #include "lumora/monitor/vcp_api.h"
@@ -83,11 +84,26 @@ PIPPBPReadings readPIPPBPValues(const sdk::MonitorHandle& handle, sdk::VCPAPI& v
     if (!handle) {
         return readings;
     }
-    readings.mode = readOne(handle, vcpAPI, &sdk::VCPAPI::GetPIPPBPMode, logger, "Get PIP/PBP mode");
-    readings.source =
-        readOne(handle, vcpAPI, &sdk::VCPAPI::GetPIPPBPSource, logger, "Get PIP/PBP Input Source");
-    readings.colour =
-        readOne(handle, vcpAPI, &sdk::VCPAPI::GetPIPPBPColorSetting, logger, "Get PIP/PBP Color Setting");
+    struct Read {
+        std::uint8_t code;
+        Getter getter;
+        const char* message;
+        double PIPPBPReadings::*value;
+    };
+    static constexpr std::array<Read, 3> kReads{{
+        {sdk::vcp::kPIPPBPMode, &sdk::VCPAPI::GetPIPPBPMode, "Get PIP/PBP mode", &PIPPBPReadings::mode},
+        {sdk::vcp::kPIPPBPSource, &sdk::VCPAPI::GetPIPPBPSource, "Get PIP/PBP Input Source",
+         &PIPPBPReadings::source},
+        {sdk::vcp::kPIPPBPColorSetting, &sdk::VCPAPI::GetPIPPBPColorSetting, "Get PIP/PBP Color Setting",
+         &PIPPBPReadings::colour},
+    }};
+    for (const auto& read : kReads) {
+        readings.*read.value = readOne(handle, vcpAPI, read.getter, logger, read.message);
+        if (readings.*read.value == -1.0) {
+            readings.unansweredCode = read.code;
+            break;
+        }
+    }
     return readings;
 }
 
@@ -121,7 +137,7 @@ void PIPPBPController::loadDeviceSettingsAsync(const std::optional<std::string>&
     const sdk::LumoraDevicePtr readFor = device;
     const bool reads = readFor && readFor->handle();
     if (reads) {
-        services_.showBusyView(true);
+        isReadingMonitor.set(true);
     }
     std::weak_ptr<PIPPBPController> weak = weak_from_this();
     auto finish = [weak, readFor, capabilities, done = std::move(done),
@@ -132,7 +148,7 @@ void PIPPBPController::loadDeviceSettingsAsync(const std::optional<std::string>&
             if (done) done();
         }
         if (self && reads) {
-            self->services_.showBusyView(false);
+            self->isReadingMonitor.set(false);
         }
     };
     if (!reads) {
@@ -148,6 +164,15 @@ void PIPPBPController::loadDeviceSettingsAsync(const std::optional<std::string>&
 
 void PIPPBPController::applyDeviceSettings(const PIPPBPReadings& readings,
                                            const std::optional<std::string>& capabilities) {
+    std::string note;
+    if (readings.unansweredCode && device) {
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02X", *readings.unansweredCode);
+        note = device->deviceName() + " did not answer VCP " + code +
+               ": the page shows the choices last saved, and Apply writes them";
+        services_.logWarning(std::string(kLogPrefix) + note);
+    }
+    readingNote.set(note);
     productLine_ = detectProductLine();
     parseInputSources(capabilities);
     tavrinType_ = tavrinTypeOf(productLine_);

@@ -15,11 +15,14 @@
 
 namespace lumora::multimonitor {
 
-// The three PIP/PBP values of a monitor as read: VCP 0xF4, 0xF5, 0xF6, each -1 when unread.
+// The three PIP/PBP values of a monitor as read: VCP 0xF4, 0xF5, 0xF6, each -1 when unread. The
+// reading stops at the first code the monitor does not answer, named in `unansweredCode`: a monitor
+// that ignores one of them ignores the others too, and each costs its retries.
 struct PIPPBPReadings {
     double mode = -1.0;
     double source = -1.0;
     double colour = -1.0;
+    std::optional<std::uint8_t> unansweredCode;
 };
 
 // One VCP write of an apply, in the order it is sent.
@@ -46,6 +49,11 @@ public:
     sdk::Published<std::vector<sdk::DropdownOption>> inpuSourceOptionsA;
     sdk::Published<std::vector<sdk::DropdownOption>> inpuSourceOptionsB;
     bool isUserConfigChanged = false;
+    // True while the page's reading of the monitor runs: the page then takes no edits. Only the page
+    // waits; the sidebar and the monitor choice stay free.
+    sdk::Published<bool> isReadingMonitor{false};
+    // What the page says about its last reading: empty, or which code went unanswered.
+    sdk::Published<std::string> readingNote{std::string()};
 
     // Committed values.
     bool isPIPPBPEnable = false;
@@ -65,7 +73,7 @@ public:
     // Reads the monitor and sets the product line, the lists and the committed values. Blocks for
     // the three reads: the page uses loadDeviceSettingsAsync instead.
     void loadDeviceSettings(const std::optional<std::string>& capabilities);
-    // The same with the reads on the monitor queue under the host's busy overlay; the values are
+    // The same with the reads on the monitor queue, isReadingMonitor set meanwhile; the values are
     // applied on the main queue, then `done` runs there. Dropped when another monitor is set by then.
     void loadDeviceSettingsAsync(const std::optional<std::string>& capabilities, std::function<void()> done);
     // Sets everything from readings taken of `device`.

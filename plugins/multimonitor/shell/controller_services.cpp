@@ -8,7 +8,15 @@ void ControllerServices::postMain(platform::Task task) const {
     (mainQueue ? *mainQueue : platform::mainQueue()).post(std::move(task));
 }
 
-void ControllerServices::postMonitor(platform::Task task) const { monitorQueue->post(std::move(task)); }
+void ControllerServices::postMonitor(platform::Task task) const {
+    if (!monitorWorkStopped) {
+        monitorQueue->post(std::move(task));
+        return;
+    }
+    monitorQueue->post([stopped = monitorWorkStopped, task = std::move(task)]() mutable {
+        if (!stopped->load()) task();
+    });
+}
 
 ControllerServices ControllerServices::forMonitorTask() const {
     ControllerServices copy = *this;

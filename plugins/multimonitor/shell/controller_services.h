@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,9 @@ struct ControllerServices {
     // Where the application's own requests arrive (a KVM switch asked from outside); null means the
     // process's application notifications.
     platform::NotificationCenter* applicationNotifications = nullptr;
+    // Set when the plug-in ends: monitor work still queued is then skipped, so a quit waits at most for
+    // the exchange in progress. Null: every task runs.
+    std::shared_ptr<std::atomic<bool>> monitorWorkStopped;
 
     sdk::MainAppServicePtr lockedHost() const { return host.lock(); }
     // A null main queue means the process's main queue at the time of posting.

@@ -47,7 +47,7 @@ void MultiScreenController::loadUserConfig() {
         pippbpController->userConfig = config.pip_pbp;
         pippbpController->isPIPPBPEnable = config.pip_pbp.enable;
         pippbpController->selectedItem = config.pip_pbp.selected_items;
-        kvmController->setUserConfig(config.kvm.nimble_kvm, config.kvm.hotkey);
+        kvmController->setUserConfig(config.kvm.nimble_kvm, config.kvm.hotkey, config.kvm.monitor);
     } else {
         services_.logInformation(prefix + (load.findings.empty() ? "Not found config file, use default config"
                                                                  : "use default config"));
@@ -63,7 +63,8 @@ MultiScreenConfig MultiScreenController::committedConfig() const {
     config.multi_frame = {multiFrameController->isMultiFrameEnable,
                           multiFrameController->selectedLayoutItems};
     config.pip_pbp = {pippbpController->isPIPPBPEnable, pippbpController->selectedItem};
-    config.kvm = {kvmController->isKVMEnable(), kvmController->kvmHotkey().rawValue};
+    config.kvm = {kvmController->isKVMEnable(), kvmController->kvmHotkey().rawValue,
+                  kvmController->kvmMonitor()};
     return config;
 }
 

@@ -25,13 +25,14 @@ struct MemberPlace {
     const char* section;
     const char* key;
 };
-constexpr std::array<MemberPlace, 6> kConfigMemberPlaces{{
+constexpr std::array<MemberPlace, 7> kConfigMemberPlaces{{
     {ConfigMember::frameEnable, "multi_frame", "enable"},
     {ConfigMember::frameItems, "multi_frame", "selected_items"},
     {ConfigMember::pipEnable, "pip_pbp", "enable"},
     {ConfigMember::pipItem, "pip_pbp", "selected_items"},
     {ConfigMember::nimbleKVM, "kvm", "nimble_kvm"},
     {ConfigMember::hotkey, "kvm", "hotkey"},
+    {ConfigMember::kvmMonitor, "kvm", "monitor"},
 }};
 
 std::optional<std::int64_t> configInteger(const json& value) {
@@ -105,6 +106,27 @@ std::optional<std::string> readConfigMember(const json& value, ConfigMember memb
             config.kvm.hotkey = *number;
             return std::nullopt;
         }
+        case ConfigMember::kvmMonitor: {
+            if (value.is_null()) {
+                config.kvm.monitor.reset();
+                return std::nullopt;
+            }
+            const auto serial = value.is_object() ? value.find("serial") : value.end();
+            const auto model = value.is_object() ? value.find("model") : value.end();
+            if (!value.is_object() || serial == value.end() || !serial->is_string() || model == value.end() ||
+                !model->is_string()) {
+                return "not a monitor with a serial and a model";
+            }
+            KVMMonitor monitor{serial->get<std::string>(), model->get<std::string>(), std::nullopt};
+            if (const auto display = value.find("display"); display != value.end() && !display->is_null()) {
+                monitor.display = configInteger(*display);
+                if (!monitor.display) {
+                    return "a display number that is not an integer";
+                }
+            }
+            config.kvm.monitor = std::move(monitor);
+            return std::nullopt;
+        }
     }
     return "unknown";
 }
@@ -129,6 +151,15 @@ ordered_json memberValue(const MultiScreenConfig& config, ConfigMember member) {
             return config.kvm.nimble_kvm;
         case ConfigMember::hotkey:
             return config.kvm.hotkey;
+        case ConfigMember::kvmMonitor: {
+            if (!config.kvm.monitor) {
+                return nullptr;
+            }
+            ordered_json monitor = {{"serial", config.kvm.monitor->serial},
+                                    {"model", config.kvm.monitor->model}};
+            if (config.kvm.monitor->display) monitor["display"] = *config.kvm.monitor->display;
+            return monitor;
+        }
     }
     return nullptr;
 }
@@ -176,7 +207,10 @@ std::optional<ConfigReading> decodeConfig(const std::string& text) {
         const std::string name = std::string(place.section) + "." + place.key;
         const auto section = root.find(place.section);
         std::optional<std::string> problem;
-        if (section == root.end() || !section->is_object()) {
+        if (place.member == ConfigMember::kvmMonitor &&
+            (section == root.end() || !section->is_object() || !section->contains(place.key))) {
+            // An older file's hotkey names no monitor: read as before.
+        } else if (section == root.end() || !section->is_object()) {
             problem = "no \"" + std::string(place.section) + "\" object";
         } else if (const auto value = section->find(place.key); value == section->end()) {
             problem = "missing";
@@ -225,7 +259,15 @@ std::string describeConfig(const MultiScreenConfig& config) {
            "), pip_pbp: PIPPBP(enable: " + flag(config.pip_pbp.enable) +
            ", selected_items: " + std::to_string(config.pip_pbp.selected_items) +
            "), kvm: KVM(nimble_kvm: " + flag(config.kvm.nimble_kvm) +
-           ", hotkey: " + std::to_string(config.kvm.hotkey) + "))";
+           ", hotkey: " + std::to_string(config.kvm.hotkey) +
+           (config.kvm.monitor
+                ? ", monitor: KVMMonitor(serial: " + config.kvm.monitor->serial +
+                      ", model: " + config.kvm.monitor->model + ", display: " +
+                      (config.kvm.monitor->display ? std::to_string(*config.kvm.monitor->display)
+                                                   : std::string("nil")) +
+                      ")"
+                : std::string()) +
+           "))";
 }
 
 ConfigLoad loadConfigFile(const std::string& dataFolder, platform::Clock& clock) {

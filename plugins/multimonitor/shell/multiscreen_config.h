@@ -31,10 +31,21 @@ struct PIPPBP {
     friend bool operator==(const PIPPBP&, const PIPPBP&) = default;
 };
 
-// The "kvm" section: automatic switching and the raw value of the switch hotkey.
+// The monitor a switch hotkey belongs to: its EDID serial and model, and its display number as a hint
+// between two monitors that give the same serial.
+struct KVMMonitor {
+    std::string serial;
+    std::string model;
+    std::optional<std::int64_t> display;
+    friend bool operator==(const KVMMonitor&, const KVMMonitor&) = default;
+};
+
+// The "kvm" section: automatic switching, the raw value of the switch hotkey and the monitor it was
+// set for ("monitor", absent in files written before the hotkey named one).
 struct KVM {
     bool nimble_kvm = false;
     std::int64_t hotkey = 0;
+    std::optional<KVMMonitor> monitor;
     friend bool operator==(const KVM&, const KVM&) = default;
 };
 
@@ -54,8 +65,8 @@ std::filesystem::path configFilePath(const std::string& dataFolder);
 // What the controllers start from: favourites {0, 1, 12}, everything off, no hotkey.
 MultiScreenConfig defaultConfig();
 
-// The nine members of the file, each read, refused and merged on its own.
-enum class ConfigMember { frameEnable, frameItems, pipEnable, pipItem, nimbleKVM, hotkey };
+// The members of the file, each read, refused and merged on its own; only the KVM monitor may be absent.
+enum class ConfigMember { frameEnable, frameItems, pipEnable, pipItem, nimbleKVM, hotkey, kvmMonitor };
 using ConfigMembers = std::set<ConfigMember>;
 const ConfigMembers& allConfigMembers();
 // The members whose values differ between the two records.

@@ -67,17 +67,52 @@ Tessaly::Tessaly(sdk::LoggerPtr logger, sdk::EventCollectorPtr eventCollector, s
     applicationNotifications_ = services.applicationNotifications
                                     ? services.applicationNotifications
                                     : &platform::applicationNotificationCenter();
+    if (!services.monitorWorkStopped) {
+        services.monitorWorkStopped = std::make_shared<std::atomic<bool>>(false);
+    }
+    monitorWorkStopped_ = services.monitorWorkStopped;
     controller_ = MultiScreenController::create(std::move(services));
-    // "lumora-center --kvm-switch" does what the switch hotkey does, also where no hotkey can be had.
+    // "lumora-center --kvm-switch" does what the switch hotkey does, also where no hotkey can be had,
+    // and hears what came of it.
     kvmSwitchObserver_ = applicationNotifications_->addObserver(
         platform::kKVMSwitchRequestNotification,
-        [kvm = std::weak_ptr<KVMController>(controller_->kvmController)](
-            const std::string&, const platform::NotificationUserInfo&) {
-            if (auto controller = kvm.lock()) controller->switchSource();
+        [kvm = std::weak_ptr<KVMController>(controller_->kvmController), center = applicationNotifications_](
+            const std::string&, const platform::NotificationUserInfo& request) {
+            auto controller = kvm.lock();
+            if (!controller) return;
+            const auto asker = request.find(platform::kKVMSwitchRequesterKey);
+            const std::string requester = asker == request.end() ? std::string() : asker->second;
+            controller->switchSource([center, requester](const KVMSwitchOutcome& outcome) {
+                center->post(platform::kKVMSwitchOutcomeNotification,
+                             {{platform::kKVMSwitchRequesterKey, requester},
+                              {platform::kKVMSwitchOutcomeKey, outcome.text},
+                              {platform::kKVMSwitchedKey, outcome.switched ? "1" : "0"}});
+            });
         });
 }
 
-Tessaly::~Tessaly() { applicationNotifications_->removeObserver(kvmSwitchObserver_); }
+Tessaly::~Tessaly() {
+    applicationNotifications_->removeObserver(kvmSwitchObserver_);
+    // A quit waits for the exchange in progress only: what is still queued for the monitors is dropped.
+    monitorWorkStopped_->store(true);
+}
+
+void Tessaly::notifiedDeviceChanged(const std::vector<sdk::LumoraDevicePtr>& addedDevice,
+                                    const std::vector<sdk::LumoraDevicePtr>& removedDevice) {
+    auto& connected = controller_->kvmController->connectedDevices;
+    const auto drop = [&connected](const sdk::LumoraDevicePtr& device) {
+        std::erase_if(connected, [&](const sdk::LumoraDevicePtr& held) {
+            return held == device || (held && device && *held == *device &&
+                                      kvmMonitorOf(*held).display == kvmMonitorOf(*device).display);
+        });
+    };
+    for (const auto& device : removedDevice) drop(device);
+    for (const auto& device : addedDevice) {
+        if (!device) continue;
+        drop(device);  // a monitor listed again replaces its old record
+        connected.push_back(device);
+    }
+}
 
 std::vector<sdk::FeatureInfo> Tessaly::getFeatures(const sdk::LumoraDevicePtr& device) {
     controller_->setDevice(device);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,6 +40,9 @@ public:
     std::vector<sdk::FeatureInfo> getFeatures(const sdk::LumoraDevicePtr& device) override;
     QWidget* getFeatureContent(const sdk::LumoraDevicePtr& device, std::int64_t identifier,
                                sdk::ThemeEnvironment& themeProvider) override;
+    // Keeps the list of connected monitors that a KVM switch chooses from.
+    void notifiedDeviceChanged(const std::vector<sdk::LumoraDevicePtr>& addedDevice,
+                               const std::vector<sdk::LumoraDevicePtr>& removedDevice) override;
     void notifiedMouseEventTriggered(sdk::MouseEventType type, const sdk::MouseEvent& event) override;
     void notifiedHotkeyTriggered(const sdk::Uuid& id) override;
 
@@ -53,6 +57,7 @@ private:
     PageFactory pages_;
     platform::NotificationCenter* applicationNotifications_;
     platform::NotificationCenter::ObserverId kvmSwitchObserver_ = 0;
+    std::shared_ptr<std::atomic<bool>> monitorWorkStopped_;
 };
 
 // The six sidebar images: normal and selected, per look.

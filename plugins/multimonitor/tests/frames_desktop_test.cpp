@@ -311,6 +311,10 @@ TEST_F(FramesOnX11, ADraggedWindowSnapsIntoTheRegionItIsDroppedOnAndOurOwnWindow
         const auto second = mappedWindowNamed("FrameID-2");
         ASSERT_TRUE(second);
         EXPECT_GE(second->x, 1920) << "screen 2's number is on screen 2";
+        // The overlay opened under the pointer, whose target acts only once entered: off it, then in.
+        const auto opened = mappedWindowNamed(kFrameEventTitle);
+        ASSERT_TRUE(opened);
+        dragTo(opened->x + opened->width / 2, opened->y + opened->height + 40);
         if (drop.layout == 14) {
             const auto [x, y] = pointOf(FrameEventType::main, drop.screen);
             dragTo(x, y);

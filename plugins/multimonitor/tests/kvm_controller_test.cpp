@@ -16,6 +16,7 @@ protected:
     KVMControllerTest() {
         std::tie(device, monitor) = simulatedDevice("NK27QG", "vcp(F3(01 02 03))", {{0xF3, {2, 3}}});
         controller->device = device;
+        controller->connectedDevices = {device};
         fixture.hotkeyManager->setOnHotkeyTriggered([this](const std::string& plugin, const sdk::Uuid& id) {
             if (plugin == kPluginName) controller->hotkeyTriggered(id);
         });
@@ -52,8 +53,8 @@ protected:
 
 TEST(KVMHotkeyTest, DescriptionAndHotkeyRecord) {
     EXPECT_EQ(KVMHotkey().description(), "");
-    EXPECT_EQ(KVMHotkey(15).description(), "Option + Command + Shift + Left");
-    EXPECT_EQ((KVMHotkey{KVMHotkey::command, KVMHotkey::shift}).description(), "Command + Shift");
+    EXPECT_EQ(KVMHotkey(15).description(), "Alt + Super + Shift + Left");
+    EXPECT_EQ((KVMHotkey{KVMHotkey::command, KVMHotkey::shift}).description(), "Super + Shift");
     struct Case {
         std::int64_t raw;
         std::set<std::string> keys;
@@ -158,6 +159,7 @@ TEST_F(KVMControllerTest, StrayBitsAndModifiersAloneFromTheFile) {
         SCOPED_TRACE(c.stored);
         controller = std::make_shared<KVMController>(fixture.services());
         controller->device = device;
+        controller->connectedDevices = {device};
         for (const auto& [id, hotkey] : registrations()) fixture.hotkeyAPI->removeHokey(id);
         monitor->setVcp(sdk::vcp::kKVMMode, {2, 3});
         controller->setUserConfig(false, c.stored);
@@ -240,7 +242,7 @@ TEST_F(KVMControllerTest, RefusedRegistrationsAreLoggedAndNeverLeaveAStaleCombin
     EXPECT_FALSE(controller->nimbleKVMID().has_value());
     EXPECT_EQ(kvmMode(), 2) << "the mode is written all the same";
     EXPECT_TRUE(
-        fixture.logger->contains("[Tessaly] KVM switch hotkey Command + Left was refused: " +
+        fixture.logger->contains("[Tessaly] KVM switch hotkey Super + Left was refused: " +
                                  std::string(sdk::HotkeyError(sdk::HotkeyError::hotkeyConflict).what())));
 
     apply(false, {KVMHotkey::option, KVMHotkey::left});
@@ -261,6 +263,139 @@ TEST_F(KVMControllerTest, WithoutAHandleNothingIsWrittenButTheChoiceIsCommitted)
     EXPECT_TRUE(fixture.vcpAPI->sets().empty());
     EXPECT_TRUE(controller->nimbleKVMID().has_value());
     EXPECT_EQ(controller->getKVMMode(), -1.0);
+}
+
+// The desk of the field: a KR32U without KVM and two NK27QG, told apart by serial and display number.
+struct Desk {
+    struct Monitor {
+        sdk::LumoraDevicePtr device;
+        std::shared_ptr<platform::SimulatedMonitor> simulated;
+    };
+    static Monitor make(const std::string& name, const std::string& serial, int display,
+                        const std::string& capabilities,
+                        std::map<std::uint8_t, platform::SimulatedVcpValue> vcp) {
+        auto simulated =
+            sdk::testing::makeMonitor(sdk::testing::monitorFacts(name, serial), capabilities, std::move(vcp));
+        auto record = std::make_shared<sdk::LumoraDevice>(name, serial, name,
+                                                          std::make_shared<sdk::ChannelCell>(simulated));
+        record->deviceInformation()["DisplayId"] = std::to_string(display);
+        return {record, simulated};
+    }
+    Monitor kr32u = make("KR32U", "KR0001", 71, "vcp(10 12)", {});
+    Monitor nkA = make("NK27QG", "NK0001", 72, "vcp(F3(01 02 03))", {{0xF3, {2, 3}}});
+    Monitor nkB = make("NK27QG", "NK0002", 73, "vcp(F3(01 02 03))", {{0xF3, {2, 3}}});
+    std::vector<sdk::LumoraDevicePtr> all() const { return {kr32u.device, nkA.device, nkB.device}; }
+    std::uint16_t mode(const Monitor& m) const { return m.simulated->vcp(sdk::vcp::kKVMMode)->current; }
+};
+
+// The hotkey set on the first NK27QG's page switches that monitor, whichever monitor is shown when it
+// is pressed or asked for, and says what it did.
+TEST_F(KVMControllerTest, TheSwitchActsOnTheHotkeysMonitorWhicheverIsShown) {
+    constexpr int kUnreadable = -1;
+    struct Expected {
+        std::uint16_t after;
+        KVMSwitchOutcome outcome;
+    };
+    const std::map<int, Expected> byModeBefore{
+        {1, {1, {false, "NK27QG switches by itself: Nimble KVM is on"}}},
+        {2, {3, {true, "NK27QG switched to source B"}}},
+        {3, {2, {true, "NK27QG switched to source A"}}},
+        {kUnreadable, {2, {false, "NK27QG did not answer"}}},
+    };
+    for (const char* shown : {"KR32U", "NK27QG A", "NK27QG B"}) {
+        for (const auto& [before, expected] : byModeBefore) {
+            for (const bool byHotkey : {true, false}) {
+                SCOPED_TRACE(std::string(shown) + " shown, F3 " + std::to_string(before) +
+                             (byHotkey ? ", hotkey" : ", request"));
+                Desk desk;
+                for (const auto& [id, hotkey] : registrations()) fixture.hotkeyAPI->removeHokey(id);
+                controller = std::make_shared<KVMController>(fixture.services());
+                controller->connectedDevices = desk.all();
+                controller->device = desk.nkA.device;
+                apply(false, {KVMHotkey::option, KVMHotkey::command, KVMHotkey::left});  // writes 2
+                ASSERT_EQ(controller->kvmMonitor(), kvmMonitorOf(*desk.nkA.device));
+                // Another monitor chosen: its page reloads the file the apply wrote.
+                const KVM stored{false, controller->kvmHotkey().rawValue, controller->kvmMonitor()};
+                controller->device = std::string(shown) == "KR32U"      ? desk.kr32u.device
+                                     : std::string(shown) == "NK27QG A" ? desk.nkA.device
+                                                                        : desk.nkB.device;
+                controller->setUserConfig(stored.nimble_kvm, stored.hotkey, stored.monitor);
+                if (before == kUnreadable) {
+                    desk.nkA.simulated->failNextReads(1000);
+                } else {
+                    desk.nkA.simulated->setVcp(sdk::vcp::kKVMMode, {static_cast<std::uint16_t>(before), 3});
+                }
+                std::vector<KVMSwitchOutcome> heard;
+                if (byHotkey) {
+                    press(platform::key_flags::option | platform::key_flags::command);
+                } else {
+                    controller->switchSource([&heard](const KVMSwitchOutcome& o) { heard.push_back(o); });
+                    fixture.drain();
+                    ASSERT_EQ(heard.size(), 1u);
+                    EXPECT_EQ(heard.front(), expected.outcome);
+                }
+                desk.nkA.simulated->failNextReads(0);
+                EXPECT_EQ(desk.mode(desk.nkA), expected.after);
+                EXPECT_EQ(desk.mode(desk.nkB), 2) << "the other NK27QG is left alone";
+                EXPECT_TRUE(fixture.logger->contains("[Tessaly] KVM switch: " + expected.outcome.text));
+            }
+        }
+    }
+}
+
+TEST(KVMMonitorChoice, StoredMonitorElseTheOneWithKVM) {
+    const KVMMonitor kr{"KR0001", "KR32U", 71};
+    const KVMMonitor nkA{"NK0001", "NK27QG", 72};
+    const KVMMonitor nkB{"NK0002", "NK27QG", 73};
+    const KVMMonitor nkAElsewhere{"NK0001", "NK27QG", 80};
+    const KVMMonitor noSerial{"", "NK27QG", 73};
+    struct Case {
+        const char* why;
+        std::optional<KVMMonitor> stored;
+        std::vector<KVMMonitor> connected;
+        std::optional<std::size_t> chosen;
+    };
+    const std::vector<Case> cases{
+        {"the stored one", nkB, {kr, nkA, nkB}, 2},
+        {"the stored one on another connector", nkA, {kr, nkAElsewhere}, 1},
+        {"two giving one serial: the display number decides", nkA, {nkAElsewhere, nkA}, 1},
+        {"no serial: model and display", noSerial, {kr, {"", "NK27QG", 72}, {"", "NK27QG", 73}}, 2},
+        {"the stored one gone: the one other with KVM", nkB, {kr, nkA}, 1},
+        {"the stored one gone, two others with KVM: none", KVMMonitor{"X", "NK27QG", 9}, {nkA, nkB}, {}},
+        {"an older file: the first with KVM", std::nullopt, {kr, nkA, nkB}, 1},
+        {"nothing with KVM", std::nullopt, {kr}, {}},
+        {"nothing connected", nkA, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto offers = [&c](std::size_t i) { return c.connected[i].model == "NK27QG"; };
+        EXPECT_EQ(chooseKVMMonitor(c.stored, c.connected, offers), c.chosen);
+    }
+}
+
+// A burst of requests while one switch is queued joins it: one switch, every asker hears it; a monitor
+// queue stopped at quit drops what is still queued.
+TEST_F(KVMControllerTest, ABurstOfRequestsSwitchesOnceAndAStoppedQueueSkipsQueuedWork) {
+    controller->setUserConfig(false, 10);
+    std::vector<KVMSwitchOutcome> heard;
+    for (int i = 0; i < 200; ++i) {
+        controller->switchSource([&heard](const KVMSwitchOutcome& o) { heard.push_back(o); });
+    }
+    EXPECT_EQ(fixture.monitorQueue->runUntilIdle(), 1u) << "one switch in flight";
+    fixture.drain();
+    ASSERT_EQ(heard.size(), 200u);
+    EXPECT_EQ(heard.back(), (KVMSwitchOutcome{true, "NK27QG switched to source B"}));
+    EXPECT_EQ(fixture.vcpAPI->sets().size(), 1u);
+
+    auto services = fixture.services();
+    services.monitorWorkStopped = std::make_shared<std::atomic<bool>>(false);
+    controller = std::make_shared<KVMController>(services);
+    controller->connectedDevices = {device};
+    controller->setUserConfig(false, 10);
+    controller->switchSource();
+    services.monitorWorkStopped->store(true);
+    fixture.drain();
+    EXPECT_EQ(kvmMode(), 3) << "the queued switch was dropped";
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ protected:
         controller = std::make_shared<KVMController>(services);
         std::tie(device, monitor) = simulatedDevice("NK27QG", "vcp(F3(01 02 03))", {{0xF3, {2, 3}}});
         controller->device = device;
+        controller->connectedDevices = {device};
         hotkeyManager->setOnHotkeyTriggered([this](const std::string& plugin, const sdk::Uuid& id) {
             if (plugin != kPluginName) return;
             ++presses;

@@ -140,7 +140,7 @@ TEST_F(ModePagesTest, ApplyFollowsTheEditsOfTheShownPageAndSavesOncePerPress) {
     choose(M::kvm);
     EXPECT_EQ(kvm.hotkeyText()->text().toStdString(), "Switch Hotkey\xEF\xBC\x9A");
     kvm.keys()[3]->click();  // Left: Option + Left
-    EXPECT_EQ(kvm.hotkeyText()->text().toStdString(), "Switch Hotkey\xEF\xBC\x9AOption + Left");
+    EXPECT_EQ(kvm.hotkeyText()->text().toStdString(), "Switch Hotkey\xEF\xBC\x9A" "Alt + Left");
     view->applyButton()->click();
     EXPECT_EQ(writes, 1);
     EXPECT_FALSE(view->applyButton()->isEnabled());
@@ -224,11 +224,11 @@ TEST_F(ModePagesTest, PIPPBPCardsSelectAndTheSelectedCardClears) {
     open(kAllModes);
     const std::size_t busyBefore = fixture.host->busyViews().size();
     choose(M::pippbp);
-    const std::vector<bool> busy = fixture.host->busyViews();
-    ASSERT_EQ(busy.size(), busyBefore + 2) << "the reads on showing run under the busy overlay";
-    EXPECT_TRUE(busy[busyBefore]);
-    EXPECT_FALSE(busy.back());
+    EXPECT_EQ(fixture.host->busyViews().size(), busyBefore)
+        << "the reads on showing hold the page, never the window's sidebar";
+    EXPECT_FALSE(controller->pippbpController->isReadingMonitor.get());
     PIPPBPView& pip = *view->pippbpView();
+    EXPECT_TRUE(pip.readingNote()->isHidden());
     EXPECT_EQ(controller->pippbpController->tempSelectedItem.get(), 6) << "read from VCP 0xF4";
     EXPECT_NE(pip.editButton(), nullptr);
     pip.cards()[6]->click();

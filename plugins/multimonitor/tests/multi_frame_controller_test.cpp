@@ -116,11 +116,10 @@ TEST_F(MultiFrameControllerTest, PressCases) {
     EXPECT_TRUE(windows->callLog().empty());
 }
 
-TEST_F(MultiFrameControllerTest, MoveIntoRightHalfSendsParkPositionSize) {
+TEST_F(MultiFrameControllerTest, MoveIntoRightHalfIsOneRequest) {
     controller->onLeftMouseDown();
     controller->moveRunningApp(controller->screens().at(0), 2, 1);
-    EXPECT_EQ(windows->callLog(),
-              (std::vector<std::string>{"setSize(160,90)", "setPosition(960,0)", "setSize(960,1055)"}));
+    EXPECT_EQ(windows->callLog(), (std::vector<std::string>{"setFrame(960,0,960,1055)"}));
     EXPECT_EQ(windows->position(window), (WindowPoint{960, 0}));
 }
 
@@ -138,7 +137,7 @@ TEST_F(MultiFrameControllerTest, MendedMoves) {
     EXPECT_EQ(windows->position(window), (WindowPoint{960, 0}));
     EXPECT_EQ(windows->size(window), (WindowSize{800, 600}));
 
-    // A window parked at 160 x 90 that then refuses its place is put back as it was.
+    // A window that refuses its place stays as it was.
     windows->moveWindow(window, {100, 100});
     windows->refusePositions(true);
     controller->moveRunningApp(screen, 2, 1);
@@ -172,6 +171,9 @@ TEST_F(MultiFrameControllerTest, HoverHighlightsOneTargetAndReleaseOverTheHidden
     const std::size_t main1 = targetIndex(FrameEventType::main, 1);
     auto [mx, my] = pointOf(main1);
     drag(mx, my);
+    EXPECT_EQ(controller->highlightedTarget(), std::nullopt) << "the overlay opened over it: not entered yet";
+    drag(5, 5);  // off the overlay, then in
+    drag(mx, my);
     EXPECT_EQ(controller->highlightedTarget(), main1);
     EXPECT_TRUE(overlay->windowFrame(kFrameMaskTitle).has_value());
     // The panel is hidden: a layout target neither highlights nor acts on release.
@@ -182,6 +184,31 @@ TEST_F(MultiFrameControllerTest, HoverHighlightsOneTargetAndReleaseOverTheHidden
     EXPECT_FALSE(overlay->windowFrame(kFrameMaskTitle).has_value());
     release(lx, ly);
     EXPECT_TRUE(windows->callLog().empty());
+}
+
+// The overlay opens with a target under the pointer: a nudge of the window released there, or a
+// drag shorter than the drag distance, leaves the window where the drag put it.
+TEST_F(MultiFrameControllerTest, ANudgeOrAShortDragNeverSnaps) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, double>> drags;
+    };
+    const std::vector<Case> cases{
+        {"a 40-px nudge", {{900, 500}, {920, 500}, {940, 500}}},
+        {"a short drag", {{900, 500}, {904, 503}}},
+    };
+    double movedTo = 150;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        windows->clearCallLog();
+        controller->onLeftMouseDown();
+        windows->moveWindow(window, {movedTo += 10, 120});
+        for (const auto& [x, y] : c.drags) drag(x, y);
+        ASSERT_TRUE(controller->isWindowCreated());
+        release(c.drags.back().first, c.drags.back().second);
+        EXPECT_TRUE(windows->callLog().empty());
+        EXPECT_EQ(windows->size(window), (WindowSize{800, 600}));
+    }
 }
 
 TEST_F(MultiFrameControllerTest, ScriptedDragIntoScreenTwosRightHalf) {

@@ -187,7 +187,7 @@ TEST_F(MultiScreenPageModelTest, HotkeyTextFillsTheTranslatedFormat) {
     page.select(M::kvm);
     EXPECT_EQ(page.hotkeyText(), "Switch Hotkey\xEF\xBC\x9A");
     page.clickHotkeyKey(KVMHotkey::left);
-    EXPECT_EQ(page.hotkeyText("Hotkey: %@."), "Hotkey: Option + Left.");
+    EXPECT_EQ(page.hotkeyText("Hotkey: %@."), "Hotkey: Alt + Left.");
     EXPECT_EQ(page.hotkeyText("no argument"), "no argument");
 }
 
@@ -198,7 +198,7 @@ TEST_F(MultiScreenPageModelTest, AStoredHotkeyIsShownAsTheCombinationThatActs) {
         const char* shown;
     };
     const Case cases[] = {
-        {1, "Command + Left"}, {2, "Option + Left"}, {8, "Left"}, {10, "Option + Left"}, {4, "Shift + Left"},
+        {1, "Super + Left"}, {2, "Alt + Left"}, {8, "Left"}, {10, "Alt + Left"}, {4, "Shift + Left"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);

@@ -30,7 +30,7 @@ TEST(MultiScreenConfigFile, RoundTripIsOneCompactLine) {
     MultiScreenConfig config;
     config.multi_frame = {true, {12, 0, 1}};
     config.pip_pbp = {true, -1};
-    config.kvm = {false, 10};
+    config.kvm = {false, 10, KVMMonitor{"0012345", "NK27QG", 72}};
     std::vector<std::string> findings;
     const auto message =
         writeUserConfig(config, allConfigMembers(), fixture.folder.path().string(), fixture.clock, findings);
@@ -38,9 +38,35 @@ TEST(MultiScreenConfigFile, RoundTripIsOneCompactLine) {
     EXPECT_TRUE(findings.empty());
     const std::string text = readFile(fixture.configPath());
     EXPECT_EQ(text.find('\n'), std::string::npos);
+    EXPECT_NE(text.find(R"("monitor":{"serial":"0012345","model":"NK27QG","display":72})"), std::string::npos)
+        << text;
     EXPECT_EQ(*message, "Success to save JSON file to " + fixture.configPath().string() +
                             ", String content: \n" + text);
     EXPECT_EQ(readUserConfig(fixture.folder.path().string()), config);
+}
+
+// A file written before the hotkey named its monitor is read as before, with no monitor and no refusal;
+// a monitor that is no monitor is refused on its own.
+TEST(MultiScreenConfigFile, TheHotkeysMonitorIsOptionalAndCheckedOnItsOwn) {
+    const auto old = decodeConfig(kValid);
+    ASSERT_TRUE(old.has_value());
+    EXPECT_TRUE(old->refused.empty());
+    EXPECT_FALSE(old->config.kvm.monitor.has_value());
+
+    const auto named = decodeConfig(
+        R"({"multi_frame":{"enable":true,"selected_items":[0]},"pip_pbp":{"enable":false,"selected_items":-1},)"
+        R"("kvm":{"nimble_kvm":false,"hotkey":11,"monitor":{"serial":"","model":"NK27QG"}}})");
+    ASSERT_TRUE(named.has_value());
+    EXPECT_TRUE(named->refused.empty());
+    EXPECT_EQ(named->config.kvm.monitor, (KVMMonitor{"", "NK27QG", std::nullopt}));
+
+    const auto wrong = decodeConfig(
+        R"({"multi_frame":{"enable":true,"selected_items":[0]},"pip_pbp":{"enable":false,"selected_items":-1},)"
+        R"("kvm":{"nimble_kvm":false,"hotkey":11,"monitor":{"model":7}}})");
+    ASSERT_TRUE(wrong.has_value());
+    EXPECT_EQ(wrong->refused, ConfigMembers{ConfigMember::kvmMonitor});
+    EXPECT_EQ(wrong->config.kvm.hotkey, 11);
+    EXPECT_FALSE(wrong->config.kvm.monitor.has_value());
 }
 
 // A monitor's page reads the file on the main thread: a sound file is read while another writer holds

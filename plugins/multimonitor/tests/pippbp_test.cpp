@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "pippbp/pippbp_controller.h"
 #include "tessaly_fixture.h"
 
@@ -123,7 +126,8 @@ TEST_F(PIPPBPControllerTest, OnAndOffFollowTheMonitorWhereItsModeReads) {
 }
 
 TEST_F(PIPPBPControllerTest, VelmorColoursRoundTrip) {
-    useMonitor("KR32U", {{0xF6, {0x0E05, 0xFFFF}}});
+    // The reading reaches 0xF6 only through answered 0xF4 and 0xF5.
+    useMonitor("KR32U", {{0xF4, {1, 3}}, {0xF5, {0x110F, 0xFFFF}}, {0xF6, {0x0E05, 0xFFFF}}});
     controller->loadDeviceSettings(kInputs);
     const auto& list = controller->tavrinType()->tavrin;
     EXPECT_EQ(nameOf(list[controller->tavrinSettings.typeAIndex]), "sRGB");
@@ -216,22 +220,64 @@ TEST_F(PIPPBPControllerTest, OptionsAndConfirm) {
     EXPECT_TRUE(controller->updateInputSourceOptions(false).empty());
 }
 
-TEST_F(PIPPBPControllerTest, AsyncLoadReadsUnderTheBusyOverlay) {
+// The reading holds the page, not the window: the host's busy overlay (over the sidebar too) stays
+// down, the page knows a reading runs.
+TEST_F(PIPPBPControllerTest, AsyncLoadHoldsOnlyThePage) {
     useMonitor("NK27QG", {{0xF4, {3, 3}}});
     bool done = false;
     controller->loadDeviceSettingsAsync(kInputs, [&done] { done = true; });
-    EXPECT_EQ(fixture.host->busyViews(), std::vector<bool>{true});
+    EXPECT_TRUE(controller->isReadingMonitor.get());
     EXPECT_FALSE(done);
     fixture.drain();
     EXPECT_TRUE(done);
+    EXPECT_FALSE(controller->isReadingMonitor.get());
     EXPECT_EQ(controller->selectedItem, 2);
-    EXPECT_EQ(fixture.host->busyViews(), (std::vector<bool>{true, false}));
+    EXPECT_TRUE(fixture.host->busyViews().empty());
 
-    // Another monitor set before the reads come back: dropped, overlay still hidden.
+    // Another monitor set before the reads come back: dropped, and the page no longer waits.
     controller->loadDeviceSettingsAsync(kInputs, [] { FAIL() << "a stale reading was applied"; });
     controller->device = testing::deviceWithoutHandle("XY27");
     fixture.drain();
-    EXPECT_EQ(fixture.host->busyViews(), (std::vector<bool>{true, false, true, false}));
+    EXPECT_FALSE(controller->isReadingMonitor.get());
+    EXPECT_TRUE(fixture.host->busyViews().empty());
+}
+
+// A monitor that ignores a code is asked for nothing after it: its retries are spent once, and the
+// page says which code went unanswered.
+TEST_F(PIPPBPControllerTest, TheReadingStopsAtTheFirstUnansweredCode) {
+    struct Case {
+        std::uint8_t silent;
+        std::vector<std::uint8_t> asked;
+        bool modeRead;
+    };
+    const std::vector<Case> cases{
+        {0xF4, {0xF4}, false},
+        {0xF5, {0xF4, 0xF5}, true},
+        {0xF6, {0xF4, 0xF5, 0xF6}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.silent));
+        useMonitor("NK27QG", {{0xF4, {3, 3}}, {0xF5, {0x110F, 0xFFFF}}, {0xF6, {0x0104, 0xFFFF}}});
+        monitor->setSilentCode(c.silent, true);
+        controller->loadDeviceSettingsAsync(kInputs, {});
+        fixture.drain();
+        const auto gets = monitor->statistics().vcpGetsByCode;
+        for (const std::uint8_t code : {0xF4, 0xF5, 0xF6}) {
+            const bool asked = std::find(c.asked.begin(), c.asked.end(), code) != c.asked.end();
+            EXPECT_EQ(gets.contains(code), asked) << static_cast<int>(code);
+        }
+        EXPECT_GT(gets.at(c.silent), 0);
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02X", c.silent);
+        EXPECT_EQ(controller->readingNote.get(),
+                  std::string("NK27QG did not answer VCP ") + code +
+                      ": the page shows the choices last saved, and Apply writes them");
+        EXPECT_EQ(controller->selectedItem, c.modeRead ? 2 : -1);
+    }
+    useMonitor("NK27QG", {{0xF4, {3, 3}}, {0xF5, {0x110F, 0xFFFF}}, {0xF6, {0x0104, 0xFFFF}}});
+    controller->loadDeviceSettingsAsync(kInputs, {});
+    fixture.drain();
+    EXPECT_EQ(controller->readingNote.get(), "") << "a full reading says nothing";
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ TEST(TessalyPlugin, HotkeysReachTheKVMController) {
     fixture.writeConfig(
         R"({"multi_frame":{"enable":false,"selected_items":[]},"pip_pbp":{"enable":false,"selected_items":-1},)"
         R"("kvm":{"nimble_kvm":false,"hotkey":10}})");
+    plugin.notifiedDeviceChanged({device}, {});
     plugin.getFeatures(device);
     fixture.keys->inject({platform::KeyEventType::keyDown, 123, platform::key_flags::option});
     fixture.drain();

@@ -9,9 +9,17 @@ namespace lumora::platform {
 inline constexpr const char* kDidChangeScreenParametersNotification = "DidChangeScreenParameters";
 
 // Posted when the user asked from outside the window that the monitor's KVM source be switched
-// ("lumora-center --kvm-switch", bound to a desktop shortcut where no global hotkey can be had); no
-// user information. The application posts it on the main queue.
+// ("lumora-center --kvm-switch", bound to a desktop shortcut where no global hotkey can be had). Its
+// user information names the asker under kKVMSwitchRequesterKey. The application posts it on the main
+// queue.
 inline constexpr const char* kKVMSwitchRequestNotification = "KVMSwitchRequest";
+inline constexpr const char* kKVMSwitchRequesterKey = "requester";
+// The answer to a KVM switch request, once the monitor was switched or could not be: the asker as the
+// request named it, the outcome in words under kKVMSwitchOutcomeKey and "1" under kKVMSwitchedKey
+// only when a monitor was switched. Posted on the main queue.
+inline constexpr const char* kKVMSwitchOutcomeNotification = "KVMSwitchOutcome";
+inline constexpr const char* kKVMSwitchOutcomeKey = "outcome";
+inline constexpr const char* kKVMSwitchedKey = "switched";
 
 // The application object's own notifications, within this process only. Created on first use; the
 // SDK and every plug-in share the one instance.

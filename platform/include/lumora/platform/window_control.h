@@ -30,6 +30,13 @@ struct RunningApplication {
 
 using WindowHandle = std::int64_t;
 
+// A screen as the desktop lists it: name, full frame and work area (without panels), top-down.
+struct ScreenGeometry {
+    std::string name;
+    double x = 0, y = 0, width = 0, height = 0;
+    double workX = 0, workY = 0, workWidth = 0, workHeight = 0;
+};
+
 // Moving and sizing other applications' windows. Main queue. Every call can fail (no permission,
 // the window went away): reads give nothing, sets give false.
 class WindowControl {
@@ -43,13 +50,18 @@ public:
     virtual std::optional<WindowSize> size(WindowHandle window) = 0;
     virtual bool setPosition(WindowHandle window, WindowPoint position) = 0;
     virtual bool setSize(WindowHandle window, WindowSize size) = 0;
-};
-
-// A screen as the desktop lists it: name, full frame and work area (without panels), top-down.
-struct ScreenGeometry {
-    std::string name;
-    double x = 0, y = 0, width = 0, height = 0;
-    double workX = 0, workY = 0, workWidth = 0, workHeight = 0;
+    // Places the window's frame at `position` with `size`, in one request where the desktop takes one:
+    // asked apart, window managers place the second half against the first differently. A window of
+    // one size goes to `position` with its own size. False when the window was not moved. By default
+    // the position, then the size.
+    virtual bool setFrame(WindowHandle window, WindowPoint position, WindowSize size) {
+        const bool placed = setPosition(window, position);
+        const bool sized = setSize(window, size);
+        return placed || sized;
+    }
+    // The screens with the work areas that the window manager and the docks leave on each, where the
+    // desktop says more than the toolkit's screens do; by default as given.
+    virtual std::vector<ScreenGeometry> withWorkAreas(std::vector<ScreenGeometry> screens) { return screens; }
 };
 
 // The screens of the session, the primary one first. Main queue.

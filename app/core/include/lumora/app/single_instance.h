@@ -29,6 +29,19 @@ public:
     static constexpr const char* kRequesterKey = "requester";
     // The cross-process notification of "lumora-center --kvm-switch"; its user information as above.
     static constexpr const char* kKVMSwitchNotification = "LumoraCenterKVMSwitch";
+    // The application's answer once the switch was made or could not be: the data folder, the asker
+    // under kRequesterKey, the outcome in words and "1" under kSwitchedKey only for a switch made.
+    static constexpr const char* kKVMSwitchedNotification = "LumoraCenterKVMSwitched";
+    static constexpr const char* kOutcomeKey = "outcome";
+    static constexpr const char* kSwitchedKey = "switched";
+
+    // What came of a KVM switch request.
+    struct KVMSwitchAnswer {
+        bool sent = false;      // the request went out on the bus
+        bool answered = false;  // the running one said what it did in time
+        bool switched = false;  // a monitor was switched
+        std::string outcome;    // its words: "NK27QG switched to source B"
+    };
 
     // Creates the data folder when missing and tries its lock once. Something other than a lock file at
     // the lock's name (a folder, a link, a pipe) is kept aside as a damaged file is, and a new lock made.
@@ -53,20 +66,23 @@ public:
     bool askToShowWindow(platform::MessageBus& bus,
                          std::chrono::milliseconds timeout = std::chrono::seconds(15)) const;
 
-    // Asks the start that holds the data folder to switch its monitor's KVM source; returns once the
-    // running one has handled the request, so this process may end at once. False when it could not
-    // be sent.
-    bool askToSwitchKVM(platform::MessageBus& bus) const;
+    // Asks the start that holds the data folder to switch its monitor's KVM source and waits, for at
+    // most `timeout`, for its answer.
+    KVMSwitchAnswer askToSwitchKVM(platform::MessageBus& bus,
+                                   std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
 
     // From now on runs `show` on `queue` for each request of a later start on this data folder made
     // under this user id, once per asking start, and answers it; requests from other users or for other
     // folders are ignored.
     void answerShowRequests(std::shared_ptr<platform::MessageBus> bus,
                             std::shared_ptr<platform::DispatchQueue> queue, std::function<void()> show);
-    // The same for the requests to switch the KVM source.
+    // The same for the requests to switch the KVM source: `switchKVM` gets the asker's unique bus name,
+    // which tellKVMSwitchOutcome() answers once the switch is done.
     void answerKVMSwitchRequests(std::shared_ptr<platform::MessageBus> bus,
                                  std::shared_ptr<platform::DispatchQueue> queue,
-                                 std::function<void()> switchKVM);
+                                 std::function<void(const std::string& requester)> switchKVM);
+    bool tellKVMSwitchOutcome(platform::MessageBus& bus, const std::string& requester, bool switched,
+                              const std::string& outcome) const;
 
 private:
     using Handler = std::function<void(const platform::BusNotification&)>;

@@ -13,7 +13,7 @@ namespace lumora::platform {
 
 // Scripted application windows: a test (or a simulated mode) adds applications and windows, brings
 // one to the front and moves them as a user would; every set the suite makes is logged
-// ("setSize(160,90)", "setPosition(960,0)") and may be refused. Thread-safe.
+// ("setFrame(960,0,960,1055)", "setPosition(960,0)") and may be refused. Thread-safe.
 class SimulatedWindowControl final : public WindowControl {
 public:
     // A new application with one window; the last added is in front.
@@ -34,6 +34,8 @@ public:
     std::optional<WindowSize> size(WindowHandle window) override;
     bool setPosition(WindowHandle window, WindowPoint position) override;
     bool setSize(WindowHandle window, WindowSize size) override;
+    // Logged as "setFrame(960,0,960,1055)"; with sizes refused the window only moves.
+    bool setFrame(WindowHandle window, WindowPoint position, WindowSize size) override;
 
     std::vector<std::string> callLog() const;
     void clearCallLog();

@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lumora/platform/x11/x11_connection.h"
 #include "lumora/platform/window_control.h"
@@ -50,6 +52,14 @@ WindowFrame frameOfClient(const ClientPlacement& client, const FrameExtents& ext
 WindowPoint clientOriginForFrame(WindowPoint frameOrigin, const FrameExtents& extents);
 // The inner size that gives a frame of `frameSize`; never below 1 x 1 (X has no empty windows).
 WindowSize clientSizeForFrame(WindowSize frameSize, const FrameExtents& extents, std::int32_t border);
+// A dock's _NET_WM_STRUT_PARTIAL: left, right, top, bottom, then the start and end of each along its
+// edge (left y, right y, top x, bottom x), in root coordinates.
+using WindowStrut = std::array<std::uint32_t, 12>;
+// The part of `screen` (a monitor's frame, x, y, width and height) that windows may use: within the
+// desktop's _NET_WORKAREA (when given) and clear of every strut that falls on that monitor, the root
+// being `rootWidth` x `rootHeight`.
+WindowFrame workAreaOfScreen(const WindowFrame& screen, const std::optional<WindowFrame>& workArea,
+                             const std::vector<WindowStrut>& struts, double rootWidth, double rootHeight);
 // The class of WM_CLASS (instance, NUL, class, NUL), else the instance; empty when neither is there.
 std::string identifierOfWMClass(std::string_view wmClass);
 
@@ -71,6 +81,13 @@ public:
     std::optional<WindowSize> size(WindowHandle window) override;
     bool setPosition(WindowHandle window, WindowPoint position) override;
     bool setSize(WindowHandle window, WindowSize size) override;
+    // One _NET_MOVERESIZE_WINDOW with x, y, width and height; the frame is then read back (for a
+    // moment, never more) and the request corrected once where the window manager put it elsewhere.
+    bool setFrame(WindowHandle window, WindowPoint position, WindowSize size) override;
+
+    // Each screen's work area from the window manager's _NET_WORKAREA and the docks' struts
+    // (workAreaOfScreen()), read now; screens are left as given where the server cannot be read.
+    std::vector<ScreenGeometry> withWorkAreas(std::vector<ScreenGeometry> screens) override;
 
     // The frame of a client window, read now from the server; nothing when it is gone.
     std::optional<WindowFrame> frame(WindowHandle window);
