@@ -13,7 +13,7 @@ target_sources(lumora_platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/common/url_part
   ${CMAKE_CURRENT_LIST_DIR}/linux/http_module_client.cpp)
 # Whatever links the platform library finds the module built.
 add_dependencies(lumora_platform lumora_http_curl)
-install(TARGETS lumora_http_curl LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT sdk)
+install(TARGETS lumora_http_curl LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT sdk EXCLUDE_FROM_ALL)
 
 if(LUMORA_BUILD_TESTS)
   # Header-only fixtures under tests/support: the HTTPS test server and test key material.
