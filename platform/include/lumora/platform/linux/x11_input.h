@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -55,8 +56,9 @@ private:
 // The brightness keys of this machine (XF86MonBrightnessUp/Down) taken with a key grab on the root
 // window while a tap is enabled, and let go while it is not; the pointer's place from the server.
 // A grab takes the key from every other program, so a tap that passes an event on cannot give it
-// back: it is taken only while the switch that wants it is on. Main queue only; the taps' callbacks
-// run there.
+// back: it is taken only while the switch that wants it is on. Keys another client holds are asked
+// for again every kGrabRetry while the switch is on, and kept once they come. Main queue only; the
+// taps' callbacks run there.
 class X11MediaKeyTapService final : public MediaKeyTapService {
 public:
     X11MediaKeyTapService(std::shared_ptr<X11Connection> connection, std::shared_ptr<DispatchQueue> queue);
@@ -68,9 +70,14 @@ public:
     std::optional<ScreenPoint> mouseLocation() const override;
     bool keysTakenElsewhere() override;
 
+    // How often keys held by another client are asked for again while an enabled tap wants them.
+    static constexpr std::chrono::milliseconds kGrabRetry{1000};
+
 private:
     class Port;
+    bool grabWanted() const;
     void updateGrab();
+    void retryGrabLater();
     bool grab(bool on);
     void onEvent(const xcb_generic_event_t& event);
 
@@ -82,6 +89,7 @@ private:
     std::map<std::uint8_t, int> keyCodes_;  // grabbed X key code -> media key code
     bool grabbed_ = false;
     bool takenElsewhere_ = false;
+    bool retryPending_ = false;
     std::shared_ptr<bool> alive_;
 };
 
