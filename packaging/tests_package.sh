@@ -55,7 +55,9 @@ while read -r relation package kind named; do
         # The element is the package's: GStreamer names the plug-in file, dpkg its package.
         if command -v gst-inspect-1.0 >/dev/null; then
             file=$(gst-inspect-1.0 "$named" 2>/dev/null | sed -n 's/^ *Filename *//p')
-            owner=$(dpkg -S "$file" 2>/dev/null | cut -d: -f1)
+            # dpkg knows the file under /usr, where /lib leads on a merged system.
+            owner=$(dpkg -S "$file" 2>/dev/null || dpkg -S "$(realpath "$file")" 2>/dev/null)
+            owner=${owner%%:*}
             [ "$owner" == "$package" ]
             check "$package ships the GStreamer element $named" $? "file: $file, package: $owner"
         fi
