@@ -35,6 +35,21 @@ add_custom_command(OUTPUT ${LUMORA_PACKAGING_DIR}/changelog.gz
   COMMENT "Compressing the package's changelog")
 add_custom_target(lumora_package_files ALL DEPENDS ${LUMORA_PACKAGING_DIR}/changelog.gz)
 
+# The manual pages and the software centres' description, with the package's version.
+foreach(page lumora-center lumora-ddc)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/man/${page}.1 ${LUMORA_PACKAGING_DIR}/${page}.1 @ONLY)
+  add_custom_command(OUTPUT ${LUMORA_PACKAGING_DIR}/${page}.1.gz
+    COMMAND gzip -9nkf ${LUMORA_PACKAGING_DIR}/${page}.1
+    DEPENDS ${LUMORA_PACKAGING_DIR}/${page}.1
+    COMMENT "Compressing the manual page ${page}(1)")
+  list(APPEND lumora_manual_pages ${LUMORA_PACKAGING_DIR}/${page}.1.gz)
+endforeach()
+configure_file(${CMAKE_SOURCE_DIR}/packaging/lumora-center.metainfo.xml
+               ${LUMORA_PACKAGING_DIR}/com.kavo.LumoraCenter.metainfo.xml @ONLY)
+add_custom_target(lumora_manual_pages ALL DEPENDS ${lumora_manual_pages})
+install(FILES ${lumora_manual_pages} DESTINATION share/man/man1)
+install(FILES ${LUMORA_PACKAGING_DIR}/com.kavo.LumoraCenter.metainfo.xml DESTINATION share/metainfo)
+
 # lumora-ddc beside the program, on the application folder's libraries, with its launcher link.
 set_target_properties(lumora-ddc PROPERTIES
   INSTALL_RPATH "$ORIGIN/../Frameworks/LumoraPlatform.framework;$ORIGIN/../Frameworks/LumoraCenter-SDK.framework")
@@ -119,6 +134,11 @@ set(CPACK_LUMORA_PRIVATE_LIBRARY_DIRS
   ${LUMORA_FRAMEWORKS_DIR}/LumoraPlatform.framework
   ${LUMORA_FRAMEWORKS_DIR}/Corvane.framework)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev")
+# The programs, fonts and GStreamer plug-ins the program uses beyond its libraries: Depends and
+# Recommends from one table.
+set(CPACK_LUMORA_RUNTIME_NEEDS ${CMAKE_SOURCE_DIR}/packaging/runtime_needs.txt)
+# Device access at install, not only after the next boot; given back at removal.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/postinst ${CMAKE_SOURCE_DIR}/packaging/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 # Only the install rules: the package is made from the tree as it was built.

@@ -1,5 +1,6 @@
 # Read by cpack (CPACK_PROJECT_CONFIG_FILE): the package's Depends from dpkg-shlibdeps over the
-# application folder's programs and libraries and the programs installed beside them. CPack's own dependency step runs `file` once for each of
+# application folder's programs and libraries and the programs installed beside them, with the
+# programs, fonts and GStreamer plug-ins of runtime_needs.txt in Depends and Recommends. CPack's own dependency step runs `file` once for each of
 # the folder's thousand resources to find them, minutes of a build; their first bytes tell it here.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
@@ -41,3 +42,18 @@ if(NOT shlibdeps_result EQUAL 0 OR NOT shlibdeps_output MATCHES "shlibs:Depends=
   message(FATAL_ERROR "dpkg-shlibdeps failed (${shlibdeps_result}): ${shlibdeps_errors}")
 endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CMAKE_MATCH_1}")
+
+# One row per need: relation, package, kind, what the code names.
+file(STRINGS "${CPACK_LUMORA_RUNTIME_NEEDS}" need_rows REGEX "^[A-Z]")
+foreach(row IN LISTS need_rows)
+  if(NOT row MATCHES "^(Depends|Recommends)[ \t]+([a-z0-9.+-]+)[ \t]+(program|font|element)[ \t]+")
+    message(FATAL_ERROR "${CPACK_LUMORA_RUNTIME_NEEDS}: malformed row \"${row}\"")
+  endif()
+  set(relation ${CMAKE_MATCH_1})
+  set(package ${CMAKE_MATCH_2})
+  if(relation STREQUAL "Depends")
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${package}")
+  else()
+    string(APPEND CPACK_DEBIAN_PACKAGE_RECOMMENDS ", ${package}")
+  endif()
+endforeach()

@@ -4,6 +4,7 @@
  */
 #define _POSIX_C_SOURCE 200809L
 
+#include <ctype.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -14,21 +15,32 @@
 #include "lumora/monitor/monitor_c_api.h"
 
 enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
+/* The code every monitor of the maker answers: the one a caps asks first, as detect does. */
+enum { kVcpBrightness = 0x10 };
 
 static void usage(FILE* out) {
     fprintf(
         out,
-        "usage: lumora-ddc [--simulate [FILE]] [--verbose] COMMAND\n"
-        "  detect                        every external display: its connector, I2C bus and monitor, and\n"
-        "                                whether it can be driven over DDC/CI or why not; exits 1 when\n"
-        "                                none can\n"
-        "  list                          the maker's monitors: display number, name, serial number\n"
+        "usage: lumora-ddc [OPTION...] COMMAND [ARGUMENT...]\n"
+        "  detect                        every external display: its display number, connector, I2C bus\n"
+        "                                and monitor, and whether it can be driven over DDC/CI or why\n"
+        "                                not; exits 1 when none can\n"
+        "  list                          the maker's monitors: display number, name, serial number;\n"
+        "                                exits 1 when there is none\n"
         "  get DISPLAY CODE              the current value and maximum of a VCP code\n"
-        "  set DISPLAY CODE VALUE        writes a VCP code\n"
+        "  set DISPLAY CODE VALUE        writes a VCP code and reads it back; exits 1 with the monitor's\n"
+        "                                value when the monitor did not take it\n"
         "  caps DISPLAY                  the monitor's capability string\n"
-        "CODE and VALUE are decimal or 0x-prefixed hexadecimal. --simulate runs on simulated screens\n"
-        "defined by FILE (a screen set, a monitor definition or a folder of them; the shipped\n"
-        "definitions without FILE). --verbose shows what the monitor search prints.\n");
+        "DISPLAY is the display number detect and list show. CODE and VALUE are decimal or 0x-prefixed\n"
+        "hexadecimal. Options may stand anywhere; -- ends them.\n"
+        "  --simulate [FILE]             simulated screens defined by FILE (a screen set, a monitor\n"
+        "                                definition or a folder of them; the shipped definitions without\n"
+        "                                FILE; a FILE named like a number is written ./FILE)\n"
+        "  --force                       set writes a value above the maximum, outside the listed values\n"
+        "                                or to a code the capability string does not list\n"
+        "  --verbose                     shows what the monitor search prints\n"
+        "  -h, --help                    this text\n"
+        "  --version                     the version\n");
 }
 
 /* A number in decimal or with a 0x prefix, at most `max`; 0 when the text is anything else. */
@@ -104,41 +116,258 @@ static int listMonitor(const char* displayID, int verbose) {
     return found;
 }
 
+/* True for text that parseNumber would read as a number (a display number, code or value). */
+static int looksLikeNumber(const char* text) {
+    unsigned long ignored = 0;
+    return parseNumber(text, (unsigned long)-1, &ignored);
+}
+
+static int isCommand(const char* text) {
+    return strcmp(text, "detect") == 0 || strcmp(text, "list") == 0 || strcmp(text, "get") == 0 ||
+           strcmp(text, "set") == 0 || strcmp(text, "caps") == 0;
+}
+
+/* What the capability string says of one VCP code. */
+typedef struct CodeListing {
+    int known;           /* 0 when the string has no vcp(...) list to judge by */
+    int listed;          /* the code is in the list */
+    int valueCount;      /* how many values the list gives for the code (0: none, a continuous code) */
+    unsigned values[64]; /* those values */
+} CodeListing;
+
+/* Reads the top-level "vcp(" list of a capability string: "vcp(10 12 60(0F 11) ...)". */
+static CodeListing listingOf(const char* caps, unsigned long code) {
+    CodeListing listing;
+    memset(&listing, 0, sizeof listing);
+    const char* at = caps;
+    int depth = 0;
+    /* The list is the one opened by "vcp(" at the string's first level of parentheses; "vcpname(" and
+     * a "vcp(" inside another entry are not it. */
+    for (; *at; ++at) {
+        if (*at == '(') {
+            ++depth;
+        } else if (*at == ')') {
+            --depth;
+        } else if (depth == 1 && strncmp(at, "vcp(", 4) == 0 &&
+                   (at == caps || !isalnum((unsigned char)at[-1]))) {
+            break;
+        }
+    }
+    if (!*at) {
+        return listing;
+    }
+    listing.known = 1;
+    at += 4;
+    depth = 1;
+    int inCode = 0; /* inside the value list of the code asked about */
+    while (*at && depth > 0) {
+        if (*at == '(') {
+            ++depth;
+            ++at;
+        } else if (*at == ')') {
+            --depth;
+            inCode = 0;
+            ++at;
+        } else if (isxdigit((unsigned char)*at)) {
+            char* end = NULL;
+            const unsigned long number = strtoul(at, &end, 16);
+            if (depth == 1) {
+                inCode = number == code;
+                listing.listed = listing.listed || inCode;
+            } else if (depth == 2 && inCode && listing.valueCount < 64) {
+                listing.values[listing.valueCount++] = (unsigned)number;
+            }
+            at = end;
+        } else {
+            ++at;
+        }
+    }
+    return listing;
+}
+
+/* Says on standard error why a display cannot be driven, in the words detect uses for it; `failure`
+ * when detect has no reason to give (the display answers there). */
+static void explainDisplay(const char* display, const char* failure, int verbose) {
+    static char report[65536];
+    uint32_t length = 0;
+    const int saved = silenceStdout(verbose);
+    DetectDisplaysText(report, sizeof report, &length);
+    restoreStdout(saved);
+    /* The report's blocks are separated by empty lines; each has "Display number: N" and a
+     * "Reason:" line when the display cannot be driven. */
+    for (char* block = report; block && *block;) {
+        char* next = strstr(block, "\n\n");
+        if (next) {
+            *next = '\0';
+            next += 2;
+        }
+        const char* number = strstr(block, "Display number:");
+        if (number) {
+            number += strlen("Display number:");
+            number += strspn(number, " ");
+            const size_t digits = strcspn(number, "\n");
+            if (digits == strlen(display) && strncmp(number, display, digits) == 0) {
+                const char* reason = strstr(block, "Reason:");
+                if (!reason) {
+                    break;
+                }
+                reason += strlen("Reason:");
+                reason += strspn(reason, " ");
+                fprintf(stderr, "lumora-ddc: display %s: %.*s\n", display, (int)strcspn(reason, "\n"),
+                        reason);
+                return;
+            }
+        }
+        block = next;
+    }
+    if (failure) {
+        fprintf(stderr, "lumora-ddc: %s\n", failure);
+    } else {
+        fprintf(stderr,
+                "lumora-ddc: no monitor of the maker with display number \"%s\" (see: lumora-ddc detect)\n",
+                display);
+    }
+}
+
+static void printValues(FILE* out, const CodeListing* listing) {
+    for (int v = 0; v < listing->valueCount; ++v) {
+        fprintf(out, "%s0x%02X", v ? " " : "", listing->values[v]);
+    }
+}
+
+/* set: refuses what the monitor says it cannot take unless forced, writes, and reads the value back. */
+static int setCode(const char* display, unsigned long code, unsigned long value, int force, int verbose) {
+    char failure[160];
+    uint32_t current = 0;
+    uint32_t max = 0;
+    /* Read first: a monitor that does not answer is told at once, not after a capability read's retries. */
+    const uint32_t before = GetVCPResult(display, (uint32_t)code, &current, &max);
+    if (before == CVCPNoAnswer) {
+        snprintf(failure, sizeof failure, "display %s did not answer VCP 0x%02lX", display, code);
+        explainDisplay(display, failure, verbose);
+        return kExitFailed;
+    }
+    static char caps[16384];
+    uint32_t capsLength = 0;
+    CodeListing listing;
+    memset(&listing, 0, sizeof listing);
+    if (GetCapabilitiesText(display, caps, sizeof caps, &capsLength) && capsLength > 0) {
+        listing = listingOf(caps, code);
+    }
+    if (listing.known && !listing.listed && !force) {
+        fprintf(stderr,
+                "lumora-ddc: display %s does not list VCP 0x%02lX in its capability string (--force writes "
+                "it anyway)\n",
+                display, code);
+        return kExitFailed;
+    }
+    if (before == CVCPUnsupported && !force) {
+        fprintf(stderr,
+                "lumora-ddc: VCP 0x%02lX is not supported by this monitor (--force writes it anyway)\n",
+                code);
+        return kExitFailed;
+    }
+    if (before == CVCPRead && !force) {
+        int allowed = listing.valueCount == 0 && value <= max;
+        for (int v = 0; v < listing.valueCount; ++v) {
+            allowed = allowed || listing.values[v] == value;
+        }
+        if (!allowed && listing.valueCount > 0) {
+            fprintf(stderr,
+                    "lumora-ddc: %lu (0x%02lX) is not one of the values display %s lists for VCP 0x%02lX (",
+                    value, value, display, code);
+            printValues(stderr, &listing);
+            fprintf(stderr, "; --force writes it anyway)\n");
+            return kExitFailed;
+        }
+        if (!allowed) {
+            fprintf(stderr,
+                    "lumora-ddc: %lu is above the maximum %u of VCP 0x%02lX on display %s (--force writes it "
+                    "anyway)\n",
+                    value, max, code, display);
+            return kExitFailed;
+        }
+    }
+    if (!SetVCP(display, (uint32_t)code, (uint32_t)value)) {
+        fprintf(stderr, "lumora-ddc: display %s did not take VCP 0x%02lX := %lu\n", display, code, value);
+        return kExitFailed;
+    }
+    if (before != CVCPRead) {
+        /* A code the monitor does not report can only be sent: saying it was taken would be a guess. */
+        printf("VCP 0x%02lX := %lu sent; the monitor does not report VCP 0x%02lX, so it was not read back\n",
+               code, value, code);
+        return kExitOk;
+    }
+    const uint32_t after = GetVCPResult(display, (uint32_t)code, &current, &max);
+    if (after != CVCPRead) {
+        fprintf(stderr, "lumora-ddc: display %s did not answer the read-back of VCP 0x%02lX := %lu\n",
+                display, code, value);
+        return kExitFailed;
+    }
+    if (current != value) {
+        fprintf(stderr, "lumora-ddc: display %s did not take VCP 0x%02lX := %lu: it holds %u\n", display,
+                code, value, current);
+        return kExitFailed;
+    }
+    printf("VCP 0x%02lX := %lu\n", code, value);
+    return kExitOk;
+}
+
 int main(int argc, char** argv) {
     int verbose = 0;
     int simulate = 0;
+    int force = 0;
     const char* simulateFile = NULL;
-    int i = 1;
-    for (; i < argc && strncmp(argv[i], "--", 2) == 0; ++i) {
-        if (strcmp(argv[i], "--verbose") == 0) {
+    const char* words[8];
+    int count = 0;
+    int optionsEnded = 0;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        /* "-5" is a (malformed) value, not an option. */
+        const int option =
+            !optionsEnded && arg[0] == '-' && arg[1] != '\0' && !(arg[1] >= '0' && arg[1] <= '9');
+        if (!option) {
+            if (count == (int)(sizeof words / sizeof words[0])) {
+                fprintf(stderr, "lumora-ddc: too many arguments\n");
+                usage(stderr);
+                return kExitUsage;
+            }
+            words[count++] = arg;
+        } else if (strcmp(arg, "--") == 0) {
+            optionsEnded = 1;
+        } else if (strcmp(arg, "--verbose") == 0) {
             verbose = 1;
-        } else if (strcmp(argv[i], "--simulate") == 0) {
+        } else if (strcmp(arg, "--force") == 0) {
+            force = 1;
+        } else if (strcmp(arg, "--simulate") == 0) {
             simulate = 1;
+            /* The next word is the file unless it is an option, a command or a number. */
             const char* next = i + 1 < argc ? argv[i + 1] : NULL;
-            if (next && strncmp(next, "--", 2) != 0 && strcmp(next, "list") != 0 &&
-                strcmp(next, "get") != 0 && strcmp(next, "set") != 0 && strcmp(next, "caps") != 0 &&
-                strcmp(next, "detect") != 0) {
+            if (next && next[0] != '-' && !isCommand(next) && !looksLikeNumber(next)) {
                 simulateFile = next;
                 ++i;
             }
-        } else if (strncmp(argv[i], "--simulate=", 11) == 0) {
+        } else if (strncmp(arg, "--simulate=", 11) == 0) {
             simulate = 1;
-            simulateFile = argv[i] + 11;
-        } else if (strcmp(argv[i], "--help") == 0) {
+            simulateFile = arg + 11;
+        } else if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
             usage(stdout);
             return kExitOk;
+        } else if (strcmp(arg, "--version") == 0) {
+            printf("lumora-ddc %s\n", LUMORA_DDC_VERSION);
+            return kExitOk;
         } else {
-            fprintf(stderr, "lumora-ddc: unknown option %s\n", argv[i]);
+            fprintf(stderr, "lumora-ddc: unknown option %s\n", arg);
             usage(stderr);
             return kExitUsage;
         }
     }
-    if (i >= argc) {
+    if (count == 0) {
         usage(stderr);
         return kExitUsage;
     }
-    const char* command = argv[i++];
-    const int operands = argc - i;
+    const char* command = words[0];
+    const int operands = count - 1;
     const int wanted = strcmp(command, "list") == 0 || strcmp(command, "detect") == 0 ? 0
                        : strcmp(command, "caps") == 0                                 ? 1
                        : strcmp(command, "get") == 0                                  ? 2
@@ -156,14 +385,14 @@ int main(int argc, char** argv) {
     }
     unsigned long code = 0;
     unsigned long value = 0;
-    if (wanted >= 2 && !parseNumber(argv[i + 1], 255, &code)) {
+    if (wanted >= 2 && !parseNumber(words[2], 255, &code)) {
         fprintf(stderr, "lumora-ddc: malformed VCP code \"%s\" (0-255, decimal or 0x-hexadecimal)\n",
-                argv[i + 1]);
+                words[2]);
         return kExitUsage;
     }
-    if (wanted == 3 && !parseNumber(argv[i + 2], 65535, &value)) {
+    if (wanted == 3 && !parseNumber(words[3], 65535, &value)) {
         fprintf(stderr, "lumora-ddc: malformed value \"%s\" (0-65535, decimal or 0x-hexadecimal)\n",
-                argv[i + 2]);
+                words[3]);
         return kExitUsage;
     }
 
@@ -190,7 +419,9 @@ int main(int argc, char** argv) {
         const int listed = listMonitors(&data, verbose);
         const CMonitorData* monitors = (const CMonitorData*)data;
         if (listed == 0) {
-            printf("No monitor of the maker found.\n");
+            /* As detect: no monitor to drive is a failure a script can test for. */
+            fprintf(stderr, "lumora-ddc: no monitor of the maker found (lumora-ddc detect says why)\n");
+            status = kExitFailed;
         } else {
             printf("%-12s %-24s %s\n", "DISPLAY", "NAME", "SERIAL");
             for (int m = 0; m < listed; ++m) {
@@ -199,19 +430,27 @@ int main(int argc, char** argv) {
         }
         FreeMonitorData(data, listed);
     } else {
-        const char* display = argv[i];
+        const char* display = words[1];
+        char failure[160];
         if (!listMonitor(display, verbose)) {
-            fprintf(stderr,
-                    "lumora-ddc: no monitor of the maker with display number \"%s\" (see: lumora-ddc list)\n",
-                    display);
+            explainDisplay(display, NULL, verbose);
             status = kExitFailed;
         } else if (wanted == 1) {
             static char text[16384];
             uint32_t length = 0;
-            if (GetCapabilitiesText(display, text, sizeof text, &length) && length > 0) {
+            uint32_t current = 0;
+            uint32_t max = 0;
+            /* One read first: a monitor that does not answer would keep a capability read retrying for
+             * its every chunk. */
+            if (GetVCPResult(display, kVcpBrightness, &current, &max) == CVCPNoAnswer) {
+                snprintf(failure, sizeof failure, "display %s does not answer", display);
+                explainDisplay(display, failure, verbose);
+                status = kExitFailed;
+            } else if (GetCapabilitiesText(display, text, sizeof text, &length) && length > 0) {
                 printf("%s\n", text);
             } else {
-                fprintf(stderr, "lumora-ddc: display %s sent no capability string\n", display);
+                snprintf(failure, sizeof failure, "display %s sent no capability string", display);
+                explainDisplay(display, failure, verbose);
                 status = kExitFailed;
             }
         } else if (wanted == 2) {
@@ -224,16 +463,12 @@ int main(int argc, char** argv) {
                 fprintf(stderr, "lumora-ddc: VCP 0x%02lX is not supported by this monitor\n", code);
                 status = kExitFailed;
             } else {
-                fprintf(stderr, "lumora-ddc: display %s did not answer VCP 0x%02lX\n", display, code);
+                snprintf(failure, sizeof failure, "display %s did not answer VCP 0x%02lX", display, code);
+                explainDisplay(display, failure, verbose);
                 status = kExitFailed;
             }
         } else {
-            if (SetVCP(display, (uint32_t)code, (uint32_t)value)) {
-                printf("VCP 0x%02lX := %lu\n", code, value);
-            } else {
-                fprintf(stderr, "lumora-ddc: display %s did not take VCP 0x%02lX\n", display, code);
-                status = kExitFailed;
-            }
+            status = setCode(display, code, value, force, verbose);
         }
     }
     return status;

@@ -7,20 +7,15 @@ definitions=$2
 state=$(mktemp -d)
 trap 'rm -rf "$state"' EXIT
 export LUMORA_DATA_DIR=$state
-passed=0
-failed=0
+. "$(dirname "$0")/shell_test_checks.sh"
 expect() {  # expect WHAT EXIT-CODE PATTERN -- ARGS...
     local what=$1 code=$2 pattern=$3
     shift 4
     local output
     output=$("$tool" --simulate "$definitions" "$@" 2>&1)
     local rc=$?
-    if [ "$rc" -eq "$code" ] && grep -qE -- "$pattern" <<<"$output"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAILED: $what (exit $rc): $output"
-    fi
+    [ "$rc" -eq "$code" ] && grep -qE -- "$pattern" <<<"$output"
+    check "$what" $? "exit $rc: $output"
 }
 expect "list" 0 "^3 +NK27QG +NK27QG0012345" -- list
 expect "list shows both" 0 "^2 +KR32U " -- list
@@ -33,6 +28,16 @@ expect "code out of range" 2 "malformed VCP code" -- set 3 256 1
 expect "malformed value" 2 "malformed value" -- set 3 0x10 -5
 expect "usage" 2 "usage:" -- get 3
 expect "unsupported code" 1 "VCP 0xFE is not supported by this monitor" -- get 3 0xFE
+expect "options after the command" 0 "current 70, maximum 100" -- get 3 0x10 --verbose
+expect "-- ends the options" 2 "malformed value \"--force\"" -- set 3 0x10 -- --force
+expect "unknown option" 2 "unknown option -x" -- get 3 0x10 -x
+output=$("$tool" --version 2>&1) && grep -qE "^lumora-ddc [0-9]+\.[0-9]+" <<<"$output"
+check "--version" $? "$output"
+output=$("$tool" -h 2>&1) && grep -q "^usage: lumora-ddc" <<<"$output"
+check "-h" $? "$output"
+output=$("$tool" list --simulate "$(dirname "$0")/../platform/tests/emulated/machines/OT24F.json" 2>&1)
+[ $? -eq 1 ] && grep -q "no monitor of the maker found" <<<"$output"
+check "list without a monitor of the maker fails as detect does" $? "$output"
 
 # Two processes setting different monitors at the same time: both values persist, every round.
 stateFile=$state/Simulation/SimulatedMonitorState.json

@@ -26,7 +26,7 @@ expect() {  # expect WHAT EXIT-CODE PATTERN -- ARGS...
     check "$what" $? "exit $rc: $output"
 }
 
-expect "detect finds the maker's monitors and exits 0" 0 "^Display 2$" -- detect
+expect "detect heads a block by the display number the commands take" 0 "^Display 72$" -- detect
 expect "detect gives each display's bus" 0 "I2C bus: +/dev/i2c-6" -- detect
 expect "detect says why the other maker's monitor is not driven" 0 "Reason: +not a monitor of the maker" -- detect
 output=$(run detect)
@@ -70,8 +70,40 @@ check "a cached caps does not ask the monitor" $? "requests $requests -> $(count
 
 # The search sees the third display (its number derived from the connector, which has no id) and
 # leaves it out.
-other=$(run --verbose list | sed -n 's/^FindDisplay\xEF\xBC\x9A//p' | grep -vx -e 71 -e 72)
+other=$(run --verbose list | sed -n 's/^FindDisplay\xEF\xBC\x9A//p' | grep -vx -e 71 -e 72 | head -n 1)
 [ -n "$other" ]
 check "the search finds the other maker's display" $? "$(run --verbose list)"
-expect "a monitor of another maker is not the tool's" 1 "no monitor of the maker with display number" -- get "$other" 0x10
+expect "a monitor of another maker is not the tool's" 1 "display $other: not a monitor of the maker" -- get "$other" 0x10
+
+# A set is read back: what the monitor refuses or cannot take fails with its reason and the monitor's
+# value, and a value it does not hold is never reported as set.
+vcp10() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["vcp"]["10"]["current"])' \
+    "$root/state/i2c-5.json"; }
+expect "a value above the maximum is refused" 1 "999 is above the maximum 100 of VCP 0x10 .*--force" -- set 71 0x10 999
+[ "$(vcp10)" -eq 60 ]
+check "a refused value is not written" $? "the monitor holds $(vcp10)"
+expect "a code the capability string does not list is refused" 1 "does not list VCP 0x99 .*--force" -- set 71 0x99 1
+expect "a value outside the code's listed values is refused" 1 "7 \(0x07\) is not one of the values .*0x0F 0x11 0x12 0x1B" -- set 71 0x60 7
+expect "a forced value the monitor does not take fails with the monitor's value" 1 \
+    "did not take VCP 0x10 := 999: it holds 100" -- --force set 71 0x10 999
+expect "a forced write to a code the monitor does not report is not said to be taken" 0 \
+    "VCP 0x99 := 1 sent; .*not read back" -- set 71 0x99 1 --force
+expect "a listed value is taken" 0 "^VCP 0x60 := 17$" -- set 71 0x60 0x11
+
+# get, set and caps on a bus the user may not open and on a monitor that does not answer give the
+# reason detect gives.
+unreachable=$(dirname "$machine")/unreachable.json
+"$emulate" write "$work/unreachable" "$unreachable" || exit 1
+# A data folder of its own: the desk's runs have stored the same models' capability strings.
+export LUMORA_DATA_DIR=$work/unreachable-data
+denied="display 71: /dev/i2c-5 cannot be opened: permission denied"
+silent="display 72: no answer over DDC/CI on /dev/i2c-6"
+for row in "get 71 0x10|$denied" "set 71 0x10 5|$denied" "caps 71|$denied" \
+    "get 72 0x10|$silent" "set 72 0x10 5|$silent" "caps 72|$silent"; do
+    # shellcheck disable=SC2086
+    output=$("$emulate" run --keep "$work/unreachable" "$unreachable" "$tool" ${row%%|*} 2>&1)
+    rc=$?
+    [ "$rc" -eq 1 ] && grep -qF -- "${row#*|}" <<<"$output"
+    check "${row%%|*} on the unreachable desk gives detect's reason" $? "exit $rc: $output"
+done
 finish

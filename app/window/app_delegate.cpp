@@ -87,13 +87,24 @@ void AppDelegate::applicationDidFinishLaunching() {
     statusItem_->setIcon(appIcon());
     statusItem_->setToolTip(kMainWindowTitle);
     menu_ = std::make_unique<QMenu>();
+    // The key equivalents "r" and "q" in this desktop's form: with Ctrl, where the other system takes
+    // its Command key. Also the window's actions, so that the keys work while it has the focus.
     QAction* resume = menu_->addAction(QStringLiteral("Resume"));
-    resume->setShortcut(QKeySequence(QStringLiteral("R")));
+    resume->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     QObject::connect(resume, &QAction::triggered, this, [this] { resumeApp(); });
     QAction* quitAction = menu_->addAction(QStringLiteral("Quit"));
-    quitAction->setShortcut(QKeySequence(QStringLiteral("Q")));
+    quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     QObject::connect(quitAction, &QAction::triggered, this, [this] { quit(); });
+    if (QWidget* window = mainWindow()) {
+        window->addAction(resume);
+        window->addAction(quitAction);
+    }
     statusItem_->setContextMenu(menu_.get());
+    // A click on the item shows or hides the window; the menu stays on the other button.
+    QObject::connect(statusItem_.get(), &QSystemTrayIcon::activated, this,
+                     [this](QSystemTrayIcon::ActivationReason reason) {
+                         if (reason == QSystemTrayIcon::Trigger) toggleMainWindow();
+                     });
     showStatusItemWhenPossible();
 
     tapManager().startEventTap();
@@ -141,7 +152,44 @@ bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed() {
     isWindowVisible_ = false;
     activationPolicy_ = ActivationPolicy::accessory;
     showPopupFromStatusMenuItem();
+    watchStatusAreaWhileHidden();
     return false;
+}
+
+void AppDelegate::toggleMainWindow() {
+    QWidget* window = mainWindow();
+    if (window && window->isVisible()) {
+        window->hide();
+        activationPolicy_ = ActivationPolicy::accessory;
+        watchStatusAreaWhileHidden();
+    } else {
+        resumeApp();
+    }
+}
+
+void AppDelegate::watchStatusAreaWhileHidden() {
+    std::weak_ptr<bool> alive = alive_;
+    mainQueue().postAfter(kStatusAreaWatch, [this, alive] {
+        if (!alive.lock()) return;
+        QWidget* window = mainWindow();
+        if (!window || window->isVisible() || quitting_) return;
+        if (statusAreaAvailable()) {
+            watchStatusAreaWhileHidden();
+            return;
+        }
+        // The item went with its status area: nothing else could bring the window back.
+        activationPolicy_ = ActivationPolicy::regular;
+        bringMainWindowToFront();
+        if (statusItem_) statusItem_->hide();
+        showStatusItemWhenPossible();
+    });
+}
+
+QWidget* AppDelegate::mainWindow() const {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->windowTitle() == QString::fromUtf8(kMainWindowTitle)) return window;
+    }
+    return nullptr;
 }
 
 void AppDelegate::showPopupFromStatusMenuItem() {
@@ -168,12 +216,7 @@ void AppDelegate::showPopupFromStatusMenuItem() {
     const QRect item = statusItem_->geometry();
     QScreen* screen = item.isValid() ? QGuiApplication::screenAt(item.center()) : nullptr;
     if (!screen) {
-        for (QWidget* main : QApplication::topLevelWidgets()) {
-            if (main->windowTitle() == QString::fromUtf8(kMainWindowTitle)) {
-                screen = main->screen();
-                break;
-            }
-        }
+        if (QWidget* main = mainWindow()) screen = main->screen();
     }
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, window->width(), window->height());
@@ -210,13 +253,10 @@ void AppDelegate::resumeApp() {
 }
 
 void AppDelegate::bringMainWindowToFront() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->windowTitle() == QString::fromUtf8(kMainWindowTitle)) {
-            window->show();
-            window->raise();
-            window->activateWindow();
-            return;
-        }
+    if (QWidget* window = mainWindow()) {
+        window->show();
+        window->raise();
+        window->activateWindow();
     }
 }
 

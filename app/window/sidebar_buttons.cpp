@@ -50,8 +50,10 @@ void SidebarFixedButton::paintEvent(QPaintEvent*) {
     painter.setPen(sdk::toQColor(theme().themedColor(look.foreground)));
     double x = 8;
     if (!icon.isNull()) {
-        painter.drawPixmap(QPointF(x, (49 - icon.height()) / 2.0), icon);
-        x += icon.width();
+        // Placed by its size in device-independent pixels: an "@2x" picture has twice as many pixels.
+        const QSizeF size = icon.deviceIndependentSize();
+        painter.drawPixmap(QRectF(QPointF(x, (49 - size.height()) / 2.0), size), icon, QRectF(icon.rect()));
+        x += size.width();
     } else {
         painter.setFont(sdk::kitFont(16));
         painter.drawText(QRectF(x, 0, 32, 49), Qt::AlignCenter, "?");

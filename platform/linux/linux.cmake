@@ -43,7 +43,7 @@ lumora_warnings(lumora_crypto_module)
 set_target_properties(lumora_crypto_module PROPERTIES
   OUTPUT_NAME LumoraCrypto LIBRARY_OUTPUT_DIRECTORY ${LUMORA_PLATFORM_FRAMEWORK_DIR})
 add_dependencies(lumora_platform lumora_crypto_module)
-install(TARGETS lumora_crypto_module LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT sdk)
+install(TARGETS lumora_crypto_module LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT sdk EXCLUDE_FROM_ALL)
 
 # The HTTPS client over libcurl. libcurl brings two dozen libraries (TLS, Kerberos, LDAP, SSH, ...),
 # so it sits in a module of its own beside the platform library, which opens it on the first transfer.
@@ -57,7 +57,7 @@ set_target_properties(lumora_http_curl PROPERTIES
   OUTPUT_NAME LumoraHttpCurl LIBRARY_OUTPUT_DIRECTORY ${LUMORA_PLATFORM_FRAMEWORK_DIR})
 # Whatever links the platform library finds the module built.
 add_dependencies(lumora_platform lumora_http_curl)
-install(TARGETS lumora_http_curl LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT sdk)
+install(TARGETS lumora_http_curl LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT sdk EXCLUDE_FROM_ALL)
 
 if(LUMORA_BUILD_TESTS)
   add_executable(platform_exit_probe ${CMAKE_CURRENT_LIST_DIR}/tests/exit_while_working.cpp)

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string_view>
@@ -62,12 +63,29 @@ std::filesystem::path Paths::desktopFolder() {
     if (auto desktop = environment("XDG_DESKTOP_DIR"); !desktop.empty()) {
         return desktop;
     }
+    const auto home = homeFolder();
+    std::filesystem::path desktop = home / "Desktop";
+    // The session's own name for it, as xdg-user-dirs writes it: XDG_DESKTOP_DIR="$HOME/Schreibtisch".
+    std::ifstream dirs(configFolder() / "user-dirs.dirs");
+    for (std::string line; std::getline(dirs, line);) {
+        constexpr std::string_view key = "XDG_DESKTOP_DIR=\"";
+        if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
+        std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+        if (value.rfind("$HOME", 0) == 0) {
+            value = home.string() + value.substr(5);
+        }
+        // An absolute folder only; "$HOME/" is how xdg-user-dirs says there is no desktop folder but home.
+        if (!value.empty() && value.front() == '/') {
+            desktop = value;
+        }
+    }
+    // Made when missing, so that a file said to be on the desktop is there.
     std::error_code error;
-    auto desktop = homeFolder() / "Desktop";
+    std::filesystem::create_directories(desktop, error);
     if (std::filesystem::is_directory(desktop, error)) {
         return desktop;
     }
-    return homeFolder();
+    return home;
 }
 
 std::string Paths::temporaryFolderText() {

@@ -254,18 +254,42 @@ std::optional<ScreenPoint> X11MediaKeyTapService::mouseLocation() const {
 }
 
 bool X11MediaKeyTapService::keysTakenElsewhere() {
-    if (!grabbed_) {
+    if (grabbed_) return false;
+    if (grabWanted()) {
+        // An enabled tap wants the keys: a grab that works now is kept.
+        grab(true);
+    } else if (grab(true)) {
         // Tried now, and let go at once: no tap wants the keys, so none may keep them.
-        if (grab(true)) grab(false);
+        grab(false);
     }
     return takenElsewhere_;
 }
 
-void X11MediaKeyTapService::updateGrab() {
-    const bool wanted = std::any_of(taps_.begin(), taps_.end(), [](const auto& port) {
+bool X11MediaKeyTapService::grabWanted() const {
+    return std::any_of(taps_.begin(), taps_.end(), [](const auto& port) {
         return port->isEnabled() && (port->mask & media_keys::kSystemDefinedMask) != 0;
     });
+}
+
+void X11MediaKeyTapService::updateGrab() {
+    const bool wanted = grabWanted();
     if (wanted != grabbed_) grab(wanted);
+    if (wanted && !grabbed_ && takenElsewhere_) retryGrabLater();
+}
+
+void X11MediaKeyTapService::retryGrabLater() {
+    // The server says nothing when another client lets a key go: asked again until the keys are ours.
+    if (retryPending_) return;
+    retryPending_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    queueOrMain(queue_)->postAfter(kGrabRetry, [this, alive] {
+        if (alive.expired()) return;
+        retryPending_ = false;
+        if (grabWanted() && !grabbed_) {
+            grab(true);
+            if (!grabbed_ && takenElsewhere_) retryGrabLater();
+        }
+    });
 }
 
 bool X11MediaKeyTapService::grab(bool on) {
@@ -376,22 +400,24 @@ public:
         std::unique_ptr<Recording> recording(new Recording(connection, std::move(sink)));
         const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_record_id);
         if (!extension || !extension->present) return nullptr;
-        std::free(xcb_record_query_version_reply(connection, xcb_record_query_version(connection, 1, 13),
-                                                 nullptr));
+        std::free(
+            xcb_record_query_version_reply(connection, xcb_record_query_version(connection, 1, 13), nullptr));
         const xcb_record_context_t context = xcb_generate_id(connection);
         xcb_record_range_t range{};
         range.device_events.first = XCB_BUTTON_PRESS;
         range.device_events.last = XCB_MOTION_NOTIFY;
         const xcb_record_client_spec_t clients = XCB_RECORD_CS_ALL_CLIENTS;
         if (xcb_generic_error_t* error = xcb_request_check(
-                connection, xcb_record_create_context_checked(connection, context, 0, 1, 1, &clients, &range))) {
+                connection,
+                xcb_record_create_context_checked(connection, context, 0, 1, 1, &clients, &range))) {
             std::free(error);
             return nullptr;
         }
         recording->cookie_ = xcb_record_enable_context(connection, context);
         // The server's first reply says the stream has begun: from here on no event is missed.
         auto* first = xcb_record_enable_context_reply(connection, recording->cookie_, nullptr);
-        const bool started = first && first->category == static_cast<std::uint8_t>(RecordCategory::startOfData);
+        const bool started =
+            first && first->category == static_cast<std::uint8_t>(RecordCategory::startOfData);
         std::free(first);
         if (!started) return nullptr;
         recording->reader_ = std::thread([raw = recording.get()] { raw->read(); });
@@ -417,7 +443,8 @@ private:
         // Ends when the connection does: shut down by the destructor, or the server gone.
         while (auto* reply = xcb_record_enable_context_reply(connection_, cookie_, nullptr)) {
             const bool ended = reply->category == static_cast<std::uint8_t>(RecordCategory::endOfData);
-            if (reply->category == static_cast<std::uint8_t>(RecordCategory::fromServer) && reply->element_header == 0) {
+            if (reply->category == static_cast<std::uint8_t>(RecordCategory::fromServer) &&
+                reply->element_header == 0) {
                 const std::uint8_t* data = xcb_record_enable_context_data(reply);
                 const int length = xcb_record_enable_context_data_length(reply);
                 // Device events are whole 32-byte events, one after another.
@@ -457,9 +484,8 @@ X11PointerEventSource::~X11PointerEventSource() {
 
 bool X11PointerEventSource::startListening() {
     recording_ = Recording::start(connection_->displayName(),
-                                  [this](std::uint8_t type, std::uint8_t button, std::int16_t x, std::int16_t y) {
-                                      onRecordedEvent(type, button, x, y);
-                                  });
+                                  [this](std::uint8_t type, std::uint8_t button, std::int16_t x,
+                                         std::int16_t y) { onRecordedEvent(type, button, x, y); });
     recorded_.store(recording_ != nullptr);
     return recording_ || connection_->selectRootXInputEvents(kRawPointerMask, true);
 }

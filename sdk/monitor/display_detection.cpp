@@ -111,7 +111,6 @@ std::string reachReason(const DetectedDisplay& display) {
 std::string detectionReport(const std::vector<DetectedDisplay>& displays) {
     if (displays.empty()) return "No external display found.\n";
     std::string text;
-    int reachable = 0;
     const auto field = [&text](const char* label, const std::string& value) {
         std::string line = std::string("   ") + label + ":";
         line.resize(std::max<std::size_t>(line.size() + 1, 20), ' ');
@@ -119,8 +118,10 @@ std::string detectionReport(const std::vector<DetectedDisplay>& displays) {
     };
     for (const auto& display : displays) {
         if (!text.empty()) text += "\n";
-        text += display.reach == DisplayReach::reachable ? "Display " + std::to_string(++reachable) + "\n"
-                                                         : std::string("Unreachable display\n");
+        // Headed by the display number, the number get, set and caps take.
+        text += display.reach == DisplayReach::reachable
+                    ? "Display " + std::to_string(display.displayId) + "\n"
+                    : std::string("Unreachable display\n");
         field("Display number", std::to_string(display.displayId));
         field("Connector", display.connection.empty() ? std::string("unknown") : display.connection);
         field("I2C bus", display.busDevice.empty() ? std::string("none") : display.busDevice);

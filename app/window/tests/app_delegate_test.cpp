@@ -61,9 +61,11 @@ TEST_F(DelegateFixture, LaunchMakesTheMenuTheTapAndAFixedSizeWindow) {
     const auto actions = delegate.menu()->actions();
     ASSERT_EQ(actions.size(), 2);
     EXPECT_EQ(actions[0]->text(), "Resume");
-    EXPECT_EQ(actions[0]->shortcut(), QKeySequence("R"));
+    EXPECT_EQ(actions[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R)) << "not a bare letter";
     EXPECT_EQ(actions[1]->text(), "Quit");
-    EXPECT_EQ(actions[1]->shortcut(), QKeySequence("Q"));
+    EXPECT_EQ(actions[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_TRUE(window->actions().contains(actions[0]) && window->actions().contains(actions[1]))
+        << "the window takes the keys while it has the focus";
     EXPECT_EQ(delegate.statusItem()->contextMenu(), delegate.menu());
     EXPECT_FALSE(delegate.statusItem()->icon().isNull()) << "an empty icon shows no tray item";
     EXPECT_TRUE(tap.eventTap()) << "the brightness-key tap starts at launch";
@@ -97,6 +99,33 @@ TEST_F(DelegateFixture, FirstCloseMovesToTheStatusAreaWithAPopupLaterClosesDoNot
     EXPECT_FALSE(delegate.applicationShouldTerminateAfterLastWindowClosed());
     EXPECT_EQ(delegate.activationPolicy(), AppDelegate::ActivationPolicy::regular);
     EXPECT_EQ(delegate.popup(), firstPopup) << "no second popup";
+}
+
+TEST_F(DelegateFixture, AClickOnTheItemHidesAndShowsTheWindow) {
+    window->show();  // launching changed its flags, which hides a window
+    Q_EMIT delegate.statusItem()->activated(QSystemTrayIcon::Context);
+    EXPECT_TRUE(window->isVisible()) << "the other button opens the menu only";
+    Q_EMIT delegate.statusItem()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(delegate.activationPolicy(), AppDelegate::ActivationPolicy::accessory);
+    Q_EMIT delegate.statusItem()->activated(QSystemTrayIcon::Trigger);
+    queue->advance(AppDelegate::kStatusAreaWatch / 2);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(delegate.activationPolicy(), AppDelegate::ActivationPolicy::regular);
+}
+
+TEST_F(DelegateFixture, AStatusAreaThatGoesWhileTheWindowIsHiddenBringsTheWindowBack) {
+    window->hide();
+    EXPECT_FALSE(delegate.applicationShouldTerminateAfterLastWindowClosed());
+    queue->advance(AppDelegate::kStatusAreaWatch * 3);
+    EXPECT_FALSE(window->isVisible()) << "the status area is still there";
+    statusArea = false;
+    queue->advance(AppDelegate::kStatusAreaWatch);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(delegate.statusItem()->isVisible());
+    statusArea = true;
+    queue->advance(AppDelegate::kStatusAreaWatch);
+    EXPECT_TRUE(delegate.statusItem()->isVisible()) << "a status area that comes back gets the item again";
 }
 
 // Quitting closes the window on its way out: that is no move to the status area, and it leaves later

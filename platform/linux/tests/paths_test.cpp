@@ -68,6 +68,36 @@ TEST(Paths, DataFolderFollowsOverrideThenXdgThenHome) {
     EXPECT_EQ(Paths::dataFolder(), "/home/tester/.local/share/Kavo/LumoraCenter");
 }
 
+TEST(Paths, DesktopFolderIsTheOneTheSessionNamesAndIsMadeWhenMissing) {
+    TemporaryFolder folder;
+    const std::string home = folder.path().string();
+    ScopedEnv homeEnv("HOME", home.c_str());
+    ScopedEnv config("XDG_CONFIG_HOME", (home + "/config").c_str());
+    ScopedEnv noOverride("XDG_DESKTOP_DIR", nullptr);
+    std::filesystem::create_directories(folder.path() / "config");
+    struct Case {
+        std::string userDirs;  // user-dirs.dirs, empty: none
+        std::string desktop;
+    };
+    const Case cases[] = {
+        {"", home + "/Desktop"},
+        {"# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n",
+         home + "/Schreibtisch"},
+        {"XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\nXDG_DESKTOP_DIR=\"" + home + "/other/desk\"\n",
+         home + "/other/desk"},
+        {"XDG_DESKTOP_DIR=\"$HOME/\"\n", home + "/"},
+        {"XDG_DESKTOP_DIR=\"relative\"\n", home + "/Desktop"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(folder.path() / "config" / "user-dirs.dirs");
+        if (!c.userDirs.empty()) std::ofstream(folder.path() / "config" / "user-dirs.dirs") << c.userDirs;
+        EXPECT_EQ(Paths::desktopFolder(), c.desktop) << c.userDirs;
+        EXPECT_TRUE(std::filesystem::is_directory(c.desktop)) << c.desktop;
+    }
+    ScopedEnv overridden("XDG_DESKTOP_DIR", "/elsewhere");
+    EXPECT_EQ(Paths::desktopFolder(), "/elsewhere");
+}
+
 TEST(Paths, TemporaryFolderTextEndsWithSeparator) {
     ScopedEnv tmp("TMPDIR", "/var/tmp");
     EXPECT_EQ(Paths::temporaryFolderText(), "/var/tmp/");

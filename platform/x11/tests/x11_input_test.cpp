@@ -220,6 +220,27 @@ TEST_F(X11InputTest, BrightnessKeysAreGrabbedOnlyWhileTheTapIsOn) {
     tap->setEnabled(false);
     tap->setEnabled(true);
     EXPECT_FALSE(service.keysTakenElsewhere());
+
+    // Held elsewhere as the switch comes on: the check keeps asking without letting a grab go, and the
+    // keys are taken once the other program lets go, with no toggle.
+    tap->setEnabled(false);
+    ASSERT_TRUE(other.grab(codes[0]));
+    tap->setEnabled(true);
+    EXPECT_TRUE(service.keysTakenElsewhere());
+    EXPECT_TRUE(service.keysTakenElsewhere());
+    other.ungrab(codes[0]);
+    OtherClient probe(server_.display());
+    ASSERT_TRUE(runUntil([&] {
+        if (!probe.grab(codes[0])) return true;
+        probe.ungrab(codes[0]);
+        return false;
+    })) << "the keys that came free were never taken";
+    EXPECT_FALSE(service.keysTakenElsewhere());
+    EXPECT_FALSE(probe.grab(codes[0])) << "the check gave up the grab the switch wants";
+    seen.clear();
+    ASSERT_EQ(server_.xdotool({"key", "XF86MonBrightnessUp"}), 0);
+    ASSERT_TRUE(runUntil([&seen] { return seen.size() >= 2; })) << "the key did not reach the tap";
+
     service.removeTap(tap);
     EXPECT_TRUE(other.grab(codes[0])) << "a removed tap lets the key go";
 }

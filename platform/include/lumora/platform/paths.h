@@ -19,7 +19,8 @@ struct Paths {
     static std::filesystem::path configFolder();
     // $XDG_CACHE_HOME, else ~/.cache: files that can be fetched again, such as downloads.
     static std::filesystem::path cacheFolder();
-    // $XDG_DESKTOP_DIR, else ~/Desktop when it exists, else the home folder.
+    // $XDG_DESKTOP_DIR, else the one $XDG_CONFIG_HOME/user-dirs.dirs names, else ~/Desktop; made when
+    // missing (the home folder when it cannot be).
     static std::filesystem::path desktopFolder();
     // The user's temporary folder as text ending with a separator ($TMPDIR, else "/tmp/").
     static std::string temporaryFolderText();

@@ -54,6 +54,8 @@ public:
     // back, so closing it quits as "Quit" does, and the answer is true.
     bool applicationShouldTerminateAfterLastWindowClosed();
     void resumeApp();
+    // The item's click: hides the window when it shows, else brings it back as "Resume" does.
+    void toggleMainWindow();
     void quit();
     void applicationWillTerminate();
     void showPopupFromStatusMenuItem();
@@ -74,6 +76,10 @@ private:
     bool statusAreaAvailable() const;
     // Shows the item once the desktop has a status area, asking again every kStatusAreaWatch until then.
     void showStatusItemWhenPossible();
+    // While the window is hidden, asks every kStatusAreaWatch whether the status area is still there,
+    // and brings the window back when it has gone.
+    void watchStatusAreaWhileHidden();
+    QWidget* mainWindow() const;  // the window titled kMainWindowTitle; null when there is none
     MediaKeyEventTapManager& tapManager() const;
 
     Parts parts_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -57,8 +58,9 @@ private:
 // callback, is where it was when the key went down (the key event carries it), elsewhere where the
 // server has it now.
 // A grab takes the key from every other program, so a tap that passes an event on cannot give it
-// back: it is taken only while the switch that wants it is on. Main queue only; the taps' callbacks
-// run there.
+// back: it is taken only while the switch that wants it is on. Keys another client holds are asked
+// for again every kGrabRetry while the switch is on, and kept once they come. Main queue only; the
+// taps' callbacks run there.
 class X11MediaKeyTapService final : public MediaKeyTapService {
 public:
     X11MediaKeyTapService(std::shared_ptr<X11Connection> connection, std::shared_ptr<DispatchQueue> queue);
@@ -70,9 +72,14 @@ public:
     std::optional<ScreenPoint> mouseLocation() const override;
     bool keysTakenElsewhere() override;
 
+    // How often keys held by another client are asked for again while an enabled tap wants them.
+    static constexpr std::chrono::milliseconds kGrabRetry{1000};
+
 private:
     class Port;
+    bool grabWanted() const;
     void updateGrab();
+    void retryGrabLater();
     bool grab(bool on);
     void onEvent(const xcb_generic_event_t& event);
 
@@ -85,6 +92,7 @@ private:
     bool grabbed_ = false;
     bool takenElsewhere_ = false;
     std::optional<ScreenPoint> eventPlace_;  // the key event's place while its callbacks run
+    bool retryPending_ = false;
     std::shared_ptr<bool> alive_;
 };
 

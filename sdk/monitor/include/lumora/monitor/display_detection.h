@@ -45,8 +45,8 @@ bool anyReachable(const std::vector<DetectedDisplay>& displays);
 // Why the display can or cannot be reached, with what to do about it, as one sentence.
 std::string reachReason(const DetectedDisplay& display);
 
-// The displays as the lines of a detection report: a block per display ("Display N" for one that can
-// be driven, "Unreachable display" for the others) with its connection, bus, monitor and reason.
+// The displays as the lines of a detection report: a block per display ("Display N", N its display
+// number, for one that can be driven, "Unreachable display" for the others) with its connection, bus, monitor and reason.
 std::string detectionReport(const std::vector<DetectedDisplay>& displays);
 
 }  // namespace lumora::sdk
