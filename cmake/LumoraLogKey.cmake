@@ -9,7 +9,8 @@ function(lumora_check_log_key build_type key_parts iv_parts development_key deve
     set(message_text "The service log is encrypted with the published development key and IV: set "
         "LUMORA_LOG_KEY_PARTS and LUMORA_LOG_IV_PARTS to the release's own pieces (or "
         "LUMORA_DEVELOPMENT_PACKAGE=ON for a package marked ~dev)")
-    if(build_type STREQUAL "Release" AND NOT "DEVELOPMENT_PACKAGE" IN_LIST ARGN)
+    list(FIND ARGN DEVELOPMENT_PACKAGE development_package)
+    if(build_type STREQUAL "Release" AND development_package EQUAL -1)
       message(FATAL_ERROR ${message_text})
     endif()
     message(WARNING ${message_text})
