@@ -75,7 +75,9 @@ template <typename Done>
 bool drainUntil(Done done) {
     auto queue = std::dynamic_pointer_cast<ManualQueue>(mainQueuePtr());
     if (!queue) return false;
-    for (int i = 0; i < 1000 && !done(); ++i) {
+    // A deadline, not a count of turns: a loaded machine may take far longer than ten seconds of turns.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
         queue->runUntilIdle();
         if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -160,23 +160,15 @@ protected:
         return pumpUntil([&] { return !mappedWindowNamed(name); }, bound);
     }
 
-    // The window's frame once the window manager has caught up with the pointer: unchanged for 300 ms
-    // on end. The window manager moves it on pointer events of its own, which may come after the
-    // controller has seen the same motion.
+    // The window's frame once the window manager has caught up: with the pointer's moves, which it
+    // handles on events of its own after the controller has seen the same motion, and with every request
+    // this process made (the Qt loop run, then this process's connection answered by the server).
     Frame settledFrame(std::uint32_t window) const {
-        Frame last = server->outerFrame(window).value_or(Frame{});
-        auto since = std::chrono::steady_clock::now();
-        pumpUntil(
-            [&] {
-                const Frame now = server->outerFrame(window).value_or(Frame{});
-                if (now != last) {
-                    last = now;
-                    since = std::chrono::steady_clock::now();
-                }
-                return std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(300);
-            },
-            std::chrono::seconds(10));
-        return last;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (xcb_connection_t* c = connection->connection())
+            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        EXPECT_TRUE(server->windowManagerCaughtUp()) << "openbox did not answer";
+        return server->outerFrame(window).value_or(Frame{});
     }
 
     int xdotool(const std::vector<std::string>& arguments) { return server->xdotool(arguments); }
@@ -329,7 +321,7 @@ TEST_F(FramesOnX11, ADraggedWindowSnapsIntoTheRegionItIsDroppedOnAndOurOwnWindow
         EXPECT_TRUE(becomesMapped(kFrameMaskTitle)) << "the preview shows where the window goes";
         const Frame before = server->outerFrame(editor).value_or(Frame{});
         release();
-        EXPECT_TRUE(becomesUnmapped(kFrameEventTitle, std::chrono::seconds(5)))
+        EXPECT_TRUE(becomesUnmapped(kFrameEventTitle))
             << "the overlay is gone at release";
         EXPECT_TRUE(frameBecomes(editor, drop.region));
         const Frame after = server->outerFrame(editor).value_or(Frame{});
