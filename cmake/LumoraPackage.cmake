@@ -112,7 +112,8 @@ USB dial. It also drives the maker's display glasses. The package gives the
 user at the seat access to the monitors' I2C buses and to the maker's USB
 accessories, and loads the i2c-dev module at boot.")
 if(LUMORA_DEVELOPMENT_PACKAGE)
-  string(APPEND CPACK_PACKAGE_DESCRIPTION_SUMMARY " (development build)")
+  # Debian keeps a synopsis under 80 characters: the shorter one, marked.
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "settings of Kavo monitors and display glasses (development build)")
   string(APPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION "
 .
 This is a development package: it carries the published development key of
