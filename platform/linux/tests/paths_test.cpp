@@ -564,7 +564,8 @@ TEST(FileLock, WhatIsPlantedAtALocksNameIsKeptAsideAndTheNextSaveLands) {
          }},
     };
     for (const auto& [planted, plant] : plants) {
-        for (const auto& [saver, save] : savers) {
+        for (const auto& [saver, saveBy] : savers) {
+            const auto& save = saveBy;  // a lambda takes a variable, not a structured binding (C++20)
             TemporaryFolder folder;
             TemporaryFolder outside;
             const auto file = folder.path() / "user-defaults.json";
