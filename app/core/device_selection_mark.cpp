@@ -55,7 +55,7 @@ std::vector<std::string> deviceTitles(const std::vector<sdk::LumoraDevicePtr>& d
                                  return serialTail(*other) == tail;
                              }) == 1;
         if (tailTells) {
-            titles.push_back(device->deviceName() + " (serial \xE2\x80\xA6" + tail + ")");
+            titles.push_back(device->deviceName() + " (\xE2\x80\xA6" + tail + ")");
         } else if (const std::string number = displayNumber(*device); !number.empty()) {
             titles.push_back(device->deviceName() + " (display " + number + ")");
         } else {

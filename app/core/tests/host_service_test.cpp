@@ -371,9 +371,7 @@ TEST(DeviceSelectionMark, RowsOfNamesakesSayWhichIsWhich) {
         std::vector<std::string> titles;
     };
     // The row of an NK27QG told apart by the given last characters of its serial.
-    const auto bySerial = [](const char* tail) {
-        return "NK27QG (serial \xE2\x80\xA6" + std::string(tail) + ")";
-    };
+    const auto bySerial = [](const char* tail) { return "NK27QG (\xE2\x80\xA6" + std::string(tail) + ")"; };
     const std::vector<Case> cases = {
         {"distinct names stay plain", {{"KR32U", "S1", "1"}, {"NK27QG", "A1", "2"}}, {"KR32U", "NK27QG"}},
         {"namesakes by their serials' last digits",
