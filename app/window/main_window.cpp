@@ -34,10 +34,11 @@ namespace {
 // A monitor record as a dropdown option: the record itself, shared, so a mark reaches every holder.
 class DeviceOption {
 public:
-    DeviceOption(sdk::LumoraDevicePtr device, bool simulated)
-        : device_(std::move(device)), simulated_(simulated) {}
+    // The title is the record's row text within its list (deviceTitles), which tells namesakes apart.
+    DeviceOption(sdk::LumoraDevicePtr device, std::string title, bool simulated)
+        : device_(std::move(device)), title_(std::move(title)), simulated_(simulated) {}
     const sdk::LumoraDevice* id() const { return device_.get(); }
-    std::string title() const { return device_->deviceName() + (simulated_ ? " (simulated)" : ""); }
+    std::string title() const { return title_ + (simulated_ ? " (simulated)" : ""); }
     bool isSelected() const { return deviceIsSelected(*device_); }
     void setIsSelected(bool selected) { setDeviceIsSelected(*device_, selected); }
     const sdk::LumoraDevicePtr& device() const { return device_; }
@@ -48,6 +49,7 @@ public:
 
 private:
     sdk::LumoraDevicePtr device_;
+    std::string title_;
     bool simulated_ = false;
 };
 static_assert(sdk::BaseDropdownOption<DeviceOption>);
@@ -167,8 +169,11 @@ void MainWindow::buildDeviceDropdown(sdk::ThemeEnvironment& theme) {
     const bool simulated = !model_->parts().simulationNotice.empty();
     sdk::Binding<std::vector<DeviceOption>> options(
         [devices, simulated] {
+            const auto& records = devices->deviceList.get();
+            const auto titles = deviceTitles(records);
             std::vector<DeviceOption> list;
-            for (const auto& device : devices->deviceList.get()) list.emplace_back(device, simulated);
+            for (std::size_t i = 0; i < records.size(); ++i)
+                list.emplace_back(records[i], titles[i], simulated);
             return list;
         },
         [](std::vector<DeviceOption>) {},  // the marks are written into the shared records themselves
@@ -176,9 +181,15 @@ void MainWindow::buildDeviceDropdown(sdk::ThemeEnvironment& theme) {
             return devices->deviceList.observe([changed](const auto&) { changed(); });
         });
     sdk::Binding<std::optional<DeviceOption>> selected(
-        [manager, simulated]() -> std::optional<DeviceOption> {
-            if (const auto& device = manager->currentDevice.get()) return DeviceOption(device, simulated);
-            return std::nullopt;
+        [manager, devices, simulated]() -> std::optional<DeviceOption> {
+            const auto& device = manager->currentDevice.get();
+            if (!device) return std::nullopt;
+            const auto& records = devices->deviceList.get();
+            const auto titles = deviceTitles(records);
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                if (records[i] == device) return DeviceOption(device, titles[i], simulated);
+            }
+            return DeviceOption(device, device->deviceName(), simulated);
         },
         [manager](std::optional<DeviceOption> option) {
             manager->currentDevice.set(option ? option->device() : nullptr);

@@ -117,6 +117,14 @@ std::optional<std::int64_t> X11WindowControl::processOf(xcb_window_t window) {
     return static_cast<std::int64_t>(pid[0]);
 }
 
+std::optional<std::int64_t> X11WindowControl::ownerOf(xcb_window_t window) {
+    if (const auto process = processOf(window)) return process;
+    // The window manager marks the clients it manages with WM_STATE; its own frames have none.
+    const xcb_atom_t state = atom("WM_STATE");
+    if (cardinals(liveConnection(), window, state, state, 2).empty()) return std::nullopt;
+    return -static_cast<std::int64_t>(window);
+}
+
 std::optional<xcb_window_t> X11WindowControl::pressedClient() {
     xcb_connection_t* c = liveConnection();
     Freed<xcb_query_pointer_reply_t> pointer{
@@ -125,18 +133,18 @@ std::optional<xcb_window_t> X11WindowControl::pressedClient() {
         return std::nullopt;
     }
     // The top-level window under the pointer is the window manager's frame: its client is the window
-    // within that has a process, a level or two down. A drag asks at every step, over the same frame.
+    // within that has an owner, a level or two down. A drag asks at every step, over the same frame.
     xcb_window_t cached = XCB_WINDOW_NONE;
     {
         std::lock_guard lock(pressedMutex_);
         if (pressedFrame_ == pointer->child) cached = pressedClient_;
     }
-    if (cached != XCB_WINDOW_NONE && processOf(cached)) return cached;  // still there
+    if (cached != XCB_WINDOW_NONE && ownerOf(cached)) return cached;  // still there
     std::vector<xcb_window_t> level{pointer->child};
     for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
         std::vector<xcb_window_t> next;
         for (const xcb_window_t window : level) {
-            if (processOf(window)) {
+            if (ownerOf(window)) {
                 std::lock_guard lock(pressedMutex_);
                 pressedFrame_ = pointer->child;
                 pressedClient_ = window;
@@ -164,17 +172,25 @@ std::optional<RunningApplication> X11WindowControl::frontmostApplication() {
         front = active[0];
     }
     const xcb_window_t client = *front;
-    // Without a process the window cannot be found again as its application's.
-    const auto process = processOf(client);
-    if (!process) return std::nullopt;
-    if (*process == ownProcess_) return RunningApplication{ownIdentifier_, *process};
+    // The active window is a client even where the window manager marks none; a window without a
+    // process is found again by its own id.
+    const auto owner = ownerOf(client);
+    const std::int64_t process = owner ? *owner : -static_cast<std::int64_t>(client);
+    if (process == ownProcess_) return RunningApplication{ownIdentifier_, process};
     return RunningApplication{identifierOfWMClass(bytes(c, client, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)),
-                              *process};
+                              process};
 }
 
 std::optional<WindowHandle> X11WindowControl::frontWindow(std::int64_t processIdentifier) {
     xcb_connection_t* c = liveConnection();
     if (!c) return std::nullopt;
+    // A window without a process is its own application: while it is there, it is the front one.
+    if (processIdentifier < 0) {
+        const auto window = static_cast<xcb_window_t>(-processIdentifier);
+        if (-static_cast<std::int64_t>(window) != processIdentifier || !placement(window))
+            return std::nullopt;
+        return WindowHandle{window};
+    }
     // The pressed or the active window is its application's front one; otherwise the topmost of its
     // clients.
     if (const auto pressed = pressedClient(); pressed && processOf(*pressed) == processIdentifier) {

@@ -359,4 +359,54 @@ TEST(DeviceSelectionMark, QueriesChangeNothingAndMarkingKeepsWhatIsThere) {
     EXPECT_EQ(device->deviceInformation().at("DisplayId"), "7");
 }
 
+TEST(DeviceSelectionMark, RowsOfNamesakesSayWhichIsWhich) {
+    struct Monitor {
+        const char* name;
+        const char* serial;
+        const char* displayId;  // nullptr: the record has no display number
+    };
+    struct Case {
+        const char* what;
+        std::vector<Monitor> monitors;
+        std::vector<std::string> titles;
+    };
+    // The row of an NK27QG told apart by the given last characters of its serial.
+    const auto bySerial = [](const char* tail) { return "NK27QG (\xE2\x80\xA6" + std::string(tail) + ")"; };
+    const std::vector<Case> cases = {
+        {"distinct names stay plain", {{"KR32U", "S1", "1"}, {"NK27QG", "A1", "2"}}, {"KR32U", "NK27QG"}},
+        {"namesakes by their serials' last digits",
+         {{"KR32U", "K9", "1"}, {"NK27QG", "NK00001234", "6"}, {"NK27QG", "NK00005678", "7"}},
+         {"KR32U", bySerial("1234"), bySerial("5678")}},
+        {"a short serial whole",
+         {{"NK27QG", "A1", "6"}, {"NK27QG", "B1", "7"}},
+         {bySerial("A1"), bySerial("B1")}},
+        {"equal serial tails fall back to the display number",
+         {{"NK27QG", "X0001234", "6"}, {"NK27QG", "Y0001234", "7"}},
+         {"NK27QG (display 6)", "NK27QG (display 7)"}},
+        {"no serials: the display number",
+         {{"NK27QG", "", "6"}, {"NK27QG", "", "7"}},
+         {"NK27QG (display 6)", "NK27QG (display 7)"}},
+        {"only the one told apart by serial gets it",
+         {{"NK27QG", "", "5"}, {"NK27QG", "1111", "6"}, {"NK27QG", "", "7"}},
+         {"NK27QG (display 5)", bySerial("1111"), "NK27QG (display 7)"}},
+        {"neither serial nor number: the name",
+         {{"NK27QG", "", nullptr}, {"NK27QG", "", nullptr}},
+         {"NK27QG", "NK27QG"}},
+        {"an empty list", {}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<LumoraDevicePtr> devices;
+        for (const auto& m : c.monitors) {
+            auto device = std::make_shared<LumoraDevice>(m.name, m.serial, m.name, nullptr);
+            if (m.displayId) device->deviceInformation()["DisplayId"] = m.displayId;
+            devices.push_back(std::move(device));
+        }
+        EXPECT_EQ(lumora::app::deviceTitles(devices), c.titles) << c.what;
+        for (const auto& device : devices) {
+            EXPECT_FALSE(device->deviceInformation().contains(lumora::app::kIsSelectedKey))
+                << "titles write nothing";
+        }
+    }
+}
+
 }  // namespace

@@ -83,6 +83,27 @@ TEST_F(X11WindowControlTest, TheActiveWindowsProcessIsInFrontAndItsFrameIsTheWin
     EXPECT_GT(frame->height, 300) << "openbox draws a title bar, which the frame includes";
 }
 
+TEST_F(X11WindowControlTest, AWindowWithoutAProcessIsIdentifiedByItsWindowAndClass) {
+    const Client message = openClient("com.example.Message", {"nopid"});
+    const auto front = control_->frontmostApplication();
+    ASSERT_TRUE(front) << "a window that names no process is still in front";
+    EXPECT_EQ(front->bundleIdentifier, "com.example.Message");
+    EXPECT_EQ(front->processIdentifier, -std::int64_t{message.window});
+    EXPECT_EQ(control_->frontWindow(front->processIdentifier), WindowHandle{message.window});
+    EXPECT_FALSE(control_->frontWindow(-std::int64_t{message.window} - 1)) << "no such window";
+    ASSERT_TRUE(control_->setFrame(message.window, {960, 30}, {900, 500}));
+    EXPECT_TRUE(frameBecomes(message.window, {960, 30, 900, 500}));
+
+    // Another such window is another application; a window that went away is found no more.
+    const Client second = openClient("com.example.Message", {"nopid"});
+    const auto secondFront = control_->frontmostApplication();
+    ASSERT_TRUE(secondFront);
+    EXPECT_EQ(secondFront->processIdentifier, -std::int64_t{second.window});
+    server_.end(message.process);
+    EXPECT_TRUE(lumora::testing::XTestServer::waitFor(
+        [&] { return !control_->frontWindow(-std::int64_t{message.window}); }));
+}
+
 TEST_F(X11WindowControlTest, MovesAndSizesSetTheFrameThroughTheWindowManager) {
     struct Case {
         const char* what;

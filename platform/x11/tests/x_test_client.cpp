@@ -32,10 +32,11 @@ int main(int argc, char** argv) {
     const std::string className = argv[2];
     const int x = std::atoi(argv[3]), y = std::atoi(argv[4]);
     const int width = std::atoi(argv[5]), height = std::atoi(argv[6]);
-    bool fixed = false, maximized = false;
+    bool fixed = false, maximized = false, noProcess = false;
     for (int i = 7; i < argc; ++i) {
         fixed = fixed || std::strcmp(argv[i], "fixed") == 0;
         maximized = maximized || std::strcmp(argv[i], "maximized") == 0;
+        noProcess = noProcess || std::strcmp(argv[i], "nopid") == 0;
     }
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) return 1;
@@ -52,8 +53,10 @@ int main(int argc, char** argv) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                         static_cast<std::uint32_t>(wmClass.size()), wmClass.data());
     const std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
-                        &pid);
+    if (!noProcess) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32,
+                            1, &pid);
+    }
     // WM_SIZE_HINTS: USPosition | PPosition, and PMinSize | PMaxSize at the window's size when fixed.
     std::uint32_t hints[18] = {};
     hints[0] = 1u | 4u;

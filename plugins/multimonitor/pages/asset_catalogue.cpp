@@ -101,10 +101,6 @@ void addKVMKeys(AssetCatalogue& catalogue, ThemeManager theme) {
                 const KeyState state{pressed, hovering, selected};
                 addImage(catalogue, kvmKeyBackground(theme, KeyType::shortKey, state), {45, 45});
                 addImage(catalogue, kvmKeyBackground(theme, KeyType::longKey, state), {100, 45});
-                addImage(catalogue, kvmKeySymbol(theme, KVMHotkey::command, state), {24, 24},
-                         {{}, -1, "\xE2\x8C\x98"});
-                addImage(catalogue, kvmKeySymbol(theme, KVMHotkey::option, state), {24, 24},
-                         {{}, -1, "\xE2\x8C\xA5"});
                 catalogue.colours.insert(kvmKeyTextColour(theme, state));
             }
         }

@@ -20,9 +20,10 @@ struct KeyRow {
     const char* keyText;
     KeyType shape;
 };
-// Option, Command, Shift, Left, as the hotkey row shows them.
-constexpr std::array<KeyRow, 4> kKeys{{{KVMHotkey::option, "option", KeyType::shortKey},
-                                       {KVMHotkey::command, "command", KeyType::shortKey},
+// The hotkey row's keys, named as a Linux keyboard prints them: the option bit is pressed with Alt,
+// the command bit with Super.
+constexpr std::array<KeyRow, 4> kKeys{{{KVMHotkey::option, "Alt", KeyType::longKey},
+                                       {KVMHotkey::command, "Super", KeyType::longKey},
                                        {KVMHotkey::shift, "Shift", KeyType::longKey},
                                        {KVMHotkey::left, "Left", KeyType::longKey}}};
 
@@ -167,10 +168,6 @@ KVMView::KVMView(const ModePageParts& parts, QWidget* parent) : QWidget(parent),
                     parts_.model.controller()->kvmController->tempHotkey.get().contains(key.member)};
                 const QRectF frame(QPointF(0, 0), QSizeF(size));
                 paintImage(painter, kvmKeyBackground(parts_.theme, key.shape, state), parts_.bundle, frame);
-                if (key.member == KVMHotkey::command || key.member == KVMHotkey::option) {
-                    paintImage(painter, kvmKeySymbol(parts_.theme, key.member, state), parts_.bundle, frame);
-                    return;
-                }
                 QFont font = sdk::kitFont(14);
                 font.setWeight(QFont::Light);
                 painter.setFont(font);

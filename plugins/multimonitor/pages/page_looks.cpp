@@ -118,18 +118,6 @@ std::string kvmKeyBackground(ThemeManager theme, KeyType type, KeyState state) {
     return prefix + letter;
 }
 
-std::string kvmKeySymbol(ThemeManager theme, KVMHotkey key, KeyState state) {
-    const std::string prefix =
-        byTheme<std::string>(theme, "kavo_qnc_kr_mode_style_icon_kev_", "kavo_qnc_qor_mode_style_icon_kev_",
-                             "kavo_qnc_std_mode_style_icon_kev_");
-    const std::string name = key == KVMHotkey::command ? "cmd" : "option";
-    bool lit = state.hovering;
-    if (!state.hovering && (state.pressed || state.selected)) {
-        lit = theme != ThemeManager::QOR;  // the gaming look keeps a chosen key's symbol plain
-    }
-    return prefix + name + (lit ? "_s" : "_n");
-}
-
 std::string kvmKeyTextColour(ThemeManager theme, KeyState state) {
     if (state.hovering)
         return byTheme<std::string>(theme, "Velmor_on_primary", "Velmor_on_error", "STD_title");

@@ -44,9 +44,7 @@ struct KeyState {
 };
 // The key's background image: pressed "p", else hovered "h", else selected "s", else "n".
 std::string kvmKeyBackground(ThemeManager theme, KeyType type, KeyState state);
-// The symbol of the Command and Option keys (hovering is tested before pressed and selected).
-std::string kvmKeySymbol(ThemeManager theme, KVMHotkey key, KeyState state);
-// The text colour of the Shift and Left keys.
+// The text colour of the keys' names.
 std::string kvmKeyTextColour(ThemeManager theme, KeyState state);
 std::string kvmPlusImage(ThemeManager theme);
 

@@ -63,12 +63,6 @@ TEST(PageLooks, HotkeyToggleTable) {
 }
 
 TEST(PageLooks, KVMKeys) {
-    EXPECT_EQ(kvmKeySymbol(T::QOR, KVMHotkey::command, {false, false, true}),
-              "kavo_qnc_qor_mode_style_icon_kev_cmd_n");
-    EXPECT_EQ(kvmKeySymbol(T::QOR, KVMHotkey::command, {false, true, true}),
-              "kavo_qnc_qor_mode_style_icon_kev_cmd_s");
-    EXPECT_EQ(kvmKeySymbol(T::Velmor, KVMHotkey::option, {false, false, true}),
-              "kavo_qnc_kr_mode_style_icon_kev_option_s");
     // The background tests pressed before hover; the text tests hover before pressed.
     EXPECT_EQ(kvmKeyBackground(T::Velmor, KeyType::longKey, {true, true, false}),
               "kavo_qnc_kr_mode_style_icon_kvm_hotkey_long_p");

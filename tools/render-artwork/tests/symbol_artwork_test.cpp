@@ -112,6 +112,23 @@ TEST(SymbolArtwork, ImagesOfDifferentThingsLookDifferent) {
     }
 }
 
+TEST(SymbolArtwork, DisabledImagesOfEveryLookAreDrawnDisabled) {
+    const SymbolTable table = tableOf("Tessaly");
+    const auto disabled = lumora::artwork::colourFor(table.colours, "kavo_qnc_std_mode_style_icon_pip_01_d");
+    ASSERT_TRUE(disabled);
+    int checked = 0;
+    for (const std::string& name : bundleImageNames(bundleFolder("Tessaly"))) {
+        const bool isDisabled = name.ends_with("_d") || name.ends_with("_d_off") || name.ends_with("_d_on");
+        if (!isDisabled) continue;
+        ++checked;
+        EXPECT_EQ(lumora::artwork::colourFor(table.colours, name), disabled) << name;
+    }
+    // The gaming look's cards, switched off and at the favourites' limit, among them.
+    EXPECT_GE(checked, 3);
+    EXPECT_NE(imageOf("Tessaly", "kavo_qnc_qor_mode_style_icon_pip_01_d_off"),
+              imageOf("Tessaly", "kavo_qnc_qor_mode_style_icon_pip_01_n"));
+}
+
 // The height of the lowest band of rows that hold ink (a label under its glyph), inside the picture's
 // edge; 0 when there is none.
 int lowestInkBandHeight(const QImage& image) {

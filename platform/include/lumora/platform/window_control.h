@@ -21,7 +21,9 @@ struct WindowSize {
     friend bool operator==(const WindowSize&, const WindowSize&) = default;
 };
 
-// The application in front: its identifier (empty when it has none) and its process.
+// The application in front: its identifier (empty when it has none) and its process; a window that
+// names no process is its own application, identified by its class and, as a negative
+// processIdentifier, its window.
 struct RunningApplication {
     std::string bundleIdentifier;
     std::int64_t processIdentifier = 0;
@@ -44,7 +46,7 @@ public:
     virtual ~WindowControl() = default;
 
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
-    // The front window of the application's process.
+    // The front window of the application's process (for a negative identifier: that window).
     virtual std::optional<WindowHandle> frontWindow(std::int64_t processIdentifier) = 0;
     virtual std::optional<WindowPoint> position(WindowHandle window) = 0;
     virtual std::optional<WindowSize> size(WindowHandle window) = 0;

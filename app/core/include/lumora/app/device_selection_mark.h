@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "lumora/contract/lumora_device.h"
 
 namespace lumora::app {
@@ -14,5 +17,10 @@ bool deviceIsSelected(const sdk::LumoraDevice& device);
 // there stays as it is.
 void markUnmarkedDeviceUnselected(sdk::LumoraDevice& device);
 void setDeviceIsSelected(sdk::LumoraDevice& device, bool selected);
+
+// The dropdown's row text of each record of the list, in order: the record's name, and where two
+// records share a name, the last digits of its serial number when those tell the two apart, else its
+// display number, so rows of identical monitors say which is which.
+std::vector<std::string> deviceTitles(const std::vector<sdk::LumoraDevicePtr>& devices);
 
 }  // namespace lumora::app

@@ -96,6 +96,9 @@ private:
     xcb_connection_t* liveConnection() const;
     xcb_atom_t atom(const char* name);
     std::optional<std::int64_t> processOf(xcb_window_t window);
+    // Who the window belongs to: its process, or for a managed client that names none (xmessage, a
+    // remote client) the negative of its X window, which no process has.
+    std::optional<std::int64_t> ownerOf(xcb_window_t window);
     // The client window under the pointer while the left button is held.
     std::optional<xcb_window_t> pressedClient();
     std::optional<ClientPlacement> placement(xcb_window_t window);
