@@ -7,8 +7,9 @@ namespace lumora::app {
 ConsoleWriter standardConsole() {
     return [](const std::string& line) {
         const std::string whole = line + "\n";
-        std::fwrite(whole.data(), 1, whole.size(), stdout);  // stdio locks the stream per call
-        std::fflush(stdout);
+        // Diagnostics, so standard error: standard output is for what a run reports (or a tool prints).
+        std::fwrite(whole.data(), 1, whole.size(), stderr);  // stdio locks the stream per call
+        std::fflush(stderr);
     };
 }
 

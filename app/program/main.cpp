@@ -370,7 +370,7 @@ int main(int argc, char** argv) {
     if (auto settings = desktop->displaySettings()) environment.displaySettings = settings;
     app::LumoraCenterApp lumora(std::move(environment));
 
-    app::AppDelegate delegate({crossProcess.get(), &tap, mainQueue, nullptr});
+    app::AppDelegate delegate({crossProcess.get(), &tap, mainQueue, nullptr, platform::sessionMessageBus()});
     delegate.attach();
     platform::NotificationCenter::ObserverId kvmOutcomeObserver = 0;
     if (auto bus = platform::sessionMessageBus()) {

@@ -10,12 +10,14 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QUrl>
 #include <QWidget>
 #include <algorithm>
 
 #include "lumora/app/media_key_event_tap_manager.h"
 #include "lumora/contract/bundle.h"
 #include "lumora/platform/dispatch.h"
+#include "lumora/platform/message_bus.h"
 #include "lumora/platform/notification_center.h"
 #include "lumora/uikit/kit_qt.h"
 #include "window_image.h"
@@ -193,6 +195,30 @@ QWidget* AppDelegate::mainWindow() const {
 }
 
 void AppDelegate::showPopupFromStatusMenuItem() {
+    if (!statusItem_) {
+        return;
+    }
+    if (!parts_.desktopNotices) {
+        showToolTipPopup();
+        return;
+    }
+    platform::DesktopNotice notice;
+    notice.appName = kMainWindowTitle;
+    notice.summary = kPopupMessage;
+    if (const auto path = sdk::imagePath(windowImage("AppIcon@2x"))) {
+        notice.icon = QUrl::fromLocalFile(QString::fromStdString(path->string())).toString().toStdString();
+    }
+    // The answer comes on the bus's thread; a notice the service did not take is shown here instead.
+    std::weak_ptr<bool> alive = alive_;
+    parts_.desktopNotices->notifyDesktop(notice, [this, alive, queue = parts_.mainQueue](bool shown) {
+        if (shown) return;
+        (queue ? *queue : platform::mainQueue()).post([this, alive] {
+            if (alive.lock() && !quitting_) showToolTipPopup();
+        });
+    });
+}
+
+void AppDelegate::showToolTipPopup() {
     if (!statusItem_) {
         return;
     }

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <string>
 
 #include "lumora/uikit/button_styles.h"
 #include "lumora/uikit/dropdown_view.h"
@@ -59,6 +60,22 @@ sdk::DropdownView* dropdown(sdk::ThemeEnvironment& theme, sdk::Published<OptionL
                                  sdk::Binding<bool>(visible), false, nullptr, 5, false, parent);
 }
 
+// What the brightness-keys block says above its switch.
+std::string brightnessKeysText(SettingsPageModel::BrightnessKeysState state) {
+    switch (state) {
+        case SettingsPageModel::BrightnessKeysState::needsX11:
+            return "The brightness keys need an X11 session: in a Wayland session no program may take "
+                   "another program's keys.";
+        case SettingsPageModel::BrightnessKeysState::takenElsewhere:
+            return "The brightness keys are held by another program of this desktop, so they cannot adjust "
+                   "the external Kavo monitor until that program lets them go.";
+        case SettingsPageModel::BrightnessKeysState::available:
+            break;
+    }
+    return "Use this computer's brightness keys to adjust the screen brightness; the external Kavo monitor "
+           "under the mouse pointer is the one adjusted.";
+}
+
 }  // namespace
 
 SettingsPage::SettingsPage(std::shared_ptr<SettingsPageModel> model, sdk::ThemeEnvironment& theme,
@@ -101,28 +118,25 @@ void SettingsPage::build() {
     });
     // 4: the brightness keys.
     label(this, "Brightness control keys", 14, title, kLeading, blockY[3] + 16);
-    const auto keysState = model_->brightnessKeysState();
-    label(
-        this,
-        keysState == SettingsPageModel::BrightnessKeysState::needsX11
-            ? "The brightness keys need an X11 session: in a Wayland session no program may take another "
-              "program's keys."
-        : keysState == SettingsPageModel::BrightnessKeysState::takenElsewhere
-            ? "Another program of this desktop holds the brightness keys, so they cannot adjust the external "
-              "Kavo monitor; let that program give them up to use them here."
-            : "Use this computer's brightness keys to adjust the screen brightness; the external Kavo "
-              "monitor "
-              "under the mouse pointer is the one adjusted.",
-        13, description, kLeading, blockY[3] + 46);
+    auto* keysText = label(this, "", 13, description, kLeading, blockY[3] + 46);
     auto* keys = new sdk::SwitchButton(theme_, model_->brightnessKeysEnabled(), false, this);
-    // A switch that could not act is not offered.
-    keys->setVisible(keysState == SettingsPageModel::BrightnessKeysState::available);
     const int trailing = theme_.currentTheme() == sdk::ThemeKey::qorTheme ? 7 : 0;
     // The row is the block's width, so the switch ends at its trailing edge.
     keys->move(kLeading + kBlockWidth - keys->width() - trailing, blockY[3] + 30);
-    connect(keys, &QAbstractButton::clicked, this, [this, keys] {
-        model_->toggleBrightnessKeys();
+    // Read again after each toggle: turning the switch on is what finds the keys held elsewhere.
+    const auto showKeysState = [this, keys, keysText] {
+        const auto state = model_->brightnessKeysState();
+        keysText->setText(sdk::toQString(brightnessKeysText(state)));
+        keysText->resize(kLeadingSpacing, std::max(20, keysText->heightForWidth(kLeadingSpacing)));
+        // A session where no program may take the keys gets no switch; keys held elsewhere keep theirs,
+        // which takes them once they come free while on, and can be turned off.
+        keys->setVisible(state != SettingsPageModel::BrightnessKeysState::needsX11);
         keys->setButtonState(model_->brightnessKeysEnabled());
+    };
+    showKeysState();
+    connect(keys, &QAbstractButton::clicked, this, [this, showKeysState] {
+        model_->toggleBrightnessKeys();
+        showKeysState();
     });
     // 3, 2, 1: look, language, update.
     label(this, "Select Current Theme", 14, title, kLeading, blockY[2] + 16);

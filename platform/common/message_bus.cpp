@@ -39,6 +39,10 @@ MessageBus::ObserverId MessageBus::observeFrom(const std::string& name, const st
 
 std::optional<std::int64_t> MessageBus::processIdOf(const std::string&) { return std::nullopt; }
 
+void MessageBus::notifyDesktop(const DesktopNotice&, std::function<void(bool shown)> done) {
+    if (done) done(false);
+}
+
 std::uint32_t currentUserId() { return static_cast<std::uint32_t>(::getuid()); }
 
 SimulatedMessageBus::SimulatedMessageBus(std::string uniqueName) : uniqueName_(std::move(uniqueName)) {}

@@ -16,6 +16,8 @@ namespace {
 
 constexpr const char* kBusService = "org.freedesktop.DBus";
 constexpr const char* kBusPath = "/org/freedesktop/DBus";
+constexpr const char* kDesktopNoticeService = "org.freedesktop.Notifications";
+constexpr const char* kDesktopNoticePath = "/org/freedesktop/Notifications";
 
 // A bus name's own characters only, so that it cannot change the match rule it is put into.
 bool isValidBusName(const std::string& name) {
@@ -381,6 +383,28 @@ public:
         return connectionCredential("GetConnectionUnixProcessID", uniqueName);
     }
 
+    // Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout), answered
+    // on the bus's thread: a service that is slow or gone never holds up the caller.
+    void notifyDesktop(const DesktopNotice& notice, std::function<void(bool shown)> done) override {
+        auto finish = std::make_shared<std::function<void(bool)>>(
+            done ? std::move(done) : std::function<void(bool)>([](bool) {}));
+        try {
+            std::lock_guard lock(noticesMutex_);
+            if (!notices_) {
+                notices_ = sdbus::createProxy(*connection_, kDesktopNoticeService, kDesktopNoticePath);
+            }
+            notices_->callMethodAsync("Notify")
+                .onInterface(kDesktopNoticeService)
+                .withTimeout(kDesktopNoticeTimeout)
+                .withArguments(notice.appName, std::uint32_t{0}, notice.icon, notice.summary, notice.body,
+                               std::vector<std::string>{}, std::map<std::string, sdbus::Variant>{},
+                               std::int32_t{-1})
+                .uponReplyInvoke([finish](const sdbus::Error* error, std::uint32_t) { (*finish)(!error); });
+        } catch (const sdbus::Error&) {
+            (*finish)(false);
+        }
+    }
+
     // A connection keeps its user id for its life and its unique name is never given again: asked
     // once, until it leaves the bus.
     std::optional<std::uint32_t> userOf(const std::string& uniqueName) {
@@ -484,6 +508,8 @@ private:
     std::set<std::string> watched_;
     std::map<std::string, std::string> owners_;     // watched name to its owner's unique name
     std::map<std::string, std::uint32_t> userIds_;  // by unique name, while the connection is on the bus
+    std::mutex noticesMutex_;
+    std::unique_ptr<sdbus::IProxy> notices_;  // the desktop's notification service, made on first use
     sdbus::Slot ownerChanges_;
     ObserverId nextId_ = 1;
     std::once_flag loopEnded_;

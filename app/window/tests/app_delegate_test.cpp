@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sdbus-c++/sdbus-c++.h>
 
 #include <QAction>
 #include <QApplication>
@@ -12,8 +13,10 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <thread>
 
 #include "lumora/app/media_key_event_tap_manager.h"
+#include "lumora/platform/message_bus.h"
 #include "lumora/platform/notification_center.h"
 #include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/sim/simulated_media_key_tap.h"
@@ -52,7 +55,7 @@ protected:
     RecordingCentre centre;
     std::unique_ptr<QWidget> window;
     bool statusArea = true;  // offscreen has none: the tests say whether the desktop has one
-    AppDelegate delegate{{&centre, &tap, queue, [this] { return statusArea; }}};
+    AppDelegate delegate{{&centre, &tap, queue, [this] { return statusArea; }, nullptr}};
 };
 
 TEST_F(DelegateFixture, LaunchMakesTheMenuTheTapAndAFixedSizeWindow) {
@@ -164,7 +167,7 @@ TEST_F(DelegateFixture, ThePopupIsSizedToItsTextOnTheWindowsScreen) {
 // Without a status area nothing would bring a hidden window back: closing it quits, as "Quit" does.
 TEST_F(DelegateFixture, WithoutAStatusAreaClosingTheWindowQuits) {
     statusArea = false;
-    AppDelegate bare{{&centre, &tap, queue, [this] { return statusArea; }}};
+    AppDelegate bare{{&centre, &tap, queue, [this] { return statusArea; }, nullptr}};
     bare.applicationDidFinishLaunching();
     EXPECT_FALSE(bare.statusItem()->isVisible());
     bare.attach();
@@ -181,7 +184,7 @@ TEST_F(DelegateFixture, WithoutAStatusAreaClosingTheWindowQuits) {
 // A tray started after the program gets its item at the next look; until then none is shown.
 TEST_F(DelegateFixture, AStatusAreaThatComesLaterGetsTheItem) {
     statusArea = false;
-    AppDelegate later{{&centre, &tap, queue, [this] { return statusArea; }}};
+    AppDelegate later{{&centre, &tap, queue, [this] { return statusArea; }, nullptr}};
     later.applicationDidFinishLaunching();
     EXPECT_FALSE(later.statusItem()->isVisible());
     queue->advance(AppDelegate::kStatusAreaWatch * 3);
@@ -215,7 +218,7 @@ TEST_F(DelegateFixture, QuitReachesAnotherProcessOnTheSessionBus) {
     ASSERT_TRUE(std::fgets(line, sizeof line, watcher));
     ASSERT_STREQ(line, "ready\n");
 
-    AppDelegate onBus({bus.get(), &tap, queue, nullptr});
+    AppDelegate onBus({bus.get(), &tap, queue, nullptr, nullptr});
     onBus.sendQuitToGlasses();
     std::string received;
     while (std::fgets(line, sizeof line, watcher)) received += line;
@@ -223,5 +226,108 @@ TEST_F(DelegateFixture, QuitReachesAnotherProcessOnTheSessionBus) {
     EXPECT_EQ(received, "method=Quit\nparam=\n");
 }
 
+// A stand-in for the desktop's notification service on the test's own session bus: counts the Notify
+// calls and keeps the last one's summary.
+class StandInNotifications {
+public:
+    StandInNotifications()
+        : connection_(sdbus::createSessionBusConnection("org.freedesktop.Notifications")),
+          object_(sdbus::createObject(*connection_, "/org/freedesktop/Notifications")) {
+        object_->registerMethod("Notify")
+            .onInterface("org.freedesktop.Notifications")
+            .implementedAs([this](const std::string& appName, std::uint32_t, const std::string&,
+                                  const std::string& summary, const std::string&,
+                                  const std::vector<std::string>&,
+                                  const std::map<std::string, sdbus::Variant>&, std::int32_t) {
+                std::lock_guard lock(mutex_);
+                lastApp_ = appName;
+                lastSummary_ = summary;
+                return static_cast<std::uint32_t>(++calls_);
+            });
+        object_->finishRegistration();
+        connection_->enterEventLoopAsync();
+    }
+    ~StandInNotifications() { connection_->leaveEventLoop(); }
+
+    int calls() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    std::string lastApp() const {
+        std::lock_guard lock(mutex_);
+        return lastApp_;
+    }
+    std::string lastSummary() const {
+        std::lock_guard lock(mutex_);
+        return lastSummary_;
+    }
+
+private:
+    std::unique_ptr<sdbus::IConnection> connection_;
+    std::unique_ptr<sdbus::IObject> object_;
+    mutable std::mutex mutex_;
+    int calls_ = 0;
+    std::string lastApp_;
+    std::string lastSummary_;
+};
+
+// Runs the queue's due tasks until `done` holds; false after a bound a loaded machine does not reach.
+template <typename Done>
+bool runUntil(platform::ManualQueue& queue, Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        queue.runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Where the session runs a notification service the background notice is one Notify call and no window
+// of ours; where it has none (a bus without the service, or no service on the session bus) the tool-tip
+// window shows instead.
+TEST_F(DelegateFixture, TheBackgroundNoticeGoesToTheDesktopsNotificationService) {
+    auto sessionBus = platform::sessionMessageBus();
+    if (!sessionBus) GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    struct Case {
+        const char* what;
+        std::shared_ptr<platform::MessageBus> bus;
+        bool standIn;
+    } cases[] = {{"a bus without the service", std::make_shared<platform::SimulatedMessageBus>(), false},
+                 {"a session bus where no service runs", sessionBus, false},
+                 {"the service on the session bus", sessionBus, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<StandInNotifications> standIn;
+        if (c.standIn) {
+            standIn = std::make_unique<StandInNotifications>();
+            ASSERT_TRUE(sessionBus->waitForOwner("org.freedesktop.Notifications", std::chrono::seconds(20)));
+        }
+        window->show();
+        AppDelegate onBus({&centre, &tap, queue, [] { return true; }, c.bus});
+        onBus.applicationDidFinishLaunching();
+        window->hide();
+        EXPECT_FALSE(onBus.applicationShouldTerminateAfterLastWindowClosed());
+        if (!c.standIn) {
+            EXPECT_TRUE(runUntil(*queue, [&onBus] { return onBus.popup() && onBus.popup()->isVisible(); }));
+            continue;
+        }
+        ASSERT_TRUE(runUntil(*queue, [&standIn] { return standIn->calls() > 0; }));
+        EXPECT_EQ(standIn->lastSummary(), "Lumora Center is running in the background");
+        EXPECT_EQ(standIn->lastApp(), "Kavo Lumora Center");
+        // The call's answer has come back and been handled once the queue has run after it.
+        ASSERT_TRUE(
+            sessionBus->waitUntilOwnerHandled("org.freedesktop.Notifications", std::chrono::seconds(20)));
+        queue->runUntilIdle();
+        EXPECT_FALSE(onBus.popup()) << "no window of ours beside the desktop's notice";
+
+        // Later closes make no second notice.
+        window->show();
+        EXPECT_FALSE(onBus.applicationShouldTerminateAfterLastWindowClosed());
+        ASSERT_TRUE(
+            sessionBus->waitUntilOwnerHandled("org.freedesktop.Notifications", std::chrono::seconds(20)));
+        EXPECT_EQ(standIn->calls(), 1);
+    }
+}
 }  // namespace
 }  // namespace lumora::app

@@ -451,6 +451,49 @@ TEST_F(MainWindowView, TheBrightnessKeysSwitchEndsAtTheBlocksTrailingEdge) {
     }
 }
 
+// Another program holds the keys when the switch is turned on: the block says so at once, keeps the
+// switch (on, so the keys are taken when they come free, and able to be turned off), and says the keys
+// are usable again once they are this program's.
+TEST_F(MainWindowView, TheBrightnessKeysBlockSaysAtOnceWhenTheSwitchFindsTheKeysHeld) {
+    devices->deviceList.set({});
+    preferences->setIsMediaKeyBrightnessControlEnabled(false);
+    bool otherHolds = true;
+    auto p = parts();
+    // As the tap answers: keys held elsewhere show only once an enabled switch asks for them.
+    p.desktop.brightnessKeysTakenElsewhere = [this, &otherHolds] {
+        return otherHolds && !tapSwitches.empty() && tapSwitches.back();
+    };
+    MainWindow window(std::move(p));
+    window.show();
+    queue->runUntilIdle();
+    ASSERT_NE(dynamic_cast<SettingsPage*>(window.page()), nullptr);
+    lumora::sdk::SwitchButton* keys = nullptr;
+    for (QWidget* child : window.page()->findChildren<QWidget*>())
+        if (auto* button = dynamic_cast<lumora::sdk::SwitchButton*>(child)) keys = button;
+    ASSERT_NE(keys, nullptr);
+    const auto blockSays = [&window](const char* words) {
+        for (QLabel* text : window.page()->findChildren<QLabel*>())
+            if (text->text().contains(words)) return true;
+        return false;
+    };
+    EXPECT_TRUE(blockSays("the one adjusted"));
+
+    keys->click();
+    ASSERT_FALSE(tapSwitches.empty());
+    EXPECT_TRUE(tapSwitches.back()) << "the switch turns the tap on";
+    EXPECT_TRUE(blockSays("held by another program")) << "said as the switch turns on";
+    EXPECT_FALSE(blockSays("the one adjusted"));
+    EXPECT_TRUE(keys->isVisibleTo(window.page()));
+    EXPECT_TRUE(preferences->isMediaKeyBrightnessControlEnabled());
+
+    keys->click();
+    EXPECT_FALSE(blockSays("held by another program"));
+    otherHolds = false;
+    keys->click();
+    EXPECT_TRUE(blockSays("the one adjusted"));
+    EXPECT_TRUE(preferences->isMediaKeyBrightnessControlEnabled());
+}
+
 }  // namespace
 
 namespace {

@@ -46,6 +46,14 @@ struct BusNotification {
     BusSender sender;
 };
 
+// A notice for the desktop's notification service ("org.freedesktop.Notifications" on the session bus).
+struct DesktopNotice {
+    std::string appName;
+    std::string summary;
+    std::string body;
+    std::string icon;  // a theme's icon name or a file's URI; empty: the service's own
+};
+
 // Cross-process notifications with their senders and well-known names: D-Bus signals of the interface
 // "com.kavo.LumoraCenter.Notify" whose member is the notification name and whose one argument is the
 // user information, a{ss} when every value is text and a{sv} otherwise. Thread-safe.
@@ -84,6 +92,11 @@ public:
     // The process id of the connection with that unique name; nothing when the bus cannot tell.
     virtual std::optional<std::int64_t> processIdOf(const std::string& uniqueName);
     virtual std::string uniqueName() const = 0;
+    // Hands the notice to the desktop's notification service without waiting for it; `done` runs once,
+    // on a thread of the bus's, true when the service took the notice, false when the bus has no such
+    // service, it refused or it did not answer within kDesktopNoticeTimeout. This base has none.
+    virtual void notifyDesktop(const DesktopNotice& notice, std::function<void(bool shown)> done);
+    static constexpr std::chrono::milliseconds kDesktopNoticeTimeout{5000};
 };
 
 // The process's one connection to the session bus, made on first use; null without a session bus.

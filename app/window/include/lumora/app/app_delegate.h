@@ -11,6 +11,7 @@ class QWidget;
 
 namespace lumora::platform {
 class DispatchQueue;
+class MessageBus;
 class NotificationCenter;
 }  // namespace lumora::platform
 
@@ -35,6 +36,9 @@ public:
         std::shared_ptr<platform::DispatchQueue> mainQueue;    // null: the process's main queue
         // Whether the desktop has a status area to hold the item; null: QSystemTrayIcon's answer.
         std::function<bool()> statusAreaAvailable;
+        // The bus whose desktop notification service shows the background notice; null, or a bus
+        // without that service: the notice is a tool-tip window of our own by the item.
+        std::shared_ptr<platform::MessageBus> desktopNotices;
     };
 
     // How often a desktop without a status area is asked again whether one has come.
@@ -58,6 +62,8 @@ public:
     void toggleMainWindow();
     void quit();
     void applicationWillTerminate();
+    // The "running in the background" notice: through the desktop's notification service where it
+    // runs, else as the tool-tip window popup().
     void showPopupFromStatusMenuItem();
     void bringMainWindowToFront();
     void sendQuitToGlasses();
@@ -80,6 +86,7 @@ private:
     // and brings the window back when it has gone.
     void watchStatusAreaWhileHidden();
     QWidget* mainWindow() const;  // the window titled kMainWindowTitle; null when there is none
+    void showToolTipPopup();
     MediaKeyEventTapManager& tapManager() const;
 
     Parts parts_;
