@@ -154,10 +154,10 @@ void MainWindow::buildSimulationNotice(sdk::ThemeEnvironment& theme) {
     };
     recolour();
     connections_.push_back(theme.observe(recolour));
-    constexpr int kWidth = kMenuWidth - 2 * 20;
-    const int height = std::min(notice->heightForWidth(kWidth), kFeatureListHeight / 2);
+    constexpr int kNoticeWidth = kMenuWidth - 2 * 20;
+    const int height = std::min(notice->heightForWidth(kNoticeWidth), kFeatureListHeight / 2);
     const int bottom = kWindowHeight - 160 - 16 - 1 - 12;
-    notice->setGeometry(20, bottom - height, kWidth, height);
+    notice->setGeometry(20, bottom - height, kNoticeWidth, height);
     notice_ = notice;
     featureScroll_->setGeometry(0, kFeatureListTop, kMenuWidth, bottom - height - 12 - kFeatureListTop);
 }
