@@ -4,7 +4,8 @@
 #   Configures FOLDER when it has no build files (none yet, or a cache left by a configure that failed),
 #   or always with LUMORA_RECONFIGURE=1. A configure that fails on a folder that had no build files
 #   takes its cache with it, so the next run starts clean instead of stopping on the broken folder.
-#   LUMORA_CONFIGURE_ONLY=1 makes the calling script stop after configuring (the scripts' own tests).
+#   LUMORA_CONFIGURE_ONLY=1 makes the calling script stop after configuring (the scripts' own tests);
+#   LUMORA_BUILD_ONLY=1 makes scripts/test and scripts/sanitize stop after building (.ci/run).
 
 tree_is_configured() {
   [[ -f "$1/build.ninja" && -f "$1/CMakeCache.txt" ]]
@@ -33,4 +34,8 @@ configure_tree() {
 
 configure_only_requested() {
   [[ ${LUMORA_CONFIGURE_ONLY:-0} == 1 ]]
+}
+
+build_only_requested() {
+  [[ ${LUMORA_BUILD_ONLY:-0} == 1 ]]
 }
