@@ -11,3 +11,11 @@ if(TARGET platform_tests)
     ${CMAKE_CURRENT_LIST_DIR}/tests/mutter_monitors_plan_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/mutter_display_configuration_test.cpp)
 endif()
+
+# Against a real GNOME compositor of each test's own: mutter --headless with two virtual monitors on a
+# session bus of the test's own (lumora/mutter_test_session.h), results read back through
+# GetCurrentState.
+lumora_test(platform_wayland_tests LABEL "wayland"
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/mutter_wayland_test.cpp
+  LIBS lumora_platform lumora_test_support
+  TIMEOUT 90)

@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kDisplayConfigService = "org.gnome.Mutter.DisplayConfig";
 constexpr const char* kDisplayConfigPath = "/org/gnome/Mutter/DisplayConfig";
 constexpr const char* kDisplayConfigInterface = "org.gnome.Mutter.DisplayConfig";
-constexpr const char* kDisplayConfigProperties = "org.freedesktop.DBus.BusProperties";
+constexpr const char* kDisplayConfigProperties = "org.freedesktop.DBus.Properties";
 // Mutter answers at once; a mode set behind ApplyMonitorsConfig takes it under a second.
 constexpr auto kDisplayConfigTimeout = std::chrono::seconds(5);
 
