@@ -88,10 +88,10 @@ TEST_F(PicturePageTest, RotationSaysWhyADisplayCannotTurnAndWhatTheDesktopDidWit
                           DropdownDirection::drop_down);
     EXPECT_TRUE(view.dropdown()->isEnabled());
     EXPECT_EQ(noteOf(view), "");
-    const auto tell = [this](const char* display, const char* outcome, const char* reason) {
+    const auto tell = [this](const char* which, const char* outcome, const char* reason) {
         lumora::platform::applicationNotificationCenter().post(
             lumora::platform::kDisplayRotationOutcomeNotification,
-            {{lumora::platform::kDisplayIdKey, display},
+            {{lumora::platform::kDisplayIdKey, which},
              {lumora::platform::kDegreesKey, "90"},
              {lumora::platform::kRotationOutcomeKey, outcome},
              {lumora::platform::kRotationReasonKey, reason}});
