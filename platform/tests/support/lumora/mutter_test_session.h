@@ -4,7 +4,8 @@
 // folder, which is also the compositor's XDG_RUNTIME_DIR, so every Wayland socket name in it is free)
 // and `mutter --headless --wayland --no-x11` with two 1920x1080 virtual monitors on it. A watchdog
 // thread ends the compositor and every process the test registers by their ids when the test overruns
-// its time; the fixture ends them all when it goes.
+// its time; the fixture ends them all when it goes. What the compositor stores (its monitors.xml) stays
+// in that folder, so each session starts from the virtual monitors alone.
 #include <fcntl.h>
 #include <sdbus-c++/sdbus-c++.h>
 #include <signal.h>
@@ -131,6 +132,10 @@ private:
             ::setenv("WAYLAND_DISPLAY", kWaylandSocket, 1);
             ::setenv("XDG_SESSION_TYPE", "wayland", 1);
             ::setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+            // A persistent change is stored (monitors.xml): in the session's folder, never the user's.
+            ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
+            ::setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
+            ::setenv("XDG_CACHE_HOME", (folder_ / "cache").c_str(), 1);
             ::unsetenv("DISPLAY");
             ::unsetenv("LD_PRELOAD");
             for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
