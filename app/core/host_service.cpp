@@ -8,6 +8,7 @@
 #include "lumora/contract/hid_manager.h"
 #include "lumora/contract/hotkey_manager.h"
 #include "lumora/contract/mouse_event_monitor.h"
+#include "lumora/platform/application_notifications.h"
 #include "lumora/platform/dispatch.h"
 #include "lumora/platform/display_settings.h"
 
@@ -44,6 +45,22 @@ HostService::HostService(HostServiceParts parts) : parts_(std::move(parts)) {
     }
     if (!parts_.devicesList) {
         parts_.devicesList = std::make_shared<DevicesViewModel>();
+    }
+    if (parts_.displaySettings) {
+        // The pages hear what became of a rotation, the desktop's reason included.
+        parts_.displaySettings->setOrientationOutcomes(
+            platform::queueOrMain(parts_.mainQueue), [](const platform::OrientationOutcome& outcome) {
+                using Kind = platform::OrientationOutcome::Kind;
+                const char* kind = outcome.kind == Kind::applied   ? "applied"
+                                   : outcome.kind == Kind::refused ? "refused"
+                                                                   : "reverted";
+                platform::applicationNotificationCenter().post(
+                    platform::kDisplayRotationOutcomeNotification,
+                    {{platform::kDisplayIdKey, std::to_string(outcome.displayID)},
+                     {platform::kDegreesKey, std::to_string(outcome.degrees)},
+                     {platform::kRotationOutcomeKey, kind},
+                     {platform::kRotationReasonKey, outcome.reason}});
+            });
     }
 }
 
@@ -239,11 +256,49 @@ int HostService::normalizedRotation(int degrees) {
     return (degrees % 360 + 360) % 360;
 }
 
-void HostService::setDisplayRotation(std::uint32_t displayID, int degrees) {
+void HostService::setDisplayRotation(std::uint32_t displayID, int degrees) { rotate(displayID, degrees, false); }
+
+void HostService::setChosenDisplayRotation(std::uint32_t displayID, int degrees) {
+    rotate(displayID, degrees, true);
+}
+
+void HostService::rotate(std::uint32_t displayID, int degrees, bool chosenByUser) {
     const auto display = findDisplay(parts_.displaySettings.get(), displayID);
     if (display && display->canChangeOrientation) {
-        parts_.displaySettings->setOrientation(display->displayID, normalizedRotation(degrees));
+        parts_.displaySettings->setOrientation(display->displayID, normalizedRotation(degrees),
+                                               chosenByUser ? platform::OrientationRequest::chosenByUser
+                                                            : platform::OrientationRequest::followingMonitor);
+        std::lock_guard lock(rotationLogMutex_);
+        rotationRefusalLogged_.erase(displayID);
+        return;
     }
+    // Said once per display and reason: following the monitor asks again every few seconds.
+    const std::string reason = whyNoDisplayRotation(displayID).value_or("");
+    {
+        std::lock_guard lock(rotationLogMutex_);
+        auto& logged = rotationRefusalLogged_[displayID];
+        if (logged == reason) return;
+        logged = reason;
+    }
+    if (parts_.logger) {
+        parts_.logger->logInformation("[HostService] display " + std::to_string(displayID) + " not turned to " +
+                                      std::to_string(normalizedRotation(degrees)) + " degrees: " + reason);
+    }
+}
+
+std::optional<std::string> HostService::whyNoDisplayRotation(std::uint32_t displayID) {
+    if (!parts_.displaySettings) {
+        return "no display configuration is reached";
+    }
+    const auto display = findDisplay(parts_.displaySettings.get(), displayID);
+    if (!display) {
+        return "the desktop's display configuration does not list display " + std::to_string(displayID);
+    }
+    if (display->canChangeOrientation) {
+        return std::nullopt;
+    }
+    return display->whyFixedOrientation.empty() ? "the desktop cannot turn display " + std::to_string(displayID)
+                                                : display->whyFixedOrientation;
 }
 
 void HostService::refreshFeatures(const std::string& pluginName) {

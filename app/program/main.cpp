@@ -206,7 +206,8 @@ void followQtScreens(QApplication& application,
                  {},
                  {},
                  {double(frame.x()), double(frame.y()), double(frame.width()), double(frame.height())},
-                 0});
+                 0,
+                 {}});
         }
         layout->update(std::move(screens));
     };

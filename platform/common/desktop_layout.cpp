@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+
+#include "lumora/platform/edid_facts.h"
 
 namespace lumora::platform {
 
@@ -42,6 +45,22 @@ bool sameBaseBlock(const std::vector<std::uint8_t>& a, const std::vector<std::ui
            std::equal(a.begin(), a.begin() + kBaseBlock, b.begin());
 }
 
+std::string withoutTrailingBlanks(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+    return text;
+}
+
+// The connector's display is the screen's: by the EDID bytes where the desktop gives them, else by
+// the identity the desktop made of them.
+bool sameDisplay(const ConnectorIdentity& connector, const std::optional<DisplayIdentity>& connectorIdentity,
+                 const ArrangedScreen& screen) {
+    if (sameBaseBlock(connector.edid, screen.edid)) return true;
+    if (!connectorIdentity || screen.identity.empty()) return false;
+    return connectorIdentity->vendor == withoutTrailingBlanks(screen.identity.vendor) &&
+           connectorIdentity->product == withoutTrailingBlanks(screen.identity.product) &&
+           connectorIdentity->serial == withoutTrailingBlanks(screen.identity.serial);
+}
+
 bool namedLike(const ArrangedScreen& screen, const std::vector<std::string>& names) {
     const auto matches = [&names](const std::string& name) {
         return std::find(names.begin(), names.end(), upper(name)) != names.end();
@@ -50,6 +69,22 @@ bool namedLike(const ArrangedScreen& screen, const std::vector<std::string>& nam
 }
 
 }  // namespace
+
+std::optional<DisplayIdentity> displayIdentityOfEdid(const std::vector<std::uint8_t>& edid) {
+    const auto facts = parseEdidFacts(edid);
+    if (!facts) return std::nullopt;
+    char code[16];
+    DisplayIdentity identity{facts->pnpId, facts->name, facts->serialText};
+    if (identity.product.empty()) {
+        std::snprintf(code, sizeof code, "0x%04x", static_cast<unsigned>(facts->productId));
+        identity.product = code;
+    }
+    if (identity.serial.empty()) {
+        std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(facts->serialNumber));
+        identity.serial = code;
+    }
+    return identity;
+}
 
 std::vector<std::string> desktopNamesOfConnector(const std::string& connectorName) {
     // "card0-HDMI-A-1": the card goes, the type and the index stay.
@@ -75,8 +110,11 @@ std::vector<std::optional<std::size_t>> matchConnectorsToScreens(
     std::vector<std::optional<std::size_t>> match(connectors.size());
     std::vector<bool> taken(screens.size(), false);
     std::vector<std::vector<std::string>> names;
-    for (const auto& connector : connectors)
+    std::vector<std::optional<DisplayIdentity>> identities;
+    for (const auto& connector : connectors) {
         names.push_back(desktopNamesOfConnector(connector.connectorName));
+        identities.push_back(displayIdentityOfEdid(connector.edid));
+    }
     const auto take = [&](std::size_t connector, std::size_t screen) {
         match[connector] = screen;
         taken[screen] = true;
@@ -84,7 +122,8 @@ std::vector<std::optional<std::size_t>> matchConnectorsToScreens(
     const auto edidCandidates = [&](std::size_t connector) {
         std::vector<std::size_t> found;
         for (std::size_t s = 0; s < screens.size(); ++s) {
-            if (!taken[s] && sameBaseBlock(connectors[connector].edid, screens[s].edid)) found.push_back(s);
+            if (!taken[s] && sameDisplay(connectors[connector], identities[connector], screens[s]))
+                found.push_back(s);
         }
         return found;
     };

@@ -8,6 +8,7 @@
 #include <set>
 #include <type_traits>
 
+#include "lumora/platform/dbus/session_bus_connection.h"
 #include "lumora/platform/message_bus.h"
 #include "lumora/platform/notification_center.h"
 
@@ -379,6 +380,8 @@ public:
 
     std::string uniqueName() const override { return connection_->getUniqueName(); }
 
+    sdbus::IConnection& connection() { return *connection_; }
+
     std::optional<std::int64_t> processIdOf(const std::string& uniqueName) override {
         return connectionCredential("GetConnectionUnixProcessID", uniqueName);
     }
@@ -521,6 +524,13 @@ std::shared_ptr<SessionMessageBus>& processSessionBus() {
 }
 
 }  // namespace
+
+std::shared_ptr<sdbus::IConnection> sessionBusConnection() {
+    const auto bus = std::dynamic_pointer_cast<SessionMessageBus>(sessionMessageBus());
+    if (!bus) return nullptr;
+    // Shares the bus's ownership, so the connection lives as long as its last user.
+    return std::shared_ptr<sdbus::IConnection>(bus, &bus->connection());
+}
 
 std::shared_ptr<MessageBus> sessionMessageBus() {
     static std::mutex mutex;

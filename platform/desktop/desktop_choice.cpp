@@ -10,8 +10,8 @@ constexpr std::array<std::string_view, kDesktopServiceCount> kServiceNames = {
     "keys",    "mediaKeys",   "pointer",         "windowControl", "screenLayout", "displayConfiguration",
     "capture", "hostDesktop", "virtualDisplays", "colorProfiles"};
 
-constexpr std::array<std::string_view, 5> kBackendNames = {"none", "simulation", "x11", "compositorScreens",
-                                                           "colord"};
+constexpr std::array<std::string_view, 6> kBackendNames = {"none", "simulation", "x11", "compositorScreens",
+                                                           "colord", "gnome"};
 
 std::optional<DesktopService> serviceNamed(std::string_view name) {
     for (const auto service : kDesktopServices) {
@@ -39,6 +39,8 @@ bool serves(DesktopBackend backend, DesktopService service) {
             return service == DesktopService::screenLayout;
         case DesktopBackend::colord:
             return service == DesktopService::colorProfiles;
+        case DesktopBackend::gnome:
+            return service == DesktopService::screenLayout || service == DesktopService::displayConfiguration;
     }
     return false;
 }
@@ -144,11 +146,17 @@ DesktopChoice chooseDesktopBackends(const DesktopFacts& facts) {
         choose(choice, chosen, refused, service, backend, reason);
     };
     const std::string noVirtualDisplays = "no desktop's virtual displays are reached here";
+    const bool mutter = facts.busServices.count(kMutterDisplayConfigService) > 0;
+    const std::string mutterReason = "GNOME's display configuration answers on the session bus";
     if (onX11) {
         const std::string session = isGnome(facts.currentDesktop) ? "GNOME on X11" : "an X11 session";
         for (const auto service : {DesktopService::keys, DesktopService::mediaKeys, DesktopService::pointer,
                                    DesktopService::screenLayout, DesktopService::displayConfiguration,
                                    DesktopService::capture, DesktopService::hostDesktop}) {
+            if (service == DesktopService::displayConfiguration && mutter) {
+                chooseOne(service, DesktopBackend::gnome, mutterReason);
+                continue;
+            }
             chooseOne(service, DesktopBackend::x11, session);
         }
         if (facts.windowManager) {
@@ -176,16 +184,22 @@ DesktopChoice chooseDesktopBackends(const DesktopFacts& facts) {
         chooseOne(DesktopService::mediaKeys, DesktopBackend::none, closed + "keys");
         chooseOne(DesktopService::pointer, DesktopBackend::none, closed + "pointer");
         chooseOne(DesktopService::windowControl, DesktopBackend::none, closed + "windows");
-        if (facts.qtPlatform == "wayland") {
+        if (mutter) {
+            chooseOne(DesktopService::screenLayout, DesktopBackend::gnome, mutterReason);
+        } else if (facts.qtPlatform == "wayland") {
             chooseOne(DesktopService::screenLayout, DesktopBackend::compositorScreens,
                       "the compositor places the screens, and Qt says where");
         } else {
             chooseOne(DesktopService::screenLayout, DesktopBackend::none,
                       "our window is not on the compositor: the registry's side-by-side guess");
         }
-        const std::string desktop = isGnome(facts.currentDesktop) ? "GNOME's" : "the compositor's";
-        chooseOne(DesktopService::displayConfiguration, DesktopBackend::none,
-                  desktop + " display configuration is not reached here");
+        if (mutter) {
+            chooseOne(DesktopService::displayConfiguration, DesktopBackend::gnome, mutterReason);
+        } else {
+            const std::string desktop = isGnome(facts.currentDesktop) ? "GNOME's" : "the compositor's";
+            chooseOne(DesktopService::displayConfiguration, DesktopBackend::none,
+                      desktop + " display configuration is not reached here");
+        }
         chooseOne(DesktopService::capture, DesktopBackend::none, kWaylandCaptureUnavailable);
         chooseOne(DesktopService::hostDesktop, DesktopBackend::none, closed + "windows or pointer");
         chooseOne(DesktopService::virtualDisplays, DesktopBackend::none, noVirtualDisplays);

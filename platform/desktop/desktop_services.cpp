@@ -3,13 +3,16 @@
 #include <utility>
 
 #include "lumora/platform/color_profiles.h"
+#include "lumora/platform/dbus/session_bus_connection.h"
 #include "lumora/platform/display_configuration.h"
 #include "lumora/platform/display_registry.h"
+#include "lumora/platform/gnome/mutter_display_configuration.h"
 #include "lumora/platform/host_desktop.h"
 #include "lumora/platform/key_event_source.h"
 #include "lumora/platform/linux/colord_color_profiles.h"
 #include "lumora/platform/linux/drm_display_registry.h"
 #include "lumora/platform/media_key_tap.h"
+#include "lumora/platform/message_bus.h"
 #include "lumora/platform/pointer_event_source.h"
 #include "lumora/platform/screen_capture.h"
 #include "lumora/platform/sim/simulated_screen_capture.h"
@@ -28,6 +31,7 @@ struct DesktopServices::Opened {
     std::shared_ptr<X11Connection> connection;
     std::shared_ptr<DrmDisplayRegistry> registry;  // whose layout this set installed
     std::shared_ptr<X11DisplayConfiguration> displayConfiguration;
+    std::shared_ptr<MutterDisplays> mutter;  // GNOME's display configuration, for places and changes
     bool windowControl = false;
     bool shutDown = false;
 };
@@ -41,6 +45,13 @@ std::string logLine(const DesktopChoice& choice, DesktopService service) {
 void fallBack(DesktopChoice& choice, DesktopService service, std::string reason) {
     choice[service] = {DesktopBackend::none, std::move(reason)};
 }
+
+// The registry's connectors with their numbers, for a display configuration to number its outputs by.
+std::vector<std::pair<ConnectorIdentity, std::uint32_t>> registryConnectors() {
+    const auto drm = std::dynamic_pointer_cast<DrmDisplayRegistry>(displayRegistry());
+    return drm ? drm->connectedConnectors() : std::vector<std::pair<ConnectorIdentity, std::uint32_t>>{};
+}
+
 
 }  // namespace
 
@@ -71,6 +82,36 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
                 if (choice[service].backend == DesktopBackend::x11) {
                     fallBack(choice, service, "no X server answers on DISPLAY");
                 }
+            }
+        }
+    }
+    // Which desktop services answer on the session bus, asked once where a session could offer them.
+    const bool mayUseBus = request.facts.sessionType != DesktopSessionType::none && !request.facts.simulate &&
+                           !request.facts.offscreen;
+    if (mayUseBus && (wanted(DesktopService::screenLayout) || wanted(DesktopService::displayConfiguration))) {
+        if (const auto bus = sessionMessageBus(); bus && bus->ownerOf(kMutterDisplayConfigService)) {
+            request.facts.busServices.insert(kMutterDisplayConfigService);
+            choice = chooseDesktopBackends(request.facts);
+            if (!opened->connection) {
+                for (const auto service : kDesktopServices) {
+                    if (choice[service].backend == DesktopBackend::x11)
+                        fallBack(choice, service, "no X server answers on DISPLAY");
+                }
+            }
+        }
+    }
+    const auto usesGnome = [&](DesktopService service) {
+        return wanted(service) && choice[service].backend == DesktopBackend::gnome;
+    };
+    if (usesGnome(DesktopService::screenLayout) || usesGnome(DesktopService::displayConfiguration)) {
+        const auto log = [log = request.log](const std::string& line) {
+            if (log) log->write(SystemLogType::Info, "DisplayConfiguration", line);
+        };
+        opened->mutter = MutterDisplays::open(makeDbusMutterCalls(sessionBusConnection()), registryConnectors, log);
+        if (!opened->mutter) {
+            for (const auto service : {DesktopService::screenLayout, DesktopService::displayConfiguration}) {
+                if (choice[service].backend == DesktopBackend::gnome)
+                    fallBack(choice, service, "GNOME's display configuration gave no monitors on the session bus");
             }
         }
     }
@@ -106,6 +147,9 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
                 if (!layout)
                     fallBack(choice, DesktopService::screenLayout, "the X server speaks no RandR 1.2");
                 break;
+            case DesktopBackend::gnome:
+                layout = opened->mutter;
+                break;
             case DesktopBackend::compositorScreens:
                 layout = request.compositorLayout;
                 if (!layout) {
@@ -130,19 +174,16 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
     if (backendOf(DesktopService::displayConfiguration) == DesktopBackend::x11) {
         if (auto calls = makeXcbRandrCalls(connection)) {
             opened->displayConfiguration = std::make_shared<X11DisplayConfiguration>(
-                std::move(calls),
-                [] {
-                    const auto drm = std::dynamic_pointer_cast<DrmDisplayRegistry>(displayRegistry());
-                    return drm ? drm->connectedConnectors()
-                               : std::vector<std::pair<ConnectorIdentity, std::uint32_t>>{};
-                },
-                [log = request.log](const std::string& line) {
+                std::move(calls), registryConnectors, [log = request.log](const std::string& line) {
                     if (log) log->write(SystemLogType::Info, "DisplayConfiguration", line);
                 });
             setSystemDisplayConfiguration(opened->displayConfiguration);
         } else {
             fallBack(choice, DesktopService::displayConfiguration, "the X server speaks no RandR 1.2");
         }
+    }
+    if (backendOf(DesktopService::displayConfiguration) == DesktopBackend::gnome) {
+        setSystemDisplayConfiguration(opened->mutter);
     }
 
     if (wanted(DesktopService::capture)) {
@@ -178,7 +219,23 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
     }
 
     auto services = std::unique_ptr<DesktopServices>(new DesktopServices(std::move(opened)));
-    services->displaySettings_ = services->opened_->displayConfiguration;
+    // Rotation where the display configuration turns displays; else each display says why not, and
+    // the simulation turns every display in memory.
+    switch (backendOf(DesktopService::displayConfiguration)) {
+        case DesktopBackend::x11:
+            services->displaySettings_ = services->opened_->displayConfiguration;
+            break;
+        case DesktopBackend::gnome:
+            services->displaySettings_ = services->opened_->mutter;
+            break;
+        case DesktopBackend::simulation:
+            services->displaySettings_ = SimulatedDisplaySettings::followingRegistry();
+            break;
+        default:
+            services->displaySettings_ =
+                SimulatedDisplaySettings::followingRegistry(choice[DesktopService::displayConfiguration].reason);
+            break;
+    }
     for (const auto service : kDesktopServices) {
         if (!wanted(service)) fallBack(choice, service, "not asked for by this program");
     }
@@ -210,6 +267,11 @@ DesktopCapabilities DesktopServices::capabilities() const {
     capabilities.configuresDisplays = offered(DesktopService::displayConfiguration);
     capabilities.addsVirtualDisplays = offered(DesktopService::virtualDisplays);
     if (!capabilities.watchesGlobalKeys) capabilities.whyNoGlobalKeys = choice_[DesktopService::keys].reason;
+    if (!capabilities.configuresDisplays)
+        capabilities.whyNoDisplayChanges = choice_[DesktopService::displayConfiguration].reason;
+    if (!capabilities.capturesDisplays) capabilities.whyNoCapture = choice_[DesktopService::capture].reason;
+    if (!capabilities.addsVirtualDisplays)
+        capabilities.whyNoVirtualDisplays = choice_[DesktopService::virtualDisplays].reason;
     if (!offered(DesktopService::windowControl)) {
         capabilities.whyNoWindowMoves = choice_[DesktopService::windowControl].reason;
     } else if (!offered(DesktopService::pointer)) {
@@ -223,6 +285,10 @@ void DesktopServices::shutDown() {
     if (opened_->windowControl) setSystemWindowControl(nullptr);
     if (opened_->registry) opened_->registry->setDesktopLayout(nullptr);  // its connection ends below
     if (opened_->displayConfiguration) opened_->displayConfiguration->undoChangesForThisRun();
+    if (opened_->mutter) {
+        opened_->mutter->undoChangesForThisRun();
+        opened_->mutter->shutDown();  // its worker ends here
+    }
     // The reader ends here; the services stay with their holders and report nothing more.
     if (opened_->connection) opened_->connection->close();
 }

@@ -476,7 +476,7 @@ std::unique_ptr<DisplayConfiguration::Change> X11DisplayConfiguration::begin() {
 std::map<std::uint32_t, std::uint32_t> X11DisplayConfiguration::numbersOf(const RandrState& state) const {
     std::vector<ArrangedScreen> screens;
     for (const auto& output : state.outputs)
-        screens.push_back({output.name, {output.name}, output.edid, {}, 0});
+        screens.push_back({output.name, {output.name}, output.edid, {}, 0, {}});
     std::map<std::uint32_t, std::uint32_t> numbers;
     for (const auto& output : state.outputs)
         numbers[output.id] = DrmDisplayRegistry::derivedDisplayNumber(output.name);
@@ -532,8 +532,10 @@ std::vector<PanelDisplay> X11DisplayConfiguration::displays() const {
     for (const auto& output : state->outputs) {
         const RandrCrtc* crtc = state->crtc(output.crtc);
         if (!output.connected || !crtc || crtc->mode == 0) continue;
-        panels.push_back({static_cast<int>(numbers.at(output.id)), false, false,
-                          (crtc->rotations & kAnyTurn) != 0, degreesOf(crtc->rotation)});
+        const bool turns = (crtc->rotations & kAnyTurn) != 0;
+        panels.push_back({static_cast<int>(numbers.at(output.id)), false, false, turns,
+                          degreesOf(crtc->rotation),
+                          turns ? std::string{} : "the X server's driver offers no rotation of " + output.name});
     }
     return panels;
 }
@@ -542,21 +544,27 @@ void X11DisplayConfiguration::setPreferHDRModes(int displayID, bool) {
     log_("[DisplaySettings] display " + std::to_string(displayID) + ": no X11 desktop offers HDR modes");
 }
 
-void X11DisplayConfiguration::setOrientation(int displayID, int degrees) {
+void X11DisplayConfiguration::setOrientation(int displayID, int degrees, OrientationRequest) {
+    const auto refuse = [&](const std::string& reason) {
+        log_("[DisplaySettings] rotation not changed: " + reason);
+        tellOutcome({displayID, degrees, OrientationOutcome::Kind::refused, reason});
+    };
     std::lock_guard lock(mutex_);
     const auto state = calls_->read();
-    const auto output = state ? outputOf(*state, static_cast<std::uint32_t>(displayID)) : std::nullopt;
-    if (!output) {
-        log_("[DisplaySettings] rotation not changed: no RandR output shows display " +
-             std::to_string(displayID));
-        return;
-    }
+    if (!state) return refuse("the X server does not answer");
+    const auto output = outputOf(*state, static_cast<std::uint32_t>(displayID));
+    if (!output) return refuse("no RandR output shows display " + std::to_string(displayID));
     const auto plan = planRotation(*state, *output, degrees);
-    if (const auto* reason = std::get_if<std::string>(&plan)) {
-        log_("[DisplaySettings] rotation not changed: " + *reason);
-        return;
+    if (const auto* reason = std::get_if<std::string>(&plan)) return refuse(*reason);
+    const auto& chosen = std::get<RandrPlan>(plan);
+    if (!chosen.crtcs.empty()) {
+        const std::string reason = calls_->apply(*state, chosen);
+        if (!reason.empty()) {
+            log_("[DisplaySettings] rotation refused: " + reason);
+            return tellOutcome({displayID, degrees, OrientationOutcome::Kind::refused, reason});
+        }
     }
-    if (!std::get<RandrPlan>(plan).crtcs.empty()) apply(*state, std::get<RandrPlan>(plan), "rotation");
+    tellOutcome({displayID, degrees, OrientationOutcome::Kind::applied, {}});
 }
 
 double X11DisplayConfiguration::rotation(std::uint32_t displayID) const {

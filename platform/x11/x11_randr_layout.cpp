@@ -194,7 +194,7 @@ std::optional<std::vector<ArrangedScreen>> X11RandrLayout::screens() {
         const auto crtc = crtcs.find(output.crtc);
         if (crtc == crtcs.end() || !crtc->second.active) continue;
         screens.push_back(
-            {output.name, {output.name}, output.edid, crtc->second.bounds, crtc->second.rotationDegrees});
+            {output.name, {output.name}, output.edid, crtc->second.bounds, crtc->second.rotationDegrees, {}});
     }
     return screens;
 }

@@ -11,7 +11,9 @@
 #include "lumora/contract/hid_manager.h"
 #include "lumora/contract/hotkey_manager.h"
 #include "lumora/contract/mouse_event_monitor.h"
+#include "lumora/platform/application_notifications.h"
 #include "lumora/platform/display_settings.h"
+#include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/sim/simulated_hid_service.h"
 #include "lumora/platform/sim/simulated_key_event_source.h"
 #include "lumora/platform/sim/simulated_pointer_event_source.h"
@@ -263,8 +265,8 @@ TEST_F(Host, BusyViewAndPageJumpsReachTheWindowAsNotifications) {
 }
 
 TEST_F(Host, HDRAndRotationActOnTheListedDisplayOfThatNumber) {
-    displays->setDisplays({PanelDisplay{-1, true, true, true, 90}, PanelDisplay{5, true, false, true, 0},
-                           PanelDisplay{6, false, false, false, 180}});
+    displays->setDisplays({PanelDisplay{-1, true, true, true, 90, {}}, PanelDisplay{5, true, false, true, 0, {}},
+                           PanelDisplay{6, false, false, false, 180, "the X server's driver offers no rotation"}});
     EXPECT_EQ(host->getHDRStatus(5), (lumora::sdk::HDRStatus{true, false}));
     EXPECT_EQ(host->getHDRStatus(7), (lumora::sdk::HDRStatus{false, false}));
     EXPECT_EQ(host->getHDRStatus(0xFFFFFFFFu), (lumora::sdk::HDRStatus{false, false}));  // never the -1 panel
@@ -276,11 +278,46 @@ TEST_F(Host, HDRAndRotationActOnTheListedDisplayOfThatNumber) {
 
     host->setDisplayRotation(5, -90);
     EXPECT_EQ(host->getDisplayRotation(5), 270);
-    host->setDisplayRotation(6, 90);  // cannot rotate: nothing
+    host->setChosenDisplayRotation(5, 90);
+    EXPECT_EQ(displays->requests(), (std::vector<lumora::platform::OrientationRequest>{
+                                        lumora::platform::OrientationRequest::followingMonitor,
+                                        lumora::platform::OrientationRequest::chosenByUser}))
+        << "the poller's turns last the session, the user's pick is kept";
+
+    // A display that cannot turn: nothing asked, the reason for the page, one log line however often.
+    EXPECT_EQ(host->whyNoDisplayRotation(5), std::nullopt);
+    EXPECT_EQ(host->whyNoDisplayRotation(6), "the X server's driver offers no rotation");
+    EXPECT_THAT(host->whyNoDisplayRotation(9).value_or(""), ::testing::HasSubstr("does not list display 9"));
+    const auto logged = fakes.logger->messages().size();
+    host->setDisplayRotation(6, 90);
+    host->setDisplayRotation(6, 90);
     EXPECT_EQ(host->getDisplayRotation(6), 180);
+    EXPECT_EQ(displays->requests().size(), 2u);
+    ASSERT_EQ(fakes.logger->messages().size(), logged + 1);
+    EXPECT_THAT(fakes.logger->messages().back(),
+                ::testing::HasSubstr("display 6 not turned to 90 degrees: the X server's driver offers no rotation"));
 
     displays->setDisplays({});
     EXPECT_EQ(host->getHDRStatus(5), (lumora::sdk::HDRStatus{false, false}));
+}
+
+TEST_F(Host, WhatBecameOfARotationReachesThePages) {
+    displays->setDisplays({PanelDisplay{5, false, false, true, 0, {}}});
+    std::vector<lumora::platform::NotificationUserInfo> told;
+    auto& notifications = lumora::platform::applicationNotificationCenter();
+    const auto observer = notifications.addObserver(
+        lumora::platform::kDisplayRotationOutcomeNotification,
+        [&told](const std::string&, const lumora::platform::NotificationUserInfo& info) { told.push_back(info); });
+    host->setChosenDisplayRotation(5, 180);
+    fakes.queue->runUntilIdle();
+    if (auto* main = dynamic_cast<lumora::platform::ManualQueue*>(lumora::platform::mainQueuePtr().get())) {
+        main->runUntilIdle();
+    }
+    notifications.removeObserver(observer);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].at(lumora::platform::kDisplayIdKey), "5");
+    EXPECT_EQ(told[0].at(lumora::platform::kDegreesKey), "180");
+    EXPECT_EQ(told[0].at(lumora::platform::kRotationOutcomeKey), "applied");
 }
 
 TEST(HostRotation, AnyIntBecomesADegreeFrom0To359) {

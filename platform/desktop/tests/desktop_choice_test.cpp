@@ -68,13 +68,21 @@ std::vector<SessionCase> sessionCases() {
          DesktopService::windowControl, "an X11 session with a window manager"},
         {"X11 without a window manager", noWindowManager, "x11 x11 x11 none x11 x11 x11 x11 none colord",
          DesktopService::windowControl, "no window manager answers"},
-        {"GNOME on X11", gnomeX11, "x11 x11 x11 x11 x11 x11 x11 x11 none colord", DesktopService::capture,
+        {"GNOME on X11", gnomeX11, "x11 x11 x11 x11 x11 gnome x11 x11 none colord", DesktopService::capture,
          "GNOME on X11"},
         {"the glasses' host on X11", host, "x11 x11 x11 x11 x11 x11 x11 x11 none colord",
          DesktopService::screenLayout, "an X11 session"},
         {"GNOME on Wayland", waylandSession("GNOME"),
          "none none none none compositorScreens none none none none colord",
          DesktopService::displayConfiguration, "GNOME's display configuration"},
+        {"GNOME on Wayland with its display configuration on the bus",
+         [] {
+             DesktopFacts facts = waylandSession("GNOME");
+             facts.busServices = {kMutterDisplayConfigService};
+             return facts;
+         }(),
+         "none none none none gnome gnome none none none colord", DesktopService::screenLayout,
+         "GNOME's display configuration answers on the session bus"},
         {"another Wayland desktop", waylandSession("KDE"),
          "none none none none compositorScreens none none none none colord", DesktopService::keys,
          "a Wayland compositor lets no program watch or take other programs' keys"},

@@ -176,7 +176,7 @@ TEST(DesktopLayout, ConnectorsFindTheirScreensByEdidThenByName) {
     withExtension.resize(256, 0x5A);  // an extension block after the same base block
     const auto screen = [](std::string name, std::vector<std::string> outputs,
                            std::vector<std::uint8_t> edid) {
-        return ArrangedScreen{std::move(name), std::move(outputs), std::move(edid), {}, 0};
+        return ArrangedScreen{std::move(name), std::move(outputs), std::move(edid), {}, 0, {}};
     };
     struct Case {
         const char* what;
@@ -264,9 +264,9 @@ TEST(DrmDisplayRegistry, BoundsFollowTheDesktopLayoutAndTheLogSaysWhichArrangeme
               "connector order");
 
     // One above the other (matched by EDID under names of their own), HDMI left of both, by name.
-    layout->update({{"top", {}, top, {0, 0, 2560, 1440}, 0},
-                    {"bottom", {}, bottom, {0, 1440, 3840, 2160}, 0},
-                    {"HDMI-1", {}, {}, {-1920, 0, 1920, 1080}, 0}});
+    layout->update({{"top", {}, top, {0, 0, 2560, 1440}, 0, {}},
+                    {"bottom", {}, bottom, {0, 1440, 3840, 2160}, 0, {}},
+                    {"HDMI-1", {}, {}, {-1920, 0, 1920, 1080}, 0, {}}});
     queue->runUntilIdle();
     EXPECT_EQ(changes, 1) << "the callback handed in before the layout reaches it";
     EXPECT_EQ(bounds(), (B{{0, 0, 2560, 1440}, {0, 1440, 3840, 2160}, {-1920, 0, 1920, 1080}}));
@@ -276,7 +276,7 @@ TEST(DrmDisplayRegistry, BoundsFollowTheDesktopLayoutAndTheLogSaysWhichArrangeme
 
     // HDMI switched off on the desktop: it stands right of what the desktop shows.
     layout->update(
-        {{"top", {}, top, {0, 0, 2560, 1440}, 0}, {"bottom", {}, bottom, {0, 1440, 3840, 2160}, 0}});
+        {{"top", {}, top, {0, 0, 2560, 1440}, 0, {}}, {"bottom", {}, bottom, {0, 1440, 3840, 2160}, 0, {}}});
     queue->runUntilIdle();
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(bounds(), (B{{0, 0, 2560, 1440}, {0, 1440, 3840, 2160}, {3840, 0, 1920, 1080}}));

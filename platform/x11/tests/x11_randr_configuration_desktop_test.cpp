@@ -12,8 +12,9 @@
 #include <cstdio>
 #include <fstream>
 
-#include "lumora/platform/x11/x11_randr_configuration.h"
 #include "lumora/platform/paths.h"
+#include "lumora/platform/sim/manual_queue.h"
+#include "lumora/platform/x11/x11_randr_configuration.h"
 #include "lumora/x_test_server.h"
 
 using namespace lumora::platform;
@@ -170,11 +171,20 @@ TEST(RandrMirroringOnXorg, UnmirroringPutsTheMirrorBackAtItsOwnPlaceAndMode) {
     EXPECT_TRUE(change->complete(true));
     EXPECT_THAT(server.xrandr(), HasSubstr("DUMMY1 connected 1920x1080+0+0"));
 
-    // The dummy driver offers no rotation: refused, with the reason in the log.
+    // The dummy driver offers no rotation: the display says so, and a rotation asked all the same is
+    // refused with the reason in the log and told to the page.
     EXPECT_FALSE(displays.displays().at(0).canChangeOrientation);
-    displays.setOrientation(static_cast<int>(active[0]), 90);
+    EXPECT_THAT(displays.displays().at(0).whyFixedOrientation, HasSubstr("driver offers no rotation of DUMMY0"));
+    auto queue = std::make_shared<ManualQueue>();
+    std::vector<OrientationOutcome> outcomes;
+    displays.setOrientationOutcomes(queue, [&outcomes](const OrientationOutcome& o) { outcomes.push_back(o); });
+    displays.setOrientation(static_cast<int>(active[0]), 90, OrientationRequest::chosenByUser);
     ASSERT_FALSE(log.empty());
     EXPECT_THAT(log.back(), HasSubstr("offers no rotation of 90 degrees"));
+    queue->runUntilIdle();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].kind, OrientationOutcome::Kind::refused);
+    EXPECT_THAT(outcomes[0].reason, HasSubstr("offers no rotation of 90 degrees"));
     EXPECT_THAT(server.xrandr(), HasSubstr("DUMMY0 connected primary 1920x1080+0+0"));
     connection->close();
 }

@@ -186,14 +186,14 @@ TEST_F(RandrConfiguration, RotationTurnsTheCrtcWhereItOffersItAndThereIsNoHdr) {
     EXPECT_FALSE(panels[0].hasHDRModes);
     EXPECT_TRUE(panels[0].canChangeOrientation);
 
-    configuration->setOrientation(71, 90);
+    configuration->setOrientation(71, 90, OrientationRequest::chosenByUser);
     EXPECT_EQ(crtc(kCrtcA).rotation, XCB_RANDR_ROTATION_ROTATE_90);
     EXPECT_EQ(configuration->rotation(71), 90);
     EXPECT_EQ(state.height, 1920) << "the screen grows to the turned picture";
 
     state.crtcs[1].rotations = 1;
     EXPECT_FALSE(configuration->displays()[1].canChangeOrientation);
-    configuration->setOrientation(static_cast<int>(hdmi), 180);
+    configuration->setOrientation(static_cast<int>(hdmi), 180, OrientationRequest::followingMonitor);
     EXPECT_THAT(log.back(), HasSubstr("offers no rotation of 180 degrees"));
     EXPECT_EQ(crtc(kCrtcB).rotation, 1);
 }

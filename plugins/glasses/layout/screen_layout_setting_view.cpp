@@ -10,6 +10,7 @@
 #include "layout/custom_mode_view.h"
 #include "layout/layout_editors.h"
 #include "layout/layout_mode_button.h"
+#include "lumora/platform/desktop_capabilities.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/theme_environment.h"
 #include "pages/ipd_adjustment_window.h"
@@ -108,6 +109,20 @@ ScreenLayoutSettingView::ScreenLayoutSettingView(const PageContext& context, Ale
     subtitle_ = pageLabel(kSubtitle, 16, this);
     column->addWidget(subtitle_);
     column->addSpacing(16);
+    // What the glasses cannot show in this session, by what the desktop's services can do.
+    const auto desktop = platform::desktopCapabilities();
+    std::string missing;
+    if (!desktop.addsVirtualDisplays) missing = "virtual screens (" + desktop.whyNoVirtualDisplays + ")";
+    if (!desktop.capturesDisplays) {
+        missing += (missing.empty() ? "" : " and ") + std::string("the desktop's picture (") + desktop.whyNoCapture + ")";
+    }
+    if (!missing.empty()) {
+        sessionLimits_ = pageLabel(("Not shown in this session: " + missing + ".").c_str(), 14, this);
+        sessionLimits_->setFixedWidth(kContentWidth);
+        sessionLimits_->setWordWrap(true);
+        column->addWidget(sessionLimits_);
+        column->addSpacing(12);
+    }
 
     auto* row = new QWidget(this);
     row->setFixedWidth(kContentWidth);
@@ -201,6 +216,7 @@ void ScreenLayoutSettingView::applyTheme() {
     const QColor ground = pageBackgroundColor(settingsLook(theme));
     setSecondaryTextColor(*subtitle_, theme, ground);
     setSecondaryTextColor(*description_, theme, ground);
+    if (sessionLimits_) setSecondaryTextColor(*sessionLimits_, theme, ground);
     sync();
 }
 

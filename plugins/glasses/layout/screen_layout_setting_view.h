@@ -38,6 +38,9 @@ public:
     ScreenLayoutSetting& controller() const { return *controller_; }
     LayoutModeButton* modeButton(LayoutMode mode) const;
     QLabel* description() const { return description_; }
+    // What the glasses cannot show in this session (no virtual screens, no picture of the desktop);
+    // null where they can show all of it.
+    QLabel* sessionLimits() const { return sessionLimits_; }
     QWidget* editorSlot() const { return slot_; }
     // The editor shown now, and the mode it was built for.
     QWidget* editor() const { return editor_; }
@@ -56,6 +59,7 @@ private:
     std::shared_ptr<ScreenLayoutSetting> controller_;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
+    QLabel* sessionLimits_ = nullptr;
     std::map<LayoutMode, LayoutModeButton*> buttons_;
     QLabel* description_ = nullptr;
     QWidget* slot_ = nullptr;

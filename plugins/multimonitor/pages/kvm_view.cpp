@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QClipboard>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -5,6 +7,8 @@
 #include <QVBoxLayout>
 
 #include "lumora/platform/desktop_capabilities.h"
+#include "lumora/uikit/button_styles.h"
+#include "lumora/uikit/kit_button.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/kit_resources.h"
 #include "lumora/uikit/switch_button.h"
@@ -14,6 +18,9 @@
 namespace lumora::multimonitor {
 
 namespace {
+
+// What a desktop shortcut runs where no global hotkey can be had.
+constexpr const char* kSwitchCommand = "lumora-center --kvm-switch";
 
 struct KeyRow {
     KVMHotkey member;
@@ -130,13 +137,29 @@ KVMView::KVMView(const ModePageParts& parts, QWidget* parent) : QWidget(parent),
         pageText("Setup Hotkey", 16, TextWeight::light, section, hotkeyChoice_));
     hotkeyChoice_->layout()->addWidget(pageText("Choose frequently used items as hotkey options", 14,
                                                 TextWeight::light, description, hotkeyChoice_));
-    if (const auto desktop = platform::desktopCapabilities(); !desktop.watchesGlobalKeys) {
+    const auto desktop = platform::desktopCapabilities();
+    if (!desktop.watchesGlobalKeys) {
         auto* noHotkey = pageText("A global hotkey is not available here (" + desktop.whyNoGlobalKeys +
-                                      "): bind \"lumora-center --kvm-switch\" to a shortcut in the desktop's "
-                                      "keyboard settings instead.",
+                                      "): bind this command to a shortcut in the desktop's keyboard settings "
+                                      "instead.",
                                   14, TextWeight::light, description, hotkeyChoice_);
         noHotkey->setWordWrap(true);
         hotkeyChoice_->layout()->addWidget(noHotkey);
+        auto* commandRow = new QWidget(hotkeyChoice_);
+        auto* commandLayout = new QHBoxLayout(commandRow);
+        commandLayout->setContentsMargins(0, 0, 0, 0);
+        commandLayout->setSpacing(15);
+        auto* command = pageText(kSwitchCommand, 16, TextWeight::light,
+                                 assetColour(colours.hotkeyText, parts_.bundle), commandRow);
+        command->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        commandLayout->addWidget(command);
+        copyCommand_ = new sdk::KitButton(parts_.themeEnvironment, QStringLiteral("Copy"),
+                                          std::make_unique<sdk::SecondaryButtonStyle>(90, 32, 14), commandRow);
+        connect(copyCommand_, &QAbstractButton::clicked, this,
+                [] { QApplication::clipboard()->setText(QString::fromUtf8(kSwitchCommand)); });
+        commandLayout->addWidget(copyCommand_);
+        commandLayout->addStretch();
+        hotkeyChoice_->layout()->addWidget(commandRow);
     }
     auto* hotkeyRow = new QWidget(hotkeyChoice_);
     hotkeyRow->setFixedSize(925, 72);
@@ -179,6 +202,8 @@ KVMView::KVMView(const ModePageParts& parts, QWidget* parent) : QWidget(parent),
             parts_.model.clickHotkeyKey(key.member);
             refresh();
         });
+        // Keys nobody can press globally here: the editor shows the hotkey, the command above binds it.
+        keys_[i]->setEnabled(desktop.watchesGlobalKeys);
         rowLayout->addWidget(keys_[i]);
     }
     hotkeyChoice_->layout()->addWidget(hotkeyRow);

@@ -49,10 +49,13 @@ public:
     QWidget* instructions() const { return instructions_; }
     QWidget* hotkeyChoice() const { return hotkeyChoice_; }
     PaintedButton* faqLink() const { return faqLink_; }
+    // Copies "lumora-center --kvm-switch" where no global hotkey can be had; null elsewhere.
+    QAbstractButton* copyCommandButton() const { return copyCommand_; }
 
 private:
     ModePageParts parts_;
     sdk::SwitchButton* switch_ = nullptr;
+    QAbstractButton* copyCommand_ = nullptr;
     std::array<PaintedButton*, 4> keys_{};
     QLabel* hotkeyText_ = nullptr;
     QWidget* instructions_ = nullptr;
@@ -88,7 +91,8 @@ private:
     SheetPresenter* sheet_ = nullptr;
 };
 
-// "Multi Frame Mode Setting": the switch and the 4-column grid of 16 layout cards (13-15 empty).
+// "Multi Frame Mode Setting": the switch and the 4-column grid of 16 layout cards (13-15 empty), both
+// disabled with the reason where the desktop lets no program move other programs' windows.
 class MultiFrameView final : public QWidget {
 public:
     MultiFrameView(const ModePageParts& parts, QWidget* parent);
@@ -101,6 +105,7 @@ private:
     ModePageParts parts_;
     sdk::SwitchButton* switch_ = nullptr;
     std::array<PaintedButton*, 16> cells_{};
+    bool movesWindows_ = true;
 };
 
 // The "PIP/PBP Settings" sheet (616 x 376 in the middle of its host): window A and window B, each with

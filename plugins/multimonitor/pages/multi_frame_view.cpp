@@ -61,7 +61,9 @@ MultiFrameView::MultiFrameView(const ModePageParts& parts, QWidget* parent) : QW
         pageText("Select Favorite MultiFrame Layout", 14, TextWeight::light, description, texts));
     textsLayout->addWidget(pageText("Please select 1~3 frequently used items as multiframe options", 14,
                                     TextWeight::light, description, texts));
-    if (const auto desktop = platform::desktopCapabilities(); !desktop.movesOtherWindows) {
+    const auto desktop = platform::desktopCapabilities();
+    movesWindows_ = desktop.movesOtherWindows;
+    if (!movesWindows_) {
         auto* needsX11 = pageText("Window snapping is not available here: " + desktop.whyNoWindowMoves + ".",
                                   14, TextWeight::light, description, texts);
         needsX11->setWordWrap(true);
@@ -102,8 +104,9 @@ MultiFrameView::MultiFrameView(const ModePageParts& parts, QWidget* parent) : QW
 void MultiFrameView::refresh() {
     const bool enabled = parts_.model.controller()->multiFrameController->tempIsMultiFrameEnable.get();
     switch_->setButtonState(enabled);
+    switch_->setEnabled(movesWindows_);
     for (auto* cell : cells_) {
-        cell->setEnabled(enabled);
+        cell->setEnabled(enabled && movesWindows_);
         cell->update();
     }
 }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "lumora/monitor/vcp_retry.h"
+#include "lumora/platform/application_notifications.h"
 #include "model/device_groups.h"
 #include "model/display_id.h"
 #include "model/monitor_work_queue.h"
@@ -224,6 +225,9 @@ DropdownCardController::DropdownCardController(DropdownType type, sdk::ProductLi
       logger_(std::move(logger)),
       poller_(poller),
       clock_(clock) {
+    if (type_ == DropdownType::autoRotation) {
+        followRotationOutcomes();
+    }
     // Rotation follows the model only when it comes on screen.
     if (type_ != DropdownType::autoRotation) {
         // Only a change of the value counts: the record also changes when the mode's row enables it,
@@ -242,7 +246,42 @@ DropdownCardController::DropdownCardController(DropdownType type, sdk::ProductLi
     }
 }
 
-DropdownCardController::~DropdownCardController() = default;
+DropdownCardController::~DropdownCardController() {
+    if (outcomeObserver_) {
+        platform::applicationNotificationCenter().removeObserver(*outcomeObserver_);
+    }
+}
+
+void DropdownCardController::followRotationOutcomes() {
+    const auto displayID = displayIdOf(device_.get());
+    if (!displayID || !host_) {
+        return;  // nothing would be turned
+    }
+    if (const auto why = host_->whyNoDisplayRotation(*displayID)) {
+        whyNoRotation_ = *why;
+        note.set("Rotation is not available here: " + *why + ".");
+    }
+    outcomeObserver_ = platform::applicationNotificationCenter().addObserver(
+        platform::kDisplayRotationOutcomeNotification,
+        [this, display = std::to_string(*displayID)](const std::string&, const platform::NotificationUserInfo& info) {
+            const auto value = [&info](const char* key) {
+                const auto found = info.find(key);
+                return found == info.end() ? std::string() : found->second;
+            };
+            if (value(platform::kDisplayIdKey) != display) {
+                return;
+            }
+            const std::string outcome = value(platform::kRotationOutcomeKey);
+            const std::string reason = value(platform::kRotationReasonKey);
+            if (outcome == "refused") {
+                note.set("The rotation to " + value(platform::kDegreesKey) + " was not made: " + reason + ".");
+            } else if (outcome == "reverted") {
+                note.set("The rotation to " + value(platform::kDegreesKey) + " was undone: " + reason + ".");
+            } else {
+                note.set("");
+            }
+        });
+}
 
 sdk::Binding<std::vector<DropdownNewOption>> DropdownCardController::offeredOptions() {
     if (type_ != DropdownType::colorTemp || colorTempMember(line_) != ColorTempMember::velmor) {
@@ -408,7 +447,8 @@ void DropdownCardController::rotate(const DropdownNewOption& option) {
     const int degrees = (static_cast<int>(whole(option.vcpValue())) - 1) * 90;
     const auto displayID = displayIdOf(device_.get());
     if (displayID && host_) {
-        host_->setDisplayRotation(*displayID, degrees);
+        // The user's own pick: the desktop keeps it as its own settings keep theirs.
+        host_->setChosenDisplayRotation(*displayID, degrees);
     }
 }
 

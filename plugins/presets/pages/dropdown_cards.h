@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -74,6 +75,10 @@ public:
 
     sdk::Published<std::vector<DropdownNewOption>> options;  // every option of the table
     sdk::Published<bool> isDropdownVisible{false};
+    // Rotation: whether the display can be turned here at all (else the choices are not offered), and
+    // what the page says under the dropdown: why not, or what the desktop did with the last pick.
+    bool offersChoices() const { return whyNoRotation_.empty(); }
+    sdk::Published<std::string> note;
 
     // When the dropdown comes on screen.
     void appear();
@@ -87,6 +92,7 @@ private:
     void readGains();
     void writeSetting(const DropdownNewOption& option);
     void rotate(const DropdownNewOption& option);
+    void followRotationOutcomes();
 
     DropdownType type_;
     sdk::ProductLine line_;
@@ -103,6 +109,8 @@ private:
     double followedValue_ = 0;      // the setting's value the dropdown last followed
     std::uint64_t gainChoice_ = 0;  // counts the decisions on the gains; a read answers only its own
     sdk::Connection valueConnection_;
+    std::string whyNoRotation_;
+    std::optional<std::uint64_t> outcomeObserver_;
     std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
 };
 

@@ -1,5 +1,6 @@
 #include "pages/picture_cards.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -59,6 +60,24 @@ CardDropdownView::CardDropdownView(const CardServices& services, std::string_vie
     pickConnection_ =
         dropdown_->dropdown().picked.connect([this](const std::size_t&) { controller_->picked(); });
     settingConnection_ = controller_->setting().observe([this](const SettingValue&) { refresh(); });
+    rowHeight_ = rowHeight;
+    if (type == DropdownType::autoRotation) {
+        // Under the dropdown, in the rows' text colour: what the display cannot do, or what the desktop
+        // did with the last pick.
+        note_ = new QLabel(this);
+        note_->setWordWrap(true);
+        note_->setFont(sdk::kitFont(12));
+        note_->setGeometry(kLabelWidth, rowHeight, static_cast<int>(DropdownNewView::kWidth), 0);
+        const auto paint = [this, &theme = services.theme] {
+            QPalette palette = note_->palette();
+            palette.setColor(QPalette::WindowText,
+                             sdk::toQColor(theme.themedColor(sdk::ColorAsset::sliderTextForegroundColor)));
+            note_->setPalette(palette);
+        };
+        paint();
+        themeConnection_ = services.theme.observe(paint);
+        noteConnection_ = controller_->note.observe([this](const std::string&) { refresh(); });
+    }
     refresh();
 }
 
@@ -76,9 +95,18 @@ void CardDropdownView::showEvent(QShowEvent* event) {
 void CardDropdownView::refresh() {
     const SettingValue value = controller_->setting().get();
     setVisible(value.isVisible);
-    dropdown_->setEnabled(value.isEnable);
-    if (!value.isEnable) {
+    const bool enabled = value.isEnable && controller_->offersChoices();
+    dropdown_->setEnabled(enabled);
+    if (!enabled) {
         controller_->isDropdownVisible.set(false);
+    }
+    if (note_) {
+        const QString text = QString::fromStdString(controller_->note.get());
+        note_->setText(text);
+        const int height = text.isEmpty() ? 0 : note_->heightForWidth(note_->width());
+        note_->setFixedHeight(height);
+        note_->setVisible(!text.isEmpty());
+        setFixedHeight(rowHeight_ + (text.isEmpty() ? 0 : height + 4));
     }
 }
 

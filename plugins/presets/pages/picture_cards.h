@@ -17,6 +17,8 @@ namespace lumora::sdk {
 class ThemeEnvironment;
 }
 
+class QLabel;
+
 namespace lumora::presets {
 
 class DropdownNewView;
@@ -59,8 +61,12 @@ private:
     std::unique_ptr<OrientationPollingService> poller_;
     std::unique_ptr<DropdownCardController> controller_;
     DropdownNewView* dropdown_ = nullptr;
+    QLabel* note_ = nullptr;  // rotation: why it cannot turn, or what the desktop did with the pick
+    int rowHeight_ = 0;
     sdk::Connection pickConnection_;
     sdk::Connection settingConnection_;
+    sdk::Connection noteConnection_;
+    sdk::Connection themeConnection_;
 };
 
 // One of the page's two cards, 478 x 396: a title bar of 42 and a scrolling column of rows built from

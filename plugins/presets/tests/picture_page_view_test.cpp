@@ -3,11 +3,14 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLayout>
 #include <QPointer>
 #include <QTest>
 
 #include "lumora/contract/plugin_builder.h"
+#include "lumora/platform/application_notifications.h"
+#include "lumora/platform/sim/manual_queue.h"
 #include "lumora/testing/recording_logger.h"
 #include "lumora/testing/recording_main_app_service.h"
 #include "lumora/uikit/kit_button.h"
@@ -59,6 +62,53 @@ protected:
         c.picked();
     }
 };
+
+TEST_F(PicturePageTest, RotationSaysWhyADisplayCannotTurnAndWhatTheDesktopDidWithAPick) {
+    SimulatedDisplay display("KR32U", "A", {{0xAA, {1, 4}}});
+    display.device->deviceInformation()["DisplayId"] = "2";
+    modify(settings.inputAutoRotation, [](SettingValue& v) {
+        v.isVisible = true;
+        v.isEnable = true;
+    });
+    const auto noteOf = [](CardDropdownView& view) {
+        auto* label = view.findChild<QLabel*>();
+        return label && label->isVisibleTo(&view) ? label->text().toStdString() : std::string();
+    };
+    {
+        host->setWhyNoDisplayRotation(2, "the X server's driver offers no rotation of DUMMY0");
+        CardDropdownView view(services(display.device, ProductLine::Velmor), "Rotation", DropdownType::autoRotation,
+                              32, DropdownDirection::drop_down);
+        EXPECT_FALSE(view.dropdown()->isEnabled()) << "no choices where the display cannot turn";
+        EXPECT_EQ(noteOf(view), "Rotation is not available here: the X server's driver offers no rotation of DUMMY0.");
+        host->setWhyNoDisplayRotation(2, {});
+    }
+    auto fresh = std::make_shared<RecordingMainAppService>();
+    host = fresh;
+    CardDropdownView view(services(display.device, ProductLine::Velmor), "Rotation", DropdownType::autoRotation, 32,
+                          DropdownDirection::drop_down);
+    EXPECT_TRUE(view.dropdown()->isEnabled());
+    EXPECT_EQ(noteOf(view), "");
+    const auto tell = [this](const char* which, const char* outcome, const char* reason) {
+        lumora::platform::applicationNotificationCenter().post(
+            lumora::platform::kDisplayRotationOutcomeNotification,
+            {{lumora::platform::kDisplayIdKey, which},
+             {lumora::platform::kDegreesKey, "90"},
+             {lumora::platform::kRotationOutcomeKey, outcome},
+             {lumora::platform::kRotationReasonKey, reason}});
+        drain();
+        if (auto* main = dynamic_cast<lumora::platform::ManualQueue*>(lumora::platform::mainQueuePtr().get())) {
+            main->runUntilIdle();
+        }
+    };
+    tell("2", "refused", "Logical monitors not adjacent");
+    EXPECT_EQ(noteOf(view), "The rotation to 90 was not made: Logical monitors not adjacent.");
+    tell("3", "applied", "");
+    EXPECT_EQ(noteOf(view), "The rotation to 90 was not made: Logical monitors not adjacent.") << "another display";
+    tell("2", "reverted", "the desktop put the previous rotation back");
+    EXPECT_EQ(noteOf(view), "The rotation to 90 was undone: the desktop put the previous rotation back.");
+    tell("2", "applied", "");
+    EXPECT_EQ(noteOf(view), "");
+}
 
 }  // namespace
 
@@ -180,6 +230,7 @@ TEST_F(PicturePageTest, RotationPicksReachTheHost) {
     EXPECT_EQ(settings.inputAutoRotation.get().curValue, 2);
     pick(*rotation, "0");
     EXPECT_EQ(host->rotationRequests(), (std::vector<std::pair<std::uint32_t, int>>{{2, 90}, {2, 0}}));
+    EXPECT_EQ(host->chosenRotationRequests(), host->rotationRequests()) << "fixed angles are the user's own";
     pick(*rotation, "Auto");
     EXPECT_EQ(settings.inputAutoRotation.get().curValue, 0);
     EXPECT_TRUE(poller.hasTask());

@@ -17,6 +17,9 @@ struct DesktopCapabilities {
     // Why a service is not offered, as the page says it: "a Wayland compositor lets no program ...".
     std::string whyNoGlobalKeys;
     std::string whyNoWindowMoves;
+    std::string whyNoDisplayChanges;
+    std::string whyNoCapture;
+    std::string whyNoVirtualDisplays;
 };
 
 // The process's; thread-safe.

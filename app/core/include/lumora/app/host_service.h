@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +71,8 @@ public:
     void setHDRMode(std::uint32_t displayID, bool enabled) override;
     int getDisplayRotation(std::uint32_t displayID) override;
     void setDisplayRotation(std::uint32_t displayID, int degrees) override;
+    void setChosenDisplayRotation(std::uint32_t displayID, int degrees) override;
+    std::optional<std::string> whyNoDisplayRotation(std::uint32_t displayID) override;
     void registerHIDDeviceCallbacks() override;
     void refreshFeatures(const std::string& pluginName) override;
 
@@ -96,8 +101,11 @@ private:
     template <typename Call>
     void forEachFunctionPluginNamed(const std::string& pluginName, Call call);
     LocalNotificationCenter& notificationCenter() const;
+    void rotate(std::uint32_t displayID, int degrees, bool chosenByUser);
 
     HostServiceParts parts_;
+    std::mutex rotationLogMutex_;
+    std::map<std::uint32_t, std::string> rotationRefusalLogged_;  // by display: what the log last said
 };
 
 }  // namespace lumora::app

@@ -40,7 +40,11 @@ enum class DesktopBackend : std::uint8_t {
     x11 = 2,                // the X11 session over XCB (platform/x11)
     compositorScreens = 3,  // the compositor's places of the screens as Qt reports them
     colord = 4,             // colord on the system bus
+    gnome = 5,              // GNOME's display configuration on the session bus (platform/gnome)
 };
+
+// The session-bus name of GNOME's display configuration, as DesktopFacts::busServices holds it.
+inline constexpr const char* kMutterDisplayConfigService = "org.gnome.Mutter.DisplayConfig";
 
 // "keys", "windowControl", ... as the override variable names them; "x11", "simulation", ...
 std::string_view desktopServiceName(DesktopService service);
@@ -91,10 +95,12 @@ inline constexpr const char* kDesktopOverrideVariable = "LUMORA_DESKTOP_BACKENDS
 //  4. An X11 session, with our window on its server (Qt's "xcb") or without Qt (the glasses' host):
 //     X11 for keys, brightness keys, pointer, screen layout, display configuration, capture and the
 //     host desktop; window control only while a window manager answers; colord for the profiles.
-//     GNOME on X11 takes the same: its own display configuration and screen casts are not reached here.
+//     Where GNOME's display configuration answers on the session bus (GNOME on X11), the display
+//     configuration is GNOME's: it keeps the arrangement the user confirms, as its Settings do.
 //  5. A Wayland session: the compositor lets no program watch or take other programs' keys, pointer or
-//     windows, nor read the screens, so those are none; the screens' places come from the compositor
-//     through Qt where our window is on it; colord for the profiles.
+//     windows, nor read the screens, so those are none; the screens' places and the display
+//     configuration are GNOME's where its display configuration answers on the session bus, else the
+//     places come from the compositor through Qt where our window is on it; colord for the profiles.
 //  6. No session (a console): none for the desktop's services, colord for the profiles.
 //  Virtual displays are none outside the simulation: no desktop's is reached here.
 DesktopChoice chooseDesktopBackends(const DesktopFacts& facts);

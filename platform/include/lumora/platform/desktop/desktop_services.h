@@ -51,7 +51,8 @@ public:
     const DesktopChoice& choice() const { return choice_; }
     // What the services can do; also installed for the process (desktopCapabilities()).
     DesktopCapabilities capabilities() const;
-    // The displays' settings (rotation, HDR) where the display configuration has them; null otherwise.
+    // The displays' settings (rotation, HDR) of the chosen display configuration; where none is reached,
+    // each display says why it cannot turn, and the simulation turns every display in memory.
     std::shared_ptr<DisplaySettings> displaySettings() const { return displaySettings_; }
 
     // In order: other programs' windows are let go, the registry stops following the desktop's

@@ -105,10 +105,8 @@ std::variant<RandrPlan, std::string> planMirrors(const RandrState& state,
 // The output's CRTC turned to `degrees` (0, 90, 180, 270) where the CRTC offers it.
 std::variant<RandrPlan, std::string> planRotation(const RandrState& state, std::uint32_t output, int degrees);
 
-// The display numbers of RandR's outputs: the number of the DRM connector that shows the output
-// (matched by EDID, then by name), else a stable number derived from the output's name.
-using ConnectorNumbers = std::function<std::vector<std::pair<ConnectorIdentity, std::uint32_t>>()>;
-
+// RandR's outputs are numbered by ConnectorNumbers: the number of the DRM connector that shows the
+// output (matched by EDID, then by name), else a stable number derived from the output's name.
 // Mirroring and rotation of an X11 session's outputs through RandR. A change completed for good
 // lasts as long as the X session (RandR keeps no file; the desktop's own settings may bring their
 // stored arrangement back at the next login); one completed otherwise is undone by
@@ -129,7 +127,9 @@ public:
     // No X11 desktop offers an HDR preference: every display reports no HDR modes.
     std::vector<PanelDisplay> displays() const override;
     void setPreferHDRModes(int displayID, bool enabled) override;
-    void setOrientation(int displayID, int degrees) override;
+    // Applied at once, for the X session either way (RandR keeps no file); a refusal is told with the
+    // server's reason.
+    void setOrientation(int displayID, int degrees, OrientationRequest request) override;
     double rotation(std::uint32_t displayID) const override;
 
 private:

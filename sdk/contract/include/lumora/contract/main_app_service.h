@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,16 @@ public:
     virtual HDRStatus getHDRStatus(std::uint32_t displayID) = 0;
     virtual void setHDRMode(std::uint32_t displayID, bool enabled) = 0;
     virtual int getDisplayRotation(std::uint32_t displayID) = 0;
+    // The program's own rotation, following the monitor: it lasts the session and asks nothing.
     virtual void setDisplayRotation(std::uint32_t displayID, int degrees) = 0;
+    // A fixed angle the user picked: kept as the desktop's own settings keep theirs, where the desktop
+    // asks whether to keep it. What became of either is posted as kDisplayRotationOutcomeNotification
+    // (lumora/platform/application_notifications.h).
+    virtual void setChosenDisplayRotation(std::uint32_t displayID, int degrees) {
+        setDisplayRotation(displayID, degrees);
+    }
+    // Why the display cannot be turned here, in words for the page; nothing when it can.
+    virtual std::optional<std::string> whyNoDisplayRotation(std::uint32_t /*displayID*/) { return std::nullopt; }
     virtual void registerHIDDeviceCallbacks() = 0;
     virtual void refreshFeatures(const std::string& pluginName) = 0;
 };

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,6 +74,27 @@ public:
         std::lock_guard lock(mutex_);
         return rotationRequests_;
     }
+    // Recorded with the others as well; these are the ones the user picked.
+    void setChosenDisplayRotation(std::uint32_t displayID, int degrees) override {
+        {
+            std::lock_guard lock(mutex_);
+            chosenRotationRequests_.emplace_back(displayID, degrees);
+        }
+        setDisplayRotation(displayID, degrees);
+    }
+    std::vector<std::pair<std::uint32_t, int>> chosenRotationRequests() const {
+        std::lock_guard lock(mutex_);
+        return chosenRotationRequests_;
+    }
+    std::optional<std::string> whyNoDisplayRotation(std::uint32_t displayID) override {
+        std::lock_guard lock(mutex_);
+        const auto found = whyNoRotation_.find(displayID);
+        return found == whyNoRotation_.end() ? std::nullopt : std::optional<std::string>(found->second);
+    }
+    void setWhyNoDisplayRotation(std::uint32_t displayID, std::string reason) {
+        std::lock_guard lock(mutex_);
+        whyNoRotation_[displayID] = std::move(reason);
+    }
 
 private:
     mutable std::mutex mutex_;
@@ -82,6 +104,8 @@ private:
     std::vector<std::pair<std::uint32_t, bool>> hdrRequests_;
     std::map<std::uint32_t, int> rotation_;
     std::vector<std::pair<std::uint32_t, int>> rotationRequests_;
+    std::vector<std::pair<std::uint32_t, int>> chosenRotationRequests_;
+    std::map<std::uint32_t, std::string> whyNoRotation_;
 };
 
 }  // namespace lumora::testing

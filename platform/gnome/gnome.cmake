@@ -1,0 +1,21 @@
+# GNOME's display configuration (org.gnome.Mutter.DisplayConfig): the planner of its logical monitors,
+# plain C++ in the base library, and its client on the process's session-bus connection (the monitors'
+# places, mirroring and rotation) in libLumoraPlatform.so beside the bus.
+target_sources(lumora_platform_base PRIVATE ${CMAKE_CURRENT_LIST_DIR}/mutter_monitors_plan.cpp)
+target_sources(lumora_platform PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/mutter_display_configuration.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mutter_dbus_calls.cpp)
+
+if(TARGET platform_tests)
+  target_sources(platform_tests PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/tests/mutter_monitors_plan_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/mutter_display_configuration_test.cpp)
+endif()
+
+# Against a real GNOME compositor of each test's own: mutter --headless with two virtual monitors on a
+# session bus of the test's own (lumora/mutter_test_session.h), results read back through
+# GetCurrentState.
+lumora_test(platform_wayland_tests LABEL "wayland"
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/mutter_wayland_test.cpp
+  LIBS lumora_platform lumora_test_support
+  TIMEOUT 90)
