@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
+#include "lumora/platform/message_bus.h"
 #include "lumora/platform/sim/manual_queue.h"
 
 using namespace lumora::platform;
@@ -160,4 +162,35 @@ TEST_F(NotificationTest, ASenderThatWaitsForTheReceiverIsStillKnownToIt) {
         }
         EXPECT_EQ(pclose(judge), 0);
     }
+}
+
+// An observer of some keys gets those entries and no other, in either shape of the user information.
+TEST_F(NotificationTest, AnObserverOfSomeKeysGetsTheirEntriesOnly) {
+    if (!sessionBusReachable()) GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    const auto bus = sessionMessageBus();
+    ASSERT_TRUE(bus);
+    std::vector<BusUserInfo> received;
+    const auto observer = bus->observeKeys("KeyedRequest", {"dataFolder", "count"}, queue,
+                                           [&](const BusNotification& n) { received.push_back(n.userInfo); });
+    struct Case {
+        const char* what;
+        BusUserInfo posted;
+        BusUserInfo kept;
+    };
+    const Case cases[] = {
+        {"texts (a{ss})",
+         {{"dataFolder", "/data"}, {"other", std::string(4096, 'x')}, {"z", "1"}},
+         {{"dataFolder", "/data"}}},
+        {"values (a{sv})",
+         {{"dataFolder", "/data"}, {"count", std::int64_t{5}}, {"other", std::int64_t{7}}, {"flag", true}},
+         {{"dataFolder", "/data"}, {"count", std::int64_t{5}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        received.clear();
+        ASSERT_TRUE(bus->post("KeyedRequest", c.posted));
+        ASSERT_TRUE(pumpUntil([&] { return !received.empty(); }));
+        EXPECT_EQ(received.front(), c.kept);
+    }
+    bus->removeObserver(observer);
 }
