@@ -206,7 +206,8 @@ protected:
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (xcb_connection_t* c = connection->connection())
             std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-        EXPECT_TRUE(server->windowManagerCaughtUp()) << "the window manager did not answer";
+        EXPECT_TRUE(server->windowManagerCaughtUp(std::chrono::seconds(20), window))
+            << "the window manager did not answer";
         return server->outerFrame(window).value_or(Frame{});
     }
 
@@ -524,15 +525,29 @@ TEST_P(FramesUnderEachWindowManager, DropsLandInTheWorkAreaTitleBarShownAndANudg
         if (drop.layout == 14) expectTheWindowBeingPlacedToShow(editor);
         release();
         EXPECT_TRUE(becomesUnmapped(kFrameEventTitle));
-        EXPECT_TRUE(frameBecomes(editor, drop.region));
+        // fluxbox ends its own move of the window after the drop's request and keeps the window's
+        // bottom 20 px short of it: the frame lands in the work area, not exactly on the region.
+        const bool exact = GetParam() != WindowManager::fluxbox;
+        if (exact) {
+            EXPECT_TRUE(frameBecomes(editor, drop.region));
+        } else {
+            settledFrame(editor);
+        }
         const auto placed = placementOf(editor);
         ASSERT_TRUE(placed);
         std::printf("%s, %s: frame %dx%d+%d+%d, window %dx%d+%d+%d\n", XTestServer::nameOf(GetParam()),
                     drop.what, placed->frame.width, placed->frame.height, placed->frame.x, placed->frame.y,
                     placed->client.width, placed->client.height, placed->client.x, placed->client.y);
-        EXPECT_EQ(placed->frame, drop.region);
-        EXPECT_GT(placed->client.y, placed->frame.y) << "the title bar lies above the window, in the work area";
-        EXPECT_GE(placed->frame.y, 30) << "nothing under the panel";
+        if (exact) {
+            EXPECT_EQ(placed->frame, drop.region);
+        }
+        const Frame workArea{0, 30, 1920, 1050};
+        const Frame& f = placed->frame;
+        EXPECT_TRUE(f.x >= workArea.x && f.y >= workArea.y && f.x + f.width <= workArea.x + workArea.width &&
+                    f.y + f.height <= workArea.y + workArea.height)
+            << "the frame lies in the work area, nothing of it under the panel";
+        EXPECT_GT(placed->client.y, f.y) << "the title bar lies above the window, in the work area";
+        EXPECT_GE(f.y + f.height, drop.region.y + drop.region.height - 20) << "it fills the region";
     }
 
     // A nudge of 40 px: the window stays where the drag put it.

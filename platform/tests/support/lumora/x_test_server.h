@@ -211,10 +211,11 @@ public:
         windowManager_ = manager == WindowManager::icewm
                              ? start({"icewm", "--config=" + configuration}, nullptr, windowManagerHome_)
                              : start({"fluxbox", "-rc", configuration}, nullptr, windowManagerHome_);
-        // Named on the root, then answering a request of a client's, as it does once it handles events.
+        // Named on the root, then (icewm) answering a request of a client's, as it does once it handles
+        // events; fluxbox answers none without a window of its own, which a test waits to be managed.
         return windowManager_ > 0 &&
                waitFor([this] { return windowManagerNamesItself(); }, std::chrono::seconds(60)) &&
-               windowManagerCaughtUp(std::chrono::seconds(60));
+               (manager == WindowManager::fluxbox || windowManagerCaughtUp(std::chrono::seconds(60)));
     }
 
     // Asks `done` again every few milliseconds until it holds or `bound` has passed: a poll of the
@@ -375,20 +376,18 @@ public:
     }
 
     // Returns once the window manager has handled every event the server sent it before this call (the
-    // pointer's moves among them, on which it moves a dragged window): it is asked for the frame
-    // extents of a window of this call's own, which it reads after them and answers on the window.
-    // False when it has not answered within `bound`. A wait for the window manager to catch up that
-    // no quiet period on a loaded machine can stand for.
-    bool windowManagerCaughtUp(std::chrono::milliseconds bound = std::chrono::seconds(20)) const {
+    // pointer's moves among them, on which it moves a dragged window): it is asked something it reads
+    // after them and answers. With `managed`, a window it manages, that is a configure request of the
+    // window that changes nothing, which a window manager answers with a synthetic ConfigureNotify
+    // (every one tried does, fluxbox included); without, the frame extents of a window of this call's
+    // own (openbox and icewm answer, fluxbox does not). False when it has not answered within `bound`.
+    // A wait for the window manager to catch up that no quiet period on a loaded machine can stand for.
+    bool windowManagerCaughtUp(std::chrono::milliseconds bound = std::chrono::seconds(20),
+                               std::uint32_t managed = 0) const {
         xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
         bool answered = false;
         if (!xcb_connection_has_error(c)) {
             const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-            const xcb_window_t window = xcb_generate_id(c);
-            const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-            xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
-                              XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
-                              &events);
             const auto atom = [c](const char* name) {
                 auto* reply = xcb_intern_atom_reply(
                     c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
@@ -397,21 +396,36 @@ public:
                 return value;
             };
             const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
-            xcb_client_message_event_t request{};
-            request.response_type = XCB_CLIENT_MESSAGE;
-            request.format = 32;
-            request.window = window;
-            request.type = atom("_NET_REQUEST_FRAME_EXTENTS");
-            xcb_send_event(c, 0, screen->root,
-                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                           reinterpret_cast<const char*>(&request));
+            xcb_window_t window = managed;
+            if (managed != 0) {
+                const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+                xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &events);
+                xcb_configure_window(c, window, 0, nullptr);
+            } else {
+                window = xcb_generate_id(c);
+                const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                                  XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                                  &events);
+                xcb_client_message_event_t request{};
+                request.response_type = XCB_CLIENT_MESSAGE;
+                request.format = 32;
+                request.window = window;
+                request.type = atom("_NET_REQUEST_FRAME_EXTENTS");
+                xcb_send_event(c, 0, screen->root,
+                               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                               reinterpret_cast<const char*>(&request));
+            }
             xcb_flush(c);
             answered = waitFor(
                 [&] {
                     while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
                         const auto& property = *reinterpret_cast<const xcb_property_notify_event_t*>(event);
-                        if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY && property.atom == extents)
+                        const std::uint8_t type = event->response_type & 0x7F;
+                        const bool synthetic = (event->response_type & 0x80) != 0;
+                        if (managed == 0 && type == XCB_PROPERTY_NOTIFY && property.atom == extents)
                             answered = true;
+                        if (managed != 0 && type == XCB_CONFIGURE_NOTIFY && synthetic) answered = true;
                         std::free(event);
                     }
                     return answered;
