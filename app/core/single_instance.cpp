@@ -178,7 +178,8 @@ void SingleInstance::answer(const char* notification, std::shared_ptr<platform::
     }
     entry.bus = std::move(bus);
     // A request names its data folder and nothing else is read of it.
-    entry.observer = entry.bus->observeKeys(notification, {kDataFolderKey}, std::move(queue), std::move(handler));
+    entry.observer =
+        entry.bus->observeKeys(notification, {kDataFolderKey}, std::move(queue), std::move(handler));
 }
 
 }  // namespace lumora::app

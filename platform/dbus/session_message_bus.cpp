@@ -468,9 +468,8 @@ private:
         std::weak_ptr<Observer> weak = shared;
         std::weak_ptr<SessionMessageBus> self = weak_from_this();
         try {
-            auto slot =
-                connection_->addMatch(rule, [weak, self, queue, name, senderName,
-                                             keys = std::move(keys)](sdbus::Message& message) {
+            auto slot = connection_->addMatch(
+                rule, [weak, self, queue, name, senderName, keys = std::move(keys)](sdbus::Message& message) {
                     auto live = self.lock();
                     if (!live) {
                         return;

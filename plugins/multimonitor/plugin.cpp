@@ -68,7 +68,8 @@ private:
             defaultControllerServices(chooseResourceBundle(bundle, logger), host, logger);
 #ifdef TESSALY_WITH_PAGES
         services.overlayHost = std::make_shared<QtOverlayHost>(
-            services.bundle, [windows = services.windowControl] { return !windows || windows->compositesWindows(); });
+            services.bundle,
+            [windows = services.windowControl] { return !windows || windows->compositesWindows(); });
 #endif
         return services;
     }

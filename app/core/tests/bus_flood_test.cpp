@@ -92,13 +92,15 @@ TEST(SessionBusFlood, AShowRequestIsAnsweredWithinASecondAndTheFloodIsNotKept) {
         ASSERT_NE(flood.output.find("flooded"), std::string::npos);
         const std::size_t after = residentBytes();
         std::sort(answers.begin(), answers.end());
-        const double growthMiB = (static_cast<double>(after) - static_cast<double>(before)) / (1024.0 * 1024.0);
-        std::printf("%s: %zu show requests, median %.1f ms, max %.1f ms, resident %.1f MiB before, %.1f MiB "
-                    "after\n",
-                    row.what.c_str(), answers.size(),
-                    std::chrono::duration<double, std::milli>(answers[answers.size() / 2]).count(),
-                    std::chrono::duration<double, std::milli>(answers.back()).count(),
-                    static_cast<double>(before) / (1024.0 * 1024.0), static_cast<double>(after) / (1024.0 * 1024.0));
+        const double growthMiB =
+            (static_cast<double>(after) - static_cast<double>(before)) / (1024.0 * 1024.0);
+        std::printf(
+            "%s: %zu show requests, median %.1f ms, max %.1f ms, resident %.1f MiB before, %.1f MiB "
+            "after\n",
+            row.what.c_str(), answers.size(),
+            std::chrono::duration<double, std::milli>(answers[answers.size() / 2]).count(),
+            std::chrono::duration<double, std::milli>(answers.back()).count(),
+            static_cast<double>(before) / (1024.0 * 1024.0), static_cast<double>(after) / (1024.0 * 1024.0));
         EXPECT_TRUE(allAnswered);
         EXPECT_LT(answers.back(), 1s) << "a show request waited behind the flood";
         // AddressSanitizer holds freed memory back, so under it the resident size says nothing.

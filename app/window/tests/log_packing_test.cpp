@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "lumora/app/settings_page_model.h"
-#include "lumora/platform/sim/manual_queue.h"
-#include "lumora/platform/paths.h"
 #include "lumora/platform/linux/posix_process_runner.h"
+#include "lumora/platform/paths.h"
+#include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/sim/scripted_process_runner.h"
 #include "window_support.h"
 

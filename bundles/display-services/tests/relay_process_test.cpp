@@ -99,7 +99,9 @@ TEST_F(RelayProcessTest, AStrangersFloodNeitherDelaysTheApplicationNorGrowsTheHo
     const Flood floods[] = {
         {small + " small requests to the relay", kLCXToVeyra, {small}},
         {small + " small requests to the relay alone", kLCXToVeyra, {small, "0", "40", kRelayBusName}},
-        {"8 messages of " + large + " bytes to the relay alone", kLCXToVeyra, {"8", "0", large, kRelayBusName}},
+        {"8 messages of " + large + " bytes to the relay alone",
+         kLCXToVeyra,
+         {"8", "0", large, kRelayBusName}},
         {"4 messages of " + entries + " entries to the application", kVeyraToLCX, {"4", entries, "40"}},
         {"8 messages of " + large + " bytes to the application", kVeyraToLCX, {"8", "0", large}},
     };
@@ -174,7 +176,8 @@ TEST_F(RelayProcessTest, AStrangersFloodNeitherDelaysTheApplicationNorGrowsTheHo
         const double growthMiB =
             (static_cast<double>(after) - static_cast<double>(before)) / (1024.0 * 1024.0);
         std::printf("%s: %zu requests, p99 %.2f ms, max %.2f ms, resident %.1f MiB before, growth %.1f MiB\n",
-                    row.what.c_str(), roundTrips.size(), std::chrono::duration<double, std::milli>(p99).count(),
+                    row.what.c_str(), roundTrips.size(),
+                    std::chrono::duration<double, std::milli>(p99).count(),
                     std::chrono::duration<double, std::milli>(roundTrips.back()).count(),
                     static_cast<double>(before) / (1024.0 * 1024.0), growthMiB);
         EXPECT_EQ(hostCalls.load(), static_cast<int>(asked.size()))

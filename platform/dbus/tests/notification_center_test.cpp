@@ -50,13 +50,15 @@ TEST(InProcessNotifications, DeliverOnTheirMainQueueAfterPostReturns) {
     auto queue = std::make_shared<ManualQueue>();
     InProcessNotificationCenter center(queue);
     std::vector<std::string> seen;
-    const auto first = center.addObserver("VeyraMessageFromLCX", [&](const std::string&, const NotificationUserInfo& info) {
-        seen.push_back("first:" + info.at("method"));
-    });
+    const auto first =
+        center.addObserver("VeyraMessageFromLCX", [&](const std::string&, const NotificationUserInfo& info) {
+            seen.push_back("first:" + info.at("method"));
+        });
     center.addObserver("VeyraMessageFromLCX", [&](const std::string&, const NotificationUserInfo& info) {
         seen.push_back("second:" + info.at("method"));
     });
-    center.addObserver("Other", [&](const std::string&, const NotificationUserInfo&) { seen.push_back("other"); });
+    center.addObserver("Other",
+                       [&](const std::string&, const NotificationUserInfo&) { seen.push_back("other"); });
 
     EXPECT_TRUE(center.post("VeyraMessageFromLCX", {{"method", "Quit"}, {"param", ""}}));
     EXPECT_TRUE(seen.empty());
@@ -92,7 +94,8 @@ TEST(NotificationName, OnlyBusMemberNamesAreCarried) {
 }
 
 TEST_F(NotificationTest, SessionBusCarriesAPostToAnotherProcess) {
-    if (!sessionBusReachable() || peer().empty()) GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    if (!sessionBusReachable() || peer().empty())
+        GTEST_SKIP() << "no session bus (run under dbus-run-session)";
     auto center = makeSessionBusNotificationCenter();
     ASSERT_TRUE(center);
     FILE* waiter = popen((peer() + " wait VeyraMessageFromLCX").c_str(), "r");
@@ -109,7 +112,8 @@ TEST_F(NotificationTest, SessionBusCarriesAPostToAnotherProcess) {
 }
 
 TEST_F(NotificationTest, SessionBusDeliversAnotherProcessesPostOnTheMainQueue) {
-    if (!sessionBusReachable() || peer().empty()) GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    if (!sessionBusReachable() || peer().empty())
+        GTEST_SKIP() << "no session bus (run under dbus-run-session)";
     auto center = makeSessionBusNotificationCenter();
     ASSERT_TRUE(center);
     NotificationUserInfo got;

@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
             sd_bus_message* message = nullptr;
             std::string id = "flood-";
             id += std::to_string(i);  // appended: GCC 12 falsely reports a literal + string as overlapping
-            bool built = sd_bus_message_new_signal(bus, &message, kNotificationObjectPath, kNotificationInterface,
-                                                   argv[2]) >= 0 &&
+            bool built = sd_bus_message_new_signal(bus, &message, kNotificationObjectPath,
+                                                   kNotificationInterface, argv[2]) >= 0 &&
                          (!destination || sd_bus_message_set_destination(message, destination) >= 0) &&
                          sd_bus_message_open_container(message, 'a', "{sv}") >= 0 &&
                          sd_bus_message_append(message, "{sv}", "method", "s", "GetDistance") >= 0 &&
@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
                 key += std::to_string(e);
                 built = sd_bus_message_append(message, "{sv}", key.c_str(), "x", std::int64_t{e}) >= 0;
             }
-            built = built && sd_bus_message_close_container(message) >= 0 && sd_bus_send(bus, message, nullptr) >= 0;
+            built = built && sd_bus_message_close_container(message) >= 0 &&
+                    sd_bus_send(bus, message, nullptr) >= 0;
             sd_bus_message_unref(message);
             if (!built) return 1;
             // Written out as it goes, so the peer never holds more than a few messages.

@@ -80,8 +80,8 @@ int main(int argc, char** argv) {
     }
     if (dock) {
         const xcb_atom_t type = atom(c, "_NET_WM_WINDOW_TYPE_DOCK");
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32,
-                            1, &type);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
+                            32, 1, &type);
         // left, right, top, bottom, then each band's start and end along its edge.
         std::uint32_t strut[12] = {};
         strut[2] = static_cast<std::uint32_t>(y + height);

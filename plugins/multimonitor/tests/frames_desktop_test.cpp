@@ -16,9 +16,9 @@
 #include <set>
 
 #include "frames/multi_frame_controller.h"
+#include "lumora/platform/sim/simulated_window_control.h"
 #include "lumora/platform/x11/x11_input.h"
 #include "lumora/platform/x11/x11_window_control.h"
-#include "lumora/platform/sim/simulated_window_control.h"
 #include "lumora/x_test_server.h"
 #include "pages/overlay_windows.h"
 #include "tessaly_fixture.h"
@@ -58,7 +58,8 @@ using WindowManager = XTestServer::WindowManager;
 // each call, as the program's screen source reads them.
 class WorkAreaScreens final : public platform::ScreenSource {
 public:
-    explicit WorkAreaScreens(std::shared_ptr<platform::WindowControl> windows) : windows_(std::move(windows)) {}
+    explicit WorkAreaScreens(std::shared_ptr<platform::WindowControl> windows)
+        : windows_(std::move(windows)) {}
     std::vector<platform::ScreenGeometry> screens() override {
         return windows_->withWorkAreas({{"DP-1", 0, 0, 1920, 1080, 0, 0, 1920, 1080},
                                         {"HDMI-1", 1920, 0, 1920, 1080, 1920, 0, 1920, 1080}});
@@ -119,8 +120,9 @@ protected:
             connection, queue,
             [](double x, double y) { return QApplication::topLevelAt(QPoint(int(x), int(y))) != nullptr; });
         // As the plug-in makes it: shaped where no compositing manager runs.
-        overlay = std::make_shared<QtOverlayHost>(std::make_shared<const sdk::Bundle>(TESSALY_RESOURCES),
-                                                  [windows = windows] { return windows->compositesWindows(); });
+        overlay =
+            std::make_shared<QtOverlayHost>(std::make_shared<const sdk::Bundle>(TESSALY_RESOURCES),
+                                            [windows = windows] { return windows->compositesWindows(); });
         ControllerServices services = fixture.services();
         services.mainQueue = queue;
         services.windowControl = windows;
@@ -358,8 +360,7 @@ TEST_F(FramesOnX11, ADraggedWindowSnapsIntoTheRegionItIsDroppedOnAndOurOwnWindow
         EXPECT_TRUE(becomesMapped(kFrameMaskTitle)) << "the preview shows where the window goes";
         const Frame before = server->outerFrame(editor).value_or(Frame{});
         release();
-        EXPECT_TRUE(becomesUnmapped(kFrameEventTitle))
-            << "the overlay is gone at release";
+        EXPECT_TRUE(becomesUnmapped(kFrameEventTitle)) << "the overlay is gone at release";
         EXPECT_TRUE(frameBecomes(editor, drop.region));
         const Frame after = server->outerFrame(editor).value_or(Frame{});
         std::printf("%s: dragged to %dx%d+%d+%d, dropped: %dx%d+%d+%d\n", drop.what, before.width,
@@ -434,7 +435,8 @@ protected:
         if (const char* folder = std::getenv("LUMORA_TEST_ARTIFACTS")) {
             QImage picture(reinterpret_cast<const uchar*>(shot.data()), screen.width, screen.height,
                            QImage::Format_RGB32);
-            picture.save(QString::fromUtf8(folder) + "/frames-mid-drag-" + XTestServer::nameOf(GetParam()) + ".png");
+            picture.save(QString::fromUtf8(folder) + "/frames-mid-drag-" + XTestServer::nameOf(GetParam()) +
+                         ".png");
         }
         // What the overlay paints: the tiles and strips (and the favourites panel when shown), each
         // screen's number, and the mask's line along its edges.
@@ -447,8 +449,8 @@ protected:
         }
         if (content.panelVisible) {
             const auto& panel = content.geometry.panel;
-            painted.push_back({tiles->x + int(panel.x), tiles->y + int(panel.y), int(panel.width),
-                               int(panel.height)});
+            painted.push_back(
+                {tiles->x + int(panel.x), tiles->y + int(panel.y), int(panel.width), int(panel.height)});
         }
         for (const char* id : {"FrameID-1", "FrameID-2"}) {
             if (const auto box = mappedWindowNamed(id)) painted.push_back(*box);
@@ -483,16 +485,16 @@ TEST_P(FramesUnderEachWindowManager, DropsLandInTheWorkAreaTitleBarShownAndANudg
     ASSERT_GT(dock, 0);
     // The first monitor's work area ends at the panel; the second's is whole where the window manager's
     // own work area is (it spans the whole desktop and some managers cut it by the panel there too).
-    ASSERT_TRUE(pumpUntil([&] { return windows->withWorkAreas({{"DP-1", 0, 0, 1920, 1080, 0, 0, 1920, 1080}})
-                                           .front()
-                                           .workY == 30; }))
-        << "the panel's strut is never listed";
+    ASSERT_TRUE(pumpUntil([&] {
+        return windows->withWorkAreas({{"DP-1", 0, 0, 1920, 1080, 0, 0, 1920, 1080}}).front().workY == 30;
+    })) << "the panel's strut is never listed";
     const pid_t process = server->start(
         {LUMORA_X_TEST_CLIENT, "Editor", "com.example.Editor", "500", "200", "640", "400"}, &line);
     ASSERT_GT(process, 0);
     const auto editor = static_cast<std::uint32_t>(std::stoul(line.empty() ? "0" : line));
     ASSERT_NE(editor, 0u);
-    ASSERT_TRUE(pumpUntil([&] { return server->managed(editor) && server->outerFrame(editor)->height > 400; }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return server->managed(editor) && server->outerFrame(editor)->height > 400; }));
 
     struct Drop {
         const char* what;
@@ -569,7 +571,8 @@ TEST_P(FramesUnderEachWindowManager, DropsLandInTheWorkAreaTitleBarShownAndANudg
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, FramesUnderEachWindowManager,
-                         ::testing::Values(WindowManager::openbox, WindowManager::icewm, WindowManager::fluxbox),
+                         ::testing::Values(WindowManager::openbox, WindowManager::icewm,
+                                           WindowManager::fluxbox),
                          [](const auto& row) { return std::string(XTestServer::nameOf(row.param)); });
 
 }  // namespace

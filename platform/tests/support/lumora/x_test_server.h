@@ -53,7 +53,8 @@ public:
         // Named is not yet reachable for every client on a loaded machine: the display counts as up once
         // a connection to it succeeds, so no program the test starts later finds nothing there.
         const std::string display = ":" + number;
-        if (waitFor([&display] { return acceptsClients(display); }, std::chrono::seconds(30))) display_ = display;
+        if (waitFor([&display] { return acceptsClients(display); }, std::chrono::seconds(30)))
+            display_ = display;
     }
     ~XTestServer() {
         for (auto child = children_.rbegin(); child != children_.rend(); ++child) {
@@ -183,7 +184,8 @@ public:
             end(windowManager_);
             windowManager_ = -1;
             // Gone once its check window is: the next one is then the only one to name itself.
-            if (!waitFor([this] { return !windowManagerNamesItself(); }, std::chrono::seconds(20))) return false;
+            if (!waitFor([this] { return !windowManagerNamesItself(); }, std::chrono::seconds(20)))
+                return false;
         }
         if (manager == WindowManager::openbox) {
             // openbox names itself on the root before it handles requests, and a window mapped in
@@ -202,7 +204,8 @@ public:
         }
         const std::string configuration = windowManagerHome_ + "/" + nameOf(manager) + ".conf";
         if (std::FILE* file = std::fopen(configuration.c_str(), "w")) {
-            std::fputs(manager == WindowManager::icewm ? "ShowTaskBar=0\n" : "session.screen0.toolbar.visible: false\n",
+            std::fputs(manager == WindowManager::icewm ? "ShowTaskBar=0\n"
+                                                       : "session.screen0.toolbar.visible: false\n",
                        file);
             std::fclose(file);
         } else {
@@ -300,7 +303,8 @@ public:
                 auto* reply = xcb_get_property_reply(
                     c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
                 if (reply && xcb_get_property_value_length(reply) == 4) {
-                    const xcb_window_t check = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+                    const xcb_window_t check =
+                        *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
                     auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, check), nullptr);
                     named = geometry != nullptr;
                     std::free(geometry);

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lumora/platform/x11/x11_connection.h"
 #include "lumora/platform/window_control.h"
+#include "lumora/platform/x11/x11_connection.h"
 
 namespace lumora::platform {
 
