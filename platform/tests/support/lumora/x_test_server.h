@@ -57,11 +57,7 @@ public:
             display_ = display;
     }
     ~XTestServer() {
-        for (auto child = children_.rbegin(); child != children_.rend(); ++child) {
-            ::kill(*child, SIGTERM);
-            int status = 0;
-            ::waitpid(*child, &status, 0);
-        }
+        for (auto child = children_.rbegin(); child != children_.rend(); ++child) endChild(*child);
         if (xvfb_ > 0) {
             ::kill(xvfb_, SIGTERM);
             int status = 0;
@@ -154,9 +150,7 @@ public:
     void end(pid_t child) {
         for (auto it = children_.begin(); it != children_.end(); ++it) {
             if (*it != child) continue;
-            ::kill(child, SIGTERM);
-            int status = 0;
-            ::waitpid(child, &status, 0);
+            endChild(child);
             children_.erase(it);
             return;
         }
@@ -317,7 +311,7 @@ public:
         return named;
     }
 
-    // A window as xwininfo reports it: its place inside its border in root coordinates and its size.
+    // A window as xwininfo reports it, its border included, in root coordinates.
     std::optional<Frame> xwininfo(std::uint32_t window) const {
         std::string output;
         if (run({"xwininfo", "-id", std::to_string(window)}, &output) != 0) return std::nullopt;
@@ -326,10 +320,11 @@ public:
             if (at == std::string::npos) return std::nullopt;
             return std::atoi(output.c_str() + at + std::strlen(name));
         };
+        // The corner is the outer one, the size the inner one: the border counts twice.
         const auto x = field("Absolute upper-left X:"), y = field("Absolute upper-left Y:");
-        const auto width = field("Width:"), height = field("Height:");
-        if (!x || !y || !width || !height) return std::nullopt;
-        return Frame{*x, *y, *width, *height};
+        const auto width = field("Width:"), height = field("Height:"), border = field("Border width:");
+        if (!x || !y || !width || !height || !border) return std::nullopt;
+        return Frame{*x, *y, *width + 2 * *border, *height + 2 * *border};
     }
 
     // The window's ancestor among the root's children: the window manager's frame of a client, or
@@ -456,6 +451,17 @@ public:
     }
 
 private:
+    // Asks the child to end and reaps it; one that has not ended within 10 s (fluxbox, once the
+    // test's own connections are gone, may not) is killed.
+    static void endChild(pid_t child) {
+        ::kill(child, SIGTERM);
+        int status = 0;
+        if (!waitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(10))) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+    }
+
     std::vector<pid_t> children_;
     pid_t xvfb_ = -1;
     pid_t windowManager_ = -1;
