@@ -82,6 +82,8 @@ vcp10() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["vcp"]
 expect "a value above the maximum is refused" 1 "999 is above the maximum 100 of VCP 0x10 .*--force" -- set 71 0x10 999
 [ "$(vcp10)" -eq 60 ]
 check "a refused value is not written" $? "the monitor holds $(vcp10)"
+expect "the refusal names the code's own maximum" 1 "11 is above the maximum 10 of VCP 0x87 " -- set 71 0x87 11
+expect "the maximum itself is taken" 0 "^VCP 0x87 := 10$" -- set 71 0x87 10
 expect "a code the capability string does not list is refused" 1 "does not list VCP 0x99 .*--force" -- set 71 0x99 1
 expect "a value outside the code's listed values is refused" 1 "7 \(0x07\) is not one of the values .*0x0F 0x11 0x12 0x1B" -- set 71 0x60 7
 expect "a forced value the monitor does not take fails with the monitor's value" 1 \

@@ -60,8 +60,8 @@ bool SingleInstance::askToShowWindow(platform::MessageBus& bus, std::chrono::mil
     auto answer = std::make_shared<ShownAnswer>();
     const std::string requester = bus.uniqueName();
     auto answers = std::make_shared<platform::SerialQueue>("show-window answers");
-    const auto observer = bus.observe(
-        kWindowShownNotification, answers,
+    const auto observer = bus.observeKeys(
+        kWindowShownNotification, {kDataFolderKey, kRequesterKey}, answers,
         [answer, requester, folder = folderText_](const platform::BusNotification& notification) {
             const auto to = notification.userInfo.find(kRequesterKey);
             if (!fromThisUser(notification.sender) || !namesFolder(notification.userInfo, folder) ||
@@ -117,8 +117,8 @@ SingleInstance::KVMSwitchAnswer SingleInstance::askToSwitchKVM(platform::Message
     auto waiting = std::make_shared<Waiting>();
     const std::string requester = bus.uniqueName();
     auto answers = std::make_shared<platform::SerialQueue>("kvm-switch answers");
-    const auto observer = bus.observe(
-        kKVMSwitchedNotification, answers,
+    const auto observer = bus.observeKeys(
+        kKVMSwitchedNotification, {kDataFolderKey, kRequesterKey, kSwitchedKey, kOutcomeKey}, answers,
         [waiting, requester, folder = folderText_](const platform::BusNotification& notification) {
             const auto to = notification.userInfo.find(kRequesterKey);
             if (!fromThisUser(notification.sender) || !namesFolder(notification.userInfo, folder) ||
@@ -177,7 +177,9 @@ void SingleInstance::answer(const char* notification, std::shared_ptr<platform::
         entry.bus->removeObserver(entry.observer);
     }
     entry.bus = std::move(bus);
-    entry.observer = entry.bus->observe(notification, std::move(queue), std::move(handler));
+    // A request names its data folder and nothing else is read of it.
+    entry.observer =
+        entry.bus->observeKeys(notification, {kDataFolderKey}, std::move(queue), std::move(handler));
 }
 
 }  // namespace lumora::app

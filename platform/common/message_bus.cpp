@@ -37,6 +37,19 @@ MessageBus::ObserverId MessageBus::observeFrom(const std::string& name, const st
                    });
 }
 
+MessageBus::ObserverId MessageBus::observeKeys(const std::string& name, std::set<std::string> keys,
+                                               std::shared_ptr<DispatchQueue> queue, Observer observer) {
+    return observe(
+        name, std::move(queue),
+        [keys = std::move(keys), observer = std::move(observer)](const BusNotification& notification) {
+            BusNotification kept{notification.name, {}, notification.sender};
+            for (const auto& entry : notification.userInfo) {
+                if (keys.count(entry.first) > 0) kept.userInfo.insert(entry);
+            }
+            observer(kept);
+        });
+}
+
 std::optional<std::int64_t> MessageBus::processIdOf(const std::string&) { return std::nullopt; }
 
 void MessageBus::notifyDesktop(const DesktopNotice&, std::function<void(bool shown)> done) {

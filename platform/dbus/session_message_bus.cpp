@@ -187,30 +187,44 @@ bool bodyWithinBounds(sdbus::Message& message) {
     return sd_bus_message_rewind(raw, 1) >= 0 && within;
 }
 
-std::optional<BusUserInfo> readUserInfo(sdbus::Message& message) {
+// The user information of a notification within bounds: the entries under `keys`, or all of them when
+// none are named; the others are passed over without copying their values.
+std::optional<BusUserInfo> readUserInfo(sdbus::Message& message, const std::set<std::string>& keys) {
     if (!bodyWithinBounds(message)) {
         return std::nullopt;  // no notification of ours is that large
     }
     std::string type, contents;
     message.peekType(type, contents);
+    const bool texts = type == "a" && contents == "{ss}";
+    if (!texts && !(type == "a" && contents == "{sv}")) {
+        return std::nullopt;  // another shape under our interface: not ours to read
+    }
+    const std::string entry = texts ? "ss" : "sv";
+    if (!message.enterContainer("{" + entry + "}")) {
+        return std::nullopt;
+    }
     BusUserInfo userInfo;
-    if (type == "a" && contents == "{ss}") {
-        std::map<std::string, std::string> texts;
-        message >> texts;
-        for (auto& [key, value] : texts) {
-            userInfo.emplace(key, std::move(value));
+    while (message.enterDictEntry(entry)) {
+        std::string key;
+        message >> key;
+        if (!keys.empty() && keys.count(key) == 0) {
+            if (sd_bus_message_skip(RawMessage::of(message), texts ? "s" : "v") < 0) {
+                return std::nullopt;
+            }
+        } else if (texts) {
+            std::string value;
+            message >> value;
+            userInfo.emplace(std::move(key), std::move(value));
+        } else {
+            sdbus::Variant value;
+            message >> value;
+            userInfo.emplace(std::move(key), readVariant(value));
         }
-        return userInfo;
+        message.exitDictEntry();
     }
-    if (type == "a" && contents == "{sv}") {
-        std::map<std::string, sdbus::Variant> values;
-        message >> values;
-        for (const auto& [key, variant] : values) {
-            userInfo.emplace(key, readVariant(variant));
-        }
-        return userInfo;
-    }
-    return std::nullopt;  // another shape under our interface: not ours to read
+    message.clearFlags();  // the failed entry at the end
+    message.exitContainer();
+    return userInfo;
 }
 
 class SessionMessageBus final : public MessageBus, public std::enable_shared_from_this<SessionMessageBus> {
@@ -327,13 +341,18 @@ public:
 
     ObserverId observe(const std::string& name, std::shared_ptr<DispatchQueue> queue,
                        Observer observer) override {
-        return addObserver(name, std::nullopt, std::move(queue), std::move(observer));
+        return addObserver(name, std::nullopt, {}, std::move(queue), std::move(observer));
+    }
+
+    ObserverId observeKeys(const std::string& name, std::set<std::string> keys,
+                           std::shared_ptr<DispatchQueue> queue, Observer observer) override {
+        return addObserver(name, std::nullopt, std::move(keys), std::move(queue), std::move(observer));
     }
 
     ObserverId observeFrom(const std::string& name, const std::string& senderName,
                            std::shared_ptr<DispatchQueue> queue, Observer observer) override {
         watchName(senderName);
-        return addObserver(name, senderName, std::move(queue), std::move(observer));
+        return addObserver(name, senderName, {}, std::move(queue), std::move(observer));
     }
 
     void removeObserver(ObserverId id) override {
@@ -433,9 +452,11 @@ private:
     }
 
     // With `senderName`, the bus itself passes on only what its owner sends, and what another rule
-    // of this connection lets in is dropped here on the sender's name alone, before it is read.
+    // of this connection lets in (a message sent to this connection alone among them) is dropped here
+    // on the sender's name alone, before it is read. With `keys`, only their entries are read.
     ObserverId addObserver(const std::string& name, std::optional<std::string> senderName,
-                           std::shared_ptr<DispatchQueue> queue, Observer observer) {
+                           std::set<std::string> keys, std::shared_ptr<DispatchQueue> queue,
+                           Observer observer) {
         std::lock_guard lock(mutex_);
         const ObserverId id = nextId_++;
         if (!isValidNotificationName(name) || (senderName && !isValidBusName(*senderName))) {
@@ -450,8 +471,8 @@ private:
         std::weak_ptr<Observer> weak = shared;
         std::weak_ptr<SessionMessageBus> self = weak_from_this();
         try {
-            auto slot =
-                connection_->addMatch(rule, [weak, self, queue, name, senderName](sdbus::Message& message) {
+            auto slot = connection_->addMatch(
+                rule, [weak, self, queue, name, senderName, keys = std::move(keys)](sdbus::Message& message) {
                     auto live = self.lock();
                     if (!live) {
                         return;
@@ -462,7 +483,7 @@ private:
                     }
                     std::optional<BusUserInfo> userInfo;
                     try {
-                        userInfo = readUserInfo(message);
+                        userInfo = readUserInfo(message, keys);
                     } catch (const sdbus::Error&) {
                     }
                     if (!userInfo) {

@@ -451,4 +451,20 @@ std::vector<ScreenGeometry> X11WindowControl::withWorkAreas(std::vector<ScreenGe
     return screens;
 }
 
+bool X11WindowControl::compositesWindows() {
+    xcb_connection_t* c = liveConnection();
+    if (!c) return true;  // nothing can be told: as by default
+    // The selection is named after the screen's number, the place of our root among the server's.
+    int number = 0;
+    for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(c)); roots.rem > 0; xcb_screen_next(&roots)) {
+        if (roots.data->root == connection_->root()) break;
+        ++number;
+    }
+    const xcb_atom_t selection = internAtom(c, "_NET_WM_CM_S" + std::to_string(number));
+    if (selection == XCB_ATOM_NONE) return false;
+    Freed<xcb_get_selection_owner_reply_t> owner{
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr)};
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
 }  // namespace lumora::platform

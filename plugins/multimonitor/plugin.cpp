@@ -67,7 +67,9 @@ private:
         ControllerServices services =
             defaultControllerServices(chooseResourceBundle(bundle, logger), host, logger);
 #ifdef TESSALY_WITH_PAGES
-        services.overlayHost = std::make_shared<QtOverlayHost>(services.bundle);
+        services.overlayHost = std::make_shared<QtOverlayHost>(
+            services.bundle,
+            [windows = services.windowControl] { return !windows || windows->compositesWindows(); });
 #endif
         return services;
     }

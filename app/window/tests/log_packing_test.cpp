@@ -6,11 +6,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <optional>
 
 #include "lumora/app/settings_page_model.h"
-#include "lumora/platform/sim/manual_queue.h"
-#include "lumora/platform/paths.h"
 #include "lumora/platform/linux/posix_process_runner.h"
+#include "lumora/platform/paths.h"
+#include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/sim/scripted_process_runner.h"
 #include "window_support.h"
 
@@ -148,6 +149,70 @@ TEST_F(LogPacking, ThePageReportsTheOutcomeWithoutBlocking) {
     window.queue->runUntilIdle();
     EXPECT_THAT(alerts, ElementsAre("Log packing successful", "Log packing failed"));
     EXPECT_TRUE(fs::is_empty(desktop));
+}
+
+// A first start in a home that holds nothing yet (no ~/.config, no desktop folder): the archive goes to
+// the desktop folder the session names, made when missing, where the success alert says it is.
+TEST_F(LogPacking, InACleanHomeTheArchiveLandsOnTheDesktopTheAlertNames) {
+    // The session's variables as they were, given back however the test ends.
+    struct Restored {
+        std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+        ~Restored() {
+            for (const auto& [name, value] : saved) {
+                if (value) {
+                    ::setenv(name, value->c_str(), 1);
+                } else {
+                    ::unsetenv(name);
+                }
+            }
+        }
+    } restored;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DESKTOP_DIR"}) {
+        const char* value = std::getenv(name);
+        restored.saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("XDG_DESKTOP_DIR");
+    struct Case {
+        const char* what;
+        std::string userDirs;  // ~/.config/user-dirs.dirs, empty: none
+        const char* desktop;   // within the home
+    };
+    const Case cases[] = {
+        {"no user-dirs.dirs", "", "Desktop"},
+        {"user-dirs.dirs names it", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", "Bureau"},
+    };
+    lumora::app::testing::WindowFixture window;
+    int home = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path clean = temp.path() / ("home " + std::to_string(home++));
+        fs::create_directories(clean);
+        ::setenv("HOME", clean.c_str(), 1);
+        if (!c.userDirs.empty()) {
+            fs::create_directories(clean / ".config");
+            std::ofstream(clean / ".config" / "user-dirs.dirs") << c.userDirs;
+        }
+        std::vector<PackingAlert> alerts;
+        auto work = std::make_shared<lumora::platform::ManualQueue>();
+        auto packer = std::make_shared<LogPacker>(
+            LogPacker::Parts{work, window.queue, &runner, [] { return utc(2024, 3, 5, 14, 7, 9); }});
+        SettingsPageParts parts;
+        parts.userPreferences = window.preferences;
+        parts.defaults = &window.defaults;
+        parts.mainQueue = window.queue;
+        parts.dataFolder = data;
+        parts.logPacker = packer;  // the desktop folder as the program finds it
+        parts.showAlert = [&](const PackingAlert& alert) { alerts.push_back(alert); };
+        parts.appVersion = "1.0.0.0";
+        auto page = SettingsPageModel::create(parts, nullptr);
+        page->packLogs();
+        work->runUntilIdle();
+        window.queue->runUntilIdle();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].informativeText, "The log file is ready on your desktop");
+        EXPECT_TRUE(fs::is_regular_file(clean / c.desktop / "LCX_Log_2024-03-05_14-07-09.zip"));
+    }
 }
 
 }  // namespace

@@ -77,22 +77,33 @@ struct Answers {
     std::map<std::string, Clock::time_point> at;
 };
 
-// Floods of a process of the same user: small requests to the relay, and messages far larger than any
-// of ours to a signal the application observes, which its bus thread refuses before copying them.
+// Floods of a process of the same user: small requests to the relay, sent to every observer or to the
+// relay's connection alone, and messages far larger than any of ours to a signal the application
+// observes or to the relay alone, which the bus thread refuses before copying them. CI floods with a
+// tenth of a hostile peer's sizes; LUMORA_FULL_FLOODS=1 floods with all of them (measured by hand: a
+// minute or more on two cores).
 TEST_F(RelayProcessTest, AStrangersFloodNeitherDelaysTheApplicationNorGrowsTheHost) {
     const char* peer = std::getenv("LUMORA_NOTIFY_PEER");
     if (peer == nullptr) {
         GTEST_SKIP() << "no notification peer";
     }
+    const bool full = std::getenv("LUMORA_FULL_FLOODS") != nullptr;
+    const std::string small = full ? "100000" : "20000";
+    const std::string entries = full ? "1000000" : "100000";
+    const std::string large = std::to_string((full ? 60 : 8) * 1024 * 1024);
     struct Flood {
-        const char* what;
+        std::string what;
         const char* signal;
-        std::vector<std::string> shape;  // the peer's count [entries bytes]
+        std::vector<std::string> shape;  // the peer's count [entries bytes [destination]]
     };
     const Flood floods[] = {
-        {"20000 small requests to the relay", kLCXToVeyra, {"20000"}},
-        {"4 messages of 100,000 entries to the application", kVeyraToLCX, {"4", "100000", "40"}},
-        {"8 messages of 8 MiB to the application", kVeyraToLCX, {"8", "0", "8388608"}},
+        {small + " small requests to the relay", kLCXToVeyra, {small}},
+        {small + " small requests to the relay alone", kLCXToVeyra, {small, "0", "40", kRelayBusName}},
+        {"8 messages of " + large + " bytes to the relay alone",
+         kLCXToVeyra,
+         {"8", "0", large, kRelayBusName}},
+        {"4 messages of " + entries + " entries to the application", kVeyraToLCX, {"4", entries, "40"}},
+        {"8 messages of " + large + " bytes to the application", kVeyraToLCX, {"8", "0", large}},
     };
     for (const auto& row : floods) {
         SCOPED_TRACE(row.what);
@@ -135,7 +146,7 @@ TEST_F(RelayProcessTest, AStrangersFloodNeitherDelaysTheApplicationNorGrowsTheHo
             platform::ProcessRequest request;
             request.arguments = {peer, "flood", row.signal};
             request.arguments.insert(request.arguments.end(), row.shape.begin(), row.shape.end());
-            request.timeout = 120s;
+            request.timeout = 600s;
             flood = platform::systemProcessRunner().run(request);
             flooding = false;
         });
@@ -165,7 +176,8 @@ TEST_F(RelayProcessTest, AStrangersFloodNeitherDelaysTheApplicationNorGrowsTheHo
         const double growthMiB =
             (static_cast<double>(after) - static_cast<double>(before)) / (1024.0 * 1024.0);
         std::printf("%s: %zu requests, p99 %.2f ms, max %.2f ms, resident %.1f MiB before, growth %.1f MiB\n",
-                    row.what, roundTrips.size(), std::chrono::duration<double, std::milli>(p99).count(),
+                    row.what.c_str(), roundTrips.size(),
+                    std::chrono::duration<double, std::milli>(p99).count(),
                     std::chrono::duration<double, std::milli>(roundTrips.back()).count(),
                     static_cast<double>(before) / (1024.0 * 1024.0), growthMiB);
         EXPECT_EQ(hostCalls.load(), static_cast<int>(asked.size()))

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
+#include "lumora/platform/message_bus.h"
 #include "lumora/platform/sim/manual_queue.h"
 
 using namespace lumora::platform;
@@ -48,13 +50,15 @@ TEST(InProcessNotifications, DeliverOnTheirMainQueueAfterPostReturns) {
     auto queue = std::make_shared<ManualQueue>();
     InProcessNotificationCenter center(queue);
     std::vector<std::string> seen;
-    const auto first = center.addObserver("VeyraMessageFromLCX", [&](const std::string&, const NotificationUserInfo& info) {
-        seen.push_back("first:" + info.at("method"));
-    });
+    const auto first =
+        center.addObserver("VeyraMessageFromLCX", [&](const std::string&, const NotificationUserInfo& info) {
+            seen.push_back("first:" + info.at("method"));
+        });
     center.addObserver("VeyraMessageFromLCX", [&](const std::string&, const NotificationUserInfo& info) {
         seen.push_back("second:" + info.at("method"));
     });
-    center.addObserver("Other", [&](const std::string&, const NotificationUserInfo&) { seen.push_back("other"); });
+    center.addObserver("Other",
+                       [&](const std::string&, const NotificationUserInfo&) { seen.push_back("other"); });
 
     EXPECT_TRUE(center.post("VeyraMessageFromLCX", {{"method", "Quit"}, {"param", ""}}));
     EXPECT_TRUE(seen.empty());
@@ -90,7 +94,8 @@ TEST(NotificationName, OnlyBusMemberNamesAreCarried) {
 }
 
 TEST_F(NotificationTest, SessionBusCarriesAPostToAnotherProcess) {
-    if (!sessionBusReachable() || peer().empty()) GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    if (!sessionBusReachable() || peer().empty())
+        GTEST_SKIP() << "no session bus (run under dbus-run-session)";
     auto center = makeSessionBusNotificationCenter();
     ASSERT_TRUE(center);
     FILE* waiter = popen((peer() + " wait VeyraMessageFromLCX").c_str(), "r");
@@ -107,7 +112,8 @@ TEST_F(NotificationTest, SessionBusCarriesAPostToAnotherProcess) {
 }
 
 TEST_F(NotificationTest, SessionBusDeliversAnotherProcessesPostOnTheMainQueue) {
-    if (!sessionBusReachable() || peer().empty()) GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    if (!sessionBusReachable() || peer().empty())
+        GTEST_SKIP() << "no session bus (run under dbus-run-session)";
     auto center = makeSessionBusNotificationCenter();
     ASSERT_TRUE(center);
     NotificationUserInfo got;
@@ -160,4 +166,35 @@ TEST_F(NotificationTest, ASenderThatWaitsForTheReceiverIsStillKnownToIt) {
         }
         EXPECT_EQ(pclose(judge), 0);
     }
+}
+
+// An observer of some keys gets those entries and no other, in either shape of the user information.
+TEST_F(NotificationTest, AnObserverOfSomeKeysGetsTheirEntriesOnly) {
+    if (!sessionBusReachable()) GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    const auto bus = sessionMessageBus();
+    ASSERT_TRUE(bus);
+    std::vector<BusUserInfo> received;
+    const auto observer = bus->observeKeys("KeyedRequest", {"dataFolder", "count"}, queue,
+                                           [&](const BusNotification& n) { received.push_back(n.userInfo); });
+    struct Case {
+        const char* what;
+        BusUserInfo posted;
+        BusUserInfo kept;
+    };
+    const Case cases[] = {
+        {"texts (a{ss})",
+         {{"dataFolder", "/data"}, {"other", std::string(4096, 'x')}, {"z", "1"}},
+         {{"dataFolder", "/data"}}},
+        {"values (a{sv})",
+         {{"dataFolder", "/data"}, {"count", std::int64_t{5}}, {"other", std::int64_t{7}}, {"flag", true}},
+         {{"dataFolder", "/data"}, {"count", std::int64_t{5}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        received.clear();
+        ASSERT_TRUE(bus->post("KeyedRequest", c.posted));
+        ASSERT_TRUE(pumpUntil([&] { return !received.empty(); }));
+        EXPECT_EQ(received.front(), c.kept);
+    }
+    bus->removeObserver(observer);
 }

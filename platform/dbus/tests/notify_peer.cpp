@@ -8,11 +8,13 @@
 //                                                    first NAME's sender was known ("sender known" or
 //                                                    "sender unknown") and stays on the bus 1 s more,
 //                                                    as a running program would; exit 1 after 60 s
-//   platform_notify_peer flood NAME COUNT [ENTRIES BYTES]
+//   platform_notify_peer flood NAME COUNT [ENTRIES BYTES [DESTINATION]]
 //                                                    posts COUNT notifications of about 100 bytes (or
-//                                                    of ENTRIES more entries and a value of BYTES) as
-//                                                    fast as the bus takes them, prints "flooded" once
-//                                                    the bus has them all
+//                                                    of ENTRIES more a{sv} entries and a byte array of
+//                                                    BYTES) as fast as the bus takes them, to every
+//                                                    observer or to DESTINATION's connection alone,
+//                                                    prints "flooded" once the bus has them all
+#include <systemd/sd-bus.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "lumora/platform/message_bus.h"
 #include "lumora/platform/notification_center.h"
@@ -39,21 +42,54 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return bus->waitUntilOwnerHandled(argv[3], std::chrono::seconds(60)) ? 0 : 1;
     }
-    if (std::strcmp(argv[1], "flood") == 0 && (argc == 4 || argc == 6)) {
-        const auto bus = sessionMessageBus();
+    if (std::strcmp(argv[1], "flood") == 0 && (argc == 4 || argc == 6 || argc == 7)) {
         const long count = std::strtol(argv[3], nullptr, 10);
-        const long entries = argc == 6 ? std::strtol(argv[4], nullptr, 10) : 0;
-        const long bytes = argc == 6 ? std::strtol(argv[5], nullptr, 10) : 40;
-        if (!bus || count <= 0 || entries < 0 || bytes < 0) return 1;
-        BusUserInfo info{{"method", "GetDistance"},
-                         {"param", std::string(static_cast<std::size_t>(bytes), 'p')}};
-        for (long i = 0; i < entries; ++i) info.emplace("k" + std::to_string(i), std::int64_t{i});
+        const long entries = argc >= 6 ? std::strtol(argv[4], nullptr, 10) : 0;
+        const long bytes = argc >= 6 ? std::strtol(argv[5], nullptr, 10) : 40;
+        const char* destination = argc == 7 ? argv[6] : nullptr;
+        if (count <= 0 || entries < 0 || bytes < 0) return 1;
+        // Built with sd-bus itself: a million entries made as values of ours would cost the peer
+        // gigabytes before the first message left.
+        sd_bus* bus = nullptr;
+        if (sd_bus_open_user(&bus) < 0) return 1;
+        const std::vector<std::uint8_t> payload(static_cast<std::size_t>(bytes), 'p');
         for (long i = 0; i < count; ++i) {
-            info["requestId"] = "flood-" + std::to_string(i);
-            if (!bus->post(argv[2], info)) return 1;
+            sd_bus_message* message = nullptr;
+            std::string id = "flood-";
+            id += std::to_string(i);  // appended: GCC 12 falsely reports a literal + string as overlapping
+            bool built = sd_bus_message_new_signal(bus, &message, kNotificationObjectPath,
+                                                   kNotificationInterface, argv[2]) >= 0 &&
+                         (!destination || sd_bus_message_set_destination(message, destination) >= 0) &&
+                         sd_bus_message_open_container(message, 'a', "{sv}") >= 0 &&
+                         sd_bus_message_append(message, "{sv}", "method", "s", "GetDistance") >= 0 &&
+                         sd_bus_message_append(message, "{sv}", "requestId", "s", id.c_str()) >= 0 &&
+                         sd_bus_message_open_container(message, 'e', "sv") >= 0 &&
+                         sd_bus_message_append_basic(message, 's', "param") >= 0 &&
+                         sd_bus_message_open_container(message, 'v', "ay") >= 0 &&
+                         sd_bus_message_append_array(message, 'y', payload.data(), payload.size()) >= 0 &&
+                         sd_bus_message_close_container(message) >= 0 &&
+                         sd_bus_message_close_container(message) >= 0;
+            for (long e = 0; built && e < entries; ++e) {
+                std::string key = "k";
+                key += std::to_string(e);
+                built = sd_bus_message_append(message, "{sv}", key.c_str(), "x", std::int64_t{e}) >= 0;
+            }
+            built = built && sd_bus_message_close_container(message) >= 0 &&
+                    sd_bus_send(bus, message, nullptr) >= 0;
+            sd_bus_message_unref(message);
+            if (!built) return 1;
+            // Written out as it goes, so the peer never holds more than a few messages.
+            if (sd_bus_flush(bus) < 0) return 1;
         }
         // A round trip to the bus itself: it answers after taking everything sent before.
-        if (!bus->ownerOf("org.freedesktop.DBus")) return 1;
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        sd_bus_message* reply = nullptr;
+        const int answered = sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "GetId", &error, &reply, "");
+        sd_bus_message_unref(reply);
+        sd_bus_error_free(&error);
+        sd_bus_flush_close_unref(bus);
+        if (answered < 0) return 1;
         std::printf("flooded\n");
         std::fflush(stdout);
         return 0;

@@ -1,7 +1,9 @@
 // Another program's window for the desktop tests: one top-level window with the name, class, place
 // and hints asked for, its process in _NET_WM_PID. Prints the window's id once the window is mapped,
-// then serves the server until it goes or the process is ended.
-//   x_test_client NAME CLASS X Y WIDTH HEIGHT [fixed] [maximized]
+// then serves the server until it goes or the process is ended. A dock is a panel along the top edge
+// of the root at its place: it reserves the band from the top to its bottom edge, along its own width
+// (_NET_WM_STRUT_PARTIAL), as a panel of one monitor does.
+//   x_test_client NAME CLASS X Y WIDTH HEIGHT [fixed] [maximized] [nopid] [dock]
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -25,18 +27,19 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
 
 int main(int argc, char** argv) {
     if (argc < 7 || std::strcmp(argv[1], "--help") == 0) {
-        std::printf("usage: x_test_client NAME CLASS X Y WIDTH HEIGHT [fixed] [maximized]\n");
+        std::printf("usage: x_test_client NAME CLASS X Y WIDTH HEIGHT [fixed] [maximized] [nopid] [dock]\n");
         return argc < 7 && !(argc > 1 && std::strcmp(argv[1], "--help") == 0) ? 2 : 0;
     }
     const std::string name = argv[1];
     const std::string className = argv[2];
     const int x = std::atoi(argv[3]), y = std::atoi(argv[4]);
     const int width = std::atoi(argv[5]), height = std::atoi(argv[6]);
-    bool fixed = false, maximized = false, noProcess = false;
+    bool fixed = false, maximized = false, noProcess = false, dock = false;
     for (int i = 7; i < argc; ++i) {
         fixed = fixed || std::strcmp(argv[i], "fixed") == 0;
         maximized = maximized || std::strcmp(argv[i], "maximized") == 0;
         noProcess = noProcess || std::strcmp(argv[i], "nopid") == 0;
+        dock = dock || std::strcmp(argv[i], "dock") == 0;
     }
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) return 1;
@@ -74,6 +77,18 @@ int main(int argc, char** argv) {
                                     atom(c, "_NET_WM_STATE_MAXIMIZED_HORZ")};
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 2,
                             state);
+    }
+    if (dock) {
+        const xcb_atom_t type = atom(c, "_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
+                            32, 1, &type);
+        // left, right, top, bottom, then each band's start and end along its edge.
+        std::uint32_t strut[12] = {};
+        strut[2] = static_cast<std::uint32_t>(y + height);
+        strut[8] = static_cast<std::uint32_t>(x);
+        strut[9] = static_cast<std::uint32_t>(x + width - 1);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_STRUT_PARTIAL"),
+                            XCB_ATOM_CARDINAL, 32, 12, strut);
     }
     xcb_map_window(c, window);
     xcb_flush(c);

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/theme_table.h"
@@ -70,19 +71,48 @@ void paintStrip(QPainter& painter, const DropTarget& target, const sdk::BundlePt
     painter.fillRect(QRectF(cx - 6, cy + 1, 12, 2), grip);
 }
 
+// A rounded rectangle as a region of whole pixels, for a window's shape.
+QRegion roundedRegion(const QRectF& rect, double radius) {
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return QRegion(path.toFillPolygon().toPolygon(), Qt::WindingFill);
+}
+
+constexpr double kMaskRadius = 10;
+constexpr double kScreenIDRadius = 10;
+constexpr double kMaskLineWidth = 3;
+
+// Where the window goes: a white line round it, filled with translucent white where a compositing
+// manager lets the window under it show through; without one, the line alone.
 class MaskView final : public QWidget {
+public:
+    explicit MaskView(bool outlineOnly) : outlineOnly_(outlineOnly) {}
+
+    // The line round a window of `area` and what its antialiased edges touch.
+    static QRegion outline(const QRectF& area) {
+        const double inset = kMaskLineWidth + 1;
+        return roundedRegion(area, kMaskRadius) -
+               roundedRegion(area.adjusted(inset, inset, -inset, -inset), kMaskRadius - inset);
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        const double half = kMaskLineWidth / 2;
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 10, 10);
-        QColor fill(Qt::white);
-        fill.setAlphaF(0.5);
-        painter.fillPath(path, fill);
-        painter.setPen(QPen(Qt::white, 3));
+        path.addRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), kMaskRadius, kMaskRadius);
+        if (!outlineOnly_) {
+            QColor fill(Qt::white);
+            fill.setAlphaF(0.5);
+            painter.fillPath(path, fill);
+        }
+        painter.setPen(QPen(Qt::white, kMaskLineWidth));
         painter.drawPath(path);
     }
+
+private:
+    bool outlineOnly_;
 };
 
 class ScreenIDView final : public QWidget {
@@ -94,7 +124,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 10, 10);
+        path.addRoundedRect(QRectF(rect()), kScreenIDRadius, kScreenIDRadius);
         QColor fill(Qt::black);
         fill.setAlphaF(0.8);
         painter.fillPath(path, fill);
@@ -117,7 +147,31 @@ FrameEventView::FrameEventView(sdk::BundlePtr bundle, OverlayContent content)
 
 void FrameEventView::setContent(OverlayContent content) {
     content_ = std::move(content);
+    if (shaped_) {
+        setMask(paintedRegion());
+    }
     update();
+}
+
+void FrameEventView::shapeToWhatItPaints() {
+    shaped_ = true;
+    setMask(paintedRegion());
+}
+
+QRegion FrameEventView::paintedRegion() const {
+    const auto& geometry = content_.geometry;
+    QRegion painted;
+    if (content_.panelVisible) {
+        painted += roundedRegion(qtRect(geometry.panel), 5);
+    }
+    for (const DropTarget& target : geometry.targets) {
+        if (target.type == FrameEventType::layout && !content_.panelVisible) {
+            continue;
+        }
+        painted += QRegion(qtPath(target.rect, kCornerRadius, target.corners).toFillPolygon().toPolygon(),
+                           Qt::WindingFill);
+    }
+    return painted;
 }
 
 void FrameEventView::paintEvent(QPaintEvent*) {
@@ -150,7 +204,8 @@ void FrameEventView::paintEvent(QPaintEvent*) {
     }
 }
 
-QtOverlayHost::QtOverlayHost(sdk::BundlePtr bundle) : bundle_(std::move(bundle)) {}
+QtOverlayHost::QtOverlayHost(sdk::BundlePtr bundle, std::function<bool()> composited)
+    : bundle_(std::move(bundle)), composited_(std::move(composited)) {}
 QtOverlayHost::~QtOverlayHost() = default;
 
 QWidget* QtOverlayHost::open(const std::string& title, QWidget* widget, const Rect& frame) {
@@ -169,8 +224,16 @@ QWidget* QtOverlayHost::open(const std::string& title, QWidget* widget, const Re
     return widget;
 }
 
+bool QtOverlayHost::composited() const { return !composited_ || composited_(); }
+
+// Without a compositing manager a window's transparent parts are drawn opaque (black), hiding the
+// screen and the window being placed: each overlay window is then shaped to what it paints.
 void QtOverlayHost::showFrameEvent(const Rect& frame, const OverlayContent& content) {
-    open(kFrameEventTitle, new FrameEventView(bundle_, content), frame);
+    auto* view = new FrameEventView(bundle_, content);
+    if (!composited()) {
+        view->shapeToWhatItPaints();
+    }
+    open(kFrameEventTitle, view, frame);
 }
 
 void QtOverlayHost::updateFrameEvent(const OverlayContent& content) {
@@ -180,10 +243,21 @@ void QtOverlayHost::updateFrameEvent(const OverlayContent& content) {
 }
 
 void QtOverlayHost::showScreenID(std::int64_t screenID, const Rect& frame) {
-    open(frameIDTitle(screenID), new ScreenIDView(screenID), frame);
+    auto* view = new ScreenIDView(screenID);
+    if (!composited()) {
+        view->setMask(roundedRegion(QRectF(0, 0, frame.width, frame.height), kScreenIDRadius));
+    }
+    open(frameIDTitle(screenID), view, frame);
 }
 
-void QtOverlayHost::showFrameMask(const Rect& frame) { open(kFrameMaskTitle, new MaskView, frame); }
+void QtOverlayHost::showFrameMask(const Rect& frame) {
+    const bool outlineOnly = !composited();
+    auto* view = new MaskView(outlineOnly);
+    if (outlineOnly) {
+        view->setMask(MaskView::outline(QRectF(0, 0, frame.width, frame.height)));
+    }
+    open(kFrameMaskTitle, view, frame);
+}
 
 std::optional<Rect> QtOverlayHost::windowFrame(const std::string& title) const {
     const QWidget* widget = window(title);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QRegion>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,10 +13,13 @@
 namespace lumora::multimonitor {
 
 // The overlay windows as Qt top-level widgets: frameless, on top, never activating and transparent
-// for input, so that the drag of the other application's window goes on underneath. GUI thread.
+// for input, so that the drag of the other application's window goes on underneath. `composited`
+// tells, as each window opens, whether a compositing manager draws translucency (none given: yes);
+// where none does, each window is shaped to what it paints and the mask drawn as an outline, so that
+// nothing of the screen is hidden. GUI thread.
 class QtOverlayHost final : public OverlayHost {
 public:
-    explicit QtOverlayHost(sdk::BundlePtr bundle);
+    explicit QtOverlayHost(sdk::BundlePtr bundle, std::function<bool()> composited = {});
     ~QtOverlayHost() override;
 
     void showFrameEvent(const Rect& frame, const OverlayContent& content) override;
@@ -29,8 +34,10 @@ public:
 
 private:
     QWidget* open(const std::string& title, QWidget* widget, const Rect& frame);
+    bool composited() const;
 
     sdk::BundlePtr bundle_;
+    std::function<bool()> composited_;
     std::map<std::string, std::unique_ptr<QWidget>> windows_;
 };
 
@@ -40,6 +47,10 @@ class FrameEventView final : public QWidget {
 public:
     FrameEventView(sdk::BundlePtr bundle, OverlayContent content);
     void setContent(OverlayContent content);
+    // From now on the window's shape is what it paints, following each new content.
+    void shapeToWhatItPaints();
+    // The targets and the panel as shown: what the view paints.
+    QRegion paintedRegion() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -47,6 +58,7 @@ protected:
 private:
     sdk::BundlePtr bundle_;
     OverlayContent content_;
+    bool shaped_ = false;
 };
 
 }  // namespace lumora::multimonitor

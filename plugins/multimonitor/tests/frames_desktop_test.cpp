@@ -1,10 +1,12 @@
 // Window snapping on a real desktop: Xvfb with two RandR monitors (the second starting at x = 1920),
-// openbox, another program's window (the tests' small X client) dragged by its title bar through XTest,
-// the controller fed by the X11 pointer source and moving windows through the window manager, its
-// overlay real Qt windows. Every result is read back from the X server.
+// a real window manager (openbox, icewm, fluxbox; none of them composites), another program's window
+// (the tests' small X client) dragged by its title bar through XTest, the controller fed by the X11
+// pointer source and moving windows through the window manager, its screens' work areas read as the
+// program reads them, its overlay real Qt windows. Every result is read back from the X server.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -14,9 +16,9 @@
 #include <set>
 
 #include "frames/multi_frame_controller.h"
+#include "lumora/platform/sim/simulated_window_control.h"
 #include "lumora/platform/x11/x11_input.h"
 #include "lumora/platform/x11/x11_window_control.h"
-#include "lumora/platform/sim/simulated_window_control.h"
 #include "lumora/x_test_server.h"
 #include "pages/overlay_windows.h"
 #include "tessaly_fixture.h"
@@ -50,15 +52,33 @@ bool pumpUntil(const std::function<bool()>& done,
         bound);
 }
 
-class FramesOnX11 : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
+using WindowManager = XTestServer::WindowManager;
+
+// The two monitors with the work areas that the window manager and the docks leave on each, read at
+// each call, as the program's screen source reads them.
+class WorkAreaScreens final : public platform::ScreenSource {
+public:
+    explicit WorkAreaScreens(std::shared_ptr<platform::WindowControl> windows)
+        : windows_(std::move(windows)) {}
+    std::vector<platform::ScreenGeometry> screens() override {
+        return windows_->withWorkAreas({{"DP-1", 0, 0, 1920, 1080, 0, 0, 1920, 1080},
+                                        {"HDMI-1", 1920, 0, 1920, 1080, 1920, 0, 1920, 1080}});
+    }
+
+private:
+    std::shared_ptr<platform::WindowControl> windows_;
+};
+
+// One X server and one QApplication for the whole program (a process has one application); each test
+// runs the window manager it asks for on it.
+class Desktop final : public ::testing::Environment {
+public:
+    void SetUp() override {
         server = new XTestServer("3840x1080x24");
         ASSERT_FALSE(server->display().empty()) << "Xvfb did not start";
         ASSERT_EQ(server->run({"xrandr", "--setmonitor", "DP-1", "1920/508x1080/286+0+0", "none"}), 0);
         // The one output of Xvfb goes to the second monitor, so its own whole-screen monitor goes away.
         ASSERT_EQ(server->run({"xrandr", "--setmonitor", "HDMI-1", "1920/508x1080/286+1920+0", "screen"}), 0);
-        ASSERT_TRUE(server->startWindowManager()) << "openbox did not manage the screen";
         ::setenv("DISPLAY", server->display().c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         static int argc = 1;
@@ -66,26 +86,47 @@ protected:
         static char* argv[] = {name, nullptr};
         application = new QApplication(argc, argv);
     }
-    static void TearDownTestSuite() {
+    void TearDown() override {
         delete application;
         delete server;
     }
 
+    static XTestServer* server;
+    static QApplication* application;
+    static std::optional<WindowManager> running;
+};
+
+XTestServer* Desktop::server = nullptr;
+QApplication* Desktop::application = nullptr;
+std::optional<WindowManager> Desktop::running;
+[[maybe_unused]] const auto* const kDesktop = ::testing::AddGlobalTestEnvironment(new Desktop);
+
+class FramesOnX11 : public ::testing::Test {
+protected:
+    virtual WindowManager windowManager() const { return WindowManager::openbox; }
+
     void SetUp() override {
-        ASSERT_TRUE(application);
+        ASSERT_TRUE(application && server);
+        if (Desktop::running != windowManager()) {
+            Desktop::running.reset();
+            ASSERT_TRUE(server->startWindowManager(windowManager()))
+                << XTestServer::nameOf(windowManager()) << " did not manage the screen";
+            Desktop::running = windowManager();
+        }
         connection = platform::X11Connection::open(server->display());
         ASSERT_TRUE(connection && connection->xinputOpcode());
         windows = std::make_shared<platform::X11WindowControl>(connection, "com.kavo.display.LumoraCenter");
         pointer = std::make_shared<platform::X11PointerEventSource>(
             connection, queue,
             [](double x, double y) { return QApplication::topLevelAt(QPoint(int(x), int(y))) != nullptr; });
-        overlay = std::make_shared<QtOverlayHost>(std::make_shared<const sdk::Bundle>(TESSALY_RESOURCES));
+        // As the plug-in makes it: shaped where no compositing manager runs.
+        overlay =
+            std::make_shared<QtOverlayHost>(std::make_shared<const sdk::Bundle>(TESSALY_RESOURCES),
+                                            [windows = windows] { return windows->compositesWindows(); });
         ControllerServices services = fixture.services();
         services.mainQueue = queue;
         services.windowControl = windows;
-        services.screenSource = std::make_shared<platform::FixedScreenSource>(
-            std::vector<platform::ScreenGeometry>{{"DP-1", 0, 0, 1920, 1080, 0, 0, 1920, 1080},
-                                                  {"HDMI-1", 1920, 0, 1920, 1080, 1920, 0, 1920, 1080}});
+        services.screenSource = std::make_shared<WorkAreaScreens>(windows);
         services.overlayHost = overlay;
         controller = std::make_shared<MultiFrameController>(services);
     }
@@ -167,7 +208,8 @@ protected:
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (xcb_connection_t* c = connection->connection())
             std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-        EXPECT_TRUE(server->windowManagerCaughtUp()) << "openbox did not answer";
+        EXPECT_TRUE(server->windowManagerCaughtUp(std::chrono::seconds(20), window))
+            << "the window manager did not answer";
         return server->outerFrame(window).value_or(Frame{});
     }
 
@@ -236,8 +278,8 @@ protected:
                << "the frame is " << frame.width << "x" << frame.height << "+" << frame.x << "+" << frame.y;
     }
 
-    static XTestServer* server;
-    static QApplication* application;
+    XTestServer* const server = Desktop::server;
+    QApplication* const application = Desktop::application;
     testing::TessalyFixture fixture;
     std::shared_ptr<QtLoopQueue> queue = std::make_shared<QtLoopQueue>();
     std::shared_ptr<platform::X11Connection> connection;
@@ -248,9 +290,6 @@ protected:
     std::optional<platform::PointerEventSource::Token> token;
     int downs = 0, drags = 0, ups = 0;
 };
-
-XTestServer* FramesOnX11::server = nullptr;
-QApplication* FramesOnX11::application = nullptr;
 
 TEST_F(FramesOnX11, ADraggedWindowSnapsIntoTheRegionItIsDroppedOnAndOurOwnWindowStays) {
     // The desktop as Qt sees it matches the screens the controller is given.
@@ -321,8 +360,7 @@ TEST_F(FramesOnX11, ADraggedWindowSnapsIntoTheRegionItIsDroppedOnAndOurOwnWindow
         EXPECT_TRUE(becomesMapped(kFrameMaskTitle)) << "the preview shows where the window goes";
         const Frame before = server->outerFrame(editor).value_or(Frame{});
         release();
-        EXPECT_TRUE(becomesUnmapped(kFrameEventTitle))
-            << "the overlay is gone at release";
+        EXPECT_TRUE(becomesUnmapped(kFrameEventTitle)) << "the overlay is gone at release";
         EXPECT_TRUE(frameBecomes(editor, drop.region));
         const Frame after = server->outerFrame(editor).value_or(Frame{});
         std::printf("%s: dragged to %dx%d+%d+%d, dropped: %dx%d+%d+%d\n", drop.what, before.width,
@@ -357,6 +395,185 @@ TEST_F(FramesOnX11, ADraggedWindowSnapsIntoTheRegionItIsDroppedOnAndOurOwnWindow
     EXPECT_EQ(settledFrame(ours.winId()), oursDragged);
     server->end(process);
 }
+
+// The same desktop under each window manager, with a dock along the top of the first monitor that
+// reserves its band there only (a partial strut).
+class FramesUnderEachWindowManager : public FramesOnX11, public ::testing::WithParamInterface<WindowManager> {
+protected:
+    WindowManager windowManager() const override { return GetParam(); }
+
+    // The client window and its frame as xwininfo reports them.
+    struct Placement {
+        Frame client;
+        Frame frame;
+    };
+    std::optional<Placement> placementOf(std::uint32_t window) const {
+        const auto top = server->topLevelOf(window);
+        const auto client = server->xwininfo(window);
+        const auto frame = top ? server->xwininfo(*top) : std::nullopt;
+        if (!client || !frame) return std::nullopt;
+        return Placement{*client, *frame};
+    }
+
+    // Mid-drag, without a compositing manager: every point of the window being placed that no overlay
+    // window paints shows the window itself (the small client is white), not a black box or a grey
+    // sheet. The picture goes to the test's artifacts.
+    void expectTheWindowBeingPlacedToShow(std::uint32_t window) {
+        const auto mask = mappedWindowNamed(kFrameMaskTitle);
+        const auto tiles = mappedWindowNamed(kFrameEventTitle);
+        ASSERT_TRUE(mask && tiles);
+        const Frame screen{0, 0, 1920, 1080};
+        // Painted once its outline is: a point of the line on its left edge, over the empty desktop.
+        const auto outlinePoint = [&] {
+            const auto point = server->pixels({mask->x + 1, mask->y + mask->height / 2, 1, 1});
+            return !point.empty() && point.front() == 0xFFFFFFu;
+        };
+        ASSERT_TRUE(pumpUntil(outlinePoint)) << "the mask's outline is never drawn";
+        const Frame client = server->xwininfo(window).value_or(Frame{});
+        const std::vector<std::uint32_t> shot = server->pixels(screen);
+        ASSERT_EQ(shot.size(), std::size_t(screen.width) * std::size_t(screen.height));
+        if (const char* folder = std::getenv("LUMORA_TEST_ARTIFACTS")) {
+            QImage picture(reinterpret_cast<const uchar*>(shot.data()), screen.width, screen.height,
+                           QImage::Format_RGB32);
+            picture.save(QString::fromUtf8(folder) + "/frames-mid-drag-" + XTestServer::nameOf(GetParam()) +
+                         ".png");
+        }
+        // What the overlay paints: the tiles and strips (and the favourites panel when shown), each
+        // screen's number, and the mask's line along its edges.
+        const auto content = controller->overlayContent();
+        std::vector<Frame> painted;
+        for (const auto& target : content.geometry.targets) {
+            if (target.type == FrameEventType::layout && !content.panelVisible) continue;
+            painted.push_back({tiles->x + int(target.rect.x), tiles->y + int(target.rect.y),
+                               int(target.rect.width), int(target.rect.height)});
+        }
+        if (content.panelVisible) {
+            const auto& panel = content.geometry.panel;
+            painted.push_back(
+                {tiles->x + int(panel.x), tiles->y + int(panel.y), int(panel.width), int(panel.height)});
+        }
+        for (const char* id : {"FrameID-1", "FrameID-2"}) {
+            if (const auto box = mappedWindowNamed(id)) painted.push_back(*box);
+        }
+        const auto inside = [](const Frame& f, int x, int y, int margin) {
+            return x >= f.x - margin && x < f.x + f.width + margin && y >= f.y - margin &&
+                   y < f.y + f.height + margin;
+        };
+        int looked = 0, shown = 0;
+        for (int y = client.y; y < client.y + client.height; y += 8) {
+            for (int x = client.x; x < client.x + client.width; x += 8) {
+                // Under the mask, off its line, and painted by nothing else.
+                if (!inside(*mask, x, y, -8) || !inside(screen, x, y, 0)) continue;
+                bool covered = false;
+                for (const auto& area : painted) covered = covered || inside(area, x, y, 3);
+                if (covered) continue;
+                ++looked;
+                if (shot[std::size_t(y) * std::size_t(screen.width) + std::size_t(x)] == 0xFFFFFFu) ++shown;
+            }
+        }
+        EXPECT_GT(looked, 100) << "too little of the window lies under the mask to tell";
+        EXPECT_EQ(shown, looked) << "the overlay hides the window being placed";
+    }
+};
+
+TEST_P(FramesUnderEachWindowManager, DropsLandInTheWorkAreaTitleBarShownAndANudgeStaysWhereTheDragPutIt) {
+    EXPECT_FALSE(windows->compositesWindows()) << "no compositing manager runs";
+    switchOn();
+    std::string line;
+    const pid_t dock = server->start(
+        {LUMORA_X_TEST_CLIENT, "Panel", "com.example.Panel", "0", "0", "1920", "30", "dock"}, &line);
+    ASSERT_GT(dock, 0);
+    // The first monitor's work area ends at the panel; the second's is whole where the window manager's
+    // own work area is (it spans the whole desktop and some managers cut it by the panel there too).
+    ASSERT_TRUE(pumpUntil([&] {
+        return windows->withWorkAreas({{"DP-1", 0, 0, 1920, 1080, 0, 0, 1920, 1080}}).front().workY == 30;
+    })) << "the panel's strut is never listed";
+    const pid_t process = server->start(
+        {LUMORA_X_TEST_CLIENT, "Editor", "com.example.Editor", "500", "200", "640", "400"}, &line);
+    ASSERT_GT(process, 0);
+    const auto editor = static_cast<std::uint32_t>(std::stoul(line.empty() ? "0" : line));
+    ASSERT_NE(editor, 0u);
+    ASSERT_TRUE(
+        pumpUntil([&] { return server->managed(editor) && server->outerFrame(editor)->height > 400; }));
+
+    struct Drop {
+        const char* what;
+        std::int64_t layout;  // 14: the screen's whole tile; else a frame of the favourites panel
+        std::int64_t style;
+        Frame region;  // within the work area: below the panel
+    };
+    const Drop drops[] = {
+        {"screen 1, whole", 14, 0, {0, 30, 1920, 1050}},
+        {"screen 1, bottom half", 1, 1, {0, 555, 1920, 525}},
+    };
+    for (const auto& drop : drops) {
+        SCOPED_TRACE(drop.what);
+        pressAndDragUntilTheOverlayOpens(editor);
+        const auto opened = mappedWindowNamed(kFrameEventTitle);
+        ASSERT_TRUE(opened);
+        dragTo(opened->x + opened->width / 2, opened->y + opened->height + 40);
+        if (drop.layout == 14) {
+            const auto [x, y] = pointOf(FrameEventType::main, 1);
+            dragTo(x, y);
+        } else {
+            const auto [sx, sy] = pointOf(FrameEventType::sub, 1);
+            dragTo(sx, sy);
+            ASSERT_TRUE(controller->isLayoutVisable.get()) << "the strip opens the favourites";
+            const auto [x, y] = pointOf(FrameEventType::layout, 1, drop.layout, drop.style);
+            dragTo(x, y);
+        }
+        ASSERT_TRUE(becomesMapped(kFrameMaskTitle));
+        settledFrame(editor);
+        if (drop.layout == 14) expectTheWindowBeingPlacedToShow(editor);
+        release();
+        EXPECT_TRUE(becomesUnmapped(kFrameEventTitle));
+        // fluxbox ends its own move of the window after the drop's request and keeps the window's
+        // bottom 20 px short of it: the frame lands in the work area, not exactly on the region.
+        const bool exact = GetParam() != WindowManager::fluxbox;
+        if (exact) {
+            EXPECT_TRUE(frameBecomes(editor, drop.region));
+        } else {
+            settledFrame(editor);
+        }
+        const auto placed = placementOf(editor);
+        ASSERT_TRUE(placed);
+        std::printf("%s, %s: frame %dx%d+%d+%d, window %dx%d+%d+%d\n", XTestServer::nameOf(GetParam()),
+                    drop.what, placed->frame.width, placed->frame.height, placed->frame.x, placed->frame.y,
+                    placed->client.width, placed->client.height, placed->client.x, placed->client.y);
+        if (exact) {
+            EXPECT_EQ(placed->frame, drop.region);
+        }
+        const Frame workArea{0, 30, 1920, 1050};
+        const Frame& f = placed->frame;
+        EXPECT_TRUE(f.x >= workArea.x && f.y >= workArea.y && f.x + f.width <= workArea.x + workArea.width &&
+                    f.y + f.height <= workArea.y + workArea.height)
+            << "the frame lies in the work area, nothing of it under the panel";
+        EXPECT_GT(placed->client.y, f.y) << "the title bar lies above the window, in the work area";
+        EXPECT_GE(f.y + f.height, drop.region.y + drop.region.height - 20) << "it fills the region";
+    }
+
+    // A nudge of 40 px: the window stays where the drag put it.
+    const Frame start = settledFrame(editor);
+    ASSERT_EQ(xdotool({"windowactivate", "--sync", std::to_string(editor)}), 0);
+    const double x = start.x + 200, y = start.y + 8;
+    moveTo(x, y);
+    const int pressed = downs;
+    ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return downs > pressed; }));
+    for (int step = 1; step <= 5; ++step) dragTo(x + 8 * step, y);
+    const Frame dragged = settledFrame(editor);
+    release();
+    EXPECT_TRUE(becomesUnmapped(kFrameEventTitle));
+    EXPECT_NE(dragged, start) << "the window manager moved it";
+    EXPECT_EQ(settledFrame(editor), dragged);
+    server->end(process);
+    server->end(dock);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, FramesUnderEachWindowManager,
+                         ::testing::Values(WindowManager::openbox, WindowManager::icewm,
+                                           WindowManager::fluxbox),
+                         [](const auto& row) { return std::string(XTestServer::nameOf(row.param)); });
 
 }  // namespace
 }  // namespace lumora::multimonitor

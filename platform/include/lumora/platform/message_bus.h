@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -68,6 +69,10 @@ public:
     // Each notification of that name runs the observer on `queue`, with its sender.
     virtual ObserverId observe(const std::string& name, std::shared_ptr<DispatchQueue> queue,
                                Observer observer) = 0;
+    // Like observe(), with only the entries under `keys` in each notification's user information: the
+    // others are passed over unread, so what a stranger adds to a notification costs nothing to copy.
+    virtual ObserverId observeKeys(const std::string& name, std::set<std::string> keys,
+                                   std::shared_ptr<DispatchQueue> queue, Observer observer);
     // Like observe(), for the notifications of the current owner of the well-known name `senderName`
     // only, with its user id: the bus drops anyone else's before reading them or asking about their
     // sender, so a stranger posting without end costs this process nothing. The name is watched.

@@ -64,6 +64,10 @@ public:
     // The screens with the work areas that the window manager and the docks leave on each, where the
     // desktop says more than the toolkit's screens do; by default as given.
     virtual std::vector<ScreenGeometry> withWorkAreas(std::vector<ScreenGeometry> screens) { return screens; }
+    // Whether a compositing manager draws the desktop, so that a window's translucent parts show what
+    // lies under it; without one they are drawn opaque, and an overlay must be shaped to what it
+    // paints. Asked now (a compositor may start or end at any time); by default yes.
+    virtual bool compositesWindows() { return true; }
 };
 
 // The screens of the session, the primary one first. Main queue.

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -52,18 +53,19 @@ public:
         // Named is not yet reachable for every client on a loaded machine: the display counts as up once
         // a connection to it succeeds, so no program the test starts later finds nothing there.
         const std::string display = ":" + number;
-        if (waitFor([&display] { return acceptsClients(display); }, std::chrono::seconds(30))) display_ = display;
+        if (waitFor([&display] { return acceptsClients(display); }, std::chrono::seconds(30)))
+            display_ = display;
     }
     ~XTestServer() {
-        for (auto child = children_.rbegin(); child != children_.rend(); ++child) {
-            ::kill(*child, SIGTERM);
-            int status = 0;
-            ::waitpid(*child, &status, 0);
-        }
+        for (auto child = children_.rbegin(); child != children_.rend(); ++child) endChild(*child);
         if (xvfb_ > 0) {
             ::kill(xvfb_, SIGTERM);
             int status = 0;
             ::waitpid(xvfb_, &status, 0);
+        }
+        if (!windowManagerHome_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(windowManagerHome_, ignored);
         }
     }
     XTestServer(const XTestServer&) = delete;
@@ -112,14 +114,17 @@ public:
     }
 
     // Starts a program against this server that runs beside the test, ended with the server; with
-    // `firstLine`, waits for the first line it prints (empty when it ends without one).
-    pid_t start(const std::vector<std::string>& argv, std::string* firstLine = nullptr) {
+    // `firstLine`, waits for the first line it prints (empty when it ends without one). With `home`,
+    // the program's HOME (where it may write its own files).
+    pid_t start(const std::vector<std::string>& argv, std::string* firstLine = nullptr,
+                const std::string& home = {}) {
         int fds[2] = {-1, -1};
         if (firstLine && ::pipe(fds) != 0) return -1;
         const pid_t child = ::fork();
         if (child == 0) {
             ::setenv("DISPLAY", display_.c_str(), 1);
             ::unsetenv("LD_PRELOAD");
+            if (!home.empty()) ::setenv("HOME", home.c_str(), 1);
             if (firstLine) {
                 ::dup2(fds[1], 1);
                 ::close(fds[0]);
@@ -145,24 +150,69 @@ public:
     void end(pid_t child) {
         for (auto it = children_.begin(); it != children_.end(); ++it) {
             if (*it != child) continue;
-            ::kill(child, SIGTERM);
-            int status = 0;
-            ::waitpid(child, &status, 0);
+            endChild(child);
             children_.erase(it);
             return;
         }
     }
 
-    // Starts openbox and waits until its start-up is over: it runs the command given to it then, which
-    // marks the root window. (It names itself on the root before it handles requests, and a window
-    // mapped in between may wait unmanaged until the next event reaches it.) The bound is for a fault,
-    // not for a slow start on a loaded machine.
-    bool startWindowManager() {
-        if (start({"openbox", "--sm-disable", "--startup",
-                   "xprop -root -f LUMORA_TEST_WM_READY 8s -set LUMORA_TEST_WM_READY 1"}) <= 0) {
+    // The window managers the desktop tests run under.
+    enum class WindowManager { openbox, icewm, fluxbox };
+    static const char* nameOf(WindowManager manager) {
+        switch (manager) {
+            case WindowManager::icewm:
+                return "icewm";
+            case WindowManager::fluxbox:
+                return "fluxbox";
+            case WindowManager::openbox:
+                break;
+        }
+        return "openbox";
+    }
+
+    // Starts a window manager (ending the one this server runs, if any) and waits until it handles
+    // requests. icewm and fluxbox run without their own panels, so that the only docks are the test's,
+    // from a home folder of the server's own, where they write their files.
+    bool startWindowManager(WindowManager manager = WindowManager::openbox) {
+        if (windowManager_ > 0) {
+            end(windowManager_);
+            windowManager_ = -1;
+            // Gone once its check window is: the next one is then the only one to name itself.
+            if (!waitFor([this] { return !windowManagerNamesItself(); }, std::chrono::seconds(20)))
+                return false;
+        }
+        if (manager == WindowManager::openbox) {
+            // openbox names itself on the root before it handles requests, and a window mapped in
+            // between may wait unmanaged until the next event reaches it: it runs the command given to
+            // it once its start-up is over, which marks the root window.
+            run({"xprop", "-root", "-remove", "LUMORA_TEST_WM_READY"});
+            windowManager_ = start({"openbox", "--sm-disable", "--startup",
+                                    "xprop -root -f LUMORA_TEST_WM_READY 8s -set LUMORA_TEST_WM_READY 1"});
+            return windowManager_ > 0 && waitFor([this] { return rootHasProperty("LUMORA_TEST_WM_READY"); },
+                                                 std::chrono::seconds(60));
+        }
+        if (windowManagerHome_.empty()) {
+            char folder[] = "/tmp/lumora-wm-XXXXXX";
+            if (::mkdtemp(folder) == nullptr) return false;
+            windowManagerHome_ = folder;
+        }
+        const std::string configuration = windowManagerHome_ + "/" + nameOf(manager) + ".conf";
+        if (std::FILE* file = std::fopen(configuration.c_str(), "w")) {
+            std::fputs(manager == WindowManager::icewm ? "ShowTaskBar=0\n"
+                                                       : "session.screen0.toolbar.visible: false\n",
+                       file);
+            std::fclose(file);
+        } else {
             return false;
         }
-        return waitFor([this] { return rootHasProperty("LUMORA_TEST_WM_READY"); }, std::chrono::seconds(60));
+        windowManager_ = manager == WindowManager::icewm
+                             ? start({"icewm", "--config=" + configuration}, nullptr, windowManagerHome_)
+                             : start({"fluxbox", "-rc", configuration}, nullptr, windowManagerHome_);
+        // Named on the root, then (icewm) answering a request of a client's, as it does once it handles
+        // events; fluxbox answers none without a window of its own, which a test waits to be managed.
+        return windowManager_ > 0 &&
+               waitFor([this] { return windowManagerNamesItself(); }, std::chrono::seconds(60)) &&
+               (manager == WindowManager::fluxbox || windowManagerCaughtUp(std::chrono::seconds(60)));
     }
 
     // Asks `done` again every few milliseconds until it holds or `bound` has passed: a poll of the
@@ -233,21 +283,110 @@ public:
         return frame;
     }
 
+    // Whether the root names a window manager's check window that is still there (EWMH's
+    // _NET_SUPPORTING_WM_CHECK).
+    bool windowManagerNamesItself() const {
+        xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
+        bool named = false;
+        if (!xcb_connection_has_error(c)) {
+            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+            const char* name = "_NET_SUPPORTING_WM_CHECK";
+            auto* atom = xcb_intern_atom_reply(
+                c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+            if (atom && atom->atom != XCB_ATOM_NONE) {
+                auto* reply = xcb_get_property_reply(
+                    c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+                if (reply && xcb_get_property_value_length(reply) == 4) {
+                    const xcb_window_t check =
+                        *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+                    auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, check), nullptr);
+                    named = geometry != nullptr;
+                    std::free(geometry);
+                }
+                std::free(reply);
+            }
+            std::free(atom);
+        }
+        xcb_disconnect(c);
+        return named;
+    }
+
+    // A window as xwininfo reports it, its border included, in root coordinates.
+    std::optional<Frame> xwininfo(std::uint32_t window) const {
+        std::string output;
+        if (run({"xwininfo", "-id", std::to_string(window)}, &output) != 0) return std::nullopt;
+        const auto field = [&output](const char* name) -> std::optional<int> {
+            const auto at = output.find(name);
+            if (at == std::string::npos) return std::nullopt;
+            return std::atoi(output.c_str() + at + std::strlen(name));
+        };
+        // The corner is the outer one, the size the inner one: the border counts twice.
+        const auto x = field("Absolute upper-left X:"), y = field("Absolute upper-left Y:");
+        const auto width = field("Width:"), height = field("Height:"), border = field("Border width:");
+        if (!x || !y || !width || !height || !border) return std::nullopt;
+        return Frame{*x, *y, *width + 2 * *border, *height + 2 * *border};
+    }
+
+    // The window's ancestor among the root's children: the window manager's frame of a client, or
+    // the window itself when it is unmanaged. Nothing when it is gone.
+    std::optional<std::uint32_t> topLevelOf(std::uint32_t window) const {
+        xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
+        std::optional<std::uint32_t> top;
+        xcb_window_t current = window;
+        while (!xcb_connection_has_error(c)) {
+            auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr);
+            if (!tree) break;
+            const bool atRoot = tree->parent == tree->root;
+            const xcb_window_t parent = tree->parent;
+            std::free(tree);
+            if (atRoot) {
+                top = current;
+                break;
+            }
+            current = parent;
+        }
+        xcb_disconnect(c);
+        return top;
+    }
+
+    // The screen's pixels in `area` as the server shows them, 0xRRGGBB row by row; empty when the
+    // server does not answer. For a screen of depth 24.
+    std::vector<std::uint32_t> pixels(const Frame& area) const {
+        std::vector<std::uint32_t> pixels;
+        xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
+        if (!xcb_connection_has_error(c)) {
+            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+            auto* image = xcb_get_image_reply(
+                c,
+                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<std::int16_t>(area.x),
+                              static_cast<std::int16_t>(area.y), static_cast<std::uint16_t>(area.width),
+                              static_cast<std::uint16_t>(area.height), ~0u),
+                nullptr);
+            const std::size_t count = std::size_t(area.width) * std::size_t(area.height);
+            if (image && image->depth == 24 && std::size_t(xcb_get_image_data_length(image)) >= 4 * count) {
+                const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image));
+                pixels.reserve(count);
+                for (std::size_t i = 0; i < count; ++i) pixels.push_back(data[i] & 0xFFFFFFu);
+            }
+            std::free(image);
+        }
+        xcb_disconnect(c);
+        return pixels;
+    }
+
     // Returns once the window manager has handled every event the server sent it before this call (the
-    // pointer's moves among them, on which it moves a dragged window): it is asked for the frame
-    // extents of a window of this call's own, which it reads after them and answers on the window.
-    // False when it has not answered within `bound`. A wait for the window manager to catch up that
-    // no quiet period on a loaded machine can stand for.
-    bool windowManagerCaughtUp(std::chrono::milliseconds bound = std::chrono::seconds(20)) const {
+    // pointer's moves among them, on which it moves a dragged window): it is asked something it reads
+    // after them and answers. With `managed`, a window it manages, that is a configure request of the
+    // window that changes nothing, which a window manager answers with a synthetic ConfigureNotify
+    // (every one tried does, fluxbox included); without, the frame extents of a window of this call's
+    // own (openbox and icewm answer, fluxbox does not). False when it has not answered within `bound`.
+    // A wait for the window manager to catch up that no quiet period on a loaded machine can stand for.
+    bool windowManagerCaughtUp(std::chrono::milliseconds bound = std::chrono::seconds(20),
+                               std::uint32_t managed = 0) const {
         xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
         bool answered = false;
         if (!xcb_connection_has_error(c)) {
             const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-            const xcb_window_t window = xcb_generate_id(c);
-            const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-            xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
-                              XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
-                              &events);
             const auto atom = [c](const char* name) {
                 auto* reply = xcb_intern_atom_reply(
                     c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
@@ -256,21 +395,36 @@ public:
                 return value;
             };
             const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
-            xcb_client_message_event_t request{};
-            request.response_type = XCB_CLIENT_MESSAGE;
-            request.format = 32;
-            request.window = window;
-            request.type = atom("_NET_REQUEST_FRAME_EXTENTS");
-            xcb_send_event(c, 0, screen->root,
-                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                           reinterpret_cast<const char*>(&request));
+            xcb_window_t window = managed;
+            if (managed != 0) {
+                const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+                xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &events);
+                xcb_configure_window(c, window, 0, nullptr);
+            } else {
+                window = xcb_generate_id(c);
+                const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                                  XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                                  &events);
+                xcb_client_message_event_t request{};
+                request.response_type = XCB_CLIENT_MESSAGE;
+                request.format = 32;
+                request.window = window;
+                request.type = atom("_NET_REQUEST_FRAME_EXTENTS");
+                xcb_send_event(c, 0, screen->root,
+                               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                               reinterpret_cast<const char*>(&request));
+            }
             xcb_flush(c);
             answered = waitFor(
                 [&] {
                     while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
                         const auto& property = *reinterpret_cast<const xcb_property_notify_event_t*>(event);
-                        if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY && property.atom == extents)
+                        const std::uint8_t type = event->response_type & 0x7F;
+                        const bool synthetic = (event->response_type & 0x80) != 0;
+                        if (managed == 0 && type == XCB_PROPERTY_NOTIFY && property.atom == extents)
                             answered = true;
+                        if (managed != 0 && type == XCB_CONFIGURE_NOTIFY && synthetic) answered = true;
                         std::free(event);
                     }
                     return answered;
@@ -297,8 +451,21 @@ public:
     }
 
 private:
+    // Asks the child to end and reaps it; one that has not ended within 10 s (fluxbox, once the
+    // test's own connections are gone, may not) is killed.
+    static void endChild(pid_t child) {
+        ::kill(child, SIGTERM);
+        int status = 0;
+        if (!waitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(10))) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+    }
+
     std::vector<pid_t> children_;
     pid_t xvfb_ = -1;
+    pid_t windowManager_ = -1;
+    std::string windowManagerHome_;  // icewm's and fluxbox's home, made on first use
     std::string display_;
 };
 

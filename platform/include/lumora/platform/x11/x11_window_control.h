@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lumora/platform/x11/x11_connection.h"
 #include "lumora/platform/window_control.h"
+#include "lumora/platform/x11/x11_connection.h"
 
 namespace lumora::platform {
 
@@ -88,6 +88,8 @@ public:
     // Each screen's work area from the window manager's _NET_WORKAREA and the docks' struts
     // (workAreaOfScreen()), read now; screens are left as given where the server cannot be read.
     std::vector<ScreenGeometry> withWorkAreas(std::vector<ScreenGeometry> screens) override;
+    // Whether the screen's compositing manager selection (_NET_WM_CM_S<screen>) has an owner.
+    bool compositesWindows() override;
 
     // The frame of a client window, read now from the server; nothing when it is gone.
     std::optional<WindowFrame> frame(WindowHandle window);

@@ -1,0 +1,116 @@
+// The application's answers to later starts while a process of the same user floods the signals it
+// observes on the test's own session bus: a show request is answered within a second throughout, and
+// what the flood sends is refused or passed over without the process keeping it.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lumora/app/single_instance.h"
+#include "lumora/platform/paths.h"
+#include "lumora/platform/process_runner.h"
+#include "lumora/platform/serial_queue.h"
+
+namespace lumora::app {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::size_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// CI floods with a tenth of a hostile peer's sizes; LUMORA_FULL_FLOODS=1 floods with all of them
+// (measured by hand: a minute or more on two cores).
+TEST(SessionBusFlood, AShowRequestIsAnsweredWithinASecondAndTheFloodIsNotKept) {
+    const char* peer = std::getenv("LUMORA_NOTIFY_PEER");
+    const auto bus = platform::sessionMessageBus();
+    if (peer == nullptr || !bus) {
+        GTEST_SKIP() << "no session bus or no notification peer";
+    }
+    platform::TemporaryFolder data("bus-flood");
+    SingleInstance instance(data.path());
+    ASSERT_TRUE(instance.holdsTheFolder());
+    auto mainQueue = std::make_shared<platform::SerialQueue>("flood.main");
+    std::atomic<int> shown{0}, switches{0};
+    instance.answerShowRequests(bus, mainQueue, [&] { ++shown; });
+    instance.answerKVMSwitchRequests(bus, mainQueue, [&](const std::string&) { ++switches; });
+
+    const bool full = std::getenv("LUMORA_FULL_FLOODS") != nullptr;
+    const std::string small = full ? "100000" : "20000";
+    const std::string entries = full ? "1000000" : "100000";
+    const std::string large = std::to_string((full ? 60 : 8) * 1024 * 1024);
+    struct Flood {
+        std::string what;
+        const char* signal;
+        std::vector<std::string> shape;  // the peer's count [entries bytes]
+    };
+    const Flood floods[] = {
+        {"4 a{sv} of " + entries + " entries", SingleInstance::kShowWindowNotification, {"4", entries, "40"}},
+        {"8 byte arrays of " + large + " bytes", SingleInstance::kKVMSwitchNotification, {"8", "0", large}},
+        {small + " small requests", SingleInstance::kShowWindowNotification, {small}},
+    };
+    // The first answer's own costs (the observer, the bus's first questions) behind us.
+    ASSERT_TRUE(instance.askToShowWindow(*bus, 5s));
+    for (const auto& row : floods) {
+        SCOPED_TRACE(row.what);
+        const std::size_t before = residentBytes();
+        std::atomic<bool> flooding{true};
+        platform::ProcessResult flood;
+        std::thread stranger([&] {
+            platform::ProcessRequest request;
+            request.arguments = {peer, "flood", row.signal};
+            request.arguments.insert(request.arguments.end(), row.shape.begin(), row.shape.end());
+            request.timeout = 600s;
+            flood = platform::systemProcessRunner().run(request);
+            flooding = false;
+        });
+        // A later start asks while the stranger posts, and a few times after.
+        std::vector<Clock::duration> answers;
+        bool allAnswered = true;
+        for (int after = 0; after < 5; after += flooding ? 0 : 1) {
+            const auto asked = Clock::now();
+            allAnswered = instance.askToShowWindow(*bus, 5s) && allAnswered;
+            answers.push_back(Clock::now() - asked);
+            std::this_thread::sleep_for(20ms);
+        }
+        stranger.join();
+        ASSERT_TRUE(flood.succeeded()) << flood.output;
+        ASSERT_NE(flood.output.find("flooded"), std::string::npos);
+        const std::size_t after = residentBytes();
+        std::sort(answers.begin(), answers.end());
+        const double growthMiB =
+            (static_cast<double>(after) - static_cast<double>(before)) / (1024.0 * 1024.0);
+        std::printf(
+            "%s: %zu show requests, median %.1f ms, max %.1f ms, resident %.1f MiB before, %.1f MiB "
+            "after\n",
+            row.what.c_str(), answers.size(),
+            std::chrono::duration<double, std::milli>(answers[answers.size() / 2]).count(),
+            std::chrono::duration<double, std::milli>(answers.back()).count(),
+            static_cast<double>(before) / (1024.0 * 1024.0), static_cast<double>(after) / (1024.0 * 1024.0));
+        EXPECT_TRUE(allAnswered);
+        EXPECT_LT(answers.back(), 1s) << "a show request waited behind the flood";
+        // AddressSanitizer holds freed memory back, so under it the resident size says nothing.
+        if (::dlsym(RTLD_DEFAULT, "__asan_init") == nullptr) {
+            EXPECT_LT(growthMiB, 20.0);
+        }
+    }
+    EXPECT_EQ(shown.load(), 1) << "one asking start, one window shown";
+    EXPECT_EQ(switches.load(), 0) << "the stranger's requests name no data folder";
+}
+
+}  // namespace
+}  // namespace lumora::app
