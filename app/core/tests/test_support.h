@@ -183,6 +183,19 @@ inline void touchFile(const std::filesystem::path& path) {
 // The process's QApplication, made on first use (offscreen in the tests).
 void ensureQtApplication();
 
+// What a program run by runUntilPrinted() came to.
+struct ProgramRun {
+    int status = -1;     // as waitpid gives it
+    bool saw = false;    // the output held the awaited text
+    std::string output;  // standard output and error
+};
+
+// Runs `command` (the program first) with `settings` added to this process's environment, reads its
+// output until it holds `awaited`, then ends it with SIGTERM as a logout would, and reads the rest.
+// The program's own bound (such as --exit-after-ms) ends a run that never shows the text.
+ProgramRun runUntilPrinted(std::vector<std::string> command, const std::map<std::string, std::string>& settings,
+                           const std::string& awaited);
+
 }  // namespace lumora::app::testing
 
 #include "lumora/contract/file_logger.h"
