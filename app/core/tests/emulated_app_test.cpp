@@ -85,35 +85,8 @@ bool setEmulatedVcp(int bus, const std::string& code, int value) {
 // and error on `output`.
 pid_t spawnProgram(const std::map<std::string, std::string>& settings, std::vector<std::string> arguments,
                    int& output) {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        if (!settings.contains(text.substr(0, text.find('=')))) environment.push_back(text);
-    }
-    for (const auto& [name, value] : settings) environment.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (auto& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
     arguments.insert(arguments.begin(), LUMORA_CENTER_PROGRAM);
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
-    pid_t child = -1;
-    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(ends[1]);
-    if (spawned != 0) {
-        ::close(ends[0]);
-        return -1;
-    }
-    output = ends[0];
-    return child;
+    return testing::spawnWithOutput(std::move(arguments), settings, output);
 }
 
 // Reads `output` into `read` until it holds `awaited` `times` times or the program closed it. Counts as

@@ -19,8 +19,8 @@ void ensureQtApplication() {
     new QApplication(argc, argv);  // lives until the process ends, like the program's own
 }
 
-ProgramRun runUntilPrinted(std::vector<std::string> command, const std::map<std::string, std::string>& settings,
-                           const std::string& awaited) {
+pid_t spawnWithOutput(std::vector<std::string> command, const std::map<std::string, std::string>& settings,
+                      int& output) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;
@@ -33,10 +33,8 @@ ProgramRun runUntilPrinted(std::vector<std::string> command, const std::map<std:
     std::vector<char*> argv;
     for (auto& argument : command) argv.push_back(argument.data());
     argv.push_back(nullptr);
-
-    ProgramRun run;
     int ends[2];
-    if (command.empty() || ::pipe2(ends, O_CLOEXEC) != 0) return run;
+    if (command.empty() || ::pipe2(ends, O_CLOEXEC) != 0) return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
@@ -47,10 +45,20 @@ ProgramRun runUntilPrinted(std::vector<std::string> command, const std::map<std:
     ::close(ends[1]);
     if (spawned != 0) {
         ::close(ends[0]);
-        return run;
+        return -1;
     }
+    output = ends[0];
+    return child;
+}
+
+ProgramRun runUntilPrinted(std::vector<std::string> command, const std::map<std::string, std::string>& settings,
+                           const std::string& awaited) {
+    ProgramRun run;
+    int output = -1;
+    const pid_t child = spawnWithOutput(std::move(command), settings, output);
+    if (child < 0) return run;
     char buffer[4096];
-    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) != 0;) {
+    for (ssize_t got; (got = ::read(output, buffer, sizeof buffer)) != 0;) {
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) break;
         run.output.append(buffer, static_cast<std::size_t>(got));
@@ -59,7 +67,7 @@ ProgramRun runUntilPrinted(std::vector<std::string> command, const std::map<std:
             ::kill(child, SIGTERM);
         }
     }
-    ::close(ends[0]);
+    ::close(output);
     ::waitpid(child, &run.status, 0);
     return run;
 }
