@@ -108,4 +108,15 @@ for row in "get 71 0x10|$denied" "set 71 0x10 5|$denied" "caps 71|$denied" \
     [ "$rc" -eq 1 ] && grep -qF -- "${row#*|}" <<<"$output"
     check "${row%%|*} on the unreachable desk gives detect's reason" $? "exit $rc: $output"
 done
+
+# detect on a desk whose two monitors of the maker have DDC/CI off: each is asked for one cycle, side by
+# side, and both are told with the reason (the counting clock counts the waits without sleeping them).
+silentDesk=$(dirname "$machine")/all-silent.json
+"$emulate" write "$work/silent" "$silentDesk" || exit 1
+output=$(LUMORA_COUNTING_CLOCK=1 "$emulate" run --keep "$work/silent" "$silentDesk" "$tool" detect 2>&1)
+rc=$?
+[ "$rc" -eq 1 ] && grep -qF "no answer over DDC/CI on /dev/i2c-5" <<<"$output" &&
+    grep -qF "no answer over DDC/CI on /dev/i2c-6" <<<"$output" &&
+    grep -qF "no display can be driven over DDC/CI" <<<"$output"
+check "detect tells both silent monitors why" $? "exit $rc: $output"
 finish

@@ -11,7 +11,6 @@
 #include "lumora/contract/mouse_event_monitor.h"
 #include "lumora/monitor/monitor_c_api.h"
 #include "lumora/platform/clock.h"
-#include "lumora/platform/display_registry.h"
 #include "lumora/platform/display_settings.h"
 #include "lumora/platform/serial_queue.h"
 #include "lumora/platform/user_defaults.h"
@@ -103,15 +102,9 @@ StartupOptions StartupOptions::parse(const std::vector<std::string>& arguments) 
     return options;
 }
 
-bool chooseSimulatedDisplays(const StartupOptions& options, std::string* reason,
-                             std::vector<sdk::DetectedDisplay>* detected) {
-    std::vector<sdk::DetectedDisplay> found;
+bool chooseSimulatedDisplays(const StartupOptions& options, std::string* reason) {
     if (!options.simulate) {
-        found = sdk::detectDisplays(*platform::displayRegistry(), platform::systemClock());
-        if (sdk::anyReachable(found)) {
-            if (detected) *detected = std::move(found);
-            return false;
-        }
+        return false;
     }
     const char* file = options.simulationFile.empty() ? nullptr : options.simulationFile.c_str();
     if (!UseSimulatedDisplays(file)) {
@@ -122,14 +115,21 @@ bool chooseSimulatedDisplays(const StartupOptions& options, std::string* reason,
         return false;
     }
     // Asked for, the maker's dial is simulated too, before the HID manager is first used, so its
-    // features show on these screens. Otherwise a real dial may be plugged in: the real service stays.
-    if (options.simulate) {
-        useSimulatedDial();
-    }
+    // features show on these screens.
+    useSimulatedDial();
     if (reason) {
-        *reason = options.simulate ? "asked for" : "no DDC/CI monitor reachable";
+        *reason = "asked for";
     }
-    if (detected) *detected = std::move(found);
+    return true;
+}
+
+bool fallBackToSimulatedDisplays(std::string* reason) {
+    // A real dial may be plugged in: the real HID service stays.
+    if (!UseSimulatedDisplays(nullptr)) {
+        if (reason) *reason = "no simulated screens could be loaded from the shipped definitions";
+        return false;
+    }
+    if (reason) *reason = "no DDC/CI monitor reachable";
     return true;
 }
 

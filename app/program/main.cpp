@@ -20,6 +20,7 @@
 #include "lumora/app/lumora_center_app.h"
 #include "lumora/app/main_window.h"
 #include "lumora/app/media_key_event_tap_manager.h"
+#include "lumora/app/monitor_reach_check.h"
 #include "lumora/app/page_ready_watch.h"
 #include "lumora/app/qt_main_queue.h"
 #include "lumora/app/qt_screen_source.h"
@@ -29,6 +30,7 @@
 #include "lumora/contract/file_logger.h"
 #include "lumora/contract/sdk_version.h"
 #include "lumora/platform/application_notifications.h"
+#include "lumora/platform/clock.h"
 #include "lumora/platform/desktop/desktop_services.h"
 #include "lumora/platform/desktop_layout.h"
 #include "lumora/platform/display_registry.h"
@@ -247,6 +249,14 @@ std::unique_ptr<platform::DesktopServices> openDesktop(
     return platform::DesktopServices::open(std::move(request));
 }
 
+// Under the counting clock (tests of the whole program), how many protocol waits the process had begun
+// by `moment`, so a test reads what came before what without timing it.
+void reportCountedWaits(const char* moment) {
+    if (!platform::countingClockInUse()) return;
+    std::printf("Counted waits before %s: %lld\n", moment,
+                static_cast<long long>(platform::clockWaitsInProcess().count));
+}
+
 template <typename T>
 std::shared_ptr<T> unowned(T& object) {
     return std::shared_ptr<T>(&object, [](T*) {});
@@ -322,15 +332,12 @@ int main(int argc, char** argv) {
         }));
     // Before the hotkey service, the brightness keys and the mouse monitor first take their sources.
     const auto desktop = openDesktop(application, options, mainQueue);
+    // Asked for, the simulated screens come before the window; otherwise the real registry stays and
+    // whether a monitor answers is told only once the window shows: no monitor is asked before it.
     std::string reason;
-    std::vector<sdk::DetectedDisplay> detected;
-    const bool simulated = app::chooseSimulatedDisplays(options, &reason, &detected);
-    // Shown for want of a real monitor, the window says so and why; asked for, it needs no telling.
-    std::vector<std::string> notice;
-    if (simulated && !options.simulate) notice = app::simulatedMonitorNotice(detected);
+    const bool simulated = app::chooseSimulatedDisplays(options, &reason);
     if (simulated) {
         std::printf("Lumora Center %s: simulated screens (%s)\n", sdk::sdkVersionText(), reason.c_str());
-        for (const auto& line : notice) std::printf("  %s\n", line.c_str());
     } else if (options.simulate) {
         std::fprintf(stderr, "lumora-center: %s\n", reason.c_str());
         return 1;
@@ -415,7 +422,6 @@ int main(int argc, char** argv) {
     windowParts.softwareUpdateInformation = lumora.softwareUpdateInformation();
     windowParts.themeProvider = &sdk::ThemeEnvironment::shared();
     windowParts.mainQueue = mainQueue;
-    windowParts.simulationNotice = notice;
     windowParts.desktop.setBrightnessTapEnabled = [&tap](bool enabled) { tap.setEventTapEnabled(enabled); };
     windowParts.desktop.isProcessTrusted = [&tap] { return tap.isProcessTrusted(); };
     windowParts.desktop.brightnessKeysTakenElsewhere = [&tap] { return tap.keysTakenElsewhere(); };
@@ -443,9 +449,11 @@ int main(int argc, char** argv) {
         if (std::exchange(searching, false)) lumora.applicationSetting().isShowingBusyView.set(false);
     };
     lumora.applicationSetting().isShowingBusyView.set(true);
+    // Simulated when asked, the finders' first answer ends the search; real, the check of whether a
+    // monitor answers does (below).
     const sdk::Connection firstReport =
-        lumora.devicesList()->hasFinderReport.observe([searched](bool answered) {
-            if (answered) searched();
+        lumora.devicesList()->hasFinderReport.observe([searched, simulated](bool answered) {
+            if (answered && simulated) searched();
         });
     QTimer::singleShot(std::chrono::seconds(3), &application, searched);
     app::MainWindow window(std::move(windowParts));
@@ -459,13 +467,14 @@ int main(int argc, char** argv) {
         std::printf("Ready: %s, window shown, %lld ms\n",
                     monitorCount(lumora.devicesList()->deviceList.get().size()).c_str(),
                     millisecondsSince(started));
+        reportCountedWaits("the window");
         std::fflush(stdout);
     });
     // The finders search while the window draws its first frame; the other plug-ins come after the
-    // finders' first answer, or at the search's end: loaded before it, their loading on this thread
-    // would hold the answer back from the window, which needs them only for a monitor it lists. The
-    // window's start task is queued by the loading, so it runs after the device reports queued during
-    // loading.
+    // search is settled, or at its end: loaded before it, their loading on this thread would hold the
+    // answer back from the window, which needs them only for a monitor it lists, and their pages would
+    // ask monitors that may not answer. The window's start task is queued by the loading, so it runs
+    // after the device reports queued during loading.
     mainQueue->post([&lumora] { lumora.loadDeviceFinders(); });
     // The monitors answer on their queues after the window shows; the moment their records first fill
     // the list ends the start-up as a user sees it.
@@ -476,8 +485,48 @@ int main(int argc, char** argv) {
             listed = true;
             std::printf("Listed: %s, %lld ms\n", monitorCount(devices.size()).c_str(),
                         millisecondsSince(started));
+            reportCountedWaits("the listing");
             std::fflush(stdout);
         });
+
+    // Real monitors that do not answer give way to simulated ones, with the reasons: told from the
+    // finders' report, the monitors asked off this thread. The search ends once the simulated ones are
+    // listed (the finders' next report after the switch), or at once when a real one answers.
+    bool awaitingSimulated = false;
+    const sdk::Connection simulatedListing =
+        lumora.devicesList()->deviceList.observe([&awaitingSimulated, searched](const auto&) {
+            if (std::exchange(awaitingSimulated, false)) searched();
+        });
+    std::unique_ptr<app::MonitorReachCheck> reachCheck;
+    if (!simulated) {
+        reachCheck = std::make_unique<app::MonitorReachCheck>(
+            app::MonitorReachCheck::Parts{lumora.devicesList(), mainQueue, nullptr, {}},
+            [&window, &awaitingSimulated, searched](const app::MonitorReachCheck::Outcome& outcome) {
+                if (outcome.answered) {
+                    reportCountedWaits("the first answer");
+                    std::fflush(stdout);
+                    searched();
+                    return;
+                }
+                std::string why;
+                if (!app::fallBackToSimulatedDisplays(&why)) {
+                    std::fprintf(stderr, "lumora-center: %s\n", why.c_str());
+                    searched();
+                    return;
+                }
+                const auto notice = app::simulatedMonitorNotice(outcome.displays);
+                std::printf("Lumora Center %s: simulated screens (%s)\n", sdk::sdkVersionText(), why.c_str());
+                for (const auto& line : notice) std::printf("  %s\n", line.c_str());
+                reportCountedWaits("the switch to simulated monitors");
+                std::fflush(stdout);
+                window.showSimulationNotice(notice);
+                awaitingSimulated = true;
+                // The finders read the registry anew, now the simulated one.
+                platform::applicationNotificationCenter().post(platform::kDidChangeScreenParametersNotification,
+                                                               {});
+            });
+        reachCheck->start();
+    }
 
     announceScreenChanges(application, mainQueue);
     quitOnTerminationSignals(&application);
@@ -496,6 +545,7 @@ int main(int argc, char** argv) {
         QTimer::singleShot(*options.exitAfterMs, &application, &QCoreApplication::quit);
     }
     const int status = application.exec();
+    reachCheck.reset();
     platform::applicationNotificationCenter().removeObserver(kvmOutcomeObserver);
     platform::setSharedBrightnessDisplay(nullptr);
     platform::setSystemScreenSource(nullptr);

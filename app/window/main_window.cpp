@@ -119,7 +119,7 @@ void MainWindow::buildSidebar(sdk::ThemeEnvironment& theme) {
     scroll->setGeometry(0, kFeatureListTop, kMenuWidth, kFeatureListHeight);
     featureScroll_ = scroll;
 
-    buildSimulationNotice(theme);
+    buildSimulationNotice();
 
     auto* line = new QWidget(sidebar_);
     line->setGeometry(20, kWindowHeight - 160 - 16 - 1, 200, 1);
@@ -136,7 +136,8 @@ void MainWindow::buildSidebar(sdk::ThemeEnvironment& theme) {
 
 // Simulated monitors shown for want of a real one, or settings that cannot be saved: the lines that say
 // so and why stand above the divider, where the feature list gives up the room they take.
-void MainWindow::buildSimulationNotice(sdk::ThemeEnvironment& theme) {
+void MainWindow::buildSimulationNotice() {
+    sdk::ThemeEnvironment& theme = *model_->parts().themeProvider;
     const auto lines = model_->noticeLines();
     if (lines.empty()) return;
     QString text;
@@ -153,7 +154,7 @@ void MainWindow::buildSimulationNotice(sdk::ThemeEnvironment& theme) {
         notice->setPalette(palette);
     };
     recolour();
-    connections_.push_back(theme.observe(recolour));
+    noticeConnections_.push_back(theme.observe(recolour));
     constexpr int kNoticeWidth = kMenuWidth - 2 * 20;
     const int height = std::min(notice->heightForWidth(kNoticeWidth), kFeatureListHeight / 2);
     const int bottom = kWindowHeight - 160 - 16 - 1 - 12;
@@ -162,13 +163,28 @@ void MainWindow::buildSimulationNotice(sdk::ThemeEnvironment& theme) {
     featureScroll_->setGeometry(0, kFeatureListTop, kMenuWidth, bottom - height - 12 - kFeatureListTop);
 }
 
+void MainWindow::showSimulationNotice(std::vector<std::string> lines) {
+    model_->setSimulationNotice(std::move(lines));
+    noticeConnections_.clear();
+    delete notice_;
+    notice_ = nullptr;
+    featureScroll_->setGeometry(0, kFeatureListTop, kMenuWidth, kFeatureListHeight);
+    buildSimulationNotice();
+    if (notice_) notice_->show();
+}
+
 // The monitor dropdown: its options are the shared records, its selection the current device.
 void MainWindow::buildDeviceDropdown(sdk::ThemeEnvironment& theme) {
     auto devices = model_->parts().devicesList;
     auto manager = model_->parts().pluginManager;
-    const bool simulated = !model_->parts().simulationNotice.empty();
+    // Read at each listing: the window may learn after it showed that its monitors are simulated.
+    const auto simulatedNow = [model = std::weak_ptr<MainWindowModel>(model_)] {
+        const auto held = model.lock();
+        return held && !held->parts().simulationNotice.empty();
+    };
     sdk::Binding<std::vector<DeviceOption>> options(
-        [devices, simulated] {
+        [devices, simulatedNow] {
+            const bool simulated = simulatedNow();
             const auto& records = devices->deviceList.get();
             const auto titles = deviceTitles(records);
             std::vector<DeviceOption> list;
@@ -181,7 +197,8 @@ void MainWindow::buildDeviceDropdown(sdk::ThemeEnvironment& theme) {
             return devices->deviceList.observe([changed](const auto&) { changed(); });
         });
     sdk::Binding<std::optional<DeviceOption>> selected(
-        [manager, devices, simulated]() -> std::optional<DeviceOption> {
+        [manager, devices, simulatedNow]() -> std::optional<DeviceOption> {
+            const bool simulated = simulatedNow();
             const auto& device = manager->currentDevice.get();
             if (!device) return std::nullopt;
             const auto& records = devices->deviceList.get();

@@ -1,6 +1,8 @@
 #include "lumora/platform/clock.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <thread>
 #include <unordered_map>
 
@@ -38,6 +40,17 @@ ClockWaitTally clockWaitsOnThread(std::thread::id thread) {
     return found == record.byThread.end() ? ClockWaitTally{} : found->second;
 }
 
+ClockWaitTally clockWaitsInProcess() {
+    auto& record = clockWaitRecord();
+    std::lock_guard lock(record.mutex);
+    ClockWaitTally sum;
+    for (const auto& [thread, tally] : record.byThread) {
+        sum.count += tally.count;
+        sum.total += tally.total;
+    }
+    return sum;
+}
+
 bool Clock::waitFor(std::chrono::microseconds duration, std::stop_token stop) {
     recordClockWait(duration);
     std::mutex mutex;
@@ -59,9 +72,50 @@ void SystemClock::sleepFor(std::chrono::microseconds duration) {
     std::this_thread::sleep_for(duration);
 }
 
+namespace {
+
+// The real clock whose waits are counted in full and shortened to a millisecond at most.
+class CountingClock final : public Clock {
+public:
+    std::chrono::system_clock::time_point now() const override { return std::chrono::system_clock::now(); }
+    std::chrono::steady_clock::time_point monotonicNow() const override {
+        return std::chrono::steady_clock::now();
+    }
+    void sleepFor(std::chrono::microseconds duration) override {
+        recordClockWait(duration);
+        std::this_thread::sleep_for(shortened(duration));
+    }
+    bool waitFor(std::chrono::microseconds duration, std::stop_token stop) override {
+        recordClockWait(duration);
+        std::mutex mutex;
+        std::condition_variable_any wakeUp;
+        std::unique_lock lock(mutex);
+        wakeUp.wait_for(lock, stop, shortened(duration), [] { return false; });
+        return !stop.stop_requested();
+    }
+
+private:
+    static std::chrono::microseconds shortened(std::chrono::microseconds duration) {
+        return std::min(duration, std::chrono::microseconds{1000});
+    }
+};
+
+bool countingClockAsked() {
+    const char* asked = std::getenv("LUMORA_COUNTING_CLOCK");
+    return asked != nullptr && *asked != '\0';
+}
+
+}  // namespace
+
+bool countingClockInUse() {
+    static const bool counting = countingClockAsked();
+    return counting;
+}
+
 Clock& systemClock() {
-    static SystemClock clock;
-    return clock;
+    static SystemClock real;
+    static CountingClock counting;
+    return countingClockInUse() ? static_cast<Clock&>(counting) : static_cast<Clock&>(real);
 }
 
 ManualClock::ManualClock(std::chrono::system_clock::time_point start) : wall_(start) {}

@@ -12,6 +12,8 @@ std::shared_ptr<DisplayRegistry> makeSystemDisplayRegistry();  // linux/drm_disp
 
 std::string DisplayRegistry::profilerListing() { return profilerListingOf(onlineDisplays()); }
 
+RegistrySnapshot DisplayRegistry::snapshot() { return {onlineDisplays(), registryRecords(), profilerListing()}; }
+
 bool DisplayRegistry::setScreenChangeCallback(std::shared_ptr<DispatchQueue>, std::function<void()>) {
     return false;
 }

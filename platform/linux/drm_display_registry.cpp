@@ -138,8 +138,9 @@ std::vector<DrmDisplayRegistry::Connector> DrmDisplayRegistry::scan() const {
     return connectors;
 }
 
-std::vector<OnlineDisplay> DrmDisplayRegistry::onlineDisplays() {
-    const auto connectors = scan();
+std::vector<OnlineDisplay> DrmDisplayRegistry::onlineDisplays() { return onlineDisplaysOf(scan()); }
+
+std::vector<OnlineDisplay> DrmDisplayRegistry::onlineDisplaysOf(const std::vector<Connector>& connectors) {
     std::vector<OnlineDisplay> displays;
     std::vector<const Connector*> shown;
     for (const auto& connector : connectors) {
@@ -149,14 +150,23 @@ std::vector<OnlineDisplay> DrmDisplayRegistry::onlineDisplays() {
         OnlineDisplay display;
         display.displayId = connector.displayId;
         display.builtIn = connector.builtIn;
+        display.connection = connector.folder.string();
         if (const auto facts = parseEdidFacts(connector.edid)) {
             fillOnlineDisplayFromEdid(display, *facts, connector.folder.string());
+            display.edid = connector.edid;
         }
         displays.push_back(std::move(display));
         shown.push_back(&connector);
     }
     place(displays, shown);
     return displays;
+}
+
+RegistrySnapshot DrmDisplayRegistry::snapshot() {
+    const auto connectors = scan();
+    RegistrySnapshot snapshot{onlineDisplaysOf(connectors), recordsOf(connectors), {}};
+    snapshot.listing = profilerListingOf(snapshot.online);
+    return snapshot;
 }
 
 void DrmDisplayRegistry::place(std::vector<OnlineDisplay>& displays,
@@ -254,10 +264,12 @@ std::vector<std::pair<ConnectorIdentity, std::uint32_t>> DrmDisplayRegistry::con
     return connectors;
 }
 
-std::vector<RegistryRecord> DrmDisplayRegistry::registryRecords() {
+std::vector<RegistryRecord> DrmDisplayRegistry::registryRecords() { return recordsOf(scan()); }
+
+std::vector<RegistryRecord> DrmDisplayRegistry::recordsOf(const std::vector<Connector>& connectors) const {
     std::vector<RegistryRecord> records;
     int ordinal = 0;
-    for (const auto& connector : scan()) {
+    for (const auto& connector : connectors) {
         auto record = registryRecordFromEdid(parseEdidFacts(connector.edid), connector.folder.string(),
                                              !connector.builtIn);
         record.serviceLocation = ++ordinal;

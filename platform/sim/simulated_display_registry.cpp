@@ -40,7 +40,9 @@ std::vector<OnlineDisplay> SimulatedDisplayRegistry::onlineDisplays() {
         display.bounds = screen.bounds;
         display.builtIn = screen.builtIn;
         display.mirrorOf = screen.mirrorOf;
+        display.connection = locationOf(screen.displayId);
         if (const auto facts = parseEdidFacts(screen.edid)) {
+            display.edid = screen.edid;
             fillOnlineDisplayFromEdid(display, *facts, locationOf(screen.displayId));
         }
         displays.push_back(std::move(display));

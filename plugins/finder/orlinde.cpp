@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <future>
-#include <map>
+#include <mutex>
 #include <stop_token>
+#include <thread>
 #include <utility>
 
 #include "lumora/contract/display_information.h"
@@ -12,9 +12,10 @@
 #include "lumora/contract/product_settings.h"
 #include "lumora/monitor/display_listing.h"
 #include "lumora/monitor/display_manager.h"
-#include "lumora/monitor/silicon_ddc_func.h"
+#include "lumora/monitor/silicon_ddc.h"
 #include "lumora/platform/application_notifications.h"
 #include "lumora/platform/clock.h"
+#include "lumora/platform/edid_facts.h"
 #include "lumora/platform/i2c_channel.h"
 #include "lumora/platform/serial_queue.h"
 
@@ -56,26 +57,9 @@ void releaseChannel(const sdk::LumoraDevicePtr& device) {
 
 }  // namespace
 
-// The scans' clock: the protocol's waits of the clock handed in, ended at once by stop().
-class DisplayScanner::StoppableClock final : public platform::Clock {
-public:
-    explicit StoppableClock(platform::Clock& inner) : inner_(inner) {}
-    std::chrono::system_clock::time_point now() const override { return inner_.now(); }
-    std::chrono::steady_clock::time_point monotonicNow() const override { return inner_.monotonicNow(); }
-    void sleepFor(std::chrono::microseconds duration) override {
-        inner_.waitFor(duration, stop_.get_token());
-    }
-    void stop() { stop_.request_stop(); }
-    bool stopped() const { return stop_.stop_requested(); }
-
-private:
-    platform::Clock& inner_;
-    std::stop_source stop_;
-};
-
 DisplayScanner::DisplayScanner(OrlindeEnvironment environment)
     : environment_(std::move(environment)),
-      clock_(std::make_unique<StoppableClock>(environment_.clock ? *environment_.clock
+      clock_(std::make_unique<platform::StoppableClock>(environment_.clock ? *environment_.clock
                                                                  : platform::systemClock())) {
     environment_.monitorQueue = nullptr;
     environment_.mainQueue = nullptr;
@@ -139,16 +123,30 @@ platform::NotificationCenter& Orlinde::applicationNotifications() const {
                                                  : platform::applicationNotificationCenter();
 }
 
-std::optional<std::vector<nlohmann::json>> DisplayScanner::readDisplaysProfile() const {
-    // The entries must be seen as they are (empty ones included), so the listing is walked here; the
-    // SDK's parser checks the shape the same way first.
-    const std::string listing = registry()->profilerListing();
+namespace {
+
+// The listing's display entries of the first graphics processor; nothing on a bad listing. The entries
+// must be seen as they are (empty ones included), so the listing is walked here; the SDK's parser checks
+// the shape the same way first.
+std::optional<std::vector<nlohmann::json>> displayEntriesOf(const std::string& listing) {
     if (!sdk::parseDisplayListing(listing)) {
         return std::nullopt;
     }
     const auto root = nlohmann::json::parse(listing, nullptr, false);
     const auto& drivers = root["SPDisplaysDataType"][0]["spdisplays_ndrvs"];
     return std::vector<nlohmann::json>(drivers.begin(), drivers.end());
+}
+
+// The listing's entry of a display whose facts came from its own EDID, as the registry would list it.
+nlohmann::json entryOf(const platform::OnlineDisplay& display) {
+    const auto entries = displayEntriesOf(platform::profilerListingOf({display}));
+    return entries && !entries->empty() ? entries->front() : nlohmann::json::object();
+}
+
+}  // namespace
+
+std::optional<std::vector<nlohmann::json>> DisplayScanner::readDisplaysProfile() const {
+    return displayEntriesOf(registry()->profilerListing());
 }
 
 std::vector<platform::OnlineDisplay> DisplayScanner::onlineDisplays() const {
@@ -173,8 +171,47 @@ std::optional<std::vector<std::uint8_t>> DisplayScanner::getSiliconEdid(std::uin
     return edid;
 }
 
-std::optional<std::vector<sdk::LumoraDevicePtr>> DisplayScanner::findDisplays(
-    const sdk::LoggerPtr& logger) const {
+// The record of one display entry, or null when its facts cannot be written. The serial number is the
+// EDID's when the EDID's model name is the entry's name; `edid` is the one the scan has, from the
+// system or from the monitor, empty when it has none.
+sdk::LumoraDevicePtr DisplayScanner::recordOf(const nlohmann::json& entry, const platform::OnlineDisplay& display,
+                                              const std::shared_ptr<platform::I2CChannel>& service,
+                                              const std::vector<std::uint8_t>& edid,
+                                              const sdk::LoggerPtr& logger) const {
+    const auto log = [&logger](const std::string& message) {
+        if (logger) logger->log(sdk::LoggerLevel::Debug, message);
+    };
+    const std::string name = textOf(entry, "_name");
+    sdk::MonitorHandle cell;
+    std::string serial;
+    if (service) {
+        cell = std::make_shared<sdk::ChannelCell>(service);
+        if (edid.size() >= std::tuple_size_v<sdk::EDIDBlock>) {
+            sdk::EDIDBlock block{};
+            std::copy_n(edid.begin(), block.size(), block.begin());
+            auto [modelName, serialNumber] = sdk::SiliconDDC::nameAndSerial(block);
+            if (modelName == name) {
+                serial = std::move(serialNumber);
+            }
+        }
+    }
+    const platform::DisplayBounds bounds = display.bounds;
+    log("x:" + decimalWithFraction(bounds.x) + " y:" + decimalWithFraction(bounds.y) +
+        " w:" + decimalWithFraction(bounds.width) + " h:" + decimalWithFraction(bounds.height));
+    auto device = std::make_shared<sdk::LumoraDevice>(name, serial, name, cell);
+    DisplayInformation information{bounds, display.displayId, textOf(entry, "_spdisplays_display-vendor-id"),
+                                   textOf(entry, "_spdisplays_display-product-id")};
+    const auto json = information.toJson();
+    if (!json) {
+        return nullptr;
+    }
+    log("EDID Data:" + (edid.empty() ? std::string("-1") : std::to_string(edid.size())));
+    device->deviceInformation()[Orlinde::kPluninInfoTag] = *json;
+    device->deviceInformation()[Orlinde::kDisplayIdKey] = std::to_string(display.displayId);
+    return device;
+}
+
+bool DisplayScanner::scan(const sdk::LoggerPtr& logger, const PartSink& deliver) const {
     // Debug and error lines of a scan go to the plug-in's logger of the moment the scan was asked for.
     const auto log = [&logger](sdk::LoggerLevel level, const std::string& message) {
         if (logger) {
@@ -182,22 +219,29 @@ std::optional<std::vector<sdk::LumoraDevicePtr>> DisplayScanner::findDisplays(
         }
     };
     if (clock_->stopped()) {
-        return std::nullopt;
+        return false;
     }
-    const auto entries = readDisplaysProfile();
+    // One reading of the system serves the whole scan: the listing, the online displays and the records.
+    const auto snapshot = registry()->snapshot();
+    const auto entries = displayEntriesOf(snapshot.listing);
     if (!entries) {
         log(sdk::LoggerLevel::Error, "Get SPDisplaysDataType information failed");
-        return std::nullopt;
+        return false;
     }
-    std::vector<sdk::LumoraDevicePtr> found;
+    ScanPart walk;
     if (entries->empty()) {
-        return found;
+        deliver(std::move(walk));
+        return true;
     }
-    const auto online = onlineDisplays();
-    sdk::DisplayManager manager(registry(), sdk::sdkSystemLog());
-    sdk::SiliconDDCfunc ddc(manager, *clock_, sdk::sdkSystemLog());
+    auto online = snapshot.online;
+    if (online.size() > kMaxOnlineDisplays) {
+        online.resize(kMaxOnlineDisplays);
+    }
     const std::string makerVendorId =
         environment_.vendorId ? *environment_.vendorId : sdk::productSettings().displayVendorId;
+    const auto ofTheMaker = [&makerVendorId](const nlohmann::json& entry) {
+        return textOf(entry, "_spdisplays_display-vendor-id") == makerVendorId;
+    };
 
     // The online display an entry names: plain hexadecimal digits only (the SDK's parser also takes a
     // sign, which a listing never has).
@@ -216,69 +260,77 @@ std::optional<std::vector<sdk::LumoraDevicePtr>> DisplayScanner::findDisplays(
         });
         return display == online.end() ? nullptr : &*display;
     };
-    // Each monitor answers on a channel of its own: all are asked for their names at once, so a scan
-    // takes one monitor's waits instead of the sum of them. A DDC/CI function object serves one thread,
-    // so each asking thread has its own; the futures are declared after `manager` and join first.
-    std::map<std::uint32_t, std::future<std::pair<std::string, std::string>>> namesOf;
-    for (const auto& entry : *entries) {
-        const auto* display = onlineDisplayOf(entry);
-        if (!display || namesOf.contains(display->displayId)) {
-            continue;
-        }
-        if (auto service = manager.serviceAtDisplayLocation(display->displayId)) {
-            namesOf.emplace(display->displayId, std::async(std::launch::async, [this, &manager, service] {
-                                sdk::SiliconDDCfunc asking(manager, *clock_, sdk::sdkSystemLog());
-                                return asking.GetModelNameAndSerialNumber(service);
-                            }));
-        }
-    }
 
+    // A display whose EDID the system offers is known at once; one it does not offer is known only once
+    // its monitor's own EDID memory has answered over its channel.
+    struct Unknown {
+        platform::OnlineDisplay display;
+        std::shared_ptr<platform::I2CChannel> service;
+    };
+    std::vector<Unknown> unknown;
     for (const auto& entry : *entries) {
         const auto* display = onlineDisplayOf(entry);
         if (!display) {
             continue;
         }
-        const std::uint32_t displayId = display->displayId;
-        const std::string number = std::to_string(displayId);
+        const std::string number = std::to_string(display->displayId);
         log(sdk::LoggerLevel::Debug, "FindDisplay\xEF\xBC\x9A" + number);
-        const std::string name = textOf(entry, "_name");
-
-        sdk::MonitorHandle cell;
-        std::string serial;
-        if (const auto service = manager.serviceAtDisplayLocation(displayId); !service) {
+        const auto service = sdk::DisplayManager::serviceAtDisplayLocation(snapshot, display->displayId);
+        if (!service) {
             log(sdk::LoggerLevel::Error, "Failed to get AVService for displayID: " + number);
         } else {
             log(sdk::LoggerLevel::Debug, "FindService\xEF\xBC\x9A" + service->path());
-            cell = std::make_shared<sdk::ChannelCell>(service);
-            const auto asked = namesOf.find(displayId);
-            auto [modelName, serialNumber] = asked != namesOf.end() && asked->second.valid()
-                                                 ? asked->second.get()
-                                                 : ddc.GetModelNameAndSerialNumber(service);
-            if (modelName == name) {
-                serial = std::move(serialNumber);
-            }
         }
-
-        const platform::DisplayBounds bounds = display->bounds;
-        log(sdk::LoggerLevel::Debug,
-            "x:" + decimalWithFraction(bounds.x) + " y:" + decimalWithFraction(bounds.y) +
-                " w:" + decimalWithFraction(bounds.width) + " h:" + decimalWithFraction(bounds.height));
-
-        auto device = std::make_shared<sdk::LumoraDevice>(name, serial, name, cell);
-        DisplayInformation information{bounds, displayId, textOf(entry, "_spdisplays_display-vendor-id"),
-                                       textOf(entry, "_spdisplays_display-product-id")};
-        const auto json = information.toJson();
-        if (!json) {
+        if (service && display->edid.empty()) {
+            walk.pending.insert(display->displayId);
+            unknown.push_back({*display, service});
             continue;
         }
-        const auto edid = getSiliconEdid(displayId);
-        log(sdk::LoggerLevel::Debug,
-            "EDID Data:" + (edid ? std::to_string(edid->size()) : std::string("-1")));
-        device->deviceInformation()[Orlinde::kPluninInfoTag] = *json;
-        device->deviceInformation()[Orlinde::kDisplayIdKey] = number;
-        if (information.VendorId == makerVendorId) {
-            found.push_back(std::move(device));
+        if (auto device = recordOf(entry, *display, service, display->edid, logger); device && ofTheMaker(entry)) {
+            walk.found.push_back(std::move(device));
         }
+    }
+    deliver(std::move(walk));
+
+    // Each unknown monitor is asked on its own bus, all at once: one that does not answer holds back no
+    // other's report. The threads end before the scan does, so scans never overlap.
+    std::vector<std::thread> asking;
+    for (auto& each : unknown) {
+        asking.emplace_back([this, &deliver, &logger, &ofTheMaker, each = std::move(each)]() mutable {
+            ScanPart part;
+            part.display = each.display.displayId;
+            if (const auto block = sdk::SiliconDDC::readEDID(each.service.get(), *clock_)) {
+                const std::vector<std::uint8_t> edid(block->begin(), block->end());
+                if (const auto facts = platform::parseEdidFacts(edid)) {
+                    platform::fillOnlineDisplayFromEdid(each.display, *facts, each.display.connection);
+                }
+                const auto entry = entryOf(each.display);
+                if (auto device = recordOf(entry, each.display, each.service, edid, logger);
+                    device && ofTheMaker(entry)) {
+                    part.found.push_back(std::move(device));
+                }
+            } else if (logger) {
+                logger->log(sdk::LoggerLevel::Debug, "EDID Data:-1");
+            }
+            deliver(std::move(part));
+        });
+    }
+    for (auto& thread : asking) {
+        thread.join();
+    }
+    return true;
+}
+
+std::optional<std::vector<sdk::LumoraDevicePtr>> DisplayScanner::findDisplays(
+    const sdk::LoggerPtr& logger) const {
+    std::mutex mutex;
+    std::vector<sdk::LumoraDevicePtr> found;
+    const bool scanned = scan(logger, [&](ScanPart part) {
+        std::lock_guard lock(mutex);
+        found.insert(found.end(), part.found.begin(), part.found.end());
+    });
+    if (!scanned) {
+        return std::nullopt;
     }
     return found;
 }
@@ -303,7 +355,17 @@ std::optional<std::vector<std::uint8_t>> Orlinde::getSiliconEdid(std::uint32_t d
     return scanner_->getSiliconEdid(displayId);
 }
 
-void Orlinde::updateDevice() { takeScan(findDisplays()); }
+void Orlinde::updateDevice() {
+    std::mutex mutex;
+    std::vector<ScanPart> parts;
+    scanner_->scan(logger(), [&](ScanPart part) {
+        std::lock_guard lock(mutex);
+        parts.push_back(std::move(part));
+    });
+    for (auto& part : parts) {
+        takeScanPart(std::move(part));
+    }
+}
 
 void Orlinde::updateDeviceOnMonitorQueue() {
     std::weak_ptr<Orlinde> weak = weak_from_this();
@@ -313,24 +375,41 @@ void Orlinde::updateDeviceOnMonitorQueue() {
         if (weak.expired()) {
             return;
         }
-        auto scanned = scanner->findDisplays(logger);
-        main->post([weak, scanned = std::move(scanned)]() mutable {
-            if (const auto self = weak.lock()) {
-                self->takeScan(std::move(scanned));
-            }
+        // Each part is taken in on the main queue as soon as it is known, in the order it came.
+        scanner->scan(logger, [weak, &main](ScanPart part) {
+            main->post([weak, part = std::move(part)]() mutable {
+                if (const auto self = weak.lock()) {
+                    self->takeScanPart(std::move(part));
+                }
+            });
         });
     });
 }
 
-void Orlinde::takeScan(std::optional<std::vector<sdk::LumoraDevicePtr>> scanned) {
-    if (!scanned) {
-        // A failed listing says nothing about the monitors: report no removals, keep the records.
-        return;
+void Orlinde::takeScanPart(ScanPart part) {
+    // The records this part speaks for: the walk's speak for every display but the pending ones, a
+    // display's own part for that display alone.
+    const auto covered = [&part](const sdk::LumoraDevicePtr& device) {
+        const auto number = sdk::parseUnsigned32(displayIdOf(device), 10);
+        if (part.display) {
+            return number && *number == *part.display;
+        }
+        return !number || !part.pending.contains(*number);
+    };
+    const auto equalTo = [](const sdk::LumoraDevicePtr& device) {
+        return [&device](const sdk::LumoraDevicePtr& other) { return *other == *device; };
+    };
+    if (!part.display) {
+        scanKept_.clear();
+        pending_ = part.pending;
+    } else {
+        pending_.erase(*part.display);
     }
     // Equal records (same name and serial number) are one monitor; the first in scan order stays.
     std::vector<sdk::LumoraDevicePtr> fresh;
-    for (const auto& device : *scanned) {
-        if (std::none_of(fresh.begin(), fresh.end(), [&](const auto& kept) { return *kept == *device; })) {
+    for (const auto& device : part.found) {
+        if (std::none_of(fresh.begin(), fresh.end(), equalTo(device)) &&
+            std::none_of(scanKept_.begin(), scanKept_.end(), equalTo(device))) {
             fresh.push_back(device);
         }
     }
@@ -339,26 +418,37 @@ void Orlinde::takeScan(std::optional<std::vector<sdk::LumoraDevicePtr>> scanned)
     std::vector<sdk::LumoraDevicePtr> removed;
     std::vector<sdk::LumoraDevicePtr> moved;  // the same monitor, now on another display number or channel
     std::vector<sdk::LumoraDevicePtr> next;
+    for (const auto& old : devices_) {
+        const bool keptThisScan = std::any_of(scanKept_.begin(), scanKept_.end(),
+                                              [&](const auto& kept) { return kept == old; });
+        if (keptThisScan || !covered(old) || std::any_of(fresh.begin(), fresh.end(), equalTo(old))) {
+            continue;
+        }
+        removed.push_back(old);
+    }
+    for (const auto& old : devices_) {
+        if (std::none_of(removed.begin(), removed.end(), [&](const auto& gone) { return gone == old; }) &&
+            std::none_of(fresh.begin(), fresh.end(), equalTo(old))) {
+            next.push_back(old);
+        }
+    }
     for (const auto& device : fresh) {
-        const auto old =
-            std::find_if(devices_.begin(), devices_.end(), [&](const auto& o) { return *o == *device; });
+        const auto old = std::find_if(devices_.begin(), devices_.end(), equalTo(device));
         if (old == devices_.end()) {
             added.push_back(device);
             next.push_back(device);
+            scanKept_.push_back(device);
         } else if (!sameConnection(*old, device)) {
             moved.push_back(*old);
             added.push_back(device);
             next.push_back(device);
+            scanKept_.push_back(device);
         } else {
             // Unchanged: the host holds the old record, so that one stays and takes the new facts; the
             // scan's own cell is not needed.
             (*old)->mergeInformation(*device, true);
             next.push_back(*old);
-        }
-    }
-    for (const auto& old : devices_) {
-        if (std::none_of(fresh.begin(), fresh.end(), [&](const auto& device) { return *device == *old; })) {
-            removed.push_back(old);
+            scanKept_.push_back(*old);
         }
     }
     devices_ = std::move(next);
@@ -379,9 +469,11 @@ void Orlinde::takeScan(std::optional<std::vector<sdk::LumoraDevicePtr>> scanned)
     if (!moved.empty()) {
         target->notifyDeviceChanged({}, moved);
     }
-    // The first scan is reported even when it found nothing: the host then knows the finder answered.
-    const bool first = !std::exchange(reported_, true);
+    // The first scan is reported even when it found nothing, once nothing of it is pending: the host
+    // then knows the finder answered.
+    const bool first = !reported_ && pending_.empty();
     if (!added.empty() || !removed.empty() || first) {
+        reported_ = true;
         target->notifyDeviceChanged(added, removed);
     }
 }

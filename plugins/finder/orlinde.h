@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,8 @@
 
 namespace lumora::platform {
 class Clock;
-}
+class StoppableClock;
+}  // namespace lumora::platform
 
 namespace lumora::finder {
 
@@ -34,11 +37,25 @@ struct OrlindeEnvironment {
     std::shared_ptr<platform::DispatchQueue> mainQueue;
 };
 
-// Reads the displays for a scan: the listing, the online displays and each monitor over its channel.
-// Apart from the plug-in, so that a scan on the monitor queue holds only this and never the plug-in.
-// Any thread; stateless.
+// One part of a scan's report. The walk of the system gives the first: the monitors whose EDID the
+// system offers, and the displays whose monitors must tell theirs over their channels; each of those
+// gives a part of its own once its EDID has come (or has not).
+struct ScanPart {
+    std::vector<sdk::LumoraDevicePtr> found;  // the maker's monitors of this part, in listing order
+    std::optional<std::uint32_t> display;     // nothing: the walk's part; else the display it is of
+    std::set<std::uint32_t> pending;          // the walk's part: the displays whose parts follow
+};
+
+// Reads the displays for a scan: one reading of the registry (the listing, the online displays, the
+// records) and, only where the system offers no EDID, the monitor's own over its channel. Apart from the
+// plug-in, so that a scan on the monitor queue holds only this and never the plug-in. Any thread;
+// stateless.
 class DisplayScanner {
 public:
+    // Takes a part as soon as it is known; called on the scanning thread and on the threads that ask
+    // the monitors, one call at a time per part but parts from several threads at once.
+    using PartSink = std::function<void(ScanPart)>;
+
     // The queues of the environment are not kept: a scan waiting on one must not hold that queue.
     explicit DisplayScanner(OrlindeEnvironment environment);
     ~DisplayScanner();
@@ -47,24 +64,31 @@ public:
     // going and nobody takes their results.
     void stop();
 
+    // One scan: its walk's part, then the part of each display asked over its channel, all asked at once
+    // (one thread per bus). Returns once every part was delivered; false, delivering nothing, when the
+    // listing could not be read.
+    bool scan(const sdk::LoggerPtr& logger, const PartSink& deliver) const;
+    // The maker's monitors of one scan, every part together; nothing when the listing could not be read.
     std::optional<std::vector<sdk::LumoraDevicePtr>> findDisplays(const sdk::LoggerPtr& logger) const;
     std::optional<std::vector<nlohmann::json>> readDisplaysProfile() const;
     std::vector<platform::OnlineDisplay> onlineDisplays() const;
     std::optional<std::vector<std::uint8_t>> getSiliconEdid(std::uint32_t displayId) const;
 
 private:
-    class StoppableClock;
-
     std::shared_ptr<platform::DisplayRegistry> registry() const;
+    sdk::LumoraDevicePtr recordOf(const nlohmann::json& entry, const platform::OnlineDisplay& display,
+                                  const std::shared_ptr<platform::I2CChannel>& service,
+                                  const std::vector<std::uint8_t>& edid, const sdk::LoggerPtr& logger) const;
 
     OrlindeEnvironment environment_;
-    std::unique_ptr<StoppableClock> clock_;
+    std::unique_ptr<platform::StoppableClock> clock_;  // the scans' waits, ended at once by stop()
 };
 
 // The device finder: lists the displays, keeps the maker's monitors as records with their channel
 // cells and reports appearances and removals to the host, once when built and again after every
 // screen change. Main queue only; the scans of those two run on the monitor queue, so the monitors'
-// answers never hold up the window, and their results come back through the main queue in order.
+// answers never hold up the window, and their results come back through the main queue in order, each
+// monitor's as soon as its EDID is known.
 class Orlinde final : public sdk::IDeviceFinderPlugin, public std::enable_shared_from_this<Orlinde> {
 public:
     // The key of the record's DisplayInformation JSON ("PluninInfoTag" is the plug-in's own spelling).
@@ -100,8 +124,8 @@ private:
             OrlindeEnvironment environment);
 
     platform::NotificationCenter& applicationNotifications() const;
-    // The records of a scan against the stored ones: the report to the host.
-    void takeScan(std::optional<std::vector<sdk::LumoraDevicePtr>> scanned);
+    // A part of a scan against the stored records: the report to the host of what it changed.
+    void takeScanPart(ScanPart part);
 
     OrlindeEnvironment environment_;
     std::shared_ptr<DisplayScanner> scanner_;
@@ -109,6 +133,8 @@ private:
     sdk::PluginMetadata pluginMetadata_;
     sdk::LoggerPtr constructionLogger_;  // the screen-change trace line always goes here
     std::vector<sdk::LumoraDevicePtr> devices_;
+    std::vector<sdk::LumoraDevicePtr> scanKept_;  // the records the parts of the current scan placed
+    std::set<std::uint32_t> pending_;             // the displays of the current scan not reported yet
     std::optional<platform::NotificationCenter::ObserverId> screenObserver_;
     bool reported_ = false;  // the first scan is reported even when it found nothing
     // Last: destroyed first, it finishes the scan under way before the rest goes.

@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <future>
 
 #include "lumora/contract/lumora_device.h"
 #include "lumora/contract/product_settings.h"
+#include "lumora/monitor/silicon_ddc.h"
 #include "lumora/monitor/vcp_api.h"
 #include "lumora/platform/display_registry.h"
 
@@ -33,14 +35,24 @@ std::string connectionName(const std::string& location) {
     return slash == std::string::npos || slash + 1 == location.size() ? location : location.substr(slash + 1);
 }
 
+// One cycle of a brightness read: whether the monitor on the channel answers over DDC/CI at all.
+bool answersInOneCycle(platform::I2CChannel& channel, platform::Clock& clock, std::uint16_t& current,
+                       std::uint16_t& maximum) {
+    return SiliconDDC::probeVCPFeature(&channel, vcp::kBrightness, current, maximum, clock) ==
+           SiliconDDC::VCPReadResult::Read;
+}
+
 }  // namespace
 
-std::vector<DetectedDisplay> detectDisplays(platform::DisplayRegistry& registry, platform::Clock& clock) {
-    const auto records = registry.registryRecords();
+std::vector<DetectedDisplay> detectDisplays(platform::DisplayRegistry& registry, platform::Clock& clock,
+                                            const KnownAnswer& known) {
+    const auto snapshot = registry.snapshot();
+    const auto& records = snapshot.records;
     const std::string& makerVendor = productSettings().displayVendorId;
-    VCPAPI api(clock);
     std::vector<DetectedDisplay> found;
-    for (const auto& online : registry.onlineDisplays()) {
+    // The displays still to ask, each on its own bus: all asked at once.
+    std::vector<std::pair<std::size_t, std::future<bool>>> asking;
+    for (const auto& online : snapshot.online) {
         if (online.builtIn) continue;
         DetectedDisplay display;
         display.displayId = online.displayId;
@@ -65,17 +77,34 @@ std::vector<DetectedDisplay> detectDisplays(platform::DisplayRegistry& registry,
             display.reach = DisplayReach::noBus;
         } else if (!record->service) {
             display.reach = reachOfUnopened(display.openError);
+        } else if (const auto answered = known ? known(*record->service) : std::nullopt) {
+            display.reach = *answered ? DisplayReach::reachable : DisplayReach::noAnswer;
         } else {
-            std::uint32_t current = 0;
-            std::uint32_t maximum = 0;
-            const auto cell = std::make_shared<ChannelCell>(record->service);
-            display.reach = api.GetVCPFeatureInternal(cell, vcp::kBrightness, current, maximum)
-                                ? DisplayReach::reachable
-                                : DisplayReach::noAnswer;
+            display.reach = DisplayReach::noAnswer;
+            asking.emplace_back(found.size(), std::async(std::launch::async, [service = record->service, &clock] {
+                                    std::uint16_t current = 0;
+                                    std::uint16_t maximum = 0;
+                                    return answersInOneCycle(*service, clock, current, maximum);
+                                }));
         }
         found.push_back(std::move(display));
     }
+    for (auto& [index, answer] : asking) {
+        if (answer.get()) found[index].reach = DisplayReach::reachable;
+    }
     return found;
+}
+
+bool probeMonitor(const MonitorHandle& handle, platform::Clock& clock) {
+    const auto channel = handle ? handle->channel() : nullptr;
+    if (!channel) return false;
+    std::uint16_t current = 0;
+    std::uint16_t maximum = 0;
+    // Held until the reading is handed over, so no other reader of the channel comes between.
+    const auto lock = channel->lockExchange();
+    if (!answersInOneCycle(*channel, clock, current, maximum)) return false;
+    handle->handOver(vcp::kBrightness, {current, maximum});
+    return true;
 }
 
 bool anyReachable(const std::vector<DetectedDisplay>& displays) {

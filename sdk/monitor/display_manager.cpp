@@ -1,5 +1,6 @@
 #include "lumora/monitor/display_manager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <map>
@@ -208,19 +209,23 @@ DisplayManager::Lists DisplayManager::prepareAllMonitors() {
 }
 
 std::shared_ptr<platform::I2CChannel> DisplayManager::serviceAtDisplayLocation(std::uint32_t displayID) {
-    auto source = registry();
-    std::optional<platform::OnlineDisplay> display;
-    for (auto& online : source->onlineDisplays()) {
-        if (online.displayId == displayID) {
-            display = std::move(online);
-            break;
-        }
-    }
-    if (!display || !display->information || display->information->displayLocation.empty()) {
+    return serviceAtDisplayLocation(registry()->snapshot(), displayID);
+}
+
+std::shared_ptr<platform::I2CChannel> DisplayManager::serviceAtDisplayLocation(
+    const platform::RegistrySnapshot& snapshot, std::uint32_t displayID) {
+    const auto display = std::find_if(snapshot.online.begin(), snapshot.online.end(),
+                                      [&](const auto& online) { return online.displayId == displayID; });
+    if (display == snapshot.online.end()) {
         return nullptr;
     }
-    for (const auto& record : source->registryRecords()) {
-        if (record.ioDisplayLocation == display->information->displayLocation) {
+    const std::string& location =
+        display->information ? display->information->displayLocation : display->connection;
+    if (location.empty()) {
+        return nullptr;
+    }
+    for (const auto& record : snapshot.records) {
+        if (record.ioDisplayLocation == location) {
             return record.location == "External" ? record.service : nullptr;
         }
     }

@@ -34,8 +34,9 @@ bool capabilityReplyValid(std::span<const std::uint8_t> reply) {
 // The cycles shared by the VCP and the capability exchanges; the caller holds the exchange lock.
 template <typename Validator>
 bool runCycles(SiliconDDC::Channel& service, std::span<const std::uint8_t> frame,
-               std::span<std::uint8_t> reply, SiliconDDC::Clock& clock, Validator valid) {
-    for (int cycle = 0; cycle < SiliconDDC::kCycles; ++cycle) {
+               std::span<std::uint8_t> reply, SiliconDDC::Clock& clock, Validator valid,
+               int cycles = SiliconDDC::kCycles) {
+    for (int cycle = 0; cycle < cycles; ++cycle) {
         bool written = false;
         for (int attempt = 0; attempt < SiliconDDC::kWritesPerCycle && !written; ++attempt) {
             written = service.write(SiliconDDC::kChipAddress, SiliconDDC::kRequestDataAddress, frame);
@@ -56,10 +57,20 @@ bool runCycles(SiliconDDC::Channel& service, std::span<const std::uint8_t> frame
 // One whole exchange under the channel's lock; an empty frame is a request too long to frame.
 template <typename Validator>
 bool lockedExchange(SiliconDDC::Channel* service, const std::vector<std::uint8_t>& frame,
-                    std::span<std::uint8_t> reply, SiliconDDC::Clock& clock, Validator valid) {
+                    std::span<std::uint8_t> reply, SiliconDDC::Clock& clock, Validator valid,
+                    int cycles = SiliconDDC::kCycles) {
     if (!service || frame.empty()) return false;
     auto lock = service->lockExchange();
-    return runCycles(*service, frame, reply, clock, valid);
+    return runCycles(*service, frame, reply, clock, valid, cycles);
+}
+
+// The values of a VCP get reply that passed its checksum.
+SiliconDDC::VCPReadResult takeVCPReply(const std::array<std::uint8_t, SiliconDDC::kVCPReplyLength>& reply,
+                                       std::uint16_t& current, std::uint16_t& maximum) {
+    if (reply[3] == SiliconDDC::kResultUnsupported) return SiliconDDC::VCPReadResult::Unsupported;
+    maximum = static_cast<std::uint16_t>(reply[6] << 8 | reply[7]);
+    current = static_cast<std::uint16_t>(reply[8] << 8 | reply[9]);
+    return SiliconDDC::VCPReadResult::Read;
 }
 
 // Unicode letters and numbers among U+0000-U+00FF, the characters an EDID byte can stand for.
@@ -120,10 +131,18 @@ SiliconDDC::VCPReadResult SiliconDDC::readVCPFeature(Channel* service, std::uint
     const std::uint8_t request[] = {code};
     std::array<std::uint8_t, kVCPReplyLength> reply{};
     if (!exchange(service, request, reply, clock)) return VCPReadResult::NoAnswer;
-    if (reply[3] == kResultUnsupported) return VCPReadResult::Unsupported;
-    maximum = static_cast<std::uint16_t>(reply[6] << 8 | reply[7]);
-    current = static_cast<std::uint16_t>(reply[8] << 8 | reply[9]);
-    return VCPReadResult::Read;
+    return takeVCPReply(reply, current, maximum);
+}
+
+SiliconDDC::VCPReadResult SiliconDDC::probeVCPFeature(Channel* service, std::uint8_t code,
+                                                      std::uint16_t& current, std::uint16_t& maximum,
+                                                      Clock& clock) {
+    const std::uint8_t request[] = {code};
+    std::array<std::uint8_t, kVCPReplyLength> reply{};
+    if (!lockedExchange(service, vcpRequestFrame(request), reply, clock, vcpReplyValid, 1)) {
+        return VCPReadResult::NoAnswer;
+    }
+    return takeVCPReply(reply, current, maximum);
 }
 
 bool SiliconDDC::readVCP(Channel* service, std::uint8_t code, std::uint16_t& current, std::uint16_t& maximum,

@@ -91,6 +91,7 @@ bool VCPAPI::writeVCP(const MonitorHandle& hMonitor, std::uint32_t code, std::ui
         return false;
     }
     std::this_thread::yield();
+    hMonitor->dropHandedOver(static_cast<std::uint8_t>(code));
     const auto channel = hMonitor->channel();
     return SiliconDDC::writeVCP(channel.get(), static_cast<std::uint8_t>(code),
                                 static_cast<std::uint16_t>(value), clock_);
@@ -105,6 +106,13 @@ SiliconDDC::VCPReadResult VCPAPI::readVCPResult(const MonitorHandle& hMonitor, s
                                                 std::uint32_t& current, std::uint32_t& max) {
     lastReadResult_ = SiliconDDC::VCPReadResult::NoAnswer;
     if (!hMonitor || code > 0xFF || current > 0xFFFF || max > 0xFFFF) {
+        return lastReadResult_;
+    }
+    // What the start's check has just read is not asked again.
+    if (const auto reading = hMonitor->takeHandedOver(static_cast<std::uint8_t>(code))) {
+        current = reading->current;
+        max = reading->maximum;
+        lastReadResult_ = SiliconDDC::VCPReadResult::Read;
         return lastReadResult_;
     }
     std::this_thread::yield();

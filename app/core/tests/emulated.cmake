@@ -52,3 +52,18 @@ if(TARGET emulated-machine)
   target_compile_definitions(app_desktop_tests PRIVATE LUMORA_FRAMEWORKS_DIR="${LUMORA_FRAMEWORKS_DIR}"
     LUMORA_VEYRA_HOST="$<TARGET_FILE:veyra-host>")
 endif()
+
+# The program's start on machines whose monitors answer, one beside a silent one, all silent, or denied
+# and silent: each run under emulated-machine on the counting clock.
+if(TARGET emulated-machine)
+  lumora_test(app_startup_reach_tests LABEL "emulated"
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/startup_reach_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/test_support.cpp
+    LIBS lumora_app_core lumora_contract_test_support Qt6::Widgets)
+  add_dependencies(app_startup_reach_tests Orlinde lumora-center emulated-machine)
+  target_compile_definitions(app_startup_reach_tests PRIVATE
+    LUMORA_CENTER_PROGRAM="$<TARGET_FILE:lumora-center>"
+    LUMORA_EMULATED_MACHINE="$<TARGET_FILE:emulated-machine>"
+    LUMORA_MACHINES_DIR="${CMAKE_SOURCE_DIR}/platform/tests/emulated/machines")
+endif()

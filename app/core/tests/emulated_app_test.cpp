@@ -85,35 +85,8 @@ bool setEmulatedVcp(int bus, const std::string& code, int value) {
 // and error on `output`.
 pid_t spawnProgram(const std::map<std::string, std::string>& settings, std::vector<std::string> arguments,
                    int& output) {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        if (!settings.contains(text.substr(0, text.find('=')))) environment.push_back(text);
-    }
-    for (const auto& [name, value] : settings) environment.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (auto& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
     arguments.insert(arguments.begin(), LUMORA_CENTER_PROGRAM);
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
-    pid_t child = -1;
-    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(ends[1]);
-    if (spawned != 0) {
-        ::close(ends[0]);
-        return -1;
-    }
-    output = ends[0];
-    return child;
+    return testing::spawnWithOutput(std::move(arguments), settings, output);
 }
 
 // Reads `output` into `read` until it holds `awaited` `times` times or the program closed it. Counts as
@@ -155,56 +128,10 @@ std::pair<int, std::string> runToEnd(const std::map<std::string, std::string>& s
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read};
 }
 
-struct ProgramRun {
-    int status = -1;     // as waitpid gives it
-    bool saw = false;    // the output held the awaited text
-    std::string output;  // standard output and error
-};
-
-// Runs the program with `settings` added to this process's environment (the emulation among it), reads
-// its output until it holds `awaited`, then ends it with SIGTERM as a logout would, and reads the rest.
-// Its own --exit-after-ms only bounds a run that never shows the text.
-ProgramRun runProgramUntil(const std::map<std::string, std::string>& settings, const std::string& awaited) {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        if (!settings.contains(text.substr(0, text.find('=')))) environment.push_back(text);
-    }
-    for (const auto& [name, value] : settings) environment.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (auto& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string program = LUMORA_CENTER_PROGRAM, flag = "--exit-after-ms", bound = "120000";
-    char* argv[] = {program.data(), flag.data(), bound.data(), nullptr};
-
-    ProgramRun run;
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
-    pid_t child = -1;
-    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(ends[1]);
-    if (spawned != 0) {
-        ::close(ends[0]);
-        return run;
-    }
-    char buffer[512];
-    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) != 0;) {
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) break;
-        run.output.append(buffer, static_cast<std::size_t>(got));
-        if (!run.saw && run.output.find(awaited) != std::string::npos) {
-            run.saw = true;
-            ::kill(child, SIGTERM);
-        }
-    }
-    ::close(ends[0]);
-    ::waitpid(child, &run.status, 0);
-    return run;
+// Runs the program with `settings` added to this process's environment (the emulation among it) until
+// its output holds `awaited`. Its own --exit-after-ms only bounds a run that never shows the text.
+testing::ProgramRun runProgramUntil(const std::map<std::string, std::string>& settings, const std::string& awaited) {
+    return testing::runUntilPrinted({LUMORA_CENTER_PROGRAM, "--exit-after-ms", "120000"}, settings, awaited);
 }
 
 class EmulatedApp : public ::testing::Test {
@@ -309,8 +236,8 @@ std::set<std::string> listedCodes(const std::string& capabilities) {
 
 // The first page of KR32U (display 71, bus 5) in real mode, with every plug-in: its load asks the
 // monitor only for codes its capability string lists, besides the series identity and the firmware
-// version asked before the string is known, and each of them once. Brightness is also read once by
-// the start's check that a real monitor answers.
+// version asked before the string is known, and each of them once. The brightness that the start's
+// check read to tell that the monitor answers is handed to the page, not read again.
 TEST_F(EmulatedApp, TheFirstPageAsksOnlyForListedCodesAndEachOnce) {
     // The counts go on across the tests of this process: this run's are what it adds.
     const auto getsByCode = [] {
@@ -350,7 +277,7 @@ TEST_F(EmulatedApp, TheFirstPageAsksOnlyForListedCodesAndEachOnce) {
     ASSERT_FALSE(asked.empty()) << "the page read nothing";
     for (const auto& [code, count] : asked) {
         EXPECT_THAT(allowed, Contains(code)) << "asked for " << code << ", which the monitor does not list";
-        EXPECT_EQ(count, code == "10" ? 2 : 1) << "asked for " << code << " " << count << " times";
+        EXPECT_EQ(count, 1) << "asked for " << code << " " << count << " times";
     }
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <sys/types.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,6 +183,24 @@ inline void touchFile(const std::filesystem::path& path) {
 
 // The process's QApplication, made on first use (offscreen in the tests).
 void ensureQtApplication();
+
+// What a program run by runUntilPrinted() came to.
+struct ProgramRun {
+    int status = -1;     // as waitpid gives it
+    bool saw = false;    // the output held the awaited text
+    std::string output;  // standard output and error
+};
+
+// Starts `command` (the program first, looked up on PATH) with `settings` added to this process's
+// environment, its standard output and error on `output`; its process id, -1 when it could not start.
+pid_t spawnWithOutput(std::vector<std::string> command, const std::map<std::string, std::string>& settings,
+                      int& output);
+
+// Runs `command` (the program first) with `settings` added to this process's environment, reads its
+// output until it holds `awaited`, then ends it with SIGTERM as a logout would, and reads the rest.
+// The program's own bound (such as --exit-after-ms) ends a run that never shows the text.
+ProgramRun runUntilPrinted(std::vector<std::string> command, const std::map<std::string, std::string>& settings,
+                           const std::string& awaited);
 
 }  // namespace lumora::app::testing
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "lumora/app/lumora_center_app.h"
+#include "lumora/platform/clock.h"
 #include "lumora/platform/display_registry.h"
 #include "lumora/platform/paths.h"
 #include "lumora/platform/sim/manual_queue.h"
@@ -47,20 +48,10 @@ protected:
     }
 };
 
-TEST_F(UnreachableMachine, TheWindowSaysTheMonitorsAreSimulatedAndWhyEachDisplayWasNotReached) {
-    platform::TemporaryFolder data;
-    const auto [output, status] = runCommand(
-        "QT_QPA_PLATFORM=offscreen LUMORA_DATA_DIR='" + data.path().string() + "' XDG_CONFIG_HOME='" +
-        data.path().string() + "/config' '" + LUMORA_CENTER_PROGRAM + "' --exit-after-ms 200");
-    EXPECT_EQ(status, 0) << output;
-    EXPECT_THAT(output, HasSubstr("simulated screens (no DDC/CI monitor reachable)"));
-    EXPECT_THAT(output, HasSubstr("The monitors shown are simulated"));
-    EXPECT_THAT(output, HasSubstr(std::string("KR32U (display 71) on card0-DP-1: ") + kDeniedReason));
-    EXPECT_THAT(output, HasSubstr(std::string("NK27QG (display 72) on card0-DP-2: ") + kSilentReason));
-}
+// What the window says on this machine is a row of startup_reach_test.cpp.
 
 TEST_F(UnreachableMachine, DetectPrintsEveryDisplayWithItsReasonAndFails) {
-    const auto [output, status] = runCommand(std::string("'") + LUMORA_DDC_PROGRAM + "' detect");
+    const auto [output, status] = runCommand(std::string("LUMORA_COUNTING_CLOCK=1 '") + LUMORA_DDC_PROGRAM + "' detect");
     EXPECT_EQ(status, 1) << output;
     EXPECT_THAT(output, AllOf(HasSubstr("Unreachable display"), HasSubstr("/dev/i2c-5"),
                               HasSubstr(kDeniedReason), HasSubstr(kSilentReason), HasSubstr("card0-DP-2")));
@@ -74,12 +65,14 @@ TEST_F(UnreachableMachine, ARealDialServesBesideSimulatedMonitors) {
     const auto previousQueue = platform::mainQueuePtr();
     platform::setMainQueue(queue);
 
-    std::string reason;
-    std::vector<sdk::DetectedDisplay> detected;
-    ASSERT_TRUE(chooseSimulatedDisplays(StartupOptions{}, &reason, &detected));
+    platform::ManualClock waits;
+    const auto detected = sdk::detectDisplays(*platform::displayRegistry(), waits);
     ASSERT_EQ(detected.size(), 2u);
     EXPECT_EQ(detected[0].reach, sdk::DisplayReach::busDenied);
     EXPECT_EQ(detected[1].reach, sdk::DisplayReach::noAnswer);
+    std::string reason;
+    ASSERT_TRUE(fallBackToSimulatedDisplays(&reason));
+    EXPECT_EQ(reason, "no DDC/CI monitor reachable");
 
     auto brightnessQueue = std::make_shared<platform::ManualQueue>();
     auto service = std::make_shared<platform::SimulatedMediaKeyTapService>();

@@ -161,6 +161,20 @@ TEST(DrmDisplayRegistry, ReadsConnectorsAndBindsEachToItsOwnBusOnly) {
     EXPECT_FALSE(byName["card0-eDP-1"]->service);
     EXPECT_EQ(byName["card0-eDP-1"]->location, "Embedded");
     EXPECT_EQ(opened, (std::vector<std::string>{"/dev/i2c-5", "/dev/i2c-7"}));
+
+    // One walk for the three together, the same facts; each display carries the kernel's EDID where it
+    // offers one (the panel's is empty) and its connection either way.
+    opened.clear();
+    const auto snapshot = registry.snapshot();
+    ASSERT_EQ(snapshot.online.size(), 4u);
+    ASSERT_EQ(snapshot.records.size(), 5u);
+    EXPECT_EQ(snapshot.listing, profilerListingOf(snapshot.online));
+    EXPECT_EQ(opened, (std::vector<std::string>{"/dev/i2c-5", "/dev/i2c-7"}));
+    EXPECT_EQ(snapshot.online[0].edid, edid);
+    EXPECT_EQ(snapshot.online[0].connection, (drm / "card0-DP-1").string());
+    EXPECT_TRUE(snapshot.online[3].edid.empty());
+    EXPECT_FALSE(snapshot.online[3].information);
+    EXPECT_EQ(snapshot.online[3].connection, (drm / "card0-eDP-1").string());
 }
 
 TEST(DrmDisplayRegistry, AMachineWithoutDrmListsNothing) {

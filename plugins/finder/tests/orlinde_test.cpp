@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
@@ -14,6 +15,7 @@
 
 #include "lumora/contract/display_information.h"
 #include "lumora/contract/main_app_service.h"
+#include "lumora/monitor/silicon_ddc.h"
 #include "lumora/platform/application_notifications.h"
 #include "lumora/platform/clock.h"
 #include "lumora/platform/sim/manual_queue.h"
@@ -65,17 +67,44 @@ public:
     std::vector<sdk::LumoraDevicePtr> list;
 };
 
-// The simulated registry with a listing that a test may replace (a broken profiler, odd entries).
+// The simulated registry with a listing that a test may replace (a broken profiler, odd entries). It
+// counts its readings of the system: a snapshot is one, and so is each of the three calls.
 class FixtureRegistry final : public platform::DisplayRegistry {
 public:
     explicit FixtureRegistry(std::vector<platform::SimulatedScreen> initial) : screens(std::move(initial)) {}
-    std::vector<platform::OnlineDisplay> onlineDisplays() override { return screens.onlineDisplays(); }
-    std::vector<platform::RegistryRecord> registryRecords() override { return screens.registryRecords(); }
-    std::string profilerListing() override { return listing ? *listing : DisplayRegistry::profilerListing(); }
+    std::vector<platform::OnlineDisplay> onlineDisplays() override {
+        ++readings;
+        return screens.onlineDisplays();
+    }
+    std::vector<platform::RegistryRecord> registryRecords() override {
+        ++readings;
+        return screens.registryRecords();
+    }
+    std::string profilerListing() override {
+        ++readings;
+        return listing ? *listing : profilerListingOf(screens.onlineDisplays());
+    }
+    platform::RegistrySnapshot snapshot() override {
+        ++readings;
+        return {screens.onlineDisplays(), screens.registryRecords(),
+                listing ? *listing : profilerListingOf(screens.onlineDisplays())};
+    }
 
     platform::SimulatedDisplayRegistry screens;
     std::optional<std::string> listing;
+    std::atomic<int> readings = 0;
 };
+
+// The screens as a system shows them that offers no EDID of its own: only the monitors' own EDID
+// memories, over their channels, tell what they are.
+std::vector<platform::SimulatedScreen> withoutSystemEdid(std::vector<platform::SimulatedScreen> screens) {
+    for (auto& screen : screens) screen.edid.clear();
+    return screens;
+}
+
+std::shared_ptr<platform::SimulatedMonitor> monitorOf(const platform::SimulatedScreen& screen) {
+    return std::static_pointer_cast<platform::SimulatedMonitor>(screen.channel);
+}
 
 std::vector<std::uint8_t> withManufacturer(std::vector<std::uint8_t> edid, std::uint8_t high,
                                            std::uint8_t low) {
@@ -153,7 +182,8 @@ TEST_F(OrlindeTest, FirstScanReportsTheMakersMonitorsWithTheirFacts) {
     EXPECT_EQ(logger->count("Orlinde updateDevice() called"), 1);
 }
 
-TEST_F(OrlindeTest, MonitorOfAnotherMakerIsContactedAndLeftOut) {
+// The system's own EDID tells the other maker's monitor apart: it is left out without being asked.
+TEST_F(OrlindeTest, MonitorOfAnotherMakerIsLeftOutUnasked) {
     auto foreign = std::make_shared<platform::SimulatedMonitor>(
         *platform::SimulatedMonitorDefinition::fromFile(shippedMonitors() / "KR32U.json"));
     foreign->setEdid(withManufacturer(foreign->edid(), 0x10, 0xAC));
@@ -167,7 +197,7 @@ TEST_F(OrlindeTest, MonitorOfAnotherMakerIsContactedAndLeftOut) {
 
     const auto finder = makeFinder();
     EXPECT_THAT(finder->devices(), SizeIs(2));
-    EXPECT_GT(foreign->statistics().reads, 0) << "read for its model name and EDID before the vendor test";
+    EXPECT_EQ(foreign->statistics().reads, 0) << "the system's EDID told its maker";
     EXPECT_EQ(logger->count("FindDisplay\xEF\xBC\x9A"
                             "40"),
               1);
@@ -312,13 +342,15 @@ TEST_F(OrlindeTest, AScreenChangeRescansOnTheMainQueue) {
 }
 
 // The monitors' answers never hold up the thread that builds the finder or announces a screen change:
-// each scan, its DDC/CI waits included, runs on the monitor queue, and its report comes through the main
-// queue.
+// each scan, its DDC/CI waits included (the EDIDs the system does not offer), runs on the monitor
+// queue, and its report comes through the main queue.
 TEST_F(OrlindeTest, ScansRunOnTheMonitorQueueAndReportOnTheMainQueue) {
+    registry->screens.setScreens(withoutSystemEdid(shipped));
     const auto monitor = std::make_shared<platform::ManualQueue>();
     const auto main = std::make_shared<platform::ManualQueue>();
     const auto finder =
         Orlinde::create(logger, nullptr, host, {registry, &clock, &notifications, "2ecf", monitor, main});
+    std::size_t listed = 2;
     for (const char* when : {"built", "after a screen change"}) {
         SCOPED_TRACE(when);
         clock.resetSleeps();
@@ -327,16 +359,119 @@ TEST_F(OrlindeTest, ScansRunOnTheMonitorQueueAndReportOnTheMainQueue) {
         EXPECT_EQ(monitor->runUntilIdle(), 1u);
         EXPECT_GT(clock.sleepCount(), 0) << "the scan's DDC/CI waits ran on the monitor queue";
         EXPECT_EQ(host->reports.size(), reportsBefore) << "nothing is reported off the main queue";
-        EXPECT_EQ(main->runUntilIdle(), 1u);
-        ASSERT_EQ(host->reports.size(), reportsBefore + 1);
+        main->runUntilIdle();
+        EXPECT_GT(host->reports.size(), reportsBefore);
+        EXPECT_THAT(host->list, SizeIs(listed));
 
         registry->screens.removeScreen(shipped[1].displayId);
         notifications.post(platform::kDidChangeScreenParametersNotification, {});
         queue->runUntilIdle();  // the notification's delivery
+        listed = 1;
     }
-    EXPECT_THAT(host->reports[0].added, SizeIs(2));
-    EXPECT_THAT(host->reports[1].removed, SizeIs(1));
     EXPECT_THAT(host->list, SizeIs(1));
+}
+
+// A scan reads the system once, takes each EDID from it where it offers one and asks a monitor's own
+// EDID memory only where it does not, once.
+TEST_F(OrlindeTest, OneReadingOfTheSystemAndEachEdidOnce) {
+    auto partly = shipped;
+    partly[1].edid.clear();
+    registry->screens.setScreens(partly);
+    const auto finder = makeFinder();
+    ASSERT_THAT(host->list, SizeIs(2));
+    EXPECT_EQ(registry->readings, 1) << "one reading of the system for the whole scan";
+    EXPECT_EQ(monitorOf(shipped[0])->statistics().edidReads, 0) << "the system offered its EDID";
+    EXPECT_EQ(monitorOf(shipped[1])->statistics().edidReads, 1) << "asked once, for the system had none";
+    EXPECT_FALSE(host->list[1]->serialNumber().empty()) << "its own EDID names it and gives its serial";
+    const auto json = DisplayInformation::fromJson(info(host->list[1], "DisplayFinder"));
+    ASSERT_TRUE(json);
+    EXPECT_EQ(json->VendorId, "2ecf");
+    EXPECT_EQ(host->list[1]->deviceName(), host->list[1]->displayName());
+}
+
+// A bus whose transfers hang until the test lets them go, then fail: a monitor that never answers.
+class HangingChannel final : public platform::I2CChannel {
+public:
+    bool write(std::uint8_t, std::uint8_t, std::span<const std::uint8_t>) override { return hang(); }
+    bool read(std::uint8_t, std::uint8_t, std::span<std::uint8_t>) override { return hang(); }
+    std::string path() const override { return "sim/hanging"; }
+    void letGo() {
+        std::lock_guard lock(mutex_);
+        gone_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    bool hang() {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(60), [this] { return gone_; });
+        return false;
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool gone_ = false;
+};
+
+// Each monitor the system offers no EDID for is asked on its own thread: while one hangs, the walk's
+// part (the monitors the system knows) and an answering monitor's part are delivered all the same.
+TEST_F(OrlindeTest, ASilentMonitorHoldsBackNoOtherMonitorsReport) {
+    auto hanging = std::make_shared<HangingChannel>();
+    auto silent = shipped[1];
+    silent.edid.clear();
+    silent.channel = hanging;
+    auto answering = shipped[1];
+    answering.displayId = 9;
+    answering.edid.clear();
+    answering.bounds.x += 5120;
+    registry->screens.setScreens({shipped[0], silent, answering});
+
+    std::mutex mutex;
+    std::condition_variable delivered;
+    std::vector<ScanPart> parts;
+    DisplayScanner scanner({registry, &clock, &notifications, "2ecf", nullptr, nullptr});
+    std::thread scanning([&] {
+        scanner.scan(logger, [&](ScanPart part) {
+            std::lock_guard lock(mutex);
+            parts.push_back(std::move(part));
+            delivered.notify_all();
+        });
+    });
+    {
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(delivered.wait_for(lock, std::chrono::seconds(30), [&] { return parts.size() >= 2; }))
+            << "the other monitors waited for the silent one";
+        ASSERT_GE(parts.size(), 2u);
+        EXPECT_FALSE(parts[0].display) << "the walk's part comes first";
+        EXPECT_THAT(parts[0].found, SizeIs(1));
+        EXPECT_EQ(parts[0].pending, (std::set<std::uint32_t>{silent.displayId, 9}));
+        EXPECT_EQ(parts[1].display, 9u);
+        EXPECT_THAT(parts[1].found, SizeIs(1));
+    }
+    hanging->letGo();
+    scanning.join();
+    ASSERT_THAT(parts, SizeIs(3));
+    EXPECT_EQ(parts[2].display, silent.displayId);
+    EXPECT_THAT(parts[2].found, IsEmpty()) << "without an EDID it is nobody's monitor";
+}
+
+// The host hears of the walk's monitors at once and of each asked monitor as its EDID comes; an empty
+// walk with monitors still to ask is not reported as "none".
+TEST_F(OrlindeTest, MonitorsAreReportedAsTheirEdidsAreKnown) {
+    auto partly = shipped;
+    partly[1].edid.clear();
+    registry->screens.setScreens(partly);
+    makeFinder();
+    ASSERT_THAT(host->reports, SizeIs(2));
+    EXPECT_THAT(host->reports[0].added, SizeIs(1));
+    EXPECT_THAT(host->reports[1].added, SizeIs(1));
+
+    host->reports.clear();
+    host->list.clear();
+    registry->screens.setScreens(withoutSystemEdid(shipped));
+    makeFinder();
+    ASSERT_THAT(host->reports, SizeIs(2)) << "no empty first report ahead of the monitors";
+    EXPECT_THAT(host->reports[0].added, SizeIs(1));
+    EXPECT_THAT(host->list, SizeIs(2));
 }
 
 // A finder released while its scan waits on the monitor queue: the scan is dropped, nothing is reported;
@@ -351,6 +486,7 @@ TEST_F(OrlindeTest, AScanStillQueuedWhenTheFinderGoesReportsNothing) {
     EXPECT_EQ(clock.sleepCount(), 0);
 
     MeetingClock neverMeets(3);  // its waits last a minute unless they are stopped
+    registry->screens.setScreens(withoutSystemEdid(shipped));  // so the scan asks the monitors
     std::weak_ptr<Orlinde> released;
     {
         auto finder = Orlinde::create(logger, nullptr, host,
@@ -365,10 +501,11 @@ TEST_F(OrlindeTest, AScanStillQueuedWhenTheFinderGoesReportsNothing) {
     EXPECT_TRUE(released.expired());
 }
 
-// The monitors are asked at once, each on its own channel: a scan of two lasts about one monitor's 50 ms
-// wait, where one after the other it could never take less than the two waits together. Their waits
-// are seen to overlap: each ends only once both are under way.
+// The monitors whose EDID the system does not offer are asked at once, each on its own channel: a scan
+// of two lasts about one monitor's 50 ms wait, where one after the other it could never take less than
+// the two waits together. Their waits are seen to overlap: each ends only once both are under way.
 TEST_F(OrlindeTest, AScanAsksTheMonitorsAtOnce) {
+    registry->screens.setScreens(withoutSystemEdid(shipped));
     MeetingClock bothAtOnce(2);
     const auto main = std::make_shared<platform::ManualQueue>();
     const auto finder =

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "lumora/monitor/vcp_api.h"
+#include "lumora/testing/meeting_clock.h"
 #include "monitor_fixtures.h"
 #include "monitor_list.h"
 
@@ -406,6 +407,34 @@ TEST_F(CInterface, ListingOneMonitorReadsThatMonitorOnly) {
     EXPECT_EQ(listWith("31"), 1u);
     EXPECT_EQ(enumerate(), 2u);
     EXPECT_EQ(edidReads(), (std::vector<std::int64_t>{1, 1, 1}));
+}
+
+// detect asks each display for one cycle, all at once: two monitors of the maker that never answer cost
+// one cycle's waits each (ten writes and the read), and both are told with detect's reason.
+TEST_F(CInterface, DetectTellsTwoSilentMonitorsInOneCycleEach) {
+    makerA->setSilent(true);
+    makerB->setSilent(true);
+    std::vector<char> report(16384);
+    std::uint32_t length = 0;
+    clock.resetSleeps();
+    EXPECT_EQ(DetectDisplaysText(report.data(), static_cast<std::uint32_t>(report.size()), &length), 0u);
+    EXPECT_LE(clock.sleepCount(), 2 * (SiliconDDC::kWritesPerCycle + 1)) << "at most one cycle each";
+    EXPECT_GT(clock.sleepCount(), 0);
+    const std::string text(report.data(), length);
+    std::size_t silent = 0;
+    for (auto at = text.find("no answer over DDC/CI"); at != std::string::npos;
+         at = text.find("no answer over DDC/CI", at + 1)) {
+        ++silent;
+    }
+    EXPECT_EQ(silent, 2u) << text;
+    EXPECT_NE(text.find("(DDC/CI may be off in the monitor's menu)"), std::string::npos) << text;
+
+    // Side by side: each monitor's waits end only once both are under way.
+    lumora::testing::MeetingClock bothAtOnce(2);
+    MonitorList::shared().setClock(&bothAtOnce);
+    DetectDisplaysText(report.data(), static_cast<std::uint32_t>(report.size()), &length);
+    MonitorList::shared().setClock(&clock);
+    EXPECT_EQ(bothAtOnce.mostAtOnce(), 2) << "the two displays were asked one after the other";
 }
 
 TEST(MonitorListText, DoublesAsTheirDecimalText) {

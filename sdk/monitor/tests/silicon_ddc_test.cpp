@@ -113,6 +113,30 @@ TEST(SiliconDDCExchange, SilentMonitorCostsTenCyclesOfWaits) {
     EXPECT_EQ(clock.sleptTotal(), 5000ms);
 }
 
+// The quick question whether a monitor answers at all: one cycle, ten writes and the read, where a
+// feature's get keeps the ten cycles above.
+TEST(SiliconDDCExchange, AProbeOfASilentMonitorCostsOneCycle) {
+    ScriptedChannel channel;
+    channel.writeResults.assign(1000, false);
+    ManualClock clock;
+    std::uint16_t current = 7, maximum = 9;
+    EXPECT_EQ(SiliconDDC::probeVCPFeature(&channel, 0x10, current, maximum, clock),
+              SiliconDDC::VCPReadResult::NoAnswer);
+    EXPECT_EQ(current, 7);
+    EXPECT_EQ(channel.writes(), 10);
+    EXPECT_EQ(channel.reads(), 1);
+    EXPECT_EQ(clock.sleptTotal(), 550ms);
+
+    ScriptedChannel answering;
+    answering.replies = {vcpReply(0x10, 42, 100)};
+    clock.resetSleeps();
+    EXPECT_EQ(SiliconDDC::probeVCPFeature(&answering, 0x10, current, maximum, clock),
+              SiliconDDC::VCPReadResult::Read);
+    EXPECT_EQ(current, 42);
+    EXPECT_EQ(maximum, 100);
+    EXPECT_EQ(clock.sleptTotal(), 100ms);
+}
+
 TEST(SiliconDDCExchange, GetReadsAfterTenFailedWritesAndTakesAValidReply) {
     ScriptedChannel channel;
     channel.writeResults.assign(10, false);

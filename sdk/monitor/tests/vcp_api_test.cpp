@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lumora/contract/product_settings.h"
+#include "lumora/monitor/display_detection.h"
 #include "lumora/monitor/vcp_retry.h"
 #include "monitor_fixtures.h"
 
@@ -325,6 +326,38 @@ TEST(VCPAPI, TablesAndProductLineRules) {
     VCPAPI::PreviousSetMode.store(LustrelGroup::FPS);
     api.ResetPreviousSetMode();
     EXPECT_EQ(VCPAPI::PreviousSetMode.load(), LustrelGroup::None);
+}
+
+// The start's check reads brightness to tell that a monitor answers, and hands that reading to the
+// next reader of the code through the monitor's cell: it is taken once, instead of asking the monitor,
+// and a write of the code drops it.
+TEST(VCPAPI, AReadingTheStartMadeIsHandedToTheNextReaderOnce) {
+    VcpFixture f;
+    f.monitor->setVcp(0x10, {65, 100});
+    ASSERT_TRUE(lumora::sdk::probeMonitor(f.handle, f.clock));
+    const auto getsAfterProbe = f.monitor->statistics().vcpGets;
+    f.monitor->setVcp(0x10, {20, 100});  // changed on the monitor's own buttons meanwhile
+
+    std::uint32_t current = 0, maximum = 0;
+    f.clock.resetSleeps();
+    ASSERT_TRUE(f.api.GetBrightness(f.handle, current, maximum));
+    EXPECT_EQ(current, 65u) << "the reading handed over";
+    EXPECT_EQ(maximum, 100u);
+    EXPECT_EQ(f.monitor->statistics().vcpGets, getsAfterProbe);
+    EXPECT_EQ(f.clock.sleepCount(), 0);
+    ASSERT_TRUE(f.api.GetBrightness(f.handle, current, maximum));
+    EXPECT_EQ(current, 20u) << "taken once; the next read asks the monitor";
+
+    ASSERT_TRUE(lumora::sdk::probeMonitor(f.handle, f.clock));
+    ASSERT_TRUE(f.api.SetBrightness(f.handle, 33));
+    ASSERT_TRUE(f.api.GetBrightness(f.handle, current, maximum));
+    EXPECT_EQ(current, 33u) << "a write drops what was handed over";
+
+    f.monitor->setSilent(true);
+    f.clock.resetSleeps();
+    EXPECT_FALSE(lumora::sdk::probeMonitor(f.handle, f.clock));
+    EXPECT_EQ(f.clock.sleepCount(), SiliconDDC::kWritesPerCycle + 1) << "one cycle";
+    EXPECT_FALSE(lumora::sdk::probeMonitor(std::make_shared<ChannelCell>(nullptr), f.clock));
 }
 
 TEST(VCPRetry, ASilentMonitorIsTriedRetryLimitTimesAndDeliversNothing) {

@@ -30,8 +30,29 @@ public:
     void sleepFor(std::chrono::microseconds duration) override;
 };
 
-// The process's real clock, shared by code that is not handed one.
+// The waits of another clock, ended at once, and every later one skipped, after stop(): work that
+// waits on a monitor need not hold up its owner's end. Thread-safe.
+class StoppableClock final : public Clock {
+public:
+    explicit StoppableClock(Clock& inner) : inner_(inner) {}
+    std::chrono::system_clock::time_point now() const override { return inner_.now(); }
+    std::chrono::steady_clock::time_point monotonicNow() const override { return inner_.monotonicNow(); }
+    void sleepFor(std::chrono::microseconds duration) override { inner_.waitFor(duration, stop_.get_token()); }
+    void stop() { stop_.request_stop(); }
+    bool stopped() const { return stop_.stop_requested(); }
+
+private:
+    Clock& inner_;
+    std::stop_source stop_;
+};
+
+// The process's real clock, shared by code that is not handed one. With LUMORA_COUNTING_CLOCK set in
+// the environment (tests of whole programs) it is the counting clock instead: every wait is counted as
+// usual but lasts a millisecond at most, so a test counts a program's protocol waits without sleeping
+// through them, while loops that wait keep a pace.
 Clock& systemClock();
+// Whether systemClock() is the counting clock.
+bool countingClockInUse();
 
 // What the clocks of the process waited, by the thread each wait ran on: every sleepFor() and
 // waitFor() of a SystemClock or a ManualClock adds to the tally of its calling thread when it begins.
@@ -45,6 +66,8 @@ struct ClockWaitTally {
 
 // The waits begun on `thread` since the process started. Thread-safe.
 ClockWaitTally clockWaitsOnThread(std::thread::id thread);
+// The waits begun on every thread of the process since it started. Thread-safe.
+ClockWaitTally clockWaitsInProcess();
 
 // A clock that only moves when told to; sleepFor() advances it at once and counts the wait.
 // Thread-safe.

@@ -52,6 +52,12 @@ struct OnlineDisplay {
     std::string listingSerial;
     std::string listingVendorId;
     std::string listingProductId;
+    // The EDID the system itself offers for the display (the kernel's copy), empty when it offers none:
+    // then only the monitor's own EDID memory, over its channel, tells what it is.
+    std::vector<std::uint8_t> edid;
+    // The connection the display is on, as its registry record's ioDisplayLocation names it; known also
+    // when the display has no EDID (and so no information dictionary).
+    std::string connection;
 };
 
 // One registry record: a display connection (framebuffer) with its I2C channel when it has one.
@@ -74,11 +80,22 @@ struct RegistryRecord {
     int busOpenError = 0;
 };
 
+// The online displays, the registry records and the listing as one reading of the system saw them.
+struct RegistrySnapshot {
+    std::vector<OnlineDisplay> online;
+    std::vector<RegistryRecord> records;
+    std::string listing;  // profilerListing()'s form
+};
+
 // The displays of this machine and their registry records. Implementations are thread-safe; every
 // call blocks the caller while it reads the system.
 class DisplayRegistry {
 public:
     virtual ~DisplayRegistry() = default;
+
+    // All three from one reading of the system, so a scan that needs them together reads it once. The
+    // base asks the three calls below in turn.
+    virtual RegistrySnapshot snapshot();
 
     virtual std::vector<OnlineDisplay> onlineDisplays() = 0;
     // In registry order, each with its 1-based serviceLocation.

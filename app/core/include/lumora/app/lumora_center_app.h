@@ -53,14 +53,16 @@ struct StartupOptions {
     static StartupOptions parse(const std::vector<std::string>& arguments);
 };
 
-// Whether the process runs on simulated screens, chosen before the plug-ins load: simulated when
-// asked, or when no monitor of the maker on this machine answers over DDC/CI. Asked for, they come
-// with a simulated dial accessory; chosen for want of a real monitor, the real accessories stay (a
-// dial plugged in still serves). False when the definitions could not be loaded (the process then
-// stays on the real registry). `detected` receives what the search found on each real display (empty
-// when the simulation was asked for).
-bool chooseSimulatedDisplays(const StartupOptions& options, std::string* reason,
-                             std::vector<sdk::DetectedDisplay>* detected = nullptr);
+// Simulated screens when asked (--simulate), chosen before the window, with the simulated dial
+// accessory. False when not asked, or when the definitions could not be loaded (`reason` says so).
+// Nothing here asks a monitor anything: whether a real one answers is told after the window shows
+// (MonitorReachCheck).
+bool chooseSimulatedDisplays(const StartupOptions& options, std::string* reason);
+
+// Puts the process on the shipped simulated screens for want of a real monitor that answers; the real
+// accessories stay (a dial plugged in still serves). False when they could not be loaded; `reason`
+// says why either way.
+bool fallBackToSimulatedDisplays(std::string* reason);
 
 // What the window says when it shows simulated monitors for want of a real one: that they are
 // simulated, and why each display found could not be reached; one line each.

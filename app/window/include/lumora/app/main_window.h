@@ -42,6 +42,9 @@ public:
     QWidget* deviceDropdown() const { return dropdown_; }
     // The lines saying the monitors are simulated and why; null when they are real or asked for.
     QWidget* simulationNotice() const { return notice_; }
+    // Says so from now on: the window switched to simulated monitors after it showed, as no real one
+    // answered.
+    void showSimulationNotice(std::vector<std::string> lines);
     // The scroll view of the feature list and its buttons, in the sidebar's order.
     sdk::CustomScrollView* featureScroll() const { return featureScroll_; }
     const std::vector<QWidget*>& featureButtons() const { return featureButtons_; }
@@ -56,7 +59,7 @@ protected:
 private:
     void buildSidebar(sdk::ThemeEnvironment& theme);
     void buildDeviceDropdown(sdk::ThemeEnvironment& theme);
-    void buildSimulationNotice(sdk::ThemeEnvironment& theme);
+    void buildSimulationNotice();
     void observeModel(sdk::ThemeEnvironment& theme);
     void showAccessibilityPrompt();
     SettingsPage* makeSettingsPage();
@@ -86,6 +89,7 @@ private:
     sdk::DownloadProgressView* download_ = nullptr;
     sdk::Published<bool> isDropdownVisible_{false};
     std::vector<sdk::Connection> connections_;
+    std::vector<sdk::Connection> noticeConnections_;
 };
 
 // Renders the window as it is now into a PNG file; false when the file could not be written.

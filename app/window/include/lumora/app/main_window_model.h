@@ -109,6 +109,8 @@ public:
     void handleNotification(const Notification& notification);
 
     const MainWindowParts& parts() const { return parts_; }
+    // The simulation notice of a switch to simulated monitors made after the window showed.
+    void setSimulationNotice(std::vector<std::string> lines) { parts_.simulationNotice = std::move(lines); }
     std::string helpPageAddress() const;
     // The lines the sidebar shows above the divider: the simulation notice, then, when the user
     // defaults cannot be saved, that settings are not being saved and why.

@@ -27,6 +27,8 @@ public:
 
     std::vector<OnlineDisplay> onlineDisplays() override;
     std::vector<RegistryRecord> registryRecords() override;
+    // One walk of the connector folders for all three.
+    RegistrySnapshot snapshot() override;
     // Through the layout's own change callback; false without a layout.
     bool setScreenChangeCallback(std::shared_ptr<DispatchQueue> queue,
                                  std::function<void()> changed) override;
@@ -59,6 +61,8 @@ private:
     };
 
     std::vector<Connector> scan() const;
+    std::vector<OnlineDisplay> onlineDisplaysOf(const std::vector<Connector>& connectors);
+    std::vector<RegistryRecord> recordsOf(const std::vector<Connector>& connectors) const;
     // Sets the bounds of `displays` (made from `connectors` in order) from the layout, or side by side.
     void place(std::vector<OnlineDisplay>& displays, const std::vector<const Connector*>& connectors);
 

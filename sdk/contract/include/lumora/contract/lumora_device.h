@@ -1,9 +1,12 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace lumora::platform {
@@ -26,11 +29,39 @@ public:
     void reset() {
         std::lock_guard lock(mutex_);
         channel_.reset();
+        handedOver_.clear();
+    }
+
+    // A VCP value read through this cell by the start's check, which the first reader of that code
+    // takes instead of asking the monitor again. It is good for a few seconds only, once, and a write
+    // of the code through the cell drops it.
+    struct Reading {
+        std::uint16_t current = 0;
+        std::uint16_t maximum = 0;
+    };
+    static constexpr std::chrono::seconds kHandOverLife{10};
+    void handOver(std::uint8_t code, Reading reading) {
+        std::lock_guard lock(mutex_);
+        handedOver_[code] = {reading, std::chrono::steady_clock::now()};
+    }
+    std::optional<Reading> takeHandedOver(std::uint8_t code) {
+        std::lock_guard lock(mutex_);
+        const auto found = handedOver_.find(code);
+        if (found == handedOver_.end()) return std::nullopt;
+        const auto [reading, at] = found->second;
+        handedOver_.erase(found);
+        if (std::chrono::steady_clock::now() - at > kHandOverLife) return std::nullopt;
+        return reading;
+    }
+    void dropHandedOver(std::uint8_t code) {
+        std::lock_guard lock(mutex_);
+        handedOver_.erase(code);
     }
 
 private:
     mutable std::mutex mutex_;
     std::shared_ptr<platform::I2CChannel> channel_;
+    std::map<std::uint8_t, std::pair<Reading, std::chrono::steady_clock::time_point>> handedOver_;
 };
 
 using MonitorHandle = std::shared_ptr<ChannelCell>;

@@ -1,12 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "lumora/contract/lumora_device.h"
 
 namespace lumora::platform {
 class Clock;
 class DisplayRegistry;
+class I2CChannel;
 }  // namespace lumora::platform
 
 namespace lumora::sdk {
@@ -34,10 +39,20 @@ struct DetectedDisplay {
     DisplayReach reach = DisplayReach::noBus;
 };
 
-// Every external online display of the registry, with its bus opened and, where it opens, one
-// brightness read over DDC/CI. Blocks the caller for the reads (with retries, a few hundred ms for a
-// monitor that does not answer); any thread.
-std::vector<DetectedDisplay> detectDisplays(platform::DisplayRegistry& registry, platform::Clock& clock);
+// Whether a channel has already been asked (true: it answered), or nothing when it has not.
+using KnownAnswer = std::function<std::optional<bool>(const platform::I2CChannel& channel)>;
+
+// Every external online display of the registry (one reading of it), with its bus opened and, where it
+// opens and `known` cannot tell, one cycle of a brightness read over DDC/CI, the displays side by side:
+// a monitor that does not answer costs one cycle's waits (550 ms) and delays no other. Blocks the
+// caller for the reads; any thread.
+std::vector<DetectedDisplay> detectDisplays(platform::DisplayRegistry& registry, platform::Clock& clock,
+                                            const KnownAnswer& known = {});
+
+// One cycle of a brightness read through the monitor's handle: true when it answered. What it read is
+// handed over in the handle's cell, so the page that reads brightness next does not ask again. Blocks
+// the caller for the cycle; any thread but the UI's.
+bool probeMonitor(const MonitorHandle& handle, platform::Clock& clock);
 
 // True when one of them can be driven.
 bool anyReachable(const std::vector<DetectedDisplay>& displays);

@@ -75,6 +75,10 @@ public:
     // when that record is external and has one; nothing otherwise. Only that display's own record is
     // considered, never a neighbour's.
     std::shared_ptr<platform::I2CChannel> serviceAtDisplayLocation(std::uint32_t displayID);
+    // The same in one reading of the registry, for a scan that looks up many displays in it. A display
+    // without an EDID has no information dictionary; its own connection names its record then.
+    static std::shared_ptr<platform::I2CChannel> serviceAtDisplayLocation(
+        const platform::RegistrySnapshot& snapshot, std::uint32_t displayID);
 
     std::shared_ptr<platform::DisplayRegistry> registry() const;
 

@@ -68,6 +68,10 @@ public:
     // Current value and maximum of a VCP code; both are written only when read.
     static VCPReadResult readVCPFeature(Channel* service, std::uint8_t code, std::uint16_t& current,
                                         std::uint16_t& maximum, Clock& clock = platform::systemClock());
+    // One cycle of that get (up to 10 writes and the read), for telling quickly whether a monitor
+    // answers at all: a check of our own, never a request a feature makes.
+    static VCPReadResult probeVCPFeature(Channel* service, std::uint8_t code, std::uint16_t& current,
+                                         std::uint16_t& maximum, Clock& clock = platform::systemClock());
     // As readVCPFeature(), true only when read.
     static bool readVCP(Channel* service, std::uint8_t code, std::uint16_t& current, std::uint16_t& maximum,
                         Clock& clock = platform::systemClock());
