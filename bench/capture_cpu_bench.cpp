@@ -1,8 +1,9 @@
 // CPU of capturing a 1920×1080 display of an X server, side by side in one run with its peers: the
 // bundle's capture (X11 stream, MIT-SHM, DAMAGE, the one copy into the host's buffer), `ffmpeg -f
 // x11grab` on the same server (writing its raw frames out, and dropping them), and a memcpy of the frame.
-// The program starts its own Xvfb; a painter process of its own redraws the whole screen every 4 ms
-// while "drawing" runs, so that every frame is a new one. CPU is what the capturing process used (user
+// The program starts its own Xvfb (and one without DAMAGE, where the copy compares every frame by its
+// hash); a painter process of its own redraws the whole screen every 4 ms while "drawing" runs, so that
+// every frame is a new one. CPU is what the capturing process used (user
 // and system), per frame it handled; the X server's share of each read is the same for both and counted
 // for neither. ffmpeg comes from the Debian package of that name; without it its rows are skipped.
 // Run by hand: build/bench/capture_cpu_bench
@@ -108,15 +109,21 @@ lumora::testing::XTestServer& server() {
     return instance;
 }
 
+// The same screen on a server without DAMAGE, where every frame is read and compared by its hash.
+lumora::testing::XTestServer& serverWithoutDamage() {
+    static lumora::testing::XTestServer instance("1920x1080x24", {"-extension", "DAMAGE"});
+    return instance;
+}
+
 std::string selfPath() {
     char path[4096];
     const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
     return std::string(path, length > 0 ? std::size_t(length) : 0);
 }
 
-std::unique_ptr<Child> startPainter(bool drawing) {
+std::unique_ptr<Child> startPainter(bool drawing, const lumora::testing::XTestServer& on) {
     if (!drawing) return nullptr;
-    auto painter = std::make_unique<Child>(std::vector<std::string>{selfPath(), "--paint"}, server().display());
+    auto painter = std::make_unique<Child>(std::vector<std::string>{selfPath(), "--paint"}, on.display());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // mapped and drawing
     return painter;
 }
@@ -133,13 +140,15 @@ void countFrames(const char* message) {
 
 void x11CaptureCpu(benchmark::State& state) {
     const bool drawing = state.range(0) != 0;
-    if (server().display().empty()) {
+    const bool damage = state.range(1) != 0;
+    const auto& on = damage ? server() : serverWithoutDamage();
+    if (on.display().empty()) {
         state.SkipWithError("Xvfb did not start");
         return;
     }
-    const auto painter = startPainter(drawing);
+    const auto painter = startPainter(drawing, on);
     auto capture = std::make_shared<lumora::platform::X11ScreenCapture>(
-        server().display(),
+        on.display(),
         [](const lumora::platform::X11Connection&) {
             return std::vector<lumora::platform::DesktopDisplay>{{1, {0, 0, kScreenWidth, kScreenHeight}, "screen"}};
         },
@@ -163,7 +172,7 @@ void x11CaptureCpu(benchmark::State& state) {
         state.counters["frames"] = double(frames);
         state.counters["cpu_ms_per_interval"] = cpu * 1e3 / ticks;
         if (frames > 0) state.counters["cpu_ms_per_frame"] = cpu * 1e3 / double(frames);
-        if (drawing && frames > 0) figures.capture = cpu * 1e3 / double(frames);
+        if (drawing && damage && frames > 0) figures.capture = cpu * 1e3 / double(frames);
         state.SetIterationTime(seconds);
     }
     if (capture->lastFrameRead() != lumora::platform::X11FrameRead::sharedMemory) {
@@ -173,7 +182,7 @@ void x11CaptureCpu(benchmark::State& state) {
 
 // ffmpeg's CPU for `frames` frames of the screen at 60 a second.
 std::optional<double> ffmpegCpu(int frames, bool writeFrames) {
-    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "fatal",
                                      "-f", "x11grab", "-framerate", "60", "-video_size", "1920x1080",
                                      "-i", server().display(), "-frames:v", std::to_string(frames)};
     if (writeFrames) {
@@ -191,7 +200,7 @@ void ffmpegX11grabCpu(benchmark::State& state) {
         state.SkipWithError("Xvfb did not start");
         return;
     }
-    const auto painter = startPainter(true);
+    const auto painter = startPainter(true, server());
     constexpr int kFew = 60, kMany = 300;
     for (auto _ : state) {
         // Two runs: their difference leaves ffmpeg's start and end out.
@@ -225,7 +234,15 @@ void frameMemcpy(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(x11CaptureCpu)->ArgName("drawing")->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(x11CaptureCpu)
+    ->ArgNames({"drawing", "damage"})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 BENCHMARK(ffmpegX11grabCpu)->ArgName("writesFrames")->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(frameMemcpy)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lumora::platform {
 
 namespace {
@@ -42,6 +46,18 @@ void storePixel(std::uint8_t* at, std::uint32_t pixel) { std::memcpy(at, &pixel,
 
 void copyOpaqueRow(std::uint8_t* target, const std::uint8_t* source, std::size_t pixels) {
     std::size_t x = 0;
+#if defined(__SSE2__)
+    // Streaming stores: a frame is far larger than the caches, and a store that bypasses them spares
+    // the read of each target line before it is written, a third of the memory traffic.
+    for (; x < pixels && reinterpret_cast<std::uintptr_t>(target + x * 4) % 16 != 0; ++x) {
+        storePixel(target + x * 4, loadPixel(source + x * 4) | kOpaquePixel);
+    }
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaquePixel));
+    for (; x + 4 <= pixels; x += 4) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x * 4));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(target + x * 4), _mm_or_si128(block, opaque));
+    }
+#endif
     for (; x + 4 <= pixels; x += 4) {
         PixelBlock block;
         std::memcpy(&block, source + x * 4, sizeof block);
@@ -101,6 +117,11 @@ std::uint64_t copyFramePixels(std::uint8_t* target, std::int64_t targetStride, c
             std::memcpy(to, from, rowPixels * 4);
         }
     }
+#if defined(__SSE2__)
+    // Streamed pixels reach memory in no set order: all of them are there before whatever the caller
+    // publishes next (a sequence counter).
+    if (mode.makeOpaque && !mode.hash) _mm_sfence();
+#endif
     return mode.hash ? hash.finish() : 0;
 }
 
