@@ -32,6 +32,7 @@ endif()
 pkg_check_modules(XCB_XTEST REQUIRED IMPORTED_TARGET xcb-xtest)
 lumora_test(platform_desktop_tests LABEL "desktop"
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/x11_frame_reader_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/x11_input_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/x11_window_control_test.cpp
   LIBS lumora_platform lumora_test_support PkgConfig::XCB_XTEST
