@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "frame_buffer.h"
-#include "lumora/platform/x11/x11_screen_capture.h"
 #include "lumora/platform/sim/simulated_screen_capture.h"
+#include "lumora/platform/x11/x11_screen_capture.h"
 #include "screen_capture_manager.h"
 
 namespace {
@@ -173,7 +173,9 @@ void x11Read(benchmark::State& state) {
 }
 
 BENCHMARK(firstFrameCopy)->Args({1920, 1080})->Args({3840, 2160});
-BENCHMARK(steadyStateCopy)->ArgNames({"width", "height", "kind"})->ArgsProduct({{1920}, {1080}, {0, 1, 2}})
+BENCHMARK(steadyStateCopy)
+    ->ArgNames({"width", "height", "kind"})
+    ->ArgsProduct({{1920}, {1080}, {0, 1, 2}})
     ->Args({3840, 2160, 1});
 BENCHMARK(hashPassThenCopy)->Args({1920, 1080});
 BENCHMARK(plainMemcpy)->Args({1920, 1080})->Args({3840, 2160});

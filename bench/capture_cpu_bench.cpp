@@ -150,7 +150,8 @@ void x11CaptureCpu(benchmark::State& state) {
     auto capture = std::make_shared<lumora::platform::X11ScreenCapture>(
         on.display(),
         [](const lumora::platform::X11Connection&) {
-            return std::vector<lumora::platform::DesktopDisplay>{{1, {0, 0, kScreenWidth, kScreenHeight}, "screen"}};
+            return std::vector<lumora::platform::DesktopDisplay>{
+                {1, {0, 0, kScreenWidth, kScreenHeight}, "screen"}};
         },
         kFrameInterval);
     lumora::capture::ScreenCaptureManager manager(capture);
@@ -182,9 +183,10 @@ void x11CaptureCpu(benchmark::State& state) {
 
 // ffmpeg's CPU for `frames` frames of the screen at 60 a second.
 std::optional<double> ffmpegCpu(int frames, bool writeFrames) {
-    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "fatal",
-                                     "-f", "x11grab", "-framerate", "60", "-video_size", "1920x1080",
-                                     "-i", server().display(), "-frames:v", std::to_string(frames)};
+    std::vector<std::string> argv = {
+        "ffmpeg",    "-nostdin", "-hide_banner",     "-loglevel", "fatal",
+        "-f",        "x11grab",  "-framerate",       "60",        "-video_size",
+        "1920x1080", "-i",       server().display(), "-frames:v", std::to_string(frames)};
     if (writeFrames) {
         argv.insert(argv.end(), {"-f", "rawvideo", "-y", "/dev/null"});
     } else {
@@ -243,7 +245,13 @@ BENCHMARK(x11CaptureCpu)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
-BENCHMARK(ffmpegX11grabCpu)->ArgName("writesFrames")->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(ffmpegX11grabCpu)
+    ->ArgName("writesFrames")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 BENCHMARK(frameMemcpy)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
@@ -253,12 +261,13 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (figures.capture > 0 && figures.ffmpegRaw > 0 && figures.ffmpegNull > 0 && figures.memcpy > 0) {
-        std::printf("\nCPU per 1920x1080 frame while the screen changes: capture %.3f ms, %.2fx ffmpeg x11grab "
-                    "writing raw frames (%.3f ms), %.2fx ffmpeg dropping them (%.3f ms), %.1fx a memcpy of "
-                    "the frame (%.3f ms)\n",
-                    figures.capture, figures.capture / figures.ffmpegRaw, figures.ffmpegRaw,
-                    figures.capture / figures.ffmpegNull, figures.ffmpegNull, figures.capture / figures.memcpy,
-                    figures.memcpy);
+        std::printf(
+            "\nCPU per 1920x1080 frame while the screen changes: capture %.3f ms, %.2fx ffmpeg x11grab "
+            "writing raw frames (%.3f ms), %.2fx ffmpeg dropping them (%.3f ms), %.1fx a memcpy of "
+            "the frame (%.3f ms)\n",
+            figures.capture, figures.capture / figures.ffmpegRaw, figures.ffmpegRaw,
+            figures.capture / figures.ffmpegNull, figures.ffmpegNull, figures.capture / figures.memcpy,
+            figures.memcpy);
     }
     return 0;
 }

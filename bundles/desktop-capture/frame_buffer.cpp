@@ -56,8 +56,8 @@ bool FrameBuffer::copy(const platform::CaptureFrame& frame) {
     // Readers that see the new pixels also see the odd counter.
     std::atomic_thread_fence(std::memory_order_release);
     const std::uint64_t hash =
-        platform::copyFramePixels(record_->pixels, record_->stride, frame.pixels, frame.stride, record_->width,
-                                  record_->height, {frame.alphaIsPadding, frame.mayRepeat});
+        platform::copyFramePixels(record_->pixels, record_->stride, frame.pixels, frame.stride,
+                                  record_->width, record_->height, {frame.alphaIsPadding, frame.mayRepeat});
     // The same pixels were written over themselves, so whatever a reader took meanwhile is whole.
     const bool repeated = frame.mayRepeat && lastHash_ == hash;
     lastHash_ = frame.mayRepeat ? std::optional(hash) : std::nullopt;

@@ -328,7 +328,8 @@ protected:
 
     static std::size_t framesHandled() {
         std::lock_guard lock(Host::mutex);
-        return static_cast<std::size_t>(std::count(Host::messages.begin(), Host::messages.end(), "stream capture"));
+        return static_cast<std::size_t>(
+            std::count(Host::messages.begin(), Host::messages.end(), "stream capture"));
     }
     // The counter once no copy runs.
     static std::uint64_t settledSequence(const KavoFrameBuffer& buffer) {

@@ -39,7 +39,8 @@ struct PixelFrame {
 
     // Random pixels, pad bytes and row padding alike: an X server leaves any value in the pad byte.
     static PixelFrame random(std::int64_t width, std::int64_t height, std::int64_t stride, unsigned seed) {
-        PixelFrame frame{width, height, stride, std::vector<std::uint8_t>(static_cast<std::size_t>(stride * height))};
+        PixelFrame frame{width, height, stride,
+                         std::vector<std::uint8_t>(static_cast<std::size_t>(stride * height))};
         std::mt19937 generator(seed);
         for (auto& byte : frame.bytes) byte = static_cast<std::uint8_t>(generator());
         return frame;
@@ -60,7 +61,8 @@ struct PixelCopy {
 };
 
 PixelCopy copyOf(const PixelFrame& source, std::int64_t targetStride, FrameCopyMode mode) {
-    PixelCopy copy{std::vector<std::uint8_t>(static_cast<std::size_t>(targetStride * source.height), kUntouchedByte), 0};
+    PixelCopy copy{
+        std::vector<std::uint8_t>(static_cast<std::size_t>(targetStride * source.height), kUntouchedByte), 0};
     copy.hash = copyFramePixels(copy.target.data(), targetStride, source.bytes.data(), source.stride,
                                 source.width, source.height, mode);
     return copy;
@@ -74,10 +76,14 @@ struct FrameShape {
 // Even and odd widths (an odd one pairs a row's last pixel with the next row's first), an odd pixel
 // count (a last pixel of its own), rows that lie back to back and rows wider than their pixels.
 const FrameShape kFrameShapes[] = {
-    {"packed even width", 8, 5, 0, 0},        {"packed odd width, odd count", 5, 3, 0, 0},
-    {"packed odd width, even count", 3, 4, 0, 0}, {"wider source rows", 6, 4, 12, 0},
-    {"wider target rows", 6, 4, 0, 8},        {"both wider, odd width", 7, 3, 20, 4},
-    {"one pixel", 1, 1, 0, 0},                {"a 1080p frame", 1920, 1080, 0, 0},
+    {"packed even width", 8, 5, 0, 0},
+    {"packed odd width, odd count", 5, 3, 0, 0},
+    {"packed odd width, even count", 3, 4, 0, 0},
+    {"wider source rows", 6, 4, 12, 0},
+    {"wider target rows", 6, 4, 0, 8},
+    {"both wider, odd width", 7, 3, 20, 4},
+    {"one pixel", 1, 1, 0, 0},
+    {"a 1080p frame", 1920, 1080, 0, 0},
 };
 
 TEST(FramePixels, TheCopySetsAlphaAndReturnsTheSeparatePassHashWhateverTheStrides) {
@@ -114,7 +120,8 @@ TEST(FramePixels, TheCopySetsAlphaAndReturnsTheSeparatePassHashWhateverTheStride
 TEST(FramePixels, OnlyAChangedColourChangesTheHash) {
     for (const FrameShape& shape : kFrameShapes) {
         SCOPED_TRACE(shape.name);
-        PixelFrame frame = PixelFrame::random(shape.width, shape.height, shape.width * 4 + shape.sourcePadding, 7);
+        PixelFrame frame =
+            PixelFrame::random(shape.width, shape.height, shape.width * 4 + shape.sourcePadding, 7);
         const std::int64_t targetStride = shape.width * 4 + shape.targetPadding;
         const std::uint64_t first = copyOf(frame, targetStride, {true, true}).hash;
 
@@ -122,7 +129,8 @@ TEST(FramePixels, OnlyAChangedColourChangesTheHash) {
         EXPECT_EQ(copyOf(frame, targetStride, {true, true}).hash, first);
         frame.pixel(shape.width - 1, shape.height - 1)[3] ^= 0x5A;
         for (std::int64_t y = 0; y < shape.height; ++y) {
-            for (std::int64_t x = shape.width * 4; x < frame.stride; ++x) frame.bytes[y * frame.stride + x] ^= 0xFF;
+            for (std::int64_t x = shape.width * 4; x < frame.stride; ++x)
+                frame.bytes[y * frame.stride + x] ^= 0xFF;
         }
         EXPECT_EQ(copyOf(frame, targetStride, {true, true}).hash, first);
 

@@ -48,7 +48,8 @@ TEST(X11FrameReaderTest, OnlyDrawingOnTheRectangleMarksIt) {
 }
 
 TEST(X11FrameReaderTest, WithoutDamageOrWithTheServerGoneEveryLookReads) {
-    auto server = std::make_unique<XTestServer>("640x480x24", std::vector<std::string>{"-extension", "DAMAGE"});
+    auto server =
+        std::make_unique<XTestServer>("640x480x24", std::vector<std::string>{"-extension", "DAMAGE"});
     ASSERT_FALSE(server->display().empty()) << "Xvfb did not start";
     const auto reader = readerOf(*server);
     ASSERT_TRUE(reader);
