@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "lumora/platform/frame_pixels.h"
+
 namespace lumora::capture {
 
 namespace {
@@ -47,21 +49,20 @@ FrameBuffer::~FrameBuffer() {
 
 std::size_t FrameBuffer::bytesInUse() { return frameBufferBytesInUse().load(); }
 
-void FrameBuffer::copy(const std::uint8_t* pixels, std::int64_t sourceStride) {
+bool FrameBuffer::copy(const platform::CaptureFrame& frame) {
     std::atomic_ref<std::uint64_t> sequence(record_->sequence);
     const std::uint64_t start = sequence.load(std::memory_order_relaxed);
     sequence.store(start + 1, std::memory_order_relaxed);
     // Readers that see the new pixels also see the odd counter.
     std::atomic_thread_fence(std::memory_order_release);
-    const auto rowBytes = static_cast<std::size_t>(record_->stride);
-    if (sourceStride == record_->stride) {
-        std::memcpy(record_->pixels, pixels, rowBytes * static_cast<std::size_t>(record_->height));
-    } else {
-        for (std::int64_t y = 0; y < record_->height; ++y) {
-            std::memcpy(record_->pixels + y * record_->stride, pixels + y * sourceStride, rowBytes);
-        }
-    }
-    sequence.store(start + 2, std::memory_order_release);
+    const std::uint64_t hash =
+        platform::copyFramePixels(record_->pixels, record_->stride, frame.pixels, frame.stride,
+                                  record_->width, record_->height, {frame.alphaIsPadding, frame.mayRepeat});
+    // The same pixels were written over themselves, so whatever a reader took meanwhile is whole.
+    const bool repeated = frame.mayRepeat && lastHash_ == hash;
+    lastHash_ = frame.mayRepeat ? std::optional(hash) : std::nullopt;
+    sequence.store(repeated ? start : start + 2, std::memory_order_release);
+    return !repeated;
 }
 
 std::uint64_t FrameBuffer::sequence() const {

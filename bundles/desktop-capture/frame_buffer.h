@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "kavoDesktopCapture.h"
+#include "lumora/platform/screen_capture.h"
 
 namespace lumora::capture {
 
@@ -22,9 +24,11 @@ public:
     bool hasSize(std::int64_t width, std::int64_t height) const {
         return record_->width == width && record_->height == height;
     }
-    // Copies one frame of this buffer's size (rows of `sourceStride` bytes), the sequence counter odd
-    // while it runs.
-    void copy(const std::uint8_t* pixels, std::int64_t sourceStride);
+    // Copies one frame of this buffer's size in one pass, the sequence counter odd while it runs, which
+    // also makes padding opaque and, for a frame that may repeat, takes its change hash. Such a frame
+    // equal to the last one copied is no new frame: the counter goes back to where it was and the
+    // result is false.
+    bool copy(const platform::CaptureFrame& frame);
     std::uint64_t sequence() const;
     // Bytes of all frame buffers alive in the process, so that a leak of replaced buffers shows.
     static std::size_t bytesInUse();
@@ -32,6 +36,7 @@ public:
 private:
     explicit FrameBuffer(KavoFrameBuffer* record) : record_(record) {}
     KavoFrameBuffer* record_;
+    std::optional<std::uint64_t> lastHash_;  // of the last frame copied, when it was taken
 };
 
 }  // namespace lumora::capture

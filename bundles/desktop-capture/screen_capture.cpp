@@ -137,7 +137,7 @@ void ScreenCapture::handleFrame(std::uint64_t generation, const platform::Captur
         releaseUnreadable();
     }
     if (target && target->hasSize(frame.width, frame.height)) {
-        target->copy(frame.pixels, frame.stride);  // readers follow the buffer's sequence counter
+        target->copy(frame);  // readers follow the buffer's sequence counter
         return;
     }
     // A new size (or the first frame of a start) gets a new buffer and a new frame entity. Allocating
@@ -146,7 +146,7 @@ void ScreenCapture::handleFrame(std::uint64_t generation, const platform::Captur
     if (!fresh) {
         return;
     }
-    fresh->copy(frame.pixels, frame.stride);
+    fresh->copy(frame);
     std::lock_guard lock(mutex_);
     if (generation != generation_) {
         return;  // stopped or replaced meanwhile: the fresh buffer goes unpublished

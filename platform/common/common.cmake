@@ -18,6 +18,8 @@ target_sources(lumora_platform_base PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/desktop_layout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display_registry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/edid_facts.cpp
+  # The one copy of a captured frame into the buffer a reader takes it from.
+  ${CMAKE_CURRENT_LIST_DIR}/frame_pixels.cpp
   # The desktop's display settings program, started over the process runner.
   ${CMAKE_CURRENT_LIST_DIR}/display_settings_pane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hid_match.cpp
@@ -33,5 +35,6 @@ target_sources(lumora_platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/url_parts.cpp)
 if(TARGET platform_tests)
   target_sources(platform_tests PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/tests/dispatch_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/display_settings_pane_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/tests/display_settings_pane_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/frame_pixels_test.cpp)
 endif()

@@ -3,10 +3,11 @@
 # and pointer events (XInput 2 raw key events on the root, a key grab for the brightness keys, RECORD
 # for the pointer's events with their places, on a connection of its own), the screens' arrangement and their configuration through RandR, other programs'
 # windows through the window manager (EWMH), capture of each display's rectangle of the root window
-# (MIT-SHM or GetImage), and the glasses' host desktop.
+# (MIT-SHM or GetImage, read only where DAMAGE says something was drawn), and the glasses' host desktop.
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-xinput xcb-record)
 pkg_check_modules(XCB_RANDR REQUIRED IMPORTED_TARGET xcb-randr)
 pkg_check_modules(XCB_SHM REQUIRED IMPORTED_TARGET xcb-shm)
+pkg_check_modules(XCB_DAMAGE REQUIRED IMPORTED_TARGET xcb-damage)
 target_sources(lumora_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/x11_connection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_input.cpp
@@ -17,7 +18,8 @@ target_sources(lumora_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/x11_display_areas.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_host_desktop.cpp
 )
-target_link_libraries(lumora_platform PUBLIC PkgConfig::XCB PkgConfig::XCB_RANDR PkgConfig::XCB_SHM)
+target_link_libraries(lumora_platform PUBLIC PkgConfig::XCB PkgConfig::XCB_RANDR PkgConfig::XCB_SHM
+  PkgConfig::XCB_DAMAGE)
 
 if(TARGET platform_tests)
   target_sources(platform_tests PRIVATE
@@ -30,6 +32,7 @@ endif()
 pkg_check_modules(XCB_XTEST REQUIRED IMPORTED_TARGET xcb-xtest)
 lumora_test(platform_desktop_tests LABEL "desktop"
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/x11_frame_reader_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/x11_input_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/x11_window_control_test.cpp
   LIBS lumora_platform lumora_test_support PkgConfig::XCB_XTEST

@@ -35,13 +35,10 @@ std::shared_ptr<X11Connection> X11Connection::open(const std::string& display) {
         if (connection) xcb_disconnect(connection);
         return nullptr;
     }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) {
-        xcb_screen_next(&screens);
-    }
+    const xcb_screen_t* screen = xcb::screenOf(connection, screenNumber);
     const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     const int timerWakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (screens.rem == 0 || wakeFd < 0 || timerWakeFd < 0) {
+    if (!screen || wakeFd < 0 || timerWakeFd < 0) {
         if (wakeFd >= 0) ::close(wakeFd);
         if (timerWakeFd >= 0) ::close(timerWakeFd);
         xcb_disconnect(connection);
@@ -53,7 +50,7 @@ std::shared_ptr<X11Connection> X11Connection::open(const std::string& display) {
         displayName = fromEnvironment ? fromEnvironment : "";
     }
     return std::shared_ptr<X11Connection>(
-        new X11Connection(connection, std::move(displayName), screens.data->root, wakeFd, timerWakeFd));
+        new X11Connection(connection, std::move(displayName), screen->root, wakeFd, timerWakeFd));
 }
 
 X11Connection::X11Connection(xcb_connection_t* connection, std::string displayName, xcb_window_t root,

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <xcb/damage.h>
 #include <xcb/shm.h>
 
 #include <cmath>
@@ -114,29 +115,6 @@ void detachSegment(xcb_connection_t* c, SharedSegment& segment) {
     ::munmap(segment.data, segment.size);
 }
 
-// Sets every pixel's pad byte to opaque alpha and returns a hash of the pixels: unchanged frames are
-// found by it, in the one pass the alpha needs anyway.
-std::uint64_t opaqueAndHash(std::uint8_t* pixels, std::size_t bytes) {
-    constexpr std::uint64_t kAlpha = 0xFF000000FF000000ull;
-    std::uint64_t hash = 0x9E3779B97F4A7C15ull;
-    std::size_t i = 0;
-    for (; i + 8 <= bytes; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, pixels + i, 8);
-        word |= kAlpha;
-        std::memcpy(pixels + i, &word, 8);
-        hash = (hash ^ word) * 0x100000001B3ull;
-        hash ^= hash >> 29;
-    }
-    for (; i + 4 <= bytes; i += 4) {
-        pixels[i + 3] = 0xFF;
-        std::uint32_t word;
-        std::memcpy(&word, pixels + i, 4);
-        hash = (hash ^ word) * 0x100000001B3ull;
-    }
-    return hash;
-}
-
 // What a stream and its reading thread share; the thread keeps it while it runs, so a handler may
 // stop and drop its own stream.
 struct X11StreamState {
@@ -158,25 +136,27 @@ struct X11StreamState {
 void runStream(const std::shared_ptr<X11StreamState>& state) {
     const auto width = static_cast<std::int64_t>(state->area.width);
     const auto height = static_cast<std::int64_t>(state->area.height);
-    const auto bytes = static_cast<std::size_t>(width * height * 4);
-    std::optional<std::uint64_t> lastHash;
     auto due = std::chrono::steady_clock::now();
     for (;;) {
         {
             std::lock_guard lock(state->mutex);
             if (state->stopping) break;
         }
-        std::string failure;
-        std::uint8_t* pixels = state->reader->read(failure);
-        if (!pixels) {
-            if (state->handlers.stoppedWithError) state->handlers.stoppedWithError(failure);
-            break;
-        }
-        state->lastRead->store(state->reader->lastRead());
-        const std::uint64_t hash = opaqueAndHash(pixels, bytes);
-        if (hash != lastHash) {
-            lastHash = hash;
-            if (state->handlers.frame) state->handlers.frame(CaptureFrame{width, height, width * 4, pixels});
+        // Nothing drawn on the rectangle: no read, no frame, no pass over its pixels.
+        if (state->reader->mayHaveChanged()) {
+            std::string failure;
+            std::uint8_t* pixels = state->reader->read(failure);
+            if (!pixels) {
+                if (state->handlers.stoppedWithError) state->handlers.stoppedWithError(failure);
+                break;
+            }
+            state->lastRead->store(state->reader->lastRead());
+            // The consumer's one copy sets the alpha byte, and compares only where the server cannot
+            // say whether anything changed.
+            CaptureFrame frame{width, height, width * 4, pixels};
+            frame.alphaIsPadding = true;
+            frame.mayRepeat = !state->reader->tracksDamage();
+            if (state->handlers.frame) state->handlers.frame(frame);
         }
         const auto now = std::chrono::steady_clock::now();
         due = std::max(due + state->interval, now);
@@ -228,13 +208,22 @@ private:
 std::unique_ptr<X11FrameReader> X11FrameReader::open(const std::string& display, const DisplayBounds& area,
                                                      bool sharedMemory, std::string& error) {
     std::unique_ptr<X11FrameReader> reader(new X11FrameReader());
-    reader->connection_ = X11Connection::open(display);
-    if (!reader->connection_) {
+    // A plain connection: its events are the damage notices, taken by the reading thread itself.
+    int screenNumber = 0;
+    xcb_connection_t* c = xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c) xcb_disconnect(c);
         error = "cannot connect to the X server " + serverName(display);
         return nullptr;
     }
-    if (auto unsupported =
-            unsupportedPixelLayout(reader->connection_->connection(), reader->connection_->root())) {
+    reader->connection_ = c;
+    const xcb_screen_t* screen = xcb::screenOf(c, screenNumber);
+    if (!screen) {
+        error = "the X server " + serverName(display) + " has no screen " + std::to_string(screenNumber);
+        return nullptr;
+    }
+    reader->root_ = screen->root;
+    if (auto unsupported = unsupportedPixelLayout(c, reader->root_)) {
         error = *unsupported;
         return nullptr;
     }
@@ -243,23 +232,65 @@ std::unique_ptr<X11FrameReader> X11FrameReader::open(const std::string& display,
     reader->width_ = static_cast<std::uint16_t>(area.width);
     reader->height_ = static_cast<std::uint16_t>(area.height);
     if (sharedMemory) {
-        if (auto segment = attachSegment(reader->connection_->connection(),
-                                         std::size_t{reader->width_} * reader->height_ * 4)) {
+        if (auto segment = attachSegment(c, std::size_t{reader->width_} * reader->height_ * 4)) {
             reader->segment_ = std::make_unique<Segment>(*segment);
         }
     }
+    reader->watchDamage();
     return reader;
 }
 
 X11FrameReader::~X11FrameReader() {
-    if (segment_) detachSegment(connection_->connection(), *segment_);
-    if (connection_) connection_->close();
+    if (segment_) detachSegment(connection_, *segment_);
+    if (connection_) xcb_disconnect(connection_);  // the server drops the damage object with it
+}
+
+// One damage object on the root window, reporting its bounding box as it grows: a notice whose box
+// misses the rectangle leaves it clean, and the region is emptied at each read, so the next drawing
+// anywhere sends a notice again.
+void X11FrameReader::watchDamage() {
+    xcb_connection_t* c = connection_;
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_damage_id);
+    if (!extension || !extension->present) return;
+    const auto version =
+        xcb::owned(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+    if (!version) return;
+    const xcb_damage_damage_t damage = xcb_generate_id(c);
+    if (xcb_generic_error_t* refused = xcb_request_check(
+            c, xcb_damage_create_checked(c, damage, root_, XCB_DAMAGE_REPORT_LEVEL_BOUNDING_BOX))) {
+        std::free(refused);
+        return;
+    }
+    damage_ = damage;
+    damageNotify_ = static_cast<std::uint8_t>(extension->first_event + XCB_DAMAGE_NOTIFY);
+}
+
+bool X11FrameReader::mayHaveChanged() {
+    if (!damage_) return true;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        if ((event->response_type & 0x7F) == damageNotify_) {
+            const auto* notice = reinterpret_cast<const xcb_damage_notify_event_t*>(event);
+            const xcb_rectangle_t& box = notice->area;
+            if (notice->damage == damage_ && box.x < x_ + width_ && x_ < box.x + box.width &&
+                box.y < y_ + height_ && y_ < box.y + box.height) {
+                damaged_ = true;
+            }
+        }
+        std::free(event);
+    }
+    return damaged_ || xcb_connection_has_error(connection_);
 }
 
 std::uint8_t* X11FrameReader::read(std::string& failure) {
-    xcb_connection_t* c = connection_->connection();
-    const xcb_window_t root = connection_->root();
+    xcb_connection_t* c = connection_;
+    const xcb_window_t root = root_;
     reply_.reset();
+    if (damage_) {
+        // Emptied before the image is taken, in the server's order: drawing after this sends a new
+        // notice, and drawing before it is in the image.
+        damaged_ = false;
+        xcb_damage_subtract(c, damage_, XCB_NONE, XCB_NONE);
+    }
     if (segment_) {
         xcb_generic_error_t* error = nullptr;
         const auto shared =

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the X11 services share over XCB: owned replies, the RandR version probe and RandR's rotation
-// bits in degrees.
+// What the X11 services share over XCB: owned replies, a screen by its number, the RandR version probe
+// and RandR's rotation bits in degrees.
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
@@ -19,6 +19,13 @@ using Reply = std::unique_ptr<T, decltype(&std::free)>;
 template <typename T>
 Reply<T> owned(T* reply) {
     return Reply<T>(reply, &std::free);
+}
+
+// Screen `number` of the server (the one xcb_connect names), null when the server has none of that number.
+inline const xcb_screen_t* screenOf(xcb_connection_t* c, int number) {
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < number && screens.rem > 0; ++i) xcb_screen_next(&screens);
+    return screens.rem > 0 ? screens.data : nullptr;
 }
 
 // The server's RandR: its version (we ask for 1.5) and its first event and error numbers on `c`.

@@ -34,7 +34,8 @@ typedef struct KavoFrameBuffer {
     int64_t width;        /* pixels */
     int64_t height;       /* pixels */
     int64_t stride;       /* bytes per row */
-    uint64_t sequence;    /* odd while a frame is written; grows by 2 with every frame */
+    uint64_t sequence;    /* odd while a frame is written; grows by 2 with every new frame (a copy
+                           * that found the same pixels as before goes back to the even value) */
     uint8_t pixels[];     /* height rows of stride bytes */
 } KavoFrameBuffer;
 

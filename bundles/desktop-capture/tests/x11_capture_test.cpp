@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -21,6 +22,7 @@
 #include "lumora/platform/desktop/desktop_choice.h"
 #include "lumora/platform/x11/x11_connection.h"
 #include "lumora/platform/x11/x11_screen_capture.h"
+#include "lumora/x_test_painter.h"
 #include "lumora/x_test_server.h"
 
 namespace lumora::capture {
@@ -71,37 +73,6 @@ struct Host {
                 return false;
         }
     }
-};
-
-// Another program on the server: windows filled with one colour each (0xRRGGBB on a 24-bit screen).
-class Painter {
-public:
-    explicit Painter(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-    }
-    ~Painter() { xcb_disconnect(c_); }
-    xcb_window_t paint(int x, int y, int width, int height, std::uint32_t rgb) {
-        const xcb_window_t window = xcb_generate_id(c_);
-        const std::uint32_t values[] = {rgb, 1};
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, root_, static_cast<std::int16_t>(x),
-                          static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
-                          static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-        xcb_map_window(c_, window);
-        sync();
-        return window;
-    }
-    void repaint(xcb_window_t window, std::uint32_t rgb) {
-        xcb_change_window_attributes(c_, window, XCB_CW_BACK_PIXEL, &rgb);
-        xcb_clear_area(c_, 0, window, 0, 0, 0, 0);
-        sync();
-    }
-
-private:
-    // The server has drawn everything asked so far once it answers.
-    void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
-    xcb_connection_t* c_;
-    xcb_window_t root_;
 };
 
 // A consistent copy of a display's latest frame, taken under the buffer's sequence counter.
@@ -155,7 +126,7 @@ protected:
         Host::reset();
         if (!server_.display().empty()) {
             capture_ = std::make_shared<X11ScreenCapture>(server_.display(), std::move(displays));
-            painter_ = std::make_unique<Painter>(server_.display());
+            painter_ = std::make_unique<lumora::testing::XTestPainter>(server_.display());
         }
     }
     void SetUp() override {
@@ -190,7 +161,7 @@ protected:
 
     lumora::testing::XTestServer server_;
     std::shared_ptr<X11ScreenCapture> capture_;
-    std::unique_ptr<Painter> painter_;
+    std::unique_ptr<lumora::testing::XTestPainter> painter_;
     std::unique_ptr<CaptureBundle> bundle_;
 };
 
@@ -347,6 +318,42 @@ TEST_F(X11CaptureWithoutSharedMemoryTest, ReadsTheScreenWithGetImage) {
     EXPECT_EQ(frame->at(1900, 1060), kOpaque | kBlue);
     EXPECT_NE(frame->at(1899, 1060), kOpaque | kBlue);
     EXPECT_EQ(capture_->lastFrameRead(), X11FrameRead::getImage);
+}
+
+// A server without DAMAGE, where every look reads the screen and the copy compares: the host's buffer
+// keeps its sequence while nothing changes on the screen, and moves on with a change.
+class X11CaptureWithoutDamageTest : public X11CaptureTest {
+protected:
+    X11CaptureWithoutDamageTest() : X11CaptureTest({"-extension", "DAMAGE"}) {}
+
+    static std::size_t framesHandled() {
+        std::lock_guard lock(Host::mutex);
+        return static_cast<std::size_t>(
+            std::count(Host::messages.begin(), Host::messages.end(), "stream capture"));
+    }
+    // The counter once no copy runs.
+    static std::uint64_t settledSequence(const KavoFrameBuffer& buffer) {
+        for (;;) {
+            const std::uint64_t sequence = __atomic_load_n(&buffer.sequence, __ATOMIC_ACQUIRE);
+            if (sequence % 2 == 0) return sequence;
+        }
+    }
+};
+
+TEST_F(X11CaptureWithoutDamageTest, AnUnchangedScreenKeepsTheSequenceAndAChangeMovesIt) {
+    const xcb_window_t window = painter_->paint(10, 10, 20, 20, kBlue);
+    bundle_->startWithDisplayID(7);
+    ASSERT_TRUE(waitForPixel(7, 15, 15, kBlue));
+    const auto& buffer = *static_cast<const KavoFrameBuffer*>(bundle_->getTexture(7).texturePtr);
+    const std::uint64_t unchanged = settledSequence(buffer);
+    const std::size_t handled = framesHandled();
+    ASSERT_TRUE(Host::waitUntil([&] { return framesHandled() >= handled + 3; })) << "read again and again";
+    EXPECT_EQ(settledSequence(buffer), unchanged);
+
+    painter_->repaint(window, kGreen);
+    ASSERT_TRUE(waitForPixel(7, 15, 15, kGreen));
+    EXPECT_GT(settledSequence(buffer), unchanged);
+    EXPECT_EQ(capture_->lastFrameRead(), X11FrameRead::sharedMemory);
 }
 
 // The host stand-in captures the session's X screen with the real bundle, chosen by the session.

@@ -136,6 +136,34 @@ TEST(SerialQueue, ATaskMayHoldTheLastReferenceToItsQueue) {
     EXPECT_TRUE(ran.get()) << "the task after it ran once the queue was gone";
 }
 
+// A queue whose thread looks for the next task before it sleeps behaves as one that sleeps at once: tasks
+// posted one after another's end (as by a caller that waits for each) and all at once run in order, a
+// delayed one still runs, destruction runs what was posted and ends the thread.
+TEST(SerialQueue, LookingForTheNextTaskBeforeSleepingKeepsOrderAndLosesNothing) {
+    for (const auto spin : {0us, 500us}) {
+        SCOPED_TRACE(spin.count());
+        std::vector<int> order;
+        {
+            SerialQueue queue("test.looking", spin);
+            for (int i = 0; i < 50; ++i) {
+                std::promise<void> ran;
+                queue.post([&, i] {
+                    order.push_back(i);
+                    ran.set_value();
+                });
+                ASSERT_EQ(ran.get_future().wait_for(30s), std::future_status::ready);
+            }
+            std::promise<void> delayed;
+            queue.postAfter(2ms, [&] { delayed.set_value(); });
+            ASSERT_EQ(delayed.get_future().wait_for(30s), std::future_status::ready);
+            for (int i = 50; i < 100; ++i) queue.post([&, i] { order.push_back(i); });
+        }
+        EXPECT_EQ(lumora::testing::threadsNamed("test.looking"), 0u);
+        ASSERT_EQ(order.size(), 100u);
+        for (int i = 0; i < 100; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
+    }
+}
+
 TEST(SerialQueue, DelayedTaskWaitsAtLeastItsDelay) {
     SerialQueue queue("test.delay");
     const auto start = std::chrono::steady_clock::now();

@@ -49,9 +49,11 @@ struct AppEventOptions {
 };
 
 // Counts usage events at a web endpoint. Sends of one sender run one after another on its own worker
-// thread, each from its own arguments, over one kept connection. The destructor does not wait for the
-// endpoint: it cancels the send under way and drops those still queued (their completions learn
-// false), with one log line.
+// thread, each from its own arguments, over one kept connection; an event is handed to that thread once
+// (and not at all while it is busy with earlier ones), and after each send the thread looks for the next
+// event a little while before it sleeps, so that a caller that sends again as soon as it hears costs no
+// second wake-up. The destructor does not wait for the endpoint: it cancels the send under way and drops
+// those still queued (their completions learn false), with one log line, and joins the thread.
 class CORVANE_EXPORT AppEvent {
 public:
     using Completion = std::function<void(bool sent)>;

@@ -31,6 +31,12 @@ struct CaptureFrame {
     std::int64_t height = 0;
     std::int64_t stride = 0;
     const std::uint8_t* pixels = nullptr;
+    // The fourth byte of each pixel is padding, not alpha (an X server's 24-bit depth): the consumer's
+    // copy makes it opaque (copyFramePixels), so no pass of the backend's own touches the pixels.
+    bool alphaIsPadding = false;
+    // The backend cannot tell whether the pixels changed since its previous frame (an X server without
+    // DAMAGE): the consumer's copy takes the change hash and treats a frame equal to the last as none.
+    bool mayRepeat = false;
 };
 
 // Called on the stream's own thread, one call at a time per stream.

@@ -14,6 +14,8 @@
 #include "lumora/platform/host_desktop.h"
 #include "lumora/platform/screen_capture.h"
 
+struct xcb_connection_t;
+
 namespace lumora::platform {
 
 class X11Connection;
@@ -23,7 +25,8 @@ enum class X11FrameRead { none = 0, sharedMemory = 1, getImage = 2 };
 
 // Reads one rectangle of the root window over a server connection of its own: with MIT-SHM into a
 // segment passed to the server as a file descriptor where the server takes one (a local server with
-// MIT-SHM 1.2), with a plain GetImage otherwise. One thread at a time.
+// MIT-SHM 1.2), with a plain GetImage otherwise. Where the server has DAMAGE it also says whether
+// anything was drawn on the rectangle since the last read. One thread at a time.
 class X11FrameReader {
 public:
     // Nothing, with the reason in `error`, when the server does not answer or its pixels are not 32-bit
@@ -40,23 +43,37 @@ public:
     // How the latest read went.
     X11FrameRead lastRead() const { return lastRead_; }
 
+    // False only when the server's DAMAGE reports nothing drawn on the rectangle since the last read
+    // began; true before the first read, without DAMAGE and once the connection failed (so that a read
+    // says why). Takes the events that arrived meanwhile.
+    bool mayHaveChanged();
+    // Whether the server reports drawing; without it a read may repeat the last one's pixels.
+    bool tracksDamage() const { return damage_ != 0; }
+
     struct Segment;  // the shared-memory segment, when the server took one
 
 private:
     X11FrameReader() = default;
+    void watchDamage();
 
-    std::shared_ptr<X11Connection> connection_;
+    xcb_connection_t* connection_ = nullptr;
+    std::uint32_t root_ = 0;
     std::int16_t x_ = 0, y_ = 0;
     std::uint16_t width_ = 0, height_ = 0;
     std::unique_ptr<Segment> segment_;
     std::unique_ptr<void, void (*)(void*)> reply_{nullptr, &std::free};
     X11FrameRead lastRead_ = X11FrameRead::none;
+    std::uint32_t damage_ = 0;       // the DAMAGE object on the root window, 0 without one
+    std::uint8_t damageNotify_ = 0;  // the number of its notify event on this connection
+    bool damaged_ = true;
 };
 
 // Whole-display capture on an X11 session: each display is its rectangle of the root window, and each
-// stream reads it every `frameInterval` on a thread of its own with an X11FrameReader. A frame whose pixels
-// did not change since the stream's last one is not delivered. The pointer is not drawn into the frames.
-// Thread-safe.
+// stream looks at it every `frameInterval` on a thread of its own with an X11FrameReader. Where the server
+// has DAMAGE, the rectangle is read and delivered only when something was drawn on it since the last
+// read; without DAMAGE it is read every time and delivered as a frame that may repeat (the consumer's
+// copy compares). Pixels come with their pad byte as the server left it. The pointer is not drawn into
+// the frames. Thread-safe.
 class X11ScreenCapture final : public ScreenCaptureService {
 public:
     // The displays and their rectangles, in root-window coordinates, asked at every fetch.

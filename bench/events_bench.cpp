@@ -1,0 +1,409 @@
+// Usage events against bare libcurl to a local HTTPS server in a process of its own (this program run
+// with --serve), so that what is counted is the client's alone:
+//   eventsAgainstBareLibcurl  in turn: sendCountEvent with its completion awaited, then one
+//                             curl_easy_perform of the same POST (same headers, body, kept connection);
+//                             per event each side's time, CPU and context switches (the thread
+//                             hand-offs and the waits for the server), and the ratio of the times
+//   httpClientAgainstBareLibcurl  the same, with the platform's HTTP client on the calling thread
+//   appEventBurst             many sendCountEvent calls at once, then the last completion awaited
+//   appEventAwaited, bareLibcurlPost  one side alone, 200 events, for counting system calls
+// Run by hand: build/bench/events_bench
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <httplib.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "lumora/corvane/app_event.h"
+#include "lumora/platform/http_client.h"
+#include "lumora/platform/system_log.h"
+#include "lumora/testing/test_certificates.h"
+
+namespace {
+
+// 56 characters of URL-safe base64 ending in "==", as the endpoint's keys are; a key of no endpoint.
+const std::string kBenchKey = "Tk9UX0FfUkVBTF9LRVlfanVzdF9mb3JfYmVuY2htYXJrc19vbmx5Xw==";
+
+// The server process: prints "<port> <CA file>" once it listens, serves until its input closes.
+int serve() {
+    char pattern[] = "/tmp/lumora-events-bench-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) return 1;
+    const std::filesystem::path folder = pattern;
+    const auto certificate = lumora::testing::SelfSignedCertificate::create(folder);
+    httplib::SSLServer server(certificate.certificateFile.c_str(), certificate.keyFile.c_str());
+    // One connection for the whole run, as for an application that sends now and then.
+    server.set_keep_alive_max_count(1'000'000);
+    server.set_tcp_nodelay(true);  // an answer in two writes would otherwise wait for a delayed ACK
+    server.Post("/api/app_event", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 201;
+        response.set_content("{}", "application/json");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread listening([&server] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::printf("%d %s\n", port, certificate.certificateFile.c_str());
+    std::fflush(stdout);
+    char byte;
+    while (::read(STDIN_FILENO, &byte, 1) > 0) {
+    }
+    server.stop();
+    listening.join();
+    std::filesystem::remove_all(folder);
+    return 0;
+}
+
+// The server process of this run and where it listens: the one EVENTS_BENCH_SERVER names ("<port>
+// <CA file>", as --serve prints it, for a run under strace that should count the client alone), else
+// one of its own.
+class Server {
+public:
+    Server() {
+        if (const char* given = std::getenv("EVENTS_BENCH_SERVER")) {
+            take(given);
+            return;
+        }
+        int toChild[2], fromChild[2];
+        if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(toChild[0], STDIN_FILENO);
+            ::dup2(fromChild[1], STDOUT_FILENO);
+            ::close(toChild[1]);
+            ::close(fromChild[0]);
+            ::execl("/proc/self/exe", "events_bench", "--serve", nullptr);
+            _exit(127);
+        }
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        input_ = toChild[1];
+        std::string line;
+        char c;
+        while (::read(fromChild[0], &c, 1) == 1 && c != '\n') line += c;
+        ::close(fromChild[0]);
+        take(line);
+    }
+    ~Server() {
+        if (input_ >= 0) ::close(input_);  // the server ends
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+    const std::string& address() const { return address_; }
+    const std::string& caFile() const { return caFile_; }
+
+private:
+    void take(const std::string& line) {
+        const auto space = line.find(' ');
+        if (space == std::string::npos) return;
+        address_ = "https://127.0.0.1:" + line.substr(0, space);
+        caFile_ = line.substr(space + 1);
+    }
+
+    pid_t pid_ = -1;
+    int input_ = -1;
+    std::string address_, caFile_;
+};
+
+Server& server() {
+    static Server instance;
+    return instance;
+}
+
+struct ProcessUse {
+    std::chrono::steady_clock::time_point wall;
+    double cpu = 0;
+    long switches = 0;
+    static ProcessUse now() {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return {std::chrono::steady_clock::now(),
+                double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6,
+                usage.ru_nvcsw + usage.ru_nivcsw};
+    }
+};
+
+std::unique_ptr<lumora::corvane::AppEvent> makeSender() {
+    lumora::corvane::AppEventOptions options;
+    options.endpoint = lumora::corvane::EventEndpoint{server().address(), kBenchKey};
+    options.caFile = server().caFile();
+    options.log = std::make_shared<lumora::platform::MemorySystemLog>();
+    return std::make_unique<lumora::corvane::AppEvent>(std::move(options));
+}
+
+// Waits for a number of completions.
+class Completions {
+public:
+    void expect(int count) {
+        std::lock_guard lock(mutex_);
+        left_ = count;
+        failed_ = false;
+    }
+    void done(bool sent) {
+        std::lock_guard lock(mutex_);
+        failed_ = failed_ || !sent;
+        if (--left_ == 0) changed_.notify_one();
+    }
+    // False when any of them was not sent.
+    bool wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return left_ == 0; });
+        return !failed_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int left_ = 0;
+    bool failed_ = false;
+};
+
+// The same POST as the sender's, over one easy handle that keeps its connection.
+class BarePost {
+public:
+    BarePost() {
+        // The body the sender posts: one pretty-printed record of eight keys.
+        body_ =
+            "[\n  {\n    \"app_name\": \"LumoraCenterMacOS\",\n    \"app_version\": \"1.0.0.0\",\n"
+            "    \"datetime\": \"20240315\",\n    \"label_1\": \"first\",\n    \"label_2\": \"\",\n"
+            "    \"label_3\": \"\",\n    \"name\": \"open\",\n    \"type\": \"Gaming\"\n  }\n]";
+        url_ = server().address() + "/api/app_event?code=" + kBenchKey;
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        curl_ = curl_easy_init();
+        headers_ = curl_slist_append(nullptr, "Content-Type: application/json; charset=UTF-8");
+        headers_ = curl_slist_append(headers_, "Accept: application/json");
+        curl_easy_setopt(curl_, CURLOPT_URL, url_.c_str());
+        curl_easy_setopt(curl_, CURLOPT_CAINFO, server().caFile().c_str());
+        curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
+        curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
+        curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body_.c_str());
+        curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &BarePost::discard);
+    }
+    ~BarePost() {
+        curl_slist_free_all(headers_);
+        curl_easy_cleanup(curl_);
+    }
+    BarePost(const BarePost&) = delete;
+    BarePost& operator=(const BarePost&) = delete;
+
+    bool post() {
+        long status = 0;
+        return curl_easy_perform(curl_) == CURLE_OK &&
+               curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 201;
+    }
+
+private:
+    static std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+    std::string body_, url_;
+    CURL* curl_ = nullptr;
+    curl_slist* headers_ = nullptr;
+};
+
+// What one side of the comparison used, summed over its events: the time until the last of them ended,
+// the CPU and context switches until the sender's thread, which looks for a next event a little while
+// before it sleeps, has gone to sleep.
+struct Side {
+    double wall = 0, cpu = 0;
+    long switches = 0;
+    template <typename Events>
+    void measure(const Events& run) {
+        const ProcessUse before = ProcessUse::now();
+        run();
+        const auto ended = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const ProcessUse after = ProcessUse::now();
+        wall += std::chrono::duration<double>(ended - before.wall).count();
+        cpu += after.cpu - before.cpu;
+        switches += after.switches - before.switches;
+    }
+};
+
+// Events of the sender's, each awaited, then as many bare POSTs, in turn, 20 a side, so that both meet
+// the same machine.
+void eventsAgainstBareLibcurl(benchmark::State& state) {
+    if (server().address().empty()) {
+        state.SkipWithError("the server did not start");
+        return;
+    }
+    auto sender = makeSender();
+    BarePost bare;
+    Completions completions;
+    const auto sendOne = [&] {
+        completions.expect(1);
+        sender->sendCountEvent(lumora::corvane::DateType::day, "Gaming", "open", "first", "", "",
+                               [&](bool sent) { completions.done(sent); });
+        return completions.wait();
+    };
+    if (!sendOne() || !bare.post()) {  // both connections are made
+        state.SkipWithError("the warm-up POST failed");
+        return;
+    }
+    constexpr int kTurn = 20;
+    Side events, curl;
+    for (auto _ : state) {
+        bool sent = true, posted = true;
+        events.measure([&] {
+            for (int i = 0; i < kTurn; ++i) sent = sendOne() && sent;
+        });
+        curl.measure([&] {
+            for (int i = 0; i < kTurn; ++i) posted = bare.post() && posted;
+        });
+        if (!sent || !posted) {
+            state.SkipWithError("a POST failed");
+            return;
+        }
+    }
+    const double n = double(state.iterations() * kTurn);
+    state.counters["event_us"] = events.wall * 1e6 / n;
+    state.counters["libcurl_us"] = curl.wall * 1e6 / n;
+    state.counters["ratio"] = events.wall / curl.wall;
+    state.counters["event_cpu_us"] = events.cpu * 1e6 / n;
+    state.counters["libcurl_cpu_us"] = curl.cpu * 1e6 / n;
+    state.counters["event_switches"] = double(events.switches) / n;
+    state.counters["libcurl_switches"] = double(curl.switches) / n;
+}
+
+// One side alone, 200 events, for counting their system calls under strace (see the end of the file).
+void appEventAwaited(benchmark::State& state) {
+    if (server().address().empty()) {
+        state.SkipWithError("the server did not start");
+        return;
+    }
+    auto sender = makeSender();
+    Completions completions;
+    for (auto _ : state) {
+        completions.expect(1);
+        sender->sendCountEvent(lumora::corvane::DateType::day, "Gaming", "open", "first", "", "",
+                               [&](bool sent) { completions.done(sent); });
+        if (!completions.wait()) {
+            state.SkipWithError("an event was not sent");
+            return;
+        }
+    }
+}
+
+void bareLibcurlPost(benchmark::State& state) {
+    if (server().address().empty()) {
+        state.SkipWithError("the server did not start");
+        return;
+    }
+    BarePost bare;
+    for (auto _ : state) {
+        if (!bare.post()) {
+            state.SkipWithError("a POST failed");
+            return;
+        }
+    }
+}
+
+// The platform's HTTP client alone, on the calling thread, with the sender's request, beside bare libcurl.
+void httpClientAgainstBareLibcurl(benchmark::State& state) {
+    if (server().address().empty()) {
+        state.SkipWithError("the server did not start");
+        return;
+    }
+    lumora::platform::HttpSettings settings;
+    settings.caFile = server().caFile();
+    lumora::platform::CurlHttpClient client(settings);
+    lumora::platform::HttpRequest request;
+    request.method = "POST";
+    request.url = server().address() + "/api/app_event?code=" + kBenchKey;
+    request.headers = {{"Content-Type", "application/json; charset=UTF-8"}, {"Accept", "application/json"}};
+    request.body = std::string(250, 'x');
+    BarePost bare;
+    if (!client.send(request).ok() || !bare.post()) {
+        state.SkipWithError("the warm-up POST failed");
+        return;
+    }
+    constexpr int kTurn = 20;
+    Side clientSide, curl;
+    for (auto _ : state) {
+        bool sent = true, posted = true;
+        clientSide.measure([&] {
+            for (int i = 0; i < kTurn; ++i) sent = client.send(request).ok() && sent;
+        });
+        curl.measure([&] {
+            for (int i = 0; i < kTurn; ++i) posted = bare.post() && posted;
+        });
+        if (!sent || !posted) {
+            state.SkipWithError("a POST failed");
+            return;
+        }
+    }
+    const double n = double(state.iterations() * kTurn);
+    state.counters["client_us"] = clientSide.wall * 1e6 / n;
+    state.counters["libcurl_us"] = curl.wall * 1e6 / n;
+    state.counters["ratio"] = clientSide.wall / curl.wall;
+    state.counters["client_cpu_us"] = clientSide.cpu * 1e6 / n;
+    state.counters["libcurl_cpu_us"] = curl.cpu * 1e6 / n;
+}
+
+// Many events at once, the last completion awaited: the sender's thread goes from one to the next.
+void appEventBurst(benchmark::State& state) {
+    if (server().address().empty()) {
+        state.SkipWithError("the server did not start");
+        return;
+    }
+    const int burst = static_cast<int>(state.range(0));
+    auto sender = makeSender();
+    Completions completions;
+    completions.expect(1);
+    sender->sendCountEvent(lumora::corvane::DateType::day, "Gaming", "warm", "", "", "",
+                           [&](bool sent) { completions.done(sent); });
+    completions.wait();
+    Side events;
+    for (auto _ : state) {
+        bool allSent = true;
+        events.measure([&] {
+            completions.expect(burst);
+            for (int i = 0; i < burst; ++i) {
+                sender->sendCountEvent(lumora::corvane::DateType::day, "Gaming", "open", "first", "", "",
+                                       [&](bool sent) { completions.done(sent); });
+            }
+            allSent = completions.wait();
+        });
+        if (!allSent) {
+            state.SkipWithError("an event was not sent");
+            return;
+        }
+    }
+    const double n = double(state.iterations() * burst);
+    state.counters["event_us"] = events.wall * 1e6 / n;
+    state.counters["event_cpu_us"] = events.cpu * 1e6 / n;
+    state.counters["event_switches"] = double(events.switches) / n;
+}
+
+}  // namespace
+
+BENCHMARK(eventsAgainstBareLibcurl)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// The system calls of 200 events, the client's alone, with the server started apart:
+//   build/bench/events_bench --serve          (prints "<port> <CA file>"; ends when its input does)
+//   EVENTS_BENCH_SERVER="<port> <CA file>" strace -f -c -e trace=futex build/bench/events_bench
+//       --benchmark_filter=appEventAwaited     (as one line; and =bareLibcurlPost)
+// The connection is made in the first of them.
+BENCHMARK(appEventAwaited)->Iterations(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(bareLibcurlPost)->Iterations(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(httpClientAgainstBareLibcurl)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(appEventBurst)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--serve") == 0) return serve();
+    ::signal(SIGPIPE, SIG_IGN);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
