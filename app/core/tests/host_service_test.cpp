@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <thread>
 
 #include "lumora/app/device_selection_mark.h"
@@ -95,6 +96,21 @@ protected:
             if (line.rfind("nofifyDeviceChanged", 0) == 0) lines.push_back(line);
         }
         return lines;
+    }
+    // What the pages hear of rotations while `act` runs, once the queues have run.
+    std::vector<lumora::platform::NotificationUserInfo> rotationOutcomesOf(const std::function<void()>& act) {
+        std::vector<lumora::platform::NotificationUserInfo> told;
+        auto& notifications = lumora::platform::applicationNotificationCenter();
+        const auto observer = notifications.addObserver(
+            lumora::platform::kDisplayRotationOutcomeNotification,
+            [&told](const std::string&, const lumora::platform::NotificationUserInfo& info) { told.push_back(info); });
+        act();
+        fakes.queue->runUntilIdle();
+        if (auto* main = dynamic_cast<lumora::platform::ManualQueue*>(lumora::platform::mainQueuePtr().get())) {
+            main->runUntilIdle();
+        }
+        notifications.removeObserver(observer);
+        return told;
     }
     std::vector<std::vector<std::string>> pluginEvents() const {
         return {fakes.plugins[0]->events, fakes.plugins[1]->events, fakes.plugins[2]->events};
@@ -303,17 +319,7 @@ TEST_F(Host, HDRAndRotationActOnTheListedDisplayOfThatNumber) {
 
 TEST_F(Host, WhatBecameOfARotationReachesThePages) {
     displays->setDisplays({PanelDisplay{5, false, false, true, 0, {}}});
-    std::vector<lumora::platform::NotificationUserInfo> told;
-    auto& notifications = lumora::platform::applicationNotificationCenter();
-    const auto observer = notifications.addObserver(
-        lumora::platform::kDisplayRotationOutcomeNotification,
-        [&told](const std::string&, const lumora::platform::NotificationUserInfo& info) { told.push_back(info); });
-    host->setChosenDisplayRotation(5, 180);
-    fakes.queue->runUntilIdle();
-    if (auto* main = dynamic_cast<lumora::platform::ManualQueue*>(lumora::platform::mainQueuePtr().get())) {
-        main->runUntilIdle();
-    }
-    notifications.removeObserver(observer);
+    const auto told = rotationOutcomesOf([this] { host->setChosenDisplayRotation(5, 180); });
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].at(lumora::platform::kDisplayIdKey), "5");
     EXPECT_EQ(told[0].at(lumora::platform::kDegreesKey), "180");
@@ -325,25 +331,14 @@ TEST_F(Host, WhatBecameOfARotationReachesThePages) {
 // read it.
 TEST_F(Host, ADisplayNumberedFromItsConnectorNameTurnsAndTakesHDR) {
     constexpr std::uint32_t kDerived = 0x9E3779B9u;
-    displays->setDisplays({PanelDisplay{5, false, false, true, 0, {}}, PanelDisplay{kDerived, true, false, true, 0, {}}});
-    std::vector<lumora::platform::NotificationUserInfo> told;
-    auto& notifications = lumora::platform::applicationNotificationCenter();
-    const auto observer = notifications.addObserver(
-        lumora::platform::kDisplayRotationOutcomeNotification,
-        [&told](const std::string&, const lumora::platform::NotificationUserInfo& info) { told.push_back(info); });
-
+    displays->setDisplays(
+        {PanelDisplay{5, false, false, true, 0, {}}, PanelDisplay{kDerived, true, false, true, 0, {}}});
     EXPECT_EQ(host->whyNoDisplayRotation(kDerived), std::nullopt);
-    host->setChosenDisplayRotation(kDerived, 90);
+    const auto told = rotationOutcomesOf([this] { host->setChosenDisplayRotation(kDerived, 90); });
     EXPECT_EQ(host->getDisplayRotation(kDerived), 90);
     EXPECT_EQ(host->getDisplayRotation(5), 0);
     host->setHDRMode(kDerived, true);
     EXPECT_EQ(host->getHDRStatus(kDerived), (lumora::sdk::HDRStatus{true, true}));
-
-    fakes.queue->runUntilIdle();
-    if (auto* main = dynamic_cast<lumora::platform::ManualQueue*>(lumora::platform::mainQueuePtr().get())) {
-        main->runUntilIdle();
-    }
-    notifications.removeObserver(observer);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].at(lumora::platform::kDisplayIdKey), "2654435769");
     EXPECT_EQ(told[0].at(lumora::platform::kRotationOutcomeKey), "applied");

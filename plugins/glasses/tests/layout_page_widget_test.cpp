@@ -162,13 +162,17 @@ class ScreenLayoutSettingViewTest : public ::testing::Test {
 protected:
     void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-    std::unique_ptr<ScreenLayoutSettingView> makePage(sdk::BundlePtr bundle = nullptr) {
+    PageContext pageContext() {
         PageContext context;
-        context.bundle = std::move(bundle);
         context.settings = &settings;
         context.channel = &channel;
         context.mainQueue = queue;
         context.themeProvider = &theme;
+        return context;
+    }
+    std::unique_ptr<ScreenLayoutSettingView> makePage(sdk::BundlePtr bundle = nullptr) {
+        PageContext context = pageContext();
+        context.bundle = std::move(bundle);
         return std::make_unique<ScreenLayoutSettingView>(context, [this](const PageAlert& alert) {
             alerts.push_back(alert.message);
             return answer;
@@ -270,11 +274,7 @@ std::vector<sdk::WindowSheet*> sheetsOver(QWidget& window) {
 
 // The page with the alerts it shows by itself, inside a window that builds it anew.
 TEST_F(ScreenLayoutSettingViewTest, ItsAlertsOutliveAPageBuiltAnewAndGoWithTheWindow) {
-    PageContext context;
-    context.settings = &settings;
-    context.channel = &channel;
-    context.mainQueue = queue;
-    context.themeProvider = &theme;
+    const PageContext context = pageContext();
     auto window = std::make_unique<QWidget>();
     auto* page = new ScreenLayoutSettingView(context, {}, window.get());
     window->show();
@@ -334,11 +334,7 @@ TEST_F(ScreenLayoutSettingViewTest, ItsAlertsOutliveAPageBuiltAnewAndGoWithTheWi
 // it out of reach, following the window's size; "OK" takes it away and ends the first launch. Its
 // pictures in each look, painted over the probes, are kept for review.
 TEST_F(ScreenLayoutSettingViewTest, TheWelcomeIsASheetThatHoldsTheWindowUntilOK) {
-    PageContext context;
-    context.settings = &settings;
-    context.channel = &channel;
-    context.mainQueue = queue;
-    context.themeProvider = &theme;
+    const PageContext context = pageContext();
     for (const auto& key : {ThemeKey::standardTheme, ThemeKey::velmorTheme, ThemeKey::qorTheme}) {
         SCOPED_TRACE(key.key());
         theme.selectTheme(key);
@@ -369,9 +365,10 @@ TEST_F(ScreenLayoutSettingViewTest, TheWelcomeIsASheetThatHoldsTheWindowUntilOK)
         const QPoint onGaming = page->modeButton(LayoutMode::gameMode)->mapTo(&window, QPoint(10, 10));
         EXPECT_EQ(window.childAt(onGaming), &sheet) << "the page under the sheet takes a click";
 
+        // The window's own ground under the page, as the application's window paints one.
         const sdk::ProbedPicture picture =
             sdk::probedPicture(window.size(), QRegion(window.rect()), [&](QImage& image) {
-                window.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+                window.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
             });
         if (picture.seeThrough) {
             ADD_FAILURE() << "see-through at " << picture.seeThrough->x() << "," << picture.seeThrough->y();
