@@ -19,14 +19,14 @@ bool sameMonitor(const sdk::LumoraDevice& a, const sdk::LumoraDevice& b) {
     return a.serialNumber() == b.serialNumber() && a.deviceName() == b.deviceName();
 }
 
-// The first listed display with that number; the panel service numbers some panels negatively.
+// The first listed display with that number.
 std::optional<platform::PanelDisplay> findDisplay(const platform::DisplaySettings* settings,
                                                   std::uint32_t displayID) {
     if (!settings) {
         return std::nullopt;
     }
     for (const platform::PanelDisplay& display : settings->displays()) {
-        if (display.displayID >= 0 && static_cast<std::uint32_t>(display.displayID) == displayID) {
+        if (display.displayID == displayID) {
             return display;
         }
     }

@@ -26,6 +26,8 @@
 #include "lumora/app/main_window.h"
 #include "lumora/app/page_ready_watch.h"
 #include "lumora/platform/clock.h"
+#include "lumora/uikit/dialog_sheet.h"
+#include "lumora/uikit/dialog_views.h"
 #include "lumora/uikit/dropdown_view.h"
 #include "lumora/uikit/kit_qt.h"
 
@@ -348,9 +350,19 @@ private:
         return (text.isEmpty() ? type : "\"" + text + "\" (" + type.section("::", -1) + ")").toStdString();
     }
 
-    // A window besides the main one: a dialog or popup a step opened.
+    // A sheet over the main window that waits for an answer.
+    sdk::WindowSheet* openSheet() const {
+        for (QObject* child : window_.children()) {
+            auto* sheet = dynamic_cast<sdk::WindowSheet*>(child);
+            if (sheet && sheet->isVisible() && sheet->dialog()) return sheet;
+        }
+        return nullptr;
+    }
+
+    // A window besides the main one, or a sheet over it: a dialog or popup a step opened.
     QWidget* extraWindow() const {
         if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != &window_) return modal;
+        if (sdk::WindowSheet* sheet = openSheet()) return sheet;
         if (QWidget* popup = QApplication::activePopupWidget()) return popup;
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (top == &window_ || !top->isVisible()) continue;
@@ -364,8 +376,13 @@ private:
         return nullptr;
     }
 
-    // Closed as the user would: the message box's cancelling button, Escape for a dialog or a popup.
+    // Closed as the user would: the message box's cancelling button, the sheet's first one (a cancel
+    // button stands left), Escape for a dialog or a popup.
     static void closeExtraWindow(QWidget& extra) {
+        if (auto* sheet = dynamic_cast<sdk::WindowSheet*>(&extra)) {
+            if (!sheet->dialog()->buttons().empty()) postWalkClick(*sheet->dialog()->buttons().front());
+            return;
+        }
         if (auto* box = qobject_cast<QMessageBox*>(&extra)) {
             QAbstractButton* choice = box->escapeButton();
             const QList<QAbstractButton*> buttons = box->buttons();
@@ -416,11 +433,20 @@ private:
                 }
                 QString title = extra->windowTitle();
                 if (auto* box = qobject_cast<QMessageBox*>(extra)) title = box->text().section('\n', 0, 0);
+                auto* sheet = dynamic_cast<sdk::WindowSheet*>(extra);
+                if (auto* basic = sheet ? dynamic_cast<sdk::BasicDialogView*>(sheet->dialog()) : nullptr) {
+                    title = sdk::toQString(basic->dialogTitle());
+                }
                 title = title.isEmpty() ? walkTypeName(*extra) : "\"" + title.left(60) + "\"";
                 const std::string step = current_->name + " > dialog " + title.toStdString();
                 std::printf("walk: %s %03d %s\n", tag().c_str(), number_, step.c_str());
                 std::fflush(stdout);
-                check(*extra, true, step);
+                // A sheet is seen as it is: in the window.
+                if (sheet) {
+                    check(window_, false, step);
+                } else {
+                    check(*extra, true, step);
+                }
                 closing_ = extra;
                 closeExtraWindow(*extra);
                 deadline_ = WalkClock::now() + kWalkStepLimit;

@@ -231,7 +231,7 @@ std::vector<PanelDisplay> MutterDisplays::displays() const {
     std::vector<PanelDisplay> panels;
     for (const auto& logical : state->logicalMonitors) {
         for (const auto& spec : logical.monitors) {
-            panels.push_back({static_cast<int>(numbers.at(spec.connector)), false, false, state->applyAllowed,
+            panels.push_back({numbers.at(spec.connector), false, false, state->applyAllowed,
                               degreesOfTransform(logical.transform),
                               state->applyAllowed ? std::string{} : std::string(kNotAllowed)});
         }
@@ -239,12 +239,12 @@ std::vector<PanelDisplay> MutterDisplays::displays() const {
     return panels;
 }
 
-void MutterDisplays::setPreferHDRModes(int displayID, bool) {
+void MutterDisplays::setPreferHDRModes(std::uint32_t displayID, bool) {
     log_("[DisplaySettings] display " + std::to_string(displayID) +
          ": GNOME's display configuration offers no HDR preference");
 }
 
-void MutterDisplays::setOrientation(int displayID, int degrees, OrientationRequest request) {
+void MutterDisplays::setOrientation(std::uint32_t displayID, int degrees, OrientationRequest request) {
     std::weak_ptr<MutterDisplays> weak = weak_from_this();
     {
         std::lock_guard lock(mutex_);
@@ -258,7 +258,7 @@ void MutterDisplays::setOrientation(int displayID, int degrees, OrientationReque
     tellOutcome({displayID, degrees, OrientationOutcome::Kind::refused, "the program is ending"});
 }
 
-void MutterDisplays::turn(int displayID, int degrees, OrientationRequest request) {
+void MutterDisplays::turn(std::uint32_t displayID, int degrees, OrientationRequest request) {
     std::lock_guard applying(applyMutex_);
     const std::string what = "display " + std::to_string(displayID) + " to " + std::to_string(degrees) + " degrees";
     const auto refuse = [&](const std::string& reason) {
@@ -268,7 +268,7 @@ void MutterDisplays::turn(int displayID, int degrees, OrientationRequest request
     const auto state = refresh();
     if (!state) return refuse("GNOME's display configuration does not answer");
     if (!state->applyAllowed) return refuse(kNotAllowed);
-    const auto connector = connectorOf(*state, static_cast<std::uint32_t>(displayID));
+    const auto connector = connectorOf(*state, displayID);
     const auto* logical = connector ? state->logicalMonitorOf(*connector) : nullptr;
     if (!logical) return refuse("GNOME shows no monitor of display " + std::to_string(displayID));
     const auto transform = transformTurnedTo(logical->transform, degrees);

@@ -34,7 +34,7 @@ std::vector<PanelDisplay> SimulatedDisplaySettings::displays() const {
         std::lock_guard lock(mutex_);
         std::vector<PanelDisplay> listed;
         for (const auto& display : online) {
-            const int id = static_cast<int>(display.displayId);
+            const std::uint32_t id = display.displayId;
             const auto turned = registryRotations_.find(id);
             listed.push_back({id, false, false, whyFixed_.empty(),
                               turned == registryRotations_.end() ? 0 : turned->second, whyFixed_});
@@ -45,7 +45,7 @@ std::vector<PanelDisplay> SimulatedDisplaySettings::displays() const {
     return displays_;
 }
 
-void SimulatedDisplaySettings::setPreferHDRModes(int displayID, bool enabled) {
+void SimulatedDisplaySettings::setPreferHDRModes(std::uint32_t displayID, bool enabled) {
     std::lock_guard lock(mutex_);
     for (auto& display : displays_) {
         if (display.displayID == displayID) {
@@ -54,7 +54,7 @@ void SimulatedDisplaySettings::setPreferHDRModes(int displayID, bool enabled) {
     }
 }
 
-void SimulatedDisplaySettings::setOrientation(int displayID, int degrees, OrientationRequest request) {
+void SimulatedDisplaySettings::setOrientation(std::uint32_t displayID, int degrees, OrientationRequest request) {
     if (followsRegistry_ && !whyFixed_.empty()) {
         tellOutcome({displayID, degrees, OrientationOutcome::Kind::refused, whyFixed_});
         return;
@@ -77,11 +77,11 @@ void SimulatedDisplaySettings::setOrientation(int displayID, int degrees, Orient
 double SimulatedDisplaySettings::rotation(std::uint32_t displayID) const {
     std::lock_guard lock(mutex_);
     if (followsRegistry_) {
-        const auto turned = registryRotations_.find(static_cast<int>(displayID));
+        const auto turned = registryRotations_.find(displayID);
         return turned == registryRotations_.end() ? 0 : turned->second;
     }
     for (const auto& display : displays_) {
-        if (display.displayID >= 0 && static_cast<std::uint32_t>(display.displayID) == displayID) {
+        if (display.displayID == displayID) {
             return display.orientation;
         }
     }

@@ -533,18 +533,18 @@ std::vector<PanelDisplay> X11DisplayConfiguration::displays() const {
         const RandrCrtc* crtc = state->crtc(output.crtc);
         if (!output.connected || !crtc || crtc->mode == 0) continue;
         const bool turns = (crtc->rotations & kAnyTurn) != 0;
-        panels.push_back({static_cast<int>(numbers.at(output.id)), false, false, turns,
+        panels.push_back({numbers.at(output.id), false, false, turns,
                           degreesOf(crtc->rotation),
                           turns ? std::string{} : "the X server's driver offers no rotation of " + output.name});
     }
     return panels;
 }
 
-void X11DisplayConfiguration::setPreferHDRModes(int displayID, bool) {
+void X11DisplayConfiguration::setPreferHDRModes(std::uint32_t displayID, bool) {
     log_("[DisplaySettings] display " + std::to_string(displayID) + ": no X11 desktop offers HDR modes");
 }
 
-void X11DisplayConfiguration::setOrientation(int displayID, int degrees, OrientationRequest) {
+void X11DisplayConfiguration::setOrientation(std::uint32_t displayID, int degrees, OrientationRequest) {
     const auto refuse = [&](const std::string& reason) {
         log_("[DisplaySettings] rotation not changed: " + reason);
         tellOutcome({displayID, degrees, OrientationOutcome::Kind::refused, reason});
@@ -552,7 +552,7 @@ void X11DisplayConfiguration::setOrientation(int displayID, int degrees, Orienta
     std::lock_guard lock(mutex_);
     const auto state = calls_->read();
     if (!state) return refuse("the X server does not answer");
-    const auto output = outputOf(*state, static_cast<std::uint32_t>(displayID));
+    const auto output = outputOf(*state, displayID);
     if (!output) return refuse("no RandR output shows display " + std::to_string(displayID));
     const auto plan = planRotation(*state, *output, degrees);
     if (const auto* reason = std::get_if<std::string>(&plan)) return refuse(*reason);

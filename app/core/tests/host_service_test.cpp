@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <thread>
 
 #include "lumora/app/device_selection_mark.h"
@@ -95,6 +96,21 @@ protected:
             if (line.rfind("nofifyDeviceChanged", 0) == 0) lines.push_back(line);
         }
         return lines;
+    }
+    // What the pages hear of rotations while `act` runs, once the queues have run.
+    std::vector<lumora::platform::NotificationUserInfo> rotationOutcomesOf(const std::function<void()>& act) {
+        std::vector<lumora::platform::NotificationUserInfo> told;
+        auto& notifications = lumora::platform::applicationNotificationCenter();
+        const auto observer = notifications.addObserver(
+            lumora::platform::kDisplayRotationOutcomeNotification,
+            [&told](const std::string&, const lumora::platform::NotificationUserInfo& info) { told.push_back(info); });
+        act();
+        fakes.queue->runUntilIdle();
+        if (auto* main = dynamic_cast<lumora::platform::ManualQueue*>(lumora::platform::mainQueuePtr().get())) {
+            main->runUntilIdle();
+        }
+        notifications.removeObserver(observer);
+        return told;
     }
     std::vector<std::vector<std::string>> pluginEvents() const {
         return {fakes.plugins[0]->events, fakes.plugins[1]->events, fakes.plugins[2]->events};
@@ -265,11 +281,11 @@ TEST_F(Host, BusyViewAndPageJumpsReachTheWindowAsNotifications) {
 }
 
 TEST_F(Host, HDRAndRotationActOnTheListedDisplayOfThatNumber) {
-    displays->setDisplays({PanelDisplay{-1, true, true, true, 90, {}}, PanelDisplay{5, true, false, true, 0, {}},
+    displays->setDisplays({PanelDisplay{5, true, false, true, 0, {}},
                            PanelDisplay{6, false, false, false, 180, "the X server's driver offers no rotation"}});
     EXPECT_EQ(host->getHDRStatus(5), (lumora::sdk::HDRStatus{true, false}));
     EXPECT_EQ(host->getHDRStatus(7), (lumora::sdk::HDRStatus{false, false}));
-    EXPECT_EQ(host->getHDRStatus(0xFFFFFFFFu), (lumora::sdk::HDRStatus{false, false}));  // never the -1 panel
+    EXPECT_EQ(host->getHDRStatus(0xFFFFFFFFu), (lumora::sdk::HDRStatus{false, false}));
 
     host->setHDRMode(5, true);
     host->setHDRMode(6, true);  // no HDR modes: nothing
@@ -303,20 +319,28 @@ TEST_F(Host, HDRAndRotationActOnTheListedDisplayOfThatNumber) {
 
 TEST_F(Host, WhatBecameOfARotationReachesThePages) {
     displays->setDisplays({PanelDisplay{5, false, false, true, 0, {}}});
-    std::vector<lumora::platform::NotificationUserInfo> told;
-    auto& notifications = lumora::platform::applicationNotificationCenter();
-    const auto observer = notifications.addObserver(
-        lumora::platform::kDisplayRotationOutcomeNotification,
-        [&told](const std::string&, const lumora::platform::NotificationUserInfo& info) { told.push_back(info); });
-    host->setChosenDisplayRotation(5, 180);
-    fakes.queue->runUntilIdle();
-    if (auto* main = dynamic_cast<lumora::platform::ManualQueue*>(lumora::platform::mainQueuePtr().get())) {
-        main->runUntilIdle();
-    }
-    notifications.removeObserver(observer);
+    const auto told = rotationOutcomesOf([this] { host->setChosenDisplayRotation(5, 180); });
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].at(lumora::platform::kDisplayIdKey), "5");
     EXPECT_EQ(told[0].at(lumora::platform::kDegreesKey), "180");
+    EXPECT_EQ(told[0].at(lumora::platform::kRotationOutcomeKey), "applied");
+}
+
+// A connector without a connector_id is numbered from its name with the top bit set, a number above
+// every int: it is found, turned and set to HDR like any other, and its outcome names it as the pages
+// read it.
+TEST_F(Host, ADisplayNumberedFromItsConnectorNameTurnsAndTakesHDR) {
+    constexpr std::uint32_t kDerived = 0x9E3779B9u;
+    displays->setDisplays(
+        {PanelDisplay{5, false, false, true, 0, {}}, PanelDisplay{kDerived, true, false, true, 0, {}}});
+    EXPECT_EQ(host->whyNoDisplayRotation(kDerived), std::nullopt);
+    const auto told = rotationOutcomesOf([this] { host->setChosenDisplayRotation(kDerived, 90); });
+    EXPECT_EQ(host->getDisplayRotation(kDerived), 90);
+    EXPECT_EQ(host->getDisplayRotation(5), 0);
+    host->setHDRMode(kDerived, true);
+    EXPECT_EQ(host->getHDRStatus(kDerived), (lumora::sdk::HDRStatus{true, true}));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].at(lumora::platform::kDisplayIdKey), "2654435769");
     EXPECT_EQ(told[0].at(lumora::platform::kRotationOutcomeKey), "applied");
 }
 

@@ -82,7 +82,7 @@ protected:
         ASSERT_TRUE(displays);
         displays->setOrientationOutcomes(outcomesQueue,
                                          [this](const OrientationOutcome& outcome) { outcomes.push_back(outcome); });
-        hdmi = static_cast<int>(displays->activeDisplays(8).value().at(1));
+        hdmi = displays->activeDisplays(8).value().at(1);
     }
     void TearDown() override { displays->shutDown(); }
 
@@ -91,7 +91,7 @@ protected:
         while (worker->runUntilIdle() + outcomesQueue->runUntilIdle() > 0) {
         }
     }
-    void turn(int display, int degrees, OrientationRequest request) {
+    void turn(std::uint32_t display, int degrees, OrientationRequest request) {
         displays->setOrientation(display, degrees, request);
         settle();
     }
@@ -102,19 +102,19 @@ protected:
     std::shared_ptr<MutterDisplays> displays;
     std::vector<std::string> log;
     std::vector<OrientationOutcome> outcomes;
-    int hdmi = 0;
+    std::uint32_t hdmi = 0;
 };
 
 TEST_F(MutterDisplaysTest, NumbersMonitorsByTheRegistrysConnectorsAndPlacesThem) {
-    EXPECT_EQ(displays->activeDisplays(8), (std::vector<std::uint32_t>{71, static_cast<std::uint32_t>(hdmi)}));
-    EXPECT_NE(static_cast<std::uint32_t>(hdmi) & 0x80000000u, 0u) << "HDMI-1 matches no connector";
+    EXPECT_EQ(displays->activeDisplays(8), (std::vector<std::uint32_t>{71, hdmi}));
+    EXPECT_NE(hdmi & 0x80000000u, 0u) << "HDMI-1 matches no connector";
     const auto screens = displays->screens().value();
     ASSERT_EQ(screens.size(), 2u);
     EXPECT_EQ(screens[1].name, "HDMI-1");
     EXPECT_EQ(screens[1].bounds.x, 1920);
     const auto panels = displays->displays();
     ASSERT_EQ(panels.size(), 2u);
-    EXPECT_EQ(panels[0].displayID, 71);
+    EXPECT_EQ(panels[0].displayID, 71u);
     EXPECT_TRUE(panels[0].canChangeOrientation);
     EXPECT_FALSE(panels[0].hasHDRModes);
 }
@@ -133,7 +133,7 @@ TEST_F(MutterDisplaysTest, AUsersRotationIsKeptAndTheProgramsOwnLastsTheSession)
 
     fake->changed();  // MonitorsChanged: the cached state follows
     settle();
-    EXPECT_EQ(displays->rotation(static_cast<std::uint32_t>(hdmi)), 180);
+    EXPECT_EQ(displays->rotation(hdmi), 180);
     const int applied = static_cast<int>(fake->methods.size());
     turn(hdmi, 180, OrientationRequest::followingMonitor);
     EXPECT_EQ(static_cast<int>(fake->methods.size()), applied) << "already so: nothing asked of GNOME";
@@ -168,7 +168,7 @@ TEST_F(MutterDisplaysTest, ARefusalADesktopAllowingNothingAndAPutBackAreToldWith
     fake->changed();
     settle();
     EXPECT_EQ(outcomes.back().kind, OrientationOutcome::Kind::revertedByDesktop);
-    EXPECT_EQ(outcomes.back().displayID, 71);
+    EXPECT_EQ(outcomes.back().displayID, 71u);
     EXPECT_THAT(log.back(), HasSubstr("turned back"));
     const auto told = outcomes.size();
     fake->changed();
@@ -184,7 +184,7 @@ TEST_F(MutterDisplaysTest, MirroringIsForTheSessionAndAChangeNotForGoodIsUndoneA
     bool screensChanged = false;
     displays->setChangeCallback(outcomesQueue, [&screensChanged] { screensChanged = true; });
     auto change = displays->begin();
-    change->setMirror(static_cast<std::uint32_t>(hdmi), 71);
+    change->setMirror(hdmi, 71);
     ASSERT_TRUE(change->complete(false));
     EXPECT_EQ(fake->methods, std::vector<MutterMethod>{MutterMethod::temporary});
     ASSERT_EQ(fake->state.logicalMonitors.size(), 1u);
@@ -199,7 +199,7 @@ TEST_F(MutterDisplaysTest, MirroringIsForTheSessionAndAChangeNotForGoodIsUndoneA
 
     fake->refusal = "Monitor modes in logical monitor conflict";
     change = displays->begin();
-    change->setMirror(static_cast<std::uint32_t>(hdmi), 71);
+    change->setMirror(hdmi, 71);
     EXPECT_FALSE(change->complete(true));
     EXPECT_THAT(log.back(), HasSubstr("mirroring refused by GNOME: Monitor modes in logical monitor conflict"));
 }

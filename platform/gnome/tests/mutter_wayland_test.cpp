@@ -70,10 +70,10 @@ protected:
 
 TEST_F(MutterWayland, RotationMirroringAndASwapAreReadBackFromTheCompositor) {
     // The program's own rotation (temporary) and the user's (persistent) both turn the monitor.
-    displays->setOrientation(static_cast<int>(second), 90, OrientationRequest::followingMonitor);
+    displays->setOrientation(second, 90, OrientationRequest::followingMonitor);
     EXPECT_EQ(nextOutcome().kind, OrientationOutcome::Kind::applied);
     EXPECT_EQ(transformOf("Meta-1"), 1u);
-    displays->setOrientation(static_cast<int>(second), 0, OrientationRequest::chosenByUser);
+    displays->setOrientation(second, 0, OrientationRequest::chosenByUser);
     EXPECT_EQ(nextOutcome().kind, OrientationOutcome::Kind::applied);
     EXPECT_EQ(transformOf("Meta-1"), 0u);
 

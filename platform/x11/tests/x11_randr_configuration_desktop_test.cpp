@@ -178,7 +178,7 @@ TEST(RandrMirroringOnXorg, UnmirroringPutsTheMirrorBackAtItsOwnPlaceAndMode) {
     auto queue = std::make_shared<ManualQueue>();
     std::vector<OrientationOutcome> outcomes;
     displays.setOrientationOutcomes(queue, [&outcomes](const OrientationOutcome& o) { outcomes.push_back(o); });
-    displays.setOrientation(static_cast<int>(active[0]), 90, OrientationRequest::chosenByUser);
+    displays.setOrientation(active[0], 90, OrientationRequest::chosenByUser);
     ASSERT_FALSE(log.empty());
     EXPECT_THAT(log.back(), HasSubstr("offers no rotation of 90 degrees"));
     queue->runUntilIdle();

@@ -182,7 +182,7 @@ TEST_F(RandrConfiguration, AChangeNotForGoodIsUndoneAtTheEnd) {
 TEST_F(RandrConfiguration, RotationTurnsTheCrtcWhereItOffersItAndThereIsNoHdr) {
     auto panels = configuration->displays();
     ASSERT_EQ(panels.size(), 2u);
-    EXPECT_EQ(panels[0].displayID, 71);
+    EXPECT_EQ(panels[0].displayID, 71u);
     EXPECT_FALSE(panels[0].hasHDRModes);
     EXPECT_TRUE(panels[0].canChangeOrientation);
 
@@ -193,7 +193,7 @@ TEST_F(RandrConfiguration, RotationTurnsTheCrtcWhereItOffersItAndThereIsNoHdr) {
 
     state.crtcs[1].rotations = 1;
     EXPECT_FALSE(configuration->displays()[1].canChangeOrientation);
-    configuration->setOrientation(static_cast<int>(hdmi), 180, OrientationRequest::followingMonitor);
+    configuration->setOrientation(hdmi, 180, OrientationRequest::followingMonitor);
     EXPECT_THAT(log.back(), HasSubstr("offers no rotation of 180 degrees"));
     EXPECT_EQ(crtc(kCrtcB).rotation, 1);
 }

@@ -6,11 +6,15 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
+#include <vector>
 
 #include "layout/custom_mode_view.h"
 #include "layout/layout_editors.h"
 #include "layout/layout_mode_button.h"
 #include "lumora/platform/desktop_capabilities.h"
+#include "lumora/uikit/dialog_sheet.h"
+#include "lumora/uikit/dialog_views.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/theme_environment.h"
 #include "pages/ipd_adjustment_window.h"
@@ -22,6 +26,10 @@ namespace {
 constexpr const char* kTitle = "Virtual Screen Setting";
 constexpr const char* kSubtitle =
     "Edit and arrange your virtual screen layout, and then click 'Apply' to implement the changes.";
+
+// The kit's basic dialog at its smallest.
+constexpr double kWelcomeWidth = 484;
+constexpr double kWelcomeHeight = 284;
 
 QLabel* pageLabel(const char* text, double fontSize, QWidget* parent) {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
@@ -49,8 +57,8 @@ AlertPresenter messageBoxAlerts(QWidget* parent) {
         box->setInformativeText(QString::fromStdString(alert.informativeText));
         // The answer is the button the user pressed. A close (the window manager's, or a quit closing
         // every window) presses none, though the box then names its escape button as clicked: a lone
-        // button is that, so a quit would answer the welcome with "OK". The cancel button takes the
-        // reject role, so that the box can be closed at all, and a close means it.
+        // button is that, so a quit would answer a one-button alert with it. The cancel button takes
+        // the reject role, so that the box can be closed at all, and a close means it.
         int answer = -1;
         for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
             const bool cancel = static_cast<int>(i) == alert.cancelButton;
@@ -65,6 +73,32 @@ AlertPresenter messageBoxAlerts(QWidget* parent) {
         }
         delete box.data();
         return answer < 0 && alert.cancelButton >= 0 ? alert.cancelButton : answer;
+    };
+}
+
+SheetPresenter windowSheets(QWidget* page, sdk::ThemeEnvironment& theme) {
+    return [page = QPointer<QWidget>(page), &theme](const PageAlert& alert, std::function<void(int)> answered) {
+        if (!page) {
+            return;  // nothing to show it in: unanswered
+        }
+        // The first press answers; the answer is let go of then, not only once the sheet is deleted.
+        auto answer = std::make_shared<std::function<void(int)>>(std::move(answered));
+        auto sheet = std::make_shared<QPointer<sdk::WindowSheet>>();
+        std::vector<sdk::DialogButtonModel> buttons;
+        for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
+            const int position = static_cast<int>(i);
+            buttons.emplace_back(
+                alert.buttons[i],
+                [answer, sheet, position] {
+                    if (*sheet) (*sheet)->dismiss();
+                    if (auto run = std::exchange(*answer, nullptr)) run(position);
+                },
+                position == alert.cancelButton ? sdk::DialogButtonType::secondary : sdk::DialogButtonType::primary);
+        }
+        // Over the window, not the page: the window may build its page anew while the sheet is open.
+        *sheet = new sdk::WindowSheet(*page, new sdk::BasicDialogView(theme, alert.message, std::nullopt,
+                                                                      {alert.informativeText}, std::move(buttons),
+                                                                      kWelcomeWidth, kWelcomeHeight));
     };
 }
 
@@ -94,6 +128,7 @@ ScreenLayoutSettingView::ScreenLayoutSettingView(const PageContext& context, Ale
     services.enterExtendMode = context_.enterExtendMode;
     services.displays = context_.displays;
     services.alerts = alerts ? std::move(alerts) : messageBoxAlerts(this);
+    services.sheets = windowSheets(this, *context_.themeProvider);
     services.openIpdAdjustmentWindow = [ipdContext = context_] { openIpdAdjustmentWindow(ipdContext, true); };
     controller_ = std::make_shared<ScreenLayoutSetting>(std::move(services));
 

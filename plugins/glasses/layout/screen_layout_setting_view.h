@@ -16,6 +16,9 @@ class LayoutModeButton;
 
 // Modal warning alerts over QMessageBox, answered by the user.
 AlertPresenter messageBoxAlerts(QWidget* parent);
+// Alerts as the kit's basic dialog in a sheet over the page's window (the alert's message its title),
+// so that no window manager places them away from the window.
+SheetPresenter windowSheets(QWidget* page, sdk::ThemeEnvironment& theme);
 
 // The image folder of the layout page's buttons for a look: "velmor", "qor", else "kavo".
 const char* layoutImageFolder(const sdk::ThemeKey& key);

@@ -1,6 +1,6 @@
 #include "model/screen_layout_setting.h"
 
-#include <set>
+#include <map>
 
 #include "model/layout_presets.h"
 #include "model/veyra_plugin.h"
@@ -165,20 +165,29 @@ void ScreenLayoutSetting::runFirstLaunchPrompt() {
     if (!services_.settings->boolValue(GlassesKey::veyraFirstLaunch)) {
         return;
     }
-    // One welcome at a time over one store, also from a page built anew while it is open; the first
-    // launch stays due until it is answered, so an alert that went unanswered comes again.
-    static std::set<const GlassesSettings*> welcomesOpen;
-    if (!services_.alerts || !welcomesOpen.insert(services_.settings).second) {
+    // One welcome at a time over one store, also from a page built anew while it is open: a welcome is
+    // open while its sheet holds the answer. The first launch stays due until it is answered, so a
+    // welcome that went unanswered comes again.
+    static std::map<const GlassesSettings*, std::weak_ptr<const void>> openWelcomes;
+    std::weak_ptr<const void>& open = openWelcomes[services_.settings];
+    if (!services_.sheets || !open.expired()) {
         return;
     }
+    auto token = std::make_shared<int>(0);
+    open = token;
     const PageAlert alert{"Welcome to Kavo Veyra K7",
                           "Let's adjust your Veyra K7 for optimal visual clarity and comfort",
                           {"OK"}};
-    const int answer = services_.alerts(alert);
-    welcomesOpen.erase(services_.settings);
-    if (answer != 0) {
-        return;
-    }
+    // The answer may come after the page has gone: the controller stays for it. The answer holds
+    // `held`, so the welcome counts as open for as long as its sheet keeps the answer.
+    services_.sheets(alert, [self = shared_from_this(), held = std::move(token)](int answer) {
+        if (answer == 0) {
+            self->welcomeAnswered();
+        }
+    });
+}
+
+void ScreenLayoutSetting::welcomeAnswered() {
     services_.settings->setBool(GlassesKey::veyraFirstLaunch, false);
     if (!services_.settings->boolValue(GlassesKey::veyraIsEnable) && services_.device &&
         services_.invokeVeyra) {

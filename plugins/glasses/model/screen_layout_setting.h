@@ -20,7 +20,7 @@ class DisplayConfiguration;
 
 namespace lumora::veyra {
 
-// A modal warning alert: its texts and its buttons in the order they are added.
+// A warning alert: its texts and its buttons in the order they are added.
 struct PageAlert {
     std::string message;
     std::string informativeText;
@@ -31,6 +31,9 @@ struct PageAlert {
 // Shows the alert and returns the position of the button pressed (-1: none, as when the alert is
 // closed without an answer, e.g. by a quit), once it is answered.
 using AlertPresenter = std::function<int(const PageAlert&)>;
+// Shows the alert as a sheet inside the page's window and returns at once; `answered` runs with the
+// position of the button pressed once one is. A sheet that goes unanswered (with its window) drops it.
+using SheetPresenter = std::function<void(const PageAlert&, std::function<void(int)> answered)>;
 
 // What the Virtual Screen Setting page reaches outside itself; every part may be absent except the
 // settings, the channel and the main queue.
@@ -44,6 +47,7 @@ struct ScreenLayoutServices {
     std::function<void(const sdk::LumoraDevicePtr&)> enterExtendMode;
     platform::DisplayConfiguration* displays = nullptr;  // un-mirrored by Extend Mode
     AlertPresenter alerts;
+    SheetPresenter sheets;  // the welcome
     std::function<void()> openIpdAdjustmentWindow;  // with the tutorial
 };
 
@@ -78,7 +82,7 @@ public:
     // True when the page may leave the current editor: no unapplied changes, or "Leave" chosen.
     bool confirmLeaving();
 
-    // Each time the page is shown: on the main queue, the welcome alert while the first launch is
+    // Each time the page is shown: on the main queue, the welcome sheet while the first launch is
     // due and no welcome is open; once it is answered, the first launch is done, then
     // "IPDAdjustMode" and the IPD window kIpdWindowDelay later.
     void pageShown();
@@ -87,6 +91,7 @@ private:
     void enterExtendMode();
     void enterLayoutMode(LayoutMode mode);
     void runFirstLaunchPrompt();
+    void welcomeAnswered();
     void log(const char* text) const;
 
     ScreenLayoutServices services_;

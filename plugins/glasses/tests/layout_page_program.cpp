@@ -1,7 +1,7 @@
 // veyra-layout-page-program: the Virtual Screen Setting page in a window of its own with the page's
-// own message boxes, ended by SIGTERM as the application is (the signal ends the event loop through
-// QCoreApplication::quit), for the tests of a quit while an alert is open:
-//   --welcome   the first launch is due, so the welcome alert opens when the page shows
+// own alerts (a message box, the welcome's sheet), ended by SIGTERM as the application is (the signal
+// ends the event loop through QCoreApplication::quit), for the tests of a quit while an alert is open:
+//   --welcome   the first launch is due, so the welcome sheet opens when the page shows
 //   --leaving   an editor holds unapplied changes and Gaming Mode is pressed: "Confirm Leaving" opens
 // It prints "Alert: MESSAGE" once an alert is on screen, "Still running after the quit" when a quit
 // left it running, and at its end "veyraFirstLaunch 0|1", "selectedLayoutMode N" and
@@ -22,6 +22,8 @@
 #include "layout/screen_layout_setting_view.h"
 #include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/user_defaults.h"
+#include "lumora/uikit/dialog_sheet.h"
+#include "lumora/uikit/dialog_views.h"
 #include "lumora/uikit/theme_environment.h"
 #include "veyra_fixture.h"
 
@@ -48,6 +50,10 @@ public:
         if (event->type() == QEvent::Show) {
             if (auto* box = qobject_cast<QMessageBox*>(watched)) {
                 say("Alert: " + box->text().toStdString());
+            } else if (auto* sheet = dynamic_cast<sdk::WindowSheet*>(watched)) {
+                if (auto* dialog = dynamic_cast<sdk::BasicDialogView*>(sheet->dialog())) {
+                    say("Alert: " + dialog->dialogTitle());
+                }
             }
         } else if (watched == qApp && event->type() == QEvent::Quit) {
             // Runs only when the quit has not ended the event loops.

@@ -37,10 +37,11 @@ protected:
         page.displays = &displays;
         page.alerts = [this](const PageAlert& alert) {
             alerts.push_back(alert);
-            if (whileAlertIsOpen) {
-                std::exchange(whileAlertIsOpen, nullptr)();
-            }
             return answer;
+        };
+        page.sheets = [this](const PageAlert& alert, std::function<void(int)> answered) {
+            sheets.push_back(alert);
+            openSheet = std::move(answered);
         };
         page.openIpdAdjustmentWindow = [this] { ++ipdWindows; };
         return std::make_shared<ScreenLayoutSetting>(page);
@@ -55,7 +56,8 @@ protected:
     int extendCalls = 0;
     std::vector<PageAlert> alerts;
     int answer = 0;
-    std::function<void()> whileAlertIsOpen;  // runs once, inside the next alert
+    std::vector<PageAlert> sheets;
+    std::function<void(int)> openSheet;  // the answer of the last sheet shown; dropped as its window goes
     int ipdWindows = 0;
 };
 
@@ -184,27 +186,28 @@ TEST_F(ScreenLayoutSettingTest, TheFirstLaunchIsDoneOnlyOnceTheWelcomeIsAnswered
     glassesOn(false);
     auto page = makePage();
     page->pageShown();
-    // The window goes with the alert unanswered; a page built anew meanwhile asks nothing more.
-    answer = -1;
-    std::shared_ptr<ScreenLayoutSetting> rebuilt;
-    whileAlertIsOpen = [&] {
-        EXPECT_TRUE(settings.boolValue(GlassesKey::veyraFirstLaunch));
-        rebuilt = makePage();
-        rebuilt->pageShown();
-        mainQueue->runUntilIdle();
-    };
     mainQueue->runUntilIdle();
-    EXPECT_EQ(alerts.size(), 1u);
+    ASSERT_EQ(sheets.size(), 1u);
+    // A page built anew while the welcome is open asks nothing more.
+    auto rebuilt = makePage();
+    rebuilt->pageShown();
+    mainQueue->runUntilIdle();
+    EXPECT_EQ(sheets.size(), 1u);
+
+    // The window goes with the sheet unanswered: the first launch stays due, and nothing of the answer
+    // (adjustment mode, the IPD window) follows.
+    openSheet = nullptr;
     EXPECT_TRUE(settings.boolValue(GlassesKey::veyraFirstLaunch));
     mainQueue->advance(3s);
     EXPECT_TRUE(bus->messages().empty());
     EXPECT_EQ(ipdWindows, 0);
 
     // So the next showing welcomes again, and its "OK" ends the first launch.
-    answer = 0;
     rebuilt->pageShown();
+    mainQueue->runUntilIdle();
+    ASSERT_EQ(sheets.size(), 2u);
+    std::exchange(openSheet, nullptr)(0);
     mainQueue->advance(3s);
-    EXPECT_EQ(alerts.size(), 2u);
     EXPECT_FALSE(settings.boolValue(GlassesKey::veyraFirstLaunch));
     EXPECT_EQ(bus->messages(), (std::vector<Message>{{"IPDAdjustMode", "1"}}));
     EXPECT_EQ(ipdWindows, 1);
@@ -214,17 +217,21 @@ TEST_F(ScreenLayoutSettingTest, FirstLaunchPromptRunsOnceThenOpensTheIpdWindowTw
     glassesOn(false);
     auto page = makePage();
     page->pageShown();
-    EXPECT_TRUE(alerts.empty());  // the prompt runs as a task of the main queue
-    // Shown again while the welcome alert is open, whose modal loop runs the queue: still one alert.
-    whileAlertIsOpen = [&] {
-        page->pageShown();
-        mainQueue->runUntilIdle();
-    };
+    EXPECT_TRUE(sheets.empty());  // the prompt runs as a task of the main queue
     mainQueue->runUntilIdle();
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].message, "Welcome to Kavo Veyra K7");
-    EXPECT_EQ(alerts[0].informativeText, "Let's adjust your Veyra K7 for optimal visual clarity and comfort");
-    EXPECT_EQ(alerts[0].buttons, (std::vector<std::string>{"OK"}));
+    page->pageShown();  // shown again while the welcome is open: still one
+    mainQueue->runUntilIdle();
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].message, "Welcome to Kavo Veyra K7");
+    EXPECT_EQ(sheets[0].informativeText, "Let's adjust your Veyra K7 for optimal visual clarity and comfort");
+    EXPECT_EQ(sheets[0].buttons, (std::vector<std::string>{"OK"}));
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_TRUE(settings.boolValue(GlassesKey::veyraFirstLaunch));
+    EXPECT_TRUE(invoked.empty());
+
+    // The page goes while its sheet is open, which does not end the answer's work.
+    page.reset();
+    std::exchange(openSheet, nullptr)(0);
     EXPECT_FALSE(settings.boolValue(GlassesKey::veyraFirstLaunch));
     EXPECT_EQ(invoked.size(), 1u);
     EXPECT_EQ(bus->messages(), (std::vector<Message>{{"IPDAdjustMode", "1"}}));
@@ -237,7 +244,7 @@ TEST_F(ScreenLayoutSettingTest, FirstLaunchPromptRunsOnceThenOpensTheIpdWindowTw
     // A page built anew does not ask again.
     makePage()->pageShown();
     mainQueue->advance(3s);
-    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(sheets.size(), 1u);
     EXPECT_EQ(ipdWindows, 1);
 }
 

@@ -24,6 +24,9 @@
 #include "layout/screen_layout_setting_view.h"
 #include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/user_defaults.h"
+#include "lumora/uikit/dialog_sheet.h"
+#include "lumora/uikit/dialog_views.h"
+#include "lumora/uikit/kit_button.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/theme_environment.h"
 #include "pages/settings_look.h"
@@ -159,13 +162,17 @@ class ScreenLayoutSettingViewTest : public ::testing::Test {
 protected:
     void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-    std::unique_ptr<ScreenLayoutSettingView> makePage(sdk::BundlePtr bundle = nullptr) {
+    PageContext pageContext() {
         PageContext context;
-        context.bundle = std::move(bundle);
         context.settings = &settings;
         context.channel = &channel;
         context.mainQueue = queue;
         context.themeProvider = &theme;
+        return context;
+    }
+    std::unique_ptr<ScreenLayoutSettingView> makePage(sdk::BundlePtr bundle = nullptr) {
+        PageContext context = pageContext();
+        context.bundle = std::move(bundle);
         return std::make_unique<ScreenLayoutSettingView>(context, [this](const PageAlert& alert) {
             alerts.push_back(alert.message);
             return answer;
@@ -256,13 +263,18 @@ TEST_F(ScreenLayoutSettingViewTest, CancelledLeaveKeepsTheEditorAndAStoredModeFr
     EXPECT_EQ(selectedButtons(*page), std::vector<LayoutMode>{LayoutMode::extendMode});
 }
 
-// The page with the message boxes it shows by itself, inside a window that builds it anew.
+// The sheets over the window, in the order they were opened.
+std::vector<sdk::WindowSheet*> sheetsOver(QWidget& window) {
+    std::vector<sdk::WindowSheet*> sheets;
+    for (QObject* child : window.children()) {
+        if (auto* sheet = dynamic_cast<sdk::WindowSheet*>(child)) sheets.push_back(sheet);
+    }
+    return sheets;
+}
+
+// The page with the alerts it shows by itself, inside a window that builds it anew.
 TEST_F(ScreenLayoutSettingViewTest, ItsAlertsOutliveAPageBuiltAnewAndGoWithTheWindow) {
-    PageContext context;
-    context.settings = &settings;
-    context.channel = &channel;
-    context.mainQueue = queue;
-    context.themeProvider = &theme;
+    const PageContext context = pageContext();
     auto window = std::make_unique<QWidget>();
     auto* page = new ScreenLayoutSettingView(context, {}, window.get());
     window->show();
@@ -298,16 +310,85 @@ TEST_F(ScreenLayoutSettingViewTest, ItsAlertsOutliveAPageBuiltAnewAndGoWithTheWi
     EXPECT_EQ(settings.layoutMode(), LayoutMode::unlimitedMode);
     EXPECT_EQ(rebuilt->editorMode(), LayoutMode::unlimitedMode);
 
-    // The welcome alert closes with its window unanswered: the welcome is still due, and nothing of
+    // The welcome is a sheet over the window, no window of its own; a page built anew while it is open
+    // asks nothing more. It goes unanswered with its window: the welcome is still due, and nothing of
     // the answer (adjustment mode, the IPD window) follows.
     settings.setBool(GlassesKey::veyraFirstLaunch, true);
     rebuilt->controller().pageShown();
-    whileOpen([&](QMessageBox&) { window.reset(); });
     queue->runUntilIdle();
-    EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_EQ(sheetsOver(*window).size(), 1u);
+    delete rebuilt;
+    rebuilt = new ScreenLayoutSettingView(context, {}, window.get());
+    rebuilt->show();
+    queue->runUntilIdle();
+    EXPECT_EQ(sheetsOver(*window).size(), 1u);
+    window.reset();
+    queue->runUntilIdle();
     EXPECT_TRUE(settings.boolValue(GlassesKey::veyraFirstLaunch));
     queue->advance(std::chrono::seconds(3));
     EXPECT_TRUE(bus->messages().empty());
+}
+
+// The welcome in the page's window: over all of it, the kit's dialog in its middle and the page under
+// it out of reach, following the window's size; "OK" takes it away and ends the first launch. Its
+// pictures in each look, painted over the probes, are kept for review.
+TEST_F(ScreenLayoutSettingViewTest, TheWelcomeIsASheetThatHoldsTheWindowUntilOK) {
+    const PageContext context = pageContext();
+    for (const auto& key : {ThemeKey::standardTheme, ThemeKey::velmorTheme, ThemeKey::qorTheme}) {
+        SCOPED_TRACE(key.key());
+        theme.selectTheme(key);
+        bus->clear();
+        settings.setBool(GlassesKey::veyraFirstLaunch, true);
+        QWidget window;
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.resize(1240, 828);
+        auto* page = new ScreenLayoutSettingView(context, {}, &window);
+        page->move(200, 40);  // beside a sidebar, as in the application
+        window.show();
+        queue->runUntilIdle();
+
+        const auto sheets = sheetsOver(window);
+        ASSERT_EQ(sheets.size(), 1u);
+        sdk::WindowSheet& sheet = *sheets[0];
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_EQ(sheet.geometry(), window.rect());
+        auto* dialog = dynamic_cast<sdk::BasicDialogView*>(sheet.dialog());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->dialogTitle(), "Welcome to Kavo Veyra K7");
+        ASSERT_EQ(dialog->buttons().size(), 1u);
+        EXPECT_EQ(dialog->buttons()[0]->text(), "OK");
+        const auto centreIn = [&window](QWidget& widget) {
+            return QRect(widget.mapTo(&window, QPoint()), widget.size()).center();
+        };
+        EXPECT_EQ(centreIn(*dialog), window.rect().center());
+        const QPoint onGaming = page->modeButton(LayoutMode::gameMode)->mapTo(&window, QPoint(10, 10));
+        EXPECT_EQ(window.childAt(onGaming), &sheet) << "the page under the sheet takes a click";
+
+        // The window's own ground under the page, as the application's window paints one.
+        const sdk::ProbedPicture picture =
+            sdk::probedPicture(window.size(), QRegion(window.rect()), [&](QImage& image) {
+                window.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+            });
+        if (picture.seeThrough) {
+            ADD_FAILURE() << "see-through at " << picture.seeThrough->x() << "," << picture.seeThrough->y();
+        }
+        if (const char* folder = std::getenv("LUMORA_TEST_ARTIFACTS")) {
+            QDir().mkpath(folder);
+            picture.image.save(QDir(folder).filePath(QString::fromStdString("welcome-sheet-" + key.key() + ".png")));
+        }
+
+        window.resize(1400, 900);
+        EXPECT_EQ(sheet.geometry(), window.rect());
+        EXPECT_EQ(centreIn(*dialog), window.rect().center());
+
+        dialog->buttons()[0]->click();
+        EXPECT_FALSE(sheet.isVisible());
+        EXPECT_FALSE(settings.boolValue(GlassesKey::veyraFirstLaunch));
+        EXPECT_EQ(bus->messages(), (std::vector<testing::Message>{{"IPDAdjustMode", "1"}}));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(sheetsOver(window).empty());
+    }
 }
 
 // The page's alerts in a program of its own, ended by SIGTERM as the application is while the alert

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <unordered_set>
 
 #include "kit_test_support.h"
 #include "lumora/platform/sim/manual_queue.h"
+#include "lumora/uikit/dialog_sheet.h"
 #include "lumora/uikit/dialog_views.h"
 #include "lumora/uikit/kit_button.h"
 #include "lumora/uikit/kit_qt.h"
@@ -199,4 +201,27 @@ TEST_F(Dialogs, DownloadProgressTextBarAndCancel) {
     DownloadProgressView withoutAction(theme, plain, 0, nullptr);
     withoutAction.cancelButton()->click();
     EXPECT_FALSE(plain.get());
+}
+
+// A sheet over the window of the widget it is opened from, above children the window adds later (a page
+// built anew); it goes with the window, its dialog with it.
+TEST_F(Dialogs, AWindowSheetStaysOverItsWindowAndGoesWithIt) {
+    auto window = std::make_unique<QWidget>();
+    window->resize(800, 600);
+    auto* page = new QWidget(window.get());
+    page->setGeometry(100, 0, 700, 600);
+    auto* sheet = new WindowSheet(*page, new BasicDialogView(theme, "Title", std::nullopt, {"Line"},
+                                                             {DialogButtonModel("OK", nullptr, DialogButtonType::primary)},
+                                                             484, 284));
+    EXPECT_EQ(sheet->parentWidget(), window.get());
+    EXPECT_EQ(sheet->geometry(), QRect(0, 0, 800, 600));
+    EXPECT_EQ(sheet->dialog()->geometry(), QRect(158, 158, 484, 284));
+    auto* later = new QWidget(window.get());
+    later->setGeometry(window->rect());
+    later->show();
+    EXPECT_EQ(window->childAt(10, 10), sheet);
+
+    const QPointer<DialogViewBase> dialog = sheet->dialog();
+    window.reset();
+    EXPECT_EQ(dialog, nullptr);
 }

@@ -12,10 +12,10 @@
 
 namespace lumora::platform {
 
-// One display as the display-panel service lists it. The service numbers displays with signed
-// integers; a negative number is a panel it could not identify.
+// One display as the display-panel service lists it, under its system display number (a derived number
+// has the top bit set, so the number is unsigned throughout).
 struct PanelDisplay {
-    int displayID = -1;
+    std::uint32_t displayID = 0;
     bool hasHDRModes = false;
     bool preferHDRModes = false;
     bool canChangeOrientation = false;
@@ -36,7 +36,7 @@ struct OrientationOutcome {
         refused = 1,            // not changed; `reason` says why, in the desktop's words where it gave any
         revertedByDesktop = 2,  // applied, then put back by the desktop (its "keep?" was not answered)
     };
-    int displayID = -1;
+    std::uint32_t displayID = 0;
     int degrees = 0;
     Kind kind = Kind::applied;
     std::string reason;
@@ -49,9 +49,9 @@ public:
 
     // The listed displays in the service's order; empty when the service is not available.
     virtual std::vector<PanelDisplay> displays() const = 0;
-    virtual void setPreferHDRModes(int displayID, bool enabled) = 0;
+    virtual void setPreferHDRModes(std::uint32_t displayID, bool enabled) = 0;
     // Turns the display; what became of it is told to the outcome callback, maybe after the call.
-    virtual void setOrientation(int displayID, int degrees, OrientationRequest request) = 0;
+    virtual void setOrientation(std::uint32_t displayID, int degrees, OrientationRequest request) = 0;
     // The rotation in degrees of the display with this system display number (0 when unknown).
     virtual double rotation(std::uint32_t displayID) const = 0;
 
@@ -83,8 +83,8 @@ public:
     void setDisplays(std::vector<PanelDisplay> displays);
 
     std::vector<PanelDisplay> displays() const override;
-    void setPreferHDRModes(int displayID, bool enabled) override;
-    void setOrientation(int displayID, int degrees, OrientationRequest request) override;
+    void setPreferHDRModes(std::uint32_t displayID, bool enabled) override;
+    void setOrientation(std::uint32_t displayID, int degrees, OrientationRequest request) override;
     double rotation(std::uint32_t displayID) const override;
 
     // The requests so far, in order.
@@ -95,7 +95,7 @@ private:
     std::vector<PanelDisplay> displays_;
     bool followsRegistry_ = false;
     std::string whyFixed_;  // while following the registry: why no display turns
-    std::map<int, int> registryRotations_;  // by display number, while following the registry
+    std::map<std::uint32_t, int> registryRotations_;  // by display number, while following the registry
     std::vector<OrientationRequest> requests_;
 };
 

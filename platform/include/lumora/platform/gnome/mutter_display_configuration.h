@@ -89,8 +89,8 @@ public:
 
     // DisplaySettings: GNOME offers no HDR preference through its display configuration.
     std::vector<PanelDisplay> displays() const override;
-    void setPreferHDRModes(int displayID, bool enabled) override;
-    void setOrientation(int displayID, int degrees, OrientationRequest request) override;
+    void setPreferHDRModes(std::uint32_t displayID, bool enabled) override;
+    void setOrientation(std::uint32_t displayID, int degrees, OrientationRequest request) override;
     double rotation(std::uint32_t displayID) const override;
 
     // What the page and the log say when the desktop allows no changes.
@@ -101,7 +101,7 @@ private:
     class MutterChange;
     struct PendingKeep {
         std::string connector;
-        int displayID = -1;
+        std::uint32_t displayID = 0;
         int degrees = 0;
         std::uint32_t applied = 0;
         std::uint32_t previous = 0;
@@ -117,7 +117,7 @@ private:
     // Reads the state anew and keeps it; after a change, the put-back check and the layout's callback.
     std::optional<MutterState> refresh();
     void monitorsChanged();
-    void turn(int displayID, int degrees, OrientationRequest request);
+    void turn(std::uint32_t displayID, int degrees, OrientationRequest request);
     // Applies on GNOME; the desktop's reason on refusal, empty on success.
     std::string apply(const MutterState& before, const MutterMonitorsConfig& config, MutterMethod method);
 

@@ -126,10 +126,10 @@ public:
 
     // No X11 desktop offers an HDR preference: every display reports no HDR modes.
     std::vector<PanelDisplay> displays() const override;
-    void setPreferHDRModes(int displayID, bool enabled) override;
+    void setPreferHDRModes(std::uint32_t displayID, bool enabled) override;
     // Applied at once, for the X session either way (RandR keeps no file); a refusal is told with the
     // server's reason.
-    void setOrientation(int displayID, int degrees, OrientationRequest request) override;
+    void setOrientation(std::uint32_t displayID, int degrees, OrientationRequest request) override;
     double rotation(std::uint32_t displayID) const override;
 
 private:

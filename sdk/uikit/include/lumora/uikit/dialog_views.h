@@ -55,6 +55,7 @@ public:
                     std::vector<std::string> dialogMessage, std::vector<DialogButtonModel> dialogButtons,
                     double width, double height, QWidget* parent = nullptr);
 
+    const std::string& dialogTitle() const { return dialogTitle_; }
     double dialogWidth() const { return width_; }
     double dialogHeight() const { return height_; }
 
