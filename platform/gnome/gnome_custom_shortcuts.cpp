@@ -50,7 +50,7 @@ bool isShortcutId(std::string_view id) {
 struct ObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
 };
-using Settings = std::unique_ptr<GSettings, ObjectUnref>;
+using SettingsObject = std::unique_ptr<GSettings, ObjectUnref>;
 
 std::string takeString(gchar* text) {
     std::string copy = text != nullptr ? text : "";
@@ -217,12 +217,12 @@ std::string GnomeCustomShortcuts::settingsPlace() const {
 
 namespace {
 
-Settings openSettings(GSettingsBackend* backend, const char* schemaId, const char* path) {
+SettingsObject openSettings(GSettingsBackend* backend, const char* schemaId, const char* path) {
     GSettingsSchemaSource* source = g_settings_schema_source_get_default();
     GSettingsSchema* schema =
         source != nullptr ? g_settings_schema_source_lookup(source, schemaId, TRUE) : nullptr;
     if (schema == nullptr) return nullptr;  // checked when the object was opened
-    Settings settings(g_settings_new_full(schema, backend, path));
+    SettingsObject settings(g_settings_new_full(schema, backend, path));
     g_settings_schema_unref(schema);
     return settings;
 }
@@ -237,13 +237,13 @@ DesktopShortcutResult GnomeCustomShortcuts::find(const std::string& id) {
 }
 
 DesktopShortcutResult GnomeCustomShortcuts::findLocked(const std::string& path) {
-    const Settings list = openSettings(backend_, kGnomeMediaKeysSchema, nullptr);
+    const SettingsObject list = openSettings(backend_, kGnomeMediaKeysSchema, nullptr);
     if (!list)
         return {std::nullopt, std::string("the GSettings schema ") + kGnomeMediaKeysSchema + " is gone"};
     const auto listed = takeStrings(g_settings_get_strv(list.get(), kGnomeCustomKeybindingsKey));
     // An entry left at our path but not listed is no shortcut: the settings daemon runs listed ones only.
     if (std::find(listed.begin(), listed.end(), path) == listed.end()) return {};
-    const Settings entry = openSettings(backend_, kGnomeCustomKeybindingSchema, path.c_str());
+    const SettingsObject entry = openSettings(backend_, kGnomeCustomKeybindingSchema, path.c_str());
     if (!entry)
         return {std::nullopt,
                 std::string("the GSettings schema ") + kGnomeCustomKeybindingSchema + " is gone"};
@@ -265,8 +265,8 @@ DesktopShortcutResult GnomeCustomShortcuts::write(const std::string& id, const D
 
     std::lock_guard lock(mutex_);
     ContextScope scope(context_);
-    const Settings list = openSettings(backend_, kGnomeMediaKeysSchema, nullptr);
-    const Settings entry = openSettings(backend_, kGnomeCustomKeybindingSchema, path.c_str());
+    const SettingsObject list = openSettings(backend_, kGnomeMediaKeysSchema, nullptr);
+    const SettingsObject entry = openSettings(backend_, kGnomeCustomKeybindingSchema, path.c_str());
     if (!list || !entry) return {std::nullopt, "GNOME's custom shortcut schemas are gone"};
     const std::array<std::pair<GSettings*, const char*>, 4> keys{{{list.get(), kGnomeCustomKeybindingsKey},
                                                                   {entry.get(), "name"},
