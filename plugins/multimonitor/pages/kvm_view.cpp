@@ -245,7 +245,7 @@ void KVMView::refresh() {
     for (auto* key : keys_) key->update();
     if (addShortcut_ != nullptr) {
         const auto line = parts_.model.kvmDesktopShortcut();
-        addShortcut_->setText(QString::fromUtf8(line.button));
+        addShortcut_->setText(sdk::toQString(line.button));
         addShortcut_->setEnabled(line.buttonEnabled);
         shortcutStatus_->setText(sdk::toQString(line.status));
     }
