@@ -7,8 +7,8 @@ namespace lumora::platform {
 namespace {
 
 constexpr std::array<std::string_view, kDesktopServiceCount> kServiceNames = {
-    "keys",    "mediaKeys",   "pointer",         "windowControl", "screenLayout", "displayConfiguration",
-    "capture", "hostDesktop", "virtualDisplays", "colorProfiles"};
+    "keys",    "mediaKeys",   "pointer",         "windowControl", "screenLayout",    "displayConfiguration",
+    "capture", "hostDesktop", "virtualDisplays", "colorProfiles", "desktopShortcuts"};
 
 constexpr std::array<std::string_view, 6> kBackendNames = {"none", "simulation", "x11", "compositorScreens",
                                                            "colord", "gnome"};
@@ -34,13 +34,16 @@ bool serves(DesktopBackend backend, DesktopService service) {
         case DesktopBackend::simulation:
             return true;
         case DesktopBackend::x11:
-            return service != DesktopService::virtualDisplays && service != DesktopService::colorProfiles;
+            return service != DesktopService::virtualDisplays && service != DesktopService::colorProfiles &&
+                   service != DesktopService::desktopShortcuts;
         case DesktopBackend::compositorScreens:
             return service == DesktopService::screenLayout;
         case DesktopBackend::colord:
             return service == DesktopService::colorProfiles;
         case DesktopBackend::gnome:
-            return service == DesktopService::screenLayout || service == DesktopService::displayConfiguration;
+            return service == DesktopService::screenLayout ||
+                   service == DesktopService::displayConfiguration ||
+                   service == DesktopService::desktopShortcuts;
     }
     return false;
 }
@@ -168,6 +171,8 @@ DesktopChoice chooseDesktopBackends(const DesktopFacts& facts) {
         chooseOne(DesktopService::virtualDisplays, DesktopBackend::none, noVirtualDisplays);
         chooseOne(DesktopService::colorProfiles, DesktopBackend::colord,
                   "colord keeps the session's profiles");
+        chooseOne(DesktopService::desktopShortcuts, DesktopBackend::none,
+                  "the hotkeys hear every program's keys in " + session);
         return choice;
     }
     if (facts.sessionType == DesktopSessionType::x11) {
@@ -205,6 +210,18 @@ DesktopChoice chooseDesktopBackends(const DesktopFacts& facts) {
         chooseOne(DesktopService::virtualDisplays, DesktopBackend::none, noVirtualDisplays);
         chooseOne(DesktopService::colorProfiles, DesktopBackend::colord,
                   "colord keeps the session's profiles");
+        if (!isGnome(facts.currentDesktop)) {
+            chooseOne(DesktopService::desktopShortcuts, DesktopBackend::none,
+                      "this desktop's own keyboard shortcuts are not reached here");
+        } else if (facts.gnomeShortcutSchema) {
+            chooseOne(DesktopService::desktopShortcuts, DesktopBackend::gnome,
+                      "GNOME's custom keyboard shortcuts run a command for a key combination");
+        } else {
+            chooseOne(
+                DesktopService::desktopShortcuts, DesktopBackend::none,
+                "GNOME's custom keyboard shortcut schema (org.gnome.settings-daemon.plugins.media-keys) "
+                "is not installed");
+        }
         return choice;
     }
     all(DesktopBackend::none, "no desktop session (neither DISPLAY nor WAYLAND_DISPLAY)");

@@ -4,8 +4,10 @@
 
 #include "lumora/platform/color_profiles.h"
 #include "lumora/platform/dbus/session_bus_connection.h"
+#include "lumora/platform/desktop_shortcuts.h"
 #include "lumora/platform/display_configuration.h"
 #include "lumora/platform/display_registry.h"
+#include "lumora/platform/gnome/gnome_custom_shortcuts.h"
 #include "lumora/platform/gnome/mutter_display_configuration.h"
 #include "lumora/platform/host_desktop.h"
 #include "lumora/platform/key_event_source.h"
@@ -33,6 +35,7 @@ struct DesktopServices::Opened {
     std::shared_ptr<X11DisplayConfiguration> displayConfiguration;
     std::shared_ptr<MutterDisplays> mutter;  // GNOME's display configuration, for places and changes
     bool windowControl = false;
+    bool desktopShortcuts = false;
     bool shutDown = false;
 };
 
@@ -66,6 +69,13 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
         return request.services.empty() || request.services.count(service) > 0;
     };
     auto opened = std::make_unique<Opened>();
+    // Whether GNOME's custom shortcuts can be written, where a session could use them: no hotkey of
+    // ours hears a Wayland compositor's keys.
+    if (wanted(DesktopService::desktopShortcuts) &&
+        request.facts.sessionType == DesktopSessionType::wayland && !request.facts.simulate &&
+        !request.facts.offscreen) {
+        request.facts.gnomeShortcutSchema = gnomeCustomShortcutSchemaInstalled();
+    }
     DesktopChoice choice = chooseDesktopBackends(request.facts);
     bool x11 = false;
     for (const auto service : kDesktopServices) {
@@ -206,6 +216,15 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
                 break;
         }
     }
+    if (backendOf(DesktopService::desktopShortcuts) == DesktopBackend::gnome) {
+        std::string why;
+        if (auto shortcuts = GnomeCustomShortcuts::open(&why)) {
+            setSystemDesktopShortcuts(std::move(shortcuts));
+            opened->desktopShortcuts = true;
+        } else {
+            fallBack(choice, DesktopService::desktopShortcuts, why);
+        }
+    }
     if (backendOf(DesktopService::hostDesktop) == DesktopBackend::x11) {
         setProcessHostDesktop(std::make_shared<X11HostDesktop>(connection));
     }
@@ -266,12 +285,15 @@ DesktopCapabilities DesktopServices::capabilities() const {
     capabilities.capturesDisplays = offered(DesktopService::capture);
     capabilities.configuresDisplays = offered(DesktopService::displayConfiguration);
     capabilities.addsVirtualDisplays = offered(DesktopService::virtualDisplays);
+    capabilities.addsDesktopShortcuts = offered(DesktopService::desktopShortcuts);
     if (!capabilities.watchesGlobalKeys) capabilities.whyNoGlobalKeys = choice_[DesktopService::keys].reason;
     if (!capabilities.configuresDisplays)
         capabilities.whyNoDisplayChanges = choice_[DesktopService::displayConfiguration].reason;
     if (!capabilities.capturesDisplays) capabilities.whyNoCapture = choice_[DesktopService::capture].reason;
     if (!capabilities.addsVirtualDisplays)
         capabilities.whyNoVirtualDisplays = choice_[DesktopService::virtualDisplays].reason;
+    if (!capabilities.addsDesktopShortcuts)
+        capabilities.whyNoDesktopShortcuts = choice_[DesktopService::desktopShortcuts].reason;
     if (!offered(DesktopService::windowControl)) {
         capabilities.whyNoWindowMoves = choice_[DesktopService::windowControl].reason;
     } else if (!offered(DesktopService::pointer)) {
@@ -283,6 +305,7 @@ DesktopCapabilities DesktopServices::capabilities() const {
 void DesktopServices::shutDown() {
     if (!opened_ || std::exchange(opened_->shutDown, true)) return;
     if (opened_->windowControl) setSystemWindowControl(nullptr);
+    if (opened_->desktopShortcuts) setSystemDesktopShortcuts(nullptr);
     if (opened_->registry) opened_->registry->setDesktopLayout(nullptr);  // its connection ends below
     if (opened_->displayConfiguration) opened_->displayConfiguration->undoChangesForThisRun();
     if (opened_->mutter) {

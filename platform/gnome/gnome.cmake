@@ -1,15 +1,21 @@
 # GNOME's display configuration (org.gnome.Mutter.DisplayConfig): the planner of its logical monitors,
 # plain C++ in the base library, and its client on the process's session-bus connection (the monitors'
-# places, mirroring and rotation) in libLumoraPlatform.so beside the bus.
+# places, mirroring and rotation) in libLumoraPlatform.so beside the bus. GNOME's custom keyboard
+# shortcuts through GSettings (GIO, which Qt's GLib already brings along), there too.
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 target_sources(lumora_platform_base PRIVATE ${CMAKE_CURRENT_LIST_DIR}/mutter_monitors_plan.cpp)
 target_sources(lumora_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/mutter_display_configuration.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/mutter_dbus_calls.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/mutter_dbus_calls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gnome_custom_shortcuts.cpp)
+target_link_libraries(lumora_platform PRIVATE PkgConfig::GIO)
 
 if(TARGET platform_tests)
   target_sources(platform_tests PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/tests/mutter_monitors_plan_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/mutter_display_configuration_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/tests/mutter_display_configuration_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/gnome_custom_shortcuts_test.cpp)
+  target_link_libraries(platform_tests PRIVATE PkgConfig::GIO)
 endif()
 
 # Against a real GNOME compositor of each test's own: mutter --headless with two virtual monitors on a

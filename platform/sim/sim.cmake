@@ -16,6 +16,8 @@ target_sources(lumora_platform_base PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/simulated_media_key_tap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/simulated_pointer_event_source.cpp
   ${CMAKE_CURRENT_LIST_DIR}/simulated_window_control.cpp
+  # The desktop's own keyboard shortcuts, which run a command of ours.
+  ${CMAKE_CURRENT_LIST_DIR}/simulated_desktop_shortcuts.cpp
   # The displays' HDR preference and rotation, mirroring, colour profiles and the screens' wake-up.
   ${CMAKE_CURRENT_LIST_DIR}/display_settings_sim.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display_configuration_sim.cpp

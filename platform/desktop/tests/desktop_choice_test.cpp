@@ -12,7 +12,7 @@ namespace {
 
 // The backends of every service in the order of kDesktopServices: keys, mediaKeys, pointer,
 // windowControl, screenLayout, displayConfiguration, capture, hostDesktop, virtualDisplays,
-// colorProfiles.
+// colorProfiles, desktopShortcuts.
 std::string backendsOf(const DesktopChoice& choice) {
     std::string text;
     for (const auto service : kDesktopServices) {
@@ -63,28 +63,41 @@ std::vector<SessionCase> sessionCases() {
     DesktopFacts allSimulated = waylandSession("GNOME");
     allSimulated.override = "simulation";
     DesktopFacts console;
+    DesktopFacts gnomeShortcuts = waylandSession("GNOME");
+    gnomeShortcuts.gnomeShortcutSchema = true;
+    DesktopFacts kdeWithSchemas = waylandSession("KDE");
+    kdeWithSchemas.gnomeShortcutSchema = true;
+    DesktopFacts overriddenShortcuts = x11Session();
+    overriddenShortcuts.override = "desktopShortcuts=x11";
     return {
-        {"X11 with a window manager", x11Session(), "x11 x11 x11 x11 x11 x11 x11 x11 none colord",
+        {"X11 with a window manager", x11Session(), "x11 x11 x11 x11 x11 x11 x11 x11 none colord none",
          DesktopService::windowControl, "an X11 session with a window manager"},
-        {"X11 without a window manager", noWindowManager, "x11 x11 x11 none x11 x11 x11 x11 none colord",
+        {"X11 without a window manager", noWindowManager, "x11 x11 x11 none x11 x11 x11 x11 none colord none",
          DesktopService::windowControl, "no window manager answers"},
-        {"GNOME on X11", gnomeX11, "x11 x11 x11 x11 x11 gnome x11 x11 none colord", DesktopService::capture,
-         "GNOME on X11"},
-        {"the glasses' host on X11", host, "x11 x11 x11 x11 x11 x11 x11 x11 none colord",
+        {"GNOME on X11", gnomeX11, "x11 x11 x11 x11 x11 gnome x11 x11 none colord none",
+         DesktopService::desktopShortcuts, "the hotkeys hear every program's keys in GNOME on X11"},
+        {"the glasses' host on X11", host, "x11 x11 x11 x11 x11 x11 x11 x11 none colord none",
          DesktopService::screenLayout, "an X11 session"},
         {"GNOME on Wayland", waylandSession("GNOME"),
-         "none none none none compositorScreens none none none none colord",
-         DesktopService::displayConfiguration, "GNOME's display configuration"},
+         "none none none none compositorScreens none none none none colord none",
+         DesktopService::desktopShortcuts,
+         "schema (org.gnome.settings-daemon.plugins.media-keys) is not installed"},
+        {"GNOME on Wayland with its custom shortcut schemas", gnomeShortcuts,
+         "none none none none compositorScreens none none none none colord gnome",
+         DesktopService::desktopShortcuts, "GNOME's custom keyboard shortcuts run a command"},
+        {"the schemas on another Wayland desktop", kdeWithSchemas,
+         "none none none none compositorScreens none none none none colord none",
+         DesktopService::desktopShortcuts, "this desktop's own keyboard shortcuts are not reached here"},
         {"GNOME on Wayland with its display configuration on the bus",
          [] {
              DesktopFacts facts = waylandSession("GNOME");
              facts.busServices = {kMutterDisplayConfigService};
              return facts;
          }(),
-         "none none none none gnome gnome none none none colord", DesktopService::screenLayout,
+         "none none none none gnome gnome none none none colord none", DesktopService::screenLayout,
          "GNOME's display configuration answers on the session bus"},
         {"another Wayland desktop", waylandSession("KDE"),
-         "none none none none compositorScreens none none none none colord", DesktopService::keys,
+         "none none none none compositorScreens none none none none colord none", DesktopService::keys,
          "a Wayland compositor lets no program watch or take other programs' keys"},
         {"Wayland, our window on a nested X server",
          [] {
@@ -92,24 +105,27 @@ std::vector<SessionCase> sessionCases() {
              facts.qtPlatform = "xcb";
              return facts;
          }(),
-         "none none none none none none none none none colord", DesktopService::screenLayout,
+         "none none none none none none none none none colord none", DesktopService::screenLayout,
          "side-by-side guess"},
         {"offscreen", offscreen,
          "simulation simulation simulation simulation none simulation simulation simulation simulation "
-         "simulation",
+         "simulation simulation",
          DesktopService::keys, "offscreen"},
         {"--simulate", simulate,
          "simulation simulation simulation simulation simulation simulation simulation simulation simulation "
-         "simulation",
+         "simulation simulation",
          DesktopService::hostDesktop, "simulated mode"},
         {"the override, service by service", overridden,
-         "x11 x11 x11 none x11 x11 simulation x11 none colord", DesktopService::colorProfiles,
+         "x11 x11 x11 none x11 x11 simulation x11 none colord none", DesktopService::colorProfiles,
          "LUMORA_DESKTOP_BACKENDS asks for \"x11\", which cannot serve colorProfiles; colord"},
+        {"the override asks X11 for the desktop's shortcuts", overriddenShortcuts,
+         "x11 x11 x11 x11 x11 x11 x11 x11 none colord none", DesktopService::desktopShortcuts,
+         "\"x11\", which cannot serve desktopShortcuts; the hotkeys hear"},
         {"the override, every service", allSimulated,
          "simulation simulation simulation simulation simulation simulation simulation simulation simulation "
-         "simulation",
+         "simulation simulation",
          DesktopService::capture, "LUMORA_DESKTOP_BACKENDS asks for simulation"},
-        {"no session", console, "none none none none none none none none none colord",
+        {"no session", console, "none none none none none none none none none colord none",
          DesktopService::pointer, "no desktop session"},
     };
 }

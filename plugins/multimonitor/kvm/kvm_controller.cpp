@@ -101,7 +101,8 @@ double readKVMMode(const sdk::MonitorHandle& handle, sdk::VCPAPI& vcpAPI, sdk::I
     return result;
 }
 
-KVMController::KVMController(ControllerServices services) : services_(std::move(services)) {}
+KVMController::KVMController(ControllerServices services)
+    : desktopShortcut(std::make_shared<KVMDesktopShortcut>(services)), services_(std::move(services)) {}
 
 void KVMController::setUserConfig(std::optional<bool> enable, std::int64_t hotkey,
                                   std::optional<KVMMonitor> monitor) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kvm/kvm_desktop_shortcut.h"
 #include "kvm/kvm_hotkey.h"
 #include "lumora/contract/lumora_device.h"
 #include "lumora/contract/observable.h"
@@ -44,6 +45,9 @@ std::optional<std::size_t> chooseKVMMonitor(const std::optional<KVMMonitor>& sto
 class KVMController : public std::enable_shared_from_this<KVMController> {
 public:
     explicit KVMController(ControllerServices services);
+
+    // The switch in the desktop's own keyboard settings, where no hotkey of ours hears the keys.
+    const std::shared_ptr<KVMDesktopShortcut> desktopShortcut;
 
     // Working values, edited by the page.
     sdk::Published<bool> tempIsKVMEnable{false};

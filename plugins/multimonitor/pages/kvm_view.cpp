@@ -19,9 +19,6 @@ namespace lumora::multimonitor {
 
 namespace {
 
-// What a desktop shortcut runs where no global hotkey can be had.
-constexpr const char* kSwitchCommand = "lumora-center --kvm-switch";
-
 struct KeyRow {
     KVMHotkey member;
     const char* keyText;
@@ -137,29 +134,54 @@ KVMView::KVMView(const ModePageParts& parts, QWidget* parent) : QWidget(parent),
         pageText("Setup Hotkey", 16, TextWeight::light, section, hotkeyChoice_));
     hotkeyChoice_->layout()->addWidget(pageText("Choose frequently used items as hotkey options", 14,
                                                 TextWeight::light, description, hotkeyChoice_));
-    const auto desktop = platform::desktopCapabilities();
+    const auto desktop = parts_.model.desktopCapabilities();
     if (!desktop.watchesGlobalKeys) {
-        auto* noHotkey = pageText("A global hotkey is not available here (" + desktop.whyNoGlobalKeys +
-                                      "): bind this command to a shortcut in the desktop's keyboard settings "
-                                      "instead.",
-                                  14, TextWeight::light, description, hotkeyChoice_);
+        const bool desktopShortcut = parts_.model.offersKVMDesktopShortcut();
+        auto* noHotkey = pageText(
+            "A global hotkey is not available here (" + desktop.whyNoGlobalKeys +
+                (desktopShortcut ? "): the desktop's own keyboard settings can run this command on the "
+                                   "combination chosen below instead."
+                                 : "): bind this command to a shortcut in the desktop's keyboard settings "
+                                   "instead."),
+            14, TextWeight::light, description, hotkeyChoice_);
         noHotkey->setWordWrap(true);
         hotkeyChoice_->layout()->addWidget(noHotkey);
         auto* commandRow = new QWidget(hotkeyChoice_);
         auto* commandLayout = new QHBoxLayout(commandRow);
         commandLayout->setContentsMargins(0, 0, 0, 0);
         commandLayout->setSpacing(15);
-        auto* command = pageText(kSwitchCommand, 16, TextWeight::light,
-                                 assetColour(colours.hotkeyText, parts_.bundle), commandRow);
+        // This installation's program by its full path: a desktop's shortcut runs it from anywhere.
+        const QString commandLine = sdk::toQString(parts_.model.kvmSwitchCommandLine());
+        auto* command =
+            pageText("", 16, TextWeight::light, assetColour(colours.hotkeyText, parts_.bundle), commandRow);
+        command->setText(commandLine);
         command->setTextInteractionFlags(Qt::TextSelectableByMouse);
         commandLayout->addWidget(command);
         copyCommand_ = new sdk::KitButton(parts_.themeEnvironment, QStringLiteral("Copy"),
                                           std::make_unique<sdk::SecondaryButtonStyle>(90, 32, 14), commandRow);
         connect(copyCommand_, &QAbstractButton::clicked, this,
-                [] { QApplication::clipboard()->setText(QString::fromUtf8(kSwitchCommand)); });
+                [commandLine] { QApplication::clipboard()->setText(commandLine); });
         commandLayout->addWidget(copyCommand_);
         commandLayout->addStretch();
         hotkeyChoice_->layout()->addWidget(commandRow);
+        if (desktopShortcut) {
+            auto* shortcutRow = new QWidget(hotkeyChoice_);
+            auto* shortcutLayout = new QHBoxLayout(shortcutRow);
+            shortcutLayout->setContentsMargins(0, 5, 0, 0);
+            shortcutLayout->setSpacing(15);
+            addShortcut_ = new sdk::KitButton(
+                parts_.themeEnvironment, QString::fromUtf8(MultiScreenPageModel::kAddShortcutText),
+                std::make_unique<sdk::PrimaryButtonStyle>(210, 32, 14), shortcutRow);
+            connect(addShortcut_, &QAbstractButton::clicked, this, [this] {
+                parts_.model.addKVMDesktopShortcut();
+                refresh();
+            });
+            shortcutLayout->addWidget(addShortcut_, 0, Qt::AlignTop);
+            shortcutStatus_ = pageText("", 14, TextWeight::light, description, shortcutRow);
+            shortcutStatus_->setWordWrap(true);
+            shortcutLayout->addWidget(shortcutStatus_, 1);
+            hotkeyChoice_->layout()->addWidget(shortcutRow);
+        }
     }
     auto* hotkeyRow = new QWidget(hotkeyChoice_);
     hotkeyRow->setFixedSize(925, 72);
@@ -202,8 +224,9 @@ KVMView::KVMView(const ModePageParts& parts, QWidget* parent) : QWidget(parent),
             parts_.model.clickHotkeyKey(key.member);
             refresh();
         });
-        // Keys nobody can press globally here: the editor shows the hotkey, the command above binds it.
-        keys_[i]->setEnabled(desktop.watchesGlobalKeys);
+        // Keys nobody can press globally here and the desktop does not bind for us: the editor shows
+        // the hotkey, the command above binds it.
+        keys_[i]->setEnabled(parts_.model.areHotkeyKeysEnabled());
         rowLayout->addWidget(keys_[i]);
     }
     hotkeyChoice_->layout()->addWidget(hotkeyRow);
@@ -220,6 +243,12 @@ void KVMView::refresh() {
     hotkeyText_->setText(
         sdk::toQString(parts_.model.hotkeyText(sdk::kitText(MultiScreenPageModel::kHotkeyTextKey))));
     for (auto* key : keys_) key->update();
+    if (addShortcut_ != nullptr) {
+        const auto line = parts_.model.kvmDesktopShortcut();
+        addShortcut_->setText(sdk::toQString(line.button));
+        addShortcut_->setEnabled(line.buttonEnabled);
+        shortcutStatus_->setText(sdk::toQString(line.status));
+    }
 }
 
 }  // namespace lumora::multimonitor

@@ -49,13 +49,19 @@ public:
     QWidget* instructions() const { return instructions_; }
     QWidget* hotkeyChoice() const { return hotkeyChoice_; }
     PaintedButton* faqLink() const { return faqLink_; }
-    // Copies "lumora-center --kvm-switch" where no global hotkey can be had; null elsewhere.
+    // Copies "<this program> --kvm-switch" where no global hotkey can be had; null elsewhere.
     QAbstractButton* copyCommandButton() const { return copyCommand_; }
+    // Adds or updates the switch in the desktop's own keyboard settings, and what they hold of it;
+    // null where no global hotkey is missing or the desktop runs no command for a shortcut.
+    QAbstractButton* addShortcutButton() const { return addShortcut_; }
+    QLabel* shortcutStatus() const { return shortcutStatus_; }
 
 private:
     ModePageParts parts_;
     sdk::SwitchButton* switch_ = nullptr;
     QAbstractButton* copyCommand_ = nullptr;
+    QAbstractButton* addShortcut_ = nullptr;
+    QLabel* shortcutStatus_ = nullptr;
     std::array<PaintedButton*, 4> keys_{};
     QLabel* hotkeyText_ = nullptr;
     QWidget* instructions_ = nullptr;

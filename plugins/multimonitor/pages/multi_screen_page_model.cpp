@@ -87,6 +87,8 @@ void MultiScreenPageModel::activate(MultiScreenMode mode) {
             // A value the page cannot make (a modifier alone, from a hand-edited file) shows as the keys
             // that act; the file keeps it until the user applies a change.
             kvm.tempHotkey.set(actingHotkey(kvm.kvmHotkey()));
+            // What the desktop holds now: the user may have changed or removed it in its settings.
+            if (offersKVMDesktopShortcut()) kvm.desktopShortcut->read();
             break;
         }
     }
@@ -144,6 +146,61 @@ std::string MultiScreenPageModel::hotkeyText(const std::string& format) const {
         text.replace(at, 2, controller_->kvmController->tempHotkey.get().description());
     }
     return text;
+}
+
+bool MultiScreenPageModel::offersKVMDesktopShortcut() const {
+    const auto desktop = desktopCapabilities();
+    return !desktop.watchesGlobalKeys && desktop.addsDesktopShortcuts;
+}
+
+bool MultiScreenPageModel::areHotkeyKeysEnabled() const {
+    return desktopCapabilities().watchesGlobalKeys || offersKVMDesktopShortcut();
+}
+
+MultiScreenPageModel::KVMShortcutLine MultiScreenPageModel::kvmDesktopShortcut() const {
+    const auto& shortcut = *controller_->kvmController->desktopShortcut;
+    const KVMShortcutState& state = shortcut.state.get();
+    const KVMHotkey chosen = controller_->kvmController->tempHotkey.get();
+    KVMShortcutLine line;
+    line.button = state.stored ? kUpdateShortcutText : kAddShortcutText;
+    const bool busy =
+        state.phase == KVMShortcutState::Phase::reading || state.phase == KVMShortcutState::Phase::writing;
+    line.buttonEnabled = state.phase != KVMShortcutState::Phase::unknown && !busy && !chosen.isEmpty() &&
+                         (!state.failure.empty() || !shortcut.holds(chosen));
+    if (state.phase == KVMShortcutState::Phase::unknown || state.phase == KVMShortcutState::Phase::reading) {
+        line.status = "Reading the desktop's keyboard settings\xE2\x80\xA6";
+    } else if (state.phase == KVMShortcutState::Phase::writing) {
+        line.status = "Writing the desktop's keyboard settings\xE2\x80\xA6";
+    } else if (!state.failure.empty()) {
+        line.status = "The desktop's keyboard settings could not be changed or read: " + state.failure + ".";
+    } else if (!state.stored) {
+        line.status = std::string("Not in the desktop's keyboard settings yet: ") + kAddShortcutText +
+                      " adds \"" + kKVMShortcutName + "\" with the combination chosen below.";
+    } else {
+        const auto& stored = *state.stored;
+        const std::string keys = platform::describeShortcutKeys(stored.shortcut.keys);
+        line.status = "In the desktop's keyboard settings: " +
+                      (!keys.empty()             ? keys
+                       : !stored.binding.empty() ? stored.binding
+                                                 : std::string("no key combination")) +
+                      ".";
+        if (stored.shortcut.command != shortcut.command()) {
+            line.status += " It runs " + (stored.commandLine.empty() ? "nothing" : stored.commandLine) +
+                           ", not this installation's switch.";
+        }
+        line.status += " Change or remove it in " + shortcut.settingsPlace() + ".";
+    }
+    return line;
+}
+
+void MultiScreenPageModel::addKVMDesktopShortcut() {
+    if (!offersKVMDesktopShortcut() || !kvmDesktopShortcut().buttonEnabled) return;
+    auto& kvm = *controller_->kvmController;
+    kvm.desktopShortcut->write(kvm.tempHotkey.get());
+}
+
+std::string MultiScreenPageModel::kvmSwitchCommandLine() const {
+    return platform::shellCommandLine(controller_->kvmController->desktopShortcut->command());
 }
 
 bool MultiScreenPageModel::openFAQ() {

@@ -60,6 +60,27 @@ public:
     // the working hotkey's description in place of "%@".
     std::string hotkeyText(const std::string& format = kHotkeyTextKey) const;
     static constexpr const char* kHotkeyTextKey = "Switch Hotkey\xEF\xBC\x9A%@";
+    // Where no global hotkey hears the keys: whether the desktop's own keyboard settings can run the
+    // switch instead, for the combination chosen on the page. The keys take clicks where either can use
+    // them.
+    platform::DesktopCapabilities desktopCapabilities() const {
+        return controller_->services().capabilities();
+    }
+    bool offersKVMDesktopShortcut() const;
+    bool areHotkeyKeysEnabled() const;
+    // What the page says of the desktop's shortcut and its one button.
+    struct KVMShortcutLine {
+        std::string status;
+        std::string button;
+        bool buttonEnabled = false;
+    };
+    KVMShortcutLine kvmDesktopShortcut() const;
+    // Writes (or updates) the desktop's shortcut with the working hotkey's keys.
+    void addKVMDesktopShortcut();
+    // What the switch runs, as a person pastes it into a desktop's settings.
+    std::string kvmSwitchCommandLine() const;
+    static constexpr const char* kAddShortcutText = "Add to Keyboard Settings";
+    static constexpr const char* kUpdateShortcutText = "Update Keyboard Settings";
     // Opens the FAQ address when it is an https address; anything else is refused with a log line.
     bool openFAQ();
     // The instructions instead of the hotkey choice.

@@ -99,6 +99,7 @@ MultiScreenView::MultiScreenView(std::shared_ptr<MultiScreenController> controll
     refreshOnChange(controller_->multiFrameController->tempSelectedLayoutItems);
     refreshOnChange(controller_->kvmController->tempIsKVMEnable);
     refreshOnChange(controller_->kvmController->tempHotkey);
+    refreshOnChange(controller_->kvmController->desktopShortcut->state);
     refresh();
 }
 

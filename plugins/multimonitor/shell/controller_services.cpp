@@ -1,5 +1,8 @@
 #include "shell/controller_services.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "lumora/platform/serial_queue.h"
 
 namespace lumora::multimonitor {
@@ -39,6 +42,20 @@ platform::Clock& ControllerServices::clockOrSystem() const {
     return clock ? *clock : platform::systemClock();
 }
 
+platform::DesktopCapabilities ControllerServices::capabilities() const {
+    return desktopCapabilities ? desktopCapabilities() : platform::desktopCapabilities();
+}
+
+std::shared_ptr<platform::DesktopShortcuts> ControllerServices::shortcutsOrSession() const {
+    return desktopShortcuts ? desktopShortcuts : platform::systemDesktopShortcuts();
+}
+
+std::string ControllerServices::program() const {
+    if (!programPath.empty()) return programPath;
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).string();
+}
+
 void ControllerServices::logError(const std::string& message) const {
     if (logger) logger->logError(message);
 }
@@ -62,6 +79,7 @@ ControllerServices defaultControllerServices(sdk::BundlePtr bundle, std::weak_pt
     services.hotkeyAPI = std::make_shared<sdk::HotkeyAPI>(sdk::HotkeyManager::shared());
     services.monitorQueue = std::make_shared<platform::SerialQueue>("Tessaly.monitor");
     services.windowControl = platform::systemWindowControl();
+    services.settingsQueue = std::make_shared<platform::SerialQueue>("Tessaly.settings");
     return services;
 }
 

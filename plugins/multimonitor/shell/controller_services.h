@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,8 @@
 #include "lumora/contract/main_app_service.h"
 #include "lumora/monitor/vcp_api.h"
 #include "lumora/platform/clock.h"
+#include "lumora/platform/desktop_capabilities.h"
+#include "lumora/platform/desktop_shortcuts.h"
 #include "lumora/platform/dispatch.h"
 #include "lumora/platform/notification_center.h"
 #include "lumora/platform/window_control.h"
@@ -46,6 +49,14 @@ struct ControllerServices {
     // Set when the plug-in ends: monitor work still queued is then skipped, so a quit waits at most for
     // the exchange in progress. Null: every task runs.
     std::shared_ptr<std::atomic<bool>> monitorWorkStopped;
+    // The desktop's own keyboard shortcuts (null: the session's, read at each use) and the queue their
+    // blocking reads and writes run on, never the main queue.
+    std::shared_ptr<platform::DesktopShortcuts> desktopShortcuts;
+    std::shared_ptr<platform::DispatchQueue> settingsQueue;
+    // What the desktop's services can do; none: the process's.
+    std::function<platform::DesktopCapabilities()> desktopCapabilities;
+    // This installation's program, which a desktop's shortcut runs; empty: the running program.
+    std::string programPath;
 
     sdk::MainAppServicePtr lockedHost() const { return host.lock(); }
     // A null main queue means the process's main queue at the time of posting.
@@ -58,6 +69,10 @@ struct ControllerServices {
     ControllerServices forMonitorTask() const;
     void showBusyView(bool visible) const;
     platform::Clock& clockOrSystem() const;
+    platform::DesktopCapabilities capabilities() const;
+    std::shared_ptr<platform::DesktopShortcuts> shortcutsOrSession() const;
+    // programPath, else the running program's absolute path.
+    std::string program() const;
 
     void logError(const std::string& message) const;
     void logWarning(const std::string& message) const;
@@ -67,8 +82,9 @@ struct ControllerServices {
 
 // The services at the program's edge: the process's main queue (as installed when work is posted), a
 // serial monitor queue of the plug-in's own, the process-wide hotkey manager, monitor commands on the
-// system clock and the system's window control. Without a screen source the session's installed one
-// is read at each press; the overlay host comes from the page target.
+// system clock, the system's window control and a serial queue for the desktop's settings. Without a
+// screen source the session's installed one is read at each press; the overlay host comes from the page
+// target.
 ControllerServices defaultControllerServices(sdk::BundlePtr bundle, std::weak_ptr<sdk::IMainAppService> host,
                                              sdk::LoggerPtr logger);
 

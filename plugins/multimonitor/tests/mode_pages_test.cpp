@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QLabel>
 
+#include "lumora/platform/gnome/gnome_custom_shortcuts.h"
 #include "lumora/platform/user_defaults.h"
 #include "lumora/uikit/dropdown_view.h"
 #include "lumora/uikit/kit_button.h"
@@ -56,8 +57,10 @@ protected:
             name, capabilities,
             {{0xF3, {2, 3}}, {0xF4, {7, 7}}, {0xF5, {0x0F11, 0xFFFF}}, {0xF6, {0, 0xFFFF}}});
         monitor = m;
+        ControllerServices services = fixture.services();
+        if (adjustServices) adjustServices(services);
         controller = MultiScreenController::create(
-            fixture.services(), [this](const std::filesystem::path& target, const std::string& contents) {
+            services, [this](const std::filesystem::path& target, const std::string& contents) {
                 ++writes;
                 if (!fileWritable) return false;
                 std::ofstream(target, std::ios::binary | std::ios::trunc) << contents;
@@ -112,6 +115,8 @@ protected:
     std::vector<std::string> opened;
     int writes = 0;
     bool fileWritable = true;
+    // What a test changes of the controllers' services before the page opens.
+    std::function<void(ControllerServices&)> adjustServices;
 };
 
 TEST_F(ModePagesTest, TabsFollowTheMonitorsFlags) {
@@ -205,6 +210,77 @@ TEST_F(ModePagesTest, AutomaticSwitchingShowsTheInstructionsAndTheSecureFAQLink)
     EXPECT_TRUE(opened.empty()) << "only an https address opens";
     EXPECT_TRUE(fixture.logger->contains(
         "[Tessaly] openFAQ: refused the address http://www.kavo.example/support/FAQ/1050431"));
+}
+
+// A GNOME session without a global hotkey: the switch goes into GNOME's custom shortcuts (a keyfile of
+// the test's own beside a shortcut of the user's), and the page shows what GNOME keeps.
+TEST_F(ModePagesTest, TheSwitchGoesIntoGnomesKeyboardSettingsAndThePageShowsWhatIsThere) {
+    platform::TemporaryFolder settings{"kvm-gnome-settings"};
+    const std::filesystem::path keyfile = settings.path() / "keyfile";
+    std::ofstream(keyfile) << "[org/gnome/settings-daemon/plugins/media-keys]\n"
+                              "custom-keybindings=['/org/gnome/settings-daemon/plugins/media-keys/"
+                              "custom-keybindings/custom0/']\n\n"
+                              "[org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0]\n"
+                              "name='Terminal'\ncommand='gnome-terminal'\nbinding='<Control><Alt>t'\n";
+    const auto gnome = platform::GnomeCustomShortcuts::openKeyfile(keyfile.string());
+    ASSERT_TRUE(gnome) << "scripts/setup installs GNOME's custom shortcut schemas";
+    adjustServices = [gnome](ControllerServices& services) {
+        services.desktopShortcuts = gnome;
+        services.programPath = "/opt/Lumora Center/lumora-center";
+        services.desktopCapabilities = [] {
+            platform::DesktopCapabilities desktop;
+            desktop.watchesGlobalKeys = false;
+            desktop.whyNoGlobalKeys =
+                "a Wayland compositor lets no program watch or take other programs' keys";
+            return desktop;
+        };
+    };
+    const std::string place =
+        " Change or remove it in GNOME Settings \xE2\x86\x92 Keyboard \xE2\x86\x92 Custom Shortcuts.";
+    for (const T theme : {T::Velmor, T::QOR, T::Standard}) {
+        SCOPED_TRACE(lookName(theme));
+        open("vcp(F3(02 03))", theme);
+        choose(M::kvm);
+        // The root page builds its mode page anew as it changes (Apply included): asked each time.
+        const auto kvm = [this] { return view->kvmView(); };
+        ASSERT_NE(kvm()->addShortcutButton(), nullptr);
+        for (auto* key : kvm()->keys()) EXPECT_TRUE(key->isEnabled()) << "the desktop binds the combination";
+        if (theme == T::Velmor) {
+            EXPECT_EQ(kvm()->shortcutStatus()->text().toStdString().rfind(
+                          "Not in the desktop's keyboard settings yet", 0),
+                      0u);
+            EXPECT_FALSE(kvm()->addShortcutButton()->isEnabled()) << "no combination chosen yet";
+            kvm()->keys()[3]->click();  // Left: Alt + Left
+            kvm()->addShortcutButton()->click();
+            fixture.drain();
+            EXPECT_EQ(kvm()->shortcutStatus()->text().toStdString(),
+                      "In the desktop's keyboard settings: Alt + Left." + place);
+            EXPECT_EQ(kvm()->addShortcutButton()->text().toStdString(), "Update Keyboard Settings");
+            kvm()->keys()[1]->click();  // Super: Alt + Super + Left
+            ASSERT_TRUE(kvm()->addShortcutButton()->isEnabled());
+            kvm()->addShortcutButton()->click();
+            view->applyButton()->click();  // the page shows this combination from now on
+            fixture.drain();
+        }
+        // Read back from GNOME's settings each time the page is shown.
+        EXPECT_EQ(kvm()->shortcutStatus()->text().toStdString(),
+                  "In the desktop's keyboard settings: Alt + Super + Left." + place);
+        EXPECT_FALSE(kvm()->addShortcutButton()->isEnabled()) << "the page's combination is the desktop's";
+        EXPECT_EQ(kvm()->addShortcutButton()->text().toStdString(), "Update Keyboard Settings");
+        kvm()->keys()[1]->click();  // Super again: Alt + Left
+        EXPECT_TRUE(kvm()->addShortcutButton()->isEnabled()) << "another combination updates it";
+        kvm()->keys()[1]->click();
+        expectPicture(std::string("kvm_desktop_shortcut_") + lookName(theme) + ".png", theme);
+    }
+    const auto ours =
+        platform::GnomeCustomShortcuts::openKeyfile(keyfile.string())->find("lumora-center-kvm-switch");
+    ASSERT_TRUE(ours.stored);
+    EXPECT_EQ(ours.stored->binding, "<Alt><Super>Left");
+    EXPECT_EQ(ours.stored->commandLine, "\"/opt/Lumora Center/lumora-center\" --kvm-switch");
+    EXPECT_EQ(ours.stored->shortcut.name, "Lumora Center: switch KVM source");
+    const auto users = gnome->find("custom0");
+    ASSERT_TRUE(users.stored);
+    EXPECT_EQ(users.stored->binding, "<Control><Alt>t") << "the user's own shortcut is left alone";
 }
 
 TEST_F(ModePagesTest, PIPPBPWithoutAnF4ListHasSevenDisabledCards) {

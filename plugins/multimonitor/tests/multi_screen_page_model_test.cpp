@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lumora/platform/key_event_source.h"
+#include "lumora/platform/sim/simulated_desktop_shortcuts.h"
 #include "tessaly_fixture.h"
 
 namespace lumora::multimonitor {
@@ -249,6 +251,151 @@ TEST_F(MultiScreenPageModelTest, ConfirmingEmptyListsMarksTheChangeButKeepsTheSe
     EXPECT_TRUE(page.isApplyEnabled());
     EXPECT_EQ(pip.tempTavrinSettings.get(), (TavrinSettings{2, -1}));
     EXPECT_FALSE(pip.isUserConfigChanged);
+}
+
+// A session where no hotkey of ours hears the keys, and the desktop's own keyboard settings (simulated)
+// can run the switch instead.
+class KVMDesktopShortcutModelTest : public ::testing::Test {
+protected:
+    void open(bool desktopRunsShortcuts = true, bool watchesKeys = false) {
+        ControllerServices services = fixture.services();
+        services.desktopShortcuts = shortcuts;
+        services.programPath = "/opt/Lumora Center/lumora-center";
+        services.desktopCapabilities = [desktopRunsShortcuts, watchesKeys] {
+            platform::DesktopCapabilities desktop;
+            desktop.watchesGlobalKeys = watchesKeys;
+            desktop.whyNoGlobalKeys =
+                watchesKeys ? "" : "a Wayland compositor lets no program watch its keys";
+            desktop.addsDesktopShortcuts = desktopRunsShortcuts;
+            return desktop;
+        };
+        controller = MultiScreenController::create(services);
+        page = std::make_unique<MultiScreenPageModel>(controller, AlertPresenter{});
+        controller->setDevice(testing::simulatedDevice("NK27QG", "vcp(F3(02 03))", {{0xF3, {2, 3}}}).first);
+        page->pageShown();
+        page->select(MultiScreenMode::kvm);
+        fixture.drain();
+    }
+    const KVMShortcutState& state() const { return controller->kvmController->desktopShortcut->state.get(); }
+
+    testing::TessalyFixture fixture;
+    std::shared_ptr<platform::SimulatedDesktopShortcuts> shortcuts =
+        std::make_shared<platform::SimulatedDesktopShortcuts>();
+    std::shared_ptr<MultiScreenController> controller;
+    std::unique_ptr<MultiScreenPageModel> page;
+    const std::vector<std::string> switchCommand{"/opt/Lumora Center/lumora-center", "--kvm-switch"};
+};
+
+TEST_F(KVMDesktopShortcutModelTest, WrittenOnceWithTheChosenKeysAndUpdatedOnANewCombination) {
+    open();
+    EXPECT_TRUE(page->offersKVMDesktopShortcut());
+    EXPECT_TRUE(page->areHotkeyKeysEnabled());
+    EXPECT_EQ(page->kvmSwitchCommandLine(), "\"/opt/Lumora Center/lumora-center\" --kvm-switch");
+    auto line = page->kvmDesktopShortcut();
+    EXPECT_EQ(line.status,
+              "Not in the desktop's keyboard settings yet: Add to Keyboard Settings adds \"Lumora Center: "
+              "switch KVM source\" with the combination chosen below.");
+    EXPECT_EQ(line.button, "Add to Keyboard Settings");
+    EXPECT_FALSE(line.buttonEnabled) << "no combination chosen";
+    page->addKVMDesktopShortcut();
+    fixture.drain();
+    EXPECT_EQ(shortcuts->writeCount(), 0);
+
+    page->clickHotkeyKey(KVMHotkey::left);  // Alt + Left
+    ASSERT_TRUE(page->kvmDesktopShortcut().buttonEnabled);
+    page->addKVMDesktopShortcut();
+    EXPECT_EQ(page->kvmDesktopShortcut().status, "Writing the desktop's keyboard settings\xE2\x80\xA6");
+    EXPECT_FALSE(page->kvmDesktopShortcut().buttonEnabled) << "one write at a time";
+    fixture.drain();
+    EXPECT_EQ(shortcuts->writeCount(), 1);
+    const auto written = shortcuts->find(kKVMShortcutId);
+    ASSERT_TRUE(written.stored);
+    EXPECT_EQ(written.stored->shortcut,
+              (platform::DesktopShortcut{
+                  "Lumora Center: switch KVM source", switchCommand, {platform::key_flags::option, "Left"}}));
+    line = page->kvmDesktopShortcut();
+    EXPECT_EQ(line.status,
+              "In the desktop's keyboard settings: Alt + Left. Change or remove it in the desktop's keyboard "
+              "settings.");
+    EXPECT_EQ(line.button, "Update Keyboard Settings");
+    EXPECT_FALSE(line.buttonEnabled) << "the desktop holds this combination already";
+    EXPECT_TRUE(
+        fixture.logger->contains("[Tessaly] KVM shortcut: \"Alt + Left\" runs \"/opt/Lumora "
+                                 "Center/lumora-center\" --kvm-switch in the desktop's keyboard settings"));
+
+    page->clickHotkeyKey(KVMHotkey::command);  // Alt + Super + Left
+    page->addKVMDesktopShortcut();
+    fixture.drain();
+    EXPECT_EQ(shortcuts->writeCount(), 2);
+    EXPECT_EQ(
+        page->kvmDesktopShortcut().status.rfind("In the desktop's keyboard settings: Alt + Super + Left.", 0),
+        0u);
+
+    // Shown again: read anew, and what the user set in the desktop's settings meanwhile is what shows.
+    page->select(MultiScreenMode::multiFrame);
+    shortcuts->write(
+        kKVMShortcutId,
+        {"Lumora Center: switch KVM source", switchCommand, {platform::key_flags::shift, "Left"}});
+    page->select(MultiScreenMode::kvm);
+    EXPECT_EQ(state().phase, KVMShortcutState::Phase::reading) << "read on the settings queue, not here";
+    fixture.drain();
+    EXPECT_EQ(page->kvmDesktopShortcut().status.rfind("In the desktop's keyboard settings: Shift + Left.", 0),
+              0u);
+}
+
+TEST_F(KVMDesktopShortcutModelTest, AnotherInstallationsEntryAndAFailedWriteAreSaidAndCanBeMended) {
+    shortcuts->write(kKVMShortcutId,
+                     {"KVM", {"/old/lumora-center", "--kvm-switch"}, {platform::key_flags::option, "Left"}});
+    open();
+    page->clickHotkeyKey(KVMHotkey::left);  // the same keys as the desktop's
+    auto line = page->kvmDesktopShortcut();
+    EXPECT_EQ(
+        line.status,
+        "In the desktop's keyboard settings: Alt + Left. It runs /old/lumora-center --kvm-switch, not this "
+        "installation's switch. Change or remove it in the desktop's keyboard settings.");
+    EXPECT_TRUE(line.buttonEnabled);
+
+    shortcuts->failWith("dconf did not answer");
+    page->addKVMDesktopShortcut();
+    fixture.drain();
+    line = page->kvmDesktopShortcut();
+    EXPECT_EQ(line.status,
+              "The desktop's keyboard settings could not be changed or read: dconf did not answer.");
+    EXPECT_TRUE(line.buttonEnabled) << "a failed write may be tried again";
+    EXPECT_TRUE(fixture.logger->contains(
+        "[Tessaly] KVM shortcut: could not write the desktop's keyboard settings: dconf did not answer"));
+    EXPECT_EQ(state().stored->shortcut.command,
+              (std::vector<std::string>{"/old/lumora-center", "--kvm-switch"}))
+        << "what was known of the entry stays";
+
+    shortcuts->failWith("");
+    page->addKVMDesktopShortcut();
+    fixture.drain();
+    EXPECT_EQ(shortcuts->find(kKVMShortcutId).stored->shortcut.command, switchCommand);
+    EXPECT_FALSE(page->kvmDesktopShortcut().buttonEnabled);
+}
+
+TEST_F(KVMDesktopShortcutModelTest, OfferedOnlyWhereNoHotkeyHearsTheKeysAndTheDesktopRunsShortcuts) {
+    struct Case {
+        bool desktopRunsShortcuts;
+        bool watchesKeys;
+        bool offered;
+        bool keysEnabled;
+    };
+    for (const Case c : {Case{true, false, true, true}, Case{false, false, false, false},
+                         Case{true, true, false, true}, Case{false, true, false, true}}) {
+        SCOPED_TRACE(std::to_string(c.desktopRunsShortcuts) + std::to_string(c.watchesKeys));
+        open(c.desktopRunsShortcuts, c.watchesKeys);
+        EXPECT_EQ(page->offersKVMDesktopShortcut(), c.offered);
+        EXPECT_EQ(page->areHotkeyKeysEnabled(), c.keysEnabled);
+        EXPECT_EQ(state().phase,
+                  c.offered ? KVMShortcutState::Phase::known : KVMShortcutState::Phase::unknown)
+            << "the desktop's settings are read only where the page offers them";
+        page->clickHotkeyKey(KVMHotkey::left);
+        page->addKVMDesktopShortcut();
+        fixture.drain();
+    }
+    EXPECT_EQ(shortcuts->writeCount(), 1) << "written only where offered";
 }
 
 }  // namespace

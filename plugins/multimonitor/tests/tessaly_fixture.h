@@ -81,14 +81,15 @@ private:
 };
 
 // The pieces every controller test needs: a data folder with "Settings", a recording host and
-// logger, manual main and monitor queues, monitor commands on a manual clock and a hotkey service
-// over simulated key events.
+// logger, manual main, monitor and desktop-settings queues, monitor commands on a manual clock and a
+// hotkey service over simulated key events.
 struct TessalyFixture {
     platform::TemporaryFolder folder{"tessaly"};
     std::shared_ptr<TessalyHost> host = std::make_shared<TessalyHost>(folder.path().string());
     std::shared_ptr<sdk::testing::RecordingLogger> logger = std::make_shared<sdk::testing::RecordingLogger>();
     std::shared_ptr<platform::ManualQueue> mainQueue = std::make_shared<platform::ManualQueue>();
     std::shared_ptr<platform::ManualQueue> monitorQueue = std::make_shared<platform::ManualQueue>();
+    std::shared_ptr<platform::ManualQueue> settingsQueue = std::make_shared<platform::ManualQueue>();
     platform::ManualClock clock;
     std::shared_ptr<RecordingVCPAPI> vcpAPI = std::make_shared<RecordingVCPAPI>(clock);
     std::shared_ptr<platform::SimulatedKeyEventSource> keys =
@@ -106,13 +107,14 @@ struct TessalyFixture {
         s.hotkeyAPI = hotkeyAPI;
         s.mainQueue = mainQueue;
         s.monitorQueue = monitorQueue;
+        s.settingsQueue = settingsQueue;
         s.clock = &clock;
         return s;
     }
 
-    // Runs both queues until neither has work left.
+    // Runs the queues until none has work left.
     void drain() {
-        while (mainQueue->runUntilIdle() + monitorQueue->runUntilIdle() > 0) {
+        while (mainQueue->runUntilIdle() + monitorQueue->runUntilIdle() + settingsQueue->runUntilIdle() > 0) {
         }
     }
 

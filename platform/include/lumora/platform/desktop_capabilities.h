@@ -14,12 +14,14 @@ struct DesktopCapabilities {
     bool capturesDisplays = true;     // whole displays can be captured
     bool configuresDisplays = true;   // mirroring and rotation can be changed
     bool addsVirtualDisplays = true;  // virtual displays can be added
+    bool addsDesktopShortcuts = true;  // a shortcut of the desktop's own can run a command of ours
     // Why a service is not offered, as the page says it: "a Wayland compositor lets no program ...".
     std::string whyNoGlobalKeys;
     std::string whyNoWindowMoves;
     std::string whyNoDisplayChanges;
     std::string whyNoCapture;
     std::string whyNoVirtualDisplays;
+    std::string whyNoDesktopShortcuts;
 };
 
 // The process's; thread-safe.

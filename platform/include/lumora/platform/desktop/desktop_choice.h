@@ -24,13 +24,14 @@ enum class DesktopService : std::uint8_t {
     hostDesktop = 7,           // the glasses' host: its screens, the pointer, its main window
     virtualDisplays = 8,       // displays that only the glasses show
     colorProfiles = 9,         // the displays' colour profiles
+    desktopShortcuts = 10,     // the desktop's own keyboard shortcuts, which run a command of ours
 };
-inline constexpr std::size_t kDesktopServiceCount = 10;
+inline constexpr std::size_t kDesktopServiceCount = 11;
 inline constexpr std::array<DesktopService, kDesktopServiceCount> kDesktopServices = {
-    DesktopService::keys,          DesktopService::mediaKeys,    DesktopService::pointer,
-    DesktopService::windowControl, DesktopService::screenLayout, DesktopService::displayConfiguration,
-    DesktopService::capture,       DesktopService::hostDesktop,  DesktopService::virtualDisplays,
-    DesktopService::colorProfiles};
+    DesktopService::keys,          DesktopService::mediaKeys,       DesktopService::pointer,
+    DesktopService::windowControl, DesktopService::screenLayout,    DesktopService::displayConfiguration,
+    DesktopService::capture,       DesktopService::hostDesktop,     DesktopService::virtualDisplays,
+    DesktopService::colorProfiles, DesktopService::desktopShortcuts};
 
 // Who serves a service.
 enum class DesktopBackend : std::uint8_t {
@@ -40,7 +41,8 @@ enum class DesktopBackend : std::uint8_t {
     x11 = 2,                // the X11 session over XCB (platform/x11)
     compositorScreens = 3,  // the compositor's places of the screens as Qt reports them
     colord = 4,             // colord on the system bus
-    gnome = 5,              // GNOME's display configuration on the session bus (platform/gnome)
+    gnome = 5,              // GNOME's display configuration on the session bus and its custom keyboard
+                            // shortcuts through GSettings (platform/gnome)
 };
 
 // The session-bus name of GNOME's display configuration, as DesktopFacts::busServices holds it.
@@ -59,6 +61,7 @@ struct DesktopFacts {
     bool simulate = false;      // --simulate, or a simulated screen set named (LUMORA_SIM_SCREENS)
     bool offscreen = false;     // no screen of our own: Qt's offscreen platform
     bool windowManager = true;  // an X11 window manager answers (EWMH's _NET_SUPPORTING_WM_CHECK)
+    bool gnomeShortcutSchema = false;  // GNOME's custom keyboard shortcut schemas are installed (GSettings)
     std::string override;       // LUMORA_DESKTOP_BACKENDS, for tests and bug reports
 };
 
@@ -97,10 +100,13 @@ inline constexpr const char* kDesktopOverrideVariable = "LUMORA_DESKTOP_BACKENDS
 //     host desktop; window control only while a window manager answers; colord for the profiles.
 //     Where GNOME's display configuration answers on the session bus (GNOME on X11), the display
 //     configuration is GNOME's: it keeps the arrangement the user confirms, as its Settings do.
+//     The desktop's own shortcuts are none there: the hotkeys hear every program's keys themselves.
 //  5. A Wayland session: the compositor lets no program watch or take other programs' keys, pointer or
 //     windows, nor read the screens, so those are none; the screens' places and the display
 //     configuration are GNOME's where its display configuration answers on the session bus, else the
 //     places come from the compositor through Qt where our window is on it; colord for the profiles.
+//     On GNOME with its custom shortcut schemas installed, the desktop's own shortcuts are GNOME's:
+//     they run a command for a key combination that no program of its own can grab.
 //  6. No session (a console): none for the desktop's services, colord for the profiles.
 //  Virtual displays are none outside the simulation: no desktop's is reached here.
 DesktopChoice chooseDesktopBackends(const DesktopFacts& facts);
