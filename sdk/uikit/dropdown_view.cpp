@@ -3,12 +3,16 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
+#include "lumora/uikit/control_description.h"
 #include "lumora/uikit/custom_scroll_view.h"
+#include "lumora/uikit/focus_order.h"
+#include "lumora/uikit/focus_ring.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/kit_resources.h"
 #include "lumora/uikit/theme_environment.h"
@@ -181,6 +185,16 @@ DropdownView::DropdownView(ThemeEnvironment& theme, std::unique_ptr<DropdownMode
         QString(), this);
     setFixedSize(head_->size());
     QObject::connect(head_, &QAbstractButton::clicked, this, [this] { model_->tapHead(); });
+    head_->installEventFilter(this);
+    setFocusRingShape(
+        *head_,
+        [this] { return FocusRingShape{QRectF(head_->rect()), DropdownHeadLook::kCornerRadius}; }, &theme_);
+    ControlDescription description;
+    description.role = QAccessible::ComboBox;
+    description.name = [this] { return accessibleName(); };
+    description.value = [this] { return toQString(model_->headText()); };
+    description.expanded = [this] { return std::optional(model_->isDropdownVisible()); };
+    describeControl(*head_, std::move(description));
     connections_ = model_->observe([this] { sync(); });
     sync();
 }
@@ -211,13 +225,107 @@ void DropdownView::moveEvent(QMoveEvent* event) {
 }
 
 bool DropdownView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == head_) {
+        if (event->type() == QEvent::KeyPress && headKeyPressed(static_cast<const QKeyEvent&>(*event))) {
+            return true;
+        }
+        // The press was the dropdown's: the button must not see its release either.
+        if (event->type() == QEvent::KeyRelease && !head_->isDown()) {
+            const int key = static_cast<const QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+        }
+        if (event->type() == QEvent::FocusOut && model_->isDropdownVisible()) {
+            const auto reason = static_cast<const QFocusEvent*>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) model_->tapHead();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
         placeList();
     }
     return QWidget::eventFilter(watched, event);
 }
 
+bool DropdownView::headKeyPressed(const QKeyEvent& event) {
+    const int key = event.key();
+    const bool alt = event.modifiers() & Qt::AltModifier;
+    const bool open = model_->isDropdownVisible();
+    const std::size_t count = model_->optionCount();
+    if (!open) {
+        const bool opens = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter ||
+                           key == Qt::Key_F4 || ((key == Qt::Key_Down || key == Qt::Key_Up) && !alt) ||
+                           (key == Qt::Key_Down && alt);
+        if (!opens || !head_->isEnabled()) return false;
+        model_->tapHead();
+        std::optional<std::size_t> chosen;
+        for (std::size_t i = 0; i < count && !chosen; ++i) {
+            if (model_->rowIsSelected(i)) chosen = i;
+        }
+        highlight(chosen ? chosen : (count > 0 ? std::optional<std::size_t>(0) : std::nullopt));
+        return true;
+    }
+    const std::size_t page =
+        static_cast<std::size_t>(std::max(1.0, model_->listGeometry().visibleRows - 1));
+    const std::size_t at = highlighted_.value_or(0);
+    switch (key) {
+        case Qt::Key_Escape:
+        case Qt::Key_F4:
+            model_->tapHead();
+            return true;
+        case Qt::Key_Up:
+            if (alt) {
+                model_->tapHead();
+            } else if (count > 0) {
+                highlight(highlighted_ ? (at > 0 ? at - 1 : 0) : count - 1);
+            }
+            return true;
+        case Qt::Key_Down:
+            if (count > 0) highlight(highlighted_ ? std::min(at + 1, count - 1) : 0);
+            return true;
+        case Qt::Key_PageUp:
+            if (count > 0) highlight(at > page ? at - page : 0);
+            return true;
+        case Qt::Key_PageDown:
+            if (count > 0) highlight(std::min(at + page, count - 1));
+            return true;
+        case Qt::Key_Home:
+            if (count > 0) highlight(0);
+            return true;
+        case Qt::Key_End:
+            if (count > 0) highlight(count - 1);
+            return true;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (highlighted_ && *highlighted_ < count) {
+                model_->tapRow(*highlighted_);
+            } else {
+                model_->tapHead();
+            }
+            return true;
+        default:
+            break;
+    }
+    return false;
+}
+
+void DropdownView::highlight(std::optional<std::size_t> row) {
+    highlighted_ = row;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        rows_[i]->setHovered(row == i);
+    }
+    if (row && *row < rows_.size()) {
+        scrollIntoView(*rows_[*row]);
+    }
+}
+
 void DropdownView::sync() {
+    const bool open = model_->isDropdownVisible();
+    if (open != wasOpen_) {
+        wasOpen_ = open;
+        controlStateChanged(*head_);
+    }
+    if (toQString(model_->headText()) != head_->text()) controlValueChanged(*head_);
     head_->setText(toQString(model_->headText()));
     head_->setStyle(DropdownMainButtonStyle(model_->width(), model_->height(), model_->isDropdownVisible(),
                                             bundle_, isModelTitleOnly_));
@@ -241,6 +349,8 @@ void DropdownView::openList() {
                                                                         model_->rowIsSelected(i), bundle_),
                                               toQString(model_->rowTitle(i)), column);
             QObject::connect(row, &QAbstractButton::clicked, this, [this, i] { model_->tapRow(i); });
+            // The keys reach the rows through the head, which keeps the focus while the list is open.
+            row->setFocusPolicy(Qt::NoFocus);
             rows_.push_back(row);
             return row;
         });
@@ -249,6 +359,7 @@ void DropdownView::openList() {
 
 void DropdownView::closeList() {
     rows_.clear();
+    highlighted_.reset();
     list_.close();
 }
 
@@ -258,6 +369,7 @@ void DropdownView::refreshRows() {
         rows_[i]->setStyle(
             DropdownExpandButtonStyle(model_->width(), model_->height(), model_->rowIsSelected(i), bundle_));
     }
+    if (highlighted_) highlight(highlighted_);
 }
 
 void DropdownView::placeList() { list_.place(*this, model_->listGeometry().top); }

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -106,7 +107,11 @@ private:
 };
 
 // The kit's dropdown over the owner's bindings: the head, and while the bound open flag is true, the
-// list 4 points below it. Main thread only.
+// list 4 points below it. The head takes the focus; from the keyboard, as a desktop's combo box:
+// Space, Enter, Alt+Down and the arrows open the list, the arrows, Page Up, Page Down, Home and End
+// move the highlighted row, Space and Enter pick it, and Escape, Alt+Up or Tab away close the list
+// without a pick. Assistive technology meets the head as a combo box named by the view's accessible
+// name (the row's title) with the chosen entry as its value. Main thread only.
 class DropdownView : public QWidget {
 public:
     template <BaseDropdownOption Option>
@@ -130,6 +135,8 @@ public:
     // The open list (null while closed) and its rows.
     QWidget* list() const { return list_.widget(); }
     const std::vector<DropdownRowButton*>& rows() const { return rows_; }
+    // The row the keys have highlighted in the open list.
+    std::optional<std::size_t> highlightedRow() const { return highlighted_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -144,6 +151,9 @@ private:
     void closeList();
     void placeList();
     void refreshRows();
+    // A key on the head; true when the dropdown used it.
+    bool headKeyPressed(const QKeyEvent& event);
+    void highlight(std::optional<std::size_t> row);
 
     ThemeEnvironment& theme_;
     std::unique_ptr<DropdownModelBase> model_;
@@ -152,6 +162,8 @@ private:
     DropdownHeadButton* head_;
     DropdownOpenList list_;
     std::vector<DropdownRowButton*> rows_;
+    std::optional<std::size_t> highlighted_;
+    bool wasOpen_ = false;
     std::vector<Connection> connections_;
 };
 
