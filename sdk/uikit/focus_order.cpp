@@ -14,6 +14,7 @@ namespace lumora::sdk {
 namespace {
 
 constexpr const char* kLayerProperty = "lumora.focusLayer";
+constexpr const char* kCoverProperty = "lumora.focusCover";
 constexpr int kScrollMargin = 12;
 
 bool takesTab(const QWidget& widget) {
@@ -48,8 +49,26 @@ std::vector<QWidget*> childrenInRows(const QWidget& parent) {
     return ordered;
 }
 
+// Whether a shown cover made after `child` among its siblings lies over all of it.
+bool covered(const QWidget& parent, const QWidget& child) {
+    bool after = false;
+    for (QObject* object : parent.children()) {
+        if (object == &child) {
+            after = true;
+            continue;
+        }
+        auto* sibling = qobject_cast<QWidget*>(object);
+        if (after && sibling && !sibling->isHidden() && sibling->property(kCoverProperty).toBool() &&
+            sibling->geometry().contains(child.geometry())) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void collect(const QWidget& parent, std::vector<QWidget*>& out) {
     for (QWidget* child : childrenInRows(parent)) {
+        if (covered(parent, *child)) continue;
         if (takesTab(*child)) out.push_back(child);
         collect(*child, out);
     }
@@ -106,6 +125,8 @@ bool focusNextInDrawingOrder(QWidget& window, bool forward) {
 }
 
 void setFocusLayer(QWidget& layer) { layer.setProperty(kLayerProperty, true); }
+
+void setFocusCover(QWidget& cover) { cover.setProperty(kCoverProperty, true); }
 
 QWidget& focusRoot(QWidget& window) {
     QWidget* found = nullptr;

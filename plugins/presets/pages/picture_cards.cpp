@@ -54,6 +54,7 @@ CardDropdownView::CardDropdownView(const CardServices& services, std::string_vie
         controller_->offeredOptions(), controller_->isDropdownVisible, false, direction,
         controller_->rowNumber(), controller_->setting(), controller_->title());
     dropdown_ = new DropdownNewView(services.theme, std::move(model), nullptr, this);
+    dropdown_->setAccessibleName(text->text());
     dropdown_->move(kLabelWidth, (rowHeight - dropdown_->height()) / 2);
     // Only the user's pick writes; the follower's changes of the selection never do.
     pickConnection_ =

@@ -24,6 +24,10 @@ bool focusNextInDrawingOrder(QWidget& window, bool forward);
 // Marks `layer` (a popup, a dialog, the busy overlay) as holding the keyboard while it shows: Tab goes
 // round within it alone.
 void setFocusLayer(QWidget& layer);
+// Marks `cover` (the busy overlay over the page area) as taking from Tab the siblings it lies over
+// while it shows, as it takes their clicks; what lies beside it stays reachable.
+void setFocusCover(QWidget& cover);
+
 // The focus layer drawn on top in `window`, or the window when none shows.
 QWidget& focusRoot(QWidget& window);
 // For a layer that has just been shown: remembers where the focus was and gives it to the layer's first
