@@ -104,7 +104,7 @@ bool isPointerControl(QWidget& widget) {
         qobject_cast<QAbstractButton*>(&widget)) {
         return false;
     }
-    if (qobject_cast<QScrollBar*>(&widget)) return false;
+    if (qobject_cast<QScrollBar*>(&widget) || widget.testAttribute(Qt::WA_TransparentForMouseEvents)) return false;
     if (qobject_cast<QAbstractButton*>(&widget) || qobject_cast<QLineEdit*>(&widget) ||
         qobject_cast<QAbstractSlider*>(&widget)) {
         return true;
@@ -550,9 +550,17 @@ private:
                 return true;
             }
         }
-        const TabWalk walk = walkTabOrder(window_);
         const sdk::DropdownView* dropdown = monitorDropdown();
         const std::string page = (dropdown ? dropdown->head()->text().toStdString() + " " : "") + pageName();
+        // Most steps leave the controls as they were: those are tabbed through once.
+        std::string controls = page;
+        for (QWidget* control : tabbedControls(window_)) {
+            const QPoint at = control->mapTo(&window_, QPoint(0, 0));
+            controls += "|" + walkTypeName(*control).toStdString() + "@" + std::to_string(at.x()) + "," +
+                        std::to_string(at.y());
+        }
+        if (!tabbedSets_.insert(controls).second) return true;
+        const TabWalk walk = walkTabOrder(window_);
         if (tabOrderWritten_.insert(page).second) {
             QString name = walkFileName(0, page);
             name = "tab-order-" + name.mid(4, name.size() - 8) + ".txt";
@@ -631,6 +639,7 @@ private:
     std::set<std::string> tried_;
     std::set<std::string> tabOrderWritten_;
     std::set<std::string> tabFaults_;
+    std::set<std::string> tabbedSets_;
     std::map<std::string, int> clicksOnPage_;
     std::vector<std::string> warnings_;
     std::vector<std::string> failures_;
@@ -643,16 +652,20 @@ private:
 
 }  // namespace
 
-TabWalk walkTabOrder(QWidget& window) {
-    TabWalk walk;
-    QWidget& root = sdk::focusRoot(window);
-    std::vector<QWidget*> expected;
-    for (QWidget* widget : root.findChildren<QWidget*>()) {
+std::vector<QWidget*> tabbedControls(QWidget& window) {
+    std::vector<QWidget*> controls;
+    for (QWidget* widget : sdk::focusRoot(window).findChildren<QWidget*>()) {
         if (widget->window() == &window && widget->isVisible() && widget->isEnabled() &&
-            isPointerControl(*widget)) {
-            expected.push_back(widget);
+            isPointerControl(*widget) && !sdk::coveredFromTab(*widget)) {
+            controls.push_back(widget);
         }
     }
+    return controls;
+}
+
+TabWalk walkTabOrder(QWidget& window) {
+    TabWalk walk;
+    const std::vector<QWidget*> expected = tabbedControls(window);
     std::vector<std::pair<QPointer<QScrollBar>, int>> scrolled;
     for (QScrollArea* area : window.findChildren<QScrollArea*>()) {
         scrolled.emplace_back(area->verticalScrollBar(), area->verticalScrollBar()->value());

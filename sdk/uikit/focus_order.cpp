@@ -22,12 +22,23 @@ bool takesTab(const QWidget& widget) {
            !widget.focusProxy();
 }
 
-// The shown children of `parent` in drawing order (see drawingFocusOrder).
+bool holdsTabStop(const QWidget& widget) {
+    if (takesTab(widget)) return true;
+    for (QObject* object : widget.children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (child && !child->isWindow() && !child->isHidden() && holdsTabStop(*child)) return true;
+    }
+    return false;
+}
+
+// The shown children of `parent` that hold a control, in drawing order (see drawingFocusOrder). Those
+// without one (a drawing laid over the whole parent) would only join rows that are not there.
 std::vector<QWidget*> childrenInRows(const QWidget& parent) {
     std::vector<QWidget*> children;
     for (QObject* object : parent.children()) {
         auto* child = qobject_cast<QWidget*>(object);
-        if (child && !child->isWindow() && !child->isHidden() && !detail::isFocusRing(*child)) {
+        if (child && !child->isWindow() && !child->isHidden() && !detail::isFocusRing(*child) &&
+            holdsTabStop(*child)) {
             children.push_back(child);
         }
     }
@@ -127,6 +138,13 @@ bool focusNextInDrawingOrder(QWidget& window, bool forward) {
 void setFocusLayer(QWidget& layer) { layer.setProperty(kLayerProperty, true); }
 
 void setFocusCover(QWidget& cover) { cover.setProperty(kCoverProperty, true); }
+
+bool coveredFromTab(const QWidget& widget) {
+    for (const QWidget* at = &widget; at->parentWidget() && !at->isWindow(); at = at->parentWidget()) {
+        if (covered(*at->parentWidget(), *at)) return true;
+    }
+    return false;
+}
 
 QWidget& focusRoot(QWidget& window) {
     QWidget* found = nullptr;

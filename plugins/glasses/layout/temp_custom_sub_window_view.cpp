@@ -1,5 +1,6 @@
 #include "layout/temp_custom_sub_window_view.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include "layout/capsule_button_style.h"
 #include "layout/layout_palette.h"
 #include "layout/screen_picture.h"
+#include "lumora/uikit/control_description.h"
+#include "lumora/uikit/focus_ring.h"
 #include "lumora/uikit/kit_button.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/kit_resources.h"
@@ -41,6 +44,9 @@ TempCustomSubWindowView::TempCustomSubWindowView(sdk::ThemeEnvironment& theme, s
             theme_, QString::fromLatin1(info.label),
             std::make_unique<CapsuleButtonStyle>(kRatioButtonWidth, kBarHeight, info.ratio == ratio_), this);
         connect(button, &QAbstractButton::clicked, this, [this, ratio = info.ratio] { chooseRatio(ratio); });
+        sdk::ControlDescription ratioChoice;
+        ratioChoice.checked = [this, ratio = info.ratio] { return std::optional(ratio_ == ratio); };
+        sdk::describeControl(*button, std::move(ratioChoice));
         ratioButtons_[i] = button;
     }
     remove_ = new sdk::KitButton(theme_, sdk::toQString(sdk::kitText("Remove")),
@@ -54,7 +60,26 @@ TempCustomSubWindowView::TempCustomSubWindowView(sdk::ThemeEnvironment& theme, s
         if (handlers_.addNewWindow) handlers_.addNewWindow();
     });
     themeConnection_ = theme_.observe([this] { update(); });
+    setFocusPolicy(Qt::StrongFocus);
+    sdk::setFocusRingShape(*this, [this] { return sdk::FocusRingShape{tileRect(), 4}; }, &theme_);
+    sdk::ControlDescription description;
+    description.name = [] { return QString("New screen"); };
+    sdk::describeControl(*this, std::move(description));
     refreshRatios();
+}
+
+void TempCustomSubWindowView::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down) ||
+        gesture_.isPressed()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // One cell, as a drag of one cell and its drop.
+    dragOffset_ = {lastValidOffset_.width + (key == Qt::Key_Left ? -kBaseUnit : key == Qt::Key_Right ? kBaseUnit : 0),
+                   lastValidOffset_.height + (key == Qt::Key_Up ? -kBaseUnit : key == Qt::Key_Down ? kBaseUnit : 0)};
+    layoutChildren();
+    drop();
 }
 
 void TempCustomSubWindowView::placeAt(QPointF centre) {

@@ -41,6 +41,8 @@ struct TabWalk {
     std::vector<std::string> faults;
 };
 TabWalk walkTabOrder(QWidget& window);
+// The controls that walkTabOrder expects Tab to reach in `window` as it is now.
+std::vector<QWidget*> tabbedControls(QWidget& window);
 // One line per control reached: its place in the order, role, name, and value where it has one.
 QString tabOrderReport(const TabWalk& walk);
 

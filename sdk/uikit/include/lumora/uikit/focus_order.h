@@ -13,7 +13,8 @@ namespace lumora::sdk {
 
 // The controls under `root` that Tab reaches (shown, enabled, taking focus from Tab), in drawing
 // order: the children of each widget in rows, top to bottom, and each row left to right, every child
-// before what it holds. A row is the children whose tops lie within the upper half of its first one.
+// before what it holds. A row is the children whose tops lie within the upper half of its first one;
+// children that hold no control take no part.
 std::vector<QWidget*> drawingFocusOrder(QWidget& root);
 
 // What Tab (forward) and Shift+Tab do in `window`: the focus goes to the next or previous control in
@@ -27,6 +28,8 @@ void setFocusLayer(QWidget& layer);
 // Marks `cover` (the busy overlay over the page area) as taking from Tab the siblings it lies over
 // while it shows, as it takes their clicks; what lies beside it stays reachable.
 void setFocusCover(QWidget& cover);
+// Whether a shown cover takes `widget` (or a parent of it) from Tab.
+bool coveredFromTab(const QWidget& widget);
 
 // The focus layer drawn on top in `window`, or the window when none shows.
 QWidget& focusRoot(QWidget& window);
