@@ -560,7 +560,16 @@ private:
                         std::to_string(at.y());
         }
         if (!tabbedSets_.insert(controls).second) return true;
-        const TabWalk walk = walkTabOrder(window_);
+        const bool firstOfPage = !tabOrderWritten_.contains(page);
+        bool sliderPictured = false;
+        const TabWalk walk = walkTabOrder(window_, [&](QWidget& control) {
+            // The first slider of each page, focused from the keyboard, for a person to look at.
+            if (!firstOfPage || sliderPictured || sdk::readAccessible(control).role != QAccessible::Slider) return;
+            sliderPictured = true;
+            QString name = walkFileName(0, page);
+            name = "focused-slider-" + name.mid(4, name.size() - 8) + ".png";
+            window_.grab().save(QString::fromStdString((pictureFolder_ / name.toStdString()).string()), "PNG");
+        });
         if (tabOrderWritten_.insert(page).second) {
             QString name = walkFileName(0, page);
             name = "tab-order-" + name.mid(4, name.size() - 8) + ".txt";
@@ -663,7 +672,7 @@ std::vector<QWidget*> tabbedControls(QWidget& window) {
     return controls;
 }
 
-TabWalk walkTabOrder(QWidget& window) {
+TabWalk walkTabOrder(QWidget& window, const std::function<void(QWidget&)>& whileFocused) {
     TabWalk walk;
     const std::vector<QWidget*> expected = tabbedControls(window);
     std::vector<std::pair<QPointer<QScrollBar>, int>> scrolled;
@@ -694,6 +703,7 @@ TabWalk walkTabOrder(QWidget& window) {
             break;
         }
         walk.reached.push_back(now);
+        if (whileFocused) whileFocused(*now);
     }
     for (QWidget* control : expected) {
         if (std::find(walk.reached.begin(), walk.reached.end(), control) == walk.reached.end()) {

@@ -214,7 +214,7 @@ void setFocusRingShape(QWidget& control, std::function<FocusRingShape()> shape, 
     if (auto* held =
             reinterpret_cast<ShapeHolder*>(control.property(kShapeProperty).value<quintptr>())) {
         held->shape = std::move(shape);
-        held->theme = theme;
+        if (theme) held->theme = theme;
         return;
     }
     auto* holder = new ShapeHolder(control, std::move(shape), theme);

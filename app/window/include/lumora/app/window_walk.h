@@ -35,12 +35,13 @@ std::optional<UnpaintedSpot> findUnpaintedSpot(QWidget& widget, bool windowGroun
 // within the focus layer shown on top: the controls it reached in order, and what is wrong with them: a
 // control the pointer changes that Tab never reached, one reached without a name for assistive
 // technology, one reached after a control drawn below it or to its right (within the part of the
-// window the two share). The focus goes back to the window and the scroll areas to where they were.
+// window the two share). `whileFocused` is called with each control reached, while it has the focus.
+// The focus goes back to the window and the scroll areas to where they were.
 struct TabWalk {
     std::vector<QWidget*> reached;
     std::vector<std::string> faults;
 };
-TabWalk walkTabOrder(QWidget& window);
+TabWalk walkTabOrder(QWidget& window, const std::function<void(QWidget&)>& whileFocused = nullptr);
 // The controls that walkTabOrder expects Tab to reach in `window` as it is now.
 std::vector<QWidget*> tabbedControls(QWidget& window);
 // One line per control reached: its place in the order, role, name, and value where it has one.

@@ -33,8 +33,8 @@ struct FocusRingShape {
     QRectF box;
     double radius = 4;
 };
-// `shape` is asked each time the ring is placed; `theme` colours the ring where the control's tree
-// has no theme environment installed.
+// `shape` is asked each time the ring is placed (none: the whole widget); `theme` colours the ring
+// where the control's tree has no theme environment installed, and stays when a later call gives none.
 void setFocusRingShape(QWidget& control, std::function<FocusRingShape()> shape,
                        ThemeEnvironment* theme = nullptr);
 FocusRingShape focusRingShape(const QWidget& control);
