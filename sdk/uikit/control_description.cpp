@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QVariant>
 #include <QWidget>
+#include <algorithm>
 
 #include "focus_ring_tracker.h"
 
@@ -30,10 +31,15 @@ QString withoutMnemonic(QString text) {
 // The interface of every widget Qt knows only as a plain widget or button: ours, most of which have no
 // meta-object of their own. It reads the control's description on each question, since Qt asks for
 // (and keeps) the interface already while the widget is being made, before any description exists.
-class KitAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+class KitAccessible final : public QAccessibleWidget,
+                            public QAccessibleValueInterface,
+                            public QAccessibleTextInterface {
 public:
     KitAccessible(QWidget* widget, bool isButton)
-        : QAccessibleWidget(widget, isButton ? QAccessible::Button : QAccessible::Client), isButton_(isButton) {}
+        : QAccessibleWidget(widget, isButton             ? QAccessible::Button
+                                    : widget->isWindow() ? QAccessible::Window
+                                                         : QAccessible::Client),
+          isButton_(isButton) {}
 
     QAccessible::Role role() const override {
         const ControlDescription* desc = description();
@@ -50,6 +56,8 @@ public:
             if (const auto* button = this->button()) {
                 if (QString text = withoutMnemonic(button->text()); !text.isEmpty()) return text;
             }
+            // A window's title, a label's buddy.
+            if (QString name = QAccessibleWidget::text(type); !name.isEmpty()) return name;
             return widget()->toolTip();
         }
         if (type == QAccessible::Value && desc && desc->value) return desc->value();
@@ -75,7 +83,35 @@ public:
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::ValueInterface && range()) return static_cast<QAccessibleValueInterface*>(this);
+        // A value that is no number (a dropdown's chosen entry) reaches assistive technology as the
+        // control's text: that is what a screen reader reads out for a combo box.
+        if (type == QAccessible::TextInterface && !range() && description() && description()->value) {
+            return static_cast<QAccessibleTextInterface*>(this);
+        }
         return QAccessibleWidget::interface_cast(type);
+    }
+
+    // The value as read-only text, without selection or cursor.
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override {
+        const QString value = text(QAccessible::Value);
+        if (endOffset < 0 || endOffset > value.size()) endOffset = static_cast<int>(value.size());
+        startOffset = std::clamp(startOffset, 0, endOffset);
+        return value.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(text(QAccessible::Value).size()); }
+    QRect characterRect(int) const override { return QRect(); }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = 0;
+        return QString();
     }
 
     QVariant currentValue() const override { return range() ? QVariant(range()->current) : QVariant(); }

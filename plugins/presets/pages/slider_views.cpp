@@ -319,13 +319,15 @@ void CardSliderItemView::buildTrack() {
     track_->show();
     sdk::ControlDescription description;
     description.role = QAccessible::Slider;
-    description.name = [this] { return title_->text(); };
+    description.name = [this] { return heading_.isEmpty() ? title_->text() : heading_ + " " + title_->text(); };
     description.value = [this] { return valueText(); };
-    description.range = [model = &track_->model()] {
-        return std::optional(
-            sdk::AccessibleRange{model->value(), model->minValue(), model->topValue(), sdk::SliderTrackModel::kStep});
+    // In the units the row shows (the value times its multiplier), as its value text reads.
+    const double scale = multiplier_ > 0 ? multiplier_ : 1;
+    description.range = [model = &track_->model(), scale] {
+        return std::optional(sdk::AccessibleRange{model->value() * scale, model->minValue() * scale,
+                                                  model->topValue() * scale, sdk::SliderTrackModel::kStep * scale});
     };
-    description.setValue = [model = &track_->model()](double value) { model->moveTo(value); };
+    description.setValue = [model = &track_->model(), scale](double value) { model->moveTo(value / scale); };
     sdk::describeControl(*track_, std::move(description));
     refresh();
 }

@@ -80,6 +80,9 @@ public:
 
     SliderTrackWidget* track() const { return track_; }
     QString valueText() const;
+    // The heading the row stands under ("Gain:", "Offset:"), which tells rows of one title apart for
+    // assistive technology: the track's name is the heading and the title.
+    void setHeading(const QString& heading) { heading_ = heading; }
 
 private:
     void buildTrack();
@@ -95,6 +98,7 @@ private:
     std::vector<sdk::Color> gradientColors_;
     sdk::VcpFunc vcpFunc_;
     sdk::LumoraDevicePtr device_;
+    QString heading_;
     CustomText* title_ = nullptr;
     CustomText* value_ = nullptr;
     SliderTrackWidget* track_ = nullptr;
