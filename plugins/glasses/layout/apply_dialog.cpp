@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "lumora/uikit/dialog_views.h"
+#include "lumora/uikit/focus_order.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/theme_environment.h"
 
@@ -55,9 +56,12 @@ void ApplyDialog::sync(bool shown, const std::string& message, std::function<voi
         outline_ = new DialogOutline(*dialog_, &editor_);
         outline_->show();
         outline_->raise();
+        sdk::setFocusLayer(*dialog_);
         dialog_->show();
         dialog_->raise();
+        sdk::enterFocusLayer(*dialog_);
     } else if (!shown && dialog_) {
+        sdk::leaveFocusLayer(*dialog_);
         // Hidden first, so that its pending time-out does nothing; deleted later, as its own button
         // may be what closed it.
         dialog_->hide();

@@ -18,6 +18,7 @@
 #include "lumora/uikit/checkbox_button.h"
 #include "lumora/uikit/control_description.h"
 #include "lumora/uikit/custom_text_field.h"
+#include "lumora/uikit/dialog_views.h"
 #include "lumora/uikit/dropdown_view.h"
 #include "lumora/uikit/focus_order.h"
 #include "lumora/uikit/focus_ring.h"
@@ -458,6 +459,33 @@ TEST_F(KitKeyboard, RingColourStandsOutFromEachLooksGround) {
         if (contrastRatio(accent, ground) >= wanted) {
             EXPECT_EQ(ring, accent);
         }
+    }
+}
+
+// Escape answers a dialog as its one way out does: the secondary button, or the only one; a dialog
+// with two ways out and no secondary one keeps Escape to itself.
+TEST_F(KitKeyboard, EscapePressesTheDialogsWayOut) {
+    struct Case {
+        const char* name;
+        std::vector<DialogButtonType> buttons;
+        int pressed;  // the button Escape presses, -1 for none
+    };
+    const Case cases[] = {
+        {"confirm and cancel", {DialogButtonType::primary, DialogButtonType::secondary}, 1},
+        {"one button", {DialogButtonType::primary}, 0},
+        {"two primary buttons", {DialogButtonType::primary, DialogButtonType::primary}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> presses;
+        std::vector<DialogButtonModel> models;
+        for (std::size_t i = 0; i < c.buttons.size(); ++i) {
+            models.emplace_back("Button " + std::to_string(i), [&presses, i] { presses.push_back(static_cast<int>(i)); },
+                                c.buttons[i]);
+        }
+        BasicDialogView dialog(theme, "Title", std::nullopt, {"Message"}, models, 484, 284);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_EQ(presses, c.pressed < 0 ? std::vector<int>{} : std::vector<int>{c.pressed});
     }
 }
 
