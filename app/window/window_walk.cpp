@@ -104,7 +104,9 @@ bool isPointerControl(QWidget& widget) {
         qobject_cast<QAbstractButton*>(&widget)) {
         return false;
     }
-    if (qobject_cast<QScrollBar*>(&widget) || widget.testAttribute(Qt::WA_TransparentForMouseEvents)) return false;
+    if (qobject_cast<QScrollBar*>(&widget) || widget.testAttribute(Qt::WA_TransparentForMouseEvents)) {
+        return false;
+    }
     if (qobject_cast<QAbstractButton*>(&widget) || qobject_cast<QLineEdit*>(&widget) ||
         qobject_cast<QAbstractSlider*>(&widget)) {
         return true;
@@ -546,7 +548,8 @@ private:
     bool checkTabOrder(const std::string& step) {
         // Tab away from a head closes its open list, which the next step means to use.
         for (QWidget* widget : window_.findChildren<QWidget*>()) {
-            if (const auto* dropdown = dynamic_cast<sdk::DropdownView*>(widget); dropdown && dropdown->list()) {
+            if (const auto* dropdown = dynamic_cast<sdk::DropdownView*>(widget);
+                dropdown && dropdown->list()) {
                 return true;
             }
         }
@@ -564,11 +567,14 @@ private:
         bool sliderPictured = false;
         const TabWalk walk = walkTabOrder(window_, [&](QWidget& control) {
             // The first slider of each page, focused from the keyboard, for a person to look at.
-            if (!firstOfPage || sliderPictured || sdk::readAccessible(control).role != QAccessible::Slider) return;
+            if (!firstOfPage || sliderPictured || sdk::readAccessible(control).role != QAccessible::Slider) {
+                return;
+            }
             sliderPictured = true;
             QString name = walkFileName(0, page);
             name = "focused-slider-" + name.mid(4, name.size() - 8) + ".png";
-            window_.grab().save(QString::fromStdString((pictureFolder_ / name.toStdString()).string()), "PNG");
+            window_.grab().save(QString::fromStdString((pictureFolder_ / name.toStdString()).string()),
+                                "PNG");
         });
         if (tabOrderWritten_.insert(page).second) {
             QString name = walkFileName(0, page);
@@ -690,7 +696,8 @@ TabWalk walkTabOrder(QWidget& window, const std::function<void(QWidget&)>& while
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
         QApplication::sendEvent(target, &press);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
-        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : &window, &release);
+        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : &window,
+                                &release);
         QWidget* now = QApplication::focusWidget();
         if (!now || now == &window) {
             if (!expected.empty()) walk.faults.push_back("Tab reached no control");
@@ -716,8 +723,9 @@ TabWalk walkTabOrder(QWidget& window, const std::function<void(QWidget&)>& while
             walk.faults.push_back("no name for " + controlLabel(window, control).toStdString());
         }
         if (i > 0 && drawnBefore(*walk.reached[i - 1], control)) {
-            walk.faults.push_back("Tab goes from " + controlLabel(window, *walk.reached[i - 1]).toStdString() +
-                                  " back to " + controlLabel(window, control).toStdString());
+            walk.faults.push_back("Tab goes from " +
+                                  controlLabel(window, *walk.reached[i - 1]).toStdString() + " back to " +
+                                  controlLabel(window, control).toStdString());
         }
     }
 
@@ -733,10 +741,14 @@ QString tabOrderReport(const TabWalk& walk) {
     QString report;
     for (std::size_t i = 0; i < walk.reached.size(); ++i) {
         const sdk::AccessibleReading reading = sdk::readAccessible(*walk.reached[i]);
-        QString line = QString("%1  %2  \"%3\"").arg(i + 1, 3).arg(sdk::accessibleRoleName(reading.role), reading.name);
+        QString line =
+            QString("%1  %2  \"%3\"").arg(i + 1, 3).arg(sdk::accessibleRoleName(reading.role), reading.name);
         if (!reading.value.isEmpty()) line += "  value \"" + reading.value + "\"";
         if (reading.range) {
-            line += QString("  %1 of %2..%3").arg(reading.range->current).arg(reading.range->minimum).arg(reading.range->maximum);
+            line += QString("  %1 of %2..%3")
+                        .arg(reading.range->current)
+                        .arg(reading.range->minimum)
+                        .arg(reading.range->maximum);
         }
         if (reading.state.checkable) line += reading.state.checked ? "  checked" : "  not checked";
         if (reading.state.expandable) line += reading.state.expanded ? "  expanded" : "  collapsed";

@@ -19,7 +19,8 @@ constexpr const char* kDescriptionProperty = "lumora.controlDescription";
 // Owns a control's description; a child of the control, so it goes with it.
 class DescriptionHolder final : public QObject {
 public:
-    DescriptionHolder(QWidget& control, ControlDescription held) : QObject(&control), description(std::move(held)) {}
+    DescriptionHolder(QWidget& control, ControlDescription held)
+        : QObject(&control), description(std::move(held)) {}
     ControlDescription description;
 };
 
@@ -82,7 +83,8 @@ public:
     }
 
     void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::ValueInterface && range()) return static_cast<QAccessibleValueInterface*>(this);
+        if (type == QAccessible::ValueInterface && range())
+            return static_cast<QAccessibleValueInterface*>(this);
         // A value that is no number (a dropdown's chosen entry) reaches assistive technology as the
         // control's text: that is what a screen reader reads out for a combo box.
         if (type == QAccessible::TextInterface && !range() && description() && description()->value) {
@@ -199,7 +201,8 @@ void installControlSupport() {
 
 void describeControl(QWidget& control, ControlDescription description) {
     installControlSupport();
-    if (auto* held = reinterpret_cast<DescriptionHolder*>(control.property(kDescriptionProperty).value<quintptr>())) {
+    if (auto* held =
+            reinterpret_cast<DescriptionHolder*>(control.property(kDescriptionProperty).value<quintptr>())) {
         held->description = std::move(description);
         return;
     }
@@ -245,8 +248,9 @@ AccessibleReading readAccessible(QWidget& widget) {
     reading.value = iface->text(QAccessible::Value);
     reading.state = iface->state();
     if (QAccessibleValueInterface* value = iface->valueInterface()) {
-        reading.range = AccessibleRange{value->currentValue().toDouble(), value->minimumValue().toDouble(),
-                                        value->maximumValue().toDouble(), value->minimumStepSize().toDouble()};
+        reading.range =
+            AccessibleRange{value->currentValue().toDouble(), value->minimumValue().toDouble(),
+                            value->maximumValue().toDouble(), value->minimumStepSize().toDouble()};
     }
     return reading;
 }

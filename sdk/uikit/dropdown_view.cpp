@@ -171,11 +171,16 @@ void DropdownRowButton::paintEvent(QPaintEvent*) {
         Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
-DropdownHeadKeys::DropdownHeadKeys(ThemedButton& head, QWidget& dropdown, Hooks hooks, ThemeEnvironment& theme)
+DropdownHeadKeys::DropdownHeadKeys(ThemedButton& head, QWidget& dropdown, Hooks hooks,
+                                   ThemeEnvironment& theme)
     : QObject(&head), head_(head), hooks_(std::move(hooks)) {
     head.installEventFilter(this);
     setFocusRingShape(
-        head, [&head] { return FocusRingShape{QRectF(head.rect()), DropdownHeadLook::kCornerRadius}; }, &theme);
+        head,
+        [&head] {
+            return FocusRingShape{QRectF(head.rect()), DropdownHeadLook::kCornerRadius};
+        },
+        &theme);
     ControlDescription description;
     description.role = QAccessible::ComboBox;
     description.name = [&dropdown] { return dropdown.accessibleName(); };
@@ -246,8 +251,7 @@ bool DropdownHeadKeys::keyPressed(const QKeyEvent& event) {
         highlight(chosen ? chosen : (count > 0 ? std::optional<std::size_t>(0) : std::nullopt));
         return true;
     }
-    const std::size_t page =
-        static_cast<std::size_t>(std::max(1.0, hooks_.visibleRows() - 1));
+    const std::size_t page = static_cast<std::size_t>(std::max(1.0, hooks_.visibleRows() - 1));
     const std::size_t at = highlighted_.value_or(0);
     switch (key) {
         case Qt::Key_Escape:
@@ -290,7 +294,6 @@ bool DropdownHeadKeys::keyPressed(const QKeyEvent& event) {
     }
     return false;
 }
-
 
 DropdownView::DropdownView(ThemeEnvironment& theme, std::unique_ptr<DropdownModelBase> model,
                            BundlePtr bundle, bool isModelTitleOnly, QWidget* parent)

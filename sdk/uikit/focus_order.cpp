@@ -177,8 +177,8 @@ void leaveFocusLayer(QWidget& layer) {
 
 void scrollIntoView(QWidget& control) {
     for (QWidget* at = control.parentWidget(); at; at = at->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(at); area && area->widget() &&
-                                                          area->widget()->isAncestorOf(&control)) {
+        if (auto* area = qobject_cast<QScrollArea*>(at);
+            area && area->widget() && area->widget()->isAncestorOf(&control)) {
             area->ensureWidgetVisible(&control, kScrollMargin, kScrollMargin);
         }
     }

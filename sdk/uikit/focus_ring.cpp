@@ -106,7 +106,9 @@ public:
 
     void place() {
         QWidget* control = focused_;
-        if (!control || detail::isFocusRing(*control) || !control->isVisible() || !showsFocusRing(*control)) {
+        // Qt's own push buttons (a message box's) draw the focus their style gives them.
+        if (!control || detail::isFocusRing(*control) || !control->isVisible() || !showsFocusRing(*control) ||
+            control->inherits("QPushButton") || control->inherits("QToolButton")) {
             hideRing();
             return;
         }
@@ -122,7 +124,8 @@ public:
             const auto* area = qobject_cast<QAbstractScrollArea*>(at->parentWidget());
             if (area && area->viewport() == at) clip &= QRectF(at->mapTo(window, QPoint(0, 0)), at->size());
         }
-        if (!clip.intersects(ring.adjusted(-kFocusRingWidth, -kFocusRingWidth, kFocusRingWidth, kFocusRingWidth))) {
+        if (!clip.intersects(
+                ring.adjusted(-kFocusRingWidth, -kFocusRingWidth, kFocusRingWidth, kFocusRingWidth))) {
             hideRing();
             return;
         }
@@ -152,7 +155,8 @@ protected:
             case QEvent::Resize:
             case QEvent::Show:
             case QEvent::Hide:
-                if (shown_ && focused_ && watched->isWidgetType() && !detail::isFocusRing(*static_cast<QWidget*>(watched)) &&
+                if (shown_ && focused_ && watched->isWidgetType() &&
+                    !detail::isFocusRing(*static_cast<QWidget*>(watched)) &&
                     (watched == focused_ || static_cast<QWidget*>(watched)->isAncestorOf(focused_))) {
                     place();
                 }
@@ -201,9 +205,10 @@ QColor focusRingColor(const ThemeEnvironment& theme) {
     // Toward the text colour in tenths: the nearest to the accent that stands out enough.
     for (int tenth = 0; tenth <= 10; ++tenth) {
         const double t = tenth / 10.0;
-        const QColor mixed = QColor::fromRgbF(static_cast<float>(accent.redF() * (1 - t) + text.redF() * t),
-                                              static_cast<float>(accent.greenF() * (1 - t) + text.greenF() * t),
-                                              static_cast<float>(accent.blueF() * (1 - t) + text.blueF() * t));
+        const QColor mixed =
+            QColor::fromRgbF(static_cast<float>(accent.redF() * (1 - t) + text.redF() * t),
+                             static_cast<float>(accent.greenF() * (1 - t) + text.greenF() * t),
+                             static_cast<float>(accent.blueF() * (1 - t) + text.blueF() * t));
         if (contrastRatio(mixed, ground) >= wanted) return mixed;
     }
     return text;
@@ -211,8 +216,7 @@ QColor focusRingColor(const ThemeEnvironment& theme) {
 
 void setFocusRingShape(QWidget& control, std::function<FocusRingShape()> shape, ThemeEnvironment* theme) {
     installControlSupport();
-    if (auto* held =
-            reinterpret_cast<ShapeHolder*>(control.property(kShapeProperty).value<quintptr>())) {
+    if (auto* held = reinterpret_cast<ShapeHolder*>(control.property(kShapeProperty).value<quintptr>())) {
         held->shape = std::move(shape);
         if (theme) held->theme = theme;
         return;

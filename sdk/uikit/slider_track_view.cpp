@@ -79,7 +79,11 @@ SliderTrackView::SliderTrackView(ThemeEnvironment& theme, SliderTrackModel& mode
     themeConnection_ = theme_.observe([this] { update(); });
     placeKnob();
     setFocusRingShape(
-        *this, [this] { return FocusRingShape{QRectF(knob_->geometry()), kKnob / 2}; }, &theme_);
+        *this,
+        [this] {
+            return FocusRingShape{QRectF(knob_->geometry()), kKnob / 2};
+        },
+        &theme_);
     ControlDescription description;
     description.role = QAccessible::Slider;
     description.name = [this] {

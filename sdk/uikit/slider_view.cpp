@@ -12,7 +12,9 @@ namespace lumora::sdk {
 ArrowShapeButton::ArrowShapeButton(ThemeEnvironment& theme, ArrowDirection direction, QWidget* parent)
     : ThemedButton(theme, QString(), parent), direction_(direction) {
     setFixedSize(static_cast<int>(ArrowButtonLook::kSize), static_cast<int>(ArrowButtonLook::kSize));
-    setFocusRingShape(*this, [this] { return FocusRingShape{QRectF(rect()), ArrowButtonLook::kCornerRadius}; });
+    setFocusRingShape(*this, [this] {
+        return FocusRingShape{QRectF(rect()), ArrowButtonLook::kCornerRadius};
+    });
 }
 
 void ArrowShapeButton::paintEvent(QPaintEvent*) {

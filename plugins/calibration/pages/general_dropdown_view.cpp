@@ -20,9 +20,10 @@ void paintIconAndTitle(QPainter& painter, const std::optional<sdk::ImageRef>& ic
     if (icon) {
         const QImage image = sdk::loadKitImage(*icon);
         if (!image.isNull()) {
-            const QSizeF fitted = QSizeF(image.size()).scaled(kOptionIconSize, kOptionIconSize, Qt::KeepAspectRatio);
-            painter.drawImage(QRectF(left + (kOptionIconSize - fitted.width()) / 2, (height - fitted.height()) / 2,
-                                     fitted.width(), fitted.height()),
+            const QSizeF fitted =
+                QSizeF(image.size()).scaled(kOptionIconSize, kOptionIconSize, Qt::KeepAspectRatio);
+            painter.drawImage(QRectF(left + (kOptionIconSize - fitted.width()) / 2,
+                                     (height - fitted.height()) / 2, fitted.width(), fitted.height()),
                               image);
         }
         left += kOptionIconSize + kIconGap;

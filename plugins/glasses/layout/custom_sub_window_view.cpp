@@ -9,8 +9,7 @@
 #include "layout/add_sub_view_icon_button.h"
 #include "layout/layout_palette.h"
 #include "layout/screen_picture.h"
-#include "lumora/uikit/control_description.h"
-#include "lumora/uikit/focus_ring.h"
+#include "layout/tile_keys.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/kit_resources.h"
 #include "lumora/uikit/switch_button.h"
@@ -105,15 +104,13 @@ CustomSubWindowView::CustomSubWindowView(sdk::ThemeEnvironment& theme, sdk::Bund
         });
     }
     themeConnection_ = theme_.observe([this] { QWidget::update(); });
-    setFocusPolicy(Qt::StrongFocus);
-    sdk::setFocusRingShape(*this, [this] { return sdk::FocusRingShape{tileRect(), 4}; }, &theme_);
-    sdk::ControlDescription description;
-    description.name = [this] {
-        return QString("Screen %1").arg(screenIndex_) +
-               (isMainScreen_ ? ", " + sdk::toQString(sdk::kitText("Main Screen")) : QString());
-    };
-    description.checked = [this] { return std::optional(isClicked_.get()); };
-    sdk::describeControl(*this, std::move(description));
+    describeTile(
+        *this, theme_, [this] { return tileRect(); },
+        [this] {
+            return QString("Screen %1").arg(screenIndex_) +
+                   (isMainScreen_ ? ", " + sdk::toQString(sdk::kitText("Main Screen")) : QString());
+        },
+        [this] { return std::optional(isClicked_.get()); });
     place();
     refresh();
 }
@@ -251,19 +248,12 @@ void CustomSubWindowView::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Enter:
             click();
             return;
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-            if (!isMainScreen_ && !gesture_.isPressed()) {
-                const int key = event->key();
-                moveByCells(key == Qt::Key_Left ? -1 : key == Qt::Key_Right ? 1 : 0,
-                            key == Qt::Key_Up ? -1 : key == Qt::Key_Down ? 1 : 0);
-                return;
-            }
-            break;
         default:
             break;
+    }
+    if (const auto step = arrowCellStep(*event); step && !isMainScreen_ && !gesture_.isPressed()) {
+        moveByCells(step->x(), step->y());
+        return;
     }
     QWidget::keyPressEvent(event);
 }

@@ -63,7 +63,8 @@ GamingSubWindowView::GamingSubWindowView(sdk::ThemeEnvironment& theme, double wi
 
 void GamingSubWindowView::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
-    if (!isMainScreen() && clicked_ && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    if (!isMainScreen() && clicked_ &&
+        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
         clicked_();
         return;
     }

@@ -9,8 +9,8 @@
 #include "layout/capsule_button_style.h"
 #include "layout/layout_palette.h"
 #include "layout/screen_picture.h"
+#include "layout/tile_keys.h"
 #include "lumora/uikit/control_description.h"
-#include "lumora/uikit/focus_ring.h"
 #include "lumora/uikit/kit_button.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/kit_resources.h"
@@ -60,24 +60,20 @@ TempCustomSubWindowView::TempCustomSubWindowView(sdk::ThemeEnvironment& theme, s
         if (handlers_.addNewWindow) handlers_.addNewWindow();
     });
     themeConnection_ = theme_.observe([this] { update(); });
-    setFocusPolicy(Qt::StrongFocus);
-    sdk::setFocusRingShape(*this, [this] { return sdk::FocusRingShape{tileRect(), 4}; }, &theme_);
-    sdk::ControlDescription description;
-    description.name = [] { return QString("New screen"); };
-    sdk::describeControl(*this, std::move(description));
+    describeTile(
+        *this, theme_, [this] { return tileRect(); }, [] { return QString("New screen"); });
     refreshRatios();
 }
 
 void TempCustomSubWindowView::keyPressEvent(QKeyEvent* event) {
-    const int key = event->key();
-    if ((key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down) ||
-        gesture_.isPressed()) {
+    const auto step = arrowCellStep(*event);
+    if (!step || gesture_.isPressed()) {
         QWidget::keyPressEvent(event);
         return;
     }
     // One cell, as a drag of one cell and its drop.
-    dragOffset_ = {lastValidOffset_.width + (key == Qt::Key_Left ? -kBaseUnit : key == Qt::Key_Right ? kBaseUnit : 0),
-                   lastValidOffset_.height + (key == Qt::Key_Up ? -kBaseUnit : key == Qt::Key_Down ? kBaseUnit : 0)};
+    dragOffset_ = {lastValidOffset_.width + step->x() * kBaseUnit,
+                   lastValidOffset_.height + step->y() * kBaseUnit};
     layoutChildren();
     drop();
 }

@@ -47,7 +47,12 @@ ImageModeCardColors imageModeCardColors(SettingsLook look) {
 
 ImageModeSelectButton::ImageModeSelectButton(sdk::ThemeEnvironment& theme, QWidget* parent)
     : QAbstractButton(parent), theme_(theme) {
-    sdk::setFocusRingShape(*this, [this] { return sdk::FocusRingShape{disc(), disc().width() / 2}; }, &theme_);
+    sdk::setFocusRingShape(
+        *this,
+        [this] {
+            return sdk::FocusRingShape{disc(), disc().width() / 2};
+        },
+        &theme_);
 }
 
 void ImageModeSelectButton::setSelected(bool selected) {

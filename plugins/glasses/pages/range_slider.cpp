@@ -121,7 +121,11 @@ RangeSlider::RangeSlider(sdk::ThemeEnvironment& theme, SliderSize size, QString 
     updateSize();
     themeConnection_ = theme_.observe([this] { update(); });
     sdk::setFocusRingShape(
-        *this, [this] { return sdk::FocusRingShape{thumbBox(), thumbBox().width() / 2}; }, &theme_);
+        *this,
+        [this] {
+            return sdk::FocusRingShape{thumbBox(), thumbBox().width() / 2};
+        },
+        &theme_);
     sdk::ControlDescription description;
     description.role = QAccessible::Slider;
     description.name = [this] { return title_; };

@@ -89,7 +89,8 @@ MultiFrameView::MultiFrameView(const ModePageParts& parts, QWidget* parent) : QW
                     parts_.bundle);
             },
             grid);
-        cells_[i]->describe(QString("Layout %1").arg(i + 1), [this, i] { return parts_.model.isLayoutSelected(i); });
+        cells_[i]->describe(QString("Layout %1").arg(i + 1),
+                            [this, i] { return parts_.model.isLayoutSelected(i); });
         connect(cells_[i], &QAbstractButton::clicked, this, [this, i] {
             parts_.model.clickLayout(i);
             refresh();

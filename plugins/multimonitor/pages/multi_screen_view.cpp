@@ -57,8 +57,8 @@ MultiScreenView::MultiScreenView(std::shared_ptr<MultiScreenController> controll
             },
             this);
         tabs_[i]->describe(mode == MultiScreenMode::multiFrame ? sdk::toQString(sdk::kitText("Multi Frame"))
-                           : mode == MultiScreenMode::pippbp ? sdk::toQString(sdk::kitText("PIP/PBP"))
-                                                             : sdk::toQString(sdk::kitText("KVM")),
+                           : mode == MultiScreenMode::pippbp   ? sdk::toQString(sdk::kitText("PIP/PBP"))
+                                                               : sdk::toQString(sdk::kitText("KVM")),
                            [this, mode] { return model_.selectedMode() == mode; });
         connect(tabs_[i], &QAbstractButton::clicked, this, [this, mode] {
             model_.select(mode);

@@ -85,7 +85,8 @@ PIPPBPSettingsView::PIPPBPSettingsView(const ModePageParts& parts, std::function
                 sdk::Binding<std::optional<sdk::DropdownOption>>(selections_[slot]),
                 sdk::Binding<bool>(open_[slot]), false, nullptr, 5, false, columnWidget);
             dropdown->setAccessibleName(
-                QString("%1 of window %2").arg(sdk::toQString(sdk::kitText(kind == 0 ? "Tavrin" : "Input Source")))
+                QString("%1 of window %2")
+                    .arg(sdk::toQString(sdk::kitText(kind == 0 ? "Tavrin" : "Input Source")))
                     .arg(window + 1));
             columnLayout->addWidget(dropdown);
             dropdowns_.push_back(dropdown);

@@ -102,7 +102,11 @@ SliderTrackWidget::SliderTrackWidget(sdk::ThemeEnvironment& theme, SliderTrackKi
     };
     themeConnection_ = theme_.observe([this] { update(); });
     sdk::setFocusRingShape(
-        *this, [this] { return sdk::FocusRingShape{knobBox(), knobBox().width() / 2}; }, &theme_);
+        *this,
+        [this] {
+            return sdk::FocusRingShape{knobBox(), knobBox().width() / 2};
+        },
+        &theme_);
 }
 
 QRectF SliderTrackWidget::knobBox() const {
@@ -319,13 +323,16 @@ void CardSliderItemView::buildTrack() {
     track_->show();
     sdk::ControlDescription description;
     description.role = QAccessible::Slider;
-    description.name = [this] { return heading_.isEmpty() ? title_->text() : heading_ + " " + title_->text(); };
+    description.name = [this] {
+        return heading_.isEmpty() ? title_->text() : heading_ + " " + title_->text();
+    };
     description.value = [this] { return valueText(); };
     // In the units the row shows (the value times its multiplier), as its value text reads.
     const double scale = multiplier_ > 0 ? multiplier_ : 1;
     description.range = [model = &track_->model(), scale] {
         return std::optional(sdk::AccessibleRange{model->value() * scale, model->minValue() * scale,
-                                                  model->topValue() * scale, sdk::SliderTrackModel::kStep * scale});
+                                                  model->topValue() * scale,
+                                                  sdk::SliderTrackModel::kStep * scale});
     };
     description.setValue = [model = &track_->model(), scale](double value) { model->moveTo(value / scale); };
     sdk::describeControl(*track_, std::move(description));

@@ -8,10 +8,10 @@
 #include <sstream>
 
 #include "lumora/testing/recording_main_app_service.h"
-#include "lumora/uikit/kit_button.h"
 #include "lumora/uikit/control_description.h"
 #include "lumora/uikit/focus_order.h"
 #include "lumora/uikit/focus_ring.h"
+#include "lumora/uikit/kit_button.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/theme_environment_qt.h"
 #include "model/picture_page_controller.h"
@@ -317,7 +317,9 @@ TEST_F(SupportedPageTest, EachControlOfThePageActsByKeysAsByThePointer) {
         Act pointer;
         bool everyWrite = false;  // the writes themselves count, not only the last of each code
     };
-    const auto brightness = [this](TavrinPage&) -> QWidget* { return colorTrack(&TavoUIModeControlSettings::brightness); };
+    const auto brightness = [this](TavrinPage&) -> QWidget* {
+        return colorTrack(&TavoUIModeControlSettings::brightness);
+    };
     const std::vector<Case> cases = {
         {"slider", QAccessible::Slider, "Brightness", brightness,
          [](TavrinPage&, QWidget& control) { QTest::keyClick(&control, Qt::Key_Right); },
@@ -346,14 +348,17 @@ TEST_F(SupportedPageTest, EachControlOfThePageActsByKeysAsByThePointer) {
              }
              QTest::mouseClick(dropdown->rows().at(chosen + 1), Qt::LeftButton);
          }},
-        {"tile", QAccessible::Button, "sRGB", [](TavrinPage& p) -> QWidget* { return p.strip()->tiles().at(1); },
+        {"tile", QAccessible::Button, "sRGB",
+         [](TavrinPage& p) -> QWidget* { return p.strip()->tiles().at(1); },
          [](TavrinPage&, QWidget& control) { QTest::keyClick(&control, Qt::Key_Space); },
          [](TavrinPage&, QWidget& control) { QTest::mouseClick(&control, Qt::LeftButton); }},
-        {"arrow", QAccessible::Button, "Next presets", [](TavrinPage& p) -> QWidget* { return p.strip()->rightArrow(); },
+        {"arrow", QAccessible::Button, "Next presets",
+         [](TavrinPage& p) -> QWidget* { return p.strip()->rightArrow(); },
          [](TavrinPage&, QWidget& control) { QTest::keyClick(&control, Qt::Key_Space); },
          [](TavrinPage&, QWidget& control) { QTest::mouseClick(&control, Qt::LeftButton); }},
         // Held, it shows the values from before the last change, and puts the new ones back after.
-        {"compare", QAccessible::Button, "Compare", [](TavrinPage& p) -> QWidget* { return p.compareButton(); },
+        {"compare", QAccessible::Button, "Compare",
+         [](TavrinPage& p) -> QWidget* { return p.compareButton(); },
          [](TavrinPage&, QWidget& control) { QTest::keyClick(&control, Qt::Key_Space); },
          [](TavrinPage&, QWidget& control) { QTest::mouseClick(&control, Qt::LeftButton); }, true},
     };
@@ -379,7 +384,8 @@ TEST_F(SupportedPageTest, EachControlOfThePageActsByKeysAsByThePointer) {
                     const QImage ringed = render(window);
                     if (c.role == QAccessible::Slider) {
                         // For a person to look at: the focused slider in its card.
-                        const QRect card(page->colorCard()->mapTo(&window, QPoint(0, 0)), page->colorCard()->size());
+                        const QRect card(page->colorCard()->mapTo(&window, QPoint(0, 0)),
+                                         page->colorCard()->size());
                         saveArtifact(ringed.copy(card), "focused-slider-" + lookName(*look));
                     }
                     // The pointer pressed somewhere takes the ring away; the focus stays.
@@ -392,7 +398,9 @@ TEST_F(SupportedPageTest, EachControlOfThePageActsByKeysAsByThePointer) {
                     EXPECT_EQ(reading.name.toStdString(), c.accessibleName);
                 }
                 // A change for Compare to show: the brightness one step up.
-                colorTrack(&TavoUIModeControlSettings::brightness)->model().keyPressed(lumora::sdk::SliderKey::stepUp);
+                colorTrack(&TavoUIModeControlSettings::brightness)
+                    ->model()
+                    .keyPressed(lumora::sdk::SliderKey::stepUp);
                 drain();
                 const std::size_t before = monitor->vcpWrites().size();
                 const std::string untouched = outcome(*monitor, before, *page, c.everyWrite);

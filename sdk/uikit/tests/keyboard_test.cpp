@@ -6,8 +6,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QTextEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -119,7 +119,8 @@ std::unique_ptr<Built> buildDropdown(ThemeEnvironment& theme, QWidget& host) {
     auto built = std::make_unique<DropdownBuilt>();
     auto* b = built.get();
     std::vector<DropdownOption> options;
-    for (int i = 0; i < 4; ++i) options.emplace_back(Uuid::random(), "Option " + std::to_string(i), i == 1, i);
+    for (int i = 0; i < 4; ++i)
+        options.emplace_back(Uuid::random(), "Option " + std::to_string(i), i == 1, i);
     b->selected.set(options[1]);
     b->options.set(options);
     b->view = new DropdownView(theme, 200, 30, "Choose", Binding<std::vector<DropdownOption>>(b->options),
@@ -170,8 +171,8 @@ const std::vector<ControlCase>& controlCases() {
          }},
         {"tile", QAccessible::Button,
          [](ThemeEnvironment& theme, QWidget& host) {
-             auto* tile = new KitButton(theme, "HDR",
-                                        std::make_unique<SecondaryButtonStyleType2>(96, 24, 12, false), &host);
+             auto* tile = new KitButton(
+                 theme, "HDR", std::make_unique<SecondaryButtonStyleType2>(96, 24, 12, false), &host);
              return counted<KitButton>(tile, [](KitButton& t, bool on) {
                  t.setButtonStyle(std::make_unique<SecondaryButtonStyleType2>(96, 24, 12, on));
              });
@@ -182,12 +183,13 @@ const std::vector<ControlCase>& controlCases() {
          [](ThemeEnvironment& theme, QWidget& host) {
              auto built = std::make_unique<SliderBuilt>();
              auto* b = built.get();
-             auto* row = new SliderView(theme, 0, b->max, false, b->value, b->last,
-                                        [b](const MonitorHandle&, std::uint32_t v) {
-                                            b->sent.push_back(v);
-                                            return true;
-                                        },
-                                        std::make_shared<ChannelCell>(nullptr), &host);
+             auto* row = new SliderView(
+                 theme, 0, b->max, false, b->value, b->last,
+                 [b](const MonitorHandle&, std::uint32_t v) {
+                     b->sent.push_back(v);
+                     return true;
+                 },
+                 std::make_shared<ChannelCell>(nullptr), &host);
              row->setAccessibleName("Volume");
              row->move(10, 40);
              b->track = row->track();
@@ -224,10 +226,9 @@ const std::vector<ControlCase>& controlCases() {
          [](ThemeEnvironment&, QWidget& host) {
              auto built = std::make_unique<CountBuilt>();
              auto* b = built.get();
-             auto* field = new CustomTextField(
-                 CustomTextFieldStyle(
-                     240, 32, [b] { ++b->clicks; }, true, "", true),
-                 &host);
+             auto* field = new CustomTextField(CustomTextFieldStyle(
+                                                   240, 32, [b] { ++b->clicks; }, true, "", true),
+                                               &host);
              field->setTitle("Name");
              field->move(40, 40);
              QObject::connect(field->lineEdit(), &QLineEdit::textChanged, field,
@@ -317,10 +318,14 @@ TEST_F(KitKeyboard, SliderKeysStepPageAndReachTheEndsAsADragDoes) {
     };
     const double none = std::nan("");
     const Case cases[] = {
-        {"right", 50, false, Qt::Key_Right, 51},     {"up", 50, false, Qt::Key_Up, 51},
-        {"left", 50, false, Qt::Key_Left, 49},       {"down", 50, false, Qt::Key_Down, 49},
-        {"page up", 50, false, Qt::Key_PageUp, 60},  {"page down", 5, false, Qt::Key_PageDown, 0},
-        {"home", 50, false, Qt::Key_Home, 0},        {"end", 50, false, Qt::Key_End, 100},
+        {"right", 50, false, Qt::Key_Right, 51},
+        {"up", 50, false, Qt::Key_Up, 51},
+        {"left", 50, false, Qt::Key_Left, 49},
+        {"down", 50, false, Qt::Key_Down, 49},
+        {"page up", 50, false, Qt::Key_PageUp, 60},
+        {"page down", 5, false, Qt::Key_PageDown, 0},
+        {"home", 50, false, Qt::Key_Home, 0},
+        {"end", 50, false, Qt::Key_End, 100},
         {"end of a scale with its top", 50, true, Qt::Key_End, 101},
         {"left at the bottom", 0, false, Qt::Key_Left, none},
         {"end at the top", 100, false, Qt::Key_End, none},
@@ -362,8 +367,8 @@ TEST_F(KitKeyboard, EscapeClosesTheDropdownAndTheNextClickOpensIt) {
     withThemeEnvironment(window, theme);
     auto built = buildDropdown(theme, window);
     auto& b = static_cast<DropdownBuilt&>(*built);
-    auto* next = new KitButton(theme, "Next", std::make_unique<SecondaryButtonStyleType2>(96, 24, 12, false),
-                               &window);
+    auto* next =
+        new KitButton(theme, "Next", std::make_unique<SecondaryButtonStyleType2>(96, 24, 12, false), &window);
     next->move(300, 40);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -408,9 +413,8 @@ TEST_F(KitKeyboard, TabFollowsTheDrawingAndStaysInAShownPopup) {
     button("L2", left, 0, 100);
     button("Update", &window, 200, 302);
     Published<bool> shown{false};
-    popupOverlay(window, shown, [this, &shown] {
-        return new PopupEULAView(theme, shown, "Licence", "Text", "Close", {});
-    });
+    popupOverlay(window, shown,
+                 [this, &shown] { return new PopupEULAView(theme, shown, "Licence", "Text", "Close", {}); });
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
@@ -480,8 +484,9 @@ TEST_F(KitKeyboard, EscapePressesTheDialogsWayOut) {
         std::vector<int> presses;
         std::vector<DialogButtonModel> models;
         for (std::size_t i = 0; i < c.buttons.size(); ++i) {
-            models.emplace_back("Button " + std::to_string(i), [&presses, i] { presses.push_back(static_cast<int>(i)); },
-                                c.buttons[i]);
+            models.emplace_back(
+                "Button " + std::to_string(i), [&presses, i] { presses.push_back(static_cast<int>(i)); },
+                c.buttons[i]);
         }
         BasicDialogView dialog(theme, "Title", std::nullopt, {"Message"}, models, 484, 284);
         QTest::keyClick(&dialog, Qt::Key_Escape);

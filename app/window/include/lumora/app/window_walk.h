@@ -23,8 +23,8 @@ struct WindowWalkOptions {
 };
 
 // The first pixel of `widget` that nothing paints, or that a translucent paint leaves the ground showing
-// through (it is painted over each of the kit's probe colours), and what lies under it. A window paints its own ground only when `windowGround` is true (as the screen's
-// backing store does for a dialog).
+// through (it is painted over each of the kit's probe colours), and what lies under it. A window paints its
+// own ground only when `windowGround` is true (as the screen's backing store does for a dialog).
 struct UnpaintedSpot {
     QPoint position;
     QString widgetPath;  // the deepest visible widget there and its parents: "Page > QScrollArea > …"

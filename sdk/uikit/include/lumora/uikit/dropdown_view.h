@@ -2,10 +2,10 @@
 
 #include <QPointer>
 #include <QWidget>
-#include <optional>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "lumora/contract/bundle.h"
