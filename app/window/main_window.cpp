@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "busy_overlay.h"
@@ -19,6 +20,8 @@
 #include "lumora/uikit/custom_scroll_view.h"
 #include "lumora/uikit/dialog_views.h"
 #include "lumora/uikit/dropdown_view.h"
+#include "lumora/uikit/focus_order.h"
+#include "lumora/uikit/focus_ring.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/kit_resources.h"
 #include "lumora/uikit/theme_environment.h"
@@ -70,6 +73,7 @@ MainWindow::MainWindow(MainWindowParts parts, QWidget* parent) : QWidget(parent)
     pageArea_ = new QWidget(this);
     pageArea_->setGeometry(kMenuWidth, 0, kContainerWidth, kWindowHeight);
     overlay_ = new BusyOverlay(theme, this);
+    sdk::setFocusCover(*overlay_);
     overlay_->hide();
     dropdown_->raise();
     observeModel(theme);
@@ -218,6 +222,7 @@ void MainWindow::buildDeviceDropdown(sdk::ThemeEnvironment& theme) {
         new sdk::DropdownView(theme, 200, 32, "No supported display", options, selected,
                               sdk::Binding<bool>(isDropdownVisible_), false, nullptr, 5, true, sidebar_);
     dropdown->move(20, 72);
+    dropdown->setAccessibleName("Monitor");
     dropdown_ = dropdown;
 }
 
@@ -269,6 +274,9 @@ MainWindow::~MainWindow() {
 
 void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The window itself holds the focus at first, so that the first Tab goes to the first control drawn
+    // (Qt would give it to the first one made).
+    if (!focusWidget()) setFocus(Qt::OtherFocusReason);
     model_->appear();
     if (launchSettings_ && !std::exchange(launchSettingsAppeared_, true)) launchSettings_->appear();
 }
@@ -301,7 +309,15 @@ void MainWindow::paintEvent(QPaintEvent*) {
     painter.fillRect(QRect(20, kWindowHeight - 160 - 16 - 1, 200, 1), divider);
 }
 
+bool MainWindow::focusNextPrevChild(bool next) { return sdk::focusNextInDrawingOrder(*this, next); }
+
 void MainWindow::rebuildFeatureButtons() {
+    // The buttons are made anew on each choice, from a button's own click or key: the focus stays on
+    // the button in the same place.
+    std::optional<std::size_t> focused;
+    for (std::size_t i = 0; i < featureButtons_.size(); ++i) {
+        if (featureButtons_[i]->hasFocus()) focused = i;
+    }
     for (QWidget* button : featureButtons_) button->deleteLater();
     featureButtons_.clear();
     sdk::ThemeEnvironment& theme = *model_->parts().themeProvider;
@@ -316,6 +332,9 @@ void MainWindow::rebuildFeatureButtons() {
         featureButtons_.push_back(button);
     }
     featureList_->setMinimumHeight(y);
+    if (focused && !featureButtons_.empty()) {
+        featureButtons_[std::min(*focused, featureButtons_.size() - 1)]->setFocus(Qt::OtherFocusReason);
+    }
     const auto fixed = model_->parts().pluginManager->currentFixedbutton.get();
     static_cast<SidebarFixedButton*>(fixedButtons_[0])
         ->setSelected(fixed == FixedButtonSelection::applicationSetting);
@@ -421,7 +440,13 @@ std::shared_ptr<SettingsPageModel> MainWindow::makeSettingsPageModel() {
 
 void MainWindow::syncOverlay() {
     overlay_->setVisible(model_->parts().applicationSetting->isShowingBusyView.get());
-    if (overlay_->isVisible()) overlay_->raise();
+    if (overlay_->isVisible()) {
+        overlay_->raise();
+        // The keys reach the page no more than the pointer does while it waits.
+        if (QWidget* focused = focusWidget(); focused && pageArea_->isAncestorOf(focused)) {
+            setFocus(Qt::OtherFocusReason);
+        }
+    }
 }
 
 void MainWindow::syncDownloadDialog() {
@@ -439,10 +464,13 @@ void MainWindow::syncDownloadDialog() {
             download_->move((kWindowWidth - sdk::DownloadProgressView::kWidth) / 2,
                             (kWindowHeight - sdk::DownloadProgressView::kHeight) / 2);
             download_->setVerifying(channel->isVerifying.get());
+            sdk::setFocusLayer(*download_);
         }
         download_->show();
         download_->raise();
+        sdk::enterFocusLayer(*download_);
     } else if (download_) {
+        sdk::leaveFocusLayer(*download_);
         download_->hide();
         download_->deleteLater();
         download_ = nullptr;

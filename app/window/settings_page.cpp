@@ -52,12 +52,16 @@ QLabel* label(QWidget* parent, const std::string& text, double size, const QColo
     return widget;
 }
 
-sdk::DropdownView* dropdown(sdk::ThemeEnvironment& theme, sdk::Published<OptionList>& options,
+// `name`: what assistive technology calls it, the title of its block.
+sdk::DropdownView* dropdown(sdk::ThemeEnvironment& theme, const QString& name,
+                            sdk::Published<OptionList>& options,
                             sdk::Published<std::optional<GeneralDropdownOption>>& current,
                             sdk::Published<bool>& visible, QWidget* parent) {
-    return new sdk::DropdownView(theme, 200, 32, "Not avaliable", sdk::Binding<OptionList>(options),
-                                 sdk::Binding<std::optional<GeneralDropdownOption>>(current),
-                                 sdk::Binding<bool>(visible), false, nullptr, 5, false, parent);
+    auto* view = new sdk::DropdownView(theme, 200, 32, "Not avaliable", sdk::Binding<OptionList>(options),
+                                       sdk::Binding<std::optional<GeneralDropdownOption>>(current),
+                                       sdk::Binding<bool>(visible), false, nullptr, 5, false, parent);
+    view->setAccessibleName(name);
+    return view;
 }
 
 // What the brightness-keys block says above its switch.
@@ -120,6 +124,7 @@ void SettingsPage::build() {
     label(this, "Brightness control keys", 14, title, kLeading, blockY[3] + 16);
     auto* keysText = label(this, "", 13, description, kLeading, blockY[3] + 46);
     auto* keys = new sdk::SwitchButton(theme_, model_->brightnessKeysEnabled(), false, this);
+    keys->setAccessibleName("Brightness control keys");
     const int trailing = theme_.currentTheme() == sdk::ThemeKey::qorTheme ? 7 : 0;
     // The row is the block's width, so the switch ends at its trailing edge.
     keys->move(kLeading + kBlockWidth - keys->width() - trailing, blockY[3] + 30);
@@ -140,17 +145,18 @@ void SettingsPage::build() {
     });
     // 3, 2, 1: look, language, update.
     label(this, "Select Current Theme", 14, title, kLeading, blockY[2] + 16);
-    dropdown(theme_, model_->themeOptions, model_->currentThemeOption, model_->isThemeDropdownVisible, this)
+    dropdown(theme_, "Select Current Theme", model_->themeOptions, model_->currentThemeOption,
+             model_->isThemeDropdownVisible, this)
         ->move(kLeading, blockY[2] + 46);
     label(this, "Select Language", 14, title, kLeading, blockY[1] + 16);
-    dropdown(theme_, model_->languageOptions, model_->currentLanguageOption,
+    dropdown(theme_, "Select Language", model_->languageOptions, model_->currentLanguageOption,
              model_->isLanguageDropdownVisible, this)
         ->move(kLeading, blockY[1] + 46);
 
     label(this, "App Version: " + model_->appVersion(), 14, title, kLeading, blockY[0] + 16);
     auto* updateVersion = label(this, "", 14, title, kLeading, blockY[0] + 40);
-    dropdown(theme_, model_->updateOptions, model_->currentUpdateOption, model_->isUpdateDropdownVisible,
-             this)
+    dropdown(theme_, "Updates", model_->updateOptions, model_->currentUpdateOption,
+             model_->isUpdateDropdownVisible, this)
         ->move(kLeading, blockY[0] + 72);
     auto* updateButton =
         new sdk::KitButton(theme_, "Update", std::make_unique<sdk::PrimaryButtonStyle>(120, 36, 16), this);

@@ -3,6 +3,8 @@
 #include <QPainter>
 
 #include "lumora/app/sidebar_button_look.h"
+#include "lumora/uikit/control_description.h"
+#include "lumora/uikit/focus_ring.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/theme_environment.h"
 #include "window_image.h"
@@ -18,6 +20,39 @@ QLinearGradient horizontal(const sdk::Gradient& gradient, const QRectF& box) {
 }
 
 }  // namespace
+
+void describeSidebarButton(sdk::ThemedButton& button, const bool& selected) {
+    const double inset = sdk::kFocusRingGap + sdk::kFocusRingWidth;
+    sdk::setFocusRingShape(button, [&button, inset] {
+        return sdk::FocusRingShape{QRectF(button.rect()).adjusted(inset, inset, -inset, -inset), 0};
+    });
+    sdk::ControlDescription description;
+    description.checked = [&selected] { return std::optional(selected); };
+    sdk::describeControl(button, std::move(description));
+}
+
+SidebarItemButton::SidebarItemButton(sdk::ThemeEnvironment& theme, const sdk::FeatureInfo& feature,
+                                     bool selected, QWidget* parent)
+    : ThemedButton(theme, sdk::toQString(feature.featureName), parent),
+      icons_(feature.themedFeatureIconSet),
+      selected_(selected) {
+    setFixedSize(240, 48);
+    describeSidebarButton(*this, selected_);
+}
+
+SidebarFixedButton::SidebarFixedButton(sdk::ThemeEnvironment& theme, const QString& label,
+                                       std::vector<sdk::ThemedFixedIconSet> icons, QWidget* parent)
+    : ThemedButton(theme, label, parent), icons_(std::move(icons)) {
+    setFixedSize(240, 49);
+    describeSidebarButton(*this, selected_);
+}
+
+void SidebarFixedButton::setSelected(bool selected) {
+    const bool changed = selected_ != selected;
+    selected_ = selected;
+    update();
+    if (changed) sdk::controlStateChanged(*this);
+}
 
 sdk::ImageRef fallbackIcon(bool selected) { return {selected ? "xmark.app" : "xmark", nullptr}; }
 

@@ -17,12 +17,7 @@ namespace lumora::app {
 class SidebarItemButton : public sdk::ThemedButton {
 public:
     SidebarItemButton(sdk::ThemeEnvironment& theme, const sdk::FeatureInfo& feature, bool selected,
-                      QWidget* parent)
-        : ThemedButton(theme, sdk::toQString(feature.featureName), parent),
-          icons_(feature.themedFeatureIconSet),
-          selected_(selected) {
-        setFixedSize(240, 48);
-    }
+                      QWidget* parent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,14 +31,8 @@ private:
 class SidebarFixedButton : public sdk::ThemedButton {
 public:
     SidebarFixedButton(sdk::ThemeEnvironment& theme, const QString& label,
-                       std::vector<sdk::ThemedFixedIconSet> icons, QWidget* parent)
-        : ThemedButton(theme, label, parent), icons_(std::move(icons)) {
-        setFixedSize(240, 49);
-    }
-    void setSelected(bool selected) {
-        selected_ = selected;
-        update();
-    }
+                       std::vector<sdk::ThemedFixedIconSet> icons, QWidget* parent);
+    void setSelected(bool selected);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -52,6 +41,10 @@ private:
     std::vector<sdk::ThemedFixedIconSet> icons_;
     bool selected_ = false;
 };
+
+// What the sidebar's buttons share: the focus ring inside their edges, which are the window's and the
+// divider's, and the page they show said to assistive technology as their checked state.
+void describeSidebarButton(sdk::ThemedButton& button, const bool& selected);
 
 // The kit's symbol image of a feature without an icon for the current look: "xmark", or "xmark.app"
 // when the button shows its selected icon.

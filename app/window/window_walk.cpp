@@ -3,15 +3,19 @@
 #include <cxxabi.h>
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSaveFile>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -26,9 +30,12 @@
 #include "lumora/app/main_window.h"
 #include "lumora/app/page_ready_watch.h"
 #include "lumora/platform/clock.h"
+#include "lumora/uikit/control_description.h"
+#include "lumora/uikit/custom_text_field.h"
 #include "lumora/uikit/dialog_sheet.h"
 #include "lumora/uikit/dialog_views.h"
 #include "lumora/uikit/dropdown_view.h"
+#include "lumora/uikit/focus_order.h"
 #include "lumora/uikit/kit_qt.h"
 
 namespace lumora::app {
@@ -88,6 +95,56 @@ void postWalkClick(QWidget& target) {
                                                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
     QCoreApplication::postEvent(&target, new QMouseEvent(QEvent::MouseButtonRelease, local, global,
                                                          Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+// A control that the pointer changes, which Tab must reach: a button, a text input, a slider (Qt's or one
+// drawn by hand and described as one). Not the rows of an open dropdown, which the head's keys reach, nor
+// a text field's clear button, which Escape presses, nor a scroll bar, which the focus moving scrolls.
+bool isPointerControl(QWidget& widget) {
+    if (dynamic_cast<sdk::DropdownRowButton*>(&widget)) return false;
+    if (widget.parentWidget() && dynamic_cast<sdk::CustomTextField*>(widget.parentWidget()) &&
+        qobject_cast<QAbstractButton*>(&widget)) {
+        return false;
+    }
+    if (qobject_cast<QScrollBar*>(&widget) || widget.testAttribute(Qt::WA_TransparentForMouseEvents)) {
+        return false;
+    }
+    if (qobject_cast<QAbstractButton*>(&widget) || qobject_cast<QLineEdit*>(&widget) ||
+        qobject_cast<QAbstractSlider*>(&widget)) {
+        return true;
+    }
+    const sdk::ControlDescription* description = sdk::describedControl(widget);
+    return description && description->range;
+}
+
+// The child of `common` that holds `widget` (or is it).
+QWidget* childHolding(QWidget& common, QWidget& widget) {
+    QWidget* at = &widget;
+    while (at && at->parentWidget() != &common) at = at->parentWidget();
+    return at;
+}
+
+// Whether `later`, reached by Tab right after `earlier`, is drawn before it: in the part of the window
+// that holds both, the part holding `later` lies wholly above the one holding `earlier`, or beside it
+// and wholly to its left.
+bool drawnBefore(QWidget& earlier, QWidget& later) {
+    QWidget* common = earlier.parentWidget();
+    while (common && !common->isAncestorOf(&later)) common = common->parentWidget();
+    if (!common) return false;
+    QWidget* a = childHolding(*common, earlier);
+    QWidget* b = childHolding(*common, later);
+    if (!a || !b || a == b) return false;
+    const QRect ra = a->geometry();
+    const QRect rb = b->geometry();
+    if (rb.bottom() < ra.top()) return true;
+    const bool besides = rb.top() <= ra.bottom() && ra.top() <= rb.bottom();
+    return besides && rb.right() < ra.left();
+}
+
+QString controlLabel(QWidget& window, QWidget& control) {
+    const sdk::AccessibleReading reading = sdk::readAccessible(control);
+    return "\"" + reading.name + "\" (" + sdk::accessibleRoleName(reading.role) + ") at " +
+           walkWidgetPath(window, &control);
 }
 
 void postWalkEscape(QWidget& target) {
@@ -506,9 +563,57 @@ private:
         }
         const QString file = walkFileName(++pictureCount_, step);
         picture.image.save(QString::fromStdString((pictureFolder_ / file.toStdString()).string()), "PNG", 80);
+        if (&shown == &window_ && !checkTabOrder(step)) failed = true;
         figures_ +=
             QString("<figure%1><img src=\"%2\" loading=\"lazy\"><figcaption>%3</figcaption></figure>\n")
                 .arg(failed ? " class=\"failed\"" : "", "%PATH%" + file, walkHtmlEscaped(step));
+    }
+
+    // Tab through the window as it now stands (after its picture, which the focus must not change). A
+    // fault is told once; each page's order is written once, beside the pictures.
+    bool checkTabOrder(const std::string& step) {
+        // Tab away from a head closes its open list, which the next step means to use.
+        for (QWidget* widget : window_.findChildren<QWidget*>()) {
+            if (const auto* dropdown = dynamic_cast<sdk::DropdownView*>(widget);
+                dropdown && dropdown->list()) {
+                return true;
+            }
+        }
+        const sdk::DropdownView* dropdown = monitorDropdown();
+        const std::string page = (dropdown ? dropdown->head()->text().toStdString() + " " : "") + pageName();
+        // Most steps leave the controls as they were: those are tabbed through once.
+        std::string controls = page;
+        for (QWidget* control : tabbedControls(window_)) {
+            const QPoint at = control->mapTo(&window_, QPoint(0, 0));
+            controls += "|" + walkTypeName(*control).toStdString() + "@" + std::to_string(at.x()) + "," +
+                        std::to_string(at.y());
+        }
+        if (!tabbedSets_.insert(controls).second) return true;
+        const bool firstOfPage = !tabOrderWritten_.contains(page);
+        bool sliderPictured = false;
+        const TabWalk walk = walkTabOrder(window_, [&](QWidget& control) {
+            // The first slider of each page, focused from the keyboard, for a person to look at.
+            if (!firstOfPage || sliderPictured || sdk::readAccessible(control).role != QAccessible::Slider) {
+                return;
+            }
+            sliderPictured = true;
+            QString name = walkFileName(0, page);
+            name = "focused-slider-" + name.mid(4, name.size() - 8) + ".png";
+            window_.grab().save(QString::fromStdString((pictureFolder_ / name.toStdString()).string()),
+                                "PNG");
+        });
+        if (tabOrderWritten_.insert(page).second) {
+            QString name = walkFileName(0, page);
+            name = "tab-order-" + name.mid(4, name.size() - 8) + ".txt";
+            writeWalkFile(pictureFolder_ / name.toStdString(), tabOrderReport(walk));
+        }
+        bool passed = true;
+        for (const std::string& fault : walk.faults) {
+            if (!tabFaults_.insert(page + ": " + fault).second) continue;
+            fail(step, fault);
+            passed = false;
+        }
+        return passed;
     }
 
     void stop(const std::string& why) {
@@ -573,6 +678,9 @@ private:
     WalkClock::time_point deadline_;
     QPointer<QWidget> closing_;
     std::set<std::string> tried_;
+    std::set<std::string> tabOrderWritten_;
+    std::set<std::string> tabFaults_;
+    std::set<std::string> tabbedSets_;
     std::map<std::string, int> clicksOnPage_;
     std::vector<std::string> warnings_;
     std::vector<std::string> failures_;
@@ -584,6 +692,97 @@ private:
 };
 
 }  // namespace
+
+std::vector<QWidget*> tabbedControls(QWidget& window) {
+    std::vector<QWidget*> controls;
+    for (QWidget* widget : sdk::focusRoot(window).findChildren<QWidget*>()) {
+        if (widget->window() == &window && widget->isVisible() && widget->isEnabled() &&
+            isPointerControl(*widget) && !sdk::coveredFromTab(*widget)) {
+            controls.push_back(widget);
+        }
+    }
+    return controls;
+}
+
+TabWalk walkTabOrder(QWidget& window, const std::function<void(QWidget&)>& whileFocused) {
+    TabWalk walk;
+    const std::vector<QWidget*> expected = tabbedControls(window);
+    std::vector<std::pair<QPointer<QScrollBar>, int>> scrolled;
+    for (QScrollArea* area : window.findChildren<QScrollArea*>()) {
+        scrolled.emplace_back(area->verticalScrollBar(), area->verticalScrollBar()->value());
+    }
+    const bool keyboardMode = window.testAttribute(Qt::WA_KeyboardFocusChange);
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    window.setFocus(Qt::OtherFocusReason);
+
+    const std::size_t limit = 2 * expected.size() + 20;
+    for (std::size_t i = 0; i < limit; ++i) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : &window,
+                                &release);
+        QWidget* now = QApplication::focusWidget();
+        if (!now || now == &window) {
+            if (!expected.empty()) walk.faults.push_back("Tab reached no control");
+            break;
+        }
+        if (!walk.reached.empty() && now == walk.reached.front()) break;
+        if (std::find(walk.reached.begin(), walk.reached.end(), now) != walk.reached.end()) {
+            walk.faults.push_back("Tab went round without the first control: " +
+                                  controlLabel(window, *now).toStdString());
+            break;
+        }
+        walk.reached.push_back(now);
+        if (whileFocused) whileFocused(*now);
+    }
+    for (QWidget* control : expected) {
+        if (std::find(walk.reached.begin(), walk.reached.end(), control) == walk.reached.end()) {
+            walk.faults.push_back("Tab never reaches " + controlLabel(window, *control).toStdString());
+        }
+    }
+    for (std::size_t i = 0; i < walk.reached.size(); ++i) {
+        QWidget& control = *walk.reached[i];
+        if (sdk::readAccessible(control).name.isEmpty()) {
+            walk.faults.push_back("no name for " + controlLabel(window, control).toStdString());
+        }
+        if (i > 0 && drawnBefore(*walk.reached[i - 1], control)) {
+            walk.faults.push_back("Tab goes from " +
+                                  controlLabel(window, *walk.reached[i - 1]).toStdString() + " back to " +
+                                  controlLabel(window, control).toStdString());
+        }
+    }
+
+    window.setFocus(Qt::OtherFocusReason);
+    window.setAttribute(Qt::WA_KeyboardFocusChange, keyboardMode);
+    for (const auto& [bar, value] : scrolled) {
+        if (bar) bar->setValue(value);
+    }
+    return walk;
+}
+
+QString tabOrderReport(const TabWalk& walk) {
+    QString report;
+    for (std::size_t i = 0; i < walk.reached.size(); ++i) {
+        const sdk::AccessibleReading reading = sdk::readAccessible(*walk.reached[i]);
+        QString line =
+            QString("%1  %2  \"%3\"").arg(i + 1, 3).arg(sdk::accessibleRoleName(reading.role), reading.name);
+        if (!reading.value.isEmpty()) line += "  value \"" + reading.value + "\"";
+        if (reading.range) {
+            line += QString("  %1 of %2..%3")
+                        .arg(reading.range->current)
+                        .arg(reading.range->minimum)
+                        .arg(reading.range->maximum);
+        }
+        if (reading.state.checkable) line += reading.state.checked ? "  checked" : "  not checked";
+        if (reading.state.expandable) line += reading.state.expanded ? "  expanded" : "  collapsed";
+        report += line + "\n";
+    }
+    for (const std::string& fault : walk.faults) report += "FAULT " + QString::fromStdString(fault) + "\n";
+    return report;
+}
 
 std::optional<UnpaintedSpot> findUnpaintedSpot(QWidget& widget, bool windowGround) {
     return unpaintedSpotIn(walkPicture(widget, windowGround), widget);

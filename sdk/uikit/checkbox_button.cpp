@@ -5,6 +5,7 @@
 #include <QTransform>
 #include <cmath>
 
+#include "lumora/uikit/control_description.h"
 #include "lumora/uikit/kit_qt.h"
 
 namespace lumora::sdk {
@@ -38,11 +39,17 @@ CheckboxButton::CheckboxButton(ThemeEnvironment& theme, const QString& label, Ch
                                QWidget* parent)
     : ThemedButton(theme, label, parent), style_(state) {
     setFixedSize(sizeHint());
+    ControlDescription description;
+    description.role = QAccessible::CheckBox;
+    description.checked = [this] { return std::optional(style_.checkState == CheckboxState::checked); };
+    describeControl(*this, std::move(description));
 }
 
 void CheckboxButton::setCheckState(CheckboxState state) {
+    const bool changed = style_.checkState != state;
     style_ = CheckboxButtonStyle(state);
     update();
+    if (changed) controlStateChanged(*this);
 }
 
 QSize CheckboxButton::sizeHint() const {

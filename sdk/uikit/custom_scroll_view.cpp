@@ -83,6 +83,8 @@ CustomScrollView::CustomScrollView(ThemeEnvironment& /*theme*/, std::function<QW
       area_(new QScrollArea(this)),
       scroller_(new CustomScroller(this)) {
     area_->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own for Tab: the focus moving through its content scrolls it.
+    area_->setFocusPolicy(Qt::NoFocus);
     area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area_->setWidgetResizable(true);

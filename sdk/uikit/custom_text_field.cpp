@@ -2,10 +2,13 @@
 
 #include <QEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <cmath>
 
+#include "lumora/uikit/control_description.h"
+#include "lumora/uikit/focus_ring.h"
 #include "lumora/uikit/kit_qt.h"
 
 namespace lumora::sdk {
@@ -45,13 +48,22 @@ CustomTextField::CustomTextField(CustomTextFieldStyle style, QWidget* parent)
     edit_->setAttribute(Qt::WA_TranslucentBackground);
     edit_->installEventFilter(this);
     clear_ = new ClearButton(this);
+    clear_->setAccessibleName("Clear");
     QObject::connect(clear_, &QAbstractButton::clicked, this, [this] {
         if (style_.buttonAction) {
             style_.buttonAction();
         }
     });
+    setFocusProxy(edit_);
+    // The ring goes round the field's box, not the bare input inside it.
+    setFocusRingShape(*edit_, [this] {
+        return FocusRingShape{QRectF(edit_->mapFrom(this, QPoint(0, 0)), QSizeF(style_.width, style_.height)),
+                              TextFieldLook::kCornerRadius};
+    });
     applyLook();
 }
+
+void CustomTextField::setTitle(const QString& title) { edit_->setAccessibleName(title); }
 
 void CustomTextField::setStyle(CustomTextFieldStyle style) {
     style_ = std::move(style);
@@ -120,6 +132,11 @@ void CustomTextField::changeEvent(QEvent* event) {
 bool CustomTextField::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edit_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         setFocused(event->type() == QEvent::FocusIn);
+    }
+    if (watched == edit_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && style_.buttonAction) {
+        style_.buttonAction();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "lumora/uikit/dialog_views.h"
+#include "lumora/uikit/focus_order.h"
 #include "lumora/uikit/kit_button.h"
 #include "lumora/uikit/kit_qt.h"
 
@@ -52,12 +53,16 @@ EmbeddedDialog::EmbeddedDialog(QWidget& host, DialogViewBase* dialog) : host_(ho
     centre();
     outline->show();
     outline->raise();
+    // Tab goes round within the dialog while it shows, and the focus comes back where it was.
+    setFocusLayer(*dialog);
     dialog->show();
     dialog->raise();
+    enterFocusLayer(*dialog);
 }
 
 EmbeddedDialog::~EmbeddedDialog() {
     if (dialog_) {
+        leaveFocusLayer(*dialog_);
         dialog_->hide();
         dialog_->deleteLater();
     }

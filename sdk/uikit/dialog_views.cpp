@@ -1,6 +1,7 @@
 #include "lumora/uikit/dialog_views.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QShowEvent>
 #include <cmath>
@@ -85,7 +86,20 @@ void DialogViewBase::addButton(const DialogButtonModel& model) {
         }
     });
     buttons_.push_back(button);
+    if (model.buttonType == DialogButtonType::secondary) secondaries_.push_back(button);
     layoutButtons();
+}
+
+void DialogViewBase::keyPressEvent(QKeyEvent* event) {
+    // Escape answers as the dialog's one way out does: its secondary button, or its only button.
+    KitButton* out = secondaries_.size() == 1 ? secondaries_.front()
+                     : buttons_.size() == 1   ? buttons_.front()
+                                              : nullptr;
+    if (event->key() == Qt::Key_Escape && out && out->isEnabled()) {
+        out->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void DialogViewBase::resizeEvent(QResizeEvent*) { layoutButtons(); }

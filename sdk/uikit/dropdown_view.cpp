@@ -3,12 +3,16 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
+#include "lumora/uikit/control_description.h"
 #include "lumora/uikit/custom_scroll_view.h"
+#include "lumora/uikit/focus_order.h"
+#include "lumora/uikit/focus_ring.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/kit_resources.h"
 #include "lumora/uikit/theme_environment.h"
@@ -167,6 +171,130 @@ void DropdownRowButton::paintEvent(QPaintEvent*) {
         Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
+DropdownHeadKeys::DropdownHeadKeys(ThemedButton& head, QWidget& dropdown, Hooks hooks,
+                                   ThemeEnvironment& theme)
+    : QObject(&head), head_(head), hooks_(std::move(hooks)) {
+    head.installEventFilter(this);
+    setFocusRingShape(
+        head,
+        [&head] {
+            return FocusRingShape{QRectF(head.rect()), DropdownHeadLook::kCornerRadius};
+        },
+        &theme);
+    ControlDescription description;
+    description.role = QAccessible::ComboBox;
+    description.name = [&dropdown] { return dropdown.accessibleName(); };
+    description.value = [this] { return hooks_.chosen(); };
+    description.expanded = [this] { return std::optional(hooks_.isOpen()); };
+    describeControl(head, std::move(description));
+    wasOpen_ = hooks_.isOpen();
+    wasChosen_ = hooks_.chosen();
+}
+
+bool DropdownHeadKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != &head_) return false;
+    if (event->type() == QEvent::KeyPress && keyPressed(static_cast<const QKeyEvent&>(*event))) {
+        return true;
+    }
+    // The press was the dropdown's: the button must not see its release either.
+    if (event->type() == QEvent::KeyRelease && !head_.isDown()) {
+        const int key = static_cast<const QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+    }
+    if (event->type() == QEvent::FocusOut && hooks_.isOpen()) {
+        const auto reason = static_cast<const QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) hooks_.tapHead();
+    }
+    return false;
+}
+
+void DropdownHeadKeys::sync() {
+    const bool open = hooks_.isOpen();
+    if (!open) highlighted_.reset();
+    if (open != wasOpen_) {
+        wasOpen_ = open;
+        controlStateChanged(head_);
+    }
+    if (const QString chosen = hooks_.chosen(); chosen != wasChosen_) {
+        wasChosen_ = chosen;
+        controlValueChanged(head_);
+    }
+    if (open && highlighted_) highlight(highlighted_);
+}
+
+void DropdownHeadKeys::highlight(std::optional<std::size_t> row) {
+    highlighted_ = row;
+    const std::vector<ThemedButton*> rows = hooks_.rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i]->setHovered(row == i);
+    }
+    if (row && *row < rows.size()) {
+        scrollIntoView(*rows[*row]);
+    }
+}
+
+bool DropdownHeadKeys::keyPressed(const QKeyEvent& event) {
+    const int key = event.key();
+    const bool alt = event.modifiers() & Qt::AltModifier;
+    const bool open = hooks_.isOpen();
+    const std::size_t count = hooks_.rowCount();
+    if (!open) {
+        const bool opens = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter ||
+                           key == Qt::Key_F4 || ((key == Qt::Key_Down || key == Qt::Key_Up) && !alt) ||
+                           (key == Qt::Key_Down && alt);
+        if (!opens || !head_.isEnabled()) return false;
+        hooks_.tapHead();
+        std::optional<std::size_t> chosen;
+        for (std::size_t i = 0; i < count && !chosen; ++i) {
+            if (hooks_.rowIsSelected(i)) chosen = i;
+        }
+        highlight(chosen ? chosen : (count > 0 ? std::optional<std::size_t>(0) : std::nullopt));
+        return true;
+    }
+    const std::size_t page = static_cast<std::size_t>(std::max(1.0, hooks_.visibleRows() - 1));
+    const std::size_t at = highlighted_.value_or(0);
+    switch (key) {
+        case Qt::Key_Escape:
+        case Qt::Key_F4:
+            hooks_.tapHead();
+            return true;
+        case Qt::Key_Up:
+            if (alt) {
+                hooks_.tapHead();
+            } else if (count > 0) {
+                highlight(highlighted_ ? (at > 0 ? at - 1 : 0) : count - 1);
+            }
+            return true;
+        case Qt::Key_Down:
+            if (count > 0) highlight(highlighted_ ? std::min(at + 1, count - 1) : 0);
+            return true;
+        case Qt::Key_PageUp:
+            if (count > 0) highlight(at > page ? at - page : 0);
+            return true;
+        case Qt::Key_PageDown:
+            if (count > 0) highlight(std::min(at + page, count - 1));
+            return true;
+        case Qt::Key_Home:
+            if (count > 0) highlight(0);
+            return true;
+        case Qt::Key_End:
+            if (count > 0) highlight(count - 1);
+            return true;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (highlighted_ && *highlighted_ < count) {
+                hooks_.tapRow(*highlighted_);
+            } else {
+                hooks_.tapHead();
+            }
+            return true;
+        default:
+            break;
+    }
+    return false;
+}
+
 DropdownView::DropdownView(ThemeEnvironment& theme, std::unique_ptr<DropdownModelBase> model,
                            BundlePtr bundle, bool isModelTitleOnly, QWidget* parent)
     : QWidget(parent),
@@ -181,11 +309,25 @@ DropdownView::DropdownView(ThemeEnvironment& theme, std::unique_ptr<DropdownMode
         QString(), this);
     setFixedSize(head_->size());
     QObject::connect(head_, &QAbstractButton::clicked, this, [this] { model_->tapHead(); });
+    DropdownHeadKeys::Hooks hooks;
+    hooks.isOpen = [this] { return model_->isDropdownVisible(); };
+    hooks.tapHead = [this] { model_->tapHead(); };
+    hooks.rowCount = [this] { return model_->optionCount(); };
+    hooks.rowIsSelected = [this](std::size_t row) { return model_->rowIsSelected(row); };
+    hooks.tapRow = [this](std::size_t row) { model_->tapRow(row); };
+    hooks.rows = [this] { return std::vector<ThemedButton*>(rows_.begin(), rows_.end()); };
+    hooks.visibleRows = [this] { return model_->listGeometry().visibleRows; };
+    hooks.chosen = [this] { return toQString(model_->headText()); };
+    keys_ = new DropdownHeadKeys(*head_, *this, std::move(hooks), theme_);
     connections_ = model_->observe([this] { sync(); });
     sync();
 }
 
-DropdownView::~DropdownView() { connections_.clear(); }
+DropdownView::~DropdownView() {
+    connections_.clear();
+    // The head's keys ask the model: the head goes (and gives up the focus) while the model is there.
+    delete head_;
+}
 
 void DropdownView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -218,6 +360,7 @@ bool DropdownView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DropdownView::sync() {
+    keys_->sync();
     head_->setText(toQString(model_->headText()));
     head_->setStyle(DropdownMainButtonStyle(model_->width(), model_->height(), model_->isDropdownVisible(),
                                             bundle_, isModelTitleOnly_));
@@ -241,6 +384,8 @@ void DropdownView::openList() {
                                                                         model_->rowIsSelected(i), bundle_),
                                               toQString(model_->rowTitle(i)), column);
             QObject::connect(row, &QAbstractButton::clicked, this, [this, i] { model_->tapRow(i); });
+            // The keys reach the rows through the head, which keeps the focus while the list is open.
+            row->setFocusPolicy(Qt::NoFocus);
             rows_.push_back(row);
             return row;
         });
@@ -258,6 +403,7 @@ void DropdownView::refreshRows() {
         rows_[i]->setStyle(
             DropdownExpandButtonStyle(model_->width(), model_->height(), model_->rowIsSelected(i), bundle_));
     }
+    keys_->sync();
 }
 
 void DropdownView::placeList() { list_.place(*this, model_->listGeometry().top); }

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "lumora/uikit/focus_ring.h"
 #include "lumora/uikit/kit_qt.h"
 
 namespace lumora::sdk {
@@ -11,6 +12,10 @@ KitButton::KitButton(ThemeEnvironment& theme, const QString& label, std::unique_
                      QWidget* parent)
     : ThemedButton(theme, label, parent), style_(std::move(style)) {
     updateSize();
+    setFocusRingShape(*this, [this] {
+        const ButtonLook look = currentLook();
+        return FocusRingShape{QRectF(look.padding, look.padding, look.width, look.height), look.cornerRadius};
+    });
 }
 
 void KitButton::setButtonStyle(std::unique_ptr<ButtonStyle> style) {

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextBlock>
@@ -11,6 +12,7 @@
 #include <cmath>
 
 #include "lumora/uikit/button_styles.h"
+#include "lumora/uikit/focus_order.h"
 #include "lumora/uikit/kit_button.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/theme_environment.h"
@@ -60,6 +62,7 @@ PopupEULAView::PopupEULAView(ThemeEnvironment& theme, Binding<bool> isPresented,
     text_->setFont(kitFont(kBodyFontSize));
     text_->document()->setDocumentMargin(0);
     text_->setPlainText(QString::fromStdString(contentText_));
+    text_->setAccessibleName(QString::fromStdString(titleText_));
     QTextFrameFormat padding = text_->document()->rootFrame()->frameFormat();
     padding.setLeftMargin(kTextSidePadding);
     padding.setRightMargin(kTextSidePadding);
@@ -130,6 +133,15 @@ void PopupEULAView::paintEvent(QPaintEvent*) {
                      toQColor(theme_.themedColor(ColorAsset::popupEULAContentBackgroundColor)));
 }
 
+void PopupEULAView::keyPressEvent(QKeyEvent* event) {
+    // Escape closes as a click on the backdrop does.
+    if (event->key() == Qt::Key_Escape) {
+        isPresented_.set(false);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void PopupEULAView::mouseReleaseEvent(QMouseEvent* event) {
     // Only the backdrop closes; a click on the card does nothing.
     if (event->button() == Qt::LeftButton && !cardRect().contains(event->position()) &&
@@ -142,6 +154,7 @@ PopupOverlay::PopupOverlay(QWidget& view, Binding<bool> isPresented, std::functi
     : QWidget(&view), isPresented_(std::move(isPresented)), build_(std::move(content)) {
     setGeometry(view.rect());
     view.installEventFilter(this);
+    setFocusLayer(*this);
     connection_ = isPresented_.observe([this] { sync(); });
     sync();
 }
@@ -166,7 +179,9 @@ void PopupOverlay::sync() {
         }
         raise();
         show();
+        enterFocusLayer(*this);
     } else {
+        leaveFocusLayer(*this);
         hide();
         if (content_) {
             // The popup's own button may be what closed it: let its click return first.

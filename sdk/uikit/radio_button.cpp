@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "lumora/uikit/control_description.h"
 #include "lumora/uikit/kit_qt.h"
 
 namespace lumora::sdk {
@@ -29,11 +30,17 @@ RadioButton::RadioButton(ThemeEnvironment& theme, const QString& label, bool tog
     setFixedSize(static_cast<int>(std::ceil(RadioLook::kIndicatorWidth + RadioLook::kLabelPadding +
                                             metrics.horizontalAdvance(label))),
                  static_cast<int>(std::ceil(std::max(RadioLook::kIndicatorWidth, metrics.height()))));
+    ControlDescription description;
+    description.role = QAccessible::RadioButton;
+    description.checked = [this] { return std::optional(style_.toggled); };
+    describeControl(*this, std::move(description));
 }
 
 void RadioButton::setToggled(bool toggled) {
+    const bool changed = style_.toggled != toggled;
     style_.toggled = toggled;
     update();
+    if (changed) controlStateChanged(*this);
 }
 
 void RadioButton::enterEvent(QEnterEvent* event) {

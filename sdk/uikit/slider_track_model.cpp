@@ -97,6 +97,55 @@ void SliderTrackModel::sendCurrentValue() {
     }
 }
 
+double SliderTrackModel::pageStep() const {
+    const double range = topValue() - minValue_;
+    if (!std::isfinite(range) || range <= 0) {
+        return kStep;
+    }
+    return std::max(kStep, kStep * std::round(range / 10 / kStep));
+}
+
+bool SliderTrackModel::keyPressed(SliderKey key) {
+    const double current = sliderValue_.get();
+    switch (key) {
+        case SliderKey::stepDown:
+            return moveTo(current - kStep);
+        case SliderKey::stepUp:
+            return moveTo(current + kStep);
+        case SliderKey::pageDown:
+            return moveTo(current - pageStep());
+        case SliderKey::pageUp:
+            return moveTo(current + pageStep());
+        case SliderKey::home:
+            return moveTo(minValue_);
+        case SliderKey::end:
+            return moveTo(topValue());
+    }
+    return false;
+}
+
+bool SliderTrackModel::moveTo(double value) {
+    if (std::isnan(value)) {
+        return false;
+    }
+    const double low = std::min(minValue_, topValue());
+    const double high = std::max(minValue_, topValue());
+    const double target = std::clamp(kStep * std::round(value / kStep), low, high);
+    const double current = sliderValue_.get();
+    if (!std::isfinite(target) || target == current) {
+        return false;
+    }
+    lastSliderValue_.set(current);
+    setValue(target);
+    realSliderValue_ = position(target);
+    if (deviceHandle_) {
+        send(target);
+        lastChangeValue_ = target;
+    }
+    changed();
+    return true;
+}
+
 void SliderTrackModel::send(double value) {
     if (!vcpFunc_ || std::isnan(value)) {
         return;

@@ -1,10 +1,13 @@
 #include "lumora/uikit/slider_track_view.h"
 
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
 
+#include "lumora/uikit/control_description.h"
+#include "lumora/uikit/focus_ring.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/theme_environment.h"
 
@@ -24,6 +27,31 @@ int ceiledPoints(double value) { return static_cast<int>(std::ceil(value)); }
 
 }  // namespace
 
+std::optional<SliderKey> sliderKeyOf(const QKeyEvent& event) {
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        return std::nullopt;
+    }
+    switch (event.key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Down:
+            return SliderKey::stepDown;
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+            return SliderKey::stepUp;
+        case Qt::Key_PageDown:
+            return SliderKey::pageDown;
+        case Qt::Key_PageUp:
+            return SliderKey::pageUp;
+        case Qt::Key_Home:
+            return SliderKey::home;
+        case Qt::Key_End:
+            return SliderKey::end;
+        default:
+            break;
+    }
+    return std::nullopt;
+}
+
 SliderTrackView::SliderTrackView(ThemeEnvironment& theme, Binding<double> sliderValue,
                                  Binding<double> lastSliderValue, double minValue, Binding<double> maxValue,
                                  bool hasMax, double sliderWidth, double sliderHeight, double sliderFullWidth,
@@ -42,12 +70,33 @@ SliderTrackView::SliderTrackView(ThemeEnvironment& theme, SliderTrackModel& mode
                  ceiledPoints(std::max(model_.sliderHeight(), kKnob)));
     knob_ = new SliderKnobView(
         model_, [this](double xInKnob) { return knob_->x() + xInKnob - barLeft(); }, this);
+    setFocusPolicy(Qt::StrongFocus);
     model_.onChange = [this] {
         placeKnob();
         update();
+        controlValueChanged(*this);
     };
     themeConnection_ = theme_.observe([this] { update(); });
     placeKnob();
+    setFocusRingShape(
+        *this,
+        [this] {
+            return FocusRingShape{QRectF(knob_->geometry()), kKnob / 2};
+        },
+        &theme_);
+    ControlDescription description;
+    description.role = QAccessible::Slider;
+    description.name = [this] {
+        if (!accessibleName().isEmpty() || !parentWidget()) return accessibleName();
+        return parentWidget()->accessibleName();
+    };
+    description.value = [this] { return QString::number(model_.value()); };
+    description.range = [this] {
+        return std::optional(
+            AccessibleRange{model_.value(), model_.minValue(), model_.topValue(), SliderTrackModel::kStep});
+    };
+    description.setValue = [this](double value) { model_.moveTo(value); };
+    describeControl(*this, std::move(description));
 }
 
 SliderTrackView::~SliderTrackView() { model_.onChange = nullptr; }
@@ -62,6 +111,37 @@ void SliderTrackView::placeKnob() {
                        static_cast<int>(std::lround((height() - kKnob) / 2)), ceiledPoints(kKnob),
                        ceiledPoints(kKnob));
     knob_->update();
+    focusRingShapeChanged(*this);
+}
+
+void SliderTrackView::keyPressEvent(QKeyEvent* event) {
+    const auto key = sliderKeyOf(*event);
+    if (!key) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    model_.keyPressed(*key);
+}
+
+// A press on the bar beside the knob: the knob goes there and the drag goes on from it.
+void SliderTrackView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !isEnabled()) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    model_.dragChanged(event->position().x() - barLeft());
+}
+
+void SliderTrackView::mouseMoveEvent(QMouseEvent* event) {
+    if (model_.isPressed() && (event->buttons() & Qt::LeftButton)) {
+        model_.dragChanged(event->position().x() - barLeft());
+    }
+}
+
+void SliderTrackView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && model_.isPressed()) {
+        model_.dragEnded();
+    }
 }
 
 void SliderTrackView::paintEvent(QPaintEvent*) {

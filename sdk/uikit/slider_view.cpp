@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "lumora/uikit/control_description.h"
+#include "lumora/uikit/focus_ring.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/slider_track_view.h"
 
@@ -10,6 +12,9 @@ namespace lumora::sdk {
 ArrowShapeButton::ArrowShapeButton(ThemeEnvironment& theme, ArrowDirection direction, QWidget* parent)
     : ThemedButton(theme, QString(), parent), direction_(direction) {
     setFixedSize(static_cast<int>(ArrowButtonLook::kSize), static_cast<int>(ArrowButtonLook::kSize));
+    setFocusRingShape(*this, [this] {
+        return FocusRingShape{QRectF(rect()), ArrowButtonLook::kCornerRadius};
+    });
 }
 
 void ArrowShapeButton::paintEvent(QPaintEvent*) {
@@ -48,6 +53,18 @@ SliderView::SliderView(ThemeEnvironment& theme, double minValue, Binding<double>
     right_->move(static_cast<int>(SliderViewModel::kRowWidth - SliderViewModel::kArrowSize), 0);
     QObject::connect(left_, &QAbstractButton::clicked, this, [this] { model_.stepLeft(); });
     QObject::connect(right_, &QAbstractButton::clicked, this, [this] { model_.stepRight(); });
+    // The arrows say what they do to the slider the row names (its accessible name).
+    const auto arrowName = [this](const char* what) {
+        return [this, what] {
+            return accessibleName().isEmpty() ? QString(what) : QString(what) + " " + accessibleName();
+        };
+    };
+    ControlDescription decrease;
+    decrease.name = arrowName("Decrease");
+    describeControl(*left_, std::move(decrease));
+    ControlDescription increase;
+    increase.name = arrowName("Increase");
+    describeControl(*right_, std::move(increase));
 }
 
 }  // namespace lumora::sdk

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <cmath>
 
+#include "lumora/uikit/control_description.h"
+#include "lumora/uikit/focus_ring.h"
 #include "lumora/uikit/kit_palette.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/kit_resources.h"
@@ -34,12 +36,26 @@ SwitchButton::SwitchButton(ThemeEnvironment& theme, bool buttonState, bool showO
     : ThemedButton(theme, QString(), parent), style_(buttonState, showOnOffText) {
     sizeConnection_ = theme.observe([this] { updateSize(); });
     updateSize();
+    // The ring goes round the switch's track, the part that shows on or off.
+    setFocusRingShape(*this, [this] {
+        const SwitchLook look = currentLook();
+        const QRectF frame = switchFrame();
+        const QRectF track(frame.center().x() + look.track.offset - look.track.width / 2,
+                           frame.center().y() - look.track.height / 2, look.track.width, look.track.height);
+        return FocusRingShape{track, look.track.cornerRadius};
+    });
+    ControlDescription description;
+    description.role = QAccessible::CheckBox;
+    description.checked = [this] { return std::optional(style_.buttonState); };
+    describeControl(*this, std::move(description));
 }
 
 void SwitchButton::setButtonState(bool on) {
+    const bool changed = style_.buttonState != on;
     style_.buttonState = on;
     updateSize();
     update();
+    if (changed) controlStateChanged(*this);
 }
 
 QRectF SwitchButton::switchFrame() const {

@@ -20,12 +20,19 @@ void withThemeEnvironment(QWidget& root, ThemeEnvironment& theme) {
     theme.setCurrentColorScheme(dark ? ColorScheme::dark : ColorScheme::light);
 }
 
-ThemeEnvironment& themeEnvironmentOf(const QWidget& widget) {
+ThemeEnvironment* findThemeEnvironment(const QWidget& widget) {
     for (const QWidget* w = &widget; w != nullptr; w = w->parentWidget()) {
         const QVariant value = w->property(kProperty);
         if (value.isValid()) {
-            return *reinterpret_cast<ThemeEnvironment*>(value.value<quintptr>());
+            return reinterpret_cast<ThemeEnvironment*>(value.value<quintptr>());
         }
+    }
+    return nullptr;
+}
+
+ThemeEnvironment& themeEnvironmentOf(const QWidget& widget) {
+    if (ThemeEnvironment* theme = findThemeEnvironment(widget)) {
+        return *theme;
     }
     kitFatalError("No ThemeEnvironment found in the view's environment.");
 }

@@ -1,11 +1,15 @@
 #include "lumora/uikit/themed_button.h"
 
+#include "lumora/uikit/control_description.h"
+#include "lumora/uikit/focus_ring.h"
 #include "lumora/uikit/theme_environment.h"
 
 namespace lumora::sdk {
 
 ThemedButton::ThemedButton(ThemeEnvironment& theme, const QString& label, QWidget* parent)
     : QAbstractButton(parent), theme_(theme) {
+    installControlSupport();
+    setFocusRingShape(*this, nullptr, &theme_);
     setText(label);
     setAttribute(Qt::WA_Hover, true);
     themeConnection_ = theme_.observe([this] { update(); });

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QPainter>
 #include <QScrollArea>
+#include <functional>
 
+#include "lumora/uikit/control_description.h"
+#include "lumora/uikit/focus_order.h"
 #include "test_support.h"
 
 namespace lumora::app {
@@ -50,6 +55,92 @@ TEST(WindowWalkProbeTest, NamesTheWidgetUnderAnUnpaintedPixel) {
             EXPECT_TRUE(spot->widgetPath.endsWith("QWidget \"cards\"")) << spot->widgetPath.toStdString();
             EXPECT_TRUE(spot->widgetPath.contains("QScrollArea")) << spot->widgetPath.toStdString();
         }
+    }
+}
+
+// A button drawn by nobody: Tab and the names are all the walk looks at.
+class WalkButton : public QAbstractButton {
+public:
+    WalkButton(const QString& name, QWidget* parent, int x, int y) : QAbstractButton(parent) {
+        setAccessibleName(name);
+        setGeometry(x, y, 80, 30);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+// A window as the application's is: Tab in drawing order.
+class WalkWindow : public QWidget {
+public:
+    explicit WalkWindow(bool drawingOrder = true) : drawingOrder_(drawingOrder) { resize(400, 300); }
+
+protected:
+    bool focusNextPrevChild(bool next) override {
+        return drawingOrder_ ? sdk::focusNextInDrawingOrder(*this, next) : QWidget::focusNextPrevChild(next);
+    }
+
+private:
+    bool drawingOrder_;
+};
+
+// Each case builds a window with one fault (or none) and names the fault the walk must find.
+TEST(WindowWalkTabTest, FindsControlsTabMissesLeavesUnnamedOrTakesOutOfOrder) {
+    testing::ensureQtApplication();
+    struct Case {
+        const char* name;
+        bool drawingOrder;
+        std::function<void(QWidget&)> build;
+        const char* fault;  // empty: none
+        int reached;
+    };
+    const std::vector<Case> cases = {
+        {"named controls in drawing order", true,
+         [](QWidget& w) {
+             new WalkButton("Lower", &w, 10, 200);
+             new WalkButton("Upper", &w, 10, 10);
+         },
+         "", 2},
+        {"made bottom first, Tab in the order they were made", false,
+         [](QWidget& w) {
+             new WalkButton("Lower", &w, 10, 200);
+             new WalkButton("Upper", &w, 10, 10);
+         },
+         "back to \"Upper\"", 2},
+        {"a button without a name", true,
+         [](QWidget& w) {
+             new WalkButton("Named", &w, 10, 10);
+             new WalkButton("", &w, 10, 100);
+         },
+         "no name for", 2},
+        {"a slider drawn by hand that takes no focus", true,
+         [](QWidget& w) {
+             new WalkButton("Named", &w, 10, 10);
+             auto* slider = new QWidget(&w);
+             slider->setGeometry(10, 100, 200, 30);
+             sdk::ControlDescription description;
+             description.role = QAccessible::Slider;
+             description.name = [] { return QString("Brightness"); };
+             description.range = [] { return std::optional(sdk::AccessibleRange{5, 0, 10, 1}); };
+             sdk::describeControl(*slider, std::move(description));
+         },
+         "Tab never reaches \"Brightness\" (slider)", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WalkWindow window(c.drawingOrder);
+        c.build(window);
+        window.show();
+        const TabWalk walk = walkTabOrder(window);
+        EXPECT_EQ(static_cast<int>(walk.reached.size()), c.reached);
+        std::string faults;
+        for (const std::string& fault : walk.faults) faults += fault + "\n";
+        if (*c.fault == '\0') {
+            EXPECT_TRUE(walk.faults.empty()) << faults;
+        } else {
+            EXPECT_NE(faults.find(c.fault), std::string::npos) << faults;
+        }
+        EXPECT_EQ(QApplication::focusWidget(), &window) << "the focus stays where the walk found it";
     }
 }
 

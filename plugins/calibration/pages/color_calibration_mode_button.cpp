@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "lumora/uikit/control_description.h"
 #include "lumora/uikit/kit_qt.h"
 #include "page_support.h"
 
@@ -31,12 +32,21 @@ ColorCalibrationModeButton::ColorCalibrationModeButton(sdk::ThemeEnvironment& th
     : sdk::ThemedButton(theme, QString(), parent), mode_(mode), look_(look), bundle_(std::move(bundle)) {
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A card without a title of its own is named by the mode it chooses.
+    sdk::ControlDescription description;
+    description.name = [this] {
+        const QString shown = title();
+        return shown.isEmpty() ? pageText(std::string(modeTitle(static_cast<int>(mode_))) + " Mode") : shown;
+    };
+    description.checked = [this] { return std::optional(selected_); };
+    sdk::describeControl(*this, std::move(description));
 }
 
 void ColorCalibrationModeButton::setSelected(bool selected) {
     if (selected_ != selected) {
         selected_ = selected;
         update();
+        sdk::controlStateChanged(*this);
     }
 }
 

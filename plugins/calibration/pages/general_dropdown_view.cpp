@@ -20,9 +20,10 @@ void paintIconAndTitle(QPainter& painter, const std::optional<sdk::ImageRef>& ic
     if (icon) {
         const QImage image = sdk::loadKitImage(*icon);
         if (!image.isNull()) {
-            const QSizeF fitted = QSizeF(image.size()).scaled(kOptionIconSize, kOptionIconSize, Qt::KeepAspectRatio);
-            painter.drawImage(QRectF(left + (kOptionIconSize - fitted.width()) / 2, (height - fitted.height()) / 2,
-                                     fitted.width(), fitted.height()),
+            const QSizeF fitted =
+                QSizeF(image.size()).scaled(kOptionIconSize, kOptionIconSize, Qt::KeepAspectRatio);
+            painter.drawImage(QRectF(left + (kOptionIconSize - fitted.width()) / 2,
+                                     (height - fitted.height()) / 2, fitted.width(), fitted.height()),
                               image);
         }
         left += kOptionIconSize + kIconGap;
@@ -44,7 +45,6 @@ DropdownIconHead::DropdownIconHead(sdk::ThemeEnvironment& theme, sdk::DropdownMa
 void DropdownIconHead::setContent(const QString& title, std::optional<sdk::ImageRef> icon) {
     title_ = title;
     icon_ = std::move(icon);
-    setAccessibleName(title_);
     update();
 }
 
@@ -92,10 +92,29 @@ GeneralDropdownView::GeneralDropdownView(sdk::ThemeEnvironment& theme,
         sync();
     });
     head_->onHover = [this](bool hovering) { source_->hoverHead(hovering); };
+    sdk::DropdownHeadKeys::Hooks hooks;
+    hooks.isOpen = [this] { return source_->isDropdownVisible(); };
+    hooks.tapHead = [this] {
+        source_->tapHead();
+        sync();
+    };
+    hooks.rowCount = [this] { return source_->rowCount(); };
+    hooks.rowIsSelected = [this](std::size_t row) { return source_->rowIsSelected(row); };
+    hooks.tapRow = [this](std::size_t row) {
+        source_->tapRow(row);
+        sync();
+    };
+    hooks.rows = [this] { return std::vector<sdk::ThemedButton*>(rows_.begin(), rows_.end()); };
+    hooks.visibleRows = [this] { return source_->setup().rowNumber; };
+    hooks.chosen = [this] { return source_->headText(); };
+    keys_ = new sdk::DropdownHeadKeys(*head_, *this, std::move(hooks), theme_);
     sync();
 }
 
-GeneralDropdownView::~GeneralDropdownView() = default;
+GeneralDropdownView::~GeneralDropdownView() {
+    // The head's keys ask the source: the head goes (and gives up the focus) while the source is there.
+    delete head_;
+}
 
 sdk::DropdownMainButtonStyle GeneralDropdownView::headStyle() const {
     const DropdownSetup& setup = source_->setup();
@@ -107,6 +126,7 @@ void GeneralDropdownView::sync() {
     source_->optionsChanged();
     head_->setStyle(headStyle());
     head_->setContent(source_->headText(), source_->headIcon());
+    if (keys_) keys_->sync();
     if (!source_->isDropdownVisible() || !isVisible()) {
         closeList();
     } else if (!list_.widget() || !rowsShowOptions()) {
@@ -115,6 +135,7 @@ void GeneralDropdownView::sync() {
     } else {
         refreshRows();
     }
+    if (keys_) keys_->sync();
 }
 
 void GeneralDropdownView::showEvent(QShowEvent* event) {
@@ -150,6 +171,8 @@ void GeneralDropdownView::openList() {
                 sync();
             });
             row->onHover = [this, i](bool hovering) { source_->hoverRow(i, hovering); };
+            // The keys reach the rows through the head, which keeps the focus while the list is open.
+            row->setFocusPolicy(Qt::NoFocus);
             rows_.push_back(row);
             return row;
         });

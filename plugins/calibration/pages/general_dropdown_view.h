@@ -122,7 +122,8 @@ QString GeneralDropdownSourceFor<Option>::rowTitle(std::size_t row) const {
 // The plug-in's dropdown: the head with the chosen option (or the placeholder) and, while the owner's
 // open flag is true, the bordered, scrolling list 4 points below (or above) it. The list lies on the
 // window, raised over the page, so it covers what is drawn there. sync() re-reads the owner's state;
-// the owner calls it after each change. GUI thread.
+// the owner calls it after each change. The head takes the kit's dropdown keys (DropdownHeadKeys). GUI
+// thread.
 class GeneralDropdownView : public QWidget {
 public:
     GeneralDropdownView(sdk::ThemeEnvironment& theme, std::unique_ptr<GeneralDropdownSource> source,
@@ -155,6 +156,7 @@ private:
     DropdownIconHead* head_;
     sdk::DropdownOpenList list_;
     std::vector<DropdownIconRow*> rows_;
+    sdk::DropdownHeadKeys* keys_ = nullptr;
 };
 
 }  // namespace lumora::calibration

@@ -202,6 +202,7 @@ QWidget* OSDControlView::settingGroup(int setting, QWidget* parent) {
     auto* view = new GeneralDropdownView(
         theme_, std::make_unique<GeneralDropdownSourceFor<OSDDropdownOption>>(std::move(dropdownModel)),
         nullptr, group);
+    view->setAccessibleName(pageText(setting == 2 ? "OSD Shortcut Setting 2" : "OSD Shortcut Setting 1"));
     dropdowns_[slot] = view;
     layout->addWidget(view);
     // The open list of setting 1 lies over setting 2: it is raised on the window, above both groups.

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 
+#include "lumora/uikit/focus_order.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/kit_resources.h"
 #include "lumora/uikit/theme_table.h"
@@ -50,6 +51,7 @@ void setPageEnabled(QWidget& content, bool enabled) {
 }
 
 PageSheet::PageSheet(QWidget* page) : QWidget(page) {
+    sdk::setFocusLayer(*this);
     hide();
     if (page) {
         setGeometry(page->rect());
@@ -67,9 +69,11 @@ void PageSheet::present(QWidget* dialog) {
     dialog_->show();
     show();
     raise();
+    sdk::enterFocusLayer(*this);
 }
 
 void PageSheet::dismiss() {
+    sdk::leaveFocusLayer(*this);
     if (dialog_) {
         // The dialog's own button may be what dismisses it: let its click return first.
         dialog_->hide();

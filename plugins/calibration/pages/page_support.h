@@ -33,8 +33,9 @@ QLabel* pageLabel(const QString& text, const FontSpec& font, const QColor& color
 // Enables the page's content, or disables it and dims it as disabled controls are dimmed.
 void setPageEnabled(QWidget& content, bool enabled);
 
-// A modal sheet over a page: dims the page and centres one dialog on it. The page owns the sheet; the
-// dialog is replaced by each present() and deleted by dismiss().
+// A modal sheet over a page: dims the page and centres one dialog on it, and holds the keyboard while
+// it shows (a focus layer). The page owns the sheet; the dialog is replaced by each present() and
+// deleted by dismiss().
 class PageSheet : public QWidget {
 public:
     explicit PageSheet(QWidget* page);

@@ -28,6 +28,7 @@ BasicSubWindowView::BasicSubWindowView(sdk::ThemeEnvironment& theme, std::int64_
       isMainScreenVisible_(std::move(isMainScreenVisible)) {
     if (isMainScreen_) {
         switch_ = new sdk::SwitchButton(theme_, isMainScreenVisible_.get(), false, this);
+        switch_->setAccessibleName("Main screen visible");
         connect(switch_, &QAbstractButton::clicked, this, [this, toggle = std::move(toggleVisibility)] {
             if (toggle) toggle();
             refresh();

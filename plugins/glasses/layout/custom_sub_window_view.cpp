@@ -1,6 +1,7 @@
 #include "layout/custom_sub_window_view.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include "layout/add_sub_view_icon_button.h"
 #include "layout/layout_palette.h"
 #include "layout/screen_picture.h"
+#include "layout/tile_keys.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/kit_resources.h"
 #include "lumora/uikit/switch_button.h"
@@ -84,18 +86,31 @@ CustomSubWindowView::CustomSubWindowView(sdk::ThemeEnvironment& theme, sdk::Bund
         auto* button = new AddSubViewIconButton(theme_, this);
         const AvailableSides side = kButtonSides[i];
         connect(button, &QAbstractButton::clicked, this, [this, side] { addPressed(side); });
+        button->setAccessibleName(side == AvailableSides::right  ? "Add a screen on the right"
+                                  : side == AvailableSides::left ? "Add a screen on the left"
+                                  : side == AvailableSides::top  ? "Add a screen above"
+                                                                 : "Add a screen below");
         addButtons_[i] = button;
     }
     if (isMainScreen_) {
         switch_ = new sdk::SwitchButton(theme_, isMainScreenVisible_.get(), false, this);
+        switch_->setAccessibleName("Main screen visible");
         connect(switch_, &QAbstractButton::clicked, this, [this] { toggleVisibility(); });
     } else {
         deleteButton_ = new DeleteIconButton(theme_, bundle_, this);
+        deleteButton_->setAccessibleName(QString("Remove screen %1").arg(screenIndex_));
         connect(static_cast<QAbstractButton*>(deleteButton_), &QAbstractButton::clicked, this, [this] {
             if (handlers_.removeSelf) handlers_.removeSelf(screenIndex_);
         });
     }
     themeConnection_ = theme_.observe([this] { QWidget::update(); });
+    describeTile(
+        *this, theme_, [this] { return tileRect(); },
+        [this] {
+            return QString("Screen %1").arg(screenIndex_) +
+                   (isMainScreen_ ? ", " + sdk::toQString(sdk::kitText("Main Screen")) : QString());
+        },
+        [this] { return std::optional(isClicked_.get()); });
     place();
     refresh();
 }
@@ -224,6 +239,34 @@ void CustomSubWindowView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     end->wasDrag ? drop() : click();
+}
+
+void CustomSubWindowView::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            click();
+            return;
+        default:
+            break;
+    }
+    if (const auto step = arrowCellStep(*event); step && !isMainScreen_ && !gesture_.isPressed()) {
+        moveByCells(step->x(), step->y());
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CustomSubWindowView::moveByCells(int across, int down) {
+    dragOffset_ = {lastValidOffset_.width + across * kBaseRatio, lastValidOffset_.height + down * kBaseRatio};
+    place();
+    // A drag ends the selection as it starts.
+    if (isClicked_.get()) {
+        isClicked_.set(false);
+        refresh();
+    }
+    drop();
 }
 
 void CustomSubWindowView::click() {

@@ -46,7 +46,8 @@ struct TileHandlers {
 // button while selected, and on the physical screen's tile the switch that hides it on the glasses.
 // The widget is larger than the tile by kMargin on each side, so that the add buttons fit; presses
 // outside the tile go to the canvas. Its parent is the canvas, whose centre is the tile's origin.
-// Main thread only.
+// From the keyboard: Space or Enter selects it as a click does, an arrow moves it one cell as a drag
+// of one cell and its drop do. Main thread only.
 class CustomSubWindowView : public QWidget {
 public:
     static constexpr double kOffset = 5;      // inset of the fill layers
@@ -84,10 +85,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void place();
     void click();
+    // One cell in each direction given, dropped there.
+    void moveByCells(int across, int down);
     void drop();
     void addPressed(AvailableSides side);
     void toggleVisibility();

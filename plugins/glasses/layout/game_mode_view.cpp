@@ -1,5 +1,6 @@
 #include "layout/game_mode_view.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
@@ -7,6 +8,7 @@
 #include "layout/capsule_button_style.h"
 #include "layout/layout_palette.h"
 #include "layout/pointing_hand_hover.h"
+#include "lumora/uikit/control_description.h"
 #include "lumora/uikit/kit_button.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/theme_environment.h"
@@ -51,7 +53,22 @@ GamingSubWindowView::GamingSubWindowView(sdk::ThemeEnvironment& theme, double wi
       clicked_(std::move(clicked)) {
     if (!isMainScreen) {
         new PointingHandHover(this);
+        setFocusPolicy(Qt::StrongFocus);
+        sdk::ControlDescription description;
+        description.name = [this] { return QString("Screen %1").arg(this->screenIndex()); };
+        description.checked = [this] { return std::optional(this->isSelected()); };
+        sdk::describeControl(*this, std::move(description));
     }
+}
+
+void GamingSubWindowView::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (!isMainScreen() && clicked_ &&
+        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        clicked_();
+        return;
+    }
+    BasicSubWindowView::keyPressEvent(event);
 }
 
 void GamingSubWindowView::mouseReleaseEvent(QMouseEvent* event) {

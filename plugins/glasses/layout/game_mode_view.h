@@ -12,8 +12,8 @@ namespace lumora::veyra {
 
 class PointingHandHover;
 
-// A screen tile of the game editor: the basic tile, which a click selects or deselects on the
-// virtual screen's tile only. Main thread only.
+// A screen tile of the game editor: the basic tile, which a click (or Space or Enter while it has the
+// focus) selects or deselects on the virtual screen's tile only. Main thread only.
 class GamingSubWindowView : public BasicSubWindowView {
 public:
     // `clicked` runs on a click of the virtual screen's tile; the main screen's tile ignores clicks.
@@ -24,6 +24,7 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::function<void()> clicked_;

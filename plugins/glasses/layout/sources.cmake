@@ -11,6 +11,7 @@ list(APPEND VEYRA_LAYOUT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/page_factory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/render_views.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screen_picture.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/temp_custom_sub_window_view.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/temp_custom_sub_window_view.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tile_keys.cpp)
 include(${CMAKE_CURRENT_LIST_DIR}/editors.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/page.cmake)

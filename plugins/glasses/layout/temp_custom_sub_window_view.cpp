@@ -1,5 +1,6 @@
 #include "layout/temp_custom_sub_window_view.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include "layout/capsule_button_style.h"
 #include "layout/layout_palette.h"
 #include "layout/screen_picture.h"
+#include "layout/tile_keys.h"
+#include "lumora/uikit/control_description.h"
 #include "lumora/uikit/kit_button.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/kit_resources.h"
@@ -41,6 +44,9 @@ TempCustomSubWindowView::TempCustomSubWindowView(sdk::ThemeEnvironment& theme, s
             theme_, QString::fromLatin1(info.label),
             std::make_unique<CapsuleButtonStyle>(kRatioButtonWidth, kBarHeight, info.ratio == ratio_), this);
         connect(button, &QAbstractButton::clicked, this, [this, ratio = info.ratio] { chooseRatio(ratio); });
+        sdk::ControlDescription ratioChoice;
+        ratioChoice.checked = [this, ratio = info.ratio] { return std::optional(ratio_ == ratio); };
+        sdk::describeControl(*button, std::move(ratioChoice));
         ratioButtons_[i] = button;
     }
     remove_ = new sdk::KitButton(theme_, sdk::toQString(sdk::kitText("Remove")),
@@ -54,7 +60,22 @@ TempCustomSubWindowView::TempCustomSubWindowView(sdk::ThemeEnvironment& theme, s
         if (handlers_.addNewWindow) handlers_.addNewWindow();
     });
     themeConnection_ = theme_.observe([this] { update(); });
+    describeTile(
+        *this, theme_, [this] { return tileRect(); }, [] { return QString("New screen"); });
     refreshRatios();
+}
+
+void TempCustomSubWindowView::keyPressEvent(QKeyEvent* event) {
+    const auto step = arrowCellStep(*event);
+    if (!step || gesture_.isPressed()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // One cell, as a drag of one cell and its drop.
+    dragOffset_ = {lastValidOffset_.width + step->x() * kBaseUnit,
+                   lastValidOffset_.height + step->y() * kBaseUnit};
+    layoutChildren();
+    drop();
 }
 
 void TempCustomSubWindowView::placeAt(QPointF centre) {

@@ -37,8 +37,8 @@ struct TempTileHandlers {
 
 // The proposed new screen on the custom layout canvas: the window with "Remove" and "Add", the bar of
 // the six ratios above it (below it on the bottom side), and a drag in whole cells that snaps back
-// when the drop overlaps a screen. Its parent is the canvas; the editor places its centre. Main
-// thread only.
+// when the drop overlaps a screen; an arrow key moves it one cell as a drag of one cell and its drop
+// do. Its parent is the canvas; the editor places its centre. Main thread only.
 class TempCustomSubWindowView : public QWidget {
 public:
     static constexpr double kOffset = 5;
@@ -74,6 +74,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void chooseRatio(VirtualScreenRatios ratio);

@@ -1,5 +1,6 @@
 #include "pages/about_page.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShowEvent>
@@ -13,15 +14,24 @@
 namespace lumora::veyra {
 namespace {
 
-// A text that runs an action on each click.
+// A text that runs an action on each click, and on Space or Enter while it has the focus.
 class ClickableLabel : public QLabel {
 public:
     ClickableLabel(const QString& text, std::function<void()> onClick, QWidget* parent)
         : QLabel(text, parent), onClick_(std::move(onClick)) {
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
     }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && onClick_) {
+            onClick_();
+            return;
+        }
+        QLabel::keyPressEvent(event);
+    }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick_) {
             onClick_();

@@ -106,6 +106,8 @@ ViewingDistanceSettingView::ViewingDistanceSettingView(const PageContext& contex
     increase_ = new ImageButton({}, QSize(36, 36), this);
     increase_->move(rowX + 36 + 24 + 640 + 24, rowY + 20);
 
+    decrease_->setAccessibleName("Decrease Viewing Distance");
+    increase_->setAccessibleName("Increase Viewing Distance");
     slider_->setValue(controller_.distance());
     slider_->onValueChosen = [this](double value) { controller_.setDistance(value); };
     QObject::connect(decrease_, &QAbstractButton::clicked, this, [this] { controller_.decrease(); });

@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "lumora/uikit/control_description.h"
+#include "lumora/uikit/focus_ring.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/theme_environment.h"
 #include "pages/image_mode_slider.h"
@@ -45,13 +47,19 @@ ImageModeCardColors imageModeCardColors(SettingsLook look) {
 
 ImageModeSelectButton::ImageModeSelectButton(sdk::ThemeEnvironment& theme, QWidget* parent)
     : QAbstractButton(parent), theme_(theme) {
-    setFocusPolicy(Qt::NoFocus);
+    sdk::setFocusRingShape(
+        *this,
+        [this] {
+            return sdk::FocusRingShape{disc(), disc().width() / 2};
+        },
+        &theme_);
 }
 
 void ImageModeSelectButton::setSelected(bool selected) {
     if (selected != selected_) {
         selected_ = selected;
         update();
+        sdk::controlStateChanged(*this);
     }
 }
 
@@ -105,6 +113,11 @@ ImageModeSubView::ImageModeSubView(sdk::ThemeEnvironment& theme, const ImageMode
 
     select_ = new ImageModeSelectButton(theme_, this);
     select_->setFixedSize(ImageModeSelectButton::kWidth, cardHeight);
+    // The disc chooses the card's image mode.
+    sdk::ControlDescription choice;
+    choice.name = [title = QString::fromUtf8(model_.title)] { return title; };
+    choice.checked = [select = select_] { return std::optional(select->isSelected()); };
+    sdk::describeControl(*select_, std::move(choice));
     row->addWidget(select_);
     row->addSpacing(1);  // the divider, drawn by the card
     row->addSpacing(24);

@@ -81,6 +81,8 @@ IpdAdjustmentView::IpdAdjustmentView(sdk::ThemeEnvironment& theme, GlassesSettin
                              QSize(72, 72), canvas_);
     slider_ = new RangeSlider(theme_, SliderSize::large, "IPD", IpdAdjustment::kRange, kSliderWidth, false,
                               canvas_);
+    left_->setAccessibleName("Decrease IPD");
+    right_->setAccessibleName("Increase IPD");
     confirm_ = new sdk::KitButton(theme_, pageText("Confirm"), ipdButtonStyle(1.0), canvas_);
 
     // The closing screen.

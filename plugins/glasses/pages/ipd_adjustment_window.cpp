@@ -2,10 +2,12 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "lumora/uikit/focus_order.h"
 #include "lumora/uikit/theme_environment_qt.h"
 #include "pages/ipd_adjustment_view.h"
 
@@ -40,6 +42,16 @@ IpdAdjustmentWindow::IpdAdjustmentWindow(const PageContext& context, bool showTu
 }
 
 IpdAdjustmentWindow::~IpdAdjustmentWindow() = default;
+
+bool IpdAdjustmentWindow::focusNextPrevChild(bool next) { return sdk::focusNextInDrawingOrder(*this, next); }
+
+void IpdAdjustmentWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 void IpdAdjustmentWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);

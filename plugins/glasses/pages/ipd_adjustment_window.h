@@ -21,6 +21,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Tab in drawing order; Escape closes the window as its own buttons do.
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     VeyraIPC& channel_;

@@ -1,12 +1,16 @@
 #include "pages/range_slider.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
+#include "lumora/uikit/control_description.h"
+#include "lumora/uikit/focus_ring.h"
 #include "lumora/uikit/kit_qt.h"
+#include "lumora/uikit/slider_track_view.h"
 #include "lumora/uikit/theme_environment.h"
 
 namespace lumora::veyra {
@@ -113,8 +117,27 @@ RangeSlider::RangeSlider(sdk::ThemeEnvironment& theme, SliderSize size, QString 
       value_(range.minValue) {
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::StrongFocus);
     updateSize();
     themeConnection_ = theme_.observe([this] { update(); });
+    sdk::setFocusRingShape(
+        *this,
+        [this] {
+            return sdk::FocusRingShape{thumbBox(), thumbBox().width() / 2};
+        },
+        &theme_);
+    sdk::ControlDescription description;
+    description.role = QAccessible::Slider;
+    description.name = [this] { return title_; };
+    description.value = [this] {
+        return QString::fromStdString(size_ == SliderSize::compact ? distanceValueText(value_)
+                                                                   : wholeValueText(value_));
+    };
+    description.range = [this] {
+        return std::optional(sdk::AccessibleRange{value_, range_.minValue, range_.maxValue, range_.step});
+    };
+    description.setValue = [this](double value) { chooseValue(value); };
+    sdk::describeControl(*this, std::move(description));
 }
 
 const SliderMetrics& RangeSlider::metrics() const {
@@ -146,6 +169,51 @@ void RangeSlider::setValue(double value) {
     if (value != value_) {
         value_ = value;
         update();
+        sdk::focusRingShapeChanged(*this);
+        sdk::controlValueChanged(*this);
+    }
+}
+
+QRectF RangeSlider::thumbBox() const {
+    const double diameter = metrics().thumb * scale_;
+    const QPointF centre = trackStart() + QPointF(sliderPosition(value_, trackWidth_, range_) * scale_, 0);
+    return QRectF(centre.x() - diameter / 2, centre.y() - diameter / 2, diameter, diameter);
+}
+
+void RangeSlider::chooseValue(double value) {
+    const double chosen = snapToRange(value, range_);
+    if (chosen != value_ && onValueChosen) {
+        onValueChosen(chosen);
+    }
+}
+
+void RangeSlider::keyPressEvent(QKeyEvent* event) {
+    const auto key = sdk::sliderKeyOf(*event);
+    if (!key || press_ != Press::none) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const double steps = range_.step > 0 ? (range_.maxValue - range_.minValue) / range_.step : 0;
+    const double page = std::max(1.0, std::round(steps / 10)) * range_.step;
+    switch (*key) {
+        case sdk::SliderKey::stepDown:
+            chooseValue(stepFrom(value_, -1, range_));
+            break;
+        case sdk::SliderKey::stepUp:
+            chooseValue(stepFrom(value_, 1, range_));
+            break;
+        case sdk::SliderKey::pageDown:
+            chooseValue(value_ - page);
+            break;
+        case sdk::SliderKey::pageUp:
+            chooseValue(value_ + page);
+            break;
+        case sdk::SliderKey::home:
+            chooseValue(range_.minValue);
+            break;
+        case sdk::SliderKey::end:
+            chooseValue(range_.maxValue);
+            break;
     }
 }
 

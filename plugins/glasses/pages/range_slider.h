@@ -33,8 +33,10 @@ struct SliderColors {
 SliderColors sliderColors(SliderSize size, SettingsLook look, bool hovering, bool enabled = true);
 
 // A slider over a range with a step grid: a click on the strip sets the value at its release, a drag
-// of the thumb sets it on every move once the pointer has gone 10 points. It only reports values
-// through onValueChosen; the owner stores them and sets the value shown. Main thread only.
+// of the thumb sets it on every move once the pointer has gone 10 points. It takes the focus from Tab
+// and a click; the kit's slider keys choose a value on the same grid (a step, a tenth of the range, an
+// end). It only reports values through onValueChosen; the owner stores them and sets the value shown.
+// Assistive technology meets it as a slider named by its title. Main thread only.
 class RangeSlider : public QWidget {
 public:
     RangeSlider(sdk::ThemeEnvironment& theme, SliderSize size, QString title, SliderRange range,
@@ -62,6 +64,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     const struct SliderMetrics& metrics() const;
@@ -71,6 +74,9 @@ private:
     bool hovers(const QPointF& position) const;
     bool onClickArea(const QPointF& position) const;
     void choose(const QPointF& position);
+    // Reports `value` (snapped and kept in range) unless it is the value shown.
+    void chooseValue(double value);
+    QRectF thumbBox() const;
     void setHovering(bool hovering);
 
     sdk::ThemeEnvironment& theme_;

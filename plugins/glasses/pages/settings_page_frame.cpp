@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "lumora/uikit/focus_order.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/theme_environment.h"
 #include "lumora/uikit/theme_environment_qt.h"
@@ -15,6 +16,8 @@ namespace lumora::veyra {
 LayoutInactiveNotice::LayoutInactiveNotice(GlassesSettings& settings, QWidget* page)
     : QWidget(page), settings_(settings) {
     setGeometry(0, 0, SettingsPageFrame::kWidth, SettingsPageFrame::kHeight);
+    // It takes the keys of the page beneath from Tab as it takes their clicks.
+    sdk::setFocusCover(*this);
     connection_ = settings_.observe(GlassesKey::veyraIsEnable, [this] { follow(); });
     follow();
 }

@@ -34,6 +34,7 @@ VeyraPreferenceItemView::VeyraPreferenceItemView(sdk::ThemeEnvironment& theme,
     body->addLayout(texts);
     body->addStretch(1);
     switch_ = new sdk::SwitchButton(theme_, isOn, false, this);
+    switch_->setAccessibleName(QString::fromUtf8(item.title));
     body->addWidget(switch_, 0, Qt::AlignVCenter);
     QObject::connect(switch_, &QAbstractButton::clicked, this, [this] {
         if (onToggle) {

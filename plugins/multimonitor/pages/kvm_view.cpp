@@ -74,6 +74,7 @@ KVMView::KVMView(const ModePageParts& parts, QWidget* parent) : QWidget(parent),
     switchLayout->addWidget(texts);
     switchLayout->addStretch();
     switch_ = new sdk::SwitchButton(parts_.themeEnvironment, false, false, switchRow);
+    switch_->setAccessibleName(sdk::toQString(sdk::kitText("Nimble KVM")));
     connect(switch_, &QAbstractButton::clicked, this, [this] {
         parts_.model.toggleNimbleKVM();
         refresh();
@@ -122,6 +123,7 @@ KVMView::KVMView(const ModePageParts& parts, QWidget* parent) : QWidget(parent),
         },
         moreRow);
     faqLink_->setCursor(Qt::PointingHandCursor);
+    faqLink_->describe(here);
     connect(faqLink_, &QAbstractButton::clicked, this, [this] { parts_.model.openFAQ(); });
     moreLayout->addWidget(faqLink_);
     moreLayout->addStretch();
@@ -201,6 +203,7 @@ KVMView::KVMView(const ModePageParts& parts, QWidget* parent) : QWidget(parent),
                 },
                 hotkeyRow);
             plus->setAttribute(Qt::WA_TransparentForMouseEvents);
+            plus->setFocusPolicy(Qt::NoFocus);  // a "+" between the keys, no control
             rowLayout->addWidget(plus);
         }
         const KeyRow key = kKeys[i];
@@ -220,6 +223,9 @@ KVMView::KVMView(const ModePageParts& parts, QWidget* parent) : QWidget(parent),
                 painter.drawText(frame, Qt::AlignCenter, QString::fromUtf8(key.keyText));
             },
             hotkeyRow);
+        keys_[i]->describe(QString::fromUtf8(key.keyText), [this, key] {
+            return parts_.model.controller()->kvmController->tempHotkey.get().contains(key.member);
+        });
         connect(keys_[i], &QAbstractButton::clicked, this, [this, key] {
             parts_.model.clickHotkeyKey(key.member);
             refresh();

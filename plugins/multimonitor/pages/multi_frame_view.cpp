@@ -44,6 +44,7 @@ MultiFrameView::MultiFrameView(const ModePageParts& parts, QWidget* parent) : QW
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     switch_ = new sdk::SwitchButton(parts_.themeEnvironment, false, false, nullptr);
+    switch_->setAccessibleName(sdk::toQString(sdk::kitText("Multi Frame")));
     connect(switch_, &QAbstractButton::clicked, this, [this] {
         parts_.model.toggleMultiFrameEnable();
         refresh();
@@ -90,6 +91,8 @@ MultiFrameView::MultiFrameView(const ModePageParts& parts, QWidget* parent) : QW
                     parts_.bundle);
             },
             grid);
+        cells_[i]->describe(QString("Layout %1").arg(i + 1),
+                            [this, i] { return parts_.model.isLayoutSelected(i); });
         connect(cells_[i], &QAbstractButton::clicked, this, [this, i] {
             parts_.model.clickLayout(i);
             refresh();

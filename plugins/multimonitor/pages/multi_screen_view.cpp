@@ -56,6 +56,10 @@ MultiScreenView::MultiScreenView(std::shared_ptr<MultiScreenController> controll
                            bundle_, QRectF(0, 0, 110, 104));
             },
             this);
+        tabs_[i]->describe(mode == MultiScreenMode::multiFrame ? sdk::toQString(sdk::kitText("Multi Frame"))
+                           : mode == MultiScreenMode::pippbp   ? sdk::toQString(sdk::kitText("PIP/PBP"))
+                                                               : sdk::toQString(sdk::kitText("KVM")),
+                           [this, mode] { return model_.selectedMode() == mode; });
         connect(tabs_[i], &QAbstractButton::clicked, this, [this, mode] {
             model_.select(mode);
             refresh();

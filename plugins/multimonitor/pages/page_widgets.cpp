@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "lumora/uikit/control_description.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/kit_resources.h"
 #include "lumora/uikit/theme_table.h"
@@ -94,6 +95,7 @@ void setTextColour(QLabel& label, const QColor& colour) {
 QScrollArea* pageScrollArea(const QColor& barColour, QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -113,6 +115,13 @@ QScrollArea* pageScrollArea(const QColor& barColour, QWidget* parent) {
 void setPageScrollContent(QScrollArea& scroll, QWidget* content) {
     scroll.setWidget(content);
     content->setAutoFillBackground(false);
+}
+
+void PaintedButton::describe(const QString& name, std::function<bool()> chosen) {
+    sdk::ControlDescription description;
+    description.name = [name] { return name; };
+    if (chosen) description.checked = [chosen] { return std::optional(chosen()); };
+    sdk::describeControl(*this, std::move(description));
 }
 
 PaintedButton::PaintedButton(sdk::ThemeEnvironment& theme, QSize size, Painter paint, QWidget* parent)

@@ -37,7 +37,8 @@ QLabel* pageText(const std::string& key, double size, TextWeight weight, const Q
                  QWidget* parent);
 void setTextColour(QLabel& label, const QColor& colour);
 
-// The vertical scroll area of a mode page: transparent, no horizontal bar, a thin bar in `barColour`.
+// The vertical scroll area of a mode page: transparent, no horizontal bar, a thin bar in `barColour`;
+// no stop of its own for Tab, as the focus moving through its content scrolls it.
 QScrollArea* pageScrollArea(const QColor& barColour, QWidget* parent);
 // Puts `content` in a page's scroll area, where it stays transparent: QScrollArea::setWidget turns on
 // the content's background filling, which for a translucent widget leaves its area unpainted, so the
@@ -45,11 +46,15 @@ QScrollArea* pageScrollArea(const QColor& barColour, QWidget* parent);
 void setPageScrollContent(QScrollArea& scroll, QWidget* content);
 
 // A button whose whole look comes from `paint`, given the button's pressed, enabled and hover flags;
-// it carries no label of its own. GUI thread.
+// it carries no label of its own, so it says what it chooses to assistive technology (describe). GUI
+// thread.
 class PaintedButton final : public sdk::ThemedButton {
 public:
     using Painter = std::function<void(QPainter&, const sdk::ButtonConfiguration&)>;
     PaintedButton(sdk::ThemeEnvironment& theme, QSize size, Painter paint, QWidget* parent);
+
+    // What the button chooses, and whether it is chosen now (none: nothing to choose, a plain press).
+    void describe(const QString& name, std::function<bool()> chosen = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -84,6 +84,10 @@ PIPPBPSettingsView::PIPPBPSettingsView(const ModePageParts& parts, std::function
                 sdk::Binding<std::vector<sdk::DropdownOption>>(*lists[slot]),
                 sdk::Binding<std::optional<sdk::DropdownOption>>(selections_[slot]),
                 sdk::Binding<bool>(open_[slot]), false, nullptr, 5, false, columnWidget);
+            dropdown->setAccessibleName(
+                QString("%1 of window %2")
+                    .arg(sdk::toQString(sdk::kitText(kind == 0 ? "Tavrin" : "Input Source")))
+                    .arg(window + 1));
             columnLayout->addWidget(dropdown);
             dropdowns_.push_back(dropdown);
             rowLayout->addSpacing(kind == 1 ? 25 : 0);

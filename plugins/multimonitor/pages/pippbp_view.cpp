@@ -68,6 +68,7 @@ PIPPBPView::PIPPBPView(const ModePageParts& parts, QWidget& sheetHost, QWidget* 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     switch_ = new sdk::SwitchButton(parts_.themeEnvironment, false, false, nullptr);
+    switch_->setAccessibleName(sdk::toQString(sdk::kitText("PIP/PBP")));
     connect(switch_, &QAbstractButton::clicked, this, [this] {
         parts_.model.togglePIPPBPEnable();
         refresh();
@@ -100,6 +101,9 @@ PIPPBPView::PIPPBPView(const ModePageParts& parts, QWidget& sheetHost, QWidget* 
                           parts_.bundle);
             },
             grid);
+        cards_[i]->describe(QString("PIP/PBP layout %1").arg(i + 1), [this, i] {
+            return parts_.model.controller()->pippbpController->tempSelectedItem.get() == i;
+        });
         connect(cards_[i], &QAbstractButton::clicked, this, [this, i] {
             parts_.model.clickPIPPBPCard(i);
             refresh();
@@ -115,6 +119,7 @@ PIPPBPView::PIPPBPView(const ModePageParts& parts, QWidget& sheetHost, QWidget* 
                                parts_.bundle, QRectF(0, 0, 48, 48));
                 },
                 card);
+            editButtons_[i]->describe(QString("Edit PIP/PBP layout %1").arg(i + 1));
             editButtons_[i]->move(static_cast<int>(kEditX), (kCardSize.height() - kEditSize.height()) / 2);
             connect(editButtons_[i], &QAbstractButton::clicked, this, [this] {
                 parts_.model.openPIPPBPSettings();

@@ -55,6 +55,7 @@ CardDropdownView::CardDropdownView(const CardServices& services, std::string_vie
         controller_->offeredOptions(), controller_->isDropdownVisible, false, direction,
         controller_->rowNumber(), controller_->setting(), controller_->title());
     dropdown_ = new DropdownNewView(services.theme, std::move(model), nullptr, this);
+    dropdown_->setAccessibleName(text->text());
     dropdown_->move(kLabelWidth, (rowHeight - dropdown_->height()) / 2);
     // Only the user's pick writes; the follower's changes of the selection never do.
     pickConnection_ =
@@ -137,6 +138,7 @@ QWidget* PictureCardView::buildColumn() {
     rows_.clear();
     auto& settings = services_.settings;
     auto& manager = settings.context().deviceManager();
+    QString heading;  // the last heading above the row, for the rows' accessible names
     for (std::size_t i = 0; i < plan_.size(); ++i) {
         const CardRowPlan& row = plan_[i];
         QWidget* widget = nullptr;
@@ -145,22 +147,28 @@ QWidget* PictureCardView::buildColumn() {
             case CardRowPlan::Kind::rgbSlider: {
                 const SliderColors colors = sliderColors(row.channel);
                 const std::string key = std::string(color ? "color:" : "image:") + std::to_string(i);
-                widget = new CardSliderItemView(
+                auto* slider = new CardSliderItemView(
                     theme_, settings.*row.setting, kSliderHeight, std::string(row.label), 0, row.scale,
                     row.kind == CardRowPlan::Kind::rgbSlider, colors.knob, colors.gradient,
                     fanOutSender(services_.work, manager, services_.device,
                                  vcpSetter(services_.clock, row.setter), key),
                     services_.device);
+                slider->setHeading(heading);
+                widget = slider;
                 break;
             }
-            case CardRowPlan::Kind::dropdown:
-                widget = new CardDropdownView(services_, row.label, row.dropdown, kDropdownHeight,
-                                              DropdownDirection::drop_down);
+            case CardRowPlan::Kind::dropdown: {
+                auto* card = new CardDropdownView(services_, row.label, row.dropdown, kDropdownHeight,
+                                                  DropdownDirection::drop_down);
+                if (!heading.isEmpty()) {
+                    card->dropdown()->setAccessibleName(heading + " " + card->dropdown()->accessibleName());
+                }
+                widget = card;
                 break;
+            }
             case CardRowPlan::Kind::heading: {
-                auto* text =
-                    new CustomText(theme_, QString::fromStdString(sdk::kitText(std::string(row.label))),
-                                   Qt::AlignLeft, nullptr, true);
+                heading = QString::fromStdString(sdk::kitText(std::string(row.label)));
+                auto* text = new CustomText(theme_, heading, Qt::AlignLeft, nullptr, true);
                 text->setContentsMargins(11, 0, 0, 0);
                 text->setFixedHeight(20);
                 widget = text;

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -220,11 +221,18 @@ void TavrinPage::showEvent(QShowEvent* event) {
 
 bool TavrinPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == compare_ && compare_->isEnabled()) {
-        if (event->type() == QEvent::MouseButtonPress &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        // Space held on the button compares as the held pointer does; its repeats are one press.
+        const auto isSpace = [event] {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            return key->key() == Qt::Key_Space && !key->isAutoRepeat();
+        };
+        if ((event->type() == QEvent::MouseButtonPress &&
+             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) ||
+            (event->type() == QEvent::KeyPress && isSpace())) {
             controller_->comparePressed();
-        } else if (event->type() == QEvent::MouseButtonRelease &&
-                   static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        } else if ((event->type() == QEvent::MouseButtonRelease &&
+                    static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) ||
+                   (event->type() == QEvent::KeyRelease && isSpace())) {
             controller_->compareReleased();
         }
     }

@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <algorithm>
 
+#include "lumora/uikit/control_description.h"
+#include "lumora/uikit/focus_ring.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/theme_environment.h"
 
@@ -40,12 +42,20 @@ PresetModeButton::PresetModeButton(sdk::ThemeEnvironment& theme, PresetModeButto
       bundle_(std::move(bundle)) {
     setFixedSize(static_cast<int>(TileLook::kWidth), static_cast<int>(TileLook::kHeight));
     setEnabled(model_.isEnabled);
+    sdk::setFocusRingShape(*this, [this] {
+        return sdk::FocusRingShape{QRectF(rect()), currentLook().qorStyle ? 0 : TileLook::kCornerRadius};
+    });
+    // The tile of the preset the monitor shows is the chosen one.
+    sdk::ControlDescription description;
+    description.checked = [this] { return std::optional(clicked_); };
+    sdk::describeControl(*this, std::move(description));
 }
 
 void PresetModeButton::setClicked(bool clicked) {
     if (clicked_ != clicked) {
         clicked_ = clicked;
         update();
+        sdk::controlStateChanged(*this);
     }
 }
 

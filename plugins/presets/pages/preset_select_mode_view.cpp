@@ -48,6 +48,18 @@ void PresetSelectModeView::rebuild() {
 }
 
 void PresetSelectModeView::layoutWindow() {
+    // The arrows and tiles are made anew: the focus stays on the arrow, or on the tile in the same place.
+    enum class Focused { none, left, right, tile };
+    Focused focused = Focused::none;
+    std::size_t focusedTile = 0;
+    if (left_ && left_->hasFocus()) focused = Focused::left;
+    if (right_ && right_->hasFocus()) focused = Focused::right;
+    for (std::size_t i = 0; i < tiles_.size(); ++i) {
+        if (tiles_[i]->hasFocus()) {
+            focused = Focused::tile;
+            focusedTile = i;
+        }
+    }
     auto* layout = static_cast<QHBoxLayout*>(this->layout());
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -60,6 +72,8 @@ void PresetSelectModeView::layoutWindow() {
     const ArrowImageNames arrows = arrowImageNames(presetLookOf(theme_.currentTheme().key()));
     left_ = new ArrowButton(arrows.leftEnabled, arrows.leftDisabled, bundle_, this);
     right_ = new ArrowButton(arrows.rightEnabled, arrows.rightDisabled, bundle_, this);
+    left_->setAccessibleName("Previous presets");
+    right_->setAccessibleName("Next presets");
     const std::size_t count = visible_.size();
     left_->setEnabled(state_.leftEnabled());
     right_->setEnabled(state_.rightEnabled(count));
@@ -88,6 +102,13 @@ void PresetSelectModeView::layoutWindow() {
     }
     layout->addWidget(right_);
     layout->addStretch(1);
+    QWidget* keep = nullptr;
+    if (focused == Focused::left) keep = left_;
+    if (focused == Focused::right) keep = right_;
+    if (focused == Focused::tile && !tiles_.empty()) keep = tiles_[std::min(focusedTile, tiles_.size() - 1)];
+    // An arrow that has reached its end takes no focus: the nearest tile does.
+    if (keep && !keep->isEnabled() && !tiles_.empty()) keep = keep == left_ ? tiles_.front() : tiles_.back();
+    if (keep) keep->setFocus(Qt::OtherFocusReason);
 }
 
 void PresetSelectModeView::choose(const PresetModeButtonModel& model) {

@@ -1,11 +1,16 @@
 #include "pages/slider_views.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 
+#include "lumora/uikit/control_description.h"
+#include "lumora/uikit/focus_ring.h"
 #include "lumora/uikit/kit_qt.h"
+#include "lumora/uikit/slider_track_view.h"
 #include "lumora/uikit/theme_environment.h"
 #include "pages/custom_text.h"
 #include "pages/preset_tile_look.h"
@@ -87,10 +92,35 @@ SliderTrackWidget::SliderTrackWidget(sdk::ThemeEnvironment& theme, SliderTrackKi
       knobColor_(knobColor),
       gradientColors_(std::move(gradientColors)) {
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     const double height = std::max(frameHeight, SliderRowGeometry::kMaxKnobFrame);
     setFixedSize(static_cast<int>(model_->sliderWidth() + 2 * kOverhang), static_cast<int>(height));
-    model_->onChange = [this] { update(); };
+    model_->onChange = [this] {
+        update();
+        sdk::focusRingShapeChanged(*this);
+        sdk::controlValueChanged(*this);
+    };
     themeConnection_ = theme_.observe([this] { update(); });
+    sdk::setFocusRingShape(
+        *this,
+        [this] {
+            return sdk::FocusRingShape{knobBox(), knobBox().width() / 2};
+        },
+        &theme_);
+}
+
+QRectF SliderTrackWidget::knobBox() const {
+    const QPointF c = knobCentre();
+    switch (knob().shape) {
+        case KnobShape::pentagon:
+            return QRectF(c.x() - 6, c.y(), 12, 18);
+        case KnobShape::doubleCircle:
+            return QRectF(c.x() - 11, c.y() - 11, 22, 22);
+        case KnobShape::circle:
+        case KnobShape::none:
+            break;
+    }
+    return QRectF(c.x() - 10, c.y() - 10, 20, 20);
 }
 
 SliderTrackWidget::~SliderTrackWidget() { model_->onChange = nullptr; }
@@ -114,8 +144,17 @@ bool SliderTrackWidget::onKnob(const QPointF& point) const {
     return QRectF(c.x() - g.halfWidth, c.y() - g.frame / 2, g.frame, g.frame).contains(point);
 }
 
+bool SliderTrackWidget::onBar(const QPointF& point) const {
+    const KnobGeometry g = knob();
+    const double reach = std::max(g.halfWidth, kThickness);
+    return point.x() >= barLeft() - reach && point.x() <= barLeft() + model_->sliderWidth() + reach &&
+           std::abs(point.y() - height() / 2.0) <= std::max(g.frame / 2, kThickness);
+}
+
 void SliderTrackWidget::mousePressEvent(QMouseEvent* event) {
-    if (!isEnabled() || event->button() != Qt::LeftButton || !onKnob(event->position())) {
+    // A press on the knob drags it; one on the bar beside it takes the knob there first, and drags on.
+    if (!isEnabled() || event->button() != Qt::LeftButton ||
+        (!onKnob(event->position()) && !onBar(event->position()))) {
         event->ignore();
         return;
     }
@@ -142,6 +181,15 @@ void SliderTrackWidget::mouseReleaseEvent(QMouseEvent* event) {
     }
     dragging_ = false;
     model_->dragEnded();
+}
+
+void SliderTrackWidget::keyPressEvent(QKeyEvent* event) {
+    const auto key = sdk::sliderKeyOf(*event);
+    if (!key || dragging_) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    model_->keyPressed(*key);
 }
 
 void SliderTrackWidget::leaveEvent(QEvent* event) {
@@ -273,6 +321,21 @@ void CardSliderItemView::buildTrack() {
                  (height() - track_->height()) / 2);
     track_->lower();
     track_->show();
+    sdk::ControlDescription description;
+    description.role = QAccessible::Slider;
+    description.name = [this] {
+        return heading_.isEmpty() ? title_->text() : heading_ + " " + title_->text();
+    };
+    description.value = [this] { return valueText(); };
+    // In the units the row shows (the value times its multiplier), as its value text reads.
+    const double scale = multiplier_ > 0 ? multiplier_ : 1;
+    description.range = [model = &track_->model(), scale] {
+        return std::optional(sdk::AccessibleRange{model->value() * scale, model->minValue() * scale,
+                                                  model->topValue() * scale,
+                                                  sdk::SliderTrackModel::kStep * scale});
+    };
+    description.setValue = [model = &track_->model(), scale](double value) { model->moveTo(value / scale); };
+    sdk::describeControl(*track_, std::move(description));
     refresh();
 }
 

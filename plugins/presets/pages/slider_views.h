@@ -19,7 +19,8 @@ class CustomText;
 
 // A slider track of the cards, themed (fill and knob by the look) or RGB (fill and knob colours from
 // the row). The drag math is the kit's SliderTrackModel; this widget draws the bar and the knob and
-// turns pointer drags on the knob into the model's drag calls. The widget reaches
+// turns pointer drags on the knob, and presses on the bar beside it, into the model's drag calls, and
+// the kit's slider keys into its key steps. It takes the focus from Tab and a click. The widget reaches
 // SliderRowGeometry::kMaxKnobFrame / 2 past the bar on either side so the knob is never clipped.
 // Main thread only.
 class SliderTrackWidget : public QWidget {
@@ -46,9 +47,14 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool onKnob(const QPointF& point) const;
+    // On the bar, or within the knob's reach of it.
+    bool onBar(const QPointF& point) const;
+    // The knob as the focus ring surrounds it, in widget coordinates.
+    QRectF knobBox() const;
 
     sdk::ThemeEnvironment& theme_;
     SliderTrackKind kind_;
@@ -62,7 +68,8 @@ private:
 
 // One slider row of a card, 430 wide: its title (shown as written), the track and the value text.
 // It follows the setting: hidden while the setting is, its track disabled by sliderTrackDisabled,
-// the track replaced when the look changes its kind. Main thread only.
+// the track replaced when the look changes its kind. Assistive technology meets the track as a slider
+// named by the title, its value the value text. Main thread only.
 class CardSliderItemView : public QWidget {
 public:
     CardSliderItemView(sdk::ThemeEnvironment& theme, sdk::Published<SettingValue>& setting, double height,
@@ -73,6 +80,9 @@ public:
 
     SliderTrackWidget* track() const { return track_; }
     QString valueText() const;
+    // The heading the row stands under ("Gain:", "Offset:"), which tells rows of one title apart for
+    // assistive technology: the track's name is the heading and the title.
+    void setHeading(const QString& heading) { heading_ = heading; }
 
 private:
     void buildTrack();
@@ -88,6 +98,7 @@ private:
     std::vector<sdk::Color> gradientColors_;
     sdk::VcpFunc vcpFunc_;
     sdk::LumoraDevicePtr device_;
+    QString heading_;
     CustomText* title_ = nullptr;
     CustomText* value_ = nullptr;
     SliderTrackWidget* track_ = nullptr;

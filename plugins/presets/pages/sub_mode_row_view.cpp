@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 
 #include "lumora/uikit/button_styles.h"
+#include "lumora/uikit/control_description.h"
 #include "lumora/uikit/kit_button.h"
 #include "lumora/uikit/kit_resources.h"
 
@@ -27,6 +28,11 @@ SubModeRowView::SubModeRowView(sdk::ThemeEnvironment& theme, std::unique_ptr<Sub
         buttons_[i] = new sdk::KitButton(
             theme, QString::fromStdString(sdk::kitText(std::string(button.label))), styleFor(false), this);
         QObject::connect(buttons_[i], &QAbstractButton::clicked, this, [this, i] { controller_->press(i); });
+        sdk::ControlDescription description;
+        description.checked = [this, i] {
+            return std::optional(controller_->selectedButton.get() == controller_->buttons()[i].rawValue);
+        };
+        sdk::describeControl(*buttons_[i], std::move(description));
         layout->addWidget(buttons_[i]);
     }
     layout->addStretch(1);
@@ -46,6 +52,7 @@ void SubModeRowView::restyle() {
     const auto selected = controller_->selectedButton.get();
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
         buttons_[i]->setButtonStyle(styleFor(selected == controller_->buttons()[i].rawValue));
+        sdk::controlStateChanged(*buttons_[i]);
     }
 }
 

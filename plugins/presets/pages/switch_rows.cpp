@@ -22,6 +22,7 @@ ColorSyncSwitchView::ColorSyncSwitchView(sdk::ThemeEnvironment& theme, DisplayDe
     layout->addWidget(label);
     layout->addSpacing(16);
     switch_ = new sdk::SwitchButton(theme, group_->isColorSyncSwitchOn(), false, this);
+    switch_->setAccessibleName(QString::fromStdString(labelText));
     switch_->setEnabled(isEnable);
     layout->addWidget(switch_);
     layout->addStretch(1);
@@ -58,6 +59,7 @@ SwitchButtonView::SwitchButtonView(sdk::ThemeEnvironment& theme, const std::stri
     auto* label = new CustomText(theme, QString::fromStdString(labelText_), Qt::AlignLeft, this);
     label->setGeometry(0, 0, kLabelWidth, 19);
     switch_ = new sdk::SwitchButton(theme, isButtonClicked_.get(), true, this);
+    switch_->setAccessibleName(QString::fromStdString(labelText_));
     switch_->move(kLabelWidth, (kHeight - switch_->height()) / 2);
     switch_->setEnabled(isEnable);
     QObject::connect(switch_, &QAbstractButton::clicked, this, [this] { press(); });

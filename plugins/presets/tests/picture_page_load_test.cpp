@@ -4,13 +4,20 @@
 #include <QPainter>
 #include <QTest>
 #include <algorithm>
+#include <map>
+#include <sstream>
 
 #include "lumora/testing/recording_main_app_service.h"
+#include "lumora/uikit/control_description.h"
+#include "lumora/uikit/focus_order.h"
+#include "lumora/uikit/focus_ring.h"
 #include "lumora/uikit/kit_button.h"
 #include "lumora/uikit/kit_qt.h"
+#include "lumora/uikit/theme_environment_qt.h"
 #include "model/picture_page_controller.h"
 #include "pages/card_rows.h"
 #include "pages/custom_text.h"
+#include "pages/dropdown_cards.h"
 #include "pages/picture_cards.h"
 #include "pages/picture_page_view.h"
 #include "pages/preset_mode_button.h"
@@ -255,6 +262,163 @@ TEST_F(SupportedPageTest, APageWhoseModeWasNotReadSelectsNoTile) {
     EXPECT_FALSE(page->noAnswerMessage()->isHidden());
     EXPECT_EQ(static_cast<CustomText*>(page->noAnswerMessage())->text().toStdString(),
               TavrinPage::kStoppedAnsweringMessage);
+}
+
+// A window that walks its controls in drawing order, as the application's window does.
+class TabWindow : public QWidget {
+protected:
+    bool focusNextPrevChild(bool next) override { return lumora::sdk::focusNextInDrawingOrder(*this, next); }
+};
+
+// Presses Tab from the window itself until `control` has the focus; false when Tab never gets there.
+bool tabTo(QWidget& window, QWidget& control) {
+    window.setFocus();
+    for (int i = 0; i < 120 && QApplication::focusWidget() != &control; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
+    }
+    return QApplication::focusWidget() == &control;
+}
+
+// What a control's use left: the last value written to each code and where the strip stands.
+std::string outcome(const SimulatedMonitor& monitor, std::size_t writesBefore, const TavrinPage& page,
+                    bool everyWrite) {
+    std::map<int, int> last;
+    std::ostringstream text;
+    text << "strip at " << page.strip()->state().startIndex();
+    const auto writes = monitor.vcpWrites();
+    for (std::size_t i = writesBefore; i < writes.size(); ++i) {
+        last[writes[i].first] = writes[i].second;
+        if (everyWrite) text << " " << int(writes[i].first) << ":" << writes[i].second;
+    }
+    for (const auto& [code, value] : last) text << " " << code << "=" << value;
+    return text.str();
+}
+
+CardDropdownView* gammaCard(const TavrinPage& page) {
+    for (QWidget* row : page.colorCard()->rows()) {
+        auto* card = dynamic_cast<CardDropdownView*>(row);
+        if (card && card->controller().type() == DropdownType::gamma) return card;
+    }
+    return nullptr;
+}
+
+// The page's own controls from the keyboard, in each look: Tab reaches each, the ring shows around it
+// (and only while the keyboard moved the focus), assistive technology gets its role and name, and its
+// keys write to the monitor (and move the strip) as the pointer does.
+TEST_F(SupportedPageTest, EachControlOfThePageActsByKeysAsByThePointer) {
+    using Control = std::function<QWidget*(TavrinPage&)>;
+    using Act = std::function<void(TavrinPage&, QWidget&)>;
+    struct Case {
+        const char* name;
+        QAccessible::Role role;
+        const char* accessibleName;
+        Control control;
+        Act keys;
+        Act pointer;
+        bool everyWrite = false;  // the writes themselves count, not only the last of each code
+    };
+    const auto brightness = [this](TavrinPage&) -> QWidget* {
+        return colorTrack(&TavoUIModeControlSettings::brightness);
+    };
+    const std::vector<Case> cases = {
+        {"slider", QAccessible::Slider, "Brightness", brightness,
+         [](TavrinPage&, QWidget& control) { QTest::keyClick(&control, Qt::Key_Right); },
+         [](TavrinPage&, QWidget& control) {
+             // On the bar beside the knob: the knob goes there as the press drags it.
+             auto& track = static_cast<SliderTrackWidget&>(control);
+             const double next = track.model().value() + 1;
+             const QPoint at(static_cast<int>(std::lround(track.barLeft() + track.model().position(next))),
+                             track.height() / 2);
+             QTest::mousePress(&track, Qt::LeftButton, {}, at);
+             QTest::mouseRelease(&track, Qt::LeftButton, {}, at);
+         }},
+        {"dropdown", QAccessible::ComboBox, "Gamma",
+         [](TavrinPage& p) -> QWidget* { return gammaCard(p)->dropdown()->head(); },
+         [](TavrinPage&, QWidget& control) {
+             QTest::keyClick(&control, Qt::Key_Space);
+             QTest::keyClick(&control, Qt::Key_Down);
+             QTest::keyClick(&control, Qt::Key_Return);
+         },
+         [](TavrinPage& p, QWidget& control) {
+             QTest::mouseClick(&control, Qt::LeftButton);
+             auto* dropdown = gammaCard(p)->dropdown();
+             std::size_t chosen = 0;
+             for (std::size_t i = 0; i < dropdown->rows().size(); ++i) {
+                 if (dropdown->model().rowIsSelected(i)) chosen = i;
+             }
+             QTest::mouseClick(dropdown->rows().at(chosen + 1), Qt::LeftButton);
+         }},
+        {"tile", QAccessible::Button, "sRGB",
+         [](TavrinPage& p) -> QWidget* { return p.strip()->tiles().at(1); },
+         [](TavrinPage&, QWidget& control) { QTest::keyClick(&control, Qt::Key_Space); },
+         [](TavrinPage&, QWidget& control) { QTest::mouseClick(&control, Qt::LeftButton); }},
+        {"arrow", QAccessible::Button, "Next presets",
+         [](TavrinPage& p) -> QWidget* { return p.strip()->rightArrow(); },
+         [](TavrinPage&, QWidget& control) { QTest::keyClick(&control, Qt::Key_Space); },
+         [](TavrinPage&, QWidget& control) { QTest::mouseClick(&control, Qt::LeftButton); }},
+        // Held, it shows the values from before the last change, and puts the new ones back after.
+        {"compare", QAccessible::Button, "Compare",
+         [](TavrinPage& p) -> QWidget* { return p.compareButton(); },
+         [](TavrinPage&, QWidget& control) { QTest::keyClick(&control, Qt::Key_Space); },
+         [](TavrinPage&, QWidget& control) { QTest::mouseClick(&control, Qt::LeftButton); }, true},
+    };
+    for (const auto* look : kLooks) {
+        selectLook(*look);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(lookName(*look));
+            std::string results[2];
+            for (const bool byKeys : {true, false}) {
+                open(shippedDefinition("KR32U.json"));
+                TabWindow window;
+                lumora::sdk::withThemeEnvironment(window, theme);
+                window.resize(1100, 760);
+                page->setParent(&window);
+                page->show();
+                window.show();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+                QWidget* control = c.control(*page);
+                ASSERT_NE(control, nullptr);
+                if (byKeys) {
+                    ASSERT_TRUE(tabTo(window, *control)) << "Tab never reaches it";
+                    const QImage ringed = render(window);
+                    if (c.role == QAccessible::Slider) {
+                        // For a person to look at: the focused slider in its card.
+                        const QRect card(page->colorCard()->mapTo(&window, QPoint(0, 0)),
+                                         page->colorCard()->size());
+                        saveArtifact(ringed.copy(card), "focused-slider-" + lookName(*look));
+                    }
+                    // The pointer pressed somewhere takes the ring away; the focus stays.
+                    window.setAttribute(Qt::WA_KeyboardFocusChange, false);
+                    lumora::sdk::focusRingShapeChanged(*control);
+                    EXPECT_NE(render(window), ringed) << "no ring around the focused control";
+                    window.setAttribute(Qt::WA_KeyboardFocusChange, true);
+                    const auto reading = lumora::sdk::readAccessible(*control);
+                    EXPECT_EQ(reading.role, c.role);
+                    EXPECT_EQ(reading.name.toStdString(), c.accessibleName);
+                }
+                // A change for Compare to show: the brightness one step up.
+                colorTrack(&TavoUIModeControlSettings::brightness)
+                    ->model()
+                    .keyPressed(lumora::sdk::SliderKey::stepUp);
+                drain();
+                const std::size_t before = monitor->vcpWrites().size();
+                const std::string untouched = outcome(*monitor, before, *page, c.everyWrite);
+                (byKeys ? c.keys : c.pointer)(*page, *control);
+                drain();
+                results[byKeys ? 0 : 1] = outcome(*monitor, before, *page, c.everyWrite);
+                EXPECT_NE(results[byKeys ? 0 : 1], untouched) << "nothing changed";
+                if (byKeys && QApplication::focusWidget()) {
+                    // Rebuilt tiles and arrows keep the focus where it was.
+                    EXPECT_TRUE(page->isAncestorOf(QApplication::focusWidget()));
+                }
+                page->setParent(nullptr);
+                page.reset();
+                host = std::make_shared<RecordingMainAppService>();
+            }
+            EXPECT_EQ(results[0], results[1]);
+        }
+    }
 }
 
 }  // namespace

@@ -21,7 +21,9 @@ class SettingsPageModel;
 
 // The application's one window, 1280 x 788: the sidebar with the monitor dropdown, the feature buttons
 // and the fixed buttons, the page area, the busy overlay and the download dialog. Everything it shows
-// follows the model's shared objects; it redraws when they change. Main thread only.
+// follows the model's shared objects; it redraws when they change. Tab walks its controls in drawing
+// order, the sidebar first, the page area beside it, and never the page under the busy overlay. Main
+// thread only.
 class MainWindow : public QWidget {
 public:
     static constexpr int kWindowWidth = 1280;
@@ -55,6 +57,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void buildSidebar(sdk::ThemeEnvironment& theme);

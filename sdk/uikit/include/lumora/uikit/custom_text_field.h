@@ -11,8 +11,8 @@ namespace lumora::sdk {
 
 // A text input in the kit's look (CustomTextFieldStyle): the field box at the top of the widget and,
 // while the input is invalid, the red message 20 points under it, for which the widget keeps room.
-// The clear button shows while the input has keyboard focus and only runs the style's action.
-// Main thread only.
+// The clear button shows while the input has keyboard focus and only runs the style's action, which
+// Escape runs as well (the button is no stop of its own for Tab). Main thread only.
 class CustomTextField : public QWidget {
 public:
     static constexpr double kMessageHeight = 18;
@@ -24,6 +24,8 @@ public:
     const CustomTextFieldStyle& style() const { return style_; }
 
     QLineEdit* lineEdit() const { return edit_; }
+    // What assistive technology calls the input (the label beside it).
+    void setTitle(const QString& title);
     QAbstractButton* clearButton() const { return clear_; }
     bool isHovered() const { return hovered_; }
     bool isFocused() const { return focused_; }

@@ -18,7 +18,8 @@ class KitButton;
 class ThemeEnvironment;
 
 // What the kit's dialogs share: the look chosen on every paint, the frame per look and the button row.
-// The dialogs only draw and run their buttons' actions; the host shows and removes them.
+// The dialogs only draw and run their buttons' actions; the host shows and removes them (as a focus
+// layer, focus_order.h). Escape presses the secondary button, or the only button there is.
 class DialogViewBase : public QWidget {
 public:
     static constexpr double kButtonWidth = 136;
@@ -38,6 +39,7 @@ protected:
     // Draws the frame of the look around what `content` paints.
     void paintFramed(const std::function<void(QPainter&)>& content);
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void layoutButtons();
@@ -45,6 +47,7 @@ private:
     ThemeEnvironment& theme_;
     DialogLooks looks_ = messageDialogLooks();
     std::vector<KitButton*> buttons_;
+    std::vector<KitButton*> secondaries_;
     Connection themeConnection_;
 };
 

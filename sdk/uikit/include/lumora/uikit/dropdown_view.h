@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "lumora/contract/bundle.h"
@@ -12,6 +13,8 @@
 #include "lumora/uikit/dropdown_main_button_style.h"
 #include "lumora/uikit/dropdown_model.h"
 #include "lumora/uikit/themed_button.h"
+
+class QKeyEvent;
 
 namespace lumora::sdk {
 
@@ -105,8 +108,49 @@ private:
     QPointer<QWidget> list_;
 };
 
+// The keys of a dropdown's head, which keeps the focus while its list is open, as a desktop's combo box
+// takes them: Space, Enter, Alt+Down and the arrows open the list, the arrows, Page Up, Page Down,
+// Home and End move the highlighted row, Space and Enter pick it (or close the list when none is),
+// and Escape, Alt+Up or Tab away close it without a pick. It also tells assistive technology that the
+// head is a combo box named by the dropdown's accessible name (the row's title), its value the chosen
+// entry, and gives the head the focus ring. Owned by the head; main thread only.
+class DropdownHeadKeys : public QObject {
+public:
+    // What the keys do to the dropdown, as the pointer's taps do.
+    struct Hooks {
+        std::function<bool()> isOpen;
+        std::function<void()> tapHead;  // opens a closed list, closes an open one
+        std::function<std::size_t()> rowCount;
+        std::function<bool(std::size_t)> rowIsSelected;
+        std::function<void(std::size_t)> tapRow;
+        std::function<std::vector<ThemedButton*>()> rows;  // the open list's rows, to highlight one
+        std::function<double()> visibleRows;
+        std::function<QString()> chosen;  // the chosen entry, as the head shows it
+    };
+
+    DropdownHeadKeys(ThemedButton& head, QWidget& dropdown, Hooks hooks, ThemeEnvironment& theme);
+
+    // After the dropdown changed: keeps the highlight on the open rows and tells assistive technology
+    // of a new choice or of the list opening or closing.
+    void sync();
+    std::optional<std::size_t> highlighted() const { return highlighted_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool keyPressed(const QKeyEvent& event);
+    void highlight(std::optional<std::size_t> row);
+
+    ThemedButton& head_;
+    Hooks hooks_;
+    std::optional<std::size_t> highlighted_;
+    bool wasOpen_ = false;
+    QString wasChosen_;
+};
+
 // The kit's dropdown over the owner's bindings: the head, and while the bound open flag is true, the
-// list 4 points below it. Main thread only.
+// list 4 points below it. The head takes the focus and the keys of DropdownHeadKeys. Main thread only.
 class DropdownView : public QWidget {
 public:
     template <BaseDropdownOption Option>
@@ -130,6 +174,8 @@ public:
     // The open list (null while closed) and its rows.
     QWidget* list() const { return list_.widget(); }
     const std::vector<DropdownRowButton*>& rows() const { return rows_; }
+    // The row the keys have highlighted in the open list.
+    std::optional<std::size_t> highlightedRow() const { return keys_->highlighted(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -152,6 +198,7 @@ private:
     DropdownHeadButton* head_;
     DropdownOpenList list_;
     std::vector<DropdownRowButton*> rows_;
+    DropdownHeadKeys* keys_ = nullptr;
     std::vector<Connection> connections_;
 };
 

@@ -17,8 +17,8 @@ class ThemeEnvironment;
 
 // The kit's modal text popup: a dimmed backdrop over the whole widget and, centred on it, a 900 x 500
 // card with a title, a scrolling text and one button. A click on the backdrop closes it without the
-// action; the button runs the action, then closes. Closing sets the bound flag to false. Texts are
-// shown verbatim. Main thread only.
+// action; the button runs the action, then closes; Escape closes as the backdrop does. Closing sets
+// the bound flag to false. Texts are shown verbatim. Main thread only.
 class PopupEULAView : public QWidget {
 public:
     static constexpr double kCardWidth = 900;
@@ -37,6 +37,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
@@ -55,7 +56,8 @@ private:
 };
 
 // Lays the view that `content` builds over `view`, at the view's size, while the bound flag is true;
-// the builder is called only then. Showing and hiding take effect at once.
+// the builder is called only then. Showing and hiding take effect at once. While shown it holds the
+// keyboard (a focus layer): it takes the focus when it shows and gives it back when it goes.
 class PopupOverlay : public QWidget {
 public:
     PopupOverlay(QWidget& view, Binding<bool> isPresented, std::function<QWidget*()> content);

@@ -9,6 +9,10 @@
 
 namespace lumora::sdk {
 
+// The keys of a focused slider: one step either way, a page (a tenth of the scale) either way, and
+// either end.
+enum class SliderKey { stepDown, stepUp, pageDown, pageUp, home, end };
+
 // Sends one value to a monitor, in the shape of a VCPAPI set method; the result is a success flag.
 using VcpFunc = std::function<bool(const MonitorHandle& hMonitor, std::uint32_t dwNewValue)>;
 
@@ -37,11 +41,22 @@ public:
     // Sends the value as it now reads, as a drag does (an arrow step uses it); nothing without a device.
     void sendCurrentValue();
 
+    // A key moves the value as a drag of the knob to the new value's place and its release would: in
+    // whole steps, from minValue up to topValue (where a drag to the bar's end goes), the value before
+    // kept in lastSliderValue and the new one sent once. False when the value is already there.
+    bool keyPressed(SliderKey key);
+    // The same move to `value` (assistive technology sets a value so).
+    bool moveTo(double value);
+    // How far Page Up and Page Down move: a tenth of the scale, at least one step.
+    double pageStep() const;
+
     // The top of the scale: one past maxValue with hasMax.
     double topValue() const;
     // Where a value lies on the bar. A scale of no width puts every value at the leading edge.
     double position(double value) const;
 
+    // The bound value as it now reads.
+    double value() const { return sliderValue_.get(); }
     double realSliderValue() const { return realSliderValue_; }
     // The knob's centre as drawn: the position kept on the bar, also for a value outside the scale.
     double knobCentre() const;

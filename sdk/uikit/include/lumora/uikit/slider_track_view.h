@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "lumora/contract/observable.h"
 #include "lumora/uikit/slider_track_model.h"
@@ -10,6 +11,10 @@ namespace lumora::sdk {
 
 class ThemeEnvironment;
 class SliderKnobView;
+
+// The slider key a key press means: the arrows a step (left and down lower), Page Up and Page Down a
+// page, Home and End the ends; none for any other key, or with Control, Alt or Meta held.
+std::optional<SliderKey> sliderKeyOf(const QKeyEvent& event);
 
 // The kit's horizontal value slider: the bar, the filled stretch up to the knob and the knob that the
 // user drags. The widget reaches half a knob past its frame on each side (kOverhang) so that the knob
@@ -34,6 +39,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void placeKnob();

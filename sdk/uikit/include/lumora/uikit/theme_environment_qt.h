@@ -14,5 +14,7 @@ void withThemeEnvironment(QWidget& root, ThemeEnvironment& theme);
 // The environment installed on `widget` or the nearest of its parents. A tree without one is a
 // programming error: the program stops.
 ThemeEnvironment& themeEnvironmentOf(const QWidget& widget);
+// The same, null for a tree without one.
+ThemeEnvironment* findThemeEnvironment(const QWidget& widget);
 
 }  // namespace lumora::sdk

@@ -11,7 +11,8 @@ class ThemeEnvironment;
 
 // What the kit's buttons share: the theme they read on every paint (and redraw on when it changes),
 // and the hover flag, which follows the pointer also while the button is disabled. A disabled button
-// runs no action. Main thread only.
+// runs no action. Like every button it takes the focus from Tab and a click, and Space presses it;
+// the kit's focus ring shows around it (focus_ring.h). Main thread only.
 class ThemedButton : public QAbstractButton {
 public:
     ThemedButton(ThemeEnvironment& theme, const QString& label, QWidget* parent);
