@@ -36,6 +36,7 @@
 #include "lumora/uikit/dialog_views.h"
 #include "lumora/uikit/dropdown_view.h"
 #include "lumora/uikit/focus_order.h"
+#include "lumora/uikit/kit_button.h"
 #include "lumora/uikit/kit_qt.h"
 
 namespace lumora::app {
