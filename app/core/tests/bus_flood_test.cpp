@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "lumora/testing/process_memory.h"
 #include "lumora/app/single_instance.h"
 #include "lumora/platform/paths.h"
 #include "lumora/platform/process_runner.h"
@@ -26,12 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-std::size_t residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-}
+using lumora::testing::residentBytes;
 
 // CI floods with a tenth of a hostile peer's sizes; LUMORA_FULL_FLOODS=1 floods with all of them
 // (measured by hand: a minute or more on two cores).

@@ -14,6 +14,7 @@
 #include <map>
 #include <thread>
 
+#include "lumora/testing/process_memory.h"
 #include "lumora/platform/process_runner.h"
 #include "lumora/platform/serial_queue.h"
 #include "mac_service_helper.h"
@@ -24,12 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-std::size_t residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-}
+using lumora::testing::residentBytes;
 
 class RelayProcessTest : public ::testing::Test {
 protected:

@@ -24,7 +24,7 @@ endif()
 if(NOT LUMORA_SANITIZE)
   lumora_test(veyra_bus_tests LABEL "veyra-bus"
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/veyra_bus_test.cpp
-    LIBS veyra_model lumora_contract_test_support nlohmann_json::nlohmann_json
+    LIBS veyra_model lumora_contract_test_support lumora_test_support nlohmann_json::nlohmann_json
     ENV "LUMORA_VEYRA_HOST=${LUMORA_VEYRA_HOST_DIR}/veyra-host"
         "LUMORA_NOTIFY_PEER=${CMAKE_BINARY_DIR}/tests/platform_notify_peer"
     WRAPPER ${veyra_bus_wrapper})

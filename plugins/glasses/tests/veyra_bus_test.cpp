@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "lumora/testing/process_memory.h"
 #include "lumora/platform/child_process.h"
 #include "lumora/platform/process_runner.h"
 #include "lumora/platform/message_bus.h"
@@ -25,12 +26,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::size_t residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-}
+using lumora::testing::residentBytes;
 
 class VeyraBusTest : public ::testing::Test {
 protected:
