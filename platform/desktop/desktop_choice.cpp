@@ -10,8 +10,8 @@ constexpr std::array<std::string_view, kDesktopServiceCount> kServiceNames = {
     "keys",    "mediaKeys",   "pointer",         "windowControl", "screenLayout",    "displayConfiguration",
     "capture", "hostDesktop", "virtualDisplays", "colorProfiles", "desktopShortcuts"};
 
-constexpr std::array<std::string_view, 6> kBackendNames = {"none", "simulation", "x11", "compositorScreens",
-                                                           "colord", "gnome"};
+constexpr std::array<std::string_view, 8> kBackendNames = {
+    "none", "simulation", "x11", "compositorScreens", "colord", "gnome", "portal", "kde"};
 
 std::optional<DesktopService> serviceNamed(std::string_view name) {
     for (const auto service : kDesktopServices) {
@@ -44,6 +44,9 @@ bool serves(DesktopBackend backend, DesktopService service) {
             return service == DesktopService::screenLayout ||
                    service == DesktopService::displayConfiguration ||
                    service == DesktopService::desktopShortcuts;
+        case DesktopBackend::portal:
+        case DesktopBackend::kde:
+            return false;
     }
     return false;
 }

@@ -43,6 +43,8 @@ enum class DesktopBackend : std::uint8_t {
     colord = 4,             // colord on the system bus
     gnome = 5,              // GNOME's display configuration on the session bus and its custom keyboard
                             // shortcuts through GSettings (platform/gnome)
+    portal = 6,             // the desktop's portals (xdg-desktop-portal) on the session bus
+    kde = 7,                // KDE Plasma's global shortcuts and KWin's scripting on the session bus
 };
 
 // The session-bus name of GNOME's display configuration, as DesktopFacts::busServices holds it.
@@ -57,12 +59,12 @@ struct DesktopFacts {
     DesktopSessionType sessionType = DesktopSessionType::none;
     std::string currentDesktop;         // XDG_CURRENT_DESKTOP, e.g. "GNOME" or "ubuntu:GNOME"
     std::set<std::string> busServices;  // the desktops' services that answer on the session bus
-    std::string qtPlatform;     // Qt's platform name ("xcb", "wayland", "offscreen"); empty without Qt
-    bool simulate = false;      // --simulate, or a simulated screen set named (LUMORA_SIM_SCREENS)
-    bool offscreen = false;     // no screen of our own: Qt's offscreen platform
-    bool windowManager = true;  // an X11 window manager answers (EWMH's _NET_SUPPORTING_WM_CHECK)
+    std::string qtPlatform;            // Qt's platform name ("xcb", "wayland", "offscreen"); empty without Qt
+    bool simulate = false;             // --simulate, or a simulated screen set named (LUMORA_SIM_SCREENS)
+    bool offscreen = false;            // no screen of our own: Qt's offscreen platform
+    bool windowManager = true;         // an X11 window manager answers (EWMH's _NET_SUPPORTING_WM_CHECK)
     bool gnomeShortcutSchema = false;  // GNOME's custom keyboard shortcut schemas are installed (GSettings)
-    std::string override;       // LUMORA_DESKTOP_BACKENDS, for tests and bug reports
+    std::string override;              // LUMORA_DESKTOP_BACKENDS, for tests and bug reports
 };
 
 // One service's backend and why it was chosen (or why the one it would have had is not there).
