@@ -42,7 +42,7 @@ protected:
         client.process = server_.start(argv, &line);
         client.window = static_cast<std::uint32_t>(std::stoul(line.empty() ? "0" : line));
         EXPECT_NE(client.window, 0u) << "the client did not map its window";
-        EXPECT_EQ(server_.xdotool({"windowactivate", "--sync", std::to_string(client.window)}), 0);
+        EXPECT_TRUE(server_.activate(client.window));
         // Managed: inside a frame with a title bar, which the control reads as the server has it.
         EXPECT_TRUE(lumora::testing::XTestServer::waitFor([&] {
             const auto frame = server_.outerFrame(client.window);
@@ -156,7 +156,7 @@ TEST_F(X11WindowControlTest, OurOwnWindowsAreNeverMovedAndGoneWindowsNeitherRead
     xcb_flush(own);
     // Framed, not only there: openbox drops an activation of a window it has not taken in yet.
     ASSERT_TRUE(lumora::testing::XTestServer::waitFor([&] { return server_.managed(window); }));
-    ASSERT_EQ(server_.xdotool({"windowactivate", "--sync", std::to_string(window)}), 0);
+    ASSERT_TRUE(server_.activate(window));
 
     const auto front = control_->frontmostApplication();
     ASSERT_TRUE(front);

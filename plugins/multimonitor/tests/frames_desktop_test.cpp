@@ -214,6 +214,12 @@ protected:
     }
 
     int xdotool(const std::vector<std::string>& arguments) { return server->xdotool(arguments); }
+    // Activates the window and runs the Qt loop until the window manager names it active: our own
+    // window takes the focus on the loop.
+    void activate(std::uint32_t window) {
+        ASSERT_EQ(xdotool({"windowactivate", std::to_string(window)}), 0);
+        ASSERT_TRUE(pumpUntil([&] { return server->activeWindow() == window; })) << "not activated";
+    }
     void moveTo(double x, double y) {
         ASSERT_EQ(xdotool({"mousemove", std::to_string(int(x)), std::to_string(int(y))}), 0);
     }
@@ -228,7 +234,7 @@ protected:
     // Pressed while another window is active, the press itself activates it.
     void pressAndDragUntilTheOverlayOpens(std::uint32_t window,
                                           std::optional<std::uint32_t> activeBefore = {}) {
-        ASSERT_EQ(xdotool({"windowactivate", "--sync", std::to_string(activeBefore.value_or(window))}), 0);
+        activate(activeBefore.value_or(window));
         const auto frame = server->outerFrame(window);
         ASSERT_TRUE(frame);
         double x = frame->x + frame->width / 2.0, y = frame->y + 8;  // on the title bar
@@ -380,7 +386,7 @@ TEST_F(FramesOnX11, ADraggedWindowSnapsIntoTheRegionItIsDroppedOnAndOurOwnWindow
 
     // Our own window never moved, and dragging it opens nothing and snaps nothing.
     EXPECT_EQ(settledFrame(ours.winId()), oursBefore);
-    ASSERT_EQ(xdotool({"windowactivate", "--sync", std::to_string(ours.winId())}), 0);
+    activate(static_cast<std::uint32_t>(ours.winId()));
     moveTo(oursBefore.x + oursBefore.width / 2.0, oursBefore.y + 8);
     const int pressed = downs;
     ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
@@ -554,7 +560,7 @@ TEST_P(FramesUnderEachWindowManager, DropsLandInTheWorkAreaTitleBarShownAndANudg
 
     // A nudge of 40 px: the window stays where the drag put it.
     const Frame start = settledFrame(editor);
-    ASSERT_EQ(xdotool({"windowactivate", "--sync", std::to_string(editor)}), 0);
+    activate(editor);
     const double x = start.x + 200, y = start.y + 8;
     moveTo(x, y);
     const int pressed = downs;

@@ -435,6 +435,36 @@ public:
         return answered;
     }
 
+    // The window the window manager names active (_NET_ACTIVE_WINDOW), or none.
+    std::optional<std::uint32_t> activeWindow() const {
+        xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
+        std::optional<std::uint32_t> active;
+        if (!xcb_connection_has_error(c)) {
+            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+            auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, 18, "_NET_ACTIVE_WINDOW"), nullptr);
+            if (atom && atom->atom != XCB_ATOM_NONE) {
+                auto* reply = xcb_get_property_reply(
+                    c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+                if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4) {
+                    const auto window = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+                    if (window != XCB_WINDOW_NONE) active = window;
+                }
+                std::free(reply);
+            }
+            std::free(atom);
+        }
+        xcb_disconnect(c);
+        return active;
+    }
+
+    // Activates a window as a pager would and waits until the window manager names it active. Not
+    // xdotool's --sync: it gives up at once, reporting success, while the root has no active window
+    // yet, as on a server where nothing was ever focused.
+    bool activate(std::uint32_t window) const {
+        return xdotool({"windowactivate", std::to_string(window)}) == 0 &&
+               waitFor([&] { return activeWindow() == window; });
+    }
+
     // Whether the window manager has taken the window in: reparented into a frame of its own. Until
     // then it ignores requests about the window (an activation, a close), whatever the window's state.
     bool managed(std::uint32_t window) const {
