@@ -213,13 +213,20 @@ protected:
         return server->outerFrame(window).value_or(Frame{});
     }
 
-    int xdotool(const std::vector<std::string>& arguments) { return server->xdotool(arguments); }
-    // Activates the window and runs the Qt loop until the window manager names it active: our own
-    // window takes the focus on the loop.
-    void activate(std::uint32_t window) {
-        ASSERT_EQ(xdotool({"windowactivate", std::to_string(window)}), 0);
-        ASSERT_TRUE(pumpUntil([&] { return server->activeWindow() == window; })) << "not activated";
+    // Another program's window, 640x400 at 500,200, once the window manager has framed it; 0 when it
+    // never is.
+    std::uint32_t openEditor(pid_t& process) {
+        std::string line;
+        process = server->start(
+            {LUMORA_X_TEST_CLIENT, "Editor", "com.example.Editor", "500", "200", "640", "400"}, &line);
+        const auto editor = static_cast<std::uint32_t>(std::stoul(line.empty() ? "0" : line));
+        const bool framed = editor != 0 && pumpUntil([&] {
+            const auto frame = server->outerFrame(editor);
+            return server->managed(editor) && frame && frame->height > 400;
+        });
+        return framed ? editor : 0;
     }
+    int xdotool(const std::vector<std::string>& arguments) { return server->xdotool(arguments); }
     void moveTo(double x, double y) {
         ASSERT_EQ(xdotool({"mousemove", std::to_string(int(x)), std::to_string(int(y))}), 0);
     }
@@ -234,7 +241,7 @@ protected:
     // Pressed while another window is active, the press itself activates it.
     void pressAndDragUntilTheOverlayOpens(std::uint32_t window,
                                           std::optional<std::uint32_t> activeBefore = {}) {
-        activate(activeBefore.value_or(window));
+        ASSERT_EQ(xdotool({"windowactivate", "--sync", std::to_string(activeBefore.value_or(window))}), 0);
         const auto frame = server->outerFrame(window);
         ASSERT_TRUE(frame);
         double x = frame->x + frame->width / 2.0, y = frame->y + 8;  // on the title bar
@@ -315,14 +322,9 @@ TEST_F(FramesOnX11, ADraggedWindowSnapsIntoTheRegionItIsDroppedOnAndOurOwnWindow
         [&] { return server->outerFrame(ours.winId()) && server->outerFrame(ours.winId())->height > 300; }));
     const Frame oursBefore = settledFrame(ours.winId());
 
-    std::string line;
-    const pid_t process = server->start(
-        {LUMORA_X_TEST_CLIENT, "Editor", "com.example.Editor", "500", "200", "640", "400"}, &line);
-    ASSERT_GT(process, 0);
-    const auto editor = static_cast<std::uint32_t>(std::stoul(line.empty() ? "0" : line));
+    pid_t process = -1;
+    const std::uint32_t editor = openEditor(process);
     ASSERT_NE(editor, 0u);
-    ASSERT_TRUE(
-        pumpUntil([&] { return server->outerFrame(editor) && server->outerFrame(editor)->height > 400; }));
 
     struct Drop {
         const char* what;
@@ -386,7 +388,7 @@ TEST_F(FramesOnX11, ADraggedWindowSnapsIntoTheRegionItIsDroppedOnAndOurOwnWindow
 
     // Our own window never moved, and dragging it opens nothing and snaps nothing.
     EXPECT_EQ(settledFrame(ours.winId()), oursBefore);
-    activate(static_cast<std::uint32_t>(ours.winId()));
+    ASSERT_EQ(xdotool({"windowactivate", "--sync", std::to_string(ours.winId())}), 0);
     moveTo(oursBefore.x + oursBefore.width / 2.0, oursBefore.y + 8);
     const int pressed = downs;
     ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
@@ -494,13 +496,9 @@ TEST_P(FramesUnderEachWindowManager, DropsLandInTheWorkAreaTitleBarShownAndANudg
     ASSERT_TRUE(pumpUntil([&] {
         return windows->withWorkAreas({{"DP-1", 0, 0, 1920, 1080, 0, 0, 1920, 1080}}).front().workY == 30;
     })) << "the panel's strut is never listed";
-    const pid_t process = server->start(
-        {LUMORA_X_TEST_CLIENT, "Editor", "com.example.Editor", "500", "200", "640", "400"}, &line);
-    ASSERT_GT(process, 0);
-    const auto editor = static_cast<std::uint32_t>(std::stoul(line.empty() ? "0" : line));
+    pid_t process = -1;
+    const std::uint32_t editor = openEditor(process);
     ASSERT_NE(editor, 0u);
-    ASSERT_TRUE(
-        pumpUntil([&] { return server->managed(editor) && server->outerFrame(editor)->height > 400; }));
 
     struct Drop {
         const char* what;
@@ -560,7 +558,7 @@ TEST_P(FramesUnderEachWindowManager, DropsLandInTheWorkAreaTitleBarShownAndANudg
 
     // A nudge of 40 px: the window stays where the drag put it.
     const Frame start = settledFrame(editor);
-    activate(editor);
+    ASSERT_EQ(xdotool({"windowactivate", "--sync", std::to_string(editor)}), 0);
     const double x = start.x + 200, y = start.y + 8;
     moveTo(x, y);
     const int pressed = downs;
