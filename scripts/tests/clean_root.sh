@@ -8,6 +8,7 @@
 #   scripts/tests/clean_root.sh DEB ROOT-FOLDER [OUT-FOLDER]
 # Needs debootstrap (apt install debootstrap) and the network. An empty ROOT-FOLDER is made with
 # `debootstrap --variant=minbase bookworm`; the folder is kept afterwards, its mounts are not.
+# LUMORA_APT_OPTIONS=--no-install-recommends tries the package with its Depends alone.
 set -euo pipefail
 if [[ $# -lt 2 || $(id -u) -ne 0 ]]; then
   echo "usage (as root): $0 DEB ROOT-FOLDER [OUT-FOLDER]" >&2
@@ -30,6 +31,7 @@ unmount_all() {
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount "${mounted[i]}" || umount -l "${mounted[i]}"; done
 }
 trap unmount_all EXIT
+trap 'exit 1' INT TERM
 mount_in() {  # TYPE SOURCE FOLDER-IN-ROOT
   mkdir -p "$root$3"
   mount -t "$1" "$2" "$root$3"
@@ -62,11 +64,11 @@ install -m 644 "$deb" "$root/tmp/"
 name=$(basename "$deb")
 in_root apt-get update -q >/dev/null
 used_before=$(in_root df -k --output=used / | tail -1)
-in_root sh -c "cd /tmp && apt install -y --reinstall ./$name" 2>&1 | tee "$out/apt-install.txt" |
+in_root sh -c "cd /tmp && apt install -y ${LUMORA_APT_OPTIONS:-} --reinstall ./$name" 2>&1 | tee "$out/apt-install.txt" |
   sed -n -e '/NEW packages/,/^[0-9]* upgraded/p' -e '/^Setting up lumora-center/,$p'
 used_after=$(in_root df -k --output=used / | tail -1)
 echo "installed size of lumora-center: $(in_root dpkg-query -W -f '${Installed-Size}' lumora-center) KiB;" \
-  "the root grew by $(((used_after - used_before) / 1024)) MiB with what apt pulled"
+  "the root grew by $(((used_after - used_before) / 1024)) MiB with what apt pulled (its downloads included)"
 
 step "what the program runs and draws with"
 status=0
