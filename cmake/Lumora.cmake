@@ -133,6 +133,11 @@ function(lumora_test target)
   lumora_warnings(${target})
   if(LUMORA_SANITIZE AND NOT LUMORA_SANITIZE_TEST_CODE)
     target_compile_options(${target} PRIVATE -fno-sanitize=all -O0)
+  elseif(LUMORA_CI_BUILD)
+    # The tests' own code, over half of the CI build, compiles in little more than half the time at
+    # -O1, which still keeps the warnings that need the optimiser's data flow; the code they test
+    # stays at -O3.
+    target_compile_options(${target} PRIVATE -O1)
   endif()
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
