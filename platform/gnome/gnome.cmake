@@ -29,7 +29,7 @@ lumora_test(platform_wayland_tests LABEL "wayland"
 
 # A Wayland client of the tests that paints one colour full-screen on each named output, for
 # pictures of the compositor to be compared with.
-if(LUMORA_BUILD_TESTS)
+if(LUMORA_BUILD_TESTS AND LUMORA_WITH_QT)
   add_executable(wayland_test_painter ${CMAKE_CURRENT_LIST_DIR}/tests/wayland_test_painter.cpp)
   target_link_libraries(wayland_test_painter PRIVATE Qt6::Gui)
   lumora_warnings(wayland_test_painter)
