@@ -42,7 +42,8 @@ public:
         daemon_ = spawn({"pipewire"}, "pipewire.log");
         if (!waitFor([this] { return std::filesystem::exists(socket()); })) return;
         manager_ = spawn({"wireplumber"}, "wireplumber.log");
-        ready_ = manager_ > 0;
+        // Without a session bus wireplumber ends at once, and no stream is ever linked.
+        ready_ = manager_ > 0 && std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
     }
     ~PipeWireTestDaemon() {
         for (const pid_t pid : {manager_, daemon_}) {
