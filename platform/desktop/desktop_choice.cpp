@@ -43,7 +43,8 @@ bool serves(DesktopBackend backend, DesktopService service) {
         case DesktopBackend::gnome:
             return service == DesktopService::screenLayout ||
                    service == DesktopService::displayConfiguration ||
-                   service == DesktopService::desktopShortcuts;
+                   service == DesktopService::desktopShortcuts || service == DesktopService::capture ||
+                   service == DesktopService::virtualDisplays;
         case DesktopBackend::portal:
         case DesktopBackend::kde:
             return false;
@@ -208,9 +209,15 @@ DesktopChoice chooseDesktopBackends(const DesktopFacts& facts) {
             chooseOne(DesktopService::displayConfiguration, DesktopBackend::none,
                       desktop + " display configuration is not reached here");
         }
-        chooseOne(DesktopService::capture, DesktopBackend::none, kWaylandCaptureUnavailable);
+        if (mutter && facts.busServices.count(kMutterScreenCastService) > 0) {
+            const std::string screenCasts = "GNOME's screen casts answer on the session bus";
+            chooseOne(DesktopService::capture, DesktopBackend::gnome, screenCasts);
+            chooseOne(DesktopService::virtualDisplays, DesktopBackend::gnome, screenCasts);
+        } else {
+            chooseOne(DesktopService::capture, DesktopBackend::none, kWaylandCaptureUnavailable);
+            chooseOne(DesktopService::virtualDisplays, DesktopBackend::none, noVirtualDisplays);
+        }
         chooseOne(DesktopService::hostDesktop, DesktopBackend::none, closed + "windows or pointer");
-        chooseOne(DesktopService::virtualDisplays, DesktopBackend::none, noVirtualDisplays);
         chooseOne(DesktopService::colorProfiles, DesktopBackend::colord,
                   "colord keeps the session's profiles");
         if (!isGnome(facts.currentDesktop)) {

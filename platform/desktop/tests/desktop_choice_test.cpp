@@ -96,6 +96,14 @@ std::vector<SessionCase> sessionCases() {
          }(),
          "none none none none gnome gnome none none none colord none", DesktopService::screenLayout,
          "GNOME's display configuration answers on the session bus"},
+        {"GNOME on Wayland with its screen casts on the bus",
+         [] {
+             DesktopFacts facts = waylandSession("GNOME");
+             facts.busServices = {kMutterDisplayConfigService, kMutterScreenCastService};
+             return facts;
+         }(),
+         "none none none none gnome gnome gnome none gnome colord none", DesktopService::virtualDisplays,
+         "GNOME's screen casts answer on the session bus"},
         {"another Wayland desktop", waylandSession("KDE"),
          "none none none none compositorScreens none none none none colord none", DesktopService::keys,
          "a Wayland compositor lets no program watch or take other programs' keys"},
