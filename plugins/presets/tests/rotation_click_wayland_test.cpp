@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QtTest/QTest>
 #include <cstdio>
@@ -46,6 +47,15 @@ protected:
     }
 
     TavoUIModeControlSettings settings{context};
+};
+
+// Counts the mouse buttons the application lets go, so that each click is known to have arrived.
+struct ReleaseCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease && watched->isWindowType()) ++count;
+        return false;
+    }
 };
 
 // The visible button of the window showing `text`.
@@ -113,13 +123,22 @@ TEST_F(RotationClickedOnMutter, AClickOnNinetyTurnsTheVirtualMonitor) {
 
     // The head opens the list; the row "90" picks it.
     const QPoint head = view.dropdown()->mapTo(&window, view.dropdown()->rect().center());
-    input.click(head.x(), head.y());
+    ReleaseCounter releases;
+    qApp->installEventFilter(&releases);
+    // A click where the card is not, until the window hears one: Mutter's new input device takes a
+    // moment before its events reach a client, and one pressed meanwhile is lost.
+    const auto clickAndWait = [&](QPoint at) {
+        const int heard = releases.count;
+        input.click(at.x(), at.y());
+        return waitFor([&] { return releases.count > heard; }, std::chrono::seconds(1));
+    };
+    ASSERT_TRUE(waitFor([&] { return clickAndWait({50, 50}); })) << "no click of Mutter's remote input arrived";
+    ASSERT_TRUE(clickAndWait(head));
     QAbstractButton* ninety = nullptr;
     ASSERT_TRUE(waitFor([&] { return (ninety = visibleButton(window, "90")) != nullptr; }))
         << "the click on the head opened no list";
     saveArtifact(window.grab().toImage(), "preset-rotation-list-on-mutter");
-    const QPoint row = ninety->mapTo(&window, ninety->rect().center());
-    input.click(row.x(), row.y());
+    ASSERT_TRUE(clickAndWait(ninety->mapTo(&window, ninety->rect().center())));
     EXPECT_TRUE(waitFor([&] {
         hostQueue->runUntilIdle();
         return transform() == 1;
