@@ -74,8 +74,8 @@ endif()
 # LUMORA_TEST_ARTIFACTS=FOLDER build/tests/app_wayland_pictures).
 if(TARGET emulated-machine AND LUMORA_BUILD_TESTS)
   add_executable(app_wayland_pictures EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/wayland_pictures_test.cpp)
-  target_link_libraries(app_wayland_pictures PRIVATE lumora_platform lumora_test_support GTest::gtest_main
-    Threads::Threads)
+  target_link_libraries(app_wayland_pictures PRIVATE lumora_platform lumora_test_support Qt6::Gui
+    GTest::gtest_main Threads::Threads)
   lumora_warnings(app_wayland_pictures)
   set_target_properties(app_wayland_pictures PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     BUILD_RPATH "${LUMORA_TREE_RPATH}")

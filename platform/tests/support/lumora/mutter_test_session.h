@@ -135,6 +135,15 @@ public:
         }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    // Ends a program started in the session (SIGTERM, then SIGKILL after 5 s), by its id.
+    void end(pid_t pid) {
+        ::kill(-pid, SIGTERM);
+        if (!reaped(pid, std::chrono::seconds(5))) {
+            ::kill(-pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        forget(pid);
+    }
     std::string readLog(const std::string& log) const {
         std::ifstream file(folder_ / log);
         return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
