@@ -12,6 +12,7 @@
 #include <QImage>
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -20,6 +21,7 @@
 
 #include "lumora/mutter_remote_input.h"
 #include "lumora/mutter_test_session.h"
+#include "lumora/platform/gnome/mutter_display_configuration.h"
 #include "lumora/platform/pipewire/pipewire_stream.h"
 
 using lumora::testing::MutterRemoteInput;
@@ -78,7 +80,7 @@ QImage settledFrame(std::uint32_t node, std::chrono::seconds timeout = std::chro
     while (std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         QImage now = nextFrame(node);
-        if (!now.isNull() && now == last) return now;
+        if (now.isNull() || now == last) return now.isNull() ? last : now;
         last = std::move(now);
     }
     return last;
@@ -115,14 +117,24 @@ TEST_P(WaylandPictures, ThePagesInAGnomeSession) {
         {"multi-frame", {"--feature", "MultiScreen"}},
         {"kvm", {"--feature", "MultiScreen"}, true, {{120, 88}, {120, 155}, {104, 205}, {551, 160}}},
         {"glasses-welcome", {"--simulate", LUMORA_K7_DEFINITION}, false},
+        // Last, as it turns the monitor: the open Rotation's row "90" (rows 32 apart under the head).
+        {"preset-rotation-90", {"--feature", "Preset"}, true, {{572, 631}, {440, 729}}},
     };
     MutterTestSession session(std::chrono::seconds(240));
     ASSERT_TRUE(session.ready()) << "see " << session.mutterLog();
     ASSERT_TRUE(session.startPipeWire());
     ::setenv("XDG_RUNTIME_DIR", session.runtimeFolder().c_str(), 1);  // the stream reader's daemon
     ::unsetenv("PIPEWIRE_REMOTE");
-    MutterRemoteInput input(session.connection(), "Meta-0");
-    ASSERT_TRUE(input.ready()) << input.error();
+    auto input = std::make_unique<MutterRemoteInput>(session.connection(), "Meta-0");
+    ASSERT_TRUE(input->ready()) << input->error();
+    auto reader = lumora::platform::makeDbusMutterCalls(session.connection());
+    ASSERT_TRUE(reader);
+    const auto transform = [&reader] {
+        const auto state = reader->read();
+        const auto* logical = state ? state->logicalMonitorOf("Meta-0") : nullptr;
+        return logical ? static_cast<int>(logical->transform) : -1;
+    };
+    const int before = transform();
     for (const auto& picture : pictures) {
         const auto home = session.runtimeFolder() / ("home-" + picture.name);
         std::filesystem::create_directories(home / "config");
@@ -146,26 +158,38 @@ TEST_P(WaylandPictures, ThePagesInAGnomeSession) {
                                                std::chrono::seconds(30)))
             << picture.name << ":\n" << session.readLog(log);
         // The page's own reads of the monitors come after the window is shown.
-        QImage frame = settledFrame(input.node());
+        QImage frame = settledFrame(input->node());
         if (!picture.steps.empty()) {
             const QRect content = windowContentOn(frame);
             for (const auto& step : picture.steps) {
                 if (step.keysym != 0) {
-                    input.key(step.keysym);
+                    input->key(step.keysym);
                 } else {
-                    input.moveTo(content.x() + step.x, content.y() + step.y);
+                    input->moveTo(content.x() + step.x, content.y() + step.y);
                     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                    input.button(true);
-                    input.button(false);
+                    input->button(true);
+                    input->button(false);
                 }
                 // A page a click opens reads its monitor first.
-                frame = settledFrame(input.node());
+                frame = settledFrame(input->node());
+            }
+            if (transform() != before) {
+                // A turned monitor is cast anew, in its new size.
+                input = std::make_unique<MutterRemoteInput>(session.connection(), "Meta-0");
+                ASSERT_TRUE(input->ready()) << input->error();
+                frame = settledFrame(input->node());
             }
         }
         EXPECT_FALSE(frame.isNull()) << picture.name << ": no frame of the screen cast";
         const auto file = folder / (picture.name + ".png");
         EXPECT_TRUE(frame.save(QString::fromStdString(file.string()))) << file;
         session.end(app);
+        if (picture.name == "preset-rotation-90") {
+            const int after = transform();
+            EXPECT_EQ(after, 1) << "the page's 90 did not turn Meta-0";
+            std::printf("GetCurrentState transform of Meta-0 (KR32U): before %d, after picking 90 on the Preset page: %d\n",
+                        before, after);
+        }
         std::filesystem::copy_file(session.runtimeFolder() / log, folder / log,
                                    std::filesystem::copy_options::overwrite_existing);
     }
