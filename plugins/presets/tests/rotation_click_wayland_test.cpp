@@ -127,12 +127,13 @@ TEST_F(RotationClickedOnMutter, AClickOnNinetyTurnsTheVirtualMonitor) {
     qApp->installEventFilter(&releases);
     // A click where the card is not, until the window hears one: Mutter's new input device takes a
     // moment before its events reach a client, and one pressed meanwhile is lost.
-    const auto clickAndWait = [&](QPoint at) {
+    const auto clickAndWait = [&](QPoint at, std::chrono::seconds timeout = std::chrono::seconds(5)) {
         const int heard = releases.count;
         input.click(at.x(), at.y());
-        return waitFor([&] { return releases.count > heard; }, std::chrono::seconds(1));
+        return waitFor([&] { return releases.count > heard; }, timeout);
     };
-    ASSERT_TRUE(waitFor([&] { return clickAndWait({50, 50}); })) << "no click of Mutter's remote input arrived";
+    ASSERT_TRUE(waitFor([&] { return clickAndWait({50, 50}, std::chrono::seconds(1)); }))
+        << "no click of Mutter's remote input arrived";
     ASSERT_TRUE(clickAndWait(head));
     QAbstractButton* ninety = nullptr;
     ASSERT_TRUE(waitFor([&] { return (ninety = visibleButton(window, "90")) != nullptr; }))
