@@ -297,6 +297,48 @@ void MutterDisplays::turn(std::uint32_t displayID, int degrees, OrientationReque
     tellOutcome({displayID, degrees, OrientationOutcome::Kind::applied, {}});
 }
 
+std::optional<std::vector<MutterDisplays::PlacedScreen>> MutterDisplays::placedScreens() {
+    const auto state = refresh();
+    if (!state) return std::nullopt;
+    const auto numbers = numbersOf(*state);
+    std::vector<PlacedScreen> placed;
+    for (auto& screen : arrangedScreensOf(*state)) {
+        const auto number = numbers.find(screen.name);
+        if (number != numbers.end()) placed.push_back({number->second, std::move(screen)});
+    }
+    return placed;
+}
+
+std::string MutterDisplays::place(const std::map<std::uint32_t, std::pair<int, int>>& origins) {
+    std::lock_guard applying(applyMutex_);
+    const auto refuse = [this](const std::string& reason) {
+        log_("[DisplayConfiguration] screens not placed: " + reason);
+        return reason;
+    };
+    const auto state = refresh();
+    if (!state) return refuse("GNOME's display configuration does not answer");
+    if (!state->applyAllowed) return refuse(kNotAllowed);
+    MutterRequest request;
+    for (const auto& [display, origin] : origins) {
+        const auto connector = connectorOf(*state, display);
+        if (!connector) return refuse("GNOME shows no monitor of display " + std::to_string(display));
+        request.origins[*connector] = origin;
+    }
+    const auto planned = planMonitorsConfig(*state, request);
+    if (const auto* reason = std::get_if<std::string>(&planned)) return refuse(*reason);
+    const auto& config = std::get<MutterMonitorsConfig>(planned);
+    if (config == currentMonitorsConfig(*state)) return {};
+    if (const auto reason = apply(*state, config, MutterMethod::temporary); !reason.empty()) {
+        log_("[DisplayConfiguration] placing the screens refused by GNOME: " + reason);
+        return reason;
+    }
+    const auto now = refresh();
+    if (!now || currentMonitorsConfig(*now) != config) {
+        return refuse("GNOME took the arrangement but shows another one");
+    }
+    return {};
+}
+
 double MutterDisplays::rotation(std::uint32_t displayID) const {
     const auto state = cached();
     if (!state) return 0;

@@ -67,3 +67,23 @@ if(TARGET emulated-machine)
     LUMORA_EMULATED_MACHINE="$<TARGET_FILE:emulated-machine>"
     LUMORA_MACHINES_DIR="${CMAKE_SOURCE_DIR}/platform/tests/emulated/machines")
 endif()
+
+# Pictures of the program as Mutter's Wayland client on the emulated desk's monitors named like GNOME's
+# virtual ones, in each look, for a person to look at. Run by hand, never by CTest (built only when
+# asked for: cmake --build build --target app_wayland_pictures; then
+# LUMORA_TEST_ARTIFACTS=FOLDER build/tests/app_wayland_pictures).
+if(TARGET emulated-machine AND LUMORA_BUILD_TESTS)
+  add_executable(app_wayland_pictures EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/wayland_pictures_test.cpp)
+  target_link_libraries(app_wayland_pictures PRIVATE lumora_platform lumora_test_support Qt6::Gui
+    GTest::gtest_main Threads::Threads)
+  lumora_warnings(app_wayland_pictures)
+  set_target_properties(app_wayland_pictures PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    BUILD_RPATH "${LUMORA_TREE_RPATH}")
+  add_dependencies(app_wayland_pictures lumora-center emulated-machine Pellora Tessaly ChromasetPlugin
+    VeyraUserInterfacePlugin)
+  target_compile_definitions(app_wayland_pictures PRIVATE
+    LUMORA_CENTER_PROGRAM="$<TARGET_FILE:lumora-center>"
+    LUMORA_EMULATED_MACHINE="$<TARGET_FILE:emulated-machine>"
+    LUMORA_GNOME_DESK="${CMAKE_SOURCE_DIR}/platform/tests/emulated/machines/gnome-desk.json"
+    LUMORA_K7_DEFINITION="${CMAKE_SOURCE_DIR}/resources/LumoraCenter/SimulatedMonitors/more/K7.json")
+endif()

@@ -6,6 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include "lumora/platform/edid_facts.h"
 #include "lumora/platform/sim/manual_queue.h"
 
@@ -117,6 +120,50 @@ TEST_F(MutterDisplaysTest, NumbersMonitorsByTheRegistrysConnectorsAndPlacesThem)
     EXPECT_EQ(panels[0].displayID, 71u);
     EXPECT_TRUE(panels[0].canChangeOrientation);
     EXPECT_FALSE(panels[0].hasHDRModes);
+}
+
+TEST_F(MutterDisplaysTest, ThePlacementOfScreensIsForTheSessionAndEachRefusalSaysWhy) {
+    // Swapped by their registry numbers, for the session: GNOME asks nothing.
+    EXPECT_EQ(displays->place({{hdmi, {0, 0}}, {71, {1920, 0}}}), "");
+    EXPECT_EQ(fake->methods, (std::vector<MutterMethod>{MutterMethod::temporary}));
+    EXPECT_EQ(fake->state.logicalMonitorOf("DP-1")->x, 1920);
+    EXPECT_EQ(fake->state.logicalMonitorOf("HDMI-1")->x, 0);
+    const auto placed = displays->placedScreens().value();
+    ASSERT_EQ(placed.size(), 2u);
+    for (const auto& [display, screen] : placed) {
+        EXPECT_EQ(screen.bounds.x, display == hdmi ? 0 : 1920) << screen.name;
+    }
+    EXPECT_EQ(displays->place({{71, {1920, 0}}}), "") << "already there: nothing is applied";
+    EXPECT_EQ(fake->methods.size(), 1u);
+
+    struct Case {
+        const char* what;
+        std::function<void(FakeMutter&)> desktop;
+        std::map<std::uint32_t, std::pair<int, int>> origins;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a display GNOME does not show", {}, {{5, {0, 0}}}, "GNOME shows no monitor of display 5"},
+        {"a gap", {}, {{71, {2020, 0}}}, "not adjacent"},
+        {"an overlap", {}, {{71, {100, 0}}}, "overlap"},
+        {"no changes allowed", [](FakeMutter& f) { f.state.applyAllowed = false; }, {{71, {0, 1080}}},
+         MutterDisplays::kNotAllowed},
+        {"GNOME's own refusal", [](FakeMutter& f) { f.refusal = "Logical monitors not adjacent"; },
+         {{71, {0, 1080}}}, "Logical monitors not adjacent"},
+        {"no answer", [](FakeMutter& f) { f.silent = true; }, {{71, {0, 1080}}},
+         "GNOME's display configuration does not answer"},
+    };
+    for (const auto& c : cases) {
+        const auto before = fake->state;
+        if (c.desktop) c.desktop(*fake);
+        const auto reason = displays->place(c.origins);
+        EXPECT_THAT(reason, HasSubstr(c.reason)) << c.what;
+        EXPECT_FALSE(log.empty() || log.back().find(reason) == std::string::npos) << c.what << ": logged";
+        EXPECT_EQ(currentMonitorsConfig(fake->state), currentMonitorsConfig(before)) << c.what << ": nothing moved";
+        fake->state = before;
+        fake->refusal.clear();
+        fake->silent = false;
+    }
 }
 
 TEST_F(MutterDisplaysTest, AUsersRotationIsKeptAndTheProgramsOwnLastsTheSession) {

@@ -1,6 +1,8 @@
-// displayplacer: the display-arrangement tool as the display-services bundle runs it, over the
-// simulated screens of LUMORA_SIM_SCREENS. "list" prints each screen; arguments such as
-// "id:2 res:1920x1080 origin:(1920,0)" move and resize screens, kept in the data folder's
+// displayplacer: the display-arrangement tool as the display-services bundle runs it. "list" prints
+// each screen; arguments such as "id:2 res:1920x1080 origin:(1920,0)" move screens. In a GNOME
+// session (the desktop's services chosen as the application chooses them) the screens are GNOME's
+// monitors, placed for the session through its display configuration and read back from it; otherwise
+// the simulated screens of LUMORA_SIM_SCREENS, moved and resized in the data folder's
 // Simulation/DisplayPlacement.json for the next runs.
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +16,9 @@
 #include <vector>
 
 #include "lumora/platform/clock.h"
+#include "lumora/platform/desktop/desktop_services.h"
+#include "lumora/platform/dispatch.h"
+#include "lumora/platform/gnome/mutter_display_configuration.h"
 #include "lumora/platform/paths.h"
 #include "lumora/platform/shared_file.h"
 #include "lumora/platform/sim/simulated_screens.h"
@@ -171,6 +176,79 @@ int place(const std::vector<std::string>& arguments) {
     return written ? 0 : 1;
 }
 
+class PlacerLog final : public lumora::platform::SystemLog {
+public:
+    // What the display configuration says of a placement; the choice of backends is the host's to log.
+    void write(lumora::platform::SystemLogType, const std::string& category, const std::string& message) override {
+        if (category == "DisplayConfiguration") logLine(message);
+    }
+};
+
+void printScreen(std::uint32_t id, const lumora::platform::DisplayBounds& b, const std::string& type,
+                 int rotation) {
+    std::printf("Persistent screen id: 00000000-0000-0000-0000-%012u\n", id);
+    std::printf("Contextual screen id: %u\n", id);
+    std::printf("Type: %s\n", type.c_str());
+    std::printf("Resolution: %.0fx%.0f\n", b.width, b.height);
+    std::printf("Hertz: 60\n");
+    std::printf("Origin: (%.0f,%.0f)%s\n", b.x, b.y, b.x == 0 && b.y == 0 ? " - main display" : "");
+    std::printf("Rotation: %d\n\n", rotation);
+}
+
+int listGnome(lumora::platform::MutterDisplays& gnome) {
+    const auto screens = gnome.placedScreens();
+    if (!screens || screens->empty()) {
+        logLine("GNOME's display configuration shows no monitors");
+        return 1;
+    }
+    for (const auto& [id, screen] : *screens) {
+        printScreen(id, screen.bounds, "GNOME monitor " + screen.name, screen.rotationDegrees);
+    }
+    return 0;
+}
+
+// GNOME keeps each monitor's mode here: a size is taken only where it is the monitor's size now.
+int placeGnome(lumora::platform::MutterDisplays& gnome, const std::vector<std::string>& arguments) {
+    const auto before = gnome.placedScreens();
+    if (!before) {
+        logLine("GNOME's display configuration does not answer");
+        return 1;
+    }
+    std::map<std::uint32_t, std::pair<int, int>> origins;
+    for (const auto& argument : arguments) {
+        std::uint32_t id = 0;
+        Placement wanted{-1e9, -1e9, 0, 0};
+        if (!parsePlacement(argument, id, wanted)) {
+            std::fprintf(stderr, "displayplacer: no placement in \"%s\"\n", argument.c_str());
+            return 1;
+        }
+        const auto screen = std::find_if(before->begin(), before->end(), [id](const auto& s) { return s.displayID == id; });
+        if (screen == before->end()) {
+            std::fprintf(stderr, "displayplacer: no screen for \"%s\"\n", argument.c_str());
+            return 1;
+        }
+        const auto& bounds = screen->screen.bounds;
+        if (wanted.width != 0 && (wanted.width != bounds.width || wanted.height != bounds.height)) {
+            std::fprintf(stderr, "displayplacer: screen %u stays %.0fx%.0f: GNOME's monitors keep their modes here\n",
+                         id, bounds.width, bounds.height);
+            return 1;
+        }
+        origins[id] = wanted.x == -1e9 ? std::pair<int, int>{int(bounds.x), int(bounds.y)}
+                                       : std::pair<int, int>{int(wanted.x), int(wanted.y)};
+    }
+    if (const auto reason = gnome.place(origins); !reason.empty()) {
+        std::fprintf(stderr, "displayplacer: the screens were not placed: %s\n", reason.c_str());
+        return 1;
+    }
+    // As GNOME shows them now.
+    for (const auto& [id, screen] : gnome.placedScreens().value_or(std::vector<lumora::platform::MutterDisplays::PlacedScreen>{})) {
+        if (origins.count(id) == 0) continue;
+        const auto& b = screen.bounds;
+        std::printf("screen %u placed at (%.0f,%.0f), %.0fx%.0f\n", id, b.x, b.y, b.width, b.height);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,8 +258,27 @@ int main(int argc, char** argv) {
             "A stand-in over the simulated screens of LUMORA_SIM_SCREENS.\n");
         return argc < 2 ? 1 : 0;
     }
-    if (argc == 2 && std::strcmp(argv[1], "list") == 0) {
-        return list();
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const bool listing = arguments.size() == 1 && arguments[0] == "list";
+    // The desktop's display configuration, chosen in the one place; the simulation where it is none of
+    // GNOME's (a simulated screen set named makes the choice simulated).
+    PlacerLog log;
+    lumora::platform::DesktopOpenRequest request;
+    request.facts = lumora::platform::readDesktopFacts([](const char* name) { return std::getenv(name); }, {}, false);
+    request.services = {lumora::platform::DesktopService::displayConfiguration};
+    request.queue = lumora::platform::mainQueuePtr();
+    request.log = &log;
+    const auto desktop = lumora::platform::DesktopServices::open(std::move(request));
+    auto* gnome = desktop->choice()[lumora::platform::DesktopService::displayConfiguration].backend ==
+                          lumora::platform::DesktopBackend::gnome
+                      ? dynamic_cast<lumora::platform::MutterDisplays*>(&lumora::platform::systemDisplayConfiguration())
+                      : nullptr;
+    int status = 0;
+    if (gnome) {
+        status = listing ? listGnome(*gnome) : placeGnome(*gnome, arguments);
+    } else {
+        status = listing ? list() : place(arguments);
     }
-    return place(std::vector<std::string>(argv + 1, argv + argc));
+    desktop->shutDown();
+    return status;
 }

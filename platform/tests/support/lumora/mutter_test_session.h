@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -105,6 +106,49 @@ public:
         return spawn(argv, log, environment);
     }
 
+    // PipeWire and its session manager in the session, for Mutter's screen casts (and the remote input,
+    // which places the pointer in a cast's coordinates); true once its socket is there.
+    bool startPipeWire() {
+        if (std::filesystem::exists(folder_ / "pipewire-0")) return true;
+        spawn({"pipewire"}, "pipewire.log");
+        if (!waitFor([this] { return std::filesystem::exists(folder_ / "pipewire-0"); }, std::chrono::seconds(10))) {
+            return false;
+        }
+        spawn({"wireplumber"}, "wireplumber.log");
+        return true;
+    }
+
+    // Runs a program in the session to its end (at most `timeout`, then it is ended); its exit status,
+    // -1 when it did not end by itself. Its output is in `log` in the runtime folder (readLog).
+    int run(const std::vector<std::string>& argv, const std::string& log,
+            const std::vector<std::pair<std::string, std::string>>& environment = {},
+            std::chrono::seconds timeout = std::chrono::seconds(20)) {
+        const pid_t pid = spawn(argv, log, environment);
+        if (pid < 0) return -1;
+        int status = 0;
+        const bool ended = waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, timeout);
+        forget(pid);
+        if (!ended) {
+            ::kill(-pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            return -1;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Ends a program started in the session (SIGTERM, then SIGKILL after 5 s), by its id.
+    void end(pid_t pid) {
+        ::kill(-pid, SIGTERM);
+        if (!reaped(pid, std::chrono::seconds(5))) {
+            ::kill(-pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        forget(pid);
+    }
+    std::string readLog(const std::string& log) const {
+        std::ifstream file(folder_ / log);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
     // Waits for `condition` for at most `timeout`, asking every 20 ms (a compositor starting, a
     // signal on its way); true once it holds.
     static bool waitFor(const std::function<bool()>& condition,
@@ -151,6 +195,12 @@ private:
             watched_.push_back(pid);
         }
         return pid;
+    }
+
+    // A process reaped here is no longer the watchdog's or the fixture's to end.
+    void forget(pid_t pid) {
+        std::lock_guard lock(mutex_);
+        std::erase(watched_, pid);
     }
 
     static bool reaped(pid_t pid, std::chrono::seconds timeout) {

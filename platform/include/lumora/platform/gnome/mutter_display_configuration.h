@@ -97,6 +97,18 @@ public:
     void setOrientation(std::uint32_t displayID, int degrees, OrientationRequest request) override;
     double rotation(std::uint32_t displayID) const override;
 
+    // One monitor where GNOME shows it now, numbered as the registry numbers its connector.
+    struct PlacedScreen {
+        std::uint32_t displayID = 0;
+        ArrangedScreen screen;
+    };
+    // The monitors read anew from GNOME, in its order; nothing when it does not answer.
+    std::optional<std::vector<PlacedScreen>> placedScreens();
+    // Moves displays' top left corners (display number -> x, y) for this session (the temporary method:
+    // the program arranges the screens it uses, so the desktop asks nothing), then reads the places
+    // back. Empty once GNOME shows them there, else why not, in the desktop's words where it refused.
+    std::string place(const std::map<std::uint32_t, std::pair<int, int>>& origins);
+
     // What the page and the log say when the desktop allows no changes.
     static constexpr const char* kNotAllowed =
         "the desktop does not allow display changes in this session (ApplyMonitorsConfigAllowed is false)";
