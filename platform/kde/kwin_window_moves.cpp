@@ -120,11 +120,11 @@ KWinWindowMoves::~KWinWindowMoves() { shutDown(); }
 
 void KWinWindowMoves::shutDown() {
     bool loaded = false;
-    std::optional<sdbus::MethodCall> waiting;
+    std::unique_ptr<sdbus::MethodCall> waiting;
     {
         std::lock_guard lock(mutex_);
         loaded = std::exchange(loaded_, false);
-        waiting = std::exchange(waiting_, std::nullopt);
+        waiting = std::move(waiting_);
         requests_.clear();
     }
     if (waiting) answer(std::move(*waiting), "{\"quit\":true}");
@@ -184,10 +184,21 @@ void KWinWindowMoves::reported(const std::string& event, const std::string& deta
     if (event == "start") type = PointerEventType::leftMouseDown;
     else if (event == "step") type = PointerEventType::leftMouseDragged;
     else if (event == "finish") type = PointerEventType::leftMouseUp;
-    else if (event != "frame") return;
+    else if (event == "closed") {
+        std::lock_guard lock(mutex_);
+        if (const auto it = handles_.find(window.id); it != handles_.end()) {
+            windows_.erase(it->second);
+            if (front_ == it->second) front_.reset();
+            handles_.erase(it);
+        }
+        return;
+    } else if (event != "frame") {
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
-        auto [it, added] = handles_.emplace(window.id, static_cast<WindowHandle>(handles_.size() + 1));
+        auto [it, added] = handles_.emplace(window.id, nextHandle_);
+        if (added) ++nextHandle_;
         windows_[it->second] = window;
         // The window a user moves is the one in front, as KWin raises it.
         if (type) front_ = it->second;
@@ -211,7 +222,7 @@ void KWinWindowMoves::deliver(PointerEventType type, double x, double y) {
 
 void KWinWindowMoves::nextRequest(sdbus::MethodCall call) {
     std::optional<Request> request;
-    std::optional<sdbus::MethodCall> replaced;
+    std::unique_ptr<sdbus::MethodCall> replaced;
     std::uint64_t serial = 0;
     {
         std::lock_guard lock(mutex_);
@@ -220,7 +231,7 @@ void KWinWindowMoves::nextRequest(sdbus::MethodCall call) {
             request = requests_.front();
             requests_.pop_front();
         } else {
-            replaced = std::exchange(waiting_, std::move(call));
+            replaced = std::exchange(waiting_, std::make_unique<sdbus::MethodCall>(std::move(call)));
             serial = ++waitingSerial_;
         }
     }
@@ -232,19 +243,25 @@ void KWinWindowMoves::nextRequest(sdbus::MethodCall call) {
     queue_->postAfter(kIdleAnswer, [weak = weak_from_this(), serial] {
         const auto self = weak.lock();
         if (!self) return;
-        std::optional<sdbus::MethodCall> idle;
+        std::unique_ptr<sdbus::MethodCall> idle;
         {
             std::lock_guard lock(self->mutex_);
             if (self->waitingSerial_ != serial) return;
-            idle = std::exchange(self->waiting_, std::nullopt);
+            idle = std::move(self->waiting_);
         }
         if (idle) self->answer(std::move(*idle), "{}");
     });
 }
 
 void KWinWindowMoves::answer(sdbus::MethodCall call, const Request& request) {
-    answer(std::move(call),
-           nlohmann::json{{"id", request.id}, {"frame", {request.x, request.y, request.width, request.height}}}.dump());
+    nlohmann::json text{{"frame", {request.x, request.y, request.width, request.height}}};
+    if (request.title.empty()) {
+        text["id"] = request.id;
+    } else {
+        text["title"] = request.title;
+        text["pid"] = request.process;
+    }
+    answer(std::move(call), text.dump());
 }
 
 void KWinWindowMoves::answer(sdbus::MethodCall call, const std::string& text) {
@@ -302,15 +319,33 @@ bool KWinWindowMoves::setFrame(WindowHandle window, WindowPoint position, Window
         size.width < 1 || size.height < 1) {
         return false;
     }
-    std::optional<sdbus::MethodCall> waiting;
     Request request;
     {
         std::lock_guard lock(mutex_);
         const auto it = windows_.find(window);
         if (!loaded_ || it == windows_.end() || it->second.process == ownProcess_) return false;
-        request = {it->second.id, std::round(position.x), std::round(position.y), std::round(size.width),
+        request = {it->second.id, {}, 0, std::round(position.x), std::round(position.y), std::round(size.width),
                    std::round(size.height)};
-        waiting = std::exchange(waiting_, std::nullopt);
+    }
+    return send(std::move(request));
+}
+
+bool KWinWindowMoves::placeOwnWindow(const std::string& title, WindowPoint position, WindowSize size) {
+    if (title.empty() || !finite(position.x) || !finite(position.y) || !finite(size.width) ||
+        !finite(size.height) || size.width < 1 || size.height < 1) {
+        return false;
+    }
+    Request request{{}, title, static_cast<std::int64_t>(ownProcess_), std::round(position.x),
+                    std::round(position.y), std::round(size.width), std::round(size.height)};
+    return send(std::move(request));
+}
+
+bool KWinWindowMoves::send(Request request) {
+    std::unique_ptr<sdbus::MethodCall> waiting;
+    {
+        std::lock_guard lock(mutex_);
+        if (!loaded_) return false;
+        waiting = std::move(waiting_);
         if (!waiting) requests_.push_back(request);
     }
     if (waiting) answer(std::move(*waiting), request);

@@ -34,18 +34,53 @@ function follow(window) {
 }
 
 // KWin takes a frame by its four edges; right and bottom are the last pixel's.
+function setFrame(window, frame) {
+    var x = frame[0], y = frame[1], width = frame[2], height = frame[3];
+    window.frameGeometry = {
+        x: x, y: y, width: width, height: height,
+        left: x, top: y, right: x + width - 1, bottom: y + height - 1
+    };
+}
+
 function place(request) {
     var windows = workspace.clientList();
     for (var i = 0; i < windows.length; ++i) {
-        var window = windows[i];
-        if (String(window.internalId) !== request.id) continue;
-        var x = request.frame[0], y = request.frame[1], width = request.frame[2], height = request.frame[3];
-        window.frameGeometry = {
-            x: x, y: y, width: width, height: height,
-            left: x, top: y, right: x + width - 1, bottom: y + height - 1
-        };
-        return;
+        if (String(windows[i].internalId) === request.id) {
+            setFrame(windows[i], request.frame);
+            return;
+        }
     }
+}
+
+// Lumora Center's own overlays of a drag, by title: placed where it asks (its toolkit cannot place a
+// window here), above the window being dragged, outside the task bar and the switcher. A window not
+// shown yet is placed when it comes.
+var ownPlaces = {};
+
+function placeOwnWindow(window, request) {
+    window.keepAbove = true;
+    window.skipTaskbar = true;
+    window.skipSwitcher = true;
+    window.skipPager = true;
+    setFrame(window, request.frame);
+}
+
+function placeOwn(request) {
+    var windows = workspace.clientList();
+    for (var i = 0; i < windows.length; ++i) {
+        if (windows[i].pid === request.pid && String(windows[i].caption) === request.title) {
+            placeOwnWindow(windows[i], request);
+            return;
+        }
+    }
+    ownPlaces[request.title] = request;
+}
+
+function placeWhenShown(window) {
+    var request = window ? ownPlaces[String(window.caption)] : undefined;
+    if (!request || window.pid !== request.pid) return;
+    delete ownPlaces[String(window.caption)];
+    placeOwnWindow(window, request);
 }
 
 // One call waits for Lumora Center's next request; it answers "{}" now and then when it has none.
@@ -57,7 +92,10 @@ function poll() {
         } catch (e) {
         }
         if (request.quit) return;
-        if (request.id && request.frame && request.frame.length === 4) place(request);
+        if (request.frame && request.frame.length === 4) {
+            if (request.title !== undefined) placeOwn(request);
+            else if (request.id) place(request);
+        }
         poll();
     });
 }
@@ -65,4 +103,8 @@ function poll() {
 var windows = workspace.clientList();
 for (var i = 0; i < windows.length; ++i) follow(windows[i]);
 workspace.clientAdded.connect(follow);
+workspace.clientAdded.connect(placeWhenShown);
+workspace.clientRemoved.connect(function (window) {
+    if (window && window.normalWindow) report("closed", window);
+});
 poll();

@@ -180,7 +180,9 @@ protected:
         std::string why;
         auto moves = KWinWindowMoves::open(session->connection(), queue, installedKWinScript(), own, {}, &why);
         EXPECT_TRUE(moves) << why;
-        if (moves) EXPECT_TRUE(runUntil([&moves] { return moves->scriptAnswers(); })) << "the script never called";
+        if (moves) {
+            EXPECT_TRUE(runUntil([&moves] { return moves->scriptAnswers(); })) << "the script never called";
+        }
         return moves;
     }
 
@@ -206,7 +208,10 @@ TEST_F(KWinMoves, ADraggedWindowIsReportedAndLandsInTheFrameAskedFor) {
         if (event.type == PointerEventType::leftMouseDown) {
             const auto front = moves->frontmostApplication();
             moved = front ? moves->frontWindow(front->processIdentifier) : std::nullopt;
-            if (moved) startedAt = moves->position(*moved), startSize = moves->size(*moved);
+            if (moved) {
+                startedAt = moves->position(*moved);
+                startSize = moves->size(*moved);
+            }
         } else if (event.type == PointerEventType::leftMouseUp && moved) {
             EXPECT_TRUE(moves->setFrame(*moved, target, targetSize));
         }

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QRegion>
 
+#include "lumora/platform/window_control.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/theme_table.h"
 
@@ -220,6 +221,10 @@ QWidget* QtOverlayHost::open(const std::string& title, QWidget* widget, const Re
     widget->setGeometry(static_cast<int>(frame.x), static_cast<int>(frame.y), static_cast<int>(frame.width),
                         static_cast<int>(frame.height));
     widget->show();
+    // Where the compositor places every window itself (Wayland), the desktop's window control is asked.
+    if (const auto control = platform::systemWindowControl()) {
+        control->placeOwnWindow(title, {frame.x, frame.y}, {frame.width, frame.height});
+    }
     windows_[title].reset(widget);
     return widget;
 }

@@ -79,6 +79,10 @@ public:
     // One request to the script: KWin sets the whole frame at once.
     bool setFrame(WindowHandle window, WindowPoint position, WindowSize size) override;
 
+    // Asks the script to place our window of that title once KWin shows it, above the others, outside
+    // the task bar and the switcher.
+    bool placeOwnWindow(const std::string& title, WindowPoint position, WindowSize size) override;
+
     // PointerEventSource: a move's start, steps and end as a left press, drags and a release.
     std::optional<Token> addGlobalMonitor(std::uint64_t eventMask, Handler handler) override;
     void removeMonitor(Token token) override;
@@ -94,7 +98,9 @@ private:
         double x = 0, y = 0, width = 0, height = 0;
     };
     struct Request {
-        std::string id;
+        std::string id;     // another program's window, by KWin's id
+        std::string title;  // or one of ours, by its title
+        std::int64_t process = 0;  // ours, with the title
         double x = 0, y = 0, width = 0, height = 0;
     };
 
@@ -103,6 +109,7 @@ private:
     bool fromKWin(const std::string& sender);
     void reported(const std::string& event, const std::string& details);  // reader
     void nextRequest(sdbus::MethodCall call);                             // reader
+    bool send(Request request);
     static void answer(sdbus::MethodCall call, const Request& request);
     static void answer(sdbus::MethodCall call, const std::string& text);
     void deliver(PointerEventType type, double x, double y);  // main queue
@@ -119,10 +126,11 @@ private:
     bool polled_ = false;
     std::string kwinOwner_;                    // KWin's unique name when the script was loaded
     std::map<std::string, WindowHandle> handles_;
+    WindowHandle nextHandle_ = 1;
     std::map<WindowHandle, Window> windows_;
     std::optional<WindowHandle> front_;
     std::deque<Request> requests_;
-    std::optional<sdbus::MethodCall> waiting_;  // the script's call for work, answered with the next request
+    std::unique_ptr<sdbus::MethodCall> waiting_;  // the script's call for work, answered with the next request
     std::uint64_t waitingSerial_ = 0;
 
     // Main queue.
