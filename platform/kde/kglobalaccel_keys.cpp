@@ -221,6 +221,12 @@ void KGlobalAccelKeySource::bind(const std::vector<KeyCombination>& combinations
             if (granted) {
                 nowBound.emplace(action, combination);
             } else {
+                // Not left in KDE's settings as an entry of ours without keys.
+                bool removed = false;
+                accel_->callMethod("unregister")
+                    .onInterface(kAccelInterface)
+                    .withArguments(std::string(kKGlobalAccelComponent), action)
+                    .storeResultsTo(removed);
                 say("KDE's global shortcuts refused " + action + ": another shortcut holds it");
             }
         }

@@ -148,6 +148,13 @@ bool KWinWindowMoves::fromKWin(const std::string& sender) {
     return loaded_ && !sender.empty() && sender == kwinOwner_;
 }
 
+std::optional<std::string> KWinWindowMoves::kwinId(WindowHandle window) const {
+    std::lock_guard lock(mutex_);
+    const auto it = windows_.find(window);
+    if (it == windows_.end()) return std::nullopt;
+    return it->second.id;
+}
+
 bool KWinWindowMoves::scriptAnswers() const {
     std::lock_guard lock(mutex_);
     return polled_;
@@ -184,30 +191,30 @@ void KWinWindowMoves::reported(const std::string& event, const std::string& deta
     if (event == "start") type = PointerEventType::leftMouseDown;
     else if (event == "step") type = PointerEventType::leftMouseDragged;
     else if (event == "finish") type = PointerEventType::leftMouseUp;
-    else if (event == "closed") {
-        std::lock_guard lock(mutex_);
-        if (const auto it = handles_.find(window.id); it != handles_.end()) {
-            windows_.erase(it->second);
-            if (front_ == it->second) front_.reset();
-            handles_.erase(it);
+    else if (event != "frame" && event != "closed") return;
+    // Taken in on the main queue with the event it comes with, so that a handler reads the window as
+    // it was at that event, not as later reports already on their way have it.
+    queue_->post([weak = weak_from_this(), window, type, closed = event == "closed", px = *cursorX, py = *cursorY] {
+        const auto self = weak.lock();
+        if (!self) return;
+        {
+            std::lock_guard lock(self->mutex_);
+            if (closed) {
+                if (const auto it = self->handles_.find(window.id); it != self->handles_.end()) {
+                    self->windows_.erase(it->second);
+                    if (self->front_ == it->second) self->front_.reset();
+                    self->handles_.erase(it);
+                }
+                return;
+            }
+            auto [it, added] = self->handles_.emplace(window.id, self->nextHandle_);
+            if (added) ++self->nextHandle_;
+            self->windows_[it->second] = window;
+            // The window a user moves is the one in front, as KWin raises it.
+            if (type) self->front_ = it->second;
         }
-        return;
-    } else if (event != "frame") {
-        return;
-    }
-    {
-        std::lock_guard lock(mutex_);
-        auto [it, added] = handles_.emplace(window.id, nextHandle_);
-        if (added) ++nextHandle_;
-        windows_[it->second] = window;
-        // The window a user moves is the one in front, as KWin raises it.
-        if (type) front_ = it->second;
-    }
-    if (type) {
-        queue_->post([weak = weak_from_this(), kind = *type, px = *cursorX, py = *cursorY] {
-            if (const auto self = weak.lock()) self->deliver(kind, px, py);
-        });
-    }
+        if (type) self->deliver(*type, px, py);
+    });
 }
 
 void KWinWindowMoves::deliver(PointerEventType type, double x, double y) {

@@ -199,6 +199,7 @@ TEST_F(KWinMoves, ADraggedWindowIsReportedAndLandsInTheFrameAskedFor) {
     std::optional<WindowHandle> moved;
     std::optional<WindowPoint> startedAt;
     std::optional<WindowSize> startSize;
+    std::optional<WindowPoint> firstStep;
     // As the snapping does: the front window is read at the press and placed at the release, into the
     // right half of the second output.
     const WindowPoint target{KWinTestSession::kOutputWidth * 1.5, 0};
@@ -212,6 +213,8 @@ TEST_F(KWinMoves, ADraggedWindowIsReportedAndLandsInTheFrameAskedFor) {
                 startedAt = moves->position(*moved);
                 startSize = moves->size(*moved);
             }
+        } else if (event.type == PointerEventType::leftMouseDragged && moved && !firstStep) {
+            firstStep = moves->position(*moved);
         } else if (event.type == PointerEventType::leftMouseUp && moved) {
             EXPECT_TRUE(moves->setFrame(*moved, target, targetSize));
         }
@@ -228,6 +231,12 @@ TEST_F(KWinMoves, ADraggedWindowIsReportedAndLandsInTheFrameAskedFor) {
     EXPECT_EQ(front->bundleIdentifier, "kwin_test_client");
     ASSERT_TRUE(moved && startedAt && startSize);
     EXPECT_EQ(*startSize, (WindowSize{400, 300}));
+    // Each event comes with the window as it was then: the press where the drag began, the first
+    // step a third of the way.
+    EXPECT_EQ(events.front().x, startedAt->x + 50);
+    EXPECT_EQ(events.front().y, startedAt->y + 10);
+    ASSERT_TRUE(firstStep);
+    EXPECT_NEAR(firstStep->x, startedAt->x + (1500 - startedAt->x) / 3, 1);
     EXPECT_EQ(events.back().x, 1550);
     EXPECT_EQ(events.back().y, 210);
 
@@ -237,9 +246,14 @@ TEST_F(KWinMoves, ADraggedWindowIsReportedAndLandsInTheFrameAskedFor) {
         return size && *size == targetSize;
     })) << "the window never took its frame";
     EXPECT_EQ(*moves->position(*moved), target);
-    std::fprintf(stderr, "frame before the drag: %g,%g %gx%g; after the snap: %g,%g %gx%g\n", startedAt->x,
-                 startedAt->y, startSize->width, startSize->height, moves->position(*moved)->x,
-                 moves->position(*moved)->y, moves->size(*moved)->width, moves->size(*moved)->height);
+    const auto id = moves->kwinId(*moved);
+    ASSERT_TRUE(id);
+    const auto kwinFrame = session->windowFrame(*id);
+    ASSERT_TRUE(kwinFrame) << "KWin does not know the window";
+    EXPECT_EQ(*kwinFrame, (KWinTestSession::Frame{target.x, target.y, targetSize.width, targetSize.height}));
+    std::fprintf(stderr, "frame before the drag: %g,%g %gx%g; after the snap, as KWin gives it: %g,%g %gx%g\n",
+                 startedAt->x, startedAt->y, startSize->width, startSize->height, kwinFrame->x, kwinFrame->y,
+                 kwinFrame->width, kwinFrame->height);
 
     moves->shutDown();
     EXPECT_FALSE(session->scriptLoaded(kKWinScriptName)) << "the script stays loaded after quitting";

@@ -84,7 +84,10 @@ public:
         } catch (const sdbus::Error&) {
             return;
         }
-        ready_ = waitFor([this] { return hasOwner("org.kde.KWin") && hasOwner("org.kde.kglobalaccel"); });
+        // KWin takes its name before its scripting is up.
+        ready_ = waitFor([this] {
+            return hasOwner("org.kde.KWin") && hasOwner("org.kde.kglobalaccel") && scriptingAnswers();
+        });
     }
 
     ~KWinTestSession() {
@@ -176,6 +179,16 @@ public:
             proxy->callMethod("loadScript").onInterface("org.kde.kwin.Scripting").withArguments(file.string(), name).storeResultsTo(id);
             if (id < 0) return false;
             proxy->callMethod("start").onInterface("org.kde.kwin.Scripting");
+            return true;
+        } catch (const sdbus::Error&) {
+            return false;
+        }
+    }
+    bool scriptingAnswers() {
+        try {
+            auto proxy = sdbus::createProxy(*connection_, "org.kde.KWin", "/Scripting");
+            bool loaded = false;
+            proxy->callMethod("isScriptLoaded").onInterface("org.kde.kwin.Scripting").withArguments(std::string("-")).storeResultsTo(loaded);
             return true;
         } catch (const sdbus::Error&) {
             return false;

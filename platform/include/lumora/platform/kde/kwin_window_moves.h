@@ -87,6 +87,9 @@ public:
     std::optional<Token> addGlobalMonitor(std::uint64_t eventMask, Handler handler) override;
     void removeMonitor(Token token) override;
 
+    // KWin's own id of a window (its internalId, as getWindowInfo takes it).
+    std::optional<std::string> kwinId(WindowHandle window) const;
+
     // Whether the script has asked for work since it was loaded (it runs in KWin); thread-safe.
     bool scriptAnswers() const;
 
