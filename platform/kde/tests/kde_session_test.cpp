@@ -271,23 +271,43 @@ TEST_F(KWinMoves, OwnWindowsAreNeitherReportedNorMovedAndOnlyKWinIsHeard) {
     ASSERT_TRUE(session->runScript("drag", dragScript(900, 100)));
     // A call from another program than KWin is refused.
     auto object = sdbus::createProxy(*session->connection(), kKWinMovesService, kKWinMovesPath);
-    const std::string other = R"({"id":"other","pid":1,"frame":[0,0,10,10],"cursor":[0,0]})";
+    const std::string other = R"({"id":"other","pid":2,"frame":[0,0,10,10],"cursor":[0,0]})";
     try {
         object->callMethod("Report").onInterface(kKWinMovesInterface).withArguments(std::string("start"), other);
         ADD_FAILURE() << "a call from another program than KWin was taken";
     } catch (const sdbus::Error& error) {
         EXPECT_EQ(error.getName(), "org.freedesktop.DBus.Error.AccessDenied");
     }
-    // A press of another program's window, told by KWin after the drag: once it is here, the drag's
+    // KWin tells of the same window as another program's (process 1): once that is here, the drag's
     // reports before it were handled.
-    ASSERT_TRUE(session->runScript("marker", "callDBus(\"" + std::string(kKWinMovesService) + "\", \"" +
-                                                 kKWinMovesPath + "\", \"" + kKWinMovesInterface +
-                                                 "\", \"Report\", \"start\", '" + other + "');"));
+    ASSERT_TRUE(session->runScript("marker", R"(
+function tell(w) {
+    var g = w.frameGeometry;
+    callDBus("com.kavo.LumoraCenter", "/com/kavo/LumoraCenter/KWinWindows", "com.kavo.LumoraCenter.KWinWindows",
+             "Report", "start", JSON.stringify({id: String(w.internalId), pid: 1, resourceClass: "other",
+             frame: [g.x, g.y, g.width, g.height], cursor: [0, 0]}));
+}
+var all = workspace.clientList(), found = false;
+for (var i = 0; i < all.length; ++i) {
+    if (all[i].caption === "snap-target") { found = true; tell(all[i]); }
+}
+if (!found) workspace.clientAdded.connect(function (w) { if (w.caption === "snap-target") tell(w); });
+)"));
     ASSERT_TRUE(runUntil([&events] { return events > 0; }));
     EXPECT_EQ(events, 1) << "a move of our own window was reported";
     const auto front = moves->frontmostApplication();
     ASSERT_TRUE(front);
     EXPECT_EQ(front->processIdentifier, 1);
+    const auto window = moves->frontWindow(1);
+    ASSERT_TRUE(window);
+    const std::string id = *moves->kwinId(*window);
+    EXPECT_EQ(session->windowFrame(id), (KWinTestSession::Frame{900, 100, 400, 300})) << "the drag did not end there";
+
+    // Our own window is placed where we ask, as the overlays of a drag are.
+    EXPECT_TRUE(moves->placeOwnWindow("snap-target", {100, 120}, {400, 300}));
+    EXPECT_TRUE(KWinTestSession::waitFor([&] {
+        return session->windowFrame(id) == KWinTestSession::Frame{100, 120, 400, 300};
+    })) << "our window was not placed";
     EXPECT_FALSE(moves->frontWindow(client)) << "our own window was followed";
 }
 
