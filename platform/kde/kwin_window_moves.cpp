@@ -247,17 +247,23 @@ void KWinWindowMoves::nextRequest(sdbus::MethodCall call) {
         answer(std::move(call), *request);
         return;
     }
-    queue_->postAfter(kIdleAnswer, [weak = weak_from_this(), serial] {
+    // Set on the main queue: a queue need not take delayed tasks from other threads.
+    queue_->post([weak = weak_from_this(), serial] {
         const auto self = weak.lock();
-        if (!self) return;
-        std::unique_ptr<sdbus::MethodCall> idle;
-        {
-            std::lock_guard lock(self->mutex_);
-            if (self->waitingSerial_ != serial) return;
-            idle = std::move(self->waiting_);
-        }
-        if (idle) self->answer(std::move(*idle), "{}");
+        if (self) self->queue_->postAfter(kIdleAnswer, [weak, serial] { answerIdle(weak, serial); });
     });
+}
+
+void KWinWindowMoves::answerIdle(const std::weak_ptr<KWinWindowMoves>& weak, std::uint64_t serial) {
+    const auto self = weak.lock();
+    if (!self) return;
+    std::unique_ptr<sdbus::MethodCall> idle;
+    {
+        std::lock_guard lock(self->mutex_);
+        if (self->waitingSerial_ != serial) return;
+        idle = std::move(self->waiting_);
+    }
+    if (idle) answer(std::move(*idle), "{}");
 }
 
 void KWinWindowMoves::answer(sdbus::MethodCall call, const Request& request) {

@@ -113,6 +113,7 @@ private:
     void reported(const std::string& event, const std::string& details);  // reader
     void nextRequest(sdbus::MethodCall call);                             // reader
     bool send(Request request);
+    static void answerIdle(const std::weak_ptr<KWinWindowMoves>& weak, std::uint64_t serial);
     static void answer(sdbus::MethodCall call, const Request& request);
     static void answer(sdbus::MethodCall call, const std::string& text);
     void deliver(PointerEventType type, double x, double y);  // main queue
