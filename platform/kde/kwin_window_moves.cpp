@@ -18,7 +18,7 @@ constexpr const char* kScriptingInterface = "org.kde.kwin.Scripting";
 // its call, so that the script's next call follows the answer.
 constexpr std::chrono::milliseconds kIdleAnswer{10000};
 
-std::optional<std::string> ownerOf(sdbus::IConnection& connection, const std::string& name) {
+std::optional<std::string> busOwnerOf(sdbus::IConnection& connection, const std::string& name) {
     try {
         auto bus = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
         std::string owner;
@@ -29,7 +29,7 @@ std::optional<std::string> ownerOf(sdbus::IConnection& connection, const std::st
     }
 }
 
-bool finite(double value) { return std::isfinite(value); }
+bool finiteValue(double value) { return std::isfinite(value); }
 
 }  // namespace
 
@@ -54,7 +54,7 @@ std::shared_ptr<KWinWindowMoves> KWinWindowMoves::open(std::shared_ptr<sdbus::IC
     if (!std::filesystem::is_regular_file(script, error)) {
         return fail("our KWin script is not installed (" + script.string() + ")");
     }
-    const auto kwin = ownerOf(*connection, kKWinService);
+    const auto kwin = busOwnerOf(*connection, kKWinService);
     if (!kwin) return fail("KWin (org.kde.KWin) does not answer on the session bus");
     auto moves = std::shared_ptr<KWinWindowMoves>(
         new KWinWindowMoves(std::move(connection), std::move(queue), ownProcess, std::move(log)));
@@ -166,7 +166,7 @@ void KWinWindowMoves::reported(const std::string& event, const std::string& deta
         const auto it = parsed.find(key);
         if (it == parsed.end() || !it->is_array() || it->size() <= i || !(*it)[i].is_number()) return std::nullopt;
         const double value = (*it)[i].get<double>();
-        return finite(value) ? std::optional<double>(value) : std::nullopt;
+        return finiteValue(value) ? std::optional<double>(value) : std::nullopt;
     };
     if (!parsed.is_object() || !parsed.contains("id") || !parsed["id"].is_string() || !parsed.contains("pid") ||
         !parsed["pid"].is_number_integer()) {
@@ -328,7 +328,7 @@ bool KWinWindowMoves::setSize(WindowHandle window, WindowSize size) {
 }
 
 bool KWinWindowMoves::setFrame(WindowHandle window, WindowPoint position, WindowSize size) {
-    if (!finite(position.x) || !finite(position.y) || !finite(size.width) || !finite(size.height) ||
+    if (!finiteValue(position.x) || !finiteValue(position.y) || !finiteValue(size.width) || !finiteValue(size.height) ||
         size.width < 1 || size.height < 1) {
         return false;
     }
@@ -344,8 +344,8 @@ bool KWinWindowMoves::setFrame(WindowHandle window, WindowPoint position, Window
 }
 
 bool KWinWindowMoves::placeOwnWindow(const std::string& title, WindowPoint position, WindowSize size) {
-    if (title.empty() || !finite(position.x) || !finite(position.y) || !finite(size.width) ||
-        !finite(size.height) || size.width < 1 || size.height < 1) {
+    if (title.empty() || !finiteValue(position.x) || !finiteValue(position.y) || !finiteValue(size.width) ||
+        !finiteValue(size.height) || size.width < 1 || size.height < 1) {
         return false;
     }
     Request request{{}, title, static_cast<std::int64_t>(ownProcess_), std::round(position.x),
