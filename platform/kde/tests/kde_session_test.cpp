@@ -260,6 +260,33 @@ TEST_F(KWinMoves, ADraggedWindowIsReportedAndLandsInTheFrameAskedFor) {
     EXPECT_FALSE(moves->setFrame(*moved, {0, 0}, {400, 300}));
 }
 
+// A move KWin itself runs (its "Move" action, as from the window menu), started and ended by a script
+// of the test's: what our script reports of it is what KWin did, with no stand-in in between.
+TEST_F(KWinMoves, KWinsOwnMoveReachesTheMonitorsThroughOurScript) {
+    const auto moves = open(::getpid());
+    ASSERT_TRUE(moves);
+    std::vector<PointerEventType> events;
+    moves->addGlobalMonitor(pointerEventMaskBit(PointerEventType::leftMouseDown) |
+                                pointerEventMaskBit(PointerEventType::leftMouseUp),
+                            [&events](const PointerEvent& event) { events.push_back(event.type); });
+    // The second "Move" ends the first move (and begins another).
+    ASSERT_TRUE(session->runScript("kwin-move", R"(
+function move(w) { workspace.activeClient = w; workspace.slotWindowMove(); workspace.slotWindowMove(); }
+var all = workspace.clientList(), found = false;
+for (var i = 0; i < all.length; ++i) {
+    if (all[i].caption === "snap-target") { found = true; move(all[i]); }
+}
+if (!found) workspace.clientAdded.connect(function (w) { if (w.caption === "snap-target") move(w); });
+)"));
+    ASSERT_TRUE(runUntil([&events] { return events.size() >= 2; })) << "KWin's move was not reported";
+    EXPECT_EQ(events[0], PointerEventType::leftMouseDown);
+    EXPECT_EQ(events[1], PointerEventType::leftMouseUp);
+    const auto front = moves->frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->processIdentifier, client);
+    EXPECT_EQ(moves->size(*moves->frontWindow(client)), (WindowSize{400, 300}));
+}
+
 TEST_F(KWinMoves, OwnWindowsAreNeitherReportedNorMovedAndOnlyKWinIsHeard) {
     // The client stands for this program here.
     const auto moves = open(client);
