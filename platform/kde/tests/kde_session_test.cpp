@@ -305,8 +305,19 @@ TEST_F(KWinMoves, OwnWindowsAreNeitherReportedNorMovedAndOnlyKWinIsHeard) {
     } catch (const sdbus::Error& error) {
         EXPECT_EQ(error.getName(), "org.freedesktop.DBus.Error.AccessDenied");
     }
+    // Reports that say nothing we read are dropped: not JSON, fields of the wrong types, no frame, a
+    // frame that is no number.
+    ASSERT_TRUE(session->runScript("junk", R"(
+var service = "com.kavo.LumoraCenter", path = "/com/kavo/LumoraCenter/KWinWindows",
+    iface = "com.kavo.LumoraCenter.KWinWindows";
+var junk = ['{"id":', '[1,2]', '{"id":5,"pid":7,"frame":[0,0,1,1],"cursor":[0,0]}',
+            '{"id":"a","pid":"7","frame":[0,0,1,1],"cursor":[0,0]}', '{"id":"a","pid":7,"cursor":[0,0]}',
+            '{"id":"a","pid":7,"frame":[0,0,"x",1],"cursor":[0,0]}', '{"id":"a","pid":7,"frame":[0,0,1,1]}'];
+for (var i = 0; i < junk.length; ++i) callDBus(service, path, iface, "Report", "start", junk[i]);
+callDBus(service, path, iface, "Report", "elsewhere", '{"id":"b","pid":7,"frame":[0,0,1,1],"cursor":[0,0]}');
+)"));
     // KWin tells of the same window as another program's (process 1): once that is here, the drag's
-    // reports before it were handled.
+    // reports and the junk before it were handled.
     ASSERT_TRUE(session->runScript("marker", R"(
 function tell(w) {
     var g = w.frameGeometry;
@@ -321,7 +332,8 @@ for (var i = 0; i < all.length; ++i) {
 if (!found) workspace.clientAdded.connect(function (w) { if (w.caption === "snap-target") tell(w); });
 )"));
     ASSERT_TRUE(runUntil([&events] { return events > 0; }));
-    EXPECT_EQ(events, 1) << "a move of our own window was reported";
+    EXPECT_EQ(events, 1) << "a move of our own window, or junk, was reported";
+    EXPECT_FALSE(moves->frontWindow(7)) << "junk was taken for a window";
     const auto front = moves->frontmostApplication();
     ASSERT_TRUE(front);
     EXPECT_EQ(front->processIdentifier, 1);
