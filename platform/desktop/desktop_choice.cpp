@@ -45,8 +45,10 @@ bool serves(DesktopBackend backend, DesktopService service) {
                    service == DesktopService::displayConfiguration ||
                    service == DesktopService::desktopShortcuts || service == DesktopService::capture ||
                    service == DesktopService::virtualDisplays;
-        case DesktopBackend::portal:
         case DesktopBackend::kde:
+            return service == DesktopService::keys || service == DesktopService::pointer ||
+                   service == DesktopService::windowControl;
+        case DesktopBackend::portal:
             return false;
     }
     return false;
@@ -106,17 +108,19 @@ void choose(DesktopChoice& choice, const std::array<bool, kDesktopServiceCount>&
     choice[service] = {backend, refused[index] + std::move(reason)};
 }
 
-bool isGnome(const std::string& currentDesktop) {
+bool namesDesktop(const std::string& currentDesktop, std::string_view desktop) {
     // A colon-separated list, e.g. "ubuntu:GNOME".
     std::string_view rest = currentDesktop;
     while (!rest.empty()) {
         const auto colon = rest.find(':');
-        if (rest.substr(0, colon) == "GNOME") return true;
+        if (rest.substr(0, colon) == desktop) return true;
         if (colon == std::string_view::npos) break;
         rest.remove_prefix(colon + 1);
     }
     return false;
 }
+
+bool isGnome(const std::string& currentDesktop) { return namesDesktop(currentDesktop, "GNOME"); }
 
 }  // namespace
 
@@ -193,6 +197,17 @@ DesktopChoice chooseDesktopBackends(const DesktopFacts& facts) {
         chooseOne(DesktopService::mediaKeys, DesktopBackend::none, closed + "keys");
         chooseOne(DesktopService::pointer, DesktopBackend::none, closed + "pointer");
         chooseOne(DesktopService::windowControl, DesktopBackend::none, closed + "windows");
+        if (namesDesktop(facts.currentDesktop, "KDE")) {
+            if (facts.busServices.count(kKdeGlobalShortcutsService)) {
+                chooseOne(DesktopService::keys, DesktopBackend::kde,
+                          "KDE's global shortcuts answer on the session bus and bind the hotkeys");
+            }
+            if (facts.busServices.count(kKWinBusService)) {
+                const std::string kwin = "KWin answers on the session bus and runs our script";
+                chooseOne(DesktopService::pointer, DesktopBackend::kde, kwin + ", which reports window moves");
+                chooseOne(DesktopService::windowControl, DesktopBackend::kde, kwin + ", which places windows");
+            }
+        }
         if (mutter) {
             chooseOne(DesktopService::screenLayout, DesktopBackend::gnome, mutterReason);
         } else if (facts.qtPlatform == "wayland") {

@@ -1,5 +1,7 @@
 #include "lumora/platform/desktop/desktop_services.h"
 
+#include <unistd.h>
+
 #include <utility>
 
 #include "lumora/platform/color_profiles.h"
@@ -11,6 +13,8 @@
 #include "lumora/platform/gnome/mutter_display_configuration.h"
 #include "lumora/platform/gnome/mutter_screen_cast.h"
 #include "lumora/platform/host_desktop.h"
+#include "lumora/platform/kde/kglobalaccel_keys.h"
+#include "lumora/platform/kde/kwin_window_moves.h"
 #include "lumora/platform/key_event_source.h"
 #include "lumora/platform/linux/colord_color_profiles.h"
 #include "lumora/platform/linux/drm_display_registry.h"
@@ -36,7 +40,9 @@ struct DesktopServices::Opened {
     std::shared_ptr<X11DisplayConfiguration> displayConfiguration;
     std::shared_ptr<MutterDisplays> mutter;  // GNOME's display configuration, for places and changes
     bool virtualDisplays = false;            // GNOME's virtual monitors installed
+    std::shared_ptr<KWinWindowMoves> kwin;   // whose script this set loaded
     bool windowControl = false;
+    std::shared_ptr<KGlobalAccelKeySource> keys;  // whose shortcuts this set registered
     bool desktopShortcuts = false;
     bool shutDown = false;
 };
@@ -116,6 +122,17 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
             }
         }
     }
+    // Whether KDE's global shortcuts and KWin answer, asked once where a KDE Wayland session could use
+    // them.
+    if (mayUseBus && request.facts.sessionType == DesktopSessionType::wayland &&
+        (wanted(DesktopService::keys) || wanted(DesktopService::pointer) || wanted(DesktopService::windowControl))) {
+        if (const auto bus = sessionMessageBus()) {
+            for (const char* name : {kKdeGlobalShortcutsService, kKWinBusService}) {
+                if (bus->ownerOf(name)) request.facts.busServices.insert(name);
+            }
+            choice = chooseDesktopBackends(request.facts);
+        }
+    }
     const auto usesGnome = [&](DesktopService service) {
         return wanted(service) && choice[service].backend == DesktopBackend::gnome;
     };
@@ -140,6 +157,41 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
 
     if (backendOf(DesktopService::keys) == DesktopBackend::x11) {
         setSystemKeyEventSource(std::make_shared<X11KeyEventSource>(connection, request.queue));
+    }
+    const auto kdeLog = [log = request.log](const std::string& line) {
+        if (log) log->write(SystemLogType::Info, "KDE", line);
+    };
+    if (backendOf(DesktopService::keys) == DesktopBackend::kde) {
+        std::string why;
+        if (auto keys = KGlobalAccelKeySource::open(sessionBusConnection(), request.queue, kdeLog, &why)) {
+            setSystemKeyEventSource(keys);
+            opened->keys = std::move(keys);
+        } else {
+            fallBack(choice, DesktopService::keys, why);
+        }
+    }
+    if (backendOf(DesktopService::windowControl) == DesktopBackend::kde ||
+        backendOf(DesktopService::pointer) == DesktopBackend::kde) {
+        // The script calls back under the program's bus name, which must be ours before it runs.
+        std::string why;
+        const auto bus = sessionMessageBus();
+        if (!bus || !bus->claimName(kKWinMovesService)) {
+            why = std::string("the session-bus name ") + kKWinMovesService + " is another program's";
+        } else {
+            opened->kwin = KWinWindowMoves::open(sessionBusConnection(), request.queue, installedKWinScript(),
+                                                 ::getpid(), kdeLog, &why);
+        }
+        for (const auto service : {DesktopService::windowControl, DesktopService::pointer}) {
+            if (backendOf(service) != DesktopBackend::kde) continue;
+            if (!opened->kwin) {
+                fallBack(choice, service, why);
+            } else if (service == DesktopService::windowControl) {
+                setSystemWindowControl(opened->kwin);
+                opened->windowControl = true;
+            } else {
+                setSystemPointerEventSource(opened->kwin);
+            }
+        }
     }
     if (backendOf(DesktopService::mediaKeys) == DesktopBackend::x11) {
         setSystemMediaKeyTapService(std::make_shared<X11MediaKeyTapService>(connection, request.queue));
@@ -329,6 +381,8 @@ DesktopCapabilities DesktopServices::capabilities() const {
 void DesktopServices::shutDown() {
     if (!opened_ || std::exchange(opened_->shutDown, true)) return;
     if (opened_->windowControl) setSystemWindowControl(nullptr);
+    if (opened_->kwin) opened_->kwin->shutDown();  // KWin unloads our script
+    if (opened_->keys) opened_->keys->shutDown();  // KDE keeps our shortcuts, inactive
     if (opened_->desktopShortcuts) setSystemDesktopShortcuts(nullptr);
     if (opened_->virtualDisplays) setProcessVirtualDisplays(nullptr);
     if (opened_->registry) opened_->registry->setDesktopLayout(nullptr);  // its connection ends below

@@ -20,6 +20,28 @@ ModifierKey modifiersOf(std::uint64_t flags) {
     return modifiers;
 }
 
+// The table's single-key shortcuts as the key source reports them; a shortcut of several keys at once
+// is no combination a desktop binds.
+std::vector<platform::KeyCombination> combinationsOf(const HotkeyStorage& table) {
+    std::vector<platform::KeyCombination> combinations;
+    for (const auto& [plugin, hotkeys] : table) {
+        for (const auto& [id, hotkey] : hotkeys) {
+            if (hotkey.keys.size() != 1) continue;
+            for (const auto& [code, name] : keyNameTable()) {
+                if (name != *hotkey.keys.begin()) continue;
+                std::uint64_t flags = 0;
+                if (hotkey.modifiers.contains(ModifierKey::command)) flags |= platform::key_flags::command;
+                if (hotkey.modifiers.contains(ModifierKey::option)) flags |= platform::key_flags::option;
+                if (hotkey.modifiers.contains(ModifierKey::control)) flags |= platform::key_flags::control;
+                if (hotkey.modifiers.contains(ModifierKey::shift)) flags |= platform::key_flags::shift;
+                combinations.push_back({code, flags});
+                break;
+            }
+        }
+    }
+    return combinations;
+}
+
 bool sameCombination(const Hotkey& a, const Hotkey& b) {
     return a.keys == b.keys && a.modifiers == b.modifiers;
 }
@@ -41,6 +63,7 @@ void KeyboardEventCollector::start() {
     }
     tapInstalled_ =
         source_->start(kKeyEventMask, [this](const platform::KeyEvent& event) { handleKeyEvent(event); });
+    if (tapInstalled_) source_->listenFor(combinationsOf(hotkeyTable_));
 }
 
 void KeyboardEventCollector::stop() {

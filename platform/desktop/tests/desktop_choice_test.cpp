@@ -107,6 +107,30 @@ std::vector<SessionCase> sessionCases() {
         {"another Wayland desktop", waylandSession("KDE"),
          "none none none none compositorScreens none none none none colord none", DesktopService::keys,
          "a Wayland compositor lets no program watch or take other programs' keys"},
+        {"KDE Plasma with its global shortcuts and KWin on the bus",
+         [] {
+             DesktopFacts facts = waylandSession("KDE");
+             facts.busServices = {kKdeGlobalShortcutsService, kKWinBusService};
+             return facts;
+         }(),
+         "kde none kde kde compositorScreens none none none none colord none", DesktopService::windowControl,
+         "KWin answers on the session bus and runs our script"},
+        {"KDE Plasma with its global shortcuts alone",
+         [] {
+             DesktopFacts facts = waylandSession("KDE");
+             facts.busServices = {kKdeGlobalShortcutsService};
+             return facts;
+         }(),
+         "kde none none none compositorScreens none none none none colord none", DesktopService::windowControl,
+         "a Wayland compositor lets no program watch or take other programs' windows"},
+        {"KDE's services on another Wayland desktop",
+         [] {
+             DesktopFacts facts = waylandSession("sway");
+             facts.busServices = {kKdeGlobalShortcutsService, kKWinBusService};
+             return facts;
+         }(),
+         "none none none none compositorScreens none none none none colord none", DesktopService::keys,
+         "a Wayland compositor lets no program watch or take other programs' keys"},
         {"Wayland, our window on a nested X server",
          [] {
              DesktopFacts facts = waylandSession("sway");

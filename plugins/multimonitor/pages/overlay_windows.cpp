@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QRegion>
 
+#include "lumora/platform/window_control.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/theme_table.h"
 
@@ -220,6 +221,13 @@ QWidget* QtOverlayHost::open(const std::string& title, QWidget* widget, const Re
     widget->setGeometry(static_cast<int>(frame.x), static_cast<int>(frame.y), static_cast<int>(frame.width),
                         static_cast<int>(frame.height));
     widget->show();
+    // Where the compositor places every window itself (Wayland), the desktop's window control is asked.
+    const auto control = platform::systemWindowControl();
+    if (control && control->placeOwnWindow(title, {frame.x, frame.y}, {frame.width, frame.height})) {
+        placedByDesktop_[title] = frame;
+    } else {
+        placedByDesktop_.erase(title);
+    }
     windows_[title].reset(widget);
     return widget;
 }
@@ -264,12 +272,18 @@ std::optional<Rect> QtOverlayHost::windowFrame(const std::string& title) const {
     if (widget == nullptr) {
         return std::nullopt;
     }
+    if (const auto placed = placedByDesktop_.find(title); placed != placedByDesktop_.end()) {
+        return placed->second;
+    }
     const QRect g = widget->geometry();
     return Rect{static_cast<double>(g.x()), static_cast<double>(g.y()), static_cast<double>(g.width()),
                 static_cast<double>(g.height())};
 }
 
-bool QtOverlayHost::closeWindow(const std::string& title) { return windows_.erase(title) > 0; }
+bool QtOverlayHost::closeWindow(const std::string& title) {
+    placedByDesktop_.erase(title);
+    return windows_.erase(title) > 0;
+}
 
 QWidget* QtOverlayHost::window(const std::string& title) const {
     const auto it = windows_.find(title);

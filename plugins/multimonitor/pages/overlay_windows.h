@@ -39,6 +39,9 @@ private:
     sdk::BundlePtr bundle_;
     std::function<bool()> composited_;
     std::map<std::string, std::unique_ptr<QWidget>> windows_;
+    // The frames the desktop placed for us (a compositor, whose windows the toolkit cannot place nor
+    // say where they are), by title.
+    std::map<std::string, Rect> placedByDesktop_;
 };
 
 // The content of the "FrameEvent" window: the screen tiles, their strips and the favourites panel,

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace lumora::platform {
 
@@ -36,6 +37,13 @@ constexpr std::uint64_t keyEventMaskBit(KeyEventType type) {
     return std::uint64_t{1} << static_cast<std::int64_t>(type);
 }
 
+// One combination the hotkeys wait for: a key by its virtual key code and the modifier flags held with it.
+struct KeyCombination {
+    std::int64_t keyCode = 0;
+    std::uint64_t flags = 0;
+    friend bool operator==(const KeyCombination&, const KeyCombination&) = default;
+};
+
 // A global, listen-only source of key events (it never swallows a key). Started and stopped on the
 // main queue; the events reach the handler on the main queue.
 class KeyEventSource {
@@ -49,6 +57,10 @@ public:
     virtual bool start(std::uint64_t eventMask, Handler handler) = 0;
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
+    // The combinations the listener waits for, given after each start(). A source that hears only
+    // what it bound (a desktop's shortcut service, not a key tap) binds these, and reports a press of
+    // one as its key going down and up with its flags. A tap hears every key: by default nothing.
+    virtual void listenFor(const std::vector<KeyCombination>& combinations) { (void)combinations; }
 };
 
 // The source of this machine: the one the program installed for its session (X11's at start), else a

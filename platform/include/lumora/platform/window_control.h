@@ -61,6 +61,15 @@ public:
         const bool sized = setSize(window, size);
         return placed || sized;
     }
+    // Places one of this program's own windows, found by its title, where its toolkit cannot (a
+    // Wayland compositor places every window itself): for the overlays of a drag. False where the
+    // desktop takes no such request; by default false, and the toolkit's place holds (X11).
+    virtual bool placeOwnWindow(const std::string& title, WindowPoint position, WindowSize size) {
+        (void)title;
+        (void)position;
+        (void)size;
+        return false;
+    }
     // The screens with the work areas that the window manager and the docks leave on each, where the
     // desktop says more than the toolkit's screens do; by default as given.
     virtual std::vector<ScreenGeometry> withWorkAreas(std::vector<ScreenGeometry> screens) { return screens; }

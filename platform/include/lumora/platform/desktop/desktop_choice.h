@@ -52,6 +52,10 @@ inline constexpr const char* kMutterDisplayConfigService = "org.gnome.Mutter.Dis
 // GNOME's screen casts: its monitors' pictures and virtual monitors that live as long as their stream.
 inline constexpr const char* kMutterScreenCastService = "org.gnome.Mutter.ScreenCast";
 
+// KDE Plasma's global shortcuts and KWin, as DesktopFacts::busServices holds them.
+inline constexpr const char* kKdeGlobalShortcutsService = "org.kde.kglobalaccel";
+inline constexpr const char* kKWinBusService = "org.kde.KWin";
+
 // "keys", "windowControl", ... as the override variable names them; "x11", "simulation", ...
 std::string_view desktopServiceName(DesktopService service);
 std::string_view desktopBackendName(DesktopBackend backend);
@@ -109,6 +113,9 @@ inline constexpr const char* kDesktopOverrideVariable = "LUMORA_DESKTOP_BACKENDS
 //     windows, nor read the screens, so those are none; the screens' places and the display
 //     configuration are GNOME's where its display configuration answers on the session bus, else the
 //     places come from the compositor through Qt where our window is on it; colord for the profiles.
+//     On KDE Plasma, the keys are KDE's where its global shortcuts answer on the session bus (they
+//     bind the hotkeys' combinations), and the pointer and window control KWin's where it answers
+//     there (a script of ours in it follows and places windows).
 //     On GNOME with its custom shortcut schemas installed, the desktop's own shortcuts are GNOME's:
 //     they run a command for a key combination that no program of its own can grab.
 //  6. No session (a console): none for the desktop's services, colord for the profiles.

@@ -1,0 +1,28 @@
+# KDE Plasma on the process's session-bus connection, in libLumoraPlatform.so beside the bus: the
+# hotkeys through KGlobalAccel, and other programs' windows through a KWin script of ours, which is
+# installed in the application folder (Contents/Resources/KWin/) and loaded into KWin at start.
+target_sources(lumora_platform PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/kglobalaccel_keys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kwin_window_moves.cpp)
+target_link_libraries(lumora_platform PRIVATE ${CMAKE_DL_LIBS})
+add_custom_command(TARGET lumora_platform POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${LUMORA_RESOURCES_DIR}/KWin
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_LIST_DIR}/lumora-window-moves.js
+          ${LUMORA_RESOURCES_DIR}/KWin/lumora-window-moves.js)
+
+# Against a real KDE compositor of each test's own (lumora/kwin_test_session.h): label kde, built only
+# where KWin is installed (scripts/setup --kde), so a machine without it neither builds nor runs them.
+find_program(LUMORA_KWIN_WAYLAND kwin_wayland)
+if(LUMORA_BUILD_TESTS AND LUMORA_KWIN_WAYLAND)
+  find_package(Qt6 REQUIRED COMPONENTS Gui)
+  add_executable(kwin_test_client ${CMAKE_CURRENT_LIST_DIR}/tests/kwin_test_client.cpp)
+  target_link_libraries(kwin_test_client PRIVATE Qt6::Gui)
+  lumora_warnings(kwin_test_client)
+  set_target_properties(kwin_test_client PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  lumora_test(platform_kde_tests LABEL "kde"
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/kde_session_test.cpp
+    LIBS lumora_platform lumora_test_support
+    ENV "LUMORA_KWIN_TEST_CLIENT=${CMAKE_BINARY_DIR}/tests/kwin_test_client"
+    TIMEOUT 120)
+  add_dependencies(platform_kde_tests kwin_test_client)
+endif()
