@@ -6,3 +6,14 @@ target_sources(lumora_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/portal_request.cpp
   ${CMAKE_CURRENT_LIST_DIR}/portal_screen_cast.cpp
   ${CMAKE_CURRENT_LIST_DIR}/portal_global_shortcuts.cpp)
+
+if(TARGET platform_tests)
+  target_sources(platform_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests/portal_plan_test.cpp)
+endif()
+
+# Against the real frontend (xdg-desktop-portal) on a bus of each test's own, with a portal backend of
+# the test's and a PipeWire daemon for the remotes it opens (lumora/portal_test_bus.h).
+lumora_test(platform_portal_tests LABEL "portal"
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/portal_frontend_test.cpp
+  LIBS lumora_platform lumora_test_support
+  TIMEOUT 120)
