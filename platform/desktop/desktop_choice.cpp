@@ -45,6 +45,7 @@ bool serves(DesktopBackend backend, DesktopService service) {
                    service == DesktopService::displayConfiguration ||
                    service == DesktopService::desktopShortcuts;
         case DesktopBackend::portal:
+            return service == DesktopService::capture || service == DesktopService::keys;
         case DesktopBackend::kde:
             return false;
     }
@@ -188,7 +189,20 @@ DesktopChoice chooseDesktopBackends(const DesktopFacts& facts) {
     }
     if (facts.sessionType == DesktopSessionType::wayland) {
         const std::string closed = "a Wayland compositor lets no program watch or take other programs' ";
-        chooseOne(DesktopService::keys, DesktopBackend::none, closed + "keys");
+        if (facts.busServices.count(kPortalGlobalShortcutsService) == 0) {
+            chooseOne(DesktopService::keys, DesktopBackend::none, closed + "keys");
+        } else if (!facts.appId.empty()) {
+            chooseOne(DesktopService::keys, DesktopBackend::portal,
+                      "the desktop's GlobalShortcuts portal binds the hotkeys for " + facts.appId);
+        } else {
+            chooseOne(DesktopService::keys, DesktopBackend::none,
+                      "the desktop's GlobalShortcuts portal binds hotkeys only for a program it knows by its app "
+                      "id, and this start has none (it runs in " +
+                          (facts.systemdUnit.empty() ? std::string("no systemd unit")
+                                                     : "\"" + facts.systemdUnit + "\"") +
+                          ", not in the app-" + kProgramAppId + "-….scope of a start from its menu entry " +
+                          kProgramAppId + ".desktop): start Lumora Center from the desktop's menu");
+        }
         chooseOne(DesktopService::mediaKeys, DesktopBackend::none, closed + "keys");
         chooseOne(DesktopService::pointer, DesktopBackend::none, closed + "pointer");
         chooseOne(DesktopService::windowControl, DesktopBackend::none, closed + "windows");
@@ -208,12 +222,20 @@ DesktopChoice chooseDesktopBackends(const DesktopFacts& facts) {
             chooseOne(DesktopService::displayConfiguration, DesktopBackend::none,
                       desktop + " display configuration is not reached here");
         }
-        chooseOne(DesktopService::capture, DesktopBackend::none, kWaylandCaptureUnavailable);
+        if (facts.busServices.count(kPortalScreenCastService) > 0) {
+            chooseOne(DesktopService::capture, DesktopBackend::portal,
+                      "the desktop's screen-cast portal shares its monitors");
+        } else {
+            chooseOne(DesktopService::capture, DesktopBackend::none, kWaylandCaptureUnavailable);
+        }
         chooseOne(DesktopService::hostDesktop, DesktopBackend::none, closed + "windows or pointer");
         chooseOne(DesktopService::virtualDisplays, DesktopBackend::none, noVirtualDisplays);
         chooseOne(DesktopService::colorProfiles, DesktopBackend::colord,
                   "colord keeps the session's profiles");
-        if (!isGnome(facts.currentDesktop)) {
+        if (choice[DesktopService::keys].backend == DesktopBackend::portal) {
+            chooseOne(DesktopService::desktopShortcuts, DesktopBackend::none,
+                      "the desktop's GlobalShortcuts portal binds the hotkey itself");
+        } else if (!isGnome(facts.currentDesktop)) {
             chooseOne(DesktopService::desktopShortcuts, DesktopBackend::none,
                       "this desktop's own keyboard shortcuts are not reached here");
         } else if (facts.gnomeShortcutSchema) {
