@@ -27,7 +27,9 @@ void KVMGlobalShortcut::bind(KVMHotkey hotkey, bool again) {
     if (!binder || !services_.capabilities().bindsGlobalShortcuts) return;
     hotkey = actingHotkey(hotkey);
     if (asked_ == hotkey && !again) return;
+    const bool nothingBound = !asked_ || asked_->isEmpty();
     asked_ = hotkey;
+    if (hotkey.isEmpty() && nothingBound) return;  // nothing to take back
     if (!listening_) {
         listening_ = true;
         std::weak_ptr<KVMGlobalShortcut> weak = weak_from_this();
