@@ -6,7 +6,10 @@
 // every frame is a new one. CPU is what the capturing process used (user
 // and system), per frame it handled; the X server's share of each read is the same for both and counted
 // for neither. ffmpeg comes from the Debian package of that name; without it its rows are skipped.
-// Run by hand: build/bench/capture_cpu_bench
+// Beside them, the same frames through PipeWire: a daemon and session manager of the program's own, a
+// source process of its own sending a new 1920x1080 BGRx frame every 16 ms, read by the bundle's
+// capture through the PipeWire stream reader (the source's share counted for neither, as the X
+// server's). Run by hand, on a session bus of its own: dbus-run-session build/bench/capture_cpu_bench
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -25,6 +28,9 @@
 #include <thread>
 #include <vector>
 
+#include "lumora/pipewire_test_daemon.h"
+#include "lumora/pipewire_test_source.h"
+#include "lumora/platform/pipewire/pipewire_stream.h"
 #include "lumora/platform/x11/x11_screen_capture.h"
 #include "lumora/x_test_server.h"
 #include "screen_capture_manager.h"
@@ -131,6 +137,7 @@ std::unique_ptr<Child> startPainter(bool drawing, const lumora::testing::XTestSe
 // What the summary compares, in milliseconds of CPU per frame.
 struct Figures {
     double capture = 0, ffmpegRaw = 0, ffmpegNull = 0, memcpy = 0;
+    double pipeWire = 0, pipeWireFramesPerSecond = 0, x11FramesPerSecond = 0;
 } figures;
 
 std::atomic<long> framesHandled{0};
@@ -173,7 +180,10 @@ void x11CaptureCpu(benchmark::State& state) {
         state.counters["frames"] = double(frames);
         state.counters["cpu_ms_per_interval"] = cpu * 1e3 / ticks;
         if (frames > 0) state.counters["cpu_ms_per_frame"] = cpu * 1e3 / double(frames);
-        if (drawing && damage && frames > 0) figures.capture = cpu * 1e3 / double(frames);
+        if (drawing && damage && frames > 0) {
+            figures.capture = cpu * 1e3 / double(frames);
+            figures.x11FramesPerSecond = double(frames) / seconds;
+        }
         state.SetIterationTime(seconds);
     }
     if (capture->lastFrameRead() != lumora::platform::X11FrameRead::sharedMemory) {
@@ -220,6 +230,90 @@ void ffmpegX11grabCpu(benchmark::State& state) {
     }
 }
 
+// The source process: a 1920x1080 BGRx node whose colour changes every 16 ms; its id on the first line.
+int pipeWireSource() {
+    pw_init(nullptr, nullptr);
+    lumora::testing::TestVideoSource source(SPA_VIDEO_FORMAT_BGRx, kScreenWidth, kScreenHeight, kScreenWidth * 4);
+    std::printf("%u\n", source.nodeId());
+    std::fflush(stdout);
+    for (std::uint8_t shade = 0;; ++shade) {
+        source.push({shade, std::uint8_t(shade * 3), std::uint8_t(shade * 7), 0xFF});
+        std::this_thread::sleep_for(kFrameInterval);
+    }
+}
+
+// One display, the source's node, read through the PipeWire stream reader.
+class PipeWireNodeCapture final : public lumora::platform::ScreenCaptureService {
+public:
+    explicit PipeWireNodeCapture(std::uint32_t node) : node_(node) {}
+    Content fetchContent() override { return {{{1, kScreenWidth, kScreenHeight}}, std::nullopt}; }
+    std::unique_ptr<lumora::platform::CaptureStream> makeStream(const lumora::platform::CaptureDisplay&,
+                                                                const lumora::platform::CaptureConfiguration&,
+                                                                lumora::platform::CaptureHandlers handlers,
+                                                                std::string* error) override {
+        lumora::platform::PipeWireSource source;
+        source.nodeId = node_;
+        return lumora::platform::makePipeWireStream(source, std::move(handlers), error);
+    }
+
+private:
+    std::uint32_t node_;
+};
+
+void pipeWireCaptureCpu(benchmark::State& state) {
+    lumora::testing::PipeWireTestDaemon daemon;
+    if (!daemon.ready()) {
+        state.SkipWithError("pipewire and wireplumber did not start (run under dbus-run-session)");
+        return;
+    }
+    int output[2];
+    if (::pipe(output) != 0) return;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(output[1], 1);
+        ::execl(selfPath().c_str(), selfPath().c_str(), "--pipewire-source", nullptr);
+        _exit(127);
+    }
+    ::close(output[1]);
+    char line[32] = {};
+    const ssize_t got = ::read(output[0], line, sizeof line - 1);
+    ::close(output[0]);
+    const auto node = static_cast<std::uint32_t>(std::strtoul(got > 0 ? line : "0", nullptr, 10));
+    {
+        auto capture = std::make_shared<PipeWireNodeCapture>(node);
+        lumora::capture::ScreenCaptureManager manager(capture);
+        manager.updateContent();
+        manager.SetDebugCallback(&countFrames);
+        for (auto _ : state) {
+            framesHandled = 0;
+            manager.startCaptureWithDisplayId(1);
+            const auto until = Clock::now() + std::chrono::seconds(10);
+            while (framesHandled.load() == 0 && Clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const long framesBefore = framesHandled.load();
+            const double cpuBefore = processCpuSeconds();
+            const auto start = Clock::now();
+            std::this_thread::sleep_for(kMeasured);
+            const double cpu = processCpuSeconds() - cpuBefore;
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            const long frames = framesHandled.load() - framesBefore;
+            manager.stop(1);
+            state.counters["frames"] = double(frames);
+            state.counters["frames_per_second"] = double(frames) / seconds;
+            if (frames > 0) {
+                state.counters["cpu_ms_per_frame"] = cpu * 1e3 / double(frames);
+                figures.pipeWire = cpu * 1e3 / double(frames);
+                figures.pipeWireFramesPerSecond = double(frames) / seconds;
+            } else {
+                state.SkipWithError("no frame arrived through PipeWire");
+            }
+            state.SetIterationTime(seconds);
+        }
+    }
+    ::kill(child, SIGTERM);
+    ::waitpid(child, nullptr, 0);
+}
+
 void frameMemcpy(benchmark::State& state) {
     const std::size_t bytes = std::size_t{kScreenWidth} * kScreenHeight * 4;
     std::vector<std::uint8_t> source(bytes, 0x5A), target(bytes, 0);
@@ -252,10 +346,12 @@ BENCHMARK(ffmpegX11grabCpu)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+BENCHMARK(pipeWireCaptureCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(frameMemcpy)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--paint") == 0) return paint(nullptr);
+    if (argc == 2 && std::strcmp(argv[1], "--pipewire-source") == 0) return pipeWireSource();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
@@ -268,6 +364,12 @@ int main(int argc, char** argv) {
             figures.capture, figures.capture / figures.ffmpegRaw, figures.ffmpegRaw,
             figures.capture / figures.ffmpegNull, figures.ffmpegNull, figures.capture / figures.memcpy,
             figures.memcpy);
+    }
+    if (figures.pipeWire > 0 && figures.capture > 0) {
+        std::printf(
+            "\nThrough PipeWire: %.1f frames/s at %.3f ms of CPU per 1920x1080 frame; the X11 reader: "
+            "%.1f frames/s at %.3f ms\n",
+            figures.pipeWireFramesPerSecond, figures.pipeWire, figures.x11FramesPerSecond, figures.capture);
     }
     return 0;
 }

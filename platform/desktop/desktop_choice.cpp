@@ -43,7 +43,8 @@ bool serves(DesktopBackend backend, DesktopService service) {
         case DesktopBackend::gnome:
             return service == DesktopService::screenLayout ||
                    service == DesktopService::displayConfiguration ||
-                   service == DesktopService::desktopShortcuts;
+                   service == DesktopService::desktopShortcuts || service == DesktopService::capture ||
+                   service == DesktopService::virtualDisplays;
         case DesktopBackend::portal:
             return service == DesktopService::capture || service == DesktopService::keys;
         case DesktopBackend::kde:
@@ -222,14 +223,23 @@ DesktopChoice chooseDesktopBackends(const DesktopFacts& facts) {
             chooseOne(DesktopService::displayConfiguration, DesktopBackend::none,
                       desktop + " display configuration is not reached here");
         }
+        // The portal first: it is the desktop's own way to share its monitors, asked once and kept.
+        const bool mutterCasts = mutter && facts.busServices.count(kMutterScreenCastService) > 0;
+        const std::string screenCasts = "GNOME's screen casts answer on the session bus";
         if (facts.busServices.count(kPortalScreenCastService) > 0) {
             chooseOne(DesktopService::capture, DesktopBackend::portal,
                       "the desktop's screen-cast portal shares its monitors");
+        } else if (mutterCasts) {
+            chooseOne(DesktopService::capture, DesktopBackend::gnome, screenCasts);
         } else {
             chooseOne(DesktopService::capture, DesktopBackend::none, kWaylandCaptureUnavailable);
         }
+        if (mutterCasts) {
+            chooseOne(DesktopService::virtualDisplays, DesktopBackend::gnome, screenCasts);
+        } else {
+            chooseOne(DesktopService::virtualDisplays, DesktopBackend::none, noVirtualDisplays);
+        }
         chooseOne(DesktopService::hostDesktop, DesktopBackend::none, closed + "windows or pointer");
-        chooseOne(DesktopService::virtualDisplays, DesktopBackend::none, noVirtualDisplays);
         chooseOne(DesktopService::colorProfiles, DesktopBackend::colord,
                   "colord keeps the session's profiles");
         if (choice[DesktopService::keys].backend == DesktopBackend::portal) {

@@ -12,6 +12,7 @@
 #include "lumora/platform/gnome/gnome_custom_shortcuts.h"
 #include "lumora/platform/global_shortcuts.h"
 #include "lumora/platform/gnome/mutter_display_configuration.h"
+#include "lumora/platform/gnome/mutter_screen_cast.h"
 #include "lumora/platform/paths.h"
 #include "lumora/platform/pipewire/pipewire_stream.h"
 #include "lumora/platform/portal/portal_global_shortcuts.h"
@@ -41,6 +42,7 @@ struct DesktopServices::Opened {
     std::shared_ptr<DrmDisplayRegistry> registry;  // whose layout this set installed
     std::shared_ptr<X11DisplayConfiguration> displayConfiguration;
     std::shared_ptr<MutterDisplays> mutter;  // GNOME's display configuration, for places and changes
+    bool virtualDisplays = false;            // GNOME's virtual monitors installed
     bool windowControl = false;
     bool desktopShortcuts = false;
     bool globalShortcuts = false;
@@ -136,9 +138,13 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
     // Which desktop services answer on the session bus, asked once where a session could offer them.
     const bool mayUseBus = request.facts.sessionType != DesktopSessionType::none && !request.facts.simulate &&
                            !request.facts.offscreen;
-    if (mayUseBus && (wanted(DesktopService::screenLayout) || wanted(DesktopService::displayConfiguration))) {
+    const bool castsWanted = wanted(DesktopService::capture) || wanted(DesktopService::virtualDisplays);
+    if (mayUseBus && (wanted(DesktopService::screenLayout) || wanted(DesktopService::displayConfiguration) ||
+                      castsWanted)) {
         if (const auto bus = sessionMessageBus(); bus && bus->ownerOf(kMutterDisplayConfigService)) {
             request.facts.busServices.insert(kMutterDisplayConfigService);
+            if (castsWanted && bus->ownerOf(kMutterScreenCastService))
+                request.facts.busServices.insert(kMutterScreenCastService);
             choice = chooseDesktopBackends(request.facts);
             if (!opened->connection) {
                 for (const auto service : kDesktopServices) {
@@ -170,13 +176,15 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
     const auto usesGnome = [&](DesktopService service) {
         return wanted(service) && choice[service].backend == DesktopBackend::gnome;
     };
-    if (usesGnome(DesktopService::screenLayout) || usesGnome(DesktopService::displayConfiguration)) {
+    if (usesGnome(DesktopService::screenLayout) || usesGnome(DesktopService::displayConfiguration) ||
+        usesGnome(DesktopService::capture) || usesGnome(DesktopService::virtualDisplays)) {
         const auto log = [log = request.log](const std::string& line) {
             if (log) log->write(SystemLogType::Info, "DisplayConfiguration", line);
         };
         opened->mutter = MutterDisplays::open(makeDbusMutterCalls(sessionBusConnection()), registryConnectors, log);
         if (!opened->mutter) {
-            for (const auto service : {DesktopService::screenLayout, DesktopService::displayConfiguration}) {
+            for (const auto service : {DesktopService::screenLayout, DesktopService::displayConfiguration,
+                                       DesktopService::capture, DesktopService::virtualDisplays}) {
                 if (choice[service].backend == DesktopBackend::gnome)
                     fallBack(choice, service, "GNOME's display configuration gave no monitors on the session bus");
             }
@@ -253,7 +261,23 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
         setSystemDisplayConfiguration(opened->mutter);
     }
 
-    if (wanted(DesktopService::capture)) {
+    // GNOME's screen casts: its monitors' pictures, and virtual monitors whose capture reads the stream
+    // that keeps them.
+    if (usesGnome(DesktopService::capture) || usesGnome(DesktopService::virtualDisplays)) {
+        std::string why;
+        if (auto casts = MutterScreenCast::open(sessionBusConnection(), opened->mutter, &why)) {
+            if (usesGnome(DesktopService::capture)) setProcessScreenCapture(casts);
+            if (usesGnome(DesktopService::virtualDisplays)) {
+                setProcessVirtualDisplays(casts);
+                opened->virtualDisplays = true;
+            }
+        } else {
+            for (const auto service : {DesktopService::capture, DesktopService::virtualDisplays}) {
+                if (choice[service].backend == DesktopBackend::gnome) fallBack(choice, service, why);
+            }
+        }
+    }
+    if (wanted(DesktopService::capture) && choice[DesktopService::capture].backend != DesktopBackend::gnome) {
         switch (choice[DesktopService::capture].backend) {
             case DesktopBackend::x11:
                 // Each display's rectangle as the registry places it, which now follows RandR.
@@ -379,6 +403,7 @@ void DesktopServices::shutDown() {
     if (!opened_ || std::exchange(opened_->shutDown, true)) return;
     if (opened_->windowControl) setSystemWindowControl(nullptr);
     if (opened_->desktopShortcuts) setSystemDesktopShortcuts(nullptr);
+    if (opened_->virtualDisplays) setProcessVirtualDisplays(nullptr);
     if (opened_->globalShortcuts) setSystemGlobalShortcuts(nullptr);  // its session closes with the last holder
     if (opened_->registry) opened_->registry->setDesktopLayout(nullptr);  // its connection ends below
     if (opened_->displayConfiguration) opened_->displayConfiguration->undoChangesForThisRun();

@@ -7,6 +7,7 @@ target_sources(lumora_platform_base PRIVATE ${CMAKE_CURRENT_LIST_DIR}/mutter_mon
 target_sources(lumora_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/mutter_display_configuration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mutter_dbus_calls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mutter_screen_cast.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gnome_custom_shortcuts.cpp)
 target_link_libraries(lumora_platform PRIVATE PkgConfig::GIO)
 
@@ -25,3 +26,12 @@ lumora_test(platform_wayland_tests LABEL "wayland"
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/mutter_wayland_test.cpp
   LIBS lumora_platform lumora_test_support
   TIMEOUT 90)
+
+# A Wayland client of the tests that paints one colour full-screen on each named output, for
+# pictures of the compositor to be compared with.
+if(LUMORA_BUILD_TESTS)
+  add_executable(wayland_test_painter ${CMAKE_CURRENT_LIST_DIR}/tests/wayland_test_painter.cpp)
+  target_link_libraries(wayland_test_painter PRIVATE Qt6::Gui)
+  lumora_warnings(wayland_test_painter)
+  set_target_properties(wayland_test_painter PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endif()

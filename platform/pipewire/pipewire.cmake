@@ -1,7 +1,7 @@
 # Screen casts' frames over PipeWire: the stream reader in a module of its own beside the platform
 # library (libLumoraPipeWire.so), which the platform library opens on the first stream, so that a
 # program that never captures (lumora-ddc, the tests of everything else) loads no libpipewire.
-pkg_check_modules(PIPEWIRE REQUIRED IMPORTED_TARGET libpipewire-0.3)
+pkg_check_modules(PIPEWIRE REQUIRED IMPORTED_TARGET GLOBAL libpipewire-0.3)
 target_sources(lumora_platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/pipewire_stream_client.cpp)
 
 add_library(lumora_pipewire_module MODULE ${CMAKE_CURRENT_LIST_DIR}/pipewire_stream_module.cpp)

@@ -54,9 +54,31 @@ void SimulatedVirtualDisplays::refuseNext() {
     state_->refuseNext = true;
 }
 
+namespace {
+
+struct ProcessVirtualDisplays {
+    std::mutex mutex;
+    std::shared_ptr<VirtualDisplayService> installed;
+};
+
+ProcessVirtualDisplays& processVirtualDisplaysState() {
+    static ProcessVirtualDisplays state;
+    return state;
+}
+
+}  // namespace
+
 std::shared_ptr<VirtualDisplayService> processVirtualDisplays() {
-    static const auto displays = std::make_shared<SimulatedVirtualDisplays>();
-    return displays;
+    static const auto simulation = std::make_shared<SimulatedVirtualDisplays>();
+    auto& state = processVirtualDisplaysState();
+    std::lock_guard lock(state.mutex);
+    return state.installed ? state.installed : simulation;
+}
+
+void setProcessVirtualDisplays(std::shared_ptr<VirtualDisplayService> service) {
+    auto& state = processVirtualDisplaysState();
+    std::lock_guard lock(state.mutex);
+    state.installed = std::move(service);
 }
 
 }  // namespace lumora::platform

@@ -118,6 +118,22 @@ std::vector<SessionCase> sessionCases() {
         {"the screen-cast portal alone (GNOME 43)", screenCastOnly,
          "none none none none compositorScreens none portal none none colord none", DesktopService::capture,
          "the desktop's screen-cast portal shares its monitors"},
+        {"GNOME on Wayland with its screen casts on the bus",
+         [] {
+             DesktopFacts facts = waylandSession("GNOME");
+             facts.busServices = {kMutterDisplayConfigService, kMutterScreenCastService};
+             return facts;
+         }(),
+         "none none none none gnome gnome gnome none gnome colord none", DesktopService::virtualDisplays,
+         "GNOME's screen casts answer on the session bus"},
+        {"the screen-cast portal ahead of GNOME's screen casts",
+         [] {
+             DesktopFacts facts = waylandSession("GNOME");
+             facts.busServices = {kMutterDisplayConfigService, kMutterScreenCastService, kPortalScreenCastService};
+             return facts;
+         }(),
+         "none none none none gnome gnome portal none gnome colord none", DesktopService::capture,
+         "the desktop's screen-cast portal shares its monitors"},
         {"another Wayland desktop", waylandSession("KDE"),
          "none none none none compositorScreens none none none none colord none", DesktopService::keys,
          "a Wayland compositor lets no program watch or take other programs' keys"},

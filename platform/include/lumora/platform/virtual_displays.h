@@ -75,7 +75,10 @@ private:
     std::shared_ptr<State> state_;
 };
 
-// The process's virtual displays: a simulation on Linux, shared by every user in the process.
+// The process's virtual displays, as its desktop services installed them (GNOME's virtual monitors);
+// until they do, and where no desktop offers any, a simulation shared by every user in the process.
 std::shared_ptr<VirtualDisplayService> processVirtualDisplays();
+// Null puts the simulation back.
+void setProcessVirtualDisplays(std::shared_ptr<VirtualDisplayService> service);
 
 }  // namespace lumora::platform

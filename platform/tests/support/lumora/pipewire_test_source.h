@@ -1,16 +1,17 @@
 #pragma once
 
-// A video source node of a test's own on the PipeWire daemon of the process (PIPEWIRE_RUNTIME_DIR, as
-// lumora/pipewire_test_daemon.h sets it), for the stream reader and the screen casts to read.
+// A video source node of a test's own (or a benchmark's), on the default PipeWire remote, driving its
+// graph: each push() sends one frame of one colour, rows `stride` bytes apart with the padding filled
+// with a byte no pixel has. Users link libpipewire and call pw_init first.
 #include <pipewire/pipewire.h>
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
-
-#include "lumora/pipewire_test_daemon.h"
+#include <thread>
 
 namespace lumora::testing {
 
@@ -59,7 +60,7 @@ public:
     // The node's id once the daemon has made it.
     std::uint32_t nodeId() {
         std::uint32_t id = PW_ID_ANY;
-        PipeWireTestDaemon::waitFor([&] {
+        waitForNode([&] {
             pw_thread_loop_lock(loop_);
             id = stream_ ? pw_stream_get_node_id(stream_) : PW_ID_ANY;
             pw_thread_loop_unlock(loop_);
@@ -91,6 +92,16 @@ public:
     }
 
 private:
+    template <typename Condition>
+    static bool waitForNode(Condition condition) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
     static void onParamChanged(void* data, std::uint32_t id, const spa_pod* param) {
         auto* self = static_cast<TestVideoSource*>(data);
         if (id != SPA_PARAM_Format || !param) return;

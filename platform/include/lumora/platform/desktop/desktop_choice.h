@@ -49,6 +49,8 @@ enum class DesktopBackend : std::uint8_t {
 
 // The session-bus name of GNOME's display configuration, as DesktopFacts::busServices holds it.
 inline constexpr const char* kMutterDisplayConfigService = "org.gnome.Mutter.DisplayConfig";
+// GNOME's screen casts: its monitors' pictures and virtual monitors that live as long as their stream.
+inline constexpr const char* kMutterScreenCastService = "org.gnome.Mutter.ScreenCast";
 // The desktop portal's interfaces, as DesktopFacts::busServices holds them where the portal offers them.
 inline constexpr const char* kPortalScreenCastService = "org.freedesktop.portal.ScreenCast";
 inline constexpr const char* kPortalGlobalShortcutsService = "org.freedesktop.portal.GlobalShortcuts";
@@ -120,7 +122,8 @@ inline constexpr const char* kDesktopOverrideVariable = "LUMORA_DESKTOP_BACKENDS
 //     On GNOME with its custom shortcut schemas installed, the desktop's own shortcuts are GNOME's:
 //     they run a command for a key combination that no program of its own can grab.
 //  6. No session (a console): none for the desktop's services, colord for the profiles.
-//  Virtual displays are none outside the simulation: no desktop's is reached here.
+//     Where GNOME's screen casts answer there too, capture and virtual displays are GNOME's.
+//  Virtual displays are none elsewhere outside the simulation: no other desktop's is reached here.
 DesktopChoice chooseDesktopBackends(const DesktopFacts& facts);
 
 // The facts of this process's session from `environment` (getenv by default), Qt's platform name

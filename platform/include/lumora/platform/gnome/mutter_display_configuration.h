@@ -77,6 +77,10 @@ public:
     void undoChangesForThisRun();
     // Stops following MonitorsChanged and ends the worker; afterwards changes are refused.
     void shutDown();
+    // GNOME's state read anew (and kept), for those that must see a change at once.
+    std::optional<MutterState> readState() { return refresh(); }
+    // Connector -> display number for every monitor of `state`.
+    std::map<std::string, std::uint32_t> numbersOf(const MutterState& state) const;
 
     // DesktopLayout
     std::optional<std::vector<ArrangedScreen>> screens() override;
@@ -110,8 +114,6 @@ private:
 
     MutterDisplays(std::shared_ptr<MutterCalls> calls, ConnectorNumbers numbers, LogLine log,
                    std::shared_ptr<DispatchQueue> worker);
-    // Connector -> display number for every monitor of `state`.
-    std::map<std::string, std::uint32_t> numbersOf(const MutterState& state) const;
     std::optional<std::string> connectorOf(const MutterState& state, std::uint32_t display) const;
     std::optional<MutterState> cached() const;
     // Reads the state anew and keeps it; after a change, the put-back check and the layout's callback.

@@ -1,0 +1,372 @@
+#include "lumora/platform/gnome/mutter_screen_cast.h"
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <condition_variable>
+#include <set>
+#include <thread>
+#include <utility>
+
+#include "lumora/platform/pipewire/pipewire_stream.h"
+
+namespace lumora::platform {
+namespace {
+
+constexpr const char* kScreenCastService = "org.gnome.Mutter.ScreenCast";
+constexpr const char* kScreenCastPath = "/org/gnome/Mutter/ScreenCast";
+constexpr const char* kScreenCastInterface = "org.gnome.Mutter.ScreenCast";
+constexpr const char* kSessionInterface = "org.gnome.Mutter.ScreenCast.Session";
+constexpr const char* kStreamInterface = "org.gnome.Mutter.ScreenCast.Stream";
+constexpr auto kScreenCastCallTimeout = std::chrono::seconds(5);
+// The pointer drawn into the frames, as the capture's configuration asks by default.
+constexpr std::uint32_t kCursorEmbedded = 1;
+
+using CastProperties = std::map<std::string, sdbus::Variant>;
+
+std::string screenCastReason(const sdbus::Error& error) {
+    return error.getMessage().empty() ? error.getName() : error.getMessage();
+}
+
+std::set<std::string> connectorsOf(const MutterState& state) {
+    std::set<std::string> connectors;
+    for (const auto& monitor : state.monitors) connectors.insert(monitor.spec.connector);
+    return connectors;
+}
+
+}  // namespace
+
+// One screen-cast session of GNOME's with its one stream, read through the PipeWire reader. The frames
+// go to the handlers attached at the time, one set at a time; a detach waits for a handler that runs.
+class MutterScreenCast::Cast {
+public:
+    // RecordMonitor of `connector`, or RecordVirtual of width x height when there is no connector.
+    static std::shared_ptr<Cast> start(sdbus::IConnection& connection, const std::optional<std::string>& connector,
+                                       std::int64_t width, std::int64_t height, std::string* error) {
+        auto cast = std::shared_ptr<Cast>(new Cast());
+        if (auto failure = cast->begin(connection, connector, width, height)) {
+            cast->stop();
+            if (error) *error = *failure;
+            return nullptr;
+        }
+        return cast;
+    }
+    ~Cast() { stop(); }
+    Cast(const Cast&) = delete;
+    Cast& operator=(const Cast&) = delete;
+
+    // False, with the reason, when the cast has ended already.
+    bool attach(CaptureHandlers handlers, std::string* error) {
+        std::lock_guard lock(slotMutex_);
+        if (endedWith_) {
+            if (error) *error = *endedWith_;
+            return false;
+        }
+        slot_ = std::move(handlers);
+        return true;
+    }
+    void detach() {
+        std::lock_guard lock(slotMutex_);
+        slot_ = {};
+    }
+
+    // Ends the reader, then GNOME's session (the monitor of a virtual cast goes with it).
+    void stop() {
+        std::unique_ptr<CaptureStream> reader;
+        std::unique_ptr<sdbus::IProxy> session;
+        std::unique_ptr<sdbus::IProxy> stream;
+        {
+            std::lock_guard lock(mutex_);
+            reader = std::move(reader_);
+            session = std::move(session_);
+            stream = std::move(stream_);
+        }
+        if (reader) reader->stop();
+        if (stream) stream->unregister();
+        if (session) {
+            session->unregister();
+            try {
+                session->callMethod("Stop").onInterface(kSessionInterface).withTimeout(kScreenCastCallTimeout);
+            } catch (const sdbus::Error&) {
+                // Closed already: GNOME ended it, or the bus went.
+            }
+        }
+        detach();
+    }
+
+private:
+    Cast() = default;
+
+    std::optional<std::string> begin(sdbus::IConnection& connection, const std::optional<std::string>& connector,
+                                     std::int64_t width, std::int64_t height) {
+        std::uint32_t node = 0;
+        try {
+            auto screenCast = sdbus::createProxy(connection, kScreenCastService, kScreenCastPath);
+            sdbus::ObjectPath sessionPath;
+            screenCast->callMethod("CreateSession")
+                .onInterface(kScreenCastInterface)
+                .withTimeout(kScreenCastCallTimeout)
+                .withArguments(CastProperties{})
+                .storeResultsTo(sessionPath);
+            auto session = sdbus::createProxy(connection, kScreenCastService, sessionPath);
+            session->uponSignal("Closed").onInterface(kSessionInterface).call([this] {
+                end("GNOME ended the screen cast");
+            });
+            session->finishRegistration();
+            {
+                std::lock_guard lock(mutex_);
+                session_ = std::move(session);
+            }
+            const CastProperties properties{{"cursor-mode", sdbus::Variant(kCursorEmbedded)}};
+            sdbus::ObjectPath streamPath;
+            if (connector) {
+                session_->callMethod("RecordMonitor")
+                    .onInterface(kSessionInterface)
+                    .withTimeout(kScreenCastCallTimeout)
+                    .withArguments(*connector, properties)
+                    .storeResultsTo(streamPath);
+            } else {
+                session_->callMethod("RecordVirtual")
+                    .onInterface(kSessionInterface)
+                    .withTimeout(kScreenCastCallTimeout)
+                    .withArguments(properties)
+                    .storeResultsTo(streamPath);
+            }
+            auto stream = sdbus::createProxy(connection, kScreenCastService, streamPath);
+            // Registered before Start, so the node is heard however soon GNOME tells it.
+            stream->uponSignal("PipeWireStreamAdded").onInterface(kStreamInterface).call([this](std::uint32_t id) {
+                {
+                    std::lock_guard lock(nodeMutex_);
+                    node_ = id;
+                }
+                nodeTold_.notify_all();
+            });
+            stream->finishRegistration();
+            {
+                std::lock_guard lock(mutex_);
+                stream_ = std::move(stream);
+            }
+            session_->callMethod("Start").onInterface(kSessionInterface).withTimeout(kScreenCastCallTimeout);
+            std::unique_lock lock(nodeMutex_);
+            if (!nodeTold_.wait_for(lock, kAnswerTimeout, [this] { return node_.has_value(); })) {
+                return std::string("GNOME's screen cast gave no PipeWire stream");
+            }
+            node = *node_;
+        } catch (const sdbus::Error& error) {
+            return "GNOME's screen cast refused: " + screenCastReason(error);
+        }
+        PipeWireSource source;
+        source.nodeId = node;
+        source.width = width;
+        source.height = height;
+        source.name = connector ? "Lumora capture of " + *connector : "Lumora virtual display";
+        CaptureHandlers forward;
+        forward.frame = [this](const CaptureFrame& frame) {
+            std::lock_guard lock(slotMutex_);
+            if (slot_.frame) slot_.frame(frame);
+        };
+        forward.stoppedWithError = [this](const std::string& reason) { end(reason); };
+        std::string error;
+        auto reader = makePipeWireStream(std::move(source), std::move(forward), &error);
+        if (!reader) return error;
+        if (auto failure = reader->start()) return failure;
+        std::lock_guard lock(mutex_);
+        reader_ = std::move(reader);
+        return std::nullopt;
+    }
+
+    void end(const std::string& reason) {
+        std::lock_guard lock(slotMutex_);
+        if (endedWith_) return;
+        endedWith_ = reason;
+        if (slot_.stoppedWithError) slot_.stoppedWithError(reason);
+    }
+
+    std::mutex mutex_;  // the objects below
+    std::unique_ptr<sdbus::IProxy> session_;
+    std::unique_ptr<sdbus::IProxy> stream_;
+    std::unique_ptr<CaptureStream> reader_;
+    std::mutex nodeMutex_;
+    std::condition_variable nodeTold_;
+    std::optional<std::uint32_t> node_;
+    std::mutex slotMutex_;  // held while a handler runs
+    CaptureHandlers slot_;
+    std::optional<std::string> endedWith_;
+};
+
+// A capture of one of GNOME's monitors: a screen cast of its own for as long as it runs.
+class MutterScreenCast::MonitorStream final : public CaptureStream {
+public:
+    MonitorStream(std::shared_ptr<sdbus::IConnection> connection, std::string connector, CaptureHandlers handlers)
+        : connection_(std::move(connection)), connector_(std::move(connector)), handlers_(std::move(handlers)) {}
+    ~MonitorStream() override { stop(); }
+
+    std::optional<std::string> start() override {
+        std::string error;
+        auto cast = Cast::start(*connection_, connector_, 0, 0, &error);
+        if (!cast || !cast->attach(handlers_, &error)) return error;
+        cast_ = std::move(cast);
+        return std::nullopt;
+    }
+    void stop() override {
+        if (auto cast = std::move(cast_)) cast->stop();
+    }
+
+private:
+    std::shared_ptr<sdbus::IConnection> connection_;
+    std::string connector_;
+    CaptureHandlers handlers_;
+    std::shared_ptr<Cast> cast_;
+};
+
+// A virtual monitor of GNOME's: its screen cast keeps it.
+class MutterScreenCast::VirtualMonitor final : public VirtualDisplay {
+public:
+    VirtualMonitor(std::weak_ptr<MutterScreenCast> owner, std::shared_ptr<Cast> cast, std::uint32_t displayId)
+        : owner_(std::move(owner)), cast_(std::move(cast)), displayId_(displayId) {}
+    ~VirtualMonitor() override {
+        if (const auto owner = owner_.lock()) {
+            std::lock_guard lock(owner->mutex_);
+            owner->virtualCasts_.erase(displayId_);
+        }
+        cast_->stop();
+    }
+    std::uint32_t displayId() const override { return displayId_; }
+
+private:
+    std::weak_ptr<MutterScreenCast> owner_;
+    std::shared_ptr<Cast> cast_;
+    std::uint32_t displayId_;
+};
+
+namespace {
+
+// A capture of a virtual monitor, reading the stream that keeps the monitor.
+class VirtualMonitorStream final : public CaptureStream {
+public:
+    VirtualMonitorStream(std::weak_ptr<MutterScreenCast::Cast> cast, CaptureHandlers handlers)
+        : cast_(std::move(cast)), handlers_(std::move(handlers)) {}
+    ~VirtualMonitorStream() override { stop(); }
+
+    std::optional<std::string> start() override {
+        const auto cast = cast_.lock();
+        if (!cast) return std::string("the virtual display is gone");
+        std::string error;
+        if (!cast->attach(handlers_, &error)) return error;
+        attached_ = true;
+        return std::nullopt;
+    }
+    void stop() override {
+        if (!std::exchange(attached_, false)) return;
+        if (const auto cast = cast_.lock()) cast->detach();
+    }
+
+private:
+    std::weak_ptr<MutterScreenCast::Cast> cast_;
+    CaptureHandlers handlers_;
+    bool attached_ = false;
+};
+
+}  // namespace
+
+MutterScreenCast::MutterScreenCast(std::shared_ptr<sdbus::IConnection> connection,
+                                   std::shared_ptr<MutterDisplays> displays)
+    : connection_(std::move(connection)), displays_(std::move(displays)) {}
+
+MutterScreenCast::~MutterScreenCast() = default;
+
+std::shared_ptr<MutterScreenCast> MutterScreenCast::open(std::shared_ptr<sdbus::IConnection> connection,
+                                                         std::shared_ptr<MutterDisplays> displays,
+                                                         std::string* error) {
+    if (!connection || !displays) {
+        if (error) *error = "GNOME's display configuration is not reached";
+        return nullptr;
+    }
+    try {
+        auto proxy = sdbus::createProxy(*connection, kScreenCastService, kScreenCastPath);
+        sdbus::Variant version;
+        proxy->callMethod("Get")
+            .onInterface("org.freedesktop.DBus.Properties")
+            .withTimeout(kScreenCastCallTimeout)
+            .withArguments(std::string(kScreenCastInterface), std::string("Version"))
+            .storeResultsTo(version);
+    } catch (const sdbus::Error& failure) {
+        if (error) *error = "GNOME's screen casts do not answer: " + screenCastReason(failure);
+        return nullptr;
+    }
+    return std::shared_ptr<MutterScreenCast>(new MutterScreenCast(std::move(connection), std::move(displays)));
+}
+
+ScreenCaptureService::Content MutterScreenCast::fetchContent() {
+    Content content;
+    const auto state = displays_->readState();
+    if (!state) {
+        content.error = "GNOME's display configuration does not answer";
+        return content;
+    }
+    const auto numbers = displays_->numbersOf(*state);
+    for (const auto& logical : state->logicalMonitors) {
+        for (const auto& spec : logical.monitors) {
+            const MutterMonitor* monitor = state->monitor(spec.connector);
+            const MutterMode* mode = monitor ? monitor->currentMode() : nullptr;
+            if (!mode) continue;
+            content.displays.push_back({numbers.at(spec.connector), mode->width, mode->height});
+        }
+    }
+    return content;
+}
+
+std::optional<std::string> MutterScreenCast::connectorOf(std::uint32_t displayId) {
+    const auto state = displays_->readState();
+    if (!state) return std::nullopt;
+    for (const auto& [connector, number] : displays_->numbersOf(*state)) {
+        if (number == displayId) return connector;
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<CaptureStream> MutterScreenCast::makeStream(const CaptureDisplay& display,
+                                                            const CaptureConfiguration&, CaptureHandlers handlers,
+                                                            std::string* error) {
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = virtualCasts_.find(display.displayId);
+        if (found != virtualCasts_.end()) {
+            return std::make_unique<VirtualMonitorStream>(found->second, std::move(handlers));
+        }
+    }
+    const auto connector = connectorOf(display.displayId);
+    if (!connector) {
+        if (error) *error = "display " + std::to_string(display.displayId) + " is not one of GNOME's monitors";
+        return nullptr;
+    }
+    return std::make_unique<MonitorStream>(connection_, *connector, std::move(handlers));
+}
+
+std::unique_ptr<VirtualDisplay> MutterScreenCast::create(const VirtualDisplayDescriptor&, bool,
+                                                         const std::vector<VirtualDisplayMode>& modes) {
+    if (modes.empty() || modes.front().width <= 0 || modes.front().height <= 0) return nullptr;
+    const auto before = displays_->readState();
+    if (!before) return nullptr;
+    const auto known = connectorsOf(*before);
+    auto cast = Cast::start(*connection_, std::nullopt, modes.front().width, modes.front().height, nullptr);
+    if (!cast) return nullptr;
+    // GNOME makes the monitor once the stream has agreed on its size; it is the connector that was
+    // not there before.
+    const auto until = std::chrono::steady_clock::now() + kAnswerTimeout;
+    while (std::chrono::steady_clock::now() < until) {
+        if (const auto state = displays_->readState()) {
+            for (const auto& monitor : state->monitors) {
+                if (known.count(monitor.spec.connector)) continue;
+                const std::uint32_t number = displays_->numbersOf(*state).at(monitor.spec.connector);
+                std::lock_guard lock(mutex_);
+                virtualCasts_[number] = cast;
+                return std::make_unique<VirtualMonitor>(weak_from_this(), std::move(cast), number);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    cast->stop();
+    return nullptr;
+}
+
+}  // namespace lumora::platform
