@@ -15,5 +15,9 @@ endif()
 # the test's and a PipeWire daemon for the remotes it opens (lumora/portal_test_bus.h).
 lumora_test(platform_portal_tests LABEL "portal"
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/portal_frontend_test.cpp
-  LIBS lumora_platform lumora_test_support
+  LIBS lumora_platform lumora_test_support PkgConfig::PIPEWIRE
   TIMEOUT 120)
+if(TARGET platform_portal_tests)
+  # SPA's headers (the test's video source) are inline C whose structure literals leave fields out.
+  target_compile_options(platform_portal_tests PRIVATE -Wno-missing-field-initializers)
+endif()

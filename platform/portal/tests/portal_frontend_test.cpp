@@ -12,6 +12,8 @@
 #include "lumora/platform/portal/portal_global_shortcuts.h"
 #include "lumora/platform/portal/portal_screen_cast.h"
 #include "lumora/platform/run_loop_queue.h"
+#include "lumora/pipewire_test_source.h"
+#include "lumora/platform/pipewire/pipewire_stream.h"
 #include "lumora/portal_test_bus.h"
 
 namespace lumora::platform {
@@ -145,6 +147,58 @@ TEST_F(ScreenCastPortal, StreamsAtNoPlaceOfOursAreSaid) {
     const auto content = capture({display(7, {0, 0, 1920, 1080})})->fetchContent();
     ASSERT_TRUE(content.error);
     EXPECT_NE(content.error->find("none of them at the place"), std::string::npos) << *content.error;
+}
+
+// The whole way a frame goes: the kept choice restored without asking, the portal's remote, the stream
+// reader on the node the desktop names, and the frames of a source node of the test's. Also says how
+// long a run with a kept choice takes to its first frame.
+TEST_F(ScreenCastPortal, AKeptChoiceGivesTheDesktopsFramesWithoutAsking) {
+    pw_init(nullptr, nullptr);  // for the test's own source
+    testing::TestVideoSource source(SPA_VIDEO_FORMAT_BGRx, 64, 36, 64 * 4);
+    const std::uint32_t node = source.nodeId();
+    ASSERT_NE(node, PW_ID_ANY);
+    bus.backend().change([node](auto& state) { state.streams = {{node, 0, 0, 64, 36}}; });
+    const std::vector<OnlineDisplay> displays{display(7, {0, 0, 64, 36})};
+    const auto readerOf = [](int remote, std::uint32_t id, const CaptureConfiguration&, CaptureHandlers handlers,
+                             std::string* error) {
+        PipeWireSource from;
+        from.remoteFd = remote;
+        from.nodeId = id;
+        return makePipeWireStream(std::move(from), std::move(handlers), error);
+    };
+    const auto firstFrame = [&] {
+        auto requests = std::make_shared<PortalRequests>(connection);
+        PortalScreenCapture capture(std::make_shared<PortalScreenCast>(requests, kCallTimeout, kCallTimeout), tokens,
+                                    [displays] { return displays; }, readerOf, nullptr);
+        const auto content = capture.fetchContent();
+        EXPECT_FALSE(content.error) << content.error.value_or("");
+        if (content.displays.empty()) return false;
+        std::atomic<std::int64_t> width{0};
+        CaptureHandlers handlers;
+        handlers.frame = [&width](const CaptureFrame& frame) {
+            if (frame.pixels) width = frame.width;
+        };
+        std::string error;
+        auto stream = capture.makeStream(content.displays[0], {}, std::move(handlers), &error);
+        EXPECT_TRUE(stream) << error;
+        if (!stream || stream->start()) return false;
+        const bool arrived = PortalTestBus::waitFor([&] {
+            source.push({0x10, 0x20, 0x30, 0x00});
+            return width.load() == 64;
+        });
+        stream->stop();
+        return arrived;
+    };
+    ASSERT_TRUE(firstFrame());
+    EXPECT_EQ(bus.backend().state().choosersShown, 1);
+
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(firstFrame());
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    EXPECT_EQ(bus.backend().state().choosersShown, 1);
+    EXPECT_EQ(bus.backend().state().restored, 1);
+    RecordProperty("first_frame_with_kept_choice_ms", static_cast<int>(took.count()));
+    std::printf("first frame with a kept choice: %lld ms\n", static_cast<long long>(took.count()));
 }
 
 TEST(ScreenCastWithoutPortal, NoPortalAnsweringIsSaid) {

@@ -25,7 +25,10 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <optional>
 #include <vector>
+
+#include "lumora/pipewire_test_daemon.h"
 
 namespace lumora::testing {
 
@@ -201,7 +204,7 @@ public:
         bool frontend = true;   // false: a bus on which no portal answers
         bool screenCast = true;
         bool shortcuts = true;
-        bool pipewire = false;  // a PipeWire daemon for the frontend's remotes
+        bool pipewire = false;  // a PipeWire daemon and its session manager for the frontend's remotes
     };
 
     static bool available() { return ::access("/usr/libexec/xdg-desktop-portal", X_OK) == 0; }
@@ -237,8 +240,10 @@ public:
             return;
         }
         if (options.pipewire) {
-            spawn({"pipewire"}, "pipewire.log");
-            if (!waitFor([this] { return std::filesystem::exists(folder_ / "pipewire-0"); })) return;
+            // In the bus's runtime folder, where the frontend looks; its session manager on this bus.
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+            pipewire_.emplace(folder_);
+            if (!pipewire_->ready()) return;
         }
         backend_ = std::make_unique<TestPortalBackend>(address_, options.screenCast, options.shortcuts);
         if (!waitFor([this] { return hasOwner(TestPortalBackend::kName); })) return;
@@ -251,6 +256,7 @@ public:
     ~PortalTestBus() {
         connection_.reset();
         backend_.reset();
+        pipewire_.reset();
         for (auto it = started_.rbegin(); it != started_.rend(); ++it) {
             ::kill(-*it, SIGTERM);
             if (!waitFor([pid = *it] { return ::waitpid(pid, nullptr, WNOHANG) != 0; }, std::chrono::seconds(5))) {
@@ -335,6 +341,7 @@ private:
     std::string address_;
     std::shared_ptr<sdbus::IConnection> connection_;
     std::unique_ptr<TestPortalBackend> backend_;
+    std::optional<PipeWireTestDaemon> pipewire_;
     std::vector<pid_t> started_;
     bool ready_ = false;
 };
