@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sdbus-c++/sdbus-c++.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -272,6 +273,7 @@ public:
 
     bool ready() const { return ready_; }
     const std::filesystem::path& folder() const { return folder_; }
+    const std::string& address() const { return address_; }
     // A connection of the client's: as the program's one session-bus connection is.
     std::shared_ptr<sdbus::IConnection> clientConnection() const {
         std::shared_ptr<sdbus::IConnection> connection = sdbus::createSessionBusConnectionWithAddress(address_);
@@ -311,6 +313,8 @@ private:
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::setpgid(0, 0);
+            // A test ended by its time limit takes its bus and portals with it.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             const int out = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             ::dup2(out, 1);
             ::dup2(out, 2);
