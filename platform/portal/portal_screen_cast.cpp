@@ -148,6 +148,17 @@ void PortalScreenCast::closeSession(const std::string& session) {
     }
 }
 
+sdbus::Slot PortalScreenCast::watchClosed(const std::string& session, std::function<void()> closed) {
+    try {
+        return requests_->connection().addMatch(
+            std::string("type='signal',sender='") + kPortalService + "',path='" + session + "',interface='" +
+                kPortalSessionInterface + "',member='Closed'",
+            [closed = std::move(closed)](sdbus::Message&) { closed(); });
+    } catch (const sdbus::Error&) {
+        return {};
+    }
+}
+
 std::vector<std::optional<std::size_t>> matchStreamsToDisplays(
     const std::vector<PortalStream>& streams, const std::vector<std::pair<std::uint32_t, DisplayBounds>>& displays) {
     std::vector<std::optional<std::size_t>> match(displays.size());
@@ -253,6 +264,7 @@ PortalScreenCapture::PortalScreenCapture(std::shared_ptr<PortalScreenCast> cast,
 
 PortalScreenCapture::~PortalScreenCapture() {
     std::lock_guard lock(mutex_);
+    sessionClosed_ = {};
     if (session_) cast_->closeSession(session_->session);
 }
 
@@ -269,12 +281,21 @@ std::optional<std::string> PortalScreenCapture::startSession() {
     if (start.outcome != Outcome::started) return start.reason;
     // Each token restores once: the one of this start is the next run's.
     if (tokens_ && !start.restoreToken.empty()) tokens_->store(start.restoreToken);
+    closed_->store(false);
+    sessionClosed_ = cast_->watchClosed(start.session, [closed = closed_] { closed->store(true); });
     session_ = std::move(start);
     return std::nullopt;
 }
 
 ScreenCaptureService::Content PortalScreenCapture::fetchContent() {
     std::lock_guard lock(mutex_);
+    if (session_ && closed_->load()) {
+        // The desktop ended the sharing: its streams are gone, the next fetch asks (or restores) anew.
+        if (log_) log_("the desktop ended the screen sharing; starting it again");
+        sessionClosed_ = {};
+        session_.reset();
+        nodes_.clear();
+    }
     if (!session_) {
         if (auto failure = startSession()) return Content{{}, std::move(failure)};
     }

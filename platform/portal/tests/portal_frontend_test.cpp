@@ -133,6 +133,19 @@ TEST_F(ScreenCastPortal, AChoiceTheDesktopNoLongerRestoresIsAskedForAgain) {
     EXPECT_EQ(bus.backend().state().choosersShown, 3);
 }
 
+TEST_F(ScreenCastPortal, SharingTheDesktopEndedIsStartedAgainByTheNextFetch) {
+    auto capture = this->capture({display(7, {0, 0, 1920, 1080})});
+    ASSERT_FALSE(capture->fetchContent().error);
+    const std::string first = bus.backend().state().screenCastSession;
+    bus.backend().endScreenCast(first);
+    // The Closed signal reaches the client through the frontend; until then the session is reused.
+    ASSERT_TRUE(PortalTestBus::waitFor([&] {
+        EXPECT_FALSE(capture->fetchContent().error);
+        return bus.backend().state().screenCastSession != first;
+    })) << bus.log("portal.log");
+    EXPECT_EQ(bus.backend().state().restored, 1) << "started again from the kept choice, without asking";
+}
+
 TEST_F(ScreenCastPortal, ADismissedChooserIsSaidAndNothingIsKept) {
     bus.backend().change([](auto& state) { state.dismissChooser = true; });
     const auto content = capture({display(7, {0, 0, 1920, 1080})})->fetchContent();

@@ -62,6 +62,7 @@ public:
         std::vector<std::string> preferredTriggers;
         std::string shortcutSession;   // the last GlobalShortcuts session bound
         std::map<std::string, bool> sessionsWithRestoreData;
+        std::string screenCastSession;  // the last started
     };
 
     explicit TestPortalBackend(const std::string& address, bool screenCast = true, bool shortcuts = true)
@@ -86,6 +87,16 @@ public:
     State state() const {
         std::lock_guard lock(mutex_);
         return state_;
+    }
+
+    // The desktop ends a screen-cast session (its user stopped the sharing).
+    void endScreenCast(const std::string& session) {
+        auto object = sdbus::createObject(*connection_, session);
+        object->registerSignal("Closed").onInterface("org.freedesktop.impl.portal.Session");
+        object->finishRegistration();
+        auto signal = object->createSignal("org.freedesktop.impl.portal.Session", "Closed");
+        object->emitSignal(signal);
+        object->unregister();
     }
 
     // The desktop reports the shortcut pressed in the last bound session.
@@ -120,6 +131,7 @@ private:
             .implementedAs([this](sdbus::ObjectPath, sdbus::ObjectPath session, std::string, std::string,
                                   PortalVardict) {
                 std::lock_guard lock(mutex_);
+                state_.screenCastSession = session;
                 if (state_.sessionsWithRestoreData[session]) {
                     ++state_.restored;
                 } else {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,6 +58,9 @@ public:
 
     PortalScreenCastStart start(const std::string& restoreToken);
     void closeSession(const std::string& session);
+    // `closed` runs on the bus's thread when the desktop ends `session` (its user stopped the sharing);
+    // as long as the slot is kept.
+    sdbus::Slot watchClosed(const std::string& session, std::function<void()> closed);
 
 private:
     std::shared_ptr<PortalRequests> requests_;
@@ -96,7 +102,7 @@ using PortalNodeStreams = std::function<std::unique_ptr<CaptureStream>(
     std::string* error)>;
 
 // Capture of a Wayland session through the ScreenCast portal: the first fetch asks the desktop once
-// (its chooser), later ones reuse the session; its restore token is kept and used by the next run, which
+// (its chooser), later ones reuse the session while the desktop keeps it; its restore token is kept and used by the next run, which
 // then starts without asking, and a token the desktop does not take is dropped and the desktop asked
 // again. Each stream is the display at its place in the screen layout. Thread-safe.
 class PortalScreenCapture final : public ScreenCaptureService {
@@ -122,6 +128,8 @@ private:
     std::function<void(const std::string&)> log_;
     std::mutex mutex_;
     std::optional<PortalScreenCastStart> session_;
+    sdbus::Slot sessionClosed_;
+    std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
     std::map<std::uint32_t, std::uint32_t> nodes_;  // display id to its stream's node
 };
 
