@@ -41,6 +41,18 @@ const std::filesystem::path& macServiceFolder() {
 // At load, before the host can change its working directory.
 [[maybe_unused]] const bool macServiceFolderResolvedAtLoad = !macServiceFolder().empty();
 
+// The process's virtual displays at the time of each creation: the host's desktop services install
+// the desktop's own (GNOME's virtual monitors) and put the simulation back when they end, whenever
+// the table was first used.
+class CurrentVirtualDisplays final : public platform::VirtualDisplayService {
+public:
+    std::unique_ptr<platform::VirtualDisplay> create(const platform::VirtualDisplayDescriptor& descriptor,
+                                                     bool hiDPI,
+                                                     const std::vector<platform::VirtualDisplayMode>& modes) override {
+        return platform::processVirtualDisplays()->create(descriptor, hiDPI, modes);
+    }
+};
+
 }  // namespace
 
 std::filesystem::path displayPlacerBesideBundle() {
@@ -56,7 +68,7 @@ DisplayPlacerHelper& processDisplayPlacer() {
 }
 
 VirtualDisplayManager& processVirtualDisplayManager() {
-    static auto* manager = new VirtualDisplayManager(platform::processVirtualDisplays(), &consoleLine);
+    static auto* manager = new VirtualDisplayManager(std::make_shared<CurrentVirtualDisplays>(), &consoleLine);
     return *manager;
 }
 

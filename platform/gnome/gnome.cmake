@@ -1,6 +1,7 @@
 # GNOME's display configuration (org.gnome.Mutter.DisplayConfig): the planner of its logical monitors,
 # plain C++ in the base library, and its client on the process's session-bus connection (the monitors'
-# places, mirroring and rotation) in libLumoraPlatform.so beside the bus. GNOME's custom keyboard
+# places, mirroring and rotation) in libLumoraPlatform.so beside the bus; its screen casts
+# (org.gnome.Mutter.ScreenCast) for capture and virtual monitors, read through the PipeWire module. GNOME's custom keyboard
 # shortcuts through GSettings (GIO, which Qt's GLib already brings along), there too.
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 target_sources(lumora_platform_base PRIVATE ${CMAKE_CURRENT_LIST_DIR}/mutter_monitors_plan.cpp)
@@ -29,7 +30,7 @@ lumora_test(platform_wayland_tests LABEL "wayland"
 
 # A Wayland client of the tests that paints one colour full-screen on each named output, for
 # pictures of the compositor to be compared with.
-if(LUMORA_BUILD_TESTS)
+if(LUMORA_BUILD_TESTS AND LUMORA_WITH_QT)
   add_executable(wayland_test_painter ${CMAKE_CURRENT_LIST_DIR}/tests/wayland_test_painter.cpp)
   target_link_libraries(wayland_test_painter PRIVATE Qt6::Gui)
   lumora_warnings(wayland_test_painter)

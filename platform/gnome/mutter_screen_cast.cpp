@@ -37,13 +37,18 @@ std::set<std::string> connectorsOf(const MutterState& state) {
 
 // One screen-cast session of GNOME's with its one stream, read through the PipeWire reader. The frames
 // go to the handlers attached at the time, one set at a time; a detach waits for a handler that runs.
+// A virtual monitor's cast keeps its latest frame and hands it to handlers as they attach, from a
+// thread of its own: GNOME sends frames only when something changed, so a capture started on an idle
+// monitor would otherwise wait for the next change.
 class MutterScreenCast::Cast {
 public:
     // RecordMonitor of `connector`, or RecordVirtual of width x height when there is no connector.
-    static std::shared_ptr<Cast> start(sdbus::IConnection& connection, const std::optional<std::string>& connector,
-                                       std::int64_t width, std::int64_t height, std::string* error) {
-        auto cast = std::shared_ptr<Cast>(new Cast());
-        if (auto failure = cast->begin(connection, connector, width, height)) {
+    static std::shared_ptr<Cast> start(std::shared_ptr<sdbus::IConnection> connection,
+                                       const std::optional<std::string>& connector, std::int64_t width,
+                                       std::int64_t height, std::string* error) {
+        auto cast = std::shared_ptr<Cast>(new Cast(connection));
+        if (!connector) cast->replayer_ = std::thread([raw = cast.get()] { raw->replay(); });
+        if (auto failure = cast->begin(*connection, connector, width, height)) {
             cast->stop();
             if (error) *error = *failure;
             return nullptr;
@@ -56,12 +61,19 @@ public:
 
     // False, with the reason, when the cast has ended already.
     bool attach(CaptureHandlers handlers, std::string* error) {
-        std::lock_guard lock(slotMutex_);
-        if (endedWith_) {
-            if (error) *error = *endedWith_;
-            return false;
+        {
+            std::lock_guard lock(slotMutex_);
+            if (endedWith_) {
+                if (error) *error = *endedWith_;
+                return false;
+            }
+            slot_ = std::move(handlers);
         }
-        slot_ = std::move(handlers);
+        {
+            std::lock_guard lock(replayMutex_);
+            replayPending_ = true;
+        }
+        replayWanted_.notify_all();
         return true;
     }
     void detach() {
@@ -81,6 +93,12 @@ public:
             stream = std::move(stream_);
         }
         if (reader) reader->stop();
+        {
+            std::lock_guard lock(replayMutex_);
+            stopping_ = true;
+        }
+        replayWanted_.notify_all();
+        if (replayer_.joinable() && replayer_.get_id() != std::this_thread::get_id()) replayer_.join();
         if (stream) stream->unregister();
         if (session) {
             session->unregister();
@@ -94,7 +112,7 @@ public:
     }
 
 private:
-    Cast() = default;
+    explicit Cast(std::shared_ptr<sdbus::IConnection> connection) : connection_(std::move(connection)) {}
 
     std::optional<std::string> begin(sdbus::IConnection& connection, const std::optional<std::string>& connector,
                                      std::int64_t width, std::int64_t height) {
@@ -162,6 +180,11 @@ private:
         CaptureHandlers forward;
         forward.frame = [this](const CaptureFrame& frame) {
             std::lock_guard lock(slotMutex_);
+            if (replayer_.joinable() && frame.pixels) {
+                last_ = frame;
+                lastPixels_.assign(frame.pixels, frame.pixels + frame.stride * frame.height);
+                last_->pixels = lastPixels_.data();
+            }
             if (slot_.frame) slot_.frame(frame);
         };
         forward.stoppedWithError = [this](const std::string& reason) { end(reason); };
@@ -174,6 +197,20 @@ private:
         return std::nullopt;
     }
 
+    // Hands the kept frame to each newly attached set of handlers.
+    void replay() {
+        for (;;) {
+            {
+                std::unique_lock lock(replayMutex_);
+                replayWanted_.wait(lock, [this] { return replayPending_ || stopping_; });
+                if (stopping_) return;
+                replayPending_ = false;
+            }
+            std::lock_guard lock(slotMutex_);
+            if (last_ && slot_.frame) slot_.frame(*last_);
+        }
+    }
+
     void end(const std::string& reason) {
         std::lock_guard lock(slotMutex_);
         if (endedWith_) return;
@@ -181,6 +218,7 @@ private:
         if (slot_.stoppedWithError) slot_.stoppedWithError(reason);
     }
 
+    std::shared_ptr<sdbus::IConnection> connection_;  // which the proxies below do not keep
     std::mutex mutex_;  // the objects below
     std::unique_ptr<sdbus::IProxy> session_;
     std::unique_ptr<sdbus::IProxy> stream_;
@@ -188,8 +226,15 @@ private:
     std::mutex nodeMutex_;
     std::condition_variable nodeTold_;
     std::optional<std::uint32_t> node_;
-    std::mutex slotMutex_;  // held while a handler runs
+    std::mutex slotMutex_;  // held while a handler runs, and for the kept frame
     CaptureHandlers slot_;
+    std::optional<CaptureFrame> last_;  // a virtual monitor's latest frame, its pixels in lastPixels_
+    std::vector<std::uint8_t> lastPixels_;
+    std::thread replayer_;  // a virtual monitor's only
+    std::mutex replayMutex_;
+    std::condition_variable replayWanted_;
+    bool replayPending_ = false;
+    bool stopping_ = false;
     std::optional<std::string> endedWith_;
 };
 
@@ -202,7 +247,7 @@ public:
 
     std::optional<std::string> start() override {
         std::string error;
-        auto cast = Cast::start(*connection_, connector_, 0, 0, &error);
+        auto cast = Cast::start(connection_, connector_, 0, 0, &error);
         if (!cast || !cast->attach(handlers_, &error)) return error;
         cast_ = std::move(cast);
         return std::nullopt;
@@ -348,7 +393,7 @@ std::unique_ptr<VirtualDisplay> MutterScreenCast::create(const VirtualDisplayDes
     const auto before = displays_->readState();
     if (!before) return nullptr;
     const auto known = connectorsOf(*before);
-    auto cast = Cast::start(*connection_, std::nullopt, modes.front().width, modes.front().height, nullptr);
+    auto cast = Cast::start(connection_, std::nullopt, modes.front().width, modes.front().height, nullptr);
     if (!cast) return nullptr;
     // GNOME makes the monitor once the stream has agreed on its size; it is the connector that was
     // not there before.

@@ -179,6 +179,7 @@ TEST_F(GnomeCaptureTest, AVirtualMonitorsCaptureReadsTheStreamThatKeepsIt) {
     EXPECT_EQ(mode->height, 480);
 
     paint({*connector + "=#2060a0"});
+    bundle_->update();  // as the host does once it made a display
     start(display->displayId());
     const auto frame = waitForColour(display->displayId(), kBlue);
     ASSERT_TRUE(frame);

@@ -59,6 +59,9 @@ TEST_F(GnomeVirtualDisplayTest, EachIsAMonitorOfGnomesUntilItIsRemovedAndFiveAtM
     EXPECT_EQ(monitors().at(*connector), (std::pair{800, 600}));
     const auto* logical = cast_->state().logicalMonitorOf(*connector);
     ASSERT_NE(logical, nullptr) << "the monitor is not placed";
+    // Right of the compositor's two 1920x1080 monitors, where GNOME puts a monitor it gains.
+    EXPECT_EQ(logical->x, 3840);
+    EXPECT_EQ(logical->y, 0);
 
     char* listing = kavoMacService_listVirtalDisplay();
     const auto json = nlohmann::json::parse(listing);

@@ -136,7 +136,7 @@ TEST_F(PipeWireStreamTest, ASourceOfAnotherFormatEndsTheStreamWithTheReason) {
     stream->stop();
     const auto errors = received.stopped();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_FALSE(errors[0].empty());
+    EXPECT_NE(errors[0].find("format was not agreed"), std::string::npos) << errors[0];
     EXPECT_FALSE(received.hasFrame());
 }
 

@@ -22,6 +22,7 @@ public:
     static bool available() { return MutterTestSession::available() && PipeWireTestDaemon::available(); }
 
     MutterCastSession() {
+        ::unsetenv("PIPEWIRE_RUNTIME_DIR");  // the compositor finds the daemon in its own runtime folder
         session_ = std::make_unique<MutterTestSession>();
         if (!session_->ready()) {
             why_ = "mutter did not offer its display configuration; see " + session_->mutterLog().string();

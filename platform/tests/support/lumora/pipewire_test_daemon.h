@@ -4,7 +4,7 @@
 // runtime folder, so that nothing of the machine's own graph is seen or touched. The test process must
 // run on a session bus of its own (dbus-run-session), which wireplumber needs. Both end, by their ids,
 // when the fixture goes. `runtimeFolder()` is where its socket pipewire-0 is; PIPEWIRE_RUNTIME_DIR is
-// set to it for the test process, so libpipewire's default remote is this daemon.
+// set to it for the test process while the fixture lives, so libpipewire's default remote is this daemon.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -42,7 +42,8 @@ public:
         daemon_ = spawn({"pipewire"}, "pipewire.log");
         if (!waitFor([this] { return std::filesystem::exists(socket()); })) return;
         manager_ = spawn({"wireplumber"}, "wireplumber.log");
-        ready_ = manager_ > 0;
+        // Without a session bus wireplumber ends at once, and no stream is ever linked.
+        ready_ = manager_ > 0 && std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
     }
     ~PipeWireTestDaemon() {
         for (const pid_t pid : {manager_, daemon_}) {
@@ -53,6 +54,8 @@ public:
                 ::waitpid(pid, nullptr, 0);
             }
         }
+        // Programs the test starts later must not look for this daemon.
+        ::unsetenv("PIPEWIRE_RUNTIME_DIR");
         std::error_code ignored;
         if (owned_) std::filesystem::remove_all(folder_, ignored);
     }
