@@ -27,7 +27,7 @@ for path in ./usr/bin/lumora-center ./usr/bin/lumora-ddc \
     ./usr/lib/lumora-center/LumoraCenter.app/Contents/MacOS/lumora-center \
     ./usr/lib/lumora-center/LumoraCenter.app/Contents/MacOS/lumora-ddc \
     ./usr/lib/lumora-center/LumoraCenter.app/Contents/Frameworks/LumoraCenter-SDK.framework/libLumoraCenter-SDK.so \
-    ./usr/share/applications/lumora-center.desktop \
+    ./usr/share/applications/com.kavo.LumoraCenter.desktop \
     ./usr/share/icons/hicolor/scalable/apps/lumora-center.svg \
     ./usr/share/icons/hicolor/48x48/apps/lumora-center.png \
     ./usr/lib/udev/rules.d/70-lumora-center.rules \

@@ -17,6 +17,7 @@ target_sources(lumora_platform_base PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/desktop_capabilities.cpp
   ${CMAKE_CURRENT_LIST_DIR}/desktop_layout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/desktop_shortcuts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/global_shortcuts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display_registry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/edid_facts.cpp
   # The one copy of a captured frame into the buffer a reader takes it from.

@@ -45,11 +45,11 @@ bool serves(DesktopBackend backend, DesktopService service) {
                    service == DesktopService::displayConfiguration ||
                    service == DesktopService::desktopShortcuts || service == DesktopService::capture ||
                    service == DesktopService::virtualDisplays;
+        case DesktopBackend::portal:
+            return service == DesktopService::capture || service == DesktopService::keys;
         case DesktopBackend::kde:
             return service == DesktopService::keys || service == DesktopService::pointer ||
                    service == DesktopService::windowControl;
-        case DesktopBackend::portal:
-            return false;
     }
     return false;
 }
@@ -193,12 +193,27 @@ DesktopChoice chooseDesktopBackends(const DesktopFacts& facts) {
     }
     if (facts.sessionType == DesktopSessionType::wayland) {
         const std::string closed = "a Wayland compositor lets no program watch or take other programs' ";
-        chooseOne(DesktopService::keys, DesktopBackend::none, closed + "keys");
+        if (facts.busServices.count(kPortalGlobalShortcutsService) == 0) {
+            chooseOne(DesktopService::keys, DesktopBackend::none, closed + "keys");
+        } else if (!facts.appId.empty()) {
+            chooseOne(DesktopService::keys, DesktopBackend::portal,
+                      "the desktop's GlobalShortcuts portal binds the hotkeys for " + facts.appId);
+        } else {
+            chooseOne(DesktopService::keys, DesktopBackend::none,
+                      "the desktop's GlobalShortcuts portal binds hotkeys only for a program it knows by its app "
+                      "id, and this start has none (it runs in " +
+                          (facts.systemdUnit.empty() ? std::string("no systemd unit")
+                                                     : "\"" + facts.systemdUnit + "\"") +
+                          ", not in the app-" + kProgramAppId + "-….scope of a start from its menu entry " +
+                          kProgramAppId + ".desktop): start Lumora Center from the desktop's menu");
+        }
         chooseOne(DesktopService::mediaKeys, DesktopBackend::none, closed + "keys");
         chooseOne(DesktopService::pointer, DesktopBackend::none, closed + "pointer");
         chooseOne(DesktopService::windowControl, DesktopBackend::none, closed + "windows");
         if (namesDesktop(facts.currentDesktop, "KDE")) {
-            if (facts.busServices.count(kKdeGlobalShortcutsService)) {
+            // Behind the portal, which binds them where the program has an app id.
+            if (facts.busServices.count(kKdeGlobalShortcutsService) &&
+                choice[DesktopService::keys].backend != DesktopBackend::portal) {
                 chooseOne(DesktopService::keys, DesktopBackend::kde,
                           "KDE's global shortcuts answer on the session bus and bind the hotkeys");
             }
@@ -224,18 +239,29 @@ DesktopChoice chooseDesktopBackends(const DesktopFacts& facts) {
             chooseOne(DesktopService::displayConfiguration, DesktopBackend::none,
                       desktop + " display configuration is not reached here");
         }
-        if (mutter && facts.busServices.count(kMutterScreenCastService) > 0) {
-            const std::string screenCasts = "GNOME's screen casts answer on the session bus";
+        // The portal first: it is the desktop's own way to share its monitors, asked once and kept.
+        const bool mutterCasts = mutter && facts.busServices.count(kMutterScreenCastService) > 0;
+        const std::string screenCasts = "GNOME's screen casts answer on the session bus";
+        if (facts.busServices.count(kPortalScreenCastService) > 0) {
+            chooseOne(DesktopService::capture, DesktopBackend::portal,
+                      "the desktop's screen-cast portal shares its monitors");
+        } else if (mutterCasts) {
             chooseOne(DesktopService::capture, DesktopBackend::gnome, screenCasts);
-            chooseOne(DesktopService::virtualDisplays, DesktopBackend::gnome, screenCasts);
         } else {
             chooseOne(DesktopService::capture, DesktopBackend::none, kWaylandCaptureUnavailable);
+        }
+        if (mutterCasts) {
+            chooseOne(DesktopService::virtualDisplays, DesktopBackend::gnome, screenCasts);
+        } else {
             chooseOne(DesktopService::virtualDisplays, DesktopBackend::none, noVirtualDisplays);
         }
         chooseOne(DesktopService::hostDesktop, DesktopBackend::none, closed + "windows or pointer");
         chooseOne(DesktopService::colorProfiles, DesktopBackend::colord,
                   "colord keeps the session's profiles");
-        if (!isGnome(facts.currentDesktop)) {
+        if (choice[DesktopService::keys].backend == DesktopBackend::portal) {
+            chooseOne(DesktopService::desktopShortcuts, DesktopBackend::none,
+                      "the desktop's GlobalShortcuts portal binds the hotkey itself");
+        } else if (!isGnome(facts.currentDesktop)) {
             chooseOne(DesktopService::desktopShortcuts, DesktopBackend::none,
                       "this desktop's own keyboard shortcuts are not reached here");
         } else if (facts.gnomeShortcutSchema) {

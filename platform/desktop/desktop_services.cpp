@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <utility>
 
 #include "lumora/platform/color_profiles.h"
@@ -10,8 +12,13 @@
 #include "lumora/platform/display_configuration.h"
 #include "lumora/platform/display_registry.h"
 #include "lumora/platform/gnome/gnome_custom_shortcuts.h"
+#include "lumora/platform/global_shortcuts.h"
 #include "lumora/platform/gnome/mutter_display_configuration.h"
 #include "lumora/platform/gnome/mutter_screen_cast.h"
+#include "lumora/platform/paths.h"
+#include "lumora/platform/pipewire/pipewire_stream.h"
+#include "lumora/platform/portal/portal_global_shortcuts.h"
+#include "lumora/platform/portal/portal_screen_cast.h"
 #include "lumora/platform/host_desktop.h"
 #include "lumora/platform/kde/kglobalaccel_keys.h"
 #include "lumora/platform/kde/kwin_window_moves.h"
@@ -44,6 +51,7 @@ struct DesktopServices::Opened {
     bool windowControl = false;
     std::shared_ptr<KGlobalAccelKeySource> keys;  // whose shortcuts this set registered
     bool desktopShortcuts = false;
+    bool globalShortcuts = false;
     bool shutDown = false;
 };
 
@@ -55,6 +63,36 @@ std::string logLine(const DesktopChoice& choice, DesktopService service) {
 
 void fallBack(DesktopChoice& choice, DesktopService service, std::string reason) {
     choice[service] = {DesktopBackend::none, std::move(reason)};
+}
+
+// The portals' calls answer at once; their dialogs wait for a person.
+constexpr auto kPortalCallTimeout = std::chrono::seconds(5);
+constexpr auto kPortalDialogTimeout = std::chrono::minutes(5);
+
+// This process's control group, where a portal reads its app id.
+std::string ownCgroup() {
+    std::ifstream file("/proc/self/cgroup");
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// The portal's screen casts over the stream reader: a node of the portal's remote, at the source's size.
+std::shared_ptr<ScreenCaptureService> portalScreenCapture(const std::shared_ptr<PortalRequests>& requests,
+                                                          SystemLog* log) {
+    static SystemClock clock;
+    const auto line = [log](const std::string& text) {
+        if (log) log->write(SystemLogType::Info, "Capture", text);
+    };
+    return std::make_shared<PortalScreenCapture>(
+        std::make_shared<PortalScreenCast>(requests, kPortalCallTimeout, kPortalDialogTimeout),
+        std::make_shared<PortalRestoreTokenFile>(PortalRestoreTokenFile::fileIn(Paths::dataFolder()), clock, line),
+        [] { return displayRegistry()->onlineDisplays(); },
+        [](int remote, std::uint32_t node, const CaptureConfiguration&, CaptureHandlers handlers, std::string* error) {
+            PipeWireSource source;
+            source.remoteFd = remote;
+            source.nodeId = node;
+            return makePipeWireStream(std::move(source), std::move(handlers), error);
+        },
+        line);
 }
 
 // The registry's connectors with their numbers, for a display configuration to number its outputs by.
@@ -130,6 +168,25 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
             for (const char* name : {kKdeGlobalShortcutsService, kKWinBusService}) {
                 if (bus->ownerOf(name)) request.facts.busServices.insert(name);
             }
+            choice = chooseDesktopBackends(request.facts);
+        }
+    }
+    // Which of the portals' interfaces answer, and the app id they know us by, where a Wayland session
+    // could use them.
+    std::shared_ptr<PortalRequests> portalRequests;
+    if (mayUseBus && request.facts.sessionType == DesktopSessionType::wayland &&
+        (wanted(DesktopService::capture) || wanted(DesktopService::keys))) {
+        if (const auto connection = sessionBusConnection()) {
+            portalRequests = std::make_shared<PortalRequests>(connection);
+            for (const char* interface : {kPortalScreenCastService, kPortalGlobalShortcutsService}) {
+                std::string why;
+                if (portalRequests->interfaceVersion(interface, &why, kPortalCallTimeout)) {
+                    request.facts.busServices.insert(interface);
+                }
+            }
+            const std::string cgroup = ownCgroup();
+            request.facts.appId = appIdOfCgroup(cgroup);
+            request.facts.systemdUnit = systemdUnitOfCgroup(cgroup);
             choice = chooseDesktopBackends(request.facts);
         }
     }
@@ -287,9 +344,22 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
                     setProcessScreenCapture(unavailableScreenCapture(choice[DesktopService::capture].reason));
                 }
                 break;
+            case DesktopBackend::portal:
+                setProcessScreenCapture(portalScreenCapture(portalRequests, request.log));
+                break;
             default:
                 setProcessScreenCapture(unavailableScreenCapture(choice[DesktopService::capture].reason));
                 break;
+        }
+    }
+    if (backendOf(DesktopService::keys) == DesktopBackend::portal) {
+        if (auto shortcuts = portalRequests ? PortalGlobalShortcuts::open(portalRequests, kPortalCallTimeout,
+                                                                          kPortalDialogTimeout)
+                                            : nullptr) {
+            setSystemGlobalShortcuts(std::move(shortcuts));
+            opened->globalShortcuts = true;
+        } else {
+            fallBack(choice, DesktopService::keys, "the desktop's GlobalShortcuts portal cannot be listened to");
         }
     }
     if (backendOf(DesktopService::desktopShortcuts) == DesktopBackend::gnome) {
@@ -354,7 +424,9 @@ DesktopCapabilities DesktopServices::capabilities() const {
         return choice_[service].backend != DesktopBackend::none;
     };
     DesktopCapabilities capabilities;
-    capabilities.watchesGlobalKeys = offered(DesktopService::keys);
+    // A portal binds the hotkey for us; it hears no other key.
+    capabilities.bindsGlobalShortcuts = choice_[DesktopService::keys].backend == DesktopBackend::portal;
+    capabilities.watchesGlobalKeys = offered(DesktopService::keys) && !capabilities.bindsGlobalShortcuts;
     capabilities.takesBrightnessKeys = offered(DesktopService::mediaKeys);
     capabilities.movesOtherWindows =
         offered(DesktopService::windowControl) && offered(DesktopService::pointer);
@@ -362,7 +434,8 @@ DesktopCapabilities DesktopServices::capabilities() const {
     capabilities.configuresDisplays = offered(DesktopService::displayConfiguration);
     capabilities.addsVirtualDisplays = offered(DesktopService::virtualDisplays);
     capabilities.addsDesktopShortcuts = offered(DesktopService::desktopShortcuts);
-    if (!capabilities.watchesGlobalKeys) capabilities.whyNoGlobalKeys = choice_[DesktopService::keys].reason;
+    if (!capabilities.watchesGlobalKeys && !capabilities.bindsGlobalShortcuts)
+        capabilities.whyNoGlobalKeys = choice_[DesktopService::keys].reason;
     if (!capabilities.configuresDisplays)
         capabilities.whyNoDisplayChanges = choice_[DesktopService::displayConfiguration].reason;
     if (!capabilities.capturesDisplays) capabilities.whyNoCapture = choice_[DesktopService::capture].reason;
@@ -385,6 +458,7 @@ void DesktopServices::shutDown() {
     if (opened_->keys) opened_->keys->shutDown();  // KDE keeps our shortcuts, inactive
     if (opened_->desktopShortcuts) setSystemDesktopShortcuts(nullptr);
     if (opened_->virtualDisplays) setProcessVirtualDisplays(nullptr);
+    if (opened_->globalShortcuts) setSystemGlobalShortcuts(nullptr);  // its session closes with the last holder
     if (opened_->registry) opened_->registry->setDesktopLayout(nullptr);  // its connection ends below
     if (opened_->displayConfiguration) opened_->displayConfiguration->undoChangesForThisRun();
     if (opened_->mutter) {

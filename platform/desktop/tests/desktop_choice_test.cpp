@@ -67,6 +67,16 @@ std::vector<SessionCase> sessionCases() {
     gnomeShortcuts.gnomeShortcutSchema = true;
     DesktopFacts kdeWithSchemas = waylandSession("KDE");
     kdeWithSchemas.gnomeShortcutSchema = true;
+    // GNOME 48 and KDE Plasma: both portals, started from the menu entry or not.
+    DesktopFacts portals = waylandSession("GNOME");
+    portals.gnomeShortcutSchema = true;
+    portals.busServices = {kPortalScreenCastService, kPortalGlobalShortcutsService};
+    portals.appId = kProgramAppId;
+    DesktopFacts portalsWithoutAppId = portals;
+    portalsWithoutAppId.appId.clear();
+    portalsWithoutAppId.systemdUnit = "session-2.scope";
+    DesktopFacts screenCastOnly = waylandSession("GNOME");
+    screenCastOnly.busServices = {kPortalScreenCastService};
     DesktopFacts overriddenShortcuts = x11Session();
     overriddenShortcuts.override = "desktopShortcuts=x11";
     return {
@@ -96,6 +106,18 @@ std::vector<SessionCase> sessionCases() {
          }(),
          "none none none none gnome gnome none none none colord none", DesktopService::screenLayout,
          "GNOME's display configuration answers on the session bus"},
+        {"the portals, started from the menu entry", portals,
+         "portal none none none compositorScreens none portal none none colord none", DesktopService::keys,
+         "the desktop's GlobalShortcuts portal binds the hotkeys for com.kavo.LumoraCenter"},
+        {"the portals ahead of GNOME's custom shortcuts", portals,
+         "portal none none none compositorScreens none portal none none colord none",
+         DesktopService::desktopShortcuts, "the desktop's GlobalShortcuts portal binds the hotkey itself"},
+        {"the portals, started without an app id", portalsWithoutAppId,
+         "none none none none compositorScreens none portal none none colord gnome", DesktopService::keys,
+         "this start has none (it runs in \"session-2.scope\", not in the app-com.kavo.LumoraCenter-"},
+        {"the screen-cast portal alone (GNOME 43)", screenCastOnly,
+         "none none none none compositorScreens none portal none none colord none", DesktopService::capture,
+         "the desktop's screen-cast portal shares its monitors"},
         {"GNOME on Wayland with its screen casts on the bus",
          [] {
              DesktopFacts facts = waylandSession("GNOME");
@@ -104,6 +126,14 @@ std::vector<SessionCase> sessionCases() {
          }(),
          "none none none none gnome gnome gnome none gnome colord none", DesktopService::virtualDisplays,
          "GNOME's screen casts answer on the session bus"},
+        {"the screen-cast portal ahead of GNOME's screen casts",
+         [] {
+             DesktopFacts facts = waylandSession("GNOME");
+             facts.busServices = {kMutterDisplayConfigService, kMutterScreenCastService, kPortalScreenCastService};
+             return facts;
+         }(),
+         "none none none none gnome gnome portal none gnome colord none", DesktopService::capture,
+         "the desktop's screen-cast portal shares its monitors"},
         {"another Wayland desktop", waylandSession("KDE"),
          "none none none none compositorScreens none none none none colord none", DesktopService::keys,
          "a Wayland compositor lets no program watch or take other programs' keys"},
@@ -123,6 +153,23 @@ std::vector<SessionCase> sessionCases() {
          }(),
          "kde none none none compositorScreens none none none none colord none", DesktopService::windowControl,
          "a Wayland compositor lets no program watch or take other programs' windows"},
+        {"KDE Plasma started from its menu entry: the portal binds the hotkeys",
+         [] {
+             DesktopFacts facts = waylandSession("KDE");
+             facts.busServices = {kKdeGlobalShortcutsService, kPortalGlobalShortcutsService};
+             facts.appId = kProgramAppId;
+             return facts;
+         }(),
+         "portal none none none compositorScreens none none none none colord none", DesktopService::keys,
+         "the desktop's GlobalShortcuts portal binds the hotkeys for com.kavo.LumoraCenter"},
+        {"KDE Plasma started without an app id: KDE's global shortcuts",
+         [] {
+             DesktopFacts facts = waylandSession("KDE");
+             facts.busServices = {kKdeGlobalShortcutsService, kPortalGlobalShortcutsService};
+             return facts;
+         }(),
+         "kde none none none compositorScreens none none none none colord none", DesktopService::keys,
+         "KDE's global shortcuts answer on the session bus and bind the hotkeys"},
         {"KDE's services on another Wayland desktop",
          [] {
              DesktopFacts facts = waylandSession("sway");

@@ -102,7 +102,14 @@ double readKVMMode(const sdk::MonitorHandle& handle, sdk::VCPAPI& vcpAPI, sdk::I
 }
 
 KVMController::KVMController(ControllerServices services)
-    : desktopShortcut(std::make_shared<KVMDesktopShortcut>(services)), services_(std::move(services)) {}
+    : desktopShortcut(std::make_shared<KVMDesktopShortcut>(services)),
+      globalShortcut(std::make_shared<KVMGlobalShortcut>(services,
+                                                         [this] {
+                                                             // Runs on the main queue while the controller
+                                                             // lives: the controller owns the binder's holder.
+                                                             switchSource();
+                                                         })),
+      services_(std::move(services)) {}
 
 void KVMController::setUserConfig(std::optional<bool> enable, std::int64_t hotkey,
                                   std::optional<KVMMonitor> monitor) {
@@ -113,6 +120,7 @@ void KVMController::setUserConfig(std::optional<bool> enable, std::int64_t hotke
         kvmHotkey_ = stored;
         kvmMonitor_ = std::move(monitor);
     }
+    globalShortcut->bind(isKVMEnable_ ? KVMHotkey{} : kvmHotkey_);
     // The file may have changed since the registration was made (by hand, or another process's
     // merge): what is registered follows the committed choice, or the page would show keys that do
     // not switch and keys would switch that the page does not show.
@@ -181,6 +189,7 @@ void KVMController::applyUserConfig() {
         }
         writeKVMMode(KVMMode::sourceA);
     }
+    globalShortcut->bind(isKVMEnable_ ? KVMHotkey{} : kvmHotkey_, true);
     isUserConfigChanged = false;
 }
 

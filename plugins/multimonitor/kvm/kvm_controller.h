@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kvm/kvm_desktop_shortcut.h"
+#include "kvm/kvm_global_shortcut.h"
 #include "kvm/kvm_hotkey.h"
 #include "lumora/contract/lumora_device.h"
 #include "lumora/contract/observable.h"
@@ -48,6 +49,8 @@ public:
 
     // The switch in the desktop's own keyboard settings, where no hotkey of ours hears the keys.
     const std::shared_ptr<KVMDesktopShortcut> desktopShortcut;
+    // The hotkey bound by the desktop, where it binds hotkeys for us; its activation switches.
+    const std::shared_ptr<KVMGlobalShortcut> globalShortcut;
 
     // Working values, edited by the page.
     sdk::Published<bool> tempIsKVMEnable{false};

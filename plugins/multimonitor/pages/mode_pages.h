@@ -55,6 +55,8 @@ public:
     // null where no global hotkey is missing or the desktop runs no command for a shortcut.
     QAbstractButton* addShortcutButton() const { return addShortcut_; }
     QLabel* shortcutStatus() const { return shortcutStatus_; }
+    // What the desktop answered where it binds the hotkey itself; null elsewhere.
+    QLabel* globalShortcutStatus() const { return globalShortcutStatus_; }
 
 private:
     ModePageParts parts_;
@@ -62,6 +64,8 @@ private:
     QAbstractButton* copyCommand_ = nullptr;
     QAbstractButton* addShortcut_ = nullptr;
     QLabel* shortcutStatus_ = nullptr;
+    QLabel* globalShortcutStatus_ = nullptr;
+    sdk::Connection globalShortcutChanged_;
     std::array<PaintedButton*, 4> keys_{};
     QLabel* hotkeyText_ = nullptr;
     QWidget* instructions_ = nullptr;

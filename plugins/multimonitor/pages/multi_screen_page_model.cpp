@@ -150,11 +150,32 @@ std::string MultiScreenPageModel::hotkeyText(const std::string& format) const {
 
 bool MultiScreenPageModel::offersKVMDesktopShortcut() const {
     const auto desktop = desktopCapabilities();
-    return !desktop.watchesGlobalKeys && desktop.addsDesktopShortcuts;
+    return !desktop.watchesGlobalKeys && !desktop.bindsGlobalShortcuts && desktop.addsDesktopShortcuts;
 }
 
 bool MultiScreenPageModel::areHotkeyKeysEnabled() const {
-    return desktopCapabilities().watchesGlobalKeys || offersKVMDesktopShortcut();
+    const auto desktop = desktopCapabilities();
+    return desktop.watchesGlobalKeys || desktop.bindsGlobalShortcuts || offersKVMDesktopShortcut();
+}
+
+std::string MultiScreenPageModel::kvmGlobalShortcutStatus() const {
+    using Phase = KVMGlobalShortcutState::Phase;
+    const KVMGlobalShortcutState& state = controller_->kvmController->globalShortcut->state.get();
+    switch (state.phase) {
+        case Phase::binding:
+            return "Asking the desktop to bind the hotkey\xE2\x80\xA6";
+        case Phase::bound:
+            return state.trigger.empty()
+                       ? std::string("The desktop binds the switch, with no key combination yet: choose one in "
+                                     "the desktop's keyboard settings.")
+                       : "The desktop binds the switch to " + state.trigger +
+                             ". Change it in the desktop's keyboard settings.";
+        case Phase::refused:
+            return "The desktop did not bind the hotkey: " + state.failure + ". Apply tries again.";
+        case Phase::unbound:
+            break;
+    }
+    return "The desktop binds the combination chosen below for this program once it is applied.";
 }
 
 MultiScreenPageModel::KVMShortcutLine MultiScreenPageModel::kvmDesktopShortcut() const {

@@ -77,6 +77,8 @@ public:
     KVMShortcutLine kvmDesktopShortcut() const;
     // Writes (or updates) the desktop's shortcut with the working hotkey's keys.
     void addKVMDesktopShortcut();
+    // Where the desktop binds the hotkey for us (its GlobalShortcuts portal): what it answered, in words.
+    std::string kvmGlobalShortcutStatus() const;
     // What the switch runs, as a person pastes it into a desktop's settings.
     std::string kvmSwitchCommandLine() const;
     static constexpr const char* kAddShortcutText = "Add to Keyboard Settings";

@@ -14,6 +14,7 @@
 #include "lumora/platform/desktop_capabilities.h"
 #include "lumora/platform/desktop_shortcuts.h"
 #include "lumora/platform/dispatch.h"
+#include "lumora/platform/global_shortcuts.h"
 #include "lumora/platform/notification_center.h"
 #include "lumora/platform/window_control.h"
 
@@ -53,6 +54,8 @@ struct ControllerServices {
     // blocking reads and writes run on, never the main queue.
     std::shared_ptr<platform::DesktopShortcuts> desktopShortcuts;
     std::shared_ptr<platform::DispatchQueue> settingsQueue;
+    // The hotkeys the desktop binds for us (its GlobalShortcuts portal); null: the session's, if any.
+    std::shared_ptr<platform::GlobalShortcuts> globalShortcuts;
     // What the desktop's services can do; none: the process's.
     std::function<platform::DesktopCapabilities()> desktopCapabilities;
     // This installation's program, which a desktop's shortcut runs; empty: the running program.

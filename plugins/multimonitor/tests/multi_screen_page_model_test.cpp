@@ -398,5 +398,75 @@ TEST_F(KVMDesktopShortcutModelTest, OfferedOnlyWhereNoHotkeyHearsTheKeysAndTheDe
     EXPECT_EQ(shortcuts->writeCount(), 1) << "written only where offered";
 }
 
+// The desktop's binder of hotkeys as a portal answers: the trigger it grants, or a refusal.
+class AnsweringGlobalShortcuts final : public platform::GlobalShortcuts {
+public:
+    std::string binderName() const override { return "the desktop's GlobalShortcuts portal"; }
+    platform::GlobalShortcutsAnswer bind(const std::vector<platform::GlobalShortcutRequest>& shortcuts) override {
+        asked.push_back(shortcuts);
+        if (shortcuts.empty()) return {};
+        if (!refusal.empty()) return {{}, refusal};
+        return {{{shortcuts[0].id, granted}}, {}};
+    }
+    void setActivationHandler(std::shared_ptr<platform::DispatchQueue>,
+                              std::function<void(const std::string&)> handler) override {
+        activated = std::move(handler);
+    }
+
+    std::string granted = "Alt+Super+Left";
+    std::string refusal;
+    std::vector<std::vector<platform::GlobalShortcutRequest>> asked;
+    std::function<void(const std::string&)> activated;
+};
+
+TEST(KVMGlobalShortcutModelTest, TheDesktopsAnswerIsSaidWhereItBindsTheHotkey) {
+    testing::TessalyFixture fixture;
+    auto binder = std::make_shared<AnsweringGlobalShortcuts>();
+    ControllerServices services = fixture.services();
+    services.globalShortcuts = binder;
+    services.desktopShortcuts = std::make_shared<platform::SimulatedDesktopShortcuts>();
+    services.desktopCapabilities = [] {
+        platform::DesktopCapabilities desktop;
+        desktop.watchesGlobalKeys = false;
+        desktop.bindsGlobalShortcuts = true;
+        desktop.addsDesktopShortcuts = true;  // GNOME's own shortcuts as well: the portal comes first
+        return desktop;
+    };
+    auto controller = MultiScreenController::create(services);
+    MultiScreenPageModel page(controller, AlertPresenter{});
+    const auto [device, monitor] = testing::simulatedDevice("NK27QG", "vcp(F3(02 03))", {{0xF3, {2, 3}}});
+    controller->setDevice(device);
+    controller->kvmController->connectedDevices = {device};
+    page.pageShown();
+    page.select(MultiScreenMode::kvm);
+    fixture.drain();
+    EXPECT_FALSE(page.offersKVMDesktopShortcut());
+    EXPECT_TRUE(page.areHotkeyKeysEnabled());
+    EXPECT_EQ(page.kvmGlobalShortcutStatus(),
+              "The desktop binds the combination chosen below for this program once it is applied.");
+
+    page.clickHotkeyKey(KVMHotkey::left);  // Option + Left
+    page.apply();
+    EXPECT_EQ(page.kvmGlobalShortcutStatus(), "Asking the desktop to bind the hotkey\xE2\x80\xA6");
+    fixture.drain();
+    ASSERT_EQ(binder->asked.size(), 1u);
+    EXPECT_EQ(binder->asked[0][0].preferred, (platform::ShortcutKeys{platform::key_flags::option, "Left"}));
+    EXPECT_EQ(page.kvmGlobalShortcutStatus(),
+              "The desktop binds the switch to Alt+Super+Left. Change it in the desktop's keyboard settings.");
+
+    ASSERT_TRUE(binder->activated);
+    binder->activated(kKVMGlobalShortcutId);
+    fixture.drain();
+    EXPECT_EQ(monitor->vcp(sdk::vcp::kKVMMode)->current, 3);
+
+    binder->refusal = "the desktop refused the shortcut (BindShortcuts)";
+    page.clickHotkeyKey(KVMHotkey::shift);  // Option + Shift + Left
+    page.apply();
+    fixture.drain();
+    EXPECT_EQ(page.kvmGlobalShortcutStatus(),
+              "The desktop did not bind the hotkey: the desktop refused the shortcut (BindShortcuts). Apply "
+              "tries again.");
+}
+
 }  // namespace
 }  // namespace lumora::multimonitor

@@ -15,6 +15,7 @@ struct DesktopCapabilities {
     bool configuresDisplays = true;   // mirroring and rotation can be changed
     bool addsVirtualDisplays = true;  // virtual displays can be added
     bool addsDesktopShortcuts = true;  // a shortcut of the desktop's own can run a command of ours
+    bool bindsGlobalShortcuts = false;  // the desktop grabs a hotkey for us and reports it pressed (a portal)
     // Why a service is not offered, as the page says it: "a Wayland compositor lets no program ...".
     std::string whyNoGlobalKeys;
     std::string whyNoWindowMoves;

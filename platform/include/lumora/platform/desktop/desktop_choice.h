@@ -51,6 +51,12 @@ enum class DesktopBackend : std::uint8_t {
 inline constexpr const char* kMutterDisplayConfigService = "org.gnome.Mutter.DisplayConfig";
 // GNOME's screen casts: its monitors' pictures and virtual monitors that live as long as their stream.
 inline constexpr const char* kMutterScreenCastService = "org.gnome.Mutter.ScreenCast";
+// The desktop portal's interfaces, as DesktopFacts::busServices holds them where the portal offers them.
+inline constexpr const char* kPortalScreenCastService = "org.freedesktop.portal.ScreenCast";
+inline constexpr const char* kPortalGlobalShortcutsService = "org.freedesktop.portal.GlobalShortcuts";
+// The program's id: its desktop entry's name (com.kavo.LumoraCenter.desktop) and its bus name, by which
+// a portal knows a program started from that entry.
+inline constexpr const char* kProgramAppId = "com.kavo.LumoraCenter";
 
 // KDE Plasma's global shortcuts and KWin, as DesktopFacts::busServices holds them.
 inline constexpr const char* kKdeGlobalShortcutsService = "org.kde.kglobalaccel";
@@ -70,6 +76,8 @@ struct DesktopFacts {
     bool offscreen = false;            // no screen of our own: Qt's offscreen platform
     bool windowManager = true;         // an X11 window manager answers (EWMH's _NET_SUPPORTING_WM_CHECK)
     bool gnomeShortcutSchema = false;  // GNOME's custom keyboard shortcut schemas are installed (GSettings)
+    std::string appId;                 // the app id the portals know this process by (its systemd unit's)
+    std::string systemdUnit;           // the unit the process runs in, e.g. "session-2.scope"
     std::string override;              // LUMORA_DESKTOP_BACKENDS, for tests and bug reports
 };
 
@@ -90,9 +98,9 @@ struct DesktopChoice {
     }
 };
 
-// What a Wayland session's capture says: it would need the desktop's screen-cast portal.
+// What a Wayland session's capture says where no portal shares the desktop's monitors.
 inline constexpr const char* kWaylandCaptureUnavailable =
-    "desktop capture on Wayland needs the desktop's screen-cast portal, which this build does not use";
+    "desktop capture on Wayland needs the desktop's screen-cast portal, and none answers on the session bus";
 
 // The override variable: "simulation" (every service), or "service=backend" pairs separated by commas,
 // e.g. "capture=simulation,windowControl=none".
@@ -110,7 +118,9 @@ inline constexpr const char* kDesktopOverrideVariable = "LUMORA_DESKTOP_BACKENDS
 //     configuration is GNOME's: it keeps the arrangement the user confirms, as its Settings do.
 //     The desktop's own shortcuts are none there: the hotkeys hear every program's keys themselves.
 //  5. A Wayland session: the compositor lets no program watch or take other programs' keys, pointer or
-//     windows, nor read the screens, so those are none; the screens' places and the display
+//     windows, nor read the screens, so those are none, but for what the desktop's portals offer: the
+//     screen-cast portal shares the monitors (capture), the GlobalShortcuts portal binds the hotkeys
+//     (keys) for a process with an app id, ahead of GNOME's custom shortcuts; the screens' places and the display
 //     configuration are GNOME's where its display configuration answers on the session bus, else the
 //     places come from the compositor through Qt where our window is on it; colord for the profiles.
 //     On KDE Plasma, the keys are KDE's where its global shortcuts answer on the session bus (they
