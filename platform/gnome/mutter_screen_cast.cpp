@@ -317,7 +317,14 @@ MutterScreenCast::MutterScreenCast(std::shared_ptr<sdbus::IConnection> connectio
                                    std::shared_ptr<MutterDisplays> displays)
     : connection_(std::move(connection)), displays_(std::move(displays)) {}
 
-MutterScreenCast::~MutterScreenCast() = default;
+MutterScreenCast::~MutterScreenCast() {
+    if (displayConfig_) displayConfig_->unregister();
+}
+
+void MutterScreenCast::waitForMonitorsChange(std::uint64_t seen, std::chrono::steady_clock::time_point until) {
+    std::unique_lock lock(mutex_);
+    monitorsChanged_.wait_until(lock, until, [this, seen] { return monitorsChanges_ > seen; });
+}
 
 std::shared_ptr<MutterScreenCast> MutterScreenCast::open(std::shared_ptr<sdbus::IConnection> connection,
                                                          std::shared_ptr<MutterDisplays> displays,
@@ -338,7 +345,26 @@ std::shared_ptr<MutterScreenCast> MutterScreenCast::open(std::shared_ptr<sdbus::
         if (error) *error = "GNOME's screen casts do not answer: " + screenCastReason(failure);
         return nullptr;
     }
-    return std::shared_ptr<MutterScreenCast>(new MutterScreenCast(std::move(connection), std::move(displays)));
+    auto casts = std::shared_ptr<MutterScreenCast>(new MutterScreenCast(connection, std::move(displays)));
+    try {
+        // A new virtual monitor shows with a MonitorsChanged.
+        casts->displayConfig_ =
+            sdbus::createProxy(*connection, "org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig");
+        casts->displayConfig_->uponSignal("MonitorsChanged")
+            .onInterface("org.gnome.Mutter.DisplayConfig")
+            .call([raw = casts.get()] {
+                {
+                    std::lock_guard lock(raw->mutex_);
+                    ++raw->monitorsChanges_;
+                }
+                raw->monitorsChanged_.notify_all();
+            });
+        casts->displayConfig_->finishRegistration();
+    } catch (const sdbus::Error& failure) {
+        if (error) *error = "GNOME's display configuration does not answer: " + screenCastReason(failure);
+        return nullptr;
+    }
+    return casts;
 }
 
 ScreenCaptureService::Content MutterScreenCast::fetchContent() {
@@ -399,6 +425,11 @@ std::unique_ptr<VirtualDisplay> MutterScreenCast::create(const VirtualDisplayDes
     // not there before.
     const auto until = std::chrono::steady_clock::now() + kAnswerTimeout;
     while (std::chrono::steady_clock::now() < until) {
+        std::uint64_t now = 0;
+        {
+            std::lock_guard lock(mutex_);
+            now = monitorsChanges_;
+        }
         if (const auto state = displays_->readState()) {
             for (const auto& monitor : state->monitors) {
                 if (known.count(monitor.spec.connector)) continue;
@@ -408,7 +439,7 @@ std::unique_ptr<VirtualDisplay> MutterScreenCast::create(const VirtualDisplayDes
                 return std::make_unique<VirtualMonitor>(weak_from_this(), std::move(cast), number);
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        waitForMonitorsChange(now, until);  // a change told since `now` was taken ends it at once
     }
     cast->stop();
     return nullptr;

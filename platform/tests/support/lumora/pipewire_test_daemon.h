@@ -6,6 +6,7 @@
 // when the fixture goes. `runtimeFolder()` is where its socket pipewire-0 is; PIPEWIRE_RUNTIME_DIR is
 // set to it for the test process while the fixture lives, so libpipewire's default remote is this daemon.
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -95,6 +96,8 @@ private:
         const std::string logPath = (folder_ / log).string();
         const pid_t pid = ::fork();
         if (pid == 0) {
+            // A test that crashes takes its daemon along instead of leaving it running.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             const int out = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             ::dup2(out, 1);
             ::dup2(out, 2);

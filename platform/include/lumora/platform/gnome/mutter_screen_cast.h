@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 
 namespace sdbus {
 class IConnection;
+class IProxy;
 }
 
 namespace lumora::platform {
@@ -59,12 +61,17 @@ private:
     class MonitorStream;
     class VirtualMonitor;
     std::optional<std::string> connectorOf(std::uint32_t displayId);
+    // Waits until GNOME tells a change of its monitors after the `seen`th, or until `until`.
+    void waitForMonitorsChange(std::uint64_t seen, std::chrono::steady_clock::time_point until);
 
     std::shared_ptr<sdbus::IConnection> connection_;
     std::shared_ptr<MutterDisplays> displays_;
     std::mutex mutex_;
     // The live virtual monitors by display number, for their captures to read their stream.
     std::map<std::uint32_t, std::weak_ptr<Cast>> virtualCasts_;
+    std::unique_ptr<sdbus::IProxy> displayConfig_;  // for its MonitorsChanged
+    std::condition_variable monitorsChanged_;
+    std::uint64_t monitorsChanges_ = 0;  // told so far
 };
 
 }  // namespace lumora::platform
