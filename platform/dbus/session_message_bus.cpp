@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <sdbus-c++/sdbus-c++.h>
 #include <systemd/sd-bus.h>
 
@@ -445,6 +446,27 @@ public:
     }
 
 private:
+    // A call that waits for its reply (adding a match, asking the bus about a sender) first reads every
+    // message before the reply into the connection's queue: during a flood, tens of thousands, whose
+    // freed blocks lie among live ones and stayed with the process (18 MB after 100,000 small
+    // messages). Run on the bus's thread for each message taken from the queue: once a large queue
+    // is empty again, the free pages go back to the system.
+    void returnBacklogMemory(const sdbus::Message& message) {
+        constexpr std::uint64_t kLargeBacklog = 4096;
+        std::uint64_t queued = 0;
+        if (sd_bus_get_n_queued_read(sd_bus_message_get_bus(RawMessage::of(message)), &queued) < 0) {
+            return;
+        }
+        if (queued >= kLargeBacklog) {
+            backlogged_ = true;
+        } else if (queued == 0 && backlogged_) {
+            backlogged_ = false;
+#ifdef __GLIBC__
+            malloc_trim(0);
+#endif
+        }
+    }
+
     bool owns(const std::string& wellKnownName, const std::string& uniqueName) {
         std::lock_guard lock(ownersMutex_);
         const auto owner = owners_.find(wellKnownName);
@@ -477,6 +499,7 @@ private:
                     if (!live) {
                         return;
                     }
+                    live->returnBacklogMemory(message);
                     const std::string sender = message.getSender();
                     if (senderName && !live->owns(*senderName, sender)) {
                         return;
@@ -537,7 +560,21 @@ private:
     sdbus::Slot ownerChanges_;
     ObserverId nextId_ = 1;
     std::once_flag loopEnded_;
+    bool backlogged_ = false;  // on the bus's thread only
 };
+
+// A stranger's message of megabytes is read whole before it can be refused. glibc raises its threshold
+// for mapping a block to the largest block freed, so from the second such message on each buffer came
+// from the reading thread's heap, and once freed stayed there (24 MB after four messages of a million
+// entries, which even malloc_trim leaves, being that heap's top). The thresholds are fixed at glibc's
+// own starting values: a block that large is mapped, and unmapped when freed.
+void keepLargeBuffersMapped() {
+#ifdef __GLIBC__
+    constexpr int kStartingThreshold = 128 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kStartingThreshold);
+    mallopt(M_TRIM_THRESHOLD, kStartingThreshold);
+#endif
+}
 
 std::shared_ptr<SessionMessageBus>& processSessionBus() {
     static std::shared_ptr<SessionMessageBus> bus;
@@ -560,6 +597,7 @@ std::shared_ptr<MessageBus> sessionMessageBus() {
     auto& bus = processSessionBus();
     if (!tried) {
         tried = true;
+        keepLargeBuffersMapped();
         try {
             bus = std::make_shared<SessionMessageBus>(sdbus::createSessionBusConnection());
             // The thread reading the bus may be taking a message apart while the process exits (a
