@@ -188,9 +188,87 @@ bool bodyWithinBounds(sdbus::Message& message) {
     return sd_bus_message_rewind(raw, 1) >= 0 && within;
 }
 
+// The entries under `keys` of a notification within bounds, in one pass under the budget of a whole
+// walk: each key is read and any other entry's value walked without copying; a wanted value is walked
+// before it is read. The bus thread takes every message a flood sends through here.
+std::optional<BusUserInfo> readEntriesUnder(sdbus::Message& message, const std::set<std::string>& keys) {
+    sd_bus_message* raw = RawMessage::of(message);
+    char type = 0;
+    const char* contents = nullptr;
+    if (raw == nullptr || sd_bus_message_peek_type(raw, &type, &contents) <= 0 || type != 'a' ||
+        contents == nullptr) {
+        return std::nullopt;
+    }
+    const bool texts = std::strcmp(contents, "{ss}") == 0;
+    if (!texts && std::strcmp(contents, "{sv}") != 0) {
+        return std::nullopt;  // another shape under our interface: not ours to read
+    }
+    const char* entry = texts ? "ss" : "sv";
+    BodyBudget budget;
+    budget.items = 1;  // the dictionary, as a walk counts it
+    if (sd_bus_message_enter_container(raw, 'a', contents) <= 0) {
+        return std::nullopt;
+    }
+    BusUserInfo userInfo;
+    for (;;) {
+        const int entered = sd_bus_message_enter_container(raw, 'e', entry);
+        if (entered <= 0) {
+            if (entered < 0) return std::nullopt;
+            break;
+        }
+        const char* key = nullptr;
+        if (sd_bus_message_read_basic(raw, 's', &key) <= 0) {
+            return std::nullopt;
+        }
+        budget.items += 2;  // the entry and its key
+        budget.bytes += std::strlen(key);
+        if (budget.spent()) {
+            return std::nullopt;
+        }
+        if (keys.count(key) == 0) {
+            if (!walkValue(raw, budget, 2)) return std::nullopt;
+        } else if (texts) {
+            const char* value = nullptr;
+            if (!walkValue(raw, budget, 2) || sd_bus_message_rewind(raw, 0) < 0 ||
+                sd_bus_message_read(raw, "ss", &key, &value) <= 0) {
+                return std::nullopt;
+            }
+            userInfo.emplace(key, value);
+        } else {
+            std::string name(key);
+            if (!walkValue(raw, budget, 2) || sd_bus_message_rewind(raw, 0) < 0 ||
+                sd_bus_message_read_basic(raw, 's', &key) <= 0) {
+                return std::nullopt;
+            }
+            sdbus::Variant value;
+            message >> value;
+            userInfo.emplace(std::move(name), readVariant(value));
+        }
+        if (sd_bus_message_exit_container(raw) < 0) {
+            return std::nullopt;
+        }
+    }
+    if (sd_bus_message_exit_container(raw) < 0) {
+        return std::nullopt;
+    }
+    for (;;) {  // whatever follows the dictionary counts as well
+        const int end = sd_bus_message_at_end(raw, 1);
+        if (end != 0) {
+            if (end < 0) return std::nullopt;
+            return userInfo;
+        }
+        if (!walkValue(raw, budget, 0)) {
+            return std::nullopt;
+        }
+    }
+}
+
 // The user information of a notification within bounds: the entries under `keys`, or all of them when
 // none are named; the others are passed over without copying their values.
 std::optional<BusUserInfo> readUserInfo(sdbus::Message& message, const std::set<std::string>& keys) {
+    if (!keys.empty()) {
+        return readEntriesUnder(message, keys);
+    }
     if (!bodyWithinBounds(message)) {
         return std::nullopt;  // no notification of ours is that large
     }

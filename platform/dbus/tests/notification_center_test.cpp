@@ -199,6 +199,28 @@ TEST_F(NotificationTest, AnObserverOfSomeKeysGetsTheirEntriesOnly) {
         ASSERT_TRUE(pumpUntil([&] { return !received.empty(); }));
         EXPECT_EQ(received.front(), c.kept);
     }
+    // Over the bounds anywhere, in a kept entry or in one passed over, the whole notification is
+    // refused: the next one of the same sender is the first to arrive.
+    BusUserInfo manyEntries{{"dataFolder", "/many"}};
+    for (int i = 0; i < 2000; ++i) {
+        std::string key = "k";
+        key += std::to_string(i);  // appended: GCC 12 falsely reports a literal + string as overlapping
+        manyEntries.emplace(std::move(key), std::int64_t{i});
+    }
+    const std::pair<const char*, BusUserInfo> refused[] = {
+        {"a long kept text", {{"dataFolder", std::string(300 * 1024, 'x')}}},
+        {"a long text passed over", {{"dataFolder", "/long"}, {"other", std::string(300 * 1024, 'x')}}},
+        {"a long kept value", {{"dataFolder", "/data"}, {"count", std::string(300 * 1024, 'x')}, {"n", std::int64_t{1}}}},
+        {"too many entries", manyEntries},
+    };
+    for (const auto& [what, posted] : refused) {
+        SCOPED_TRACE(what);
+        received.clear();
+        ASSERT_TRUE(bus->post("KeyedRequest", posted));
+        ASSERT_TRUE(bus->post("KeyedRequest", {{"dataFolder", "/next"}}));
+        ASSERT_TRUE(pumpUntil([&] { return !received.empty(); }));
+        EXPECT_EQ(received.front(), (BusUserInfo{{"dataFolder", "/next"}}));
+    }
     bus->removeObserver(observer);
 }
 
