@@ -20,7 +20,7 @@ if(LUMORA_BUILD_TESTS)
     BUILD_RPATH "${LUMORA_TREE_RPATH}")
   lumora_test(platform_notify_tests LABEL platform notify
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/notification_center_test.cpp
-    LIBS lumora_platform
+    LIBS lumora_platform lumora_test_support
     ENV "LUMORA_NOTIFY_PEER=${CMAKE_BINARY_DIR}/tests/platform_notify_peer"
     WRAPPER ${bus_wrapper})
   add_dependencies(platform_notify_tests platform_notify_peer)

@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <sdbus-c++/sdbus-c++.h>
 #include <systemd/sd-bus.h>
 
@@ -187,9 +188,87 @@ bool bodyWithinBounds(sdbus::Message& message) {
     return sd_bus_message_rewind(raw, 1) >= 0 && within;
 }
 
+// The entries under `keys` of a notification within bounds, in one pass under the budget of a whole
+// walk: each key is read and any other entry's value walked without copying; a wanted value is walked
+// before it is read. The bus thread takes every message a flood sends through here.
+std::optional<BusUserInfo> readEntriesUnder(sdbus::Message& message, const std::set<std::string>& keys) {
+    sd_bus_message* raw = RawMessage::of(message);
+    char type = 0;
+    const char* contents = nullptr;
+    if (raw == nullptr || sd_bus_message_peek_type(raw, &type, &contents) <= 0 || type != 'a' ||
+        contents == nullptr) {
+        return std::nullopt;
+    }
+    const bool texts = std::strcmp(contents, "{ss}") == 0;
+    if (!texts && std::strcmp(contents, "{sv}") != 0) {
+        return std::nullopt;  // another shape under our interface: not ours to read
+    }
+    const char* entry = texts ? "ss" : "sv";
+    BodyBudget budget;
+    budget.items = 1;  // the dictionary, as a walk counts it
+    if (sd_bus_message_enter_container(raw, 'a', contents) <= 0) {
+        return std::nullopt;
+    }
+    BusUserInfo userInfo;
+    for (;;) {
+        const int entered = sd_bus_message_enter_container(raw, 'e', entry);
+        if (entered <= 0) {
+            if (entered < 0) return std::nullopt;
+            break;
+        }
+        const char* key = nullptr;
+        if (sd_bus_message_read_basic(raw, 's', &key) <= 0) {
+            return std::nullopt;
+        }
+        budget.items += 2;  // the entry and its key
+        budget.bytes += std::strlen(key);
+        if (budget.spent()) {
+            return std::nullopt;
+        }
+        if (keys.count(key) == 0) {
+            if (!walkValue(raw, budget, 2)) return std::nullopt;
+        } else if (texts) {
+            const char* value = nullptr;
+            if (!walkValue(raw, budget, 2) || sd_bus_message_rewind(raw, 0) < 0 ||
+                sd_bus_message_read(raw, "ss", &key, &value) <= 0) {
+                return std::nullopt;
+            }
+            userInfo.emplace(key, value);
+        } else {
+            std::string name(key);
+            if (!walkValue(raw, budget, 2) || sd_bus_message_rewind(raw, 0) < 0 ||
+                sd_bus_message_read_basic(raw, 's', &key) <= 0) {
+                return std::nullopt;
+            }
+            sdbus::Variant value;
+            message >> value;
+            userInfo.emplace(std::move(name), readVariant(value));
+        }
+        if (sd_bus_message_exit_container(raw) < 0) {
+            return std::nullopt;
+        }
+    }
+    if (sd_bus_message_exit_container(raw) < 0) {
+        return std::nullopt;
+    }
+    for (;;) {  // whatever follows the dictionary counts as well
+        const int end = sd_bus_message_at_end(raw, 1);
+        if (end != 0) {
+            if (end < 0) return std::nullopt;
+            return userInfo;
+        }
+        if (!walkValue(raw, budget, 0)) {
+            return std::nullopt;
+        }
+    }
+}
+
 // The user information of a notification within bounds: the entries under `keys`, or all of them when
 // none are named; the others are passed over without copying their values.
 std::optional<BusUserInfo> readUserInfo(sdbus::Message& message, const std::set<std::string>& keys) {
+    if (!keys.empty()) {
+        return readEntriesUnder(message, keys);
+    }
     if (!bodyWithinBounds(message)) {
         return std::nullopt;  // no notification of ours is that large
     }
@@ -445,6 +524,27 @@ public:
     }
 
 private:
+    // A call that waits for its reply (adding a match, asking the bus about a sender) first reads every
+    // message before the reply into the connection's queue: during a flood, tens of thousands, whose
+    // freed blocks lie among live ones and stayed with the process (18 MB after 100,000 small
+    // messages). Run on the bus's thread for each message taken from the queue: once a large queue
+    // is empty again, the free pages go back to the system.
+    void returnBacklogMemory(const sdbus::Message& message) {
+        constexpr std::uint64_t kLargeBacklog = 4096;
+        std::uint64_t queued = 0;
+        if (sd_bus_get_n_queued_read(sd_bus_message_get_bus(RawMessage::of(message)), &queued) < 0) {
+            return;
+        }
+        if (queued >= kLargeBacklog) {
+            backlogged_ = true;
+        } else if (queued == 0 && backlogged_) {
+            backlogged_ = false;
+#ifdef __GLIBC__
+            malloc_trim(0);
+#endif
+        }
+    }
+
     bool owns(const std::string& wellKnownName, const std::string& uniqueName) {
         std::lock_guard lock(ownersMutex_);
         const auto owner = owners_.find(wellKnownName);
@@ -477,6 +577,7 @@ private:
                     if (!live) {
                         return;
                     }
+                    live->returnBacklogMemory(message);
                     const std::string sender = message.getSender();
                     if (senderName && !live->owns(*senderName, sender)) {
                         return;
@@ -537,7 +638,21 @@ private:
     sdbus::Slot ownerChanges_;
     ObserverId nextId_ = 1;
     std::once_flag loopEnded_;
+    bool backlogged_ = false;  // on the bus's thread only
 };
+
+// A stranger's message of megabytes is read whole before it can be refused. glibc raises its threshold
+// for mapping a block to the largest block freed, so from the second such message on each buffer came
+// from the reading thread's heap, and once freed stayed there (24 MB after four messages of a million
+// entries, which even malloc_trim leaves, being that heap's top). The thresholds are fixed at glibc's
+// own starting values: a block that large is mapped, and unmapped when freed.
+void keepLargeBuffersMapped() {
+#ifdef __GLIBC__
+    constexpr int kStartingThreshold = 128 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kStartingThreshold);
+    mallopt(M_TRIM_THRESHOLD, kStartingThreshold);
+#endif
+}
 
 std::shared_ptr<SessionMessageBus>& processSessionBus() {
     static std::shared_ptr<SessionMessageBus> bus;
@@ -560,6 +675,7 @@ std::shared_ptr<MessageBus> sessionMessageBus() {
     auto& bus = processSessionBus();
     if (!tried) {
         tried = true;
+        keepLargeBuffersMapped();
         try {
             bus = std::make_shared<SessionMessageBus>(sdbus::createSessionBusConnection());
             // The thread reading the bus may be taking a message apart while the process exits (a

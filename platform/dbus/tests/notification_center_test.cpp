@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -10,6 +12,7 @@
 
 #include "lumora/platform/message_bus.h"
 #include "lumora/platform/sim/manual_queue.h"
+#include "lumora/testing/process_memory.h"
 
 using namespace lumora::platform;
 using namespace std::chrono_literals;
@@ -196,5 +199,61 @@ TEST_F(NotificationTest, AnObserverOfSomeKeysGetsTheirEntriesOnly) {
         ASSERT_TRUE(pumpUntil([&] { return !received.empty(); }));
         EXPECT_EQ(received.front(), c.kept);
     }
+    // Over the bounds anywhere, in a kept entry or in one passed over, the whole notification is
+    // refused: the next one of the same sender is the first to arrive.
+    BusUserInfo manyEntries{{"dataFolder", "/many"}};
+    for (int i = 0; i < 2000; ++i) {
+        std::string key = "k";
+        key += std::to_string(i);  // appended: GCC 12 falsely reports a literal + string as overlapping
+        manyEntries.emplace(std::move(key), std::int64_t{i});
+    }
+    const std::pair<const char*, BusUserInfo> refused[] = {
+        {"a long kept text", {{"dataFolder", std::string(300 * 1024, 'x')}}},
+        {"a long text passed over", {{"dataFolder", "/long"}, {"other", std::string(300 * 1024, 'x')}}},
+        {"a long kept value", {{"dataFolder", "/data"}, {"count", std::string(300 * 1024, 'x')}, {"n", std::int64_t{1}}}},
+        {"too many entries", manyEntries},
+    };
+    for (const auto& [what, posted] : refused) {
+        SCOPED_TRACE(what);
+        received.clear();
+        ASSERT_TRUE(bus->post("KeyedRequest", posted));
+        ASSERT_TRUE(bus->post("KeyedRequest", {{"dataFolder", "/next"}}));
+        ASSERT_TRUE(pumpUntil([&] { return !received.empty(); }));
+        EXPECT_EQ(received.front(), (BusUserInfo{{"dataFolder", "/next"}}));
+    }
     bus->removeObserver(observer);
+}
+
+// Large messages a stranger sends to an observed name are read whole before they are refused: their
+// buffers go back to the system once refused, the second and later ones as well as the first.
+TEST_F(NotificationTest, RefusedLargeMessagesLeaveNoMemoryBehind) {
+    if (!sessionBusReachable() || peer().empty()) GTEST_SKIP() << "no session bus or no peer";
+    const auto bus = sessionMessageBus();
+    ASSERT_TRUE(bus);
+    int markers = 0, others = 0;
+    const auto observer = bus->observeKeys("LargeRequest", {"marker"}, queue, [&](const BusNotification& n) {
+        ++(n.userInfo.count("marker") ? markers : others);
+    });
+    // A first round trip, so that the observer's own costs are behind the measurement.
+    ASSERT_TRUE(bus->post("LargeRequest", {{"marker", "first"}}));
+    ASSERT_TRUE(pumpUntil([&] { return markers == 1; }));
+    const std::size_t before = lumora::testing::residentBytes();
+    const std::string command = peer() + " flood LargeRequest 4 0 " + std::to_string(8 * 1024 * 1024);
+    FILE* flood = popen(command.c_str(), "r");
+    ASSERT_NE(flood, nullptr);
+    char line[64] = {};
+    const bool flooded = std::fgets(line, sizeof line, flood) != nullptr && std::string(line) == "flooded\n";
+    EXPECT_EQ(pclose(flood), 0);
+    ASSERT_TRUE(flooded);
+    // The bus has routed all four before this marker, so its arrival means all four were read.
+    ASSERT_TRUE(bus->post("LargeRequest", {{"marker", "after"}}));
+    ASSERT_TRUE(pumpUntil([&] { return markers == 2; }));
+    const double growthMiB =
+        (static_cast<double>(lumora::testing::residentBytes()) - static_cast<double>(before)) / (1024.0 * 1024.0);
+    bus->removeObserver(observer);
+    EXPECT_EQ(others, 0) << "refused, never delivered";
+    // AddressSanitizer holds freed memory back, so under it the resident size says nothing.
+    if (::dlsym(RTLD_DEFAULT, "__asan_init") == nullptr) {
+        EXPECT_LT(growthMiB, 4.0) << "a refused message's 8 MiB buffer was kept";
+    }
 }
