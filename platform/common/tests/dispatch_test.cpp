@@ -158,7 +158,7 @@ TEST(SerialQueue, LookingForTheNextTaskBeforeSleepingKeepsOrderAndLosesNothing) 
             ASSERT_EQ(delayed.get_future().wait_for(30s), std::future_status::ready);
             for (int i = 50; i < 100; ++i) queue.post([&, i] { order.push_back(i); });
         }
-        EXPECT_EQ(lumora::testing::threadsNamed("test.looking"), 0u);
+        EXPECT_EQ(lumora::testing::threadsNamedOnceEnded("test.looking"), 0u);
         ASSERT_EQ(order.size(), 100u);
         for (int i = 0; i < 100; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
     }

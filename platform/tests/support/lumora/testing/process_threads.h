@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace lumora::testing {
 
@@ -20,6 +22,19 @@ inline std::size_t threadsNamed(std::string_view name) {
         std::ifstream comm(task.path() / "comm");  // gone when its thread ended meanwhile
         std::string line;
         if (std::getline(comm, line) && line == wanted) ++count;
+    }
+    return count;
+}
+
+// The threads under `name` once none is left, or after `bound`. A joined thread can still be listed a
+// moment: the kernel wakes its joiner before it takes the thread's entry away.
+inline std::size_t threadsNamedOnceEnded(std::string_view name,
+                                         std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    std::size_t count = threadsNamed(name);
+    while (count != 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        count = threadsNamed(name);
     }
     return count;
 }
