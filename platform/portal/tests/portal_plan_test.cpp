@@ -64,7 +64,7 @@ TEST(PortalAppId, ReadFromTheSystemdUnitAsThePortalsDo) {
     EXPECT_EQ(systemdUnitOfCgroup("0::/user.slice/user-1000.slice/session-2.scope\n"), "session-2.scope");
 }
 
-TEST(PortalTrigger, TheShortcutsSpecificationsText) {
+TEST(PortalTrigger, TheDesktopsSharedShortcutNotation) {
     using namespace key_flags;
     EXPECT_EQ(shortcutTrigger({option | command, "Left"}), "ALT+LOGO+Left");
     EXPECT_EQ(shortcutTrigger({shift | control, "Left"}), "CTRL+SHIFT+Left");

@@ -55,7 +55,7 @@ public:
 std::shared_ptr<GlobalShortcuts> systemGlobalShortcuts();
 void setSystemGlobalShortcuts(std::shared_ptr<GlobalShortcuts> shortcuts);
 
-// The shortcuts specification's text of the keys, as the portal takes a preferred trigger:
+// The keys as the portal takes a preferred trigger, in the desktops' shared shortcut notation:
 // "CTRL+ALT+SHIFT+LOGO+Left" (option is Alt, command the logo key); empty for no key.
 std::string shortcutTrigger(const ShortcutKeys& keys);
 
