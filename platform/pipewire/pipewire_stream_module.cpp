@@ -280,7 +280,9 @@ void PipeWireStream::onStateChanged(void* data, pw_stream_state, pw_stream_state
     if (state == PW_STREAM_STATE_ERROR) {
         self->end(std::string("the PipeWire stream failed: ") + (error ? error : "no reason given"));
     } else if (state == PW_STREAM_STATE_UNCONNECTED && !self->ended_) {
-        self->end("the PipeWire stream was disconnected");
+        // A link that failed on the format may be taken away before its own error reaches us.
+        self->end(self->width_ == 0 ? "the PipeWire stream was disconnected before a format was agreed"
+                                    : "the PipeWire stream was disconnected");
     }
 }
 

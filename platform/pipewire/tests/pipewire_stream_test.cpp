@@ -136,7 +136,10 @@ TEST_F(PipeWireStreamTest, ASourceOfAnotherFormatEndsTheStreamWithTheReason) {
     stream->stop();
     const auto errors = received.stopped();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("format was not agreed"), std::string::npos) << errors[0];
+    // The link's own reason, or its removal when that comes first.
+    EXPECT_TRUE(errors[0].find("format was not agreed") != std::string::npos ||
+                errors[0].find("before a format was agreed") != std::string::npos)
+        << errors[0];
     EXPECT_FALSE(received.hasFrame());
 }
 
