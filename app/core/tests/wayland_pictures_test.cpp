@@ -132,11 +132,11 @@ TEST_P(WaylandPictures, ThePagesInAGnomeSession) {
     // Places on the window as the walk's pictures show them: the monitor dropdown at 120, 88 with its
     // rows from 123 down, 32 apart (the second monitor, NK27QG), MultiScreen in the sidebar at 104, 205,
     // its KVM tab at 551, 160, the Preset page's Rotation at 572, 631; on the KVM page with Nimble KVM
-    // off (the hotkey's part is shown only then), the keys Alt, Shift and Left at 738, 1022 and 1164 on
-    // 641, "Add to Keyboard Settings" at 394, 582.
+    // off (the hotkey's part is shown only then), the keys Alt and Shift at 738 and 1022 on 641 (each
+    // brings Left along; a click on Left would clear the choice), "Add to Keyboard Settings" at 394, 582.
     const std::vector<Picture::Step> kvmPage = {{120, 88}, {120, 155}, {104, 205}, {551, 160}};
     std::vector<Picture::Step> kvmShortcut = kvmPage;
-    kvmShortcut.insert(kvmShortcut.end(), {{738, 641}, {1022, 641}, {1164, 641}, {394, 582}});
+    kvmShortcut.insert(kvmShortcut.end(), {{738, 641}, {1022, 641}, {394, 582}});
     const std::vector<Picture> pictures = {
         {"preset-rotation", {"--feature", "Preset"}},
         {"preset-rotation-open", {"--feature", "Preset"}, true, {{572, 631}}},
