@@ -79,7 +79,7 @@ if(TARGET emulated-machine AND LUMORA_BUILD_TESTS)
   lumora_warnings(app_wayland_pictures)
   set_target_properties(app_wayland_pictures PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     BUILD_RPATH "${LUMORA_TREE_RPATH}")
-  add_dependencies(app_wayland_pictures lumora-center emulated-machine Pellora Tessaly ChromasetPlugin
+  add_dependencies(app_wayland_pictures lumora-center emulated-machine Orlinde Pellora Tessaly ChromasetPlugin
     VeyraUserInterfacePlugin)
   target_compile_definitions(app_wayland_pictures PRIVATE
     LUMORA_CENTER_PROGRAM="$<TARGET_FILE:lumora-center>"

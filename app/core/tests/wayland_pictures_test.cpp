@@ -4,8 +4,10 @@
 // session's services can do: the Preset page's Rotation, the Multi Frame tab and the KVM page; and the
 // glasses' welcome sheet of the simulated glasses. What the compositor shows of its first monitor is
 // read through Mutter's ScreenCast (a PipeWire stream) once the page is ready; the KVM tab is chosen by
-// a click played through Mutter's RemoteDesktop. Each look in turn; the pictures go to
-// LUMORA_TEST_ARTIFACTS/<look>/. Run by hand, never by CTest.
+// a click played through Mutter's RemoteDesktop, and on it a combination is chosen and added to GNOME's
+// keyboard settings, which the program reads through GSettings' keyfile back-end in its own home (never
+// the user's settings); what the keyfile then holds is read back and printed. Each look in turn; the
+// pictures go to LUMORA_TEST_ARTIFACTS/<look>/. Run by hand, never by CTest.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -16,11 +18,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "lumora/mutter_remote_input.h"
 #include "lumora/mutter_test_session.h"
+#include "lumora/platform/gnome/gnome_custom_shortcuts.h"
 #include "lumora/platform/gnome/mutter_display_configuration.h"
 #include "lumora/platform/pipewire/pipewire_stream.h"
 
@@ -40,7 +44,24 @@ struct Picture {
         std::uint32_t keysym = 0;
     };
     std::vector<Step> steps = {};
+    // After the steps: the GNOME custom shortcut of this id the page writes, waited for in the
+    // program's keyfile before the picture.
+    std::string shortcutId = {};
 };
+
+// GSettings' keyfile back-end keeps its file under the program's XDG_CONFIG_HOME.
+std::filesystem::path settingsKeyfile(const std::filesystem::path& configHome) {
+    return configHome / "glib-2.0" / "settings" / "keyfile";
+}
+
+// The entry of `id` the keyfile holds, read through GSettings with the installed schemas; none while
+// the file lists none.
+std::optional<lumora::platform::StoredDesktopShortcut> storedShortcut(const std::filesystem::path& keyfile,
+                                                                      const std::string& id) {
+    if (!std::filesystem::exists(keyfile)) return std::nullopt;
+    auto shortcuts = lumora::platform::GnomeCustomShortcuts::openKeyfile(keyfile.string());
+    return shortcuts ? shortcuts->find(id).stored : std::nullopt;
+}
 
 std::filesystem::path artifacts() {
     const char* folder = std::getenv("LUMORA_TEST_ARTIFACTS");
@@ -110,12 +131,18 @@ TEST_P(WaylandPictures, ThePagesInAGnomeSession) {
     std::filesystem::create_directories(folder);
     // Places on the window as the walk's pictures show them: the monitor dropdown at 120, 88 with its
     // rows from 123 down, 32 apart (the second monitor, NK27QG), MultiScreen in the sidebar at 104, 205,
-    // its KVM tab at 551, 160, the Preset page's Rotation at 572, 631.
+    // its KVM tab at 551, 160, the Preset page's Rotation at 572, 631; on the KVM page with Nimble KVM
+    // off (the hotkey's part is shown only then), the keys Alt and Shift at 738 and 1022 on 641 (each
+    // brings Left along; a click on Left would clear the choice), "Add to Keyboard Settings" at 394, 582.
+    const std::vector<Picture::Step> kvmPage = {{120, 88}, {120, 155}, {104, 205}, {551, 160}};
+    std::vector<Picture::Step> kvmShortcut = kvmPage;
+    kvmShortcut.insert(kvmShortcut.end(), {{738, 641}, {1022, 641}, {394, 582}});
     const std::vector<Picture> pictures = {
         {"preset-rotation", {"--feature", "Preset"}},
         {"preset-rotation-open", {"--feature", "Preset"}, true, {{572, 631}}},
         {"multi-frame", {"--feature", "MultiScreen"}},
-        {"kvm", {"--feature", "MultiScreen"}, true, {{120, 88}, {120, 155}, {104, 205}, {551, 160}}},
+        {"kvm", {"--feature", "MultiScreen"}, true, kvmPage},
+        {"kvm-shortcut-added", {"--feature", "MultiScreen"}, true, kvmShortcut, "lumora-center-kvm-switch"},
         {"glasses-welcome", {"--simulate", LUMORA_K7_DEFINITION}, false},
         // Last, as it turns the monitor: the open Rotation's row "90" (rows 32 apart under the head).
         {"preset-rotation-90", {"--feature", "Preset"}, true, {{572, 631}, {440, 729}}},
@@ -151,6 +178,7 @@ TEST_P(WaylandPictures, ThePagesInAGnomeSession) {
                                         {{"QT_QPA_PLATFORM", "wayland"},
                                          {"HOME", home.string()},
                                          {"XDG_CONFIG_HOME", (home / "config").string()},
+                                         {"GSETTINGS_BACKEND", "keyfile"},
                                          {"LUMORA_DATA_DIR", (home / "data").string()},
                                          {"BROWSER", "true"}});
         ASSERT_GT(app, 0);
@@ -171,6 +199,23 @@ TEST_P(WaylandPictures, ThePagesInAGnomeSession) {
                     input->button(false);
                 }
                 // A page a click opens reads its monitor first.
+                frame = settledFrame(input->node());
+            }
+            if (!picture.shortcutId.empty()) {
+                const auto keyfile = settingsKeyfile(home / "config");
+                std::optional<lumora::platform::StoredDesktopShortcut> stored;
+                EXPECT_TRUE(MutterTestSession::waitFor(
+                    [&] { return (stored = storedShortcut(keyfile, picture.shortcutId)).has_value(); },
+                    std::chrono::seconds(10)))
+                    << picture.name << ": the page wrote no shortcut " << picture.shortcutId << " to " << keyfile;
+                if (stored) {
+                    EXPECT_FALSE(stored->binding.empty()) << picture.name;
+                    std::printf("%s (%s): name '%s', command '%s', binding '%s'\n", keyfile.c_str(), look.c_str(),
+                                stored->shortcut.name.c_str(), stored->commandLine.c_str(), stored->binding.c_str());
+                    std::filesystem::copy_file(keyfile, folder / (picture.name + ".keyfile"),
+                                               std::filesystem::copy_options::overwrite_existing);
+                }
+                // The page shows what it read back.
                 frame = settledFrame(input->node());
             }
             if (transform() != before) {
