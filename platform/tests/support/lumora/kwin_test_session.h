@@ -8,26 +8,21 @@
 // none. Window decorations are off (the session has no decoration theme), so a window's frame is its
 // own surface. A watchdog thread ends every process of the session by its id when the test overruns
 // its time; the fixture ends them all when it goes.
-#include <fcntl.h>
 #include <sdbus-c++/sdbus-c++.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "lumora/testing/private_session.h"
 
 namespace lumora::testing {
 
@@ -45,105 +40,48 @@ public:
     }
     static bool available() { return !binary().empty(); }
 
-    explicit KWinTestSession(std::chrono::seconds limit = std::chrono::seconds(60)) {
-        char pattern[] = "/tmp/lumora-kwin-XXXXXX";
-        if (!::mkdtemp(pattern)) return;
-        folder_ = pattern;
-        std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
-        address_ = "unix:path=" + (folder_ / "bus").string();
-        std::ofstream(folder_ / "bus.conf")
-            << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
-               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-               "<busconfig>\n  <type>session</type>\n  <listen>"
-            << address_
-            << "</listen>\n  <auth>EXTERNAL</auth>\n"
-               "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-               "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n";
-        std::filesystem::create_directories(folder_ / "config");
-        std::ofstream(folder_ / "config" / "kwinrc") << "[org.kde.kdecoration2]\nNoPlugin=true\n";
+    explicit KWinTestSession(std::chrono::seconds limit = std::chrono::seconds(60))
+        : session_("/tmp/lumora-kwin-XXXXXX") {
+        if (!session_.made()) return;
+        const auto& folder = session_.folder();
+        std::filesystem::create_directories(folder / "config");
+        std::ofstream(folder / "config" / "kwinrc") << "[org.kde.kdecoration2]\nNoPlugin=true\n";
         std::error_code error;
-        const auto kwin = folder_ / "kwin_wayland";
+        const auto kwin = folder / "kwin_wayland";
         std::filesystem::copy_file(binary(), kwin, error);
         if (error) return;
-        watchdog_ = std::thread([this, limit] {
-            std::unique_lock lock(mutex_);
-            if (!ended_.wait_for(lock, limit, [this] { return ending_; })) {
-                std::fprintf(stderr, "KWinTestSession: the test overran %llds; ending its processes\n",
-                             static_cast<long long>(limit.count()));
-                for (const pid_t pid : watched_) ::kill(-pid, SIGKILL);
-            }
-        });
-        spawn({"dbus-daemon", "--nofork", "--config-file=" + (folder_ / "bus.conf").string()}, "bus.log");
-        if (!waitFor([this] { return std::filesystem::exists(folder_ / "bus"); })) return;
+        session_.children().watch("KWinTestSession", limit);
+        if (!session_.startBus(environment(), std::chrono::seconds(20))) return;
         spawn({kwin.string(), "--virtual", "--output-count", "2", "--width", std::to_string(kOutputWidth),
                "--height", std::to_string(kOutputHeight), "--socket", kWaylandSocket, "--no-lockscreen"},
               "kwin.log");
-        try {
-            connection_ = sdbus::createSessionBusConnectionWithAddress(address_);
-            connection_->enterEventLoopAsync();
-        } catch (const sdbus::Error&) {
-            return;
-        }
+        if (!session_.connect()) return;
         // KWin takes its name before its scripting is up.
         ready_ = waitFor([this] {
             return hasOwner("org.kde.KWin") && hasOwner("org.kde.kglobalaccel") && scriptingAnswers();
         });
     }
 
-    ~KWinTestSession() {
-        connection_.reset();
-        {
-            std::lock_guard lock(mutex_);
-            ending_ = true;
-        }
-        ended_.notify_all();
-        if (watchdog_.joinable()) watchdog_.join();
-        for (auto it = watched_.rbegin(); it != watched_.rend(); ++it) {
-            ::kill(-*it, SIGTERM);
-            if (!reaped(*it, std::chrono::seconds(5))) {
-                ::kill(-*it, SIGKILL);
-                ::waitpid(*it, nullptr, 0);
-            }
-        }
-        std::error_code ignored;
-        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-    }
+    ~KWinTestSession() { session_.end(); }
     KWinTestSession(const KWinTestSession&) = delete;
     KWinTestSession& operator=(const KWinTestSession&) = delete;
 
     // Whether KWin and its global shortcuts answer on the bus.
     bool ready() const { return ready_; }
-    const std::string& busAddress() const { return address_; }
-    const std::filesystem::path& runtimeFolder() const { return folder_; }
-    std::filesystem::path kwinLog() const { return folder_ / "kwin.log"; }
+    const std::string& busAddress() const { return session_.address(); }
+    const std::filesystem::path& runtimeFolder() const { return session_.folder(); }
+    std::filesystem::path kwinLog() const { return session_.folder() / "kwin.log"; }
     // A connection of the test's own to the session's bus, its reader on a thread of its own.
-    std::shared_ptr<sdbus::IConnection> connection() const { return connection_; }
+    std::shared_ptr<sdbus::IConnection> connection() const { return session_.connection(); }
 
     // Starts a program in the session (its bus, runtime folder and Wayland socket), watched like the
     // compositor; its output goes to `log` in the runtime folder.
     pid_t start(const std::vector<std::string>& argv, const std::string& log) { return spawn(argv, log); }
 
     // Ends a program started with start() and reaps it.
-    void end(pid_t pid) {
-        ::kill(-pid, SIGTERM);
-        if (!reaped(pid, std::chrono::seconds(5))) {
-            ::kill(-pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        std::lock_guard lock(mutex_);
-        std::erase(watched_, pid);
-    }
+    void end(pid_t pid) { session_.children().end(pid); }
 
-    bool hasOwner(const std::string& name) {
-        try {
-            auto proxy = sdbus::createProxy(*connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus");
-            bool has = false;
-            proxy->callMethod("NameHasOwner").onInterface("org.freedesktop.DBus").withArguments(name).storeResultsTo(has);
-            return has;
-        } catch (const sdbus::Error&) {
-            return false;
-        }
-    }
+    bool hasOwner(const std::string& name) { return session_.hasOwner(name); }
 
     // A window's frame as KWin itself gives it (getWindowInfo), by KWin's id of the window.
     struct Frame {
@@ -152,7 +90,7 @@ public:
     };
     std::optional<Frame> windowFrame(const std::string& id) {
         try {
-            auto proxy = sdbus::createProxy(*connection_, "org.kde.KWin", "/KWin");
+            auto proxy = sdbus::createProxy(*session_.connection(), "org.kde.KWin", "/KWin");
             std::map<std::string, sdbus::Variant> info;
             proxy->callMethod("getWindowInfo").onInterface("org.kde.KWin").withArguments(id).storeResultsTo(info);
             const auto value = [&info](const char* key) {
@@ -171,10 +109,10 @@ public:
 
     // Loads a script of the test's into KWin and runs it; false when KWin refused it.
     bool runScript(const std::string& name, const std::string& text) {
-        const auto file = folder_ / (name + ".js");
+        const auto file = session_.folder() / (name + ".js");
         std::ofstream(file) << text;
         try {
-            auto proxy = sdbus::createProxy(*connection_, "org.kde.KWin", "/Scripting");
+            auto proxy = sdbus::createProxy(*session_.connection(), "org.kde.KWin", "/Scripting");
             std::int32_t id = -1;
             proxy->callMethod("loadScript").onInterface("org.kde.kwin.Scripting").withArguments(file.string(), name).storeResultsTo(id);
             if (id < 0) return false;
@@ -186,7 +124,7 @@ public:
     }
     bool scriptingAnswers() {
         try {
-            auto proxy = sdbus::createProxy(*connection_, "org.kde.KWin", "/Scripting");
+            auto proxy = sdbus::createProxy(*session_.connection(), "org.kde.KWin", "/Scripting");
             bool loaded = false;
             proxy->callMethod("isScriptLoaded").onInterface("org.kde.kwin.Scripting").withArguments(std::string("-")).storeResultsTo(loaded);
             return true;
@@ -196,7 +134,7 @@ public:
     }
     bool scriptLoaded(const std::string& name) {
         try {
-            auto proxy = sdbus::createProxy(*connection_, "org.kde.KWin", "/Scripting");
+            auto proxy = sdbus::createProxy(*session_.connection(), "org.kde.KWin", "/Scripting");
             bool loaded = false;
             proxy->callMethod("isScriptLoaded").onInterface("org.kde.kwin.Scripting").withArguments(name).storeResultsTo(loaded);
             return loaded;
@@ -209,61 +147,30 @@ public:
     // window mapping); true once it holds.
     static bool waitFor(const std::function<bool()>& condition,
                         std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-        const auto until = std::chrono::steady_clock::now() + timeout;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
+        return waitUntil(condition, timeout, std::chrono::milliseconds(20));
     }
 
 private:
+    PrivateSession::Environment environment() const {
+        const auto& folder = session_.folder();
+        return {{"DBUS_SESSION_BUS_ADDRESS", session_.address()},
+                {"XDG_RUNTIME_DIR", folder.string()},
+                {"WAYLAND_DISPLAY", kWaylandSocket},
+                {"XDG_SESSION_TYPE", "wayland"},
+                {"XDG_CURRENT_DESKTOP", "KDE"},
+                {"QT_QPA_PLATFORM", "wayland"},
+                {"XDG_CONFIG_HOME", (folder / "config").string()},
+                {"XDG_DATA_HOME", (folder / "data").string()},
+                {"XDG_CACHE_HOME", (folder / "cache").string()},
+                {"DISPLAY", std::nullopt},
+                {"LD_PRELOAD", std::nullopt}};
+    }
     pid_t spawn(const std::vector<std::string>& argv, const std::string& log) {
-        const std::string logPath = (folder_ / log).string();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::setpgid(0, 0);
-            const int out = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-            ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-            ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
-            ::setenv("WAYLAND_DISPLAY", kWaylandSocket, 1);
-            ::setenv("XDG_SESSION_TYPE", "wayland", 1);
-            ::setenv("XDG_CURRENT_DESKTOP", "KDE", 1);
-            ::setenv("QT_QPA_PLATFORM", "wayland", 1);
-            ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
-            ::setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
-            ::setenv("XDG_CACHE_HOME", (folder_ / "cache").c_str(), 1);
-            ::unsetenv("DISPLAY");
-            ::unsetenv("LD_PRELOAD");
-            std::vector<char*> args;
-            for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-            args.push_back(nullptr);
-            ::execvp(args[0], args.data());
-            _exit(127);
-        }
-        if (pid > 0) {
-            ::setpgid(pid, pid);
-            std::lock_guard lock(mutex_);
-            watched_.push_back(pid);
-        }
-        return pid;
+        return session_.spawn(argv, log, environment());
     }
 
-    static bool reaped(pid_t pid, std::chrono::seconds timeout) {
-        return waitFor([pid] { return ::waitpid(pid, nullptr, WNOHANG) != 0; }, timeout);
-    }
-
-    std::filesystem::path folder_;
-    std::string address_;
-    std::shared_ptr<sdbus::IConnection> connection_;
+    PrivateSession session_;
     bool ready_ = false;
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    bool ending_ = false;
-    std::vector<pid_t> watched_;
-    std::thread watchdog_;
 };
 
 }  // namespace lumora::testing

@@ -2,16 +2,14 @@
 
 // A PipeWire daemon and its session manager (pipewire and wireplumber) of a test's own, on a fresh
 // runtime folder, so that nothing of the machine's own graph is seen or touched. The test process must
-// run on a session bus of its own (dbus-run-session), which wireplumber needs. Both end, by their ids,
-// when the fixture goes. `runtimeFolder()` is where its socket pipewire-0 is; PIPEWIRE_RUNTIME_DIR is
-// set to it for the test process while the fixture lives, so libpipewire's default remote is this daemon.
-#include <fcntl.h>
-#include <sys/prctl.h>
+// run on a session bus of its own (dbus-run-session), which wireplumber needs. Both end, by their
+// process groups, when the fixture goes. `runtimeFolder()` is where its socket pipewire-0 is;
+// PIPEWIRE_RUNTIME_DIR is set to it for the test process while the fixture lives, so libpipewire's
+// default remote is this daemon.
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,8 +17,9 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "lumora/testing/watched_children.h"
 
 namespace lumora::testing {
 
@@ -31,30 +30,23 @@ public:
     }
 
     // In `folder` when given (a compositor's runtime folder, so it finds the daemon), else a fresh one.
-    explicit PipeWireTestDaemon(std::filesystem::path folder = {}) : folder_(std::move(folder)) {
+    // A test that crashes takes its daemon along instead of leaving it running.
+    explicit PipeWireTestDaemon(std::filesystem::path folder = {})
+        : folder_(std::move(folder)), children_(SIGKILL) {
         if (folder_.empty()) {
-            char pattern[] = "/tmp/lumora-pipewire-XXXXXX";
-            if (!::mkdtemp(pattern)) return;
-            folder_ = pattern;
+            folder_ = makePrivateFolder("/tmp/lumora-pipewire-XXXXXX");
+            if (folder_.empty()) return;
             owned_ = true;
-            std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
         }
         ::setenv("PIPEWIRE_RUNTIME_DIR", folder_.c_str(), 1);
-        daemon_ = spawn({"pipewire"}, "pipewire.log");
+        spawn({"pipewire"}, "pipewire.log");
         if (!waitFor([this] { return std::filesystem::exists(socket()); })) return;
-        manager_ = spawn({"wireplumber"}, "wireplumber.log");
+        const pid_t manager = spawn({"wireplumber"}, "wireplumber.log");
         // Without a session bus wireplumber ends at once, and no stream is ever linked.
-        ready_ = manager_ > 0 && std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
+        ready_ = manager > 0 && std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
     }
     ~PipeWireTestDaemon() {
-        for (const pid_t pid : {manager_, daemon_}) {
-            if (pid <= 0) continue;
-            ::kill(pid, SIGTERM);
-            if (!waitFor([pid] { return ::waitpid(pid, nullptr, WNOHANG) != 0; }, std::chrono::seconds(5))) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, nullptr, 0);
-            }
-        }
+        children_.endAll();
         // Programs the test starts later must not look for this daemon.
         ::unsetenv("PIPEWIRE_RUNTIME_DIR");
         std::error_code ignored;
@@ -83,42 +75,22 @@ public:
 
     static bool waitFor(const std::function<bool()>& condition,
                         std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-        const auto until = std::chrono::steady_clock::now() + timeout;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
+        return waitUntil(condition, timeout, std::chrono::milliseconds(10));
     }
 
 private:
     pid_t spawn(const std::vector<std::string>& argv, const std::string& log) {
-        const std::string logPath = (folder_ / log).string();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            // A test that crashes takes its daemon along instead of leaving it running.
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            const int out = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-            ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
-            ::setenv("PIPEWIRE_RUNTIME_DIR", folder_.c_str(), 1);
-            // The daemon's state (wireplumber's stored routes) stays in the folder too.
-            ::setenv("XDG_STATE_HOME", (folder_ / "state").c_str(), 1);
-            ::unsetenv("LD_PRELOAD");
-            std::vector<char*> args;
-            for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-            args.push_back(nullptr);
-            ::execvp(args[0], args.data());
-            _exit(127);
-        }
-        return pid;
+        return children_.spawn(argv, folder_ / log,
+                               {{"XDG_RUNTIME_DIR", folder_.string()},
+                                {"PIPEWIRE_RUNTIME_DIR", folder_.string()},
+                                // The daemon's state (wireplumber's stored routes) stays in the folder too.
+                                {"XDG_STATE_HOME", (folder_ / "state").string()},
+                                {"LD_PRELOAD", std::nullopt}});
     }
 
     std::filesystem::path folder_;
     bool owned_ = false;
-    pid_t daemon_ = -1;
-    pid_t manager_ = -1;
+    WatchedChildren children_;
     bool ready_ = false;
 };
 

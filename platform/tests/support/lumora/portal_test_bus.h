@@ -7,29 +7,26 @@
 // (xdg-permission-store, which keeps the screen-cast choices in the folder) and, where asked, a
 // PipeWire daemon that the frontend opens its remotes on. Nothing is D-Bus activated: every process is
 // started here and ended with the fixture, by its process group.
-#include <fcntl.h>
 #include <sdbus-c++/sdbus-c++.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <string>
-#include <thread>
-#include <tuple>
 #include <optional>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "lumora/pipewire_test_daemon.h"
+#include "lumora/testing/private_session.h"
 
 namespace lumora::testing {
 
@@ -222,143 +219,87 @@ public:
 
     static bool available() { return ::access("/usr/libexec/xdg-desktop-portal", X_OK) == 0; }
 
-    explicit PortalTestBus(Options options) {
-        char pattern[] = "/tmp/lumora-portal-XXXXXX";
-        if (!::mkdtemp(pattern)) return;
-        folder_ = pattern;
-        std::filesystem::create_directories(folder_ / "portals");
-        address_ = "unix:path=" + (folder_ / "bus").string();
-        std::ofstream(folder_ / "bus.conf")
-            << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
-               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-               "<busconfig>\n  <type>session</type>\n  <listen>"
-            << address_
-            << "</listen>\n  <auth>EXTERNAL</auth>\n"
-               "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-               "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n";
-        std::ofstream(folder_ / "portals" / "lumoratest.portal")
+    // A test ended by its time limit takes its bus and portals with it.
+    explicit PortalTestBus(Options options) : session_("/tmp/lumora-portal-XXXXXX", SIGTERM) {
+        if (!session_.made()) return;
+        const auto& folder = session_.folder();
+        std::filesystem::create_directories(folder / "portals");
+        std::ofstream(folder / "portals" / "lumoratest.portal")
             << "[portal]\nDBusName=" << TestPortalBackend::kName << "\nInterfaces="
             << (options.screenCast ? "org.freedesktop.impl.portal.ScreenCast;" : "")
             << (options.shortcuts ? "org.freedesktop.impl.portal.GlobalShortcuts;" : "") << "\nUseIn=lumoratest\n";
-        spawn({"dbus-daemon", "--nofork", "--config-file=" + (folder_ / "bus.conf").string()}, "bus.log");
-        if (!waitFor([this] { return std::filesystem::exists(folder_ / "bus"); })) return;
-        try {
-            connection_ = sdbus::createSessionBusConnectionWithAddress(address_);
-            connection_->enterEventLoopAsync();
-        } catch (const sdbus::Error&) {
-            return;
-        }
+        if (!session_.startBus(environment(), std::chrono::seconds(10))) return;
+        if (!session_.connect()) return;
         if (!options.frontend) {
             ready_ = true;
             return;
         }
         if (options.pipewire) {
             // In the bus's runtime folder, where the frontend looks; its session manager on this bus.
-            ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-            pipewire_.emplace(folder_);
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", session_.address().c_str(), 1);
+            pipewire_.emplace(folder);
             if (!pipewire_->ready()) return;
         }
-        backend_ = std::make_unique<TestPortalBackend>(address_, options.screenCast, options.shortcuts);
-        if (!waitFor([this] { return hasOwner(TestPortalBackend::kName); })) return;
+        backend_ =
+            std::make_unique<TestPortalBackend>(session_.address(), options.screenCast, options.shortcuts);
+        if (!waitFor([this] { return session_.hasOwner(TestPortalBackend::kName); })) return;
         spawn({"/usr/libexec/xdg-permission-store", "--replace"}, "permission-store.log");
-        if (!waitFor([this] { return hasOwner("org.freedesktop.impl.portal.PermissionStore"); })) return;
+        if (!waitFor([this] { return session_.hasOwner("org.freedesktop.impl.portal.PermissionStore"); })) {
+            return;
+        }
         spawn({"/usr/libexec/xdg-desktop-portal", "--replace"}, "portal.log");
-        ready_ = waitFor([this] { return hasOwner("org.freedesktop.portal.Desktop"); });
+        ready_ = waitFor([this] { return session_.hasOwner("org.freedesktop.portal.Desktop"); });
     }
 
     ~PortalTestBus() {
-        connection_.reset();
+        session_.closeConnection();
         backend_.reset();
         pipewire_.reset();
-        for (auto it = started_.rbegin(); it != started_.rend(); ++it) {
-            ::kill(-*it, SIGTERM);
-            if (!waitFor([pid = *it] { return ::waitpid(pid, nullptr, WNOHANG) != 0; }, std::chrono::seconds(5))) {
-                ::kill(-*it, SIGKILL);
-                ::waitpid(*it, nullptr, 0);
-            }
-        }
-        std::error_code ignored;
-        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+        session_.end();
     }
     PortalTestBus(const PortalTestBus&) = delete;
     PortalTestBus& operator=(const PortalTestBus&) = delete;
 
     bool ready() const { return ready_; }
-    const std::filesystem::path& folder() const { return folder_; }
-    const std::string& address() const { return address_; }
+    const std::filesystem::path& folder() const { return session_.folder(); }
+    const std::string& address() const { return session_.address(); }
     // A connection of the client's: as the program's one session-bus connection is.
     std::shared_ptr<sdbus::IConnection> clientConnection() const {
-        std::shared_ptr<sdbus::IConnection> connection = sdbus::createSessionBusConnectionWithAddress(address_);
+        std::shared_ptr<sdbus::IConnection> connection =
+            sdbus::createSessionBusConnectionWithAddress(address());
         connection->enterEventLoopAsync();
         return connection;
     }
     TestPortalBackend& backend() { return *backend_; }
-    std::string log(const std::string& name) const {
-        std::ifstream in(folder_ / name);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string log(const std::string& name) const { return session_.readLog(name); }
 
     static bool waitFor(const std::function<bool()>& condition,
                         std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-        const auto until = std::chrono::steady_clock::now() + timeout;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return waitUntil(condition, timeout, std::chrono::milliseconds(5));
     }
 
 private:
-    bool hasOwner(const std::string& name) {
-        try {
-            auto proxy = sdbus::createProxy(*connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus");
-            bool has = false;
-            proxy->callMethod("NameHasOwner").onInterface("org.freedesktop.DBus").withArguments(name).storeResultsTo(has);
-            return has;
-        } catch (const sdbus::Error&) {
-            return false;
-        }
+    PrivateSession::Environment environment() const {
+        const auto& folder = session_.folder();
+        return {{"DBUS_SESSION_BUS_ADDRESS", session_.address()},
+                {"XDG_RUNTIME_DIR", folder.string()},
+                {"XDG_DESKTOP_PORTAL_DIR", (folder / "portals").string()},
+                {"XDG_CURRENT_DESKTOP", "lumoratest"},
+                {"XDG_CONFIG_HOME", (folder / "config").string()},
+                {"XDG_DATA_HOME", (folder / "data").string()},
+                {"XDG_CACHE_HOME", (folder / "cache").string()},
+                {"GIO_USE_VFS", "local"},
+                {"DISPLAY", std::nullopt},
+                {"WAYLAND_DISPLAY", std::nullopt},
+                {"LD_PRELOAD", std::nullopt}};
     }
-
     void spawn(const std::vector<std::string>& argv, const std::string& log) {
-        const std::string logPath = (folder_ / log).string();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::setpgid(0, 0);
-            // A test ended by its time limit takes its bus and portals with it.
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int out = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-            ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-            ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
-            ::setenv("XDG_DESKTOP_PORTAL_DIR", (folder_ / "portals").c_str(), 1);
-            ::setenv("XDG_CURRENT_DESKTOP", "lumoratest", 1);
-            ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
-            ::setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
-            ::setenv("XDG_CACHE_HOME", (folder_ / "cache").c_str(), 1);
-            ::setenv("GIO_USE_VFS", "local", 1);
-            ::unsetenv("DISPLAY");
-            ::unsetenv("WAYLAND_DISPLAY");
-            ::unsetenv("LD_PRELOAD");
-            std::vector<char*> args;
-            for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-            args.push_back(nullptr);
-            ::execvp(args[0], args.data());
-            _exit(127);
-        }
-        if (pid > 0) {
-            ::setpgid(pid, pid);
-            started_.push_back(pid);
-        }
+        session_.spawn(argv, log, environment());
     }
 
-    std::filesystem::path folder_;
-    std::string address_;
-    std::shared_ptr<sdbus::IConnection> connection_;
+    PrivateSession session_;
     std::unique_ptr<TestPortalBackend> backend_;
     std::optional<PipeWireTestDaemon> pipewire_;
-    std::vector<pid_t> started_;
     bool ready_ = false;
 };
 
