@@ -21,6 +21,7 @@
 #include "pages/dropdown_cards.h"
 #include "pages/picture_cards.h"
 #include "pages_test_support.h"
+#include "rotation_on_gnome.h"
 
 using namespace lumora::presets;
 using namespace lumora::presets::testing;
@@ -74,27 +75,12 @@ TEST_F(RotationClickedOnMutter, AClickOnNinetyTurnsTheVirtualMonitor) {
     MutterRemoteInput input(compositor->connection(), "Meta-0");
     ASSERT_TRUE(input.ready()) << "no remote desktop session: " << input.error();
 
-    auto reader = lumora::platform::makeDbusMutterCalls(compositor->connection());
-    // The registry's connector named like the first virtual monitor: display 71.
-    auto displays = lumora::platform::MutterDisplays::open(
-        lumora::platform::makeDbusMutterCalls(compositor->connection()),
-        [] {
-            return std::vector<std::pair<lumora::platform::ConnectorIdentity, std::uint32_t>>{
-                {{"card0-Meta-0", {}}, 71}};
-        },
-        {});
-    ASSERT_TRUE(reader && displays);
-    auto hostQueue = std::make_shared<lumora::platform::ManualQueue>();
-    lumora::app::HostServiceParts parts;
-    parts.displaySettings = displays;
-    parts.mainQueue = hostQueue;
-    parts.console = [](const std::string&) {};
-    const auto host = lumora::app::HostService::create(std::move(parts));
-    const auto transform = [&reader] {
-        const auto state = reader->read();
-        const auto* logical = state ? state->logicalMonitorOf("Meta-0") : nullptr;
-        return logical ? static_cast<int>(logical->transform) : -1;
-    };
+    RotationOnGnome gnome(compositor->connection());
+    ASSERT_TRUE(gnome.ready());
+    const auto& displays = gnome.displays;
+    const auto& host = gnome.host;
+    const auto& hostQueue = gnome.hostQueue;
+    const auto transform = [&gnome] { return gnome.transform(); };
 
     SimulatedDisplay display("KR32U", "A", {{0xAA, {1, 4}}});
     display.device->deviceInformation()["DisplayId"] = "71";

@@ -13,6 +13,7 @@
 #include "pages/dropdown_cards.h"
 #include "pages/picture_cards.h"
 #include "pages_test_support.h"
+#include "rotation_on_gnome.h"
 
 using namespace lumora::presets;
 using namespace lumora::presets::testing;
@@ -29,28 +30,12 @@ TEST_F(RotationOnMutter, ThePresetPagesRotationTurnsTheVirtualMonitor) {
     if (!MutterTestSession::available()) GTEST_SKIP() << "mutter is not installed (scripts/setup installs it)";
     MutterTestSession session;
     ASSERT_TRUE(session.ready()) << "see " << session.mutterLog();
-    auto reader = lumora::platform::makeDbusMutterCalls(session.connection());
-    // The registry's connector named like the first virtual monitor, as on a desk whose DRM connector
-    // GNOME shows under that name: display 71.
-    auto displays = lumora::platform::MutterDisplays::open(
-        lumora::platform::makeDbusMutterCalls(session.connection()),
-        [] {
-            return std::vector<std::pair<lumora::platform::ConnectorIdentity, std::uint32_t>>{
-                {{"card0-Meta-0", {}}, 71}};
-        },
-        {});
-    ASSERT_TRUE(reader && displays);
-    auto hostQueue = std::make_shared<lumora::platform::ManualQueue>();
-    lumora::app::HostServiceParts parts;
-    parts.displaySettings = displays;
-    parts.mainQueue = hostQueue;
-    parts.console = [](const std::string&) {};
-    const auto host = lumora::app::HostService::create(std::move(parts));
-    const auto transform = [&reader] {
-        const auto state = reader->read();
-        const auto* logical = state ? state->logicalMonitorOf("Meta-0") : nullptr;
-        return logical ? static_cast<int>(logical->transform) : -1;
-    };
+    RotationOnGnome gnome(session.connection());
+    ASSERT_TRUE(gnome.ready());
+    const auto& displays = gnome.displays;
+    const auto& host = gnome.host;
+    const auto& hostQueue = gnome.hostQueue;
+    const auto transform = [&gnome] { return gnome.transform(); };
 
     SimulatedDisplay display("KR32U", "A", {{0xAA, {1, 4}}});
     ASSERT_EQ(displays->activeDisplays(8).value().at(0), 71u);
