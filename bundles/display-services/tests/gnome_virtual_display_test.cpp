@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -98,8 +99,9 @@ TEST_F(GnomeVirtualDisplayTest, EachIsAMonitorOfGnomesUntilItIsRemovedAndFiveAtM
     EXPECT_EQ(listed["resV"], 600);
     EXPECT_EQ(listed["originX"], 3840);
 
-    // Placed as the host places it: below the first monitor, then left of it, where GNOME keeps the
-    // left edge at 0 and moves the others right by the virtual monitor's width.
+    // Placed as the host places it, about the main display (GNOME's primary, the first monitor): below
+    // it, then left of it, where GNOME keeps its layout's left edge at 0 and moves the others right by
+    // the virtual monitor's width, while the host still reads the main display at (0,0).
     const auto number = std::to_string(displayId);
     kavoMacService_placeDisplay(("\"id:" + number + " res:800x600 origin:(0,1080)\"").c_str());
     EXPECT_EQ(originOf(*connector), (std::pair{0, 1080}));
@@ -108,6 +110,18 @@ TEST_F(GnomeVirtualDisplayTest, EachIsAMonitorOfGnomesUntilItIsRemovedAndFiveAtM
     EXPECT_EQ(originOf(*connector), (std::pair{0, 0}));
     EXPECT_EQ(originOf("Meta-0"), (std::pair{800, 0}));
     EXPECT_EQ(originOf("Meta-1"), (std::pair{2720, 0}));
+    const auto first = cast_->displays()->numbersOf(cast_->state()).at("Meta-0");
+    std::map<std::int64_t, std::pair<int, int>> origins;
+    const auto placed = parsedText(kavoMacService_listDisplay());
+    for (const auto& info : placed["infos"]) {
+        origins[info["displayID"].get<std::int64_t>()] = {info["originX"].get<int>(), info["originY"].get<int>()};
+    }
+    EXPECT_EQ(origins[displayId], (std::pair{-800, 0})) << placed.dump();
+    EXPECT_EQ(origins[first], (std::pair{0, 0})) << "the first monitor is the main display";
+    EXPECT_EQ(origins.size(), 3u);
+    char* main = kavoMacService_getMainDisplayResolution();
+    EXPECT_STREQ(main, "1920.0,1080.0");
+    std::free(main);
 
     const auto json = parsedText(kavoMacService_listVirtalDisplay());
     EXPECT_EQ(json["count"], 1);
