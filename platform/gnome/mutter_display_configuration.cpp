@@ -304,7 +304,9 @@ std::optional<std::vector<MutterDisplays::PlacedScreen>> MutterDisplays::placedS
     std::vector<PlacedScreen> placed;
     for (auto& screen : arrangedScreensOf(*state)) {
         const auto number = numbers.find(screen.name);
-        if (number != numbers.end()) placed.push_back({number->second, std::move(screen)});
+        const auto* logical = state->logicalMonitorOf(screen.name);
+        const bool primary = logical && logical->primary;
+        if (number != numbers.end()) placed.push_back({number->second, std::move(screen), primary});
     }
     return placed;
 }

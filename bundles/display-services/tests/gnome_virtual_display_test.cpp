@@ -1,8 +1,12 @@
 // Virtual displays through the bundle's C interface on a real GNOME compositor (mutter headless): each
-// is a virtual monitor of GNOME's, read back through GetCurrentState, that goes when it is removed.
+// is a virtual monitor of GNOME's, read back through GetCurrentState, placed where the host asks by the
+// display-arrangement tool beside the bundle, and gone when it is removed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -23,6 +27,11 @@ protected:
         ASSERT_TRUE(cast_->ready()) << cast_->why();
         // As the host's desktop services install it, before the bundle's first virtual display.
         platform::setProcessVirtualDisplays(cast_->casts());
+        // The tool the bundle starts is a program of this GNOME session.
+        ::setenv("XDG_SESSION_TYPE", "wayland", 1);
+        ::setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+        ::unsetenv("LUMORA_SIM_SCREENS");
+        ::unsetenv("LUMORA_DESKTOP_BACKENDS");
     }
     void TearDown() override {
         for (std::int64_t id = 1; id <= 7; ++id) kavoMacService_removeVirtualDisplay(id);
@@ -47,8 +56,22 @@ protected:
         return std::nullopt;
     }
 
+    // Where GNOME shows a connector's logical monitor now: x, y; nothing when it shows none.
+    std::optional<std::pair<int, int>> originOf(const std::string& connector) {
+        const auto state = cast_->state();
+        const auto* logical = state.logicalMonitorOf(connector);
+        if (!logical) return std::nullopt;
+        return std::pair{logical->x, logical->y};
+    }
+
     std::unique_ptr<MutterCastSession> cast_;
 };
+
+nlohmann::json parsedText(char* text) {
+    auto json = nlohmann::json::parse(text, nullptr, false);
+    std::free(text);
+    return json;
+}
 
 // One session for all: the bundle's table keeps the service it was first given for the process.
 TEST_F(GnomeVirtualDisplayTest, EachIsAMonitorOfGnomesUntilItIsRemovedAndFiveAtMost) {
@@ -63,9 +86,44 @@ TEST_F(GnomeVirtualDisplayTest, EachIsAMonitorOfGnomesUntilItIsRemovedAndFiveAtM
     EXPECT_EQ(logical->x, 3840);
     EXPECT_EQ(logical->y, 0);
 
-    char* listing = kavoMacService_listVirtalDisplay();
-    const auto json = nlohmann::json::parse(listing);
-    std::free(listing);
+    // The display-arrangement tool lists it among the screens it places, under its display id.
+    const auto screens = parsedText(kavoMacService_listDisplay());
+    ASSERT_TRUE(screens.is_object());
+    EXPECT_EQ(screens["count"], 3);
+    nlohmann::json listed;
+    for (const auto& info : screens["infos"]) {
+        if (info["displayID"] == displayId) listed = info;
+    }
+    ASSERT_TRUE(listed.is_object()) << "display " << displayId << " is not listed: " << screens.dump();
+    EXPECT_EQ(listed["resH"], 800);
+    EXPECT_EQ(listed["resV"], 600);
+    EXPECT_EQ(listed["originX"], 3840);
+
+    // Placed as the host places it, about the main display (GNOME's primary, the first monitor): below
+    // it, then left of it, where GNOME keeps its layout's left edge at 0 and moves the others right by
+    // the virtual monitor's width, while the host still reads the main display at (0,0).
+    const auto number = std::to_string(displayId);
+    kavoMacService_placeDisplay(("\"id:" + number + " res:800x600 origin:(0,1080)\"").c_str());
+    EXPECT_EQ(originOf(*connector), (std::pair{0, 1080}));
+    EXPECT_EQ(originOf("Meta-0"), (std::pair{0, 0}));
+    kavoMacService_placeDisplay(("\"id:" + number + " origin:(-800,0)\"").c_str());
+    EXPECT_EQ(originOf(*connector), (std::pair{0, 0}));
+    EXPECT_EQ(originOf("Meta-0"), (std::pair{800, 0}));
+    EXPECT_EQ(originOf("Meta-1"), (std::pair{2720, 0}));
+    const auto first = cast_->displays()->numbersOf(cast_->state()).at("Meta-0");
+    std::map<std::int64_t, std::pair<int, int>> origins;
+    const auto placed = parsedText(kavoMacService_listDisplay());
+    for (const auto& info : placed["infos"]) {
+        origins[info["displayID"].get<std::int64_t>()] = {info["originX"].get<int>(), info["originY"].get<int>()};
+    }
+    EXPECT_EQ(origins[displayId], (std::pair{-800, 0})) << placed.dump();
+    EXPECT_EQ(origins[first], (std::pair{0, 0})) << "the first monitor is the main display";
+    EXPECT_EQ(origins.size(), 3u);
+    char* main = kavoMacService_getMainDisplayResolution();
+    EXPECT_STREQ(main, "1920.0,1080.0");
+    std::free(main);
+
+    const auto json = parsedText(kavoMacService_listVirtalDisplay());
     EXPECT_EQ(json["count"], 1);
     EXPECT_EQ(json["virtualDisplays"][0]["displayId"], displayId);
 

@@ -130,8 +130,9 @@ TEST_F(MutterDisplaysTest, ThePlacementOfScreensIsForTheSessionAndEachRefusalSay
     EXPECT_EQ(fake->state.logicalMonitorOf("HDMI-1")->x, 0);
     const auto placed = displays->placedScreens().value();
     ASSERT_EQ(placed.size(), 2u);
-    for (const auto& [display, screen] : placed) {
+    for (const auto& [display, screen, primary] : placed) {
         EXPECT_EQ(screen.bounds.x, display == hdmi ? 0 : 1920) << screen.name;
+        EXPECT_EQ(primary, display != hdmi) << screen.name << ": the primary stays where it was";
     }
     EXPECT_EQ(displays->place({{71, {1920, 0}}}), "") << "already there: nothing is applied";
     EXPECT_EQ(fake->methods.size(), 1u);

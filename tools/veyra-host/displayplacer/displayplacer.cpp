@@ -195,14 +195,31 @@ void printScreen(std::uint32_t id, const lumora::platform::DisplayBounds& b, con
     std::printf("Rotation: %d\n\n", rotation);
 }
 
+// The host keeps its main display at (0,0) and places the others about it, left and above at negative
+// places; GNOME keeps its layout's top left corner at (0,0) instead. So places here are relative to
+// GNOME's primary monitor, the host's main display.
+std::pair<double, double> primaryOrigin(const std::vector<lumora::platform::MutterDisplays::PlacedScreen>& screens) {
+    for (const auto& placed : screens) {
+        if (placed.primary) return {placed.screen.bounds.x, placed.screen.bounds.y};
+    }
+    return {0, 0};
+}
+
+lumora::platform::DisplayBounds aboutPrimary(lumora::platform::DisplayBounds bounds, std::pair<double, double> primary) {
+    bounds.x -= primary.first;
+    bounds.y -= primary.second;
+    return bounds;
+}
+
 int listGnome(lumora::platform::MutterDisplays& gnome) {
     const auto screens = gnome.placedScreens();
     if (!screens || screens->empty()) {
         logLine("GNOME's display configuration shows no monitors");
         return 1;
     }
-    for (const auto& [id, screen] : *screens) {
-        printScreen(id, screen.bounds, "GNOME monitor " + screen.name, screen.rotationDegrees);
+    const auto primary = primaryOrigin(*screens);
+    for (const auto& [id, screen, isPrimary] : *screens) {
+        printScreen(id, aboutPrimary(screen.bounds, primary), "GNOME monitor " + screen.name, screen.rotationDegrees);
     }
     return 0;
 }
@@ -214,6 +231,7 @@ int placeGnome(lumora::platform::MutterDisplays& gnome, const std::vector<std::s
         logLine("GNOME's display configuration does not answer");
         return 1;
     }
+    const auto primary = primaryOrigin(*before);
     std::map<std::uint32_t, std::pair<int, int>> origins;
     for (const auto& argument : arguments) {
         std::uint32_t id = 0;
@@ -234,16 +252,18 @@ int placeGnome(lumora::platform::MutterDisplays& gnome, const std::vector<std::s
             return 1;
         }
         origins[id] = wanted.x == -1e9 ? std::pair<int, int>{int(bounds.x), int(bounds.y)}
-                                       : std::pair<int, int>{int(wanted.x), int(wanted.y)};
+                                       : std::pair<int, int>{int(wanted.x + primary.first), int(wanted.y + primary.second)};
     }
     if (const auto reason = gnome.place(origins); !reason.empty()) {
         std::fprintf(stderr, "displayplacer: the screens were not placed: %s\n", reason.c_str());
         return 1;
     }
-    // As GNOME shows them now.
-    for (const auto& [id, screen] : gnome.placedScreens().value_or(std::vector<lumora::platform::MutterDisplays::PlacedScreen>{})) {
+    // As GNOME shows them now, about its primary monitor as it is now.
+    const auto after = gnome.placedScreens().value_or(std::vector<lumora::platform::MutterDisplays::PlacedScreen>{});
+    const auto primaryAfter = primaryOrigin(after);
+    for (const auto& [id, screen, isPrimary] : after) {
         if (origins.count(id) == 0) continue;
-        const auto& b = screen.bounds;
+        const auto b = aboutPrimary(screen.bounds, primaryAfter);
         std::printf("screen %u placed at (%.0f,%.0f), %.0fx%.0f\n", id, b.x, b.y, b.width, b.height);
     }
     return 0;

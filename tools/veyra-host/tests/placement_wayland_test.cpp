@@ -54,14 +54,15 @@ TEST(PlacementOnMutter, TheHostsPlacementGoesThroughGnomeAndIsReadBack) {
     ASSERT_GE(left, 0);
     ASSERT_GE(right, 0);
 
-    // Swapped, for the session: no question of the desktop's, and the tool says where GNOME shows them.
+    // Swapped, for the session: no question of the desktop's, and the tool says where GNOME shows them,
+    // about GNOME's primary monitor (Meta-0), which stays the host's main display at (0,0).
     const std::string swap = "\"id:" + std::to_string(right) + " res:1920x1080 origin:(0,0)\" \"id:" +
                              std::to_string(left) + " origin:(1920,0)\"";
     ASSERT_EQ(session.run({host, "services", "place", swap}, "place.log"), 0);
     const auto placed = session.readLog("place.log");
     EXPECT_THAT(placed, HasSubstr("DisplayPlacer Result:"));
-    EXPECT_THAT(placed, HasSubstr("screen " + std::to_string(right) + " placed at (0,0), 1920x1080"));
-    EXPECT_THAT(placed, HasSubstr("screen " + std::to_string(left) + " placed at (1920,0), 1920x1080"));
+    EXPECT_THAT(placed, HasSubstr("screen " + std::to_string(right) + " placed at (-1920,0), 1920x1080"));
+    EXPECT_THAT(placed, HasSubstr("screen " + std::to_string(left) + " placed at (0,0), 1920x1080"));
     EXPECT_EQ(xOf("Meta-0"), 1920);
     EXPECT_EQ(xOf("Meta-1"), 0);
 

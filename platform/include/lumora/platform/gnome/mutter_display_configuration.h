@@ -101,6 +101,7 @@ public:
     struct PlacedScreen {
         std::uint32_t displayID = 0;
         ArrangedScreen screen;
+        bool primary = false;  // on GNOME's primary logical monitor
     };
     // The monitors read anew from GNOME, in its order; nothing when it does not answer.
     std::optional<std::vector<PlacedScreen>> placedScreens();
