@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lumora/testing/process_memory.h"
+#include "lumora/testing/stranger_flood.h"
 #include "lumora/app/single_instance.h"
 #include "lumora/platform/paths.h"
 #include "lumora/platform/process_runner.h"
@@ -64,26 +65,17 @@ TEST(SessionBusFlood, AShowRequestIsAnsweredWithinASecondAndTheFloodIsNotKept) {
     for (const auto& row : floods) {
         SCOPED_TRACE(row.what);
         const std::size_t before = residentBytes();
-        std::atomic<bool> flooding{true};
-        platform::ProcessResult flood;
-        std::thread stranger([&] {
-            platform::ProcessRequest request;
-            request.arguments = {peer, "flood", row.signal};
-            request.arguments.insert(request.arguments.end(), row.shape.begin(), row.shape.end());
-            request.timeout = 600s;
-            flood = platform::systemProcessRunner().run(request);
-            flooding = false;
-        });
+        lumora::testing::StrangerFlood stranger(peer, row.signal, row.shape);
         // A later start asks while the stranger posts, and a few times after.
         std::vector<Clock::duration> answers;
         bool allAnswered = true;
-        for (int after = 0; after < 5; after += flooding ? 0 : 1) {
+        for (int after = 0; after < 5; after += stranger.flooding() ? 0 : 1) {
             const auto asked = Clock::now();
             allAnswered = instance.askToShowWindow(*bus, 5s) && allAnswered;
             answers.push_back(Clock::now() - asked);
             std::this_thread::sleep_for(20ms);
         }
-        stranger.join();
+        const auto& flood = stranger.finish();
         ASSERT_TRUE(flood.succeeded()) << flood.output;
         ASSERT_NE(flood.output.find("flooded"), std::string::npos);
         const std::size_t after = residentBytes();

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "lumora/testing/process_memory.h"
+#include "lumora/testing/stranger_flood.h"
 #include "lumora/platform/process_runner.h"
 #include "lumora/platform/serial_queue.h"
 #include "mac_service_helper.h"
@@ -136,24 +137,15 @@ TEST_F(RelayProcessTest, AStrangersFloodNeitherDelaysTheApplicationNorGrowsTheHo
         ASSERT_TRUE(allAnswered());
         const std::size_t before = residentBytes();
 
-        std::atomic<bool> flooding{true};
-        platform::ProcessResult flood;
-        std::thread stranger([&] {
-            platform::ProcessRequest request;
-            request.arguments = {peer, "flood", row.signal};
-            request.arguments.insert(request.arguments.end(), row.shape.begin(), row.shape.end());
-            request.timeout = 600s;
-            flood = platform::systemProcessRunner().run(request);
-            flooding = false;
-        });
+        lumora::testing::StrangerFlood stranger(peer, row.signal, row.shape);
         // The application asks every 5 ms while the stranger posts, and a moment longer, without waiting
         // for the answers: a request held up behind the flood shows as its own late answer.
         int count = 0;
-        for (int after = 0; after < 100; after += flooding ? 0 : 1) {
+        for (int after = 0; after < 100; after += stranger.flooding() ? 0 : 1) {
             ask("during-" + std::to_string(count++));
             std::this_thread::sleep_for(5ms);
         }
-        stranger.join();
+        const auto& flood = stranger.finish();
         ASSERT_TRUE(flood.succeeded()) << flood.output;
         ASSERT_NE(flood.output.find("flooded"), std::string::npos);
         ASSERT_TRUE(allAnswered()) << "a request of the application went unanswered";
