@@ -6,6 +6,7 @@
 #include <iterator>
 #include <utility>
 
+#include "lumora/platform/clock.h"
 #include "lumora/platform/color_profiles.h"
 #include "lumora/platform/dbus/session_bus_connection.h"
 #include "lumora/platform/desktop_shortcuts.h"
