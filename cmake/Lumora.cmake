@@ -127,7 +127,13 @@ function(lumora_test target)
   if(NOT LUMORA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "QT" "TIMEOUT" "LABEL;SOURCES;LIBS;ENV;WRAPPER" ${ARGN})
+  cmake_parse_arguments(ARG "QT;SANITIZED_PROGRAM" "TIMEOUT" "LABEL;SOURCES;LIBS;ENV;WRAPPER" ${ARGN})
+  # The sanitizer pass of CI builds the application and its plug-ins, but of the widget and page tests
+  # only those that run the program itself (SANITIZED_PROGRAM): compiled and run under the sanitizers,
+  # the others would not fit its time.
+  if(ARG_QT AND LUMORA_SANITIZE AND NOT LUMORA_SANITIZE_QT_TESTS AND NOT ARG_SANITIZED_PROGRAM)
+    return()
+  endif()
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
   lumora_warnings(${target})

@@ -217,10 +217,12 @@ void LumoraCenterApp::loadDeviceFinders() {
 }
 
 LumoraCenterApp::~LumoraCenterApp() {
-    // Before main returns: the update channel's threads must not run on into the static destructors.
+    // Before main returns: no update channel's thread may run on into the static destructors, the
+    // plug-ins' channels (the calibrator's, checked when its page shows) as little as the application's.
     if (softwareUpdateInformation_) {
         softwareUpdateInformation_->shutdown();
     }
+    sdk::SoftwareUpdateInformation::shutdownAll();
 }
 
 LocalNotificationCenter& LumoraCenterApp::notificationCenter() const {

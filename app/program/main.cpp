@@ -323,6 +323,13 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QString::fromUtf8(sdk::sdkVersionText()));
     auto mainQueue = std::make_shared<app::QtMainQueue>();
     platform::setMainQueue(mainQueue);
+    // Last before the application object: once the window, the plug-ins and the services below are gone
+    // and their threads joined, what they left queued for the main thread is destroyed here, while Qt
+    // and every library still stand, and whatever a late thread posts after it is dropped. Left to the
+    // application object, the queued tasks went with its own lock held, and those posted later with the
+    // static destructors.
+    const std::unique_ptr<app::QtMainQueue, void (*)(app::QtMainQueue*)> closeMainQueue(
+        mainQueue.get(), [](app::QtMainQueue* queue) { queue->close(); });
     // The plug-ins' window tools read the session's screens through the platform layer, each with the
     // work area the window manager and the docks leave on it where the window control can tell.
     platform::setSystemScreenSource(

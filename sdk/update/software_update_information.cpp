@@ -18,6 +18,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "download_folder.h"
 #include "lumora/contract/file_logger.h"
@@ -42,6 +43,16 @@ constexpr std::chrono::milliseconds kDownloadStallTimeout{15'000};
 std::shared_ptr<platform::DispatchQueue> sharedQueue(const char* label) {
     return std::shared_ptr<platform::DispatchQueue>(new platform::SerialQueue(label),
                                                     [](platform::DispatchQueue*) {});
+}
+
+// Every channel made, weakly, for shutdownAll(); never destroyed, like the queues.
+struct ChannelList {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<SoftwareUpdateInformation>> channels;
+};
+ChannelList& channelList() {
+    static auto* list = new ChannelList;
+    return *list;
 }
 
 UpdateError transportError(const platform::HttpError& error) {
@@ -258,6 +269,12 @@ std::shared_ptr<SoftwareUpdateInformation> SoftwareUpdateInformation::create(
     const std::string& filePath, bool restartRequired, bool checkVersion, SoftwareUpdateSettings settings) {
     auto channel = std::make_shared<SoftwareUpdateInformation>(Token{}, filePath, restartRequired,
                                                                checkVersion, std::move(settings));
+    {
+        auto& list = channelList();
+        const std::lock_guard lock(list.mutex);
+        std::erase_if(list.channels, [](const auto& held) { return held.expired(); });
+        list.channels.push_back(channel);
+    }
     // At start: what a run that ended mid-download or mid-verification left, and installers already
     // handed over, off the GUI thread.
     if (!channel->settings_.tidyFolderAtStart) {
@@ -678,6 +695,18 @@ void SoftwareUpdateInformation::shutdown() {
         queue->post([&reached] { reached.set_value(); });
         finished.wait();
     }
+}
+
+void SoftwareUpdateInformation::shutdownAll() {
+    std::vector<std::shared_ptr<SoftwareUpdateInformation>> live;
+    {
+        auto& list = channelList();
+        const std::lock_guard lock(list.mutex);
+        for (const auto& held : list.channels) {
+            if (auto channel = held.lock()) live.push_back(std::move(channel));
+        }
+    }
+    for (const auto& channel : live) channel->shutdown();
 }
 
 void SoftwareUpdateInformation::cancelInstallation() {

@@ -12,8 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -155,6 +157,14 @@ std::string definitions() {
     return (fs::path(LUMORA_SOURCE_DIR) / "resources" / "LumoraCenter" / "SimulatedMonitors").string();
 }
 
+// How many exits a loop makes: LUMORA_EXITS when set (the sanitizer pass, whose runs are slower, makes
+// fewer; a search for a rare fault by hand makes more), else `standard`.
+int exitRuns(int standard) {
+    const char* text = std::getenv("LUMORA_EXITS");
+    const int runs = text ? std::atoi(text) : 0;
+    return runs > 0 ? runs : standard;
+}
+
 }  // namespace
 
 // The update check's thread once used the main queue while the static destructors ran (about one exit
@@ -172,7 +182,8 @@ TEST(ProgramExit, HundredExitsDuringAnUpdateCheckAllEndCleanly) {
                                                "XDG_CONFIG_HOME=" + (folder.path() / "config").string()};
     std::vector<int> failures;
     int requestsMet = 0;
-    for (int run = 0; run < 100; ++run) {
+    const int runs = exitRuns(100) / 2 * 2;
+    for (int run = 0; run < runs; ++run) {
         int status = 0;
         if (run % 2 == 0) {
             status = runQuietly({"--simulate", definitions(), "--exit-after-ms", "0"}, environment);
@@ -192,7 +203,62 @@ TEST(ProgramExit, HundredExitsDuringAnUpdateCheckAllEndCleanly) {
         if (status != 0) failures.push_back(status);
     }
     EXPECT_THAT(failures, ::testing::IsEmpty());
-    EXPECT_EQ(requestsMet, 50) << "runs that ended before their update check reached the server";
+    EXPECT_EQ(requestsMet, runs / 2) << "runs that ended before their update check reached the server";
+}
+
+// Exits at each moment of the start-up, with the update check against the slow server: before the
+// window, once it shows, while the pages make their first reads, and right after a page that reads its
+// monitors (MultiScreen), after the calibration page, whose calibrator check is then under way, and
+// after a glasses page. Each ends with 0, whatever was still running: the main queue's work left
+// behind goes before the application object, and every update channel ends before main returns.
+TEST(ProgramExit, ExitsAtEveryMomentOfStartUpEndCleanly) {
+    lumora::platform::TemporaryFolder folder;
+    SlowServer server;
+    const auto resources =
+        resourcesWithUpdateHost(folder.path(), "127.0.0.1:" + std::to_string(server.port()));
+    const std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen",
+                                               "LUMORA_SDK_RESOURCES=" + resources.string(),
+                                               "LUMORA_DATA_DIR=" + (folder.path() / "data").string(),
+                                               "XDG_CONFIG_HOME=" + (folder.path() / "config").string()};
+    const std::string more = definitions() + "/more/";
+    const std::string picture = (folder.path() / "page.png").string();
+    struct Moment {
+        const char* what;
+        std::vector<std::string> arguments;
+        const char* endAt;  // "": the run ends itself
+    };
+    const Moment moments[] = {
+        {"before the window", {"--simulate", definitions(), "--exit-after-ms", "0"}, ""},
+        {"once the window shows", {"--simulate", definitions()}, "Ready:"},
+        {"during the pages' first reads", {"--simulate", definitions()}, "Listed:"},
+        {"right after the MultiScreen page",
+         {"--simulate", more + "NK27QG-multiscreen.json", "--feature", "MultiScreen", "--screenshot", picture},
+         ""},
+        {"right after the calibration page",
+         {"--simulate", definitions(), "--feature", "Color Calibration", "--screenshot", picture},
+         ""},
+        {"right after a glasses page",
+         {"--simulate", more + "K7.json", "--feature", "Virtual Screen Setting", "--screenshot", picture},
+         ""},
+    };
+    const int rounds = std::max(1, exitRuns(30) / static_cast<int>(std::size(moments)));
+    const fs::path output = folder.path() / "output.txt";
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.what);
+        std::vector<int> failures;
+        int pictures = 0;
+        for (int round = 0; round < rounds; ++round) {
+            const int status = runQuietly(moment.arguments, environment, output.string(), moment.endAt);
+            if (status != 0) failures.push_back(status);
+            std::ifstream in(output);
+            const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (printed.find("Screenshot written to") != std::string::npos) ++pictures;
+        }
+        EXPECT_THAT(failures, ::testing::IsEmpty());
+        if (std::string(moment.endAt).empty() && moment.arguments.size() > 4) {
+            EXPECT_EQ(pictures, rounds) << "runs that ended before their page was pictured";
+        }
+    }
 }
 
 TEST(ProgramExit, AnUnusableDataFolderStillGivesTheSimulatedMonitors) {

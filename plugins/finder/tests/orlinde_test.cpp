@@ -493,12 +493,11 @@ TEST_F(OrlindeTest, AScanStillQueuedWhenTheFinderGoesReportsNothing) {
                                       {registry, &neverMeets, &notifications, "2ecf", nullptr, main});
         released = finder;
         ASSERT_TRUE(neverMeets.waitUntilWaiting(1)) << "the scan never waited";
-        const auto start = std::chrono::steady_clock::now();
         finder.reset();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20))
-            << "the scan's waits ran to their end";
     }
     EXPECT_TRUE(released.expired());
+    EXPECT_GE(neverMeets.stoppedWaits(), 1) << "the release did not stop the scan's wait";
+    EXPECT_EQ(neverMeets.waitsThatRanOut(), 0) << "the scan's waits ran to their end";
 }
 
 // The monitors whose EDID the system does not offer are asked at once, each on its own channel: a scan

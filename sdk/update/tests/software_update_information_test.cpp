@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -830,6 +831,58 @@ TEST_F(SoftwareUpdateTest, ShuttingDownWaitsOnlyOnTheQueuesTheChannelUsed) {
     EXPECT_TRUE(queuedAfterTheCheckRan) << "the check queue was waited for";
     EXPECT_EQ(threadsNamed("test.checks"), 1u) << "the check queue ran the check";
     EXPECT_EQ(threadsNamed("test.installs"), 0u) << "the install queue was left alone";
+}
+
+namespace {
+
+// A server that holds every request until the transfer is cancelled (a bound of a minute ends a fault).
+class HeldRequests final : public lumora::platform::HttpClient {
+public:
+    lumora::platform::HttpResult send(const lumora::platform::HttpRequest&,
+                                      const lumora::platform::TransferControl& control) override {
+        ++started;
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!(control.isCancelled && control.isCancelled()) && std::chrono::steady_clock::now() < bound) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ++ended;
+        lumora::platform::HttpResult result;
+        result.error = lumora::platform::HttpError{lumora::platform::HttpErrorKind::cancelled, "cancelled"};
+        return result;
+    }
+    lumora::platform::HttpResult download(const lumora::platform::HttpRequest& request,
+                                          const std::filesystem::path&,
+                                          const lumora::platform::TransferControl& control) override {
+        return send(request, control);
+    }
+    std::atomic<int> started{0};
+    std::atomic<int> ended{0};
+};
+
+}  // namespace
+
+// A channel that only its running check still holds (a plug-in page's, gone with its window) is shut
+// down with every other at the program's end: its request is cancelled, its queue finishes, and it posts
+// nothing to the main queue afterwards.
+TEST_F(SoftwareUpdateTest, ShuttingAllDownEndsTheCheckOfAChannelOnlyItsTaskHolds) {
+    const auto checks = std::make_shared<lumora::platform::SerialQueue>("test.allChecks");
+    const auto held = std::make_shared<HeldRequests>();
+    SoftwareUpdateSettings s = settings();
+    s.checkQueue = checks;
+    s.http = held;
+    std::weak_ptr<SoftwareUpdateInformation> weak;
+    {
+        const auto page = SoftwareUpdateInformation::create("Other/UpdateInformation.txt", false, false, s);
+        page->checkUpdateAsync([] { ADD_FAILURE() << "a completion after the end"; });
+        weak = page;
+    }
+    while (held->started == 0) std::this_thread::yield();
+    EXPECT_FALSE(weak.expired()) << "the running check holds its channel";
+    main->runUntilIdle();  // what the check posted before the end
+    SoftwareUpdateInformation::shutdownAll();
+    EXPECT_EQ(held->ended.load(), 1) << "the request was cancelled and the check ended";
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(main->pendingCount(), 0u) << "nothing was posted to the main queue after the end";
 }
 
 namespace {

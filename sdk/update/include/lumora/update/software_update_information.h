@@ -145,6 +145,9 @@ public:
     // check and install queues have finished what they were running, and posts nothing to the main
     // queue from then on, so no thread of the channel touches anything the program is tearing down.
     void shutdown();
+    // shutdown() of every channel still held anywhere, a plug-in's too: the program's end, on the main
+    // thread, so that no check or installation runs on into the static destructors.
+    static void shutdownAll();
 
     // Removes what no installation needs from the download folder: unverified and partial files, and
     // every installer but the newest. Blocks; a channel made with

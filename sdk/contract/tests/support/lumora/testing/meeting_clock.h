@@ -30,13 +30,24 @@ public:
         if (!changed_.wait_for(lock, stop, std::chrono::seconds(60), [this] { return met_; }) &&
             !stop.stop_requested()) {
             met_ = true;  // they never met: the rest need not wait a minute each to show it
+            ++ranOut_;
         }
+        if (stop.stop_requested()) ++stopped_;
         --waiting_;
         return !stop.stop_requested();
     }
     int mostAtOnce() const {
         std::lock_guard lock(mutex_);
         return mostAtOnce_;
+    }
+    // Waits that their stop ended, and waits that ran to the minute's bound because nothing met them.
+    int stoppedWaits() const {
+        std::lock_guard lock(mutex_);
+        return stopped_;
+    }
+    int waitsThatRanOut() const {
+        std::lock_guard lock(mutex_);
+        return ranOut_;
     }
     bool waitUntilWaiting(int count) {
         std::unique_lock lock(mutex_);
@@ -49,6 +60,8 @@ private:
     std::condition_variable_any changed_;
     int waiting_ = 0;
     int mostAtOnce_ = 0;
+    int stopped_ = 0;
+    int ranOut_ = 0;
     bool met_ = false;
 };
 
