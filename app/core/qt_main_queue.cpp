@@ -34,10 +34,19 @@ void QtMainQueue::postAfter(std::chrono::milliseconds delay, platform::Task task
         post(std::move(task));
         return;
     }
-    // A timer belongs to the thread that starts it: start it on the GUI thread.
+    // A timer belongs to the thread that starts it: start it on the GUI thread. It is a child of the
+    // receiver, so a close destroys it with its task.
     post([this, delay, task = std::move(task)]() mutable {
         std::lock_guard lock(mutex_);
-        if (context_) QTimer::singleShot(delay, Qt::PreciseTimer, context_.get(), std::move(task));
+        if (!context_) return;
+        auto* timer = new QTimer(context_.get());
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, task = std::move(task)] {
+            timer->deleteLater();
+            task();
+        });
+        timer->start(delay);
     });
 }
 

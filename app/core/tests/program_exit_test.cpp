@@ -225,7 +225,7 @@ TEST(ProgramExit, ExitsAtEveryMomentOfStartUpEndCleanly) {
     struct Moment {
         const char* what;
         std::vector<std::string> arguments;
-        const char* endAt;  // "": the run ends itself
+        const char* endAt;  // "": the run ends itself, once its page is pictured
     };
     const Moment moments[] = {
         {"before the window", {"--simulate", definitions(), "--exit-after-ms", "0"}, ""},
@@ -255,9 +255,9 @@ TEST(ProgramExit, ExitsAtEveryMomentOfStartUpEndCleanly) {
             if (printed.find("Screenshot written to") != std::string::npos) ++pictures;
         }
         EXPECT_THAT(failures, ::testing::IsEmpty());
-        if (std::string(moment.endAt).empty() && moment.arguments.size() > 4) {
-            EXPECT_EQ(pictures, rounds) << "runs that ended before their page was pictured";
-        }
+        const bool pictured = std::find(moment.arguments.begin(), moment.arguments.end(), "--screenshot") !=
+                              moment.arguments.end();
+        if (pictured) EXPECT_EQ(pictures, rounds) << "runs that ended before their page was pictured";
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -77,6 +78,32 @@ TEST(QtMainQueueTest, DelayedTasksDueTogetherKeepPostOrder) {
     queue.postAfter(0ms, [&] { order.push_back(1); });
     runUntil([&] { return order.size() == 3; });
     EXPECT_THAT(order, ElementsAre(1, 2, 3));
+}
+
+// Closed, the queue destroys what it still holds, delayed tasks too, before it returns, and drops what is
+// posted afterwards from any thread, without running any of it.
+TEST(QtMainQueueTest, AClosedQueueDestroysWhatItHeldAndDropsLaterPosts) {
+    lumora::app::testing::ensureQtApplication();
+    QtMainQueue queue;
+    const auto held = std::make_shared<int>(0);
+    int ran = 0;
+    queue.post([held, &ran] { ++ran; });
+    queue.postAfter(10min, [held, &ran] { ++ran; });
+    bool reached = false;
+    queue.post([&reached] { reached = true; });
+    runUntil([&] { return reached; });  // the first has run and the delayed one waits on its timer
+    queue.post([held, &ran] { ++ran; });  // still queued at the close
+    ASSERT_EQ(ran, 1);
+    queue.close();
+    EXPECT_EQ(held.use_count(), 1) << "a task the queue held was not destroyed";
+    std::thread other([&] { queue.post([held, &ran] { ++ran; }); });
+    other.join();
+    queue.post([held, &ran] { ++ran; });
+    queue.postAfter(1ms, [held, &ran] { ++ran; });
+    EXPECT_EQ(held.use_count(), 1) << "a task posted after the close was kept";
+    QEventLoop loop;
+    loop.processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(ran, 1);
 }
 
 }  // namespace
