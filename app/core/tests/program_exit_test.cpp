@@ -257,7 +257,9 @@ TEST(ProgramExit, ExitsAtEveryMomentOfStartUpEndCleanly) {
         EXPECT_THAT(failures, ::testing::IsEmpty());
         const bool pictured = std::find(moment.arguments.begin(), moment.arguments.end(), "--screenshot") !=
                               moment.arguments.end();
-        if (pictured) EXPECT_EQ(pictures, rounds) << "runs that ended before their page was pictured";
+        if (pictured) {
+            EXPECT_EQ(pictures, rounds) << "runs that ended before their page was pictured";
+        }
     }
 }
 
