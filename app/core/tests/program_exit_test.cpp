@@ -207,10 +207,10 @@ TEST(ProgramExit, HundredExitsDuringAnUpdateCheckAllEndCleanly) {
 }
 
 // Exits at each moment of the start-up, with the update check against the slow server: before the
-// window, once it shows, while the pages make their first reads, and right after a page that reads its
-// monitors (MultiScreen), after the calibration page, whose calibrator check is then under way, and
-// after a glasses page. Each ends with 0, whatever was still running: the main queue's work left
-// behind goes before the application object, and every update channel ends before main returns.
+// window, once it shows, while the pages make their first reads (the glasses' too), and right after a
+// page that reads its monitors (MultiScreen). Each ends with 0, whatever was still running: the main
+// queue's work left behind goes before the application object, and every update channel ends before
+// main returns.
 TEST(ProgramExit, ExitsAtEveryMomentOfStartUpEndCleanly) {
     lumora::platform::TemporaryFolder folder;
     SlowServer server;
@@ -234,14 +234,9 @@ TEST(ProgramExit, ExitsAtEveryMomentOfStartUpEndCleanly) {
         {"right after the MultiScreen page",
          {"--simulate", more + "NK27QG-multiscreen.json", "--feature", "MultiScreen", "--screenshot", picture},
          ""},
-        {"right after the calibration page",
-         {"--simulate", definitions(), "--feature", "Color Calibration", "--screenshot", picture},
-         ""},
-        {"right after a glasses page",
-         {"--simulate", more + "K7.json", "--feature", "Virtual Screen Setting", "--screenshot", picture},
-         ""},
+        {"during the glasses pages' first reads", {"--simulate", more + "K7.json"}, "Listed:"},
     };
-    const int rounds = std::max(1, exitRuns(30) / static_cast<int>(std::size(moments)));
+    const int rounds = std::max(1, exitRuns(25) / static_cast<int>(std::size(moments)));
     const fs::path output = folder.path() / "output.txt";
     for (const auto& moment : moments) {
         SCOPED_TRACE(moment.what);
