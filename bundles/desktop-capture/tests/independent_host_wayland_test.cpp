@@ -1,0 +1,243 @@
+// A host of the three bundles that is not ours (plain C, their public headers and dlopen only; it opens
+// no desktop service) in a GNOME session of the test's own (mutter headless, two 1920x1080 monitors,
+// PipeWire): the bundles open the session's services themselves, so its captures hold what a client
+// painted on each monitor, its virtual display is a monitor of GNOME's that is placed, captured and goes,
+// and its pointer is GNOME's.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "independent_host_test.h"
+#include "lumora/mutter_cast_session.h"
+#include "lumora/platform/linux/drm_display_registry.h"
+#include "lumora/platform/paths.h"
+#include "lumora/portal_test_bus.h"
+
+namespace lumora::capture {
+namespace {
+
+using namespace lumora::capture::testing;
+using lumora::testing::MutterCastSession;
+using lumora::testing::MutterTestSession;
+
+constexpr std::uint32_t kBlue = 0x2060A0, kOrange = 0xC04010, kGreen = 0x30B050;
+
+// How many of a 16 x 9 grid of points over the picture hold `rgb` (the pointer may cover one).
+int gridPointsOf(const Picture& picture, std::uint32_t rgb) {
+    int matching = 0;
+    for (int gy = 0; gy < 9; ++gy) {
+        for (int gx = 0; gx < 16; ++gx) {
+            matching += picture.at((2 * gx + 1) * picture.width / 32, (2 * gy + 1) * picture.height / 18) == rgb;
+        }
+    }
+    return matching;
+}
+
+class IndependentHostWaylandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!MutterCastSession::available()) GTEST_SKIP() << "mutter, pipewire or wireplumber is not installed";
+        ASSERT_NE(std::getenv("INDEPENDENT_HOST"), nullptr);
+        ASSERT_NE(std::getenv("LUMORA_WAYLAND_PAINTER"), nullptr);
+        cast_ = std::make_unique<MutterCastSession>();
+        ASSERT_TRUE(cast_->ready()) << cast_->why();
+    }
+    void TearDown() override { cast_.reset(); }
+
+    MutterTestSession& session() { return cast_->session(); }
+    std::string log(const std::string& name) { return fileText(session().runtimeFolder() / name); }
+
+    // Paints each "connector=#rrggbb" with a Wayland client of the session's.
+    void paint(const std::vector<std::string>& outputs, const std::string& logName) {
+        std::vector<std::string> argv{std::getenv("LUMORA_WAYLAND_PAINTER")};
+        argv.insert(argv.end(), outputs.begin(), outputs.end());
+        session().start(argv, logName, {{"QT_QPA_PLATFORM", "wayland"}});
+        ASSERT_TRUE(MutterTestSession::waitFor([&] {
+            const std::string text = log(logName);
+            std::size_t told = 0;
+            for (auto at = text.find("painted"); at != std::string::npos; at = text.find("painted", at + 1)) ++told;
+            return told == outputs.size();
+        })) << log(logName);
+    }
+
+    std::optional<std::string> connectorOf(std::int64_t displayId) {
+        for (const auto& [connector, number] : cast_->displays()->numbersOf(cast_->state())) {
+            if (number == displayId) return connector;
+        }
+        return std::nullopt;
+    }
+
+    std::unique_ptr<MutterCastSession> cast_;
+    platform::TemporaryFolder data_;
+};
+
+TEST_F(IndependentHostWaylandTest, CapturesEachMonitorMakesAVirtualOneAndMovesGnomesPointer) {
+    paint({"Meta-0=#2060a0", "Meta-1=#c04010"}, "painter.log");
+    const std::uint32_t left = platform::DrmDisplayRegistry::derivedDisplayNumber("Meta-0");
+    const std::uint32_t right = platform::DrmDisplayRegistry::derivedDisplayNumber("Meta-1");
+    const auto folder = data_.path();
+    const auto step = [&folder](const char* name) { return (folder / name).string(); };
+    const pid_t host = session().start(
+        {std::getenv("INDEPENDENT_HOST"), std::getenv("VEYRA_PLUGINS"), "veyra", "main", "k7", "capture",
+         folder.string(), "mouse", "300", "200", "mouse", "2000", "500", "virtual", "1", "1280", "720", "virtuals",
+         "hold", step("made"), "placelast", "0", "1080", "framelast", folder.string(), "hold", step("placed"),
+         "remove", "1", "hold", step("removed")},
+        "host.log", {{"LUMORA_SIM_SCREENS", ""}, {"LUMORA_DATA_DIR", (folder / "data").string()}});
+    const auto holding = [&](const std::string& file) {
+        return MutterTestSession::waitFor([&] { return log("host.log").find("holding " + file) != std::string::npos; },
+                                          std::chrono::seconds(60));
+    };
+    const auto release = [](const std::string& file) { std::ofstream(file) << "go\n"; };
+
+    ASSERT_TRUE(holding(step("made"))) << log("host.log");
+    std::string output = log("host.log");
+    EXPECT_EQ(firstAnswer(output, "capture"), "completed") << output;
+    EXPECT_EQ(firstAnswer(output, "main"), "1920.0,1080.0") << output;
+    EXPECT_EQ(firstAnswer(output, "k7"), "-1") << output;
+    EXPECT_EQ(displayIds(firstAnswer(output, "displays")), (std::vector<std::uint32_t>{left, right})) << output;
+    for (const auto& [id, rgb] : {std::pair{left, kBlue}, std::pair{right, kOrange}}) {
+        const auto frame = readPpm(folder / ("display-" + std::to_string(id) + ".ppm"));
+        ASSERT_TRUE(frame) << id << "\n" << output;
+        EXPECT_EQ(frame->width, 1920);
+        EXPECT_EQ(frame->height, 1080);
+        EXPECT_GE(gridPointsOf(*frame, rgb), 140) << id;
+    }
+    // GNOME's pointer, moved and read back on each monitor.
+    const auto moves = answers(output, "mouse");
+    ASSERT_EQ(moves.size(), 2u) << output;
+    EXPECT_EQ(moves[0], "300.0,200.0 display " + std::to_string(left)) << output;
+    EXPECT_EQ(moves[1], "2000.0,500.0 display " + std::to_string(right)) << output;
+
+    // The virtual display is a monitor of GNOME's of the asked size.
+    const std::int64_t virtualId = std::atoll(firstAnswer(output, "virtual").c_str());
+    ASSERT_GT(virtualId, 0) << output;
+    const auto connector = connectorOf(virtualId);
+    ASSERT_TRUE(connector) << "display " << virtualId << " is not among GNOME's monitors\n" << output;
+    const auto* mode = cast_->state().monitor(*connector)->currentMode();
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->width, 1280);
+    EXPECT_EQ(mode->height, 720);
+    paint({*connector + "=#30b050"}, "painter-virtual.log");
+    release(step("made"));
+
+    // Placed below the main display, and captured there.
+    ASSERT_TRUE(holding(step("placed"))) << log("host.log");
+    const auto* logical = cast_->state().logicalMonitorOf(*connector);
+    ASSERT_NE(logical, nullptr);
+    EXPECT_EQ(logical->x, 0);
+    EXPECT_EQ(logical->y, 1080);
+    output = log("host.log");
+    const auto frame = readPpm(folder / ("display-" + std::to_string(virtualId) + ".ppm"));
+    ASSERT_TRUE(frame) << output;
+    EXPECT_EQ(frame->width, 1280);
+    EXPECT_EQ(frame->height, 720);
+    EXPECT_GE(gridPointsOf(*frame, kGreen), 140);
+    release(step("placed"));
+
+    // Gone once removed, while the host still runs.
+    ASSERT_TRUE(holding(step("removed"))) << log("host.log");
+    EXPECT_TRUE(MutterTestSession::waitFor([&] { return !connectorOf(virtualId); })) << *connector << " stayed";
+    release(step("removed"));
+    int status = -1;
+    ASSERT_TRUE(MutterTestSession::waitFor([&] { return ::waitpid(host, &status, WNOHANG) == host; }));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log("host.log");
+}
+
+// A screen cast of one monitor of GNOME's, as the desktop's portal backend makes it for a program: its
+// PipeWire node, which the portal hands out.
+class MonitorCast {
+public:
+    MonitorCast(sdbus::IConnection& connection, const std::string& connector) {
+        auto screenCast = sdbus::createProxy(connection, "org.gnome.Mutter.ScreenCast", "/org/gnome/Mutter/ScreenCast");
+        sdbus::ObjectPath sessionPath;
+        screenCast->callMethod("CreateSession")
+            .onInterface("org.gnome.Mutter.ScreenCast")
+            .withArguments(std::map<std::string, sdbus::Variant>{})
+            .storeResultsTo(sessionPath);
+        session_ = sdbus::createProxy(connection, "org.gnome.Mutter.ScreenCast", sessionPath);
+        session_->finishRegistration();
+        sdbus::ObjectPath streamPath;
+        session_->callMethod("RecordMonitor")
+            .onInterface("org.gnome.Mutter.ScreenCast.Session")
+            .withArguments(connector, std::map<std::string, sdbus::Variant>{{"cursor-mode", sdbus::Variant(1u)}})
+            .storeResultsTo(streamPath);
+        stream_ = sdbus::createProxy(connection, "org.gnome.Mutter.ScreenCast", streamPath);
+        stream_->uponSignal("PipeWireStreamAdded")
+            .onInterface("org.gnome.Mutter.ScreenCast.Stream")
+            .call([this](std::uint32_t node) { node_ = node; });
+        stream_->finishRegistration();
+        session_->callMethod("Start").onInterface("org.gnome.Mutter.ScreenCast.Session");
+        MutterTestSession::waitFor([this] { return node_.load() != 0; }, std::chrono::seconds(10));
+    }
+    ~MonitorCast() {
+        try {
+            session_->callMethod("Stop").onInterface("org.gnome.Mutter.ScreenCast.Session");
+        } catch (const sdbus::Error&) {
+        }
+    }
+    std::uint32_t node() const { return node_; }
+
+private:
+    std::unique_ptr<sdbus::IProxy> session_;
+    std::unique_ptr<sdbus::IProxy> stream_;
+    std::atomic<std::uint32_t> node_{0};
+};
+
+// The desktop's screen-cast portal in the GNOME session (the real frontend with a backend of the test's
+// that shares GNOME's casts of both monitors): the host takes both monitors through it, each stream over
+// the portal's one PipeWire remote.
+TEST_F(IndependentHostWaylandTest, CapturesBothMonitorsThroughTheScreenCastPortal) {
+    if (!PortalTestBus::available()) GTEST_SKIP() << "xdg-desktop-portal is not installed";
+    paint({"Meta-0=#2060a0", "Meta-1=#c04010"}, "painter.log");
+    const auto folder = data_.path();
+    std::filesystem::create_directories(folder / "portals");
+    std::ofstream(folder / "portals" / "lumoratest.portal")
+        << "[portal]\nDBusName=" << lumora::testing::TestPortalBackend::kName
+        << "\nInterfaces=org.freedesktop.impl.portal.ScreenCast;\nUseIn=lumoratest\n";
+    MonitorCast leftCast(*cast_->session().connection(), "Meta-0");
+    MonitorCast rightCast(*cast_->session().connection(), "Meta-1");
+    ASSERT_NE(leftCast.node(), 0u);
+    ASSERT_NE(rightCast.node(), 0u);
+    lumora::testing::TestPortalBackend backend(cast_->session().busAddress(), true, false);
+    backend.change([&](auto& state) {
+        state.streams = {{leftCast.node(), 0, 0, 1920, 1080}, {rightCast.node(), 1920, 0, 1920, 1080}};
+    });
+    const std::vector<std::pair<std::string, std::string>> portalEnvironment{
+        {"XDG_DESKTOP_PORTAL_DIR", (folder / "portals").string()}, {"XDG_CURRENT_DESKTOP", "lumoratest"},
+        {"GIO_USE_VFS", "local"}};
+    session().start({"/usr/libexec/xdg-permission-store", "--replace"}, "permission-store.log", portalEnvironment);
+    session().start({"/usr/libexec/xdg-desktop-portal", "--replace"}, "portal.log", portalEnvironment);
+    auto watcher = cast_->session().connection();
+    auto daemon = sdbus::createProxy(*watcher, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+    ASSERT_TRUE(MutterTestSession::waitFor([&] {
+        bool owned = false;
+        daemon->callMethod("NameHasOwner").onInterface("org.freedesktop.DBus")
+            .withArguments(std::string("org.freedesktop.portal.Desktop")).storeResultsTo(owned);
+        return owned;
+    })) << log("portal.log");
+
+    const std::uint32_t left = platform::DrmDisplayRegistry::derivedDisplayNumber("Meta-0");
+    const std::uint32_t right = platform::DrmDisplayRegistry::derivedDisplayNumber("Meta-1");
+    const int status = session().run({std::getenv("INDEPENDENT_HOST"), std::getenv("VEYRA_PLUGINS"), "capture",
+                                      folder.string()},
+                                     "host.log", {{"LUMORA_SIM_SCREENS", ""}, {"LUMORA_DATA_DIR", (folder / "data").string()}},
+                                     std::chrono::seconds(60));
+    const std::string output = log("host.log");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(firstAnswer(output, "capture"), "completed") << output << log("portal.log");
+    EXPECT_EQ(backend.state().choosersShown, 1);
+    EXPECT_EQ(displayIds(firstAnswer(output, "displays")), (std::vector<std::uint32_t>{left, right})) << output;
+    for (const auto& [id, rgb] : {std::pair{left, kBlue}, std::pair{right, kOrange}}) {
+        const auto frame = readPpm(folder / ("display-" + std::to_string(id) + ".ppm"));
+        ASSERT_TRUE(frame) << id << "\n" << output;
+        EXPECT_EQ(frame->width, 1920);
+        EXPECT_GE(gridPointsOf(*frame, rgb), 140) << id;
+    }
+}
+
+}  // namespace
+}  // namespace lumora::capture
