@@ -211,6 +211,9 @@ PipeWireConnection::~PipeWireConnection() {
 void PipeWireConnection::onCoreError(void* data, std::uint32_t id, int, int res, const char* message) {
     auto* self = static_cast<PipeWireConnection*>(data);
     if (id != PW_ID_CORE && res != -EPIPE) return;  // an object's own error; the stream's state says it
+    // A message about an object one stream let go of meanwhile (a link of a source that went away) is
+    // no failure of the connection that the other streams share.
+    if (res == -ENOENT) return;
     if (self->failure_) return;
     self->failure_ = std::string("the PipeWire connection failed: ") + (message ? message : std::strerror(-res));
     const auto streams = self->streams_;

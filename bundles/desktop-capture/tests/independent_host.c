@@ -20,6 +20,8 @@
  *   framelast FOLDER        "displays: <json>" after an update, then the last virtual display's frame
  *   hold FILE               "holding FILE", then waits until FILE exists (at most 60 s)
  * Exit 2 on a usage or load error, else 0. */
+#define _POSIX_C_SOURCE 200809L
+
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>

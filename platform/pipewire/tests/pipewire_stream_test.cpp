@@ -153,7 +153,7 @@ TEST_F(PipeWireStreamTest, StreamsOfOneRemoteShareItsConnectionAndEndAlone) {
         fromSecond.frame.reset();
     }
     EXPECT_TRUE(pushUntilReceived(second, fromSecond, {9, 9, 9, 9}));
-    EXPECT_TRUE(fromSecond.stopped().empty());
+    EXPECT_TRUE(fromSecond.stopped().empty()) << fromSecond.stopped().front();
 }
 
 TEST_F(PipeWireStreamTest, ASourceOfAnotherFormatEndsTheStreamWithTheReason) {
