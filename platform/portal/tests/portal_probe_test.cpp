@@ -41,7 +41,9 @@ std::unique_ptr<DesktopServices> openCapture(MemorySystemLog& log) {
 
 TEST(PortalProbeTest, AStoppedFrontendHoldsNoOpeningAndCaptureWaitsForItsAnswer) {
     if (!PortalTestBus::available()) GTEST_SKIP() << "xdg-desktop-portal is not installed";
-    PortalTestBus bus(PortalTestBus::Options{true, true, true, false});
+    // Made before the process's bus connection and so ended after it, at the exit: a bus that went
+    // away under the connection's reader would end the program.
+    static PortalTestBus bus(PortalTestBus::Options{true, true, true, false});
     ASSERT_TRUE(bus.ready()) << bus.log("portal.log");
     ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
     ::setenv("XDG_SESSION_TYPE", "wayland", 1);
