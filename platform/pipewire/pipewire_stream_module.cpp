@@ -408,7 +408,7 @@ void PipeWireStream::onParamChanged(void* data, std::uint32_t id, const spa_pod*
     self->height_ = info.size.height;
     self->alphaIsPadding_ = format->alphaIsPadding;
 
-    std::array<std::uint8_t, 512> storage{};
+    std::array<std::uint8_t, 1024> storage{};
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(storage.data(), static_cast<std::uint32_t>(storage.size()));
     // CPU memory only: the frames are copied into the consumer's buffer.
     const auto* buffers = static_cast<const spa_pod*>(spa_pod_builder_add_object(
