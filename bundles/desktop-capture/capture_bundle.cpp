@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "lumora/platform/desktop/desktop_services.h"
+
 namespace lumora::capture {
 
 namespace {
@@ -83,9 +85,18 @@ std::shared_ptr<ScreenCaptureManager> CaptureBundle::manager() const {
     return manager_;
 }
 
+void holdProcessDesktop() {
+    // Let go at the bundle's unload or the process's exit.
+    static platform::ProcessDesktopHold hold;
+}
+
 CaptureBundle& processCaptureBundle() {
-    // Never destroyed: host threads may still call in while the process exits.
-    static auto* bundle = new CaptureBundle([] { return platform::processScreenCapture(); });
+    // Never destroyed: host threads may still call in while the process exits. The session's capture,
+    // opened by the bundle itself when its host opened no desktop services.
+    static auto* bundle = new CaptureBundle([] {
+        holdProcessDesktop();
+        return platform::processScreenCapture();
+    });
     return *bundle;
 }
 

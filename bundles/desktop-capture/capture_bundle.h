@@ -37,5 +37,8 @@ private:
 
 // The bundle behind the exports: the process's capture backend.
 CaptureBundle& processCaptureBundle();
+// The session's desktop services for this bundle, shared with its host's where the host opened them
+// (platform::ProcessDesktopHold); held from the first call until the bundle's unload.
+void holdProcessDesktop();
 
 }  // namespace lumora::capture

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "lumora/platform/desktop/desktop_services.h"
 #include "lumora/platform/serial_queue.h"
 
 namespace lumora::macservice {
@@ -49,11 +50,17 @@ public:
     std::unique_ptr<platform::VirtualDisplay> create(const platform::VirtualDisplayDescriptor& descriptor,
                                                      bool hiDPI,
                                                      const std::vector<platform::VirtualDisplayMode>& modes) override {
+        holdProcessDesktop();
         return platform::processVirtualDisplays()->create(descriptor, hiDPI, modes);
     }
 };
 
 }  // namespace
+
+void holdProcessDesktop() {
+    // Let go at the bundle's unload or the process's exit.
+    static platform::ProcessDesktopHold hold;
+}
 
 std::filesystem::path displayPlacerBesideBundle() {
     // From the bundle's own file, never the working directory or the search path.
@@ -74,9 +81,11 @@ VirtualDisplayManager& processVirtualDisplayManager() {
 
 HostOperations& processHostOperations() {
     // The host stand-in has no main run loop of its own here: the bundle's worker thread is its main queue.
-    static auto* operations =
-        new HostOperations(platform::processHostDesktop(),
-                           std::make_shared<platform::SerialQueue>("kavoMacService.main"), &consoleLine);
+    static auto* operations = [] {
+        holdProcessDesktop();
+        return new HostOperations(platform::processHostDesktop(),
+                                  std::make_shared<platform::SerialQueue>("kavoMacService.main"), &consoleLine);
+    }();
     return *operations;
 }
 

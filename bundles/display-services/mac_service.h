@@ -16,6 +16,10 @@ DisplayPlacerHelper& processDisplayPlacer();
 VirtualDisplayManager& processVirtualDisplayManager();
 HostOperations& processHostOperations();
 
+// The session's desktop services for this bundle, shared with its host's where the host opened them
+// (platform::ProcessDesktopHold); held from the first call until the bundle's unload.
+void holdProcessDesktop();
+
 // Lines of the bundle for the console (standard output).
 void consoleLine(const std::string& line);
 

@@ -44,7 +44,7 @@ bool serves(DesktopBackend backend, DesktopService service) {
             return service == DesktopService::screenLayout ||
                    service == DesktopService::displayConfiguration ||
                    service == DesktopService::desktopShortcuts || service == DesktopService::capture ||
-                   service == DesktopService::virtualDisplays;
+                   service == DesktopService::virtualDisplays || service == DesktopService::hostDesktop;
         case DesktopBackend::portal:
             return service == DesktopService::capture || service == DesktopService::keys;
         case DesktopBackend::kde:
@@ -255,7 +255,13 @@ DesktopChoice chooseDesktopBackends(const DesktopFacts& facts) {
         } else {
             chooseOne(DesktopService::virtualDisplays, DesktopBackend::none, noVirtualDisplays);
         }
-        chooseOne(DesktopService::hostDesktop, DesktopBackend::none, closed + "windows or pointer");
+        if (mutter) {
+            chooseOne(DesktopService::hostDesktop, DesktopBackend::gnome,
+                      "GNOME's display configuration lists the screens, and its remote desktop tells and moves the "
+                      "pointer");
+        } else {
+            chooseOne(DesktopService::hostDesktop, DesktopBackend::none, closed + "windows or pointer");
+        }
         chooseOne(DesktopService::colorProfiles, DesktopBackend::colord,
                   "colord keeps the session's profiles");
         if (choice[DesktopService::keys].backend == DesktopBackend::portal) {

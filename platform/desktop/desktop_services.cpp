@@ -1,7 +1,12 @@
 #include "lumora/platform/desktop/desktop_services.h"
 
+#include <sdbus-c++/sdbus-c++.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -15,6 +20,7 @@
 #include "lumora/platform/gnome/gnome_custom_shortcuts.h"
 #include "lumora/platform/global_shortcuts.h"
 #include "lumora/platform/gnome/mutter_display_configuration.h"
+#include "lumora/platform/gnome/mutter_host_desktop.h"
 #include "lumora/platform/gnome/mutter_screen_cast.h"
 #include "lumora/platform/paths.h"
 #include "lumora/platform/pipewire/pipewire_stream.h"
@@ -42,12 +48,99 @@
 
 namespace lumora::platform {
 
+namespace {
+
+// What the desktop's portal frontend offers, asked without waiting (its replies come on the bus
+// connection's thread): a frontend that does not answer (stopped, hung) holds no window and no exit.
+struct PortalProbe : std::enable_shared_from_this<PortalProbe> {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+    int pending = 0;
+    std::set<std::string> interfaces;  // those that answered with a version
+    // Runs once with the answer, on the bus's thread, where it comes after the opening.
+    std::function<void(const std::set<std::string>&)> later;
+    std::unique_ptr<sdbus::IProxy> portal;  // its pending calls go with it
+
+    void ask(sdbus::IConnection& connection, std::chrono::milliseconds timeout) {
+        portal = sdbus::createProxy(connection, kPortalService, kPortalPath);
+        const std::vector<std::string> asked = {kPortalScreenCastService, kPortalGlobalShortcutsService};
+        pending = static_cast<int>(asked.size());
+        for (const auto& interface : asked) {
+            try {
+                portal->callMethodAsync("Get")
+                    .onInterface("org.freedesktop.DBus.Properties")
+                    .withTimeout(timeout)
+                    .withArguments(interface, std::string("version"))
+                    .uponReplyInvoke([weak = weak_from_this(), interface](const sdbus::Error* error,
+                                                                          sdbus::Variant version) {
+                        if (auto self = weak.lock())
+                            self->answer(interface, !error && version.containsValueOfType<std::uint32_t>());
+                    });
+            } catch (const sdbus::Error&) {
+                answer(interface, false);
+            }
+        }
+    }
+
+    void answer(const std::string& interface, bool offered) {
+        std::function<void(const std::set<std::string>&)> then;
+        std::set<std::string> all;
+        {
+            std::lock_guard lock(mutex);
+            if (done) return;
+            if (offered) interfaces.insert(interface);
+            if (--pending > 0) return;
+            done = true;
+            then = std::move(later);
+            all = interfaces;
+        }
+        answered.notify_all();
+        if (then) then(all);
+    }
+
+    // What it answered, if it did within `bound`.
+    std::optional<std::set<std::string>> waitFor(std::chrono::milliseconds bound) {
+        std::unique_lock lock(mutex);
+        if (!answered.wait_for(lock, bound, [this] { return done; })) return std::nullopt;
+        return interfaces;
+    }
+
+    // `then` runs with the answer: now, when it is there, else when it comes.
+    void whenAnswered(std::function<void(const std::set<std::string>&)> then) {
+        std::unique_lock lock(mutex);
+        if (!done) {
+            later = std::move(then);
+            return;
+        }
+        const auto all = interfaces;
+        lock.unlock();
+        then(all);
+    }
+
+    // No answer is taken any more; the calls still pending are dropped with the proxy.
+    void end() {
+        std::unique_ptr<sdbus::IProxy> dropped;
+        {
+            std::lock_guard lock(mutex);
+            later = nullptr;
+            dropped = std::move(portal);
+        }
+    }
+};
+
+}  // namespace
+
 struct DesktopServices::Opened {
+    std::shared_ptr<PortalProbe> portalProbe;
+    // Cleared at the shut-down, on the main queue, where a late answer of the portal is taken in.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     std::shared_ptr<X11Connection> connection;
     std::shared_ptr<DrmDisplayRegistry> registry;  // whose layout this set installed
     std::shared_ptr<X11DisplayConfiguration> displayConfiguration;
     std::shared_ptr<MutterDisplays> mutter;  // GNOME's display configuration, for places and changes
     bool virtualDisplays = false;            // GNOME's virtual monitors installed
+    std::shared_ptr<MutterHostDesktop> gnomeHostDesktop;  // whose remote-desktop session this set holds
     std::shared_ptr<KWinWindowMoves> kwin;   // whose script this set loaded
     bool windowControl = false;
     std::shared_ptr<KGlobalAccelKeySource> keys;  // whose shortcuts this set registered
@@ -68,6 +161,45 @@ void fallBack(DesktopChoice& choice, DesktopService service, std::string reason)
 
 // The portals' calls answer at once; their dialogs wait for a person.
 constexpr auto kPortalCallTimeout = std::chrono::seconds(5);
+// What the opening gives a live frontend to answer before it goes on without it: a frontend answers in
+// a few milliseconds, and the window shows a few hundred after the opening.
+constexpr auto kPortalProbeGrace = std::chrono::milliseconds(100);
+// How long a capture asked before the frontend answered waits for it: the probe's calls run side by side.
+constexpr auto kPortalProbeWait = kPortalCallTimeout + std::chrono::seconds(1);
+
+// Capture where the frontend had not answered when the services opened: the first fetch or stream waits
+// for its answer (at most kPortalProbeWait) and then reads the portal's screen casts where it shares the
+// monitors, else what the session has without it.
+class PortalProbedCapture final : public ScreenCaptureService {
+public:
+    using Choose = std::function<std::shared_ptr<ScreenCaptureService>(bool portalShares)>;
+    PortalProbedCapture(std::shared_ptr<PortalProbe> probe, Choose choose)
+        : probe_(std::move(probe)), choose_(std::move(choose)) {}
+
+    Content fetchContent() override { return service()->fetchContent(); }
+    std::unique_ptr<CaptureStream> makeStream(const CaptureDisplay& display, const CaptureConfiguration& configuration,
+                                              CaptureHandlers handlers, std::string* error) override {
+        return service()->makeStream(display, configuration, std::move(handlers), error);
+    }
+
+private:
+    std::shared_ptr<ScreenCaptureService> service() {
+        std::lock_guard lock(mutex_);
+        if (chosen_) return chosen_;
+        if (const auto interfaces = probe_->waitFor(kPortalProbeWait)) {
+            chosen_ = choose_(interfaces->count(kPortalScreenCastService) > 0);
+        } else {
+            // Asked again at the next use: the frontend may yet wake up.
+            return unavailableScreenCapture("the desktop's portal frontend does not answer on the session bus");
+        }
+        return chosen_;
+    }
+
+    std::shared_ptr<PortalProbe> probe_;
+    Choose choose_;
+    std::mutex mutex_;
+    std::shared_ptr<ScreenCaptureService> chosen_;
+};
 constexpr auto kPortalDialogTimeout = std::chrono::minutes(5);
 
 // This process's control group, where a portal reads its app id.
@@ -87,9 +219,10 @@ std::shared_ptr<ScreenCaptureService> portalScreenCapture(const std::shared_ptr<
         std::make_shared<PortalScreenCast>(requests, kPortalCallTimeout, kPortalDialogTimeout),
         std::make_shared<PortalRestoreTokenFile>(PortalRestoreTokenFile::fileIn(Paths::dataFolder()), clock, line),
         [] { return displayRegistry()->onlineDisplays(); },
-        [](int remote, std::uint32_t node, const CaptureConfiguration&, CaptureHandlers handlers, std::string* error) {
+        [](const std::shared_ptr<PipeWireRemote>& remote, std::uint32_t node, const CaptureConfiguration&,
+           CaptureHandlers handlers, std::string* error) {
             PipeWireSource source;
-            source.remoteFd = remote;
+            source.remote = remote;
             source.nodeId = node;
             return makePipeWireStream(std::move(source), std::move(handlers), error);
         },
@@ -103,7 +236,70 @@ std::vector<std::pair<ConnectorIdentity, std::uint32_t>> registryConnectors() {
 }
 
 
+// How many sets of desktop services are open in this process (of its own or for its libraries).
+std::atomic<int>& openSets() {
+    static std::atomic<int> count{0};
+    return count;
+}
+
+// The set the libraries of a process not ours opened: never destroyed, since host threads may still
+// call in while the process exits; its services are shut down at the last hold's end or at exit.
+struct LibraryDesktop {
+    std::mutex mutex;
+    int holds = 0;
+    bool exited = false;
+    bool exitHandler = false;
+    std::unique_ptr<Syslog> log;
+    std::unique_ptr<DesktopServices> services;
+};
+
+LibraryDesktop& libraryDesktop() {
+    static auto* state = new LibraryDesktop;
+    return *state;
+}
+
+void closeLibraryDesktop(LibraryDesktop& state) {
+    if (state.services) state.services->shutDown();
+    state.services.reset();
+}
+
 }  // namespace
+
+std::set<DesktopService> hostDesktopServices() {
+    return {DesktopService::screenLayout, DesktopService::capture, DesktopService::hostDesktop,
+            DesktopService::virtualDisplays};
+}
+
+bool processDesktopServicesOpen() { return openSets().load() > 0; }
+
+ProcessDesktopHold::ProcessDesktopHold() {
+    auto& state = libraryDesktop();
+    std::lock_guard lock(state.mutex);
+    ++state.holds;
+    if (state.services || state.exited || processDesktopServicesOpen()) return;
+    DesktopOpenRequest request;
+    request.facts = readDesktopFacts([](const char* name) { return std::getenv(name); }, {}, false);
+    request.services = hostDesktopServices();
+    request.queue = mainQueuePtr();
+    if (!state.log) state.log = std::make_unique<Syslog>("com.kavo.LumoraCenter.VeyraHost");
+    request.log = state.log.get();
+    state.services = DesktopServices::open(std::move(request));
+    if (!std::exchange(state.exitHandler, true)) {
+        // Registered after everything the opening made, so it runs before any of that is destroyed.
+        std::atexit([] {
+            auto& exiting = libraryDesktop();
+            std::lock_guard guard(exiting.mutex);
+            exiting.exited = true;
+            closeLibraryDesktop(exiting);
+        });
+    }
+}
+
+ProcessDesktopHold::~ProcessDesktopHold() {
+    auto& state = libraryDesktop();
+    std::lock_guard lock(state.mutex);
+    if (--state.holds == 0) closeLibraryDesktop(state);
+}
 
 std::string describeDesktopChoice(const DesktopChoice& choice, DesktopService service) {
     const auto& entry = choice[service];
@@ -173,18 +369,29 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
         }
     }
     // Which of the portals' interfaces answer, and the app id they know us by, where a Wayland session
-    // could use them.
+    // could use them: asked without waiting, so that a frontend that does not answer holds no window.
+    // Its answer is taken now when it comes within a moment; later, capture waits for it at its first
+    // use and the keys take it in on the queue.
     std::shared_ptr<PortalRequests> portalRequests;
+    bool portalAnswerPending = false;
     if (mayUseBus && request.facts.sessionType == DesktopSessionType::wayland &&
         (wanted(DesktopService::capture) || wanted(DesktopService::keys))) {
-        if (const auto connection = sessionBusConnection()) {
+        const auto connection = sessionBusConnection();
+        const auto bus = connection ? sessionMessageBus() : nullptr;
+        if (connection && bus && bus->ownerOf(kPortalService)) {
             portalRequests = std::make_shared<PortalRequests>(connection);
-            for (const char* interface : {kPortalScreenCastService, kPortalGlobalShortcutsService}) {
-                std::string why;
-                if (portalRequests->interfaceVersion(interface, &why, kPortalCallTimeout)) {
-                    request.facts.busServices.insert(interface);
-                }
+            auto probe = std::make_shared<PortalProbe>();
+            opened->portalProbe = probe;
+            probe->ask(*connection, kPortalCallTimeout);
+            if (const auto interfaces = probe->waitFor(kPortalProbeGrace)) {
+                request.facts.busServices.insert(interfaces->begin(), interfaces->end());
+            } else {
+                // Capture through the portal until it says otherwise; the keys only once it said so.
+                portalAnswerPending = true;
+                request.facts.busServices.insert(kPortalScreenCastService);
             }
+        }
+        if (connection) {
             const std::string cgroup = ownCgroup();
             request.facts.appId = appIdOfCgroup(cgroup);
             request.facts.systemdUnit = systemdUnitOfCgroup(cgroup);
@@ -195,14 +402,16 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
         return wanted(service) && choice[service].backend == DesktopBackend::gnome;
     };
     if (usesGnome(DesktopService::screenLayout) || usesGnome(DesktopService::displayConfiguration) ||
-        usesGnome(DesktopService::capture) || usesGnome(DesktopService::virtualDisplays)) {
+        usesGnome(DesktopService::capture) || usesGnome(DesktopService::virtualDisplays) ||
+        usesGnome(DesktopService::hostDesktop)) {
         const auto log = [log = request.log](const std::string& line) {
             if (log) log->write(SystemLogType::Info, "DisplayConfiguration", line);
         };
         opened->mutter = MutterDisplays::open(makeDbusMutterCalls(sessionBusConnection()), registryConnectors, log);
         if (!opened->mutter) {
             for (const auto service : {DesktopService::screenLayout, DesktopService::displayConfiguration,
-                                       DesktopService::capture, DesktopService::virtualDisplays}) {
+                                       DesktopService::capture, DesktopService::virtualDisplays,
+                                       DesktopService::hostDesktop}) {
                 if (choice[service].backend == DesktopBackend::gnome)
                     fallBack(choice, service, "GNOME's display configuration gave no monitors on the session bus");
             }
@@ -316,9 +525,14 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
 
     // GNOME's screen casts: its monitors' pictures, and virtual monitors whose capture reads the stream
     // that keeps them.
-    if (usesGnome(DesktopService::capture) || usesGnome(DesktopService::virtualDisplays)) {
+    std::shared_ptr<MutterScreenCast> mutterCasts;
+    const bool castsFallBehindPortal = portalAnswerPending && opened->mutter &&
+                                       request.facts.busServices.count(kMutterScreenCastService) > 0;
+    if (usesGnome(DesktopService::capture) || usesGnome(DesktopService::virtualDisplays) ||
+        (castsFallBehindPortal && wanted(DesktopService::capture))) {
         std::string why;
         if (auto casts = MutterScreenCast::open(sessionBusConnection(), opened->mutter, &why)) {
+            mutterCasts = casts;
             if (usesGnome(DesktopService::capture)) setProcessScreenCapture(casts);
             if (usesGnome(DesktopService::virtualDisplays)) {
                 setProcessVirtualDisplays(casts);
@@ -346,7 +560,18 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
                 }
                 break;
             case DesktopBackend::portal:
-                setProcessScreenCapture(portalScreenCapture(portalRequests, request.log));
+                if (portalAnswerPending) {
+                    setProcessScreenCapture(std::make_shared<PortalProbedCapture>(
+                        opened->portalProbe,
+                        [portal = portalScreenCapture(portalRequests, request.log),
+                         mutterCasts](bool portalShares) -> std::shared_ptr<ScreenCaptureService> {
+                            if (portalShares) return portal;
+                            if (mutterCasts) return mutterCasts;
+                            return unavailableScreenCapture(kWaylandCaptureUnavailable);
+                        }));
+                } else {
+                    setProcessScreenCapture(portalScreenCapture(portalRequests, request.log));
+                }
                 break;
             default:
                 setProcessScreenCapture(unavailableScreenCapture(choice[DesktopService::capture].reason));
@@ -375,6 +600,17 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
     if (backendOf(DesktopService::hostDesktop) == DesktopBackend::x11) {
         setProcessHostDesktop(std::make_shared<X11HostDesktop>(connection));
     }
+    if (backendOf(DesktopService::hostDesktop) == DesktopBackend::gnome) {
+        // The screens and the pointer are GNOME's; the host's main window stays with the stand-in
+        // until a window control of the desktop's takes it.
+        auto windows = processHostDesktop();
+        if (auto desktop = MutterHostDesktop::open(sessionBusConnection(), opened->mutter, std::move(windows))) {
+            opened->gnomeHostDesktop = desktop;
+            setProcessHostDesktop(std::move(desktop));
+        } else {
+            fallBack(choice, DesktopService::hostDesktop, "GNOME's display configuration gave no monitors");
+        }
+    }
 
     if (backendOf(DesktopService::colorProfiles) == DesktopBackend::colord) {
         if (request.log) {
@@ -385,6 +621,7 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
     }
 
     auto services = std::unique_ptr<DesktopServices>(new DesktopServices(std::move(opened)));
+    openSets().fetch_add(1);
     // Rotation where the display configuration turns displays; else each display says why not, and
     // the simulation turns every display in memory.
     switch (backendOf(DesktopService::displayConfiguration)) {
@@ -407,6 +644,9 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
     }
     services->choice_ = std::move(choice);
     setDesktopCapabilities(services->capabilities());
+    if (portalAnswerPending && wanted(DesktopService::keys) && request.queue) {
+        services->takePortalAnswerLater(request.facts, portalRequests, request.queue, request.log);
+    }
     if (request.log) {
         for (const auto service : kDesktopServices) {
             if (wanted(service))
@@ -452,13 +692,41 @@ DesktopCapabilities DesktopServices::capabilities() const {
     return capabilities;
 }
 
+// The frontend answered after the opening: where it binds hotkeys for this program, the keys become its,
+// on the queue (the main queue, where the services are used).
+void DesktopServices::takePortalAnswerLater(DesktopFacts facts, std::shared_ptr<PortalRequests> requests,
+                                            std::shared_ptr<DispatchQueue> queue, SystemLog* log) {
+    std::weak_ptr<bool> alive = opened_->alive;
+    opened_->portalProbe->whenAnswered([this, alive, facts = std::move(facts), requests, queue,
+                                        log](const std::set<std::string>& interfaces) {
+        if (interfaces.count(kPortalGlobalShortcutsService) == 0) return;
+        queue->post([this, alive, facts, interfaces, requests, log]() mutable {
+            if (!alive.lock()) return;
+            facts.busServices.insert(interfaces.begin(), interfaces.end());
+            const auto probed = chooseDesktopBackends(facts);
+            if (probed[DesktopService::keys].backend != DesktopBackend::portal) return;
+            auto shortcuts = PortalGlobalShortcuts::open(requests, kPortalCallTimeout, kPortalDialogTimeout);
+            if (!shortcuts) return;
+            setSystemGlobalShortcuts(std::move(shortcuts));
+            opened_->globalShortcuts = true;
+            choice_[DesktopService::keys] = probed[DesktopService::keys];
+            setDesktopCapabilities(capabilities());
+            if (log) log->write(SystemLogType::Info, "Desktop", logLine(choice_, DesktopService::keys));
+        });
+    });
+}
+
 void DesktopServices::shutDown() {
     if (!opened_ || std::exchange(opened_->shutDown, true)) return;
+    openSets().fetch_sub(1);
+    opened_->alive.reset();
+    if (opened_->portalProbe) opened_->portalProbe->end();
     if (opened_->windowControl) setSystemWindowControl(nullptr);
     if (opened_->kwin) opened_->kwin->shutDown();  // KWin unloads our script
     if (opened_->keys) opened_->keys->shutDown();  // KDE keeps our shortcuts, inactive
     if (opened_->desktopShortcuts) setSystemDesktopShortcuts(nullptr);
     if (opened_->virtualDisplays) setProcessVirtualDisplays(nullptr);
+    if (opened_->gnomeHostDesktop) opened_->gnomeHostDesktop->shutDown();  // GNOME ends its remote desktop
     if (opened_->globalShortcuts) setSystemGlobalShortcuts(nullptr);  // its session closes with the last holder
     if (opened_->registry) opened_->registry->setDesktopLayout(nullptr);  // its connection ends below
     if (opened_->displayConfiguration) opened_->displayConfiguration->undoChangesForThisRun();

@@ -9,6 +9,7 @@ target_sources(lumora_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/mutter_display_configuration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mutter_dbus_calls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mutter_screen_cast.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mutter_host_desktop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gnome_custom_shortcuts.cpp)
 target_link_libraries(lumora_platform PRIVATE PkgConfig::GIO)
 

@@ -13,6 +13,7 @@ namespace {
 
 struct PipeWireModule {
     PipeWireModuleCreateStream createStream = nullptr;
+    PipeWireModuleOpenRemote openRemote = nullptr;
     std::string error;
 };
 
@@ -28,16 +29,38 @@ const PipeWireModule& pipeWireModule(const std::filesystem::path& path) {
     PipeWireModule module;
     module.createStream = reinterpret_cast<PipeWireModuleCreateStream>(
         openPlatformModuleEntry(path, kPipeWireModuleCreateStream, module.error));
+    if (module.createStream) {
+        module.openRemote = reinterpret_cast<PipeWireModuleOpenRemote>(
+            openPlatformModuleEntry(path, kPipeWireModuleOpenRemote, module.error));
+        if (!module.openRemote) module.createStream = nullptr;
+    }
     opened.emplace_back(path, std::move(module));
     return opened.back().second;
 }
 
+const std::filesystem::path& modulePathBesidePlatform() {
+    static const std::filesystem::path path = besidePlatformLibrary(kPipeWireModuleFileName);
+    return path;
+}
+
 }  // namespace
+
+std::shared_ptr<PipeWireRemote> openPipeWireRemote(int remoteFd, std::string* error) {
+    const PipeWireModule& module = pipeWireModule(modulePathBesidePlatform());
+    if (!module.openRemote) {
+        if (remoteFd >= 0) ::close(remoteFd);
+        if (error) *error = module.error;
+        return nullptr;
+    }
+    std::string reason;
+    std::shared_ptr<PipeWireRemote> remote(module.openRemote(remoteFd, &reason));
+    if (!remote && error) *error = reason;
+    return remote;
+}
 
 std::unique_ptr<CaptureStream> makePipeWireStream(PipeWireSource source, CaptureHandlers handlers,
                                                   std::string* error) {
-    static const std::filesystem::path path = besidePlatformLibrary(kPipeWireModuleFileName);
-    return makePipeWireStream(std::move(source), std::move(handlers), error, path);
+    return makePipeWireStream(std::move(source), std::move(handlers), error, modulePathBesidePlatform());
 }
 
 std::unique_ptr<CaptureStream> makePipeWireStream(PipeWireSource source, CaptureHandlers handlers,

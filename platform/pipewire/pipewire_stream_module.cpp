@@ -3,6 +3,7 @@
 // loop's lock, which stop() takes to know that no handler runs any more.
 
 #include <pipewire/pipewire.h>
+#include <spa/buffer/meta.h>
 #include <spa/debug/types.h>
 #include <spa/param/video/format-utils.h>
 #include <spa/param/video/type-info.h>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "pipewire_module.h"
 
@@ -40,12 +42,75 @@ void initPipeWireOnce() {
     std::call_once(once, [] { pw_init(nullptr, nullptr); });
 }
 
+class PipeWireStream;
+
+// One connection to a remote: a loop thread, a context, a core and the registry that every stream on it
+// watches. Each stream's callbacks run on this loop thread, under its lock.
+class PipeWireConnection final : public PipeWireRemote {
+public:
+    // Takes `fd` over (-1: the session's daemon).
+    static std::shared_ptr<PipeWireConnection> open(int fd, std::string* error);
+    ~PipeWireConnection() override;
+    PipeWireConnection(const PipeWireConnection&) = delete;
+    PipeWireConnection& operator=(const PipeWireConnection&) = delete;
+
+    pw_thread_loop* loop() const { return loop_; }
+    pw_core* core() const { return core_; }
+    pw_registry* registry() const { return registry_; }
+    // Under the loop's lock: why the connection failed, when it did; it fails once, for every stream.
+    const std::optional<std::string>& failure() const { return failure_; }
+    void add(PipeWireStream* stream) { streams_.push_back(stream); }
+    void remove(PipeWireStream* stream) { std::erase(streams_, stream); }
+
+private:
+    PipeWireConnection() = default;
+    static void onCoreError(void* data, std::uint32_t id, int seq, int res, const char* message);
+    static void onGlobal(void* data, std::uint32_t id, std::uint32_t permissions, const char* type,
+                         std::uint32_t version, const spa_dict* props);
+    static void onGlobalRemove(void* data, std::uint32_t id);
+
+    pw_thread_loop* loop_ = nullptr;
+    pw_context* context_ = nullptr;
+    pw_core* core_ = nullptr;
+    pw_registry* registry_ = nullptr;
+    spa_hook coreListener_{};
+    spa_hook registryListener_{};
+    pw_core_events coreEvents_{};
+    pw_registry_events registryEvents_{};
+    std::vector<PipeWireStream*> streams_;
+    std::optional<std::string> failure_;
+};
+
+// A connection as its holders outside the module see it (openPipeWireRemote): every remote handed out
+// is one of these, made here.
+class SharedRemote final : public PipeWireRemote {
+public:
+    explicit SharedRemote(std::shared_ptr<PipeWireConnection> shared) : connection(std::move(shared)) {}
+    std::shared_ptr<PipeWireConnection> connection;
+};
+
+// The session's own daemon, over one connection while any stream uses it.
+std::shared_ptr<PipeWireConnection> daemonConnection(std::string* error) {
+    static std::mutex mutex;
+    static std::weak_ptr<PipeWireConnection> shared;
+    std::lock_guard lock(mutex);
+    if (auto existing = shared.lock()) return existing;
+    auto connection = PipeWireConnection::open(-1, error);
+    shared = connection;
+    return connection;
+}
+
 class PipeWireStream final : public CaptureStream {
 public:
     PipeWireStream(PipeWireSource source, CaptureHandlers handlers)
-        : source_(std::move(source)), handlers_(std::move(handlers)) {}
+        : source_(std::move(source)),
+          handlers_(std::move(handlers)),
+          connection_(source_.remote ? static_cast<SharedRemote&>(*source_.remote).connection : nullptr) {
+        source_.remote.reset();
+    }
     ~PipeWireStream() override {
         stop();
+        connection_.reset();
         if (source_.remoteFd >= 0) ::close(source_.remoteFd);
     }
     PipeWireStream(const PipeWireStream&) = delete;
@@ -54,13 +119,13 @@ public:
     std::optional<std::string> start() override;
     void stop() override;
 
-private:
+    // From the connection, on its loop thread.
     void end(std::string reason);
+    void linkAppeared(std::uint32_t id, const spa_dict* props);
+    void nodeRemoved(std::uint32_t id);
+
+private:
     void teardown();
-    static void onCoreError(void* data, std::uint32_t id, int seq, int res, const char* message);
-    static void onGlobal(void* data, std::uint32_t id, std::uint32_t permissions, const char* type,
-                         std::uint32_t version, const spa_dict* props);
-    static void onGlobalRemove(void* data, std::uint32_t id);
     static void onLinkInfo(void* data, const pw_link_info* info);
     static void onStateChanged(void* data, pw_stream_state old, pw_stream_state state, const char* error);
     static void onParamChanged(void* data, std::uint32_t id, const spa_pod* param);
@@ -68,69 +133,129 @@ private:
 
     PipeWireSource source_;
     CaptureHandlers handlers_;
-    pw_thread_loop* loop_ = nullptr;
-    pw_context* context_ = nullptr;
-    pw_core* core_ = nullptr;
-    pw_registry* registry_ = nullptr;
+    std::shared_ptr<PipeWireConnection> connection_;
     pw_stream* stream_ = nullptr;
     pw_proxy* link_ = nullptr;  // from the source to us, watched for a format nobody agreed on
-    spa_hook coreListener_{};
     spa_hook linkListener_{};
     pw_link_events linkEvents_{};
-    spa_hook registryListener_{};
     spa_hook streamListener_{};
-    pw_core_events coreEvents_{};
-    pw_registry_events registryEvents_{};
     pw_stream_events streamEvents_{};
     // Of the agreed format; zero until then.
     std::int64_t width_ = 0;
     std::int64_t height_ = 0;
     bool alphaIsPadding_ = false;
     bool streaming_ = false;
+    bool started_ = false;
     bool ended_ = false;  // stoppedWithError was called, or stop() began
 };
 
-std::optional<std::string> PipeWireStream::start() {
-    if (loop_) return std::string("the stream was started already");
+std::shared_ptr<PipeWireConnection> PipeWireConnection::open(int fd, std::string* error) {
+    const auto fail = [error](std::string reason) {
+        if (error) *error = std::move(reason);
+        return nullptr;
+    };
     initPipeWireOnce();
-    loop_ = pw_thread_loop_new("lumora-capture", nullptr);
-    if (!loop_) return std::string("cannot make a PipeWire loop");
-    context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
-    if (!context_) {
-        teardown();
-        return std::string("cannot make a PipeWire context");
+    std::shared_ptr<PipeWireConnection> connection(new PipeWireConnection);
+    connection->loop_ = pw_thread_loop_new("lumora-capture", nullptr);
+    if (!connection->loop_) {
+        if (fd >= 0) ::close(fd);
+        return fail("cannot make a PipeWire loop");
     }
-    if (pw_thread_loop_start(loop_) < 0) {
-        teardown();
-        return std::string("cannot start the PipeWire loop");
+    connection->context_ = pw_context_new(pw_thread_loop_get_loop(connection->loop_), nullptr, 0);
+    if (!connection->context_) {
+        if (fd >= 0) ::close(fd);
+        return fail("cannot make a PipeWire context");
     }
-    pw_thread_loop_lock(loop_);
-    const int fd = std::exchange(source_.remoteFd, -1);
-    core_ = fd >= 0 ? pw_context_connect_fd(context_, fd, nullptr, 0) : pw_context_connect(context_, nullptr, 0);
-    if (!core_) {
+    if (pw_thread_loop_start(connection->loop_) < 0) {
+        if (fd >= 0) ::close(fd);
+        return fail("cannot start the PipeWire loop");
+    }
+    pw_thread_loop_lock(connection->loop_);
+    auto* self = connection.get();
+    self->core_ = fd >= 0 ? pw_context_connect_fd(self->context_, fd, nullptr, 0)
+                          : pw_context_connect(self->context_, nullptr, 0);
+    if (!self->core_) {
         const std::string reason = std::string("cannot connect to PipeWire: ") + std::strerror(errno);
-        pw_thread_loop_unlock(loop_);
-        teardown();
-        return reason;
+        pw_thread_loop_unlock(self->loop_);
+        return fail(reason);
     }
-    coreEvents_.version = PW_VERSION_CORE_EVENTS;
-    coreEvents_.error = &PipeWireStream::onCoreError;
-    pw_core_add_listener(core_, &coreListener_, &coreEvents_, this);
+    self->coreEvents_.version = PW_VERSION_CORE_EVENTS;
+    self->coreEvents_.error = &PipeWireConnection::onCoreError;
+    pw_core_add_listener(self->core_, &self->coreListener_, &self->coreEvents_, self);
     // The node's removal is the one sign, whatever the session manager does with the link, that the
     // source went away.
-    registry_ = pw_core_get_registry(core_, PW_VERSION_REGISTRY, 0);
-    registryEvents_.version = PW_VERSION_REGISTRY_EVENTS;
-    registryEvents_.global = &PipeWireStream::onGlobal;
-    registryEvents_.global_remove = &PipeWireStream::onGlobalRemove;
-    pw_registry_add_listener(registry_, &registryListener_, &registryEvents_, this);
+    self->registry_ = pw_core_get_registry(self->core_, PW_VERSION_REGISTRY, 0);
+    self->registryEvents_.version = PW_VERSION_REGISTRY_EVENTS;
+    self->registryEvents_.global = &PipeWireConnection::onGlobal;
+    self->registryEvents_.global_remove = &PipeWireConnection::onGlobalRemove;
+    pw_registry_add_listener(self->registry_, &self->registryListener_, &self->registryEvents_, self);
+    pw_thread_loop_unlock(self->loop_);
+    return connection;
+}
 
-    stream_ = pw_stream_new(core_, source_.name.c_str(),
+// Ends the loop thread first, so nothing runs while the objects go.
+PipeWireConnection::~PipeWireConnection() {
+    if (loop_) pw_thread_loop_stop(loop_);
+    if (registry_) {
+        spa_hook_remove(&registryListener_);
+        pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry_));
+    }
+    if (core_) {
+        spa_hook_remove(&coreListener_);
+        pw_core_disconnect(core_);
+    }
+    if (context_) pw_context_destroy(context_);
+    if (loop_) pw_thread_loop_destroy(loop_);
+}
+
+void PipeWireConnection::onCoreError(void* data, std::uint32_t id, int, int res, const char* message) {
+    auto* self = static_cast<PipeWireConnection*>(data);
+    if (id != PW_ID_CORE && res != -EPIPE) return;  // an object's own error; the stream's state says it
+    // A message about an object one stream let go of meanwhile (a link of a source that went away) is
+    // no failure of the connection that the other streams share.
+    if (res == -ENOENT) return;
+    if (self->failure_) return;
+    self->failure_ = std::string("the PipeWire connection failed: ") + (message ? message : std::strerror(-res));
+    const auto streams = self->streams_;
+    for (auto* stream : streams) stream->end(*self->failure_);
+}
+
+void PipeWireConnection::onGlobal(void* data, std::uint32_t id, std::uint32_t, const char* type, std::uint32_t,
+                                  const spa_dict* props) {
+    auto* self = static_cast<PipeWireConnection*>(data);
+    if (!props || std::strcmp(type, PW_TYPE_INTERFACE_Link) != 0) return;
+    const auto streams = self->streams_;
+    for (auto* stream : streams) stream->linkAppeared(id, props);
+}
+
+void PipeWireConnection::onGlobalRemove(void* data, std::uint32_t id) {
+    auto* self = static_cast<PipeWireConnection*>(data);
+    const auto streams = self->streams_;
+    for (auto* stream : streams) stream->nodeRemoved(id);
+}
+
+std::optional<std::string> PipeWireStream::start() {
+    if (started_) return std::string("the stream was started already");
+    started_ = true;
+    if (!connection_) {
+        std::string reason;
+        const int fd = std::exchange(source_.remoteFd, -1);
+        connection_ = fd >= 0 ? PipeWireConnection::open(fd, &reason) : daemonConnection(&reason);
+        if (!connection_) return reason;
+    }
+    pw_thread_loop* loop = connection_->loop();
+    pw_thread_loop_lock(loop);
+    if (connection_->failure()) {
+        const std::string reason = *connection_->failure();
+        pw_thread_loop_unlock(loop);
+        return reason;
+    }
+    stream_ = pw_stream_new(connection_->core(), source_.name.c_str(),
                             pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
                                               PW_KEY_MEDIA_ROLE, "Screen", nullptr));
     if (!stream_) {
         const std::string reason = std::string("cannot make a PipeWire stream: ") + std::strerror(errno);
-        pw_thread_loop_unlock(loop_);
-        teardown();
+        pw_thread_loop_unlock(loop);
         return reason;
     }
     streamEvents_.version = PW_VERSION_STREAM_EVENTS;
@@ -138,7 +263,7 @@ std::optional<std::string> PipeWireStream::start() {
     streamEvents_.param_changed = &PipeWireStream::onParamChanged;
     streamEvents_.process = &PipeWireStream::onProcess;
     pw_stream_add_listener(stream_, &streamListener_, &streamEvents_, this);
-
+    connection_->add(this);
     std::array<std::uint8_t, 1024> storage{};
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(storage.data(), static_cast<std::uint32_t>(storage.size()));
     spa_pod_frame object{};
@@ -176,27 +301,28 @@ std::optional<std::string> PipeWireStream::start() {
         static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
                                      PW_STREAM_FLAG_DONT_RECONNECT),
         params, 1);
-    pw_thread_loop_unlock(loop_);
     if (connected < 0) {
         teardown();
+        pw_thread_loop_unlock(loop);
         return std::string("cannot connect to the PipeWire node ") + std::to_string(source_.nodeId) + ": " +
                std::strerror(-connected);
     }
+    pw_thread_loop_unlock(loop);
     return std::nullopt;
 }
 
 void PipeWireStream::stop() {
-    if (!loop_) return;
-    pw_thread_loop_lock(loop_);
+    if (!connection_ || !stream_) return;
+    pw_thread_loop_lock(connection_->loop());
     ended_ = true;
-    if (stream_) pw_stream_disconnect(stream_);
-    pw_thread_loop_unlock(loop_);
+    pw_stream_disconnect(stream_);
     teardown();
+    pw_thread_loop_unlock(connection_->loop());
 }
 
-// Ends the loop thread first, so nothing runs while the objects go.
+// Under the loop's lock: once it is let go, no callback of this stream runs any more.
 void PipeWireStream::teardown() {
-    if (loop_) pw_thread_loop_stop(loop_);
+    connection_->remove(this);
     if (stream_) {
         spa_hook_remove(&streamListener_);
         pw_stream_destroy(stream_);
@@ -207,24 +333,6 @@ void PipeWireStream::teardown() {
         pw_proxy_destroy(link_);
         link_ = nullptr;
     }
-    if (registry_) {
-        spa_hook_remove(&registryListener_);
-        pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry_));
-        registry_ = nullptr;
-    }
-    if (core_) {
-        spa_hook_remove(&coreListener_);
-        pw_core_disconnect(core_);
-        core_ = nullptr;
-    }
-    if (context_) {
-        pw_context_destroy(context_);
-        context_ = nullptr;
-    }
-    if (loop_) {
-        pw_thread_loop_destroy(loop_);
-        loop_ = nullptr;
-    }
 }
 
 void PipeWireStream::end(std::string reason) {
@@ -233,32 +341,25 @@ void PipeWireStream::end(std::string reason) {
     if (handlers_.stoppedWithError) handlers_.stoppedWithError(reason);
 }
 
-void PipeWireStream::onCoreError(void* data, std::uint32_t id, int, int res, const char* message) {
-    auto* self = static_cast<PipeWireStream*>(data);
-    if (id != PW_ID_CORE && res != -EPIPE) return;  // an object's own error; the stream's state says it
-    self->end(std::string("the PipeWire connection failed: ") + (message ? message : std::strerror(-res)));
-}
-
 // A link that cannot agree on a format says so only on itself: the stream just waits.
-void PipeWireStream::onGlobal(void* data, std::uint32_t id, std::uint32_t, const char* type, std::uint32_t,
-                              const spa_dict* props) {
-    auto* self = static_cast<PipeWireStream*>(data);
-    if (!props || !self->stream_ || std::strcmp(type, PW_TYPE_INTERFACE_Link) != 0) return;
+void PipeWireStream::linkAppeared(std::uint32_t id, const spa_dict* props) {
+    if (!stream_) return;
     const char* output = spa_dict_lookup(props, PW_KEY_LINK_OUTPUT_NODE);
     const char* input = spa_dict_lookup(props, PW_KEY_LINK_INPUT_NODE);
-    if (!output || !input || std::to_string(self->source_.nodeId) != output ||
-        std::to_string(pw_stream_get_node_id(self->stream_)) != input) {
+    if (!output || !input || std::to_string(source_.nodeId) != output ||
+        std::to_string(pw_stream_get_node_id(stream_)) != input) {
         return;
     }
-    if (self->link_) {
-        spa_hook_remove(&self->linkListener_);
-        pw_proxy_destroy(self->link_);
+    if (link_) {
+        spa_hook_remove(&linkListener_);
+        pw_proxy_destroy(link_);
     }
-    self->link_ = static_cast<pw_proxy*>(pw_registry_bind(self->registry_, id, PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, 0));
-    if (!self->link_) return;
-    self->linkEvents_.version = PW_VERSION_LINK_EVENTS;
-    self->linkEvents_.info = &PipeWireStream::onLinkInfo;
-    pw_proxy_add_object_listener(self->link_, &self->linkListener_, &self->linkEvents_, self);
+    link_ = static_cast<pw_proxy*>(
+        pw_registry_bind(connection_->registry(), id, PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, 0));
+    if (!link_) return;
+    linkEvents_.version = PW_VERSION_LINK_EVENTS;
+    linkEvents_.info = &PipeWireStream::onLinkInfo;
+    pw_proxy_add_object_listener(link_, &linkListener_, &linkEvents_, this);
 }
 
 void PipeWireStream::onLinkInfo(void* data, const pw_link_info* info) {
@@ -269,9 +370,8 @@ void PipeWireStream::onLinkInfo(void* data, const pw_link_info* info) {
     }
 }
 
-void PipeWireStream::onGlobalRemove(void* data, std::uint32_t id) {
-    auto* self = static_cast<PipeWireStream*>(data);
-    if (id == self->source_.nodeId) self->end("the PipeWire node " + std::to_string(id) + " went away");
+void PipeWireStream::nodeRemoved(std::uint32_t id) {
+    if (id == source_.nodeId) end("the PipeWire node " + std::to_string(id) + " went away");
 }
 
 void PipeWireStream::onStateChanged(void* data, pw_stream_state, pw_stream_state state, const char* error) {
@@ -308,15 +408,25 @@ void PipeWireStream::onParamChanged(void* data, std::uint32_t id, const spa_pod*
     self->height_ = info.size.height;
     self->alphaIsPadding_ = format->alphaIsPadding;
 
-    std::array<std::uint8_t, 256> storage{};
+    std::array<std::uint8_t, 1024> storage{};
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(storage.data(), static_cast<std::uint32_t>(storage.size()));
     // CPU memory only: the frames are copied into the consumer's buffer.
     const auto* buffers = static_cast<const spa_pod*>(spa_pod_builder_add_object(
         &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
         SPA_POD_CHOICE_RANGE_Int(4, 2, 8), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_dataType,
         SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr))));
-    const spa_pod* params[] = {buffers};
-    pw_stream_update_params(self->stream_, params, 1);
+    const spa_pod* params[2] = {buffers, nullptr};
+    std::uint32_t count = 1;
+    if (self->source_.cursorMetadata) {
+        // Room for the place and a bitmap up to 256 x 256, which we never read.
+        const auto metaSize = [](int side) {
+            return static_cast<int>(sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap)) + side * side * 4;
+        };
+        params[count++] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+            &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Cursor),
+            SPA_PARAM_META_size, SPA_POD_CHOICE_RANGE_Int(metaSize(64), metaSize(1), metaSize(256))));
+    }
+    pw_stream_update_params(self->stream_, params, count);
 }
 
 void PipeWireStream::onProcess(void* data) {
@@ -333,7 +443,17 @@ void PipeWireStream::onProcess(void* data) {
         frame.width = self->width_;
         frame.height = self->height_;
         frame.alphaIsPadding = self->alphaIsPadding_;
-        const spa_buffer* buffer = newest->buffer;
+        spa_buffer* buffer = newest->buffer;
+        if (self->source_.cursorMetadata) {
+            const auto* cursor = static_cast<const spa_meta_cursor*>(
+                spa_buffer_find_meta_data(buffer, SPA_META_Cursor, sizeof(spa_meta_cursor)));
+            // An id of 0 carries no place.
+            if (cursor && spa_meta_cursor_is_valid(cursor)) {
+                frame.pointerKnown = true;
+                frame.pointerX = cursor->position.x;
+                frame.pointerY = cursor->position.y;
+            }
+        }
         if (buffer->n_datas > 0 && buffer->datas[0].data && buffer->datas[0].chunk) {
             const spa_data& plane = buffer->datas[0];
             const spa_chunk& chunk = *plane.chunk;
@@ -355,6 +475,13 @@ void PipeWireStream::onProcess(void* data) {
 
 }  // namespace
 }  // namespace lumora::platform
+
+extern "C" lumora::platform::PipeWireRemote* lumoraPipeWireModuleOpenRemote(int fd, std::string* error) {
+    auto connection = lumora::platform::PipeWireConnection::open(fd, error);
+    if (!connection) return nullptr;
+    // The caller's own holder; the shared owner made here goes with it.
+    return new lumora::platform::SharedRemote(std::move(connection));
+}
 
 extern "C" lumora::platform::CaptureStream* lumoraPipeWireModuleCreateStream(
     lumora::platform::PipeWireSource* source, lumora::platform::CaptureHandlers* handlers, std::string* error) {

@@ -21,3 +21,10 @@ if(TARGET platform_portal_tests)
   # SPA's headers (the test's video source) are inline C whose structure literals leave fields out.
   target_compile_options(platform_portal_tests PRIVATE -Wno-missing-field-initializers)
 endif()
+
+# A frontend stopped while the desktop services open (SIGSTOP), in a program of its own: the process's
+# one session-bus connection is the test's bus.
+lumora_test(platform_portal_probe_tests LABEL "portal"
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/portal_probe_test.cpp
+  LIBS lumora_platform lumora_test_support
+  TIMEOUT 60)

@@ -255,15 +255,18 @@ bool PortalRestoreTokenFile::store(const std::string& token) {
 
 PortalScreenCapture::PortalScreenCapture(std::shared_ptr<PortalScreenCast> cast,
                                          std::shared_ptr<PortalRestoreTokenFile> tokens, DisplaySource displays,
-                                         PortalNodeStreams streams, std::function<void(const std::string&)> log)
+                                         PortalNodeStreams streams, std::function<void(const std::string&)> log,
+                                         PortalRemoteConnections connections)
     : cast_(std::move(cast)),
       tokens_(std::move(tokens)),
       displays_(std::move(displays)),
       streams_(std::move(streams)),
-      log_(std::move(log)) {}
+      log_(std::move(log)),
+      connections_(std::move(connections)) {}
 
 PortalScreenCapture::~PortalScreenCapture() {
     std::lock_guard lock(mutex_);
+    remote_.reset();
     sessionClosed_ = {};
     if (session_) cast_->closeSession(session_->session);
 }
@@ -294,6 +297,7 @@ ScreenCaptureService::Content PortalScreenCapture::fetchContent() {
         if (log_) log_("the desktop ended the screen sharing; starting it again");
         sessionClosed_ = {};
         session_.reset();
+        remote_.reset();
         nodes_.clear();
     }
     if (!session_) {
@@ -325,7 +329,7 @@ std::unique_ptr<CaptureStream> PortalScreenCapture::makeStream(const CaptureDisp
                                                                const CaptureConfiguration& configuration,
                                                                CaptureHandlers handlers, std::string* error) {
     std::uint32_t node = 0;
-    int remote = -1;
+    std::shared_ptr<PipeWireRemote> remote;
     {
         std::lock_guard lock(mutex_);
         const auto found = nodes_.find(display.displayId);
@@ -334,17 +338,25 @@ std::unique_ptr<CaptureStream> PortalScreenCapture::makeStream(const CaptureDisp
             return nullptr;
         }
         node = found->second;
-        // The reader owns a descriptor of its own; the session keeps the remote for the next stream.
-        remote = ::fcntl(session_->remote.get(), F_DUPFD_CLOEXEC, 3);
-    }
-    if (remote < 0) {
-        if (error) *error = "the desktop's PipeWire remote cannot be shared";
-        return nullptr;
-    }
-    if (!streams_) {
-        ::close(remote);
-        if (error) *error = "this build reads no PipeWire streams";
-        return nullptr;
+        if (!streams_ || !connections_) {
+            if (error) *error = "this build reads no PipeWire streams";
+            return nullptr;
+        }
+        if (!remote_) {
+            // The remote is one client of the daemon: one connection over it serves every stream.
+            const int copy = ::fcntl(session_->remote.get(), F_DUPFD_CLOEXEC, 3);
+            if (copy < 0) {
+                if (error) *error = "the desktop's PipeWire remote cannot be shared";
+                return nullptr;
+            }
+            std::string why;
+            remote_ = connections_(copy, &why);
+            if (!remote_) {
+                if (error) *error = "the desktop's PipeWire remote does not answer: " + why;
+                return nullptr;
+            }
+        }
+        remote = remote_;
     }
     return streams_(remote, node, configuration, std::move(handlers), error);
 }

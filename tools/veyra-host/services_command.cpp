@@ -20,6 +20,7 @@
 #include "host_commands.h"
 #include "kavoMacService.h"
 #include "lumora/platform/message_bus.h"
+#include "lumora/platform/virtual_displays.h"
 
 namespace lumora::veyrahost {
 
@@ -75,9 +76,13 @@ int runServices(const std::vector<std::string>& arguments) {
         const auto width = static_cast<std::int32_t>(std::strtol(rest[2].c_str(), nullptr, 10));
         const auto height = static_cast<std::int32_t>(std::strtol(rest[3].c_str(), nullptr, 10));
         const auto displayId = create(id, width, height, 0x2ECF, 0, 0);
-        // X11 cannot add an output, so the display exists in the bundle's simulation only.
-        std::printf("display id: %lld (simulated: no monitor appears on the desktop)\n%s\n",
-                    static_cast<long long>(displayId), takeBundleText(list()).c_str());
+        // Where the desktop makes no monitor of its own (X11 cannot add an output), the display exists in
+        // the bundle's simulation only, and the line says so.
+        const bool simulated =
+            std::dynamic_pointer_cast<platform::SimulatedVirtualDisplays>(platform::processVirtualDisplays()) != nullptr;
+        std::printf("display id: %lld%s\n%s\n", static_cast<long long>(displayId),
+                    simulated ? " (simulated: no monitor appears on the desktop)" : "",
+                    takeBundleText(list()).c_str());
         return displayId < 0 ? 1 : 0;
     }
     std::fprintf(stderr, "veyra-host services: unknown command\n");

@@ -12,6 +12,8 @@
 
 #include "kavoMacService.h"
 #include "lumora/mutter_cast_session.h"
+#include "lumora/platform/desktop/desktop_services.h"
+#include "lumora/platform/sim/manual_queue.h"
 
 namespace lumora::displayservices {
 namespace {
@@ -25,7 +27,13 @@ protected:
         if (!MutterCastSession::available()) GTEST_SKIP() << "mutter, pipewire or wireplumber is not installed";
         cast_ = std::make_unique<MutterCastSession>();
         ASSERT_TRUE(cast_->ready()) << cast_->why();
-        // As the host's desktop services install it, before the bundle's first virtual display.
+        // As the host's desktop services install it, before the bundle's first virtual display: this
+        // process opened a set of its own (here one that reaches no bus), so the bundle opens none.
+        platform::DesktopOpenRequest own;
+        own.facts.simulate = true;
+        own.services = {platform::DesktopService::colorProfiles};
+        own.queue = std::make_shared<platform::ManualQueue>();
+        ownDesktop_ = platform::DesktopServices::open(std::move(own));
         platform::setProcessVirtualDisplays(cast_->casts());
         // The tool the bundle starts is a program of this GNOME session.
         ::setenv("XDG_SESSION_TYPE", "wayland", 1);
@@ -36,6 +44,7 @@ protected:
     void TearDown() override {
         for (std::int64_t id = 1; id <= 7; ++id) kavoMacService_removeVirtualDisplay(id);
         platform::setProcessVirtualDisplays(nullptr);
+        if (ownDesktop_) ownDesktop_->shutDown();
         cast_.reset();
     }
 
@@ -65,6 +74,7 @@ protected:
     }
 
     std::unique_ptr<MutterCastSession> cast_;
+    std::unique_ptr<platform::DesktopServices> ownDesktop_;
 };
 
 nlohmann::json parsedText(char* text) {

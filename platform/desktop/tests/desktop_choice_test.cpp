@@ -104,7 +104,7 @@ std::vector<SessionCase> sessionCases() {
              facts.busServices = {kMutterDisplayConfigService};
              return facts;
          }(),
-         "none none none none gnome gnome none none none colord none", DesktopService::screenLayout,
+         "none none none none gnome gnome none gnome none colord none", DesktopService::screenLayout,
          "GNOME's display configuration answers on the session bus"},
         {"the portals, started from the menu entry", portals,
          "portal none none none compositorScreens none portal none none colord none", DesktopService::keys,
@@ -124,7 +124,7 @@ std::vector<SessionCase> sessionCases() {
              facts.busServices = {kMutterDisplayConfigService, kMutterScreenCastService};
              return facts;
          }(),
-         "none none none none gnome gnome gnome none gnome colord none", DesktopService::virtualDisplays,
+         "none none none none gnome gnome gnome gnome gnome colord none", DesktopService::virtualDisplays,
          "GNOME's screen casts answer on the session bus"},
         {"the screen-cast portal ahead of GNOME's screen casts",
          [] {
@@ -132,7 +132,7 @@ std::vector<SessionCase> sessionCases() {
              facts.busServices = {kMutterDisplayConfigService, kMutterScreenCastService, kPortalScreenCastService};
              return facts;
          }(),
-         "none none none none gnome gnome portal none gnome colord none", DesktopService::capture,
+         "none none none none gnome gnome portal gnome gnome colord none", DesktopService::capture,
          "the desktop's screen-cast portal shares its monitors"},
         {"another Wayland desktop", waylandSession("KDE"),
          "none none none none compositorScreens none none none none colord none", DesktopService::keys,

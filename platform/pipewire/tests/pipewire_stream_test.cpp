@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -119,6 +120,40 @@ TEST_F(PipeWireStreamTest, TheSessionsOwnDaemonServesWithoutADescriptor) {
     ASSERT_TRUE(stream);
     ASSERT_EQ(stream->start(), std::nullopt);
     EXPECT_TRUE(pushUntilReceived(source, received, {1, 2, 3, 4}));
+}
+
+// A portal hands out one remote for all its monitors: both streams share one connection over it, and
+// the one whose source goes away ends alone.
+TEST_F(PipeWireStreamTest, StreamsOfOneRemoteShareItsConnectionAndEndAlone) {
+    std::string error;
+    auto remote = openPipeWireRemote(daemon_->connect(), &error);
+    ASSERT_TRUE(remote) << error;
+    auto first = std::make_unique<TestVideoSource>(SPA_VIDEO_FORMAT_BGRx, 32, 16, 32 * 4);
+    TestVideoSource second(SPA_VIDEO_FORMAT_BGRx, 48, 24, 48 * 4);
+    Received fromFirst, fromSecond;
+    std::vector<std::unique_ptr<CaptureStream>> streams;
+    for (auto [source, received] : {std::pair{first.get(), &fromFirst}, std::pair{&second, &fromSecond}}) {
+        PipeWireSource where;
+        where.remote = remote;
+        where.nodeId = source->nodeId();
+        streams.push_back(makePipeWireStream(where, received->handlers(), &error));
+        ASSERT_TRUE(streams.back()) << error;
+        ASSERT_EQ(streams.back()->start(), std::nullopt);
+    }
+    remote.reset();  // the streams keep the connection
+    ASSERT_TRUE(pushUntilReceived(*first, fromFirst, {1, 2, 3, 4}));
+    ASSERT_TRUE(pushUntilReceived(second, fromSecond, {5, 6, 7, 8}));
+    EXPECT_EQ(fromSecond.frame->width, 48);
+
+    first.reset();
+    ASSERT_TRUE(PipeWireTestDaemon::waitFor([&] { return !fromFirst.stopped().empty(); }));
+    EXPECT_NE(fromFirst.stopped()[0].find("went away"), std::string::npos) << fromFirst.stopped()[0];
+    {
+        std::lock_guard lock(fromSecond.mutex);
+        fromSecond.frame.reset();
+    }
+    EXPECT_TRUE(pushUntilReceived(second, fromSecond, {9, 9, 9, 9}));
+    EXPECT_TRUE(fromSecond.stopped().empty()) << fromSecond.stopped().front();
 }
 
 TEST_F(PipeWireStreamTest, ASourceOfAnotherFormatEndsTheStreamWithTheReason) {

@@ -24,11 +24,13 @@ using namespace std::chrono_literals;
 
 constexpr auto kCallTimeout = 5s;
 
-// What the stream reader was handed: the node and whether the remote was a descriptor of its own.
+// What the stream reader was handed: the node and the connection to the remote.
 struct HandedNode {
     std::uint32_t node = 0;
-    bool ownDescriptor = false;
+    const PipeWireRemote* remote = nullptr;
 };
+
+class FakeRemote final : public PipeWireRemote {};
 
 class FakeStream final : public CaptureStream {
 public:
@@ -48,12 +50,17 @@ protected:
         auto cast = std::make_shared<PortalScreenCast>(requests, kCallTimeout, kCallTimeout);
         return std::make_shared<PortalScreenCapture>(
             cast, tokens, [displays] { return displays; },
-            [this](int remote, std::uint32_t node, const CaptureConfiguration&, CaptureHandlers, std::string*) {
-                handed.push_back({node, ::fcntl(remote, F_GETFD) >= 0});
-                ::close(remote);
+            [this](const std::shared_ptr<PipeWireRemote>& remote, std::uint32_t node, const CaptureConfiguration&,
+                   CaptureHandlers, std::string*) {
+                handed.push_back({node, remote.get()});
                 return std::make_unique<FakeStream>();
             },
-            [this](const std::string& line) { logged.push_back(line); });
+            [this](const std::string& line) { logged.push_back(line); },
+            [this](int remote, std::string*) -> std::shared_ptr<PipeWireRemote> {
+                connections.push_back(::fcntl(remote, F_GETFD) >= 0);
+                ::close(remote);
+                return std::make_shared<FakeRemote>();
+            });
     }
 
     static OnlineDisplay display(std::uint32_t id, DisplayBounds bounds) {
@@ -70,6 +77,7 @@ protected:
     std::shared_ptr<PortalRestoreTokenFile> tokens = std::make_shared<PortalRestoreTokenFile>(
         PortalRestoreTokenFile::fileIn(data.path()), clock, nullptr);
     std::vector<HandedNode> handed;
+    std::vector<bool> connections;  // per connection made: whether its descriptor was one of its own
     std::vector<std::string> logged;
 };
 
@@ -89,14 +97,16 @@ TEST_F(ScreenCastPortal, FirstUseAsksOnceKeepsTheTokenAndTheNextRunStartsWithout
         // A second fetch of the same run reuses its session.
         EXPECT_FALSE(first->fetchContent().error);
         EXPECT_EQ(bus.backend().state().choosersShown, 1);
-        // Each display's stream is its own node, handed to the reader with a remote of its own.
+        // Each display's stream is its own node, both over the session's one connection to its remote.
         std::string error;
         ASSERT_TRUE(first->makeStream(content.displays[1], {}, {}, &error)) << error;
         ASSERT_TRUE(first->makeStream(content.displays[0], {}, {}, &error)) << error;
         ASSERT_EQ(handed.size(), 2u);
         EXPECT_EQ(handed[0].node, 51u);
         EXPECT_EQ(handed[1].node, 50u);
-        EXPECT_TRUE(handed[0].ownDescriptor && handed[1].ownDescriptor);
+        EXPECT_EQ(connections, std::vector<bool>{true});
+        EXPECT_NE(handed[0].remote, nullptr);
+        EXPECT_EQ(handed[0].remote, handed[1].remote);
         EXPECT_FALSE(first->makeStream({3, 10, 10}, {}, {}, &error));
         EXPECT_NE(error.find("not shared"), std::string::npos) << error;
     }
@@ -172,10 +182,10 @@ TEST_F(ScreenCastPortal, AKeptChoiceGivesTheDesktopsFramesWithoutAsking) {
     ASSERT_NE(node, PW_ID_ANY);
     bus.backend().change([node](auto& state) { state.streams = {{node, 0, 0, 64, 36}}; });
     const std::vector<OnlineDisplay> displays{display(7, {0, 0, 64, 36})};
-    const auto readerOf = [](int remote, std::uint32_t id, const CaptureConfiguration&, CaptureHandlers handlers,
-                             std::string* error) {
+    const auto readerOf = [](const std::shared_ptr<PipeWireRemote>& remote, std::uint32_t id,
+                             const CaptureConfiguration&, CaptureHandlers handlers, std::string* error) {
         PipeWireSource from;
-        from.remoteFd = remote;
+        from.remote = remote;
         from.nodeId = id;
         return makePipeWireStream(std::move(from), std::move(handlers), error);
     };

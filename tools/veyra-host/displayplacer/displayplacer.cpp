@@ -275,7 +275,8 @@ int main(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
         std::printf(
             "usage: displayplacer list | \"id:<n> [res:<w>x<h>] [origin:(<x>,<y>)]\" ...\n"
-            "A stand-in over the simulated screens of LUMORA_SIM_SCREENS.\n");
+            "Lists and places GNOME's monitors where its display configuration answers on the session\n"
+            "bus; elsewhere a stand-in over the simulated screens of LUMORA_SIM_SCREENS.\n");
         return argc < 2 ? 1 : 0;
     }
     const std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -37,6 +37,11 @@ struct CaptureFrame {
     // The backend cannot tell whether the pixels changed since its previous frame (an X server without
     // DAMAGE): the consumer's copy takes the change hash and treats a frame equal to the last as none.
     bool mayRepeat = false;
+    // Where the pointer is on the source, in its pixels, when the frame carries the source's cursor
+    // metadata with a place (a screen cast asked for it): only then `pointerKnown`.
+    bool pointerKnown = false;
+    std::int64_t pointerX = 0;
+    std::int64_t pointerY = 0;
 };
 
 // Called on the stream's own thread, one call at a time per stream.

@@ -21,9 +21,10 @@ class MutterCastSession {
 public:
     static bool available() { return MutterTestSession::available() && PipeWireTestDaemon::available(); }
 
-    MutterCastSession() {
+    // `limit` bounds the whole test, as MutterTestSession's does.
+    explicit MutterCastSession(std::chrono::seconds limit = std::chrono::seconds(40)) {
         ::unsetenv("PIPEWIRE_RUNTIME_DIR");  // the compositor finds the daemon in its own runtime folder
-        session_ = std::make_unique<MutterTestSession>();
+        session_ = std::make_unique<MutterTestSession>(limit);
         if (!session_->ready()) {
             why_ = "mutter did not offer its display configuration; see " + session_->mutterLog().string();
             return;

@@ -121,7 +121,8 @@ inline constexpr const char* kDesktopOverrideVariable = "LUMORA_DESKTOP_BACKENDS
 //     windows, nor read the screens, so those are none, but for what the desktop's portals offer: the
 //     screen-cast portal shares the monitors (capture), the GlobalShortcuts portal binds the hotkeys
 //     (keys) for a process with an app id, ahead of GNOME's custom shortcuts; the screens' places and the display
-//     configuration are GNOME's where its display configuration answers on the session bus, else the
+//     configuration are GNOME's where its display configuration answers on the session bus (and so is
+//     the glasses' host's desktop: its screens, and the pointer through GNOME's remote desktop), else the
 //     places come from the compositor through Qt where our window is on it; colord for the profiles.
 //     On KDE Plasma, the keys are KDE's where its global shortcuts answer on the session bus (they
 //     bind the hotkeys' combinations), and the pointer and window control KWin's where it answers

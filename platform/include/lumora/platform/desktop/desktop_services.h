@@ -14,6 +14,8 @@
 
 namespace lumora::platform {
 
+class PortalRequests;
+
 // What a program asks of its desktop at its edge.
 struct DesktopOpenRequest {
     // From readDesktopFacts; the opener adds what only the X server can tell (its window manager).
@@ -63,11 +65,34 @@ public:
 private:
     struct Opened;
     explicit DesktopServices(std::unique_ptr<Opened> opened);
+    void takePortalAnswerLater(DesktopFacts facts, std::shared_ptr<PortalRequests> requests,
+                               std::shared_ptr<DispatchQueue> queue, SystemLog* log);
 
     DesktopChoice choice_;
     std::shared_ptr<DisplaySettings> displaySettings_;
     std::unique_ptr<Opened> opened_;
 };
+
+// The services the glasses' host asks of its desktop: the screens, capture, its own desktop (pointer,
+// screens, main window) and the virtual displays.
+std::set<DesktopService> hostDesktopServices();
+
+// The desktop's services for a library that a process not ours loads (the glasses' bundles, whose host
+// knows nothing of them). The first hold in a process that opened none itself opens the host's
+// services (hostDesktopServices) through the chooser, with the session's facts and no toolkit, once for
+// the process; where the process opened a set of its own (DesktopServices::open, as veyra-host does),
+// that set is shared and nothing is opened. The set opened here is shut down when the last hold is let
+// go (the library's unload) or at the process's exit, whichever comes first. Any thread.
+class ProcessDesktopHold {
+public:
+    ProcessDesktopHold();
+    ~ProcessDesktopHold();
+    ProcessDesktopHold(const ProcessDesktopHold&) = delete;
+    ProcessDesktopHold& operator=(const ProcessDesktopHold&) = delete;
+};
+
+// Whether a set of desktop services is open in this process now, of its own or for its libraries.
+bool processDesktopServicesOpen();
 
 // Each service's backend and reason as the log says them: "keys: x11 (an X11 session)".
 std::string describeDesktopChoice(const DesktopChoice& choice, DesktopService service);

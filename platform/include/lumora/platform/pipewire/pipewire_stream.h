@@ -14,11 +14,23 @@
 
 namespace lumora::platform {
 
+// One connection to a PipeWire remote, shared by every stream taken from it: its one loop thread runs
+// every stream's handlers. A portal's remote is one client of the daemon, so a second connection over a
+// copy of its socket would corrupt the first; each stream that ends or fails ends alone, and the
+// connection ends with its last holder. Thread-safe.
+class PipeWireRemote {
+public:
+    virtual ~PipeWireRemote() = default;
+};
+
 // Where a stream's frames come from.
 struct PipeWireSource {
-    // A connected socket to the PipeWire remote (the portal's OpenPipeWireRemote hands one out), which
-    // the stream takes over and closes; -1 for the session's own daemon (PIPEWIRE_REMOTE, else
-    // $XDG_RUNTIME_DIR/pipewire-0).
+    // The connection to read over (openPipeWireRemote); where none is given, remoteFd below.
+    std::shared_ptr<PipeWireRemote> remote;
+    // Without `remote`: a connected socket to the PipeWire remote (the portal's OpenPipeWireRemote
+    // hands one out), which the stream takes over and closes as a connection of its own; -1 for the
+    // session's own daemon (PIPEWIRE_REMOTE, else $XDG_RUNTIME_DIR/pipewire-0), over the one connection
+    // to it that the process's streams share.
     int remoteFd = -1;
     // The node to read (a screen cast's PipeWire node id).
     std::uint32_t nodeId = 0;
@@ -28,6 +40,8 @@ struct PipeWireSource {
     std::int64_t height = 0;
     // The frame rate asked for at most, frames per second.
     std::uint32_t maxFramesPerSecond = 60;
+    // Asks the source for its cursor metadata: frames then tell where the pointer is on the source.
+    bool cursorMetadata = false;
     // The stream's name in the PipeWire graph.
     std::string name = "Lumora capture";
 };
@@ -42,6 +56,11 @@ inline constexpr PipeWirePixelFormat kPipeWirePixelFormats[] = {
     {"BGRx", true},
     {"BGRA", false},
 };
+
+// A connection over `remoteFd` (taken over and closed with the connection; -1 for the session's own
+// daemon), made now; nothing, with the reason in *error, when the module cannot be opened or the remote
+// does not answer.
+std::shared_ptr<PipeWireRemote> openPipeWireRemote(int remoteFd, std::string* error);
 
 // A stream of `source`'s frames, not started yet. start() connects to the remote and the node and
 // answers once the connection is made or refused; the format is agreed afterwards. Frames go to

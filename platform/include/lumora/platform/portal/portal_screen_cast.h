@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lumora/platform/display_registry.h"
+#include "lumora/platform/pipewire/pipewire_stream.h"
 #include "lumora/platform/portal/portal_request.h"
 #include "lumora/platform/screen_capture.h"
 
@@ -95,11 +96,13 @@ private:
     Log log_;
 };
 
-// A PipeWire node of a remote as a capture stream (the stream reader of platform/pipewire), given a
-// descriptor of the remote of its own; nothing, and why in *error, when it cannot be made.
+// A PipeWire node of the session's remote as a capture stream (the stream reader of platform/pipewire),
+// over the session's one connection to that remote; nothing, and why in *error, when it cannot be made.
 using PortalNodeStreams = std::function<std::unique_ptr<CaptureStream>(
-    int remote, std::uint32_t node, const CaptureConfiguration& configuration, CaptureHandlers handlers,
-    std::string* error)>;
+    const std::shared_ptr<PipeWireRemote>& remote, std::uint32_t node, const CaptureConfiguration& configuration,
+    CaptureHandlers handlers, std::string* error)>;
+// The connection over a descriptor of the portal's remote (taken over), made once per session.
+using PortalRemoteConnections = std::function<std::shared_ptr<PipeWireRemote>(int remote, std::string* error)>;
 
 // Capture of a Wayland session through the ScreenCast portal: the first fetch asks the desktop once
 // (its chooser), later ones reuse the session while the desktop keeps it; its restore token is kept and used by the next run, which
@@ -110,7 +113,8 @@ public:
     using DisplaySource = std::function<std::vector<OnlineDisplay>()>;
     PortalScreenCapture(std::shared_ptr<PortalScreenCast> cast, std::shared_ptr<PortalRestoreTokenFile> tokens,
                         DisplaySource displays, PortalNodeStreams streams,
-                        std::function<void(const std::string&)> log);
+                        std::function<void(const std::string&)> log,
+                        PortalRemoteConnections connections = &openPipeWireRemote);
     ~PortalScreenCapture() override;
 
     Content fetchContent() override;
@@ -126,11 +130,14 @@ private:
     DisplaySource displays_;
     PortalNodeStreams streams_;
     std::function<void(const std::string&)> log_;
+    PortalRemoteConnections connections_;
     std::mutex mutex_;
     std::optional<PortalScreenCastStart> session_;
     sdbus::Slot sessionClosed_;
     std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
     std::map<std::uint32_t, std::uint32_t> nodes_;  // display id to its stream's node
+    // The session's one connection to its remote, made on its first stream; its streams keep it too.
+    std::shared_ptr<PipeWireRemote> remote_;
 };
 
 // The texts the page and `veyra-host capture` say.

@@ -1,0 +1,226 @@
+/* A host of the glasses' three bundles as an outside program is one: plain C, the bundles' public
+ * headers and dlopen only; it opens no desktop service of its own. It loads the bundles from the
+ * folder given and runs the steps on its command line in order, one line of answers per step:
+ *   veyra                   "veyra: <HelloWorld> <Devices>"
+ *   main                    "main: <getMainDisplayResolution>"
+ *   k7                      "k7: <getK7DisplayId>"
+ *   list                    "list: <listDisplay>"
+ *   place TEXT              places the displays (no line)
+ *   mouse X Y               moveMouse, then reads the place back until it is there (at most 10 s):
+ *                           "mouse: <getMouseX>,<getMouseY> display <getDisplayIDFromMouse>"
+ *   capture FOLDER          init, displays, then the first frame of each display written to
+ *                           FOLDER/display-<id>.ppm: "capture: <init>", "displays: <json>",
+ *                           "frame <id>: <w>x<h>" (or "frame <id>: none")
+ *   update                  "displays: <json>" after kavoDesktopCapture_update
+ *   frame ID FOLDER         the first frame of that display (started now), as capture writes it
+ *   virtual ID W H          "virtual: <createVirtualDisplay>"
+ *   virtuals                "virtuals: <listVirtalDisplay>"
+ *   remove ID               removes the virtual display of that id (no line)
+ *   placelast X Y           places the last virtual display made with its top left corner at X, Y
+ *   framelast FOLDER        "displays: <json>" after an update, then the last virtual display's frame
+ *   hold FILE               "holding FILE", then waits until FILE exists (at most 60 s)
+ * Exit 2 on a usage or load error, else 0. */
+#define _POSIX_C_SOURCE 200809L
+
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include "kavoDesktopCapture.h"
+#include "kavoMacService.h"
+#include "kavoVeyra.h"
+
+static void* capture;
+static long long last_virtual = -1;
+static void* services;
+static void* glasses;
+
+typedef void (*Function)(void);
+
+/* dlsym's object pointer as the function it is, through a union as C allows. */
+static Function symbol(void* bundle, const char* name) {
+    union {
+        void* object;
+        Function function;
+    } found;
+    found.object = dlsym(bundle, name);
+    if (found.object == NULL) {
+        fprintf(stderr, "independent-host: %s is missing\n", name);
+        exit(2);
+    }
+    return found.function;
+}
+
+#define CALL(bundle, type, name) ((type)symbol(bundle, #name))
+
+static void* load(const char* folder, const char* file) {
+    char path[4096];
+    snprintf(path, sizeof path, "%s/%s", folder, file);
+    void* bundle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (bundle == NULL) {
+        fprintf(stderr, "independent-host: %s\n", dlerror());
+        exit(2);
+    }
+    return bundle;
+}
+
+static void pause_ms(long ms) {
+    struct timespec wait = {ms / 1000, (ms % 1000) * 1000000L};
+    nanosleep(&wait, NULL);
+}
+
+static void say_text(const char* label, char* text) {
+    printf("%s: %s\n", label, text);
+    free(text);
+}
+
+/* The display's first frame (started here), written as a PPM picture; 0 when none came in 10 s. */
+static int write_frame(uint32_t id, const char* folder) {
+    CALL(capture, void (*)(uint32_t), kavoDesktopCapture_startWithDisplayID)(id);
+    FrameEntity (*texture)(uint32_t) = CALL(capture, FrameEntity(*)(uint32_t), kavoDesktopCapture_getTexture);
+    for (int tries = 0; tries < 1000; ++tries) {
+        FrameEntity entity = texture(id);
+        const KavoFrameBuffer* buffer = (const KavoFrameBuffer*)entity.texturePtr;
+        if (buffer != NULL) {
+            uint64_t before = __atomic_load_n(&buffer->sequence, __ATOMIC_ACQUIRE);
+            if (before % 2 != 0) continue;
+            size_t size = (size_t)(buffer->stride * buffer->height);
+            unsigned char* copy = malloc(size);
+            if (copy == NULL) return 0;
+            memcpy(copy, buffer->pixels, size);
+            __atomic_thread_fence(__ATOMIC_ACQUIRE);
+            if (__atomic_load_n(&buffer->sequence, __ATOMIC_ACQUIRE) != before) {
+                free(copy);
+                continue;
+            }
+            char path[4096];
+            snprintf(path, sizeof path, "%s/display-%u.ppm", folder, id);
+            FILE* out = fopen(path, "wb");
+            if (out != NULL) {
+                fprintf(out, "P6\n%lld %lld\n255\n", (long long)buffer->width, (long long)buffer->height);
+                for (int64_t y = 0; y < buffer->height; ++y) {
+                    for (int64_t x = 0; x < buffer->width; ++x) {
+                        const unsigned char* p = copy + y * buffer->stride + x * 4;
+                        const unsigned char rgb[3] = {p[2], p[1], p[0]};
+                        fwrite(rgb, 1, 3, out);
+                    }
+                }
+                fclose(out);
+            }
+            printf("frame %u: %lldx%lld\n", id, (long long)buffer->width, (long long)buffer->height);
+            free(copy);
+            return 1;
+        }
+        pause_ms(10);
+    }
+    printf("frame %u: none\n", id);
+    return 0;
+}
+
+/* The ids of a {"count":N,"displays":[...]} text. */
+static int display_ids(const char* json, uint32_t* ids, int most) {
+    const char* at = strchr(json, '[');
+    int count = 0;
+    while (at != NULL && *at != ']' && count < most) {
+        ++at;
+        char* end = NULL;
+        unsigned long id = strtoul(at, &end, 10);
+        if (end == at) break;
+        ids[count++] = (uint32_t)id;
+        at = end;
+    }
+    return count;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2 || strcmp(argv[1], "--help") == 0) {
+        printf("usage: independent-host PLUGINS_FOLDER STEP...\n");
+        return argc < 2 ? 2 : 0;
+    }
+    setvbuf(stdout, NULL, _IOLBF, 0);
+    capture = load(argv[1], "libkavoDesktopCapture.so");
+    services = load(argv[1], "libkavoMacService.so");
+    glasses = load(argv[1], "libkavoVeyra.so");
+    for (int i = 2; i < argc; ++i) {
+        const char* step = argv[i];
+        const int left = argc - i - 1;
+        if (strcmp(step, "veyra") == 0) {
+            char* hello = CALL(glasses, char* (*)(void), kavoVeyra_HelloWorld)();
+            char* devices = CALL(glasses, char* (*)(void), kavoVeyra_Devices)();
+            printf("veyra: %s %s\n", hello, devices);
+            free(hello);
+            free(devices);
+        } else if (strcmp(step, "main") == 0) {
+            say_text("main", CALL(services, char* (*)(void), kavoMacService_getMainDisplayResolution)());
+        } else if (strcmp(step, "k7") == 0) {
+            printf("k7: %lld\n", (long long)CALL(services, int64_t(*)(void), kavoMacService_getK7DisplayId)());
+        } else if (strcmp(step, "list") == 0) {
+            say_text("list", CALL(services, char* (*)(void), kavoMacService_listDisplay)());
+        } else if (strcmp(step, "place") == 0 && left >= 1) {
+            CALL(services, void (*)(const char*), kavoMacService_placeDisplay)(argv[++i]);
+        } else if (strcmp(step, "mouse") == 0 && left >= 2) {
+            const int x = atoi(argv[++i]);
+            const int y = atoi(argv[++i]);
+            double (*mouseX)(void) = CALL(services, double (*)(void), kavoMacService_getMouseX);
+            double (*mouseY)(void) = CALL(services, double (*)(void), kavoMacService_getMouseY);
+            CALL(services, void (*)(int32_t, int32_t), kavoMacService_moveMouse)(x, y);
+            /* The move is queued: the place is read back until it is there. */
+            for (int tries = 0; tries < 1000 && (mouseX() != x || mouseY() != y); ++tries) pause_ms(10);
+            printf("mouse: %.1f,%.1f display %lld\n", mouseX(), mouseY(),
+                   (long long)CALL(services, int64_t(*)(void), kavoMacService_getDisplayIDFromMouse)());
+        } else if (strcmp(step, "capture") == 0 && left >= 1) {
+            const char* folder = argv[++i];
+            say_text("capture", (char*)CALL(capture, const char* (*)(void), kavoDesktopCapture_init)());
+            char* list = (char*)CALL(capture, const char* (*)(void), kavoDesktopCapture_displays)();
+            printf("displays: %s\n", list);
+            uint32_t ids[16];
+            const int count = display_ids(list, ids, 16);
+            free(list);
+            for (int d = 0; d < count; ++d) write_frame(ids[d], folder);
+        } else if (strcmp(step, "update") == 0) {
+            CALL(capture, void (*)(void), kavoDesktopCapture_update)();
+            say_text("displays", (char*)CALL(capture, const char* (*)(void), kavoDesktopCapture_displays)());
+        } else if (strcmp(step, "frame") == 0 && left >= 2) {
+            const uint32_t id = (uint32_t)strtoul(argv[++i], NULL, 10);
+            write_frame(id, argv[++i]);
+        } else if (strcmp(step, "virtual") == 0 && left >= 3) {
+            const int64_t id = atoll(argv[++i]);
+            const int32_t width = atoi(argv[++i]);
+            const int32_t height = atoi(argv[++i]);
+            last_virtual =
+                (long long)CALL(services, int64_t(*)(int64_t, int32_t, int32_t, uint32_t, uint32_t, uint32_t),
+                                kavoMacService_createVirtualDisplay)(id, width, height, 0x2ECF, 0x4B37, 1);
+            printf("virtual: %lld\n", last_virtual);
+        } else if (strcmp(step, "virtuals") == 0) {
+            say_text("virtuals", CALL(services, char* (*)(void), kavoMacService_listVirtalDisplay)());
+        } else if (strcmp(step, "remove") == 0 && left >= 1) {
+            CALL(services, void (*)(int64_t), kavoMacService_removeVirtualDisplay)(atoll(argv[++i]));
+        } else if (strcmp(step, "placelast") == 0 && left >= 2) {
+            char text[256];
+            snprintf(text, sizeof text, "\"id:%lld origin:(%d,%d)\"", last_virtual, atoi(argv[i + 1]), atoi(argv[i + 2]));
+            i += 2;
+            CALL(services, void (*)(const char*), kavoMacService_placeDisplay)(text);
+        } else if (strcmp(step, "framelast") == 0 && left >= 1) {
+            CALL(capture, void (*)(void), kavoDesktopCapture_update)();
+            say_text("displays", (char*)CALL(capture, const char* (*)(void), kavoDesktopCapture_displays)());
+            write_frame((uint32_t)last_virtual, argv[++i]);
+        } else if (strcmp(step, "hold") == 0 && left >= 1) {
+            const char* file = argv[++i];
+            printf("holding %s\n", file);
+            for (int tries = 0; tries < 6000; ++tries) {
+                FILE* there = fopen(file, "r");
+                if (there != NULL) {
+                    fclose(there);
+                    break;
+                }
+                pause_ms(10);
+            }
+        } else {
+            fprintf(stderr, "independent-host: unknown step %s\n", step);
+            return 2;
+        }
+    }
+    return 0;
+}

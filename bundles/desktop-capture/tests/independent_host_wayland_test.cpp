@@ -1,0 +1,144 @@
+// A host of the three bundles that is not ours (plain C, their public headers and dlopen only; it opens
+// no desktop service) in a GNOME session of the test's own (mutter headless, two 1920x1080 monitors,
+// PipeWire): the bundles open the session's services themselves, so its captures hold what a client
+// painted on each monitor, and its virtual display is a monitor of GNOME's that is placed, captured and
+// goes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "independent_host_test.h"
+#include "lumora/mutter_cast_session.h"
+#include "lumora/platform/linux/drm_display_registry.h"
+#include "lumora/platform/paths.h"
+
+namespace lumora::capture {
+namespace {
+
+using namespace lumora::capture::testing;
+using lumora::testing::MutterCastSession;
+using lumora::testing::MutterTestSession;
+
+constexpr std::uint32_t kBlue = 0x2060A0, kOrange = 0xC04010, kGreen = 0x30B050;
+
+// How many of a 16 x 9 grid of points over the picture hold `rgb` (the pointer may cover one).
+int gridPointsOf(const Picture& picture, std::uint32_t rgb) {
+    int matching = 0;
+    for (int gy = 0; gy < 9; ++gy) {
+        for (int gx = 0; gx < 16; ++gx) {
+            matching += picture.at((2 * gx + 1) * picture.width / 32, (2 * gy + 1) * picture.height / 18) == rgb;
+        }
+    }
+    return matching;
+}
+
+class IndependentHostWaylandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!MutterCastSession::available()) GTEST_SKIP() << "mutter, pipewire or wireplumber is not installed";
+        ASSERT_NE(std::getenv("INDEPENDENT_HOST"), nullptr);
+        ASSERT_NE(std::getenv("LUMORA_WAYLAND_PAINTER"), nullptr);
+        cast_ = std::make_unique<MutterCastSession>(std::chrono::seconds(120));
+        ASSERT_TRUE(cast_->ready()) << cast_->why();
+    }
+    void TearDown() override { cast_.reset(); }
+
+    MutterTestSession& session() { return cast_->session(); }
+    std::string log(const std::string& name) { return fileText(session().runtimeFolder() / name); }
+
+    // Paints each "connector=#rrggbb" with a Wayland client of the session's.
+    void paint(const std::vector<std::string>& outputs, const std::string& logName) {
+        std::vector<std::string> argv{std::getenv("LUMORA_WAYLAND_PAINTER")};
+        argv.insert(argv.end(), outputs.begin(), outputs.end());
+        session().start(argv, logName, {{"QT_QPA_PLATFORM", "wayland"}});
+        ASSERT_TRUE(MutterTestSession::waitFor([&] {
+            const std::string text = log(logName);
+            std::size_t told = 0;
+            for (auto at = text.find("painted"); at != std::string::npos; at = text.find("painted", at + 1)) ++told;
+            return told == outputs.size();
+        })) << log(logName);
+    }
+
+    std::optional<std::string> connectorOf(std::int64_t displayId) {
+        for (const auto& [connector, number] : cast_->displays()->numbersOf(cast_->state())) {
+            if (number == displayId) return connector;
+        }
+        return std::nullopt;
+    }
+
+    std::unique_ptr<MutterCastSession> cast_;
+    platform::TemporaryFolder data_;
+};
+
+TEST_F(IndependentHostWaylandTest, CapturesEachMonitorAndMakesAVirtualOne) {
+    paint({"Meta-0=#2060a0", "Meta-1=#c04010"}, "painter.log");
+    const std::uint32_t left = platform::DrmDisplayRegistry::derivedDisplayNumber("Meta-0");
+    const std::uint32_t right = platform::DrmDisplayRegistry::derivedDisplayNumber("Meta-1");
+    const auto folder = data_.path();
+    const auto step = [&folder](const char* name) { return (folder / name).string(); };
+    const pid_t host = session().start(
+        {std::getenv("INDEPENDENT_HOST"), std::getenv("VEYRA_PLUGINS"), "veyra", "main", "k7", "capture",
+         folder.string(), "virtual", "1", "1280", "720", "virtuals",
+         "placelast", "0", "1080", "hold", step("made"), "framelast", folder.string(), "hold", step("captured"),
+         "remove", "1", "hold", step("removed")},
+        "host.log", {{"LUMORA_SIM_SCREENS", ""}, {"LUMORA_DATA_DIR", (folder / "data").string()}});
+    const auto holding = [&](const std::string& file) {
+        return MutterTestSession::waitFor([&] { return log("host.log").find("holding " + file) != std::string::npos; },
+                                          std::chrono::seconds(60));
+    };
+    const auto release = [](const std::string& file) { std::ofstream(file) << "go\n"; };
+
+    ASSERT_TRUE(holding(step("made"))) << log("host.log");
+    std::string output = log("host.log");
+    EXPECT_EQ(firstAnswer(output, "capture"), "completed") << output;
+    EXPECT_EQ(firstAnswer(output, "main"), "1920.0,1080.0") << output;
+    EXPECT_EQ(firstAnswer(output, "k7"), "-1") << output;
+    EXPECT_EQ(displayIds(firstAnswer(output, "displays")), (std::vector<std::uint32_t>{left, right})) << output;
+    for (const auto& [id, rgb] : {std::pair{left, kBlue}, std::pair{right, kOrange}}) {
+        const auto frame = readPpm(folder / ("display-" + std::to_string(id) + ".ppm"));
+        ASSERT_TRUE(frame) << id << "\n" << output;
+        EXPECT_EQ(frame->width, 1920);
+        EXPECT_EQ(frame->height, 1080);
+        EXPECT_GE(gridPointsOf(*frame, rgb), 140) << id;
+    }
+    // The virtual display is a monitor of GNOME's of the asked size.
+    const std::int64_t virtualId = std::atoll(firstAnswer(output, "virtual").c_str());
+    ASSERT_GT(virtualId, 0) << output;
+    const auto connector = connectorOf(virtualId);
+    ASSERT_TRUE(connector) << "display " << virtualId << " is not among GNOME's monitors\n" << output;
+    const auto* mode = cast_->state().monitor(*connector)->currentMode();
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->width, 1280);
+    EXPECT_EQ(mode->height, 720);
+    // Placed below the main display.
+    const auto* logical = cast_->state().logicalMonitorOf(*connector);
+    ASSERT_NE(logical, nullptr);
+    EXPECT_EQ(logical->x, 0);
+    EXPECT_EQ(logical->y, 1080);
+    paint({*connector + "=#30b050"}, "painter-virtual.log");
+    release(step("made"));
+
+    // Captured there.
+    ASSERT_TRUE(holding(step("captured"))) << log("host.log");
+    output = log("host.log");
+    const auto frame = readPpm(folder / ("display-" + std::to_string(virtualId) + ".ppm"));
+    ASSERT_TRUE(frame) << output;
+    EXPECT_EQ(frame->width, 1280);
+    EXPECT_EQ(frame->height, 720);
+    EXPECT_GE(gridPointsOf(*frame, kGreen), 140);
+    release(step("captured"));
+
+    // Gone once removed, while the host still runs.
+    ASSERT_TRUE(holding(step("removed"))) << log("host.log");
+    EXPECT_TRUE(MutterTestSession::waitFor([&] { return !connectorOf(virtualId); })) << *connector << " stayed";
+    release(step("removed"));
+    int status = -1;
+    ASSERT_TRUE(MutterTestSession::waitFor([&] { return ::waitpid(host, &status, WNOHANG) == host; }));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log("host.log");
+}
+
+}  // namespace
+}  // namespace lumora::capture

@@ -1,0 +1,353 @@
+#include "lumora/platform/gnome/mutter_host_desktop.h"
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <utility>
+
+#include "lumora/platform/pipewire/pipewire_stream.h"
+
+namespace lumora::platform {
+namespace {
+
+constexpr const char* kRemoteDesktopService = "org.gnome.Mutter.RemoteDesktop";
+constexpr const char* kRemoteDesktopPath = "/org/gnome/Mutter/RemoteDesktop";
+constexpr const char* kRemoteDesktopInterface = "org.gnome.Mutter.RemoteDesktop";
+constexpr const char* kRemoteSessionInterface = "org.gnome.Mutter.RemoteDesktop.Session";
+constexpr const char* kScreenCastService = "org.gnome.Mutter.ScreenCast";
+constexpr const char* kScreenCastPath = "/org/gnome/Mutter/ScreenCast";
+constexpr const char* kScreenCastInterface = "org.gnome.Mutter.ScreenCast";
+constexpr const char* kCastSessionInterface = "org.gnome.Mutter.ScreenCast.Session";
+constexpr const char* kCastStreamInterface = "org.gnome.Mutter.ScreenCast.Stream";
+constexpr auto kCallTimeout = std::chrono::seconds(5);
+// The pointer as metadata beside the pictures, which tells its place.
+constexpr std::uint32_t kCursorMetadata = 2;
+
+using Properties = std::map<std::string, sdbus::Variant>;
+
+std::string reasonOf(const sdbus::Error& error) {
+    return error.getMessage().empty() ? error.getName() : error.getMessage();
+}
+
+bool contains(const DisplayBounds& bounds, double x, double y) {
+    return x >= bounds.x && x < bounds.x + bounds.width && y >= bounds.y && y < bounds.y + bounds.height;
+}
+
+}  // namespace
+
+class MutterHostDesktop::Pointer {
+public:
+    // A remote-desktop session with a cast of each of `connectors`; null with the reason in *error.
+    static std::unique_ptr<Pointer> start(const std::shared_ptr<sdbus::IConnection>& connection,
+                                          const std::vector<std::string>& connectors, std::string* error) {
+        std::unique_ptr<Pointer> pointer(new Pointer);
+        if (auto failure = pointer->begin(*connection, connectors)) {
+            pointer->stop();
+            if (error) *error = *failure;
+            return nullptr;
+        }
+        return pointer;
+    }
+    ~Pointer() { stop(); }
+    Pointer(const Pointer&) = delete;
+    Pointer& operator=(const Pointer&) = delete;
+
+    // The monitor the pointer was last seen on and its place there, in the monitor's pixels.
+    std::optional<std::pair<std::string, PointerLocation>> latest() {
+        std::lock_guard lock(mutex_);
+        return place_;
+    }
+
+    void moveTo(const std::string& connector, double x, double y) {
+        std::string stream;
+        {
+            std::lock_guard lock(mutex_);
+            for (const auto& monitor : monitors_) {
+                if (monitor->connector == connector) stream = monitor->streamPath;
+            }
+            if (stream.empty() || !session_) return;
+        }
+        try {
+            session_->callMethod("NotifyPointerMotionAbsolute")
+                .onInterface(kRemoteSessionInterface)
+                .withTimeout(kCallTimeout)
+                .withArguments(stream, x, y);
+        } catch (const sdbus::Error&) {
+            // GNOME ended the session: the pointer stays where it is.
+        }
+    }
+
+    // The readers first, so no handler runs while GNOME's session goes.
+    void stop() {
+        std::vector<std::unique_ptr<Monitor>> monitors;
+        std::unique_ptr<sdbus::IProxy> session;
+        std::unique_ptr<sdbus::IProxy> cast;
+        {
+            std::lock_guard lock(mutex_);
+            monitors = std::move(monitors_);
+            session = std::move(session_);
+            cast = std::move(cast_);
+        }
+        for (auto& monitor : monitors) {
+            if (monitor->reader) monitor->reader->stop();
+            if (monitor->stream) monitor->stream->unregister();
+        }
+        if (cast) cast->unregister();
+        if (session) {
+            session->unregister();
+            if (started_) {
+                try {
+                    session->callMethod("Stop").onInterface(kRemoteSessionInterface).withTimeout(kCallTimeout);
+                } catch (const sdbus::Error&) {
+                    // Closed already.
+                }
+            }
+        }
+    }
+
+private:
+    struct Monitor {
+        std::string connector;
+        std::string streamPath;
+        std::unique_ptr<sdbus::IProxy> stream;
+        std::optional<std::uint32_t> node;
+        std::unique_ptr<CaptureStream> reader;
+    };
+
+    Pointer() = default;
+
+    std::optional<std::string> begin(sdbus::IConnection& connection, const std::vector<std::string>& connectors) {
+        try {
+            auto desktop = sdbus::createProxy(connection, kRemoteDesktopService, kRemoteDesktopPath);
+            sdbus::ObjectPath sessionPath;
+            desktop->callMethod("CreateSession")
+                .onInterface(kRemoteDesktopInterface)
+                .withTimeout(kCallTimeout)
+                .storeResultsTo(sessionPath);
+            auto session = sdbus::createProxy(connection, kRemoteDesktopService, sessionPath);
+            session->finishRegistration();
+            const auto sessionId =
+                session->getProperty("SessionId").onInterface(kRemoteSessionInterface).get<std::string>();
+            {
+                std::lock_guard lock(mutex_);
+                session_ = std::move(session);
+            }
+            auto screenCast = sdbus::createProxy(connection, kScreenCastService, kScreenCastPath);
+            sdbus::ObjectPath castPath;
+            screenCast->callMethod("CreateSession")
+                .onInterface(kScreenCastInterface)
+                .withTimeout(kCallTimeout)
+                .withArguments(Properties{{"remote-desktop-session-id", sdbus::Variant(sessionId)}})
+                .storeResultsTo(castPath);
+            auto cast = sdbus::createProxy(connection, kScreenCastService, castPath);
+            cast->finishRegistration();
+            for (const auto& connector : connectors) {
+                sdbus::ObjectPath streamPath;
+                cast->callMethod("RecordMonitor")
+                    .onInterface(kCastSessionInterface)
+                    .withTimeout(kCallTimeout)
+                    .withArguments(connector, Properties{{"cursor-mode", sdbus::Variant(kCursorMetadata)}})
+                    .storeResultsTo(streamPath);
+                auto monitor = std::make_unique<Monitor>();
+                monitor->connector = connector;
+                monitor->streamPath = streamPath;
+                monitor->stream = sdbus::createProxy(connection, kScreenCastService, streamPath);
+                // Registered before Start, so the node is heard however soon GNOME tells it.
+                monitor->stream->uponSignal("PipeWireStreamAdded")
+                    .onInterface(kCastStreamInterface)
+                    .call([this, raw = monitor.get()](std::uint32_t node) {
+                        {
+                            std::lock_guard lock(mutex_);
+                            raw->node = node;
+                        }
+                        nodeTold_.notify_all();
+                    });
+                monitor->stream->finishRegistration();
+                std::lock_guard lock(mutex_);
+                monitors_.push_back(std::move(monitor));
+            }
+            {
+                std::lock_guard lock(mutex_);
+                cast_ = std::move(cast);
+            }
+            session_->callMethod("Start").onInterface(kRemoteSessionInterface).withTimeout(kCallTimeout);
+            started_ = true;
+        } catch (const sdbus::Error& error) {
+            return "GNOME's remote desktop refused: " + reasonOf(error);
+        }
+        std::vector<std::pair<Monitor*, std::uint32_t>> nodes;
+        {
+            std::unique_lock lock(mutex_);
+            const bool told = nodeTold_.wait_for(lock, kCallTimeout, [this] {
+                return std::all_of(monitors_.begin(), monitors_.end(), [](const auto& m) { return m->node.has_value(); });
+            });
+            if (!told) return std::string("GNOME's remote desktop gave no PipeWire stream of its monitors");
+            for (const auto& monitor : monitors_) nodes.emplace_back(monitor.get(), *monitor->node);
+        }
+        for (const auto& [monitor, node] : nodes) {
+            PipeWireSource source;
+            source.nodeId = node;
+            source.cursorMetadata = true;
+            source.maxFramesPerSecond = 30;
+            source.name = "Lumora pointer on " + monitor->connector;
+            CaptureHandlers handlers;
+            handlers.frame = [this, connector = monitor->connector](const CaptureFrame& frame) {
+                if (!frame.pointerKnown) return;
+                if (frame.pointerX < 0 || frame.pointerY < 0 || frame.pointerX >= frame.width ||
+                    frame.pointerY >= frame.height) {
+                    return;  // off this monitor: another cast tells where
+                }
+                std::lock_guard lock(mutex_);
+                place_ = {connector, {double(frame.pointerX), double(frame.pointerY)}};
+            };
+            std::string error;
+            auto reader = makePipeWireStream(std::move(source), std::move(handlers), &error);
+            if (!reader) return "the pointer's casts cannot be read: " + error;
+            if (auto failure = reader->start()) return "the pointer's casts cannot be read: " + *failure;
+            std::lock_guard lock(mutex_);
+            monitor->reader = std::move(reader);
+        }
+        return std::nullopt;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable nodeTold_;
+    std::unique_ptr<sdbus::IProxy> session_;
+    std::unique_ptr<sdbus::IProxy> cast_;
+    std::vector<std::unique_ptr<Monitor>> monitors_;
+    std::optional<std::pair<std::string, PointerLocation>> place_;
+    bool started_ = false;
+};
+
+MutterHostDesktop::MutterHostDesktop(std::shared_ptr<sdbus::IConnection> connection,
+                                     std::shared_ptr<MutterDisplays> displays, std::shared_ptr<HostDesktop> windows)
+    : connection_(std::move(connection)), displays_(std::move(displays)), windows_(std::move(windows)) {}
+
+std::shared_ptr<MutterHostDesktop> MutterHostDesktop::open(std::shared_ptr<sdbus::IConnection> connection,
+                                                           std::shared_ptr<MutterDisplays> displays,
+                                                           std::shared_ptr<HostDesktop> windows) {
+    if (!displays || !windows) return nullptr;
+    return std::shared_ptr<MutterHostDesktop>(
+        new MutterHostDesktop(std::move(connection), std::move(displays), std::move(windows)));
+}
+
+MutterHostDesktop::~MutterHostDesktop() { shutDown(); }
+
+void MutterHostDesktop::shutDown() {
+    std::lock_guard lock(mutex_);
+    shutDown_ = true;
+    if (pointer_) pointer_->stop();
+}
+
+std::string MutterHostDesktop::pointerProblem() const {
+    std::lock_guard lock(mutex_);
+    return pointerProblem_;
+}
+
+MutterHostDesktop::Pointer* MutterHostDesktop::pointer() {
+    std::lock_guard lock(mutex_);
+    if (pointer_ || tried_ || shutDown_) return pointer_.get();
+    tried_ = true;
+    std::vector<std::string> connectors;
+    if (const auto placed = displays_->placedScreens()) {
+        for (const auto& screen : *placed) connectors.push_back(screen.screen.name);
+    }
+    if (!connection_) {
+        pointerProblem_ = "no session bus answers";
+    } else {
+        pointer_ = Pointer::start(connection_, connectors, &pointerProblem_);
+    }
+    return pointer_.get();
+}
+
+std::vector<DesktopDisplay> MutterHostDesktop::displays() {
+    std::vector<DesktopDisplay> result;
+    const auto placed = displays_->placedScreens();
+    if (!placed) return result;
+    double originX = 0, originY = 0;
+    for (const auto& screen : *placed) {
+        if (screen.primary) {
+            originX = screen.screen.bounds.x;
+            originY = screen.screen.bounds.y;
+        }
+    }
+    for (const auto& screen : *placed) {
+        DesktopDisplay display;
+        display.id = screen.displayID;
+        display.bounds = screen.screen.bounds;
+        display.bounds.x -= originX;
+        display.bounds.y -= originY;
+        // The name a screen shows: the monitor's product, as its EDID gives it.
+        display.name = screen.screen.identity.product.empty() ? screen.screen.name : screen.screen.identity.product;
+        // The main display first: screen frames flip about it.
+        if (screen.primary) {
+            result.insert(result.begin(), std::move(display));
+        } else {
+            result.push_back(std::move(display));
+        }
+    }
+    return result;
+}
+
+std::vector<std::uint32_t> MutterHostDesktop::activeDisplays() {
+    std::vector<std::uint32_t> ids;
+    for (const auto& display : displays()) ids.push_back(display.id);
+    return ids;
+}
+
+std::optional<DisplayBounds> MutterHostDesktop::displayBounds(std::uint32_t displayId) {
+    for (const auto& display : displays()) {
+        if (display.id == displayId) return display.bounds;
+    }
+    return std::nullopt;
+}
+
+std::optional<PointerLocation> MutterHostDesktop::pointerLocation() {
+    auto* pointer = this->pointer();
+    if (!pointer) return std::nullopt;
+    const auto latest = pointer->latest();
+    if (!latest) return std::nullopt;
+    const auto placed = displays_->placedScreens();
+    if (!placed) return std::nullopt;
+    const auto numbers = displays();
+    for (const auto& screen : *placed) {
+        if (screen.screen.name != latest->first) continue;
+        for (const auto& display : numbers) {
+            if (display.id == screen.displayID) {
+                return PointerLocation{display.bounds.x + latest->second.x, display.bounds.y + latest->second.y};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void MutterHostDesktop::warpPointer(double x, double y) {
+    auto* pointer = this->pointer();
+    if (!pointer) return;
+    const auto placed = displays_->placedScreens();
+    if (!placed) return;
+    for (const auto& display : displays()) {
+        if (!contains(display.bounds, x, y)) continue;
+        for (const auto& screen : *placed) {
+            if (screen.displayID == display.id) {
+                pointer->moveTo(screen.screen.name, x - display.bounds.x, y - display.bounds.y);
+                return;
+            }
+        }
+    }
+}
+
+// GNOME's pointer always follows the mouse.
+void MutterHostDesktop::associateMouseAndPointer(bool) {}
+
+std::vector<DesktopScreen> MutterHostDesktop::screens() { return desktopScreensOf(displays()); }
+
+bool MutterHostDesktop::hasMainWindow() { return windows_->hasMainWindow(); }
+std::optional<std::size_t> MutterHostDesktop::mainWindowScreen() { return windows_->mainWindowScreen(); }
+bool MutterHostDesktop::mainWindowIsFullScreen() { return windows_->mainWindowIsFullScreen(); }
+void MutterHostDesktop::toggleMainWindowFullScreen() { windows_->toggleMainWindowFullScreen(); }
+void MutterHostDesktop::setMainWindowFrame(const DisplayBounds& frame) { windows_->setMainWindowFrame(frame); }
+
+}  // namespace lumora::platform
