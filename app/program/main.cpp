@@ -7,11 +7,13 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -142,14 +144,39 @@ void takeScreenshotWhenReady(app::MainWindow& window, const std::string& file, c
     });
 }
 
-// "--feature NAME" without a picture: the feature is selected once listed.
-void selectFeatureWhenListed(app::MainWindow& window, const std::string& feature) {
-    app::whenPageReady(window, feature, std::chrono::seconds(10), [feature](auto state) {
+// "--feature NAME" without a picture: the feature is selected once listed. A change of monitor in the
+// first seconds (the simulated glasses arriving after the monitors) rebuilds the sidebar, which then
+// selects its first feature: while the window still showed the asked one, it is selected again.
+void selectFeatureWhenListed(app::MainWindow& window, const std::string& feature,
+                             std::chrono::steady_clock::time_point until) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    app::whenPageReady(window, feature, std::max(left, std::chrono::milliseconds(1000)),
+                       [&window, feature, until](auto state) {
         if (state == app::PageReadyWatch::State::featureMissing) {
             std::fprintf(stderr, "lumora-center: --feature: the sidebar lists no \"%s\"\n", feature.c_str());
-        } else if (state == app::PageReadyWatch::State::link) {
-            reportLinkFeature(feature);
+            return;
         }
+        if (state == app::PageReadyWatch::State::link) {
+            reportLinkFeature(feature);
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= until) return;
+        auto& manager = *window.model().parts().pluginManager;
+        auto watch = std::make_shared<sdk::Connection>();
+        *watch = manager.currentDevice.observe([&window, feature, until, watch](const auto&) {
+            const auto& shown = window.model().parts().pluginManager->currentFeature.get();
+            const bool stillShown = shown && shown->featureName == feature;
+            watch->disconnect();
+            // Once the new monitor's sidebar is built; nothing when the user went elsewhere meanwhile.
+            if (stillShown) {
+                QTimer::singleShot(0, &window, [&window, feature, until] {
+                    selectFeatureWhenListed(window, feature, until);
+                });
+            }
+        });
+        // The request lapses with its time.
+        QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()),
+                           &window, [watch] { watch->disconnect(); });
     });
 }
 
@@ -546,7 +573,8 @@ int main(int argc, char** argv) {
     } else if (screenshot) {
         takeScreenshotWhenReady(window, options.screenshotFile, options.featureName);
     } else if (!options.featureName.empty()) {
-        selectFeatureWhenListed(window, options.featureName);
+        selectFeatureWhenListed(window, options.featureName,
+                                std::chrono::steady_clock::now() + std::chrono::seconds(10));
     }
     if (options.exitAfterMs) {
         QTimer::singleShot(*options.exitAfterMs, &application, &QCoreApplication::quit);

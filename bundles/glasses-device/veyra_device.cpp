@@ -356,9 +356,19 @@ void VeyraDevice::imuReadData(const Notification& notification) {
     fusionRestarted_ = interval > std::max(kRestartGap, 2 * updateFreq_);
     if (fusionRestarted_) ekfFusion_.reset();
     const bool wasInitialised = ekfFusion_.initialised();
-    ekfFusion_.update(input);
-    // The filter restarts itself when its state or covariance leaves its sane range.
-    const bool filterRestarted = wasInitialised && !ekfFusion_.initialised();
+    // A restart initialises from the sample alone; an interval longer than one step is fused in equal
+    // steps that add up to it.
+    const int steps = fusionRestarted_ || !wasInitialised
+                          ? 1
+                          : std::max(1, static_cast<int>(std::ceil(interval / kLongestFusionStep - 1e-9)));
+    SensorFusionInput step = input;
+    step.deltaTime = interval / steps;
+    bool filterRestarted = false;
+    for (int k = 0; k < steps && !filterRestarted; ++k) {
+        ekfFusion_.update(step);
+        // The filter restarts itself when its state or covariance leaves its sane range.
+        filterRestarted = wasInitialised && !ekfFusion_.initialised();
+    }
     lastFusionInput_ = input;
     ++fusionSteps_;
     eulerAngle_ = ekfFusion_.eulerAngle;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <set>
 
 #include "lumora/platform/linux/drm_display_registry.h"
@@ -109,6 +110,27 @@ public:
 
     CrtcSetting& operator[](std::uint32_t crtc) { return settings_[crtc]; }
 
+    // Moves every CRTC that shows a picture so the arrangement's top left is at (0,0), where RandR's
+    // screen begins; false when a place does not fit RandR's coordinates.
+    bool shiftToOrigin() {
+        int left = std::numeric_limits<int>::max(), top = std::numeric_limits<int>::max();
+        for (const auto& [id, setting] : settings_) {
+            if (setting.mode == 0) continue;
+            left = std::min(left, static_cast<int>(setting.x));
+            top = std::min(top, static_cast<int>(setting.y));
+        }
+        if (left == std::numeric_limits<int>::max()) return true;
+        for (auto& [id, setting] : settings_) {
+            if (setting.mode == 0) continue;
+            const int x = setting.x - left, y = setting.y - top;
+            if (x > std::numeric_limits<std::int16_t>::max() || y > std::numeric_limits<std::int16_t>::max())
+                return false;
+            setting.x = static_cast<std::int16_t>(x);
+            setting.y = static_cast<std::int16_t>(y);
+        }
+        return true;
+    }
+
     std::variant<RandrPlan, std::string> plan() const {
         RandrPlan plan;
         int width = 0, height = 0;
@@ -208,6 +230,28 @@ std::variant<RandrPlan, std::string> planMirrors(const RandrState& state,
         working[*crtc] = {*crtc,       static_cast<std::int16_t>(x), 0, output->modes.front(), rotation,
                           {output->id}};
     }
+    return working.plan();
+}
+
+std::variant<RandrPlan, std::string> planPlacement(const RandrState& state,
+                                                   const std::map<std::uint32_t, std::pair<int, int>>& origins) {
+    Working working(state);
+    constexpr int kLimit = std::numeric_limits<std::int16_t>::max();
+    for (const auto& [outputId, origin] : origins) {
+        CrtcSetting* shown = working.showing(outputId);
+        const RandrOutput* output = state.output(outputId);
+        if (!shown || !output) return "output " + std::to_string(outputId) + " shows nothing";
+        if (shown->outputs.size() > 1) {
+            return output->name + " shares its picture with another output: the two move only together";
+        }
+        if (std::abs(origin.first) > kLimit || std::abs(origin.second) > kLimit) {
+            return "(" + std::to_string(origin.first) + "," + std::to_string(origin.second) +
+                   ") is beyond RandR's coordinates";
+        }
+        shown->x = static_cast<std::int16_t>(origin.first);
+        shown->y = static_cast<std::int16_t>(origin.second);
+    }
+    if (!working.shiftToOrigin()) return "the arrangement is wider than RandR's coordinates";
     return working.plan();
 }
 
@@ -565,6 +609,41 @@ void X11DisplayConfiguration::setOrientation(std::uint32_t displayID, int degree
         }
     }
     tellOutcome({displayID, degrees, OrientationOutcome::Kind::applied, {}});
+}
+
+std::optional<std::vector<X11DisplayConfiguration::PlacedOutput>> X11DisplayConfiguration::placedOutputs() const {
+    std::lock_guard lock(mutex_);
+    const auto state = calls_->read();
+    if (!state) return std::nullopt;
+    const auto numbers = numbersOf(*state);
+    std::vector<PlacedOutput> placed;
+    for (const auto& output : state->outputs) {
+        const RandrCrtc* crtc = state->crtc(output.crtc);
+        if (!output.connected || !crtc || crtc->mode == 0) continue;
+        placed.push_back({numbers.at(output.id), output.name,
+                          {static_cast<double>(crtc->x), static_cast<double>(crtc->y),
+                           static_cast<double>(crtc->width), static_cast<double>(crtc->height)},
+                          degreesOf(crtc->rotation), output.id == state->primaryOutput});
+    }
+    return placed;
+}
+
+std::string X11DisplayConfiguration::place(const std::map<std::uint32_t, std::pair<int, int>>& origins) {
+    std::lock_guard lock(mutex_);
+    const auto state = calls_->read();
+    if (!state) return "the X server does not answer";
+    std::map<std::uint32_t, std::pair<int, int>> byOutput;
+    for (const auto& [display, origin] : origins) {
+        const auto output = outputOf(*state, display);
+        if (!output) return "no RandR output shows display " + std::to_string(display);
+        byOutput[*output] = origin;
+    }
+    const auto plan = planPlacement(*state, byOutput);
+    if (const auto* reason = std::get_if<std::string>(&plan)) return *reason;
+    const auto& chosen = std::get<RandrPlan>(plan);
+    if (chosen.crtcs.empty()) return {};
+    // For the X session, as asked: not put back as this object ends.
+    return calls_->apply(*state, chosen);
 }
 
 double X11DisplayConfiguration::rotation(std::uint32_t displayID) const {

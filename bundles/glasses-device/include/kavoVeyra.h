@@ -3,7 +3,7 @@
  * Every returned text is a new NUL-terminated UTF-8 string made with strdup, never NULL; free it with
  * free(). The attach, removal and touch callbacks run on the bundle's HID thread, one at a time, and may
  * call back into these functions (kavoVeyra_Release and kavoVeyra_Init too). The debug callback hears,
- * on the same thread, that the tilt restarted (the heading kept) after a second without a motion
+ * on the same thread, that the tilt restarted (the heading kept) after two seconds without a motion
  * sample. Output reports (brightness, display mode, the reports sent at connection) are written by a
  * writer thread of the bundle, so the host needs no run loop for them.
  * Typical order: set the callbacks, kavoVeyra_Init, wait for an attach, kavoVeyra_Connect, poll

@@ -131,7 +131,7 @@ TEST_F(VeyraDeviceTest, StopClearsTheListSoNoStaleDeviceConnects) {
 std::vector<std::string> veyraDebugTexts;
 void recordVeyraDebugText(const char* text) { veyraDebugTexts.emplace_back(text); }
 
-TEST_F(VeyraDeviceTest, OnlyAGapOfASecondRestartsTheTiltAndTheHostHearsOfIt) {
+TEST_F(VeyraDeviceTest, OnlyAGapOfSecondsRestartsTheTiltAndTheHostHearsOfIt) {
     veyraDebugTexts.clear();
     service.SetDebugCallback(&recordVeyraDebugText);
     attach(1);
@@ -143,12 +143,12 @@ TEST_F(VeyraDeviceTest, OnlyAGapOfASecondRestartsTheTiltAndTheHostHearsOfIt) {
     EXPECT_FALSE(service.fusionRestartedLastStep());
     const EulerAngle turned = service.getEuler();
     EXPECT_GT(turned.yaw, 0.0);
-    clock.advance(800ms);  // a long pause, not yet a gap: the measured interval is fused
+    clock.advance(1500ms);  // a long pause, not yet a gap: the measured interval is fused
     sample({0, 0, -9.8f}, {0, 30000, 0});
     EXPECT_FALSE(service.fusionRestartedLastStep());
-    EXPECT_EQ(service.lastFusionInput()->deltaTime, 0.8);
+    EXPECT_EQ(service.lastFusionInput()->deltaTime, 1.5);
     const EulerAngle fused = service.getEuler();
-    EXPECT_GT(fused.yaw, turned.yaw + 10.0) << "the 0.8 s at 30°/s turn the head on";
+    EXPECT_GT(fused.yaw, turned.yaw + 10.0) << "the 1.5 s at 30°/s turn the head on";
     EXPECT_TRUE(veyraDebugTexts.empty());
     clock.advance(3s);
     sample({0, 0, -9.8f}, {0, 30000, 0});
@@ -194,8 +194,8 @@ class TurningGlassesTest : public VeyraDeviceTest {
 protected:
     static constexpr double kRate = 0.5;  // rad/s
 
-    TurningGlassesTest() {
-        definition_.rotationRate = {0, 0, kRate};
+    explicit TurningGlassesTest(double rate = kRate) : rate_(rate) {
+        definition_.rotationRate = {0, 0, rate_};
         attach(1);
         connected_ = service.connect();
     }
@@ -220,6 +220,16 @@ protected:
         for (int n = 1; n <= count; ++n) {
             t_ += 0.001;
             deliver(SimulatedGlasses::reportAt(definition_, t_), start + n * 1ms);
+        }
+    }
+    // The link held the reports back (one a millisecond) and hands them over at once, all arriving at
+    // the same moment.
+    void backlog(double seconds) {
+        clock.advance(microseconds(seconds));
+        const auto at = clock.monotonicNow();
+        for (int n = static_cast<int>(std::lround(seconds * 1000)); n > 0; --n) {
+            t_ += 0.001;
+            deliver(SimulatedGlasses::reportAt(definition_, t_), at);
         }
     }
     // Reports whose gyroscope reads the float maximum on every axis, as a saturated sensor sends.
@@ -252,11 +262,12 @@ protected:
     // counts from where the fusion started.
     double headingError() const {
         const double error =
-            service.getEuler().yaw - kRate * (fusedAt_ - startedAt_) * 180.0 / std::numbers::pi;
+            service.getEuler().yaw - rate_ * (fusedAt_ - startedAt_) * 180.0 / std::numbers::pi;
         return std::remainder(error, 360.0);
     }
 
     bool connected_ = false;
+    const double rate_;
 
 protected:
     SimulatedGlassesDefinition definition_;
@@ -312,7 +323,64 @@ TEST_P(TurningGlassesAcrossAGap, KeepTheHeadingTheyHadAndReadTheTiltAfresh) {
     service.SetDebugCallback(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(OfSeconds, TurningGlassesAcrossAGap, ::testing::Values(1.9, 2.5, 10.0));
+INSTANTIATE_TEST_SUITE_P(OfSeconds, TurningGlassesAcrossAGap, ::testing::Values(2.5, 10.0));
+
+// One run of the turning glasses on a service of its own, so that a table of runs can be set against
+// a run of the same length without a pause.
+class TurningRun final : public TurningGlassesTest {
+public:
+    explicit TurningRun(double rate) : TurningGlassesTest(rate) {}
+    void TestBody() override {}
+    using TurningGlassesTest::backlog;
+    using TurningGlassesTest::connected_;
+    using TurningGlassesTest::gap;
+    using TurningGlassesTest::headingError;
+    using TurningGlassesTest::turn;
+    VeyraDevice& device() { return service; }
+};
+
+// A turn of 30 °/s: one second of samples, a pause (no sample, or samples held back and handed over at
+// once), two seconds of samples. Up to the restart limit the pause is fused with its measured interval,
+// so the heading ends as near the truth as a run without a pause; beyond it the tilt restarts and the
+// heading is the one from before the pause, the turn going on from there.
+TEST(FusionAcrossPauses, KeepTheTurnUpToTheLimitAndTheHeadingBeyondIt) {
+    struct Pause {
+        double seconds;
+        bool backlog;
+    };
+    const Pause table[] = {{0.15, false}, {1.0, false}, {1.5, false}, {1.9, false},
+                           {2.5, false},  {10.0, false}, {1.0, true}};
+    const double rate = 30.0 * std::numbers::pi / 180.0;
+    std::printf("pause      restart  error after  no-pause error  difference  yaw moved over the pause\n");
+    for (const Pause& pause : table) {
+        TurningRun run(rate);
+        ASSERT_TRUE(run.connected_);
+        run.turn(1.0);
+        const double before = run.device().getEuler().yaw;
+        pause.backlog ? run.backlog(pause.seconds) : run.gap(pause.seconds);
+        run.turn(0.001);
+        const bool restarted = run.device().fusionRestartedLastStep();
+        const double moved = std::remainder(run.device().getEuler().yaw - before, 360.0);
+        run.turn(2.0);
+        const double error = run.headingError();
+        TurningRun reference(rate);
+        reference.turn(3.001 + pause.seconds);
+        const double referenceError = reference.headingError();
+        std::printf("%5.2f s%s %-8s %10.2f° %14.2f° %10.2f° %10.2f°\n", pause.seconds,
+                    pause.backlog ? " backlog" : "        ", restarted ? "yes" : "no", error, referenceError,
+                    error - referenceError, moved);
+        const bool beyond = pause.seconds > VeyraDevice::kRestartGap;
+        EXPECT_EQ(restarted, beyond) << pause.seconds;
+        if (!beyond) {
+            EXPECT_NEAR(error, referenceError, 2.0) << pause.seconds << " s: the turn during the pause is kept";
+            EXPECT_NEAR(moved, 30.0 * pause.seconds, 2.0) << pause.seconds;
+        } else {
+            EXPECT_NEAR(moved, 0.0, 1.0) << pause.seconds << " s: the heading from before the pause is kept";
+            EXPECT_NEAR(std::remainder(error - (referenceError - 30.0 * pause.seconds), 360.0), 0.0, 2.0)
+                << pause.seconds << " s: only the turn during the pause is missing";
+        }
+    }
+}
 
 TEST_F(TurningGlassesTest, SamplesHeldUpBehindASlowCallbackKeepTheirArrival) {
     veyraDebugTexts.clear();

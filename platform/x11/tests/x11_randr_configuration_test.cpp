@@ -199,3 +199,43 @@ TEST_F(RandrConfiguration, RotationTurnsTheCrtcWhereItOffersItAndThereIsNoHdr) {
 }
 
 }  // namespace
+
+TEST_F(RandrConfiguration, OutputsAreListedAndPlacedWhereRandrCanAndToldWhereItCannot) {
+    const auto listed = configuration->placedOutputs();
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->size(), 2u);
+    EXPECT_EQ((*listed)[0].displayID, 71u);
+    EXPECT_EQ((*listed)[0].name, "DP-1");
+    EXPECT_TRUE((*listed)[0].primary);
+    EXPECT_EQ((*listed)[1].bounds, (DisplayBounds{1920, 0, 1280, 1024}));
+
+    // HDMI-1 to the left of DP-1: RandR's screen begins at (0,0), so the whole arrangement moves right.
+    EXPECT_EQ(configuration->place({{hdmi, {-1280, 0}}}), "");
+    EXPECT_EQ(crtc(kCrtcB).x, 0);
+    EXPECT_EQ(crtc(kCrtcA).x, 1280);
+    EXPECT_EQ(crtc(kCrtcA).mode, kFullHd) << "modes are kept";
+    EXPECT_EQ(state.width, 3200);
+    EXPECT_EQ(configuration->place({{hdmi, {1920, 56}}, {71, {0, 0}}}), "");
+    EXPECT_EQ(crtc(kCrtcB).y, 56);
+    EXPECT_EQ(state.height, 1080);
+
+    struct Refusal {
+        std::map<std::uint32_t, std::pair<int, int>> origins;
+        const char* why;
+    };
+    const Refusal refusals[] = {
+        {{{12345, {0, 0}}}, "no RandR output shows display 12345"},
+        {{{hdmi, {9000, 0}}}, "larger than the server's largest 8192x8192"},
+        {{{hdmi, {40000, 0}}}, "beyond RandR's coordinates"},
+    };
+    for (const auto& refusal : refusals) {
+        EXPECT_THAT(configuration->place(refusal.origins), HasSubstr(refusal.why));
+    }
+    fake->refusal = "the X server refused it: BadMatch";
+    EXPECT_EQ(configuration->place({{hdmi, {1920, 0}}}), "the X server refused it: BadMatch");
+    fake->refusal.clear();
+    state.crtcs[0].outputs = {kDp, kHdmi};
+    state.crtcs[1] = {kCrtcB, 0, 0, 0, 0, 0, 1, 0xF, {}};
+    state.outputs[1].crtc = kCrtcA;
+    EXPECT_THAT(configuration->place({{hdmi, {1920, 0}}}), HasSubstr("shares its picture with another output"));
+}

@@ -24,6 +24,7 @@ namespace lumora::veyra {
 namespace {
 
 constexpr const char* kTitle = "Virtual Screen Setting";
+constexpr const char* kLogTag = "VeyraUserInterfacePlugin";
 constexpr const char* kSubtitle =
     "Edit and arrange your virtual screen layout, and then click 'Apply' to implement the changes.";
 
@@ -102,6 +103,23 @@ SheetPresenter windowSheets(QWidget* page, sdk::ThemeEnvironment& theme) {
     };
 }
 
+std::string sessionNote(const platform::DesktopCapabilities& desktop) {
+    std::vector<std::string> missing;
+    if (!desktop.addsVirtualDisplays) missing.emplace_back("virtual screens");
+    if (!desktop.capturesDisplays) missing.emplace_back("the desktop's picture");
+    if (missing.empty()) return {};
+    return "Not shown in this session: " + missing.front() + (missing.size() > 1 ? " and " + missing.back() : "") +
+           ".";
+}
+
+std::string sessionNoteReasons(const platform::DesktopCapabilities& desktop) {
+    std::string reasons = "Not shown in this session:";
+    if (!desktop.addsVirtualDisplays) reasons += " virtual screens, as " + desktop.whyNoVirtualDisplays + ";";
+    if (!desktop.capturesDisplays) reasons += " the desktop's picture, as " + desktop.whyNoCapture + ";";
+    reasons.back() = '.';
+    return reasons;
+}
+
 const char* layoutImageFolder(const sdk::ThemeKey& key) {
     if (key == sdk::ThemeKey::velmorTheme) {
         return "velmor";
@@ -138,26 +156,35 @@ ScreenLayoutSettingView::ScreenLayoutSettingView(const PageContext& context, Ale
     column->setSpacing(0);
     column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 
+    // The title's row also says what the glasses cannot show in this session, by what the desktop's
+    // services can do: beside the title, so the page's rows keep the frame's height and the editor's
+    // Preview and Apply stay whole. The reasons are the log's, not the page's.
     title_ = pageLabel(kTitle, 24, this);
-    column->addWidget(title_);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->setSpacing(24);
+    titleRow->addWidget(title_, 0, Qt::AlignLeft | Qt::AlignBottom);
+    titleRow->addStretch(1);
+    const auto desktop = platform::desktopCapabilities();
+    const std::string note = sessionNote(desktop);
+    if (!note.empty()) {
+        if (context_.logger) {
+            context_.logger->log(sdk::LoggerLevel::Information, kLogTag, sessionNoteReasons(desktop));
+        }
+        sessionLimits_ = pageLabel("", 14, this);
+        const int room = kContentWidth - title_->sizeHint().width() - titleRow->spacing();
+        const QString full = QString::fromStdString(note);
+        const QString shown = sessionLimits_->fontMetrics().elidedText(full, Qt::ElideRight, room);
+        sessionLimits_->setText(shown);
+        if (shown != full) sessionLimits_->setToolTip(full);
+        sessionLimits_->setMaximumWidth(room);
+        titleRow->addWidget(sessionLimits_, 0, Qt::AlignRight | Qt::AlignBottom);
+    }
+    column->addLayout(titleRow);
     column->addSpacing(24);
     subtitle_ = pageLabel(kSubtitle, 16, this);
     column->addWidget(subtitle_);
     column->addSpacing(16);
-    // What the glasses cannot show in this session, by what the desktop's services can do.
-    const auto desktop = platform::desktopCapabilities();
-    std::string missing;
-    if (!desktop.addsVirtualDisplays) missing = "virtual screens (" + desktop.whyNoVirtualDisplays + ")";
-    if (!desktop.capturesDisplays) {
-        missing += (missing.empty() ? "" : " and ") + std::string("the desktop's picture (") + desktop.whyNoCapture + ")";
-    }
-    if (!missing.empty()) {
-        sessionLimits_ = pageLabel(("Not shown in this session: " + missing + ".").c_str(), 14, this);
-        sessionLimits_->setFixedWidth(kContentWidth);
-        sessionLimits_->setWordWrap(true);
-        column->addWidget(sessionLimits_);
-        column->addSpacing(12);
-    }
 
     auto* row = new QWidget(this);
     row->setFixedWidth(kContentWidth);

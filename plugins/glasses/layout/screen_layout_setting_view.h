@@ -3,8 +3,10 @@
 #include <QWidget>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "lumora/contract/observable.h"
+#include "lumora/platform/desktop_capabilities.h"
 #include "model/screen_layout_setting.h"
 #include "model/veyra_plugin.h"
 
@@ -23,6 +25,11 @@ SheetPresenter windowSheets(QWidget* page, sdk::ThemeEnvironment& theme);
 // The image folder of the layout page's buttons for a look: "velmor", "qor", else "kavo".
 const char* layoutImageFolder(const sdk::ThemeKey& key);
 
+// The page's note of what the glasses cannot show in this session ("Not shown in this session: virtual
+// screens."), empty when the desktop offers everything; the reasons, for the log, apart.
+std::string sessionNote(const platform::DesktopCapabilities& desktop);
+std::string sessionNoteReasons(const platform::DesktopCapabilities& desktop);
+
 // The glasses' "Virtual Screen Setting" page, 1040 x 788: the title, the six mode buttons, the
 // selected mode's description and, under it, the mode's editor in a 968-wide slot that is built anew
 // whenever the stored mode changes. Main thread only.
@@ -40,6 +47,7 @@ public:
 
     ScreenLayoutSetting& controller() const { return *controller_; }
     LayoutModeButton* modeButton(LayoutMode mode) const;
+    QLabel* subtitle() const { return subtitle_; }
     QLabel* description() const { return description_; }
     // What the glasses cannot show in this session (no virtual screens, no picture of the desktop);
     // null where they can show all of it.

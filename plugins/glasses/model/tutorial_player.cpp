@@ -56,7 +56,8 @@ std::optional<std::string> captionAt(const std::vector<SubtitleEntry>& entries, 
 TutorialPlayerModel::TutorialPlayerModel(VideoPlayer& player, ClipLookup lookup,
                                          std::shared_ptr<platform::DispatchQueue> timerQueue)
     : player_(player), lookup_(std::move(lookup)), timerQueue_(platform::queueOrMain(std::move(timerQueue))) {
-    player_.setErrorHandler([this](const std::string&) { clipFailed(); });
+    player_.setErrorHandler([this](const std::string& reason) { clipFailed(reason); });
+    player_.setPlayingHandler([this] { clipPlaying(); });
     if (const auto clip = find(currentVideo_)) {
         player_.load(*clip);
     }
@@ -65,25 +66,52 @@ TutorialPlayerModel::TutorialPlayerModel(VideoPlayer& player, ClipLookup lookup,
 TutorialPlayerModel::~TutorialPlayerModel() {
     player_.setEndHandler({});
     player_.setErrorHandler({});
+    player_.setPlayingHandler({});
 }
 
-void TutorialPlayerModel::clipFailed() {
+void TutorialPlayerModel::clipPlaying() {
+    played_ = true;
+    failuresSincePlayed_ = 0;
     if (cannotPlay_) {
+        // It plays after all: its captions again from the next tick.
+        cannotPlay_ = false;
+    }
+}
+
+void TutorialPlayerModel::clipFailed(const std::string& reason) {
+    if (cannotPlay_ || pendingReload_) {
+        return;  // the same failure told again (a back-end's elements each report it)
+    }
+    ++failuresSincePlayed_;
+    // A media back-end may fail a clip's first start and play it the next time, and fail a clip that
+    // played now and then: loaded again, after the back-end has finished with the failed one.
+    const int allowed = played_ ? kReloadsAfterPlaying : 1;
+    if (failuresSincePlayed_ <= allowed) {
+        reload();
         return;
     }
-    if (reloaded_) {
-        cannotPlay_ = true;
-        subtitle_ = kCannotPlaySubtitle;
-        changed_.emit();
+    if (played_) {
+        // It played on this system: no claim that it cannot; it stays where it stopped, said once.
+        if (failuresSincePlayed_ > allowed + 1) return;
+        std::cout << "Warning: Video resource '" << currentVideo_ << ".mp4' stopped after " << failuresSincePlayed_
+                  << " failures in a row: " << reason << std::endl;
         return;
     }
-    // A media back-end may fail a clip's first start and play it the next time: once more, after the
-    // back-end has finished with the failed one.
-    reloaded_ = true;
-    timerQueue_->post([this, alive = std::weak_ptr<int>(alive_), video = currentVideo_] {
-        if (!alive.lock() || video != currentVideo_ || cannotPlay_) {
+    std::cout << "Warning: Video resource '" << currentVideo_ << ".mp4' cannot play: " << reason << std::endl;
+    cannotPlay_ = true;
+    subtitle_ = kCannotPlaySubtitle;
+    changed_.emit();
+}
+
+void TutorialPlayerModel::reload() {
+    // Let go of when another clip is chosen meanwhile (it is loaded afresh) or the model ends.
+    pendingReload_ = std::make_shared<int>(0);
+    timerQueue_->post([this, pending = std::weak_ptr<int>(pendingReload_), video = currentVideo_] {
+        const auto held = pending.lock();
+        if (!held || held != pendingReload_) {
             return;
         }
+        pendingReload_.reset();
         if (const auto clip = find(video)) {
             player_.load(*clip);
             if (timerRunning()) {
@@ -108,8 +136,10 @@ bool TutorialPlayerModel::playVideo(const std::string& name) {
         return false;
     }
     currentVideo_ = name;
-    reloaded_ = false;
+    played_ = false;
+    failuresSincePlayed_ = 0;
     cannotPlay_ = false;
+    pendingReload_.reset();
     player_.setEndHandler({});
     player_.load(*clip);
     player_.play();
@@ -144,13 +174,17 @@ void TutorialPlayerModel::postTick() {
 
 void TutorialPlayerModel::updateSubtitle() {
     if (cannotPlay_) {
-        return;  // the caption says so until another clip is chosen
+        return;  // the caption says so until another clip is chosen or the player says this one plays
+    }
+    const double seconds = player_.positionSeconds();
+    if (std::isfinite(seconds) && seconds > 0) {
+        clipPlaying();  // its time moves on, whether or not the player said so
     }
     const auto& table = tutorialSubtitles();
     const auto list = table.find(currentVideo_);
     std::optional<std::string> caption = list == table.end()
                                              ? std::optional<std::string>(std::string())
-                                             : captionAt(list->second, player_.positionSeconds());
+                                             : captionAt(list->second, seconds);
     if (caption && *caption != subtitle_) {
         subtitle_ = std::move(*caption);
         changed_.emit();

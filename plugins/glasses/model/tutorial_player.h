@@ -30,6 +30,9 @@ public:
     // Called on the main thread, possibly from within load() or play(), when the clip cannot be
     // played, with the reason; empty: nothing is called.
     virtual void setErrorHandler(std::function<void(const std::string& reason)> onError) = 0;
+    // Called on the main thread when the clip loaded last moves on: it plays. A player that never
+    // plays (one without a media back-end) has nothing to call.
+    virtual void setPlayingHandler(std::function<void()> onPlaying) { (void)onPlaying; }
 };
 
 // One caption: shown from `time` seconds on.
@@ -50,8 +53,11 @@ std::optional<std::string> captionAt(const std::vector<SubtitleEntry>& entries, 
 class TutorialPlayerModel {
 public:
     static constexpr const char* kInitialSubtitle = "Subtitle";
-    // The caption once a clip has failed to play twice in a row.
+    // The caption once a clip that never played has failed at its second load too.
     static constexpr const char* kCannotPlaySubtitle = "Videos cannot play on this system";
+    // A clip that played and then fails is loaded again this many times before it next plays; a media
+    // back-end may fail a running clip now and then and play it the next time.
+    static constexpr int kReloadsAfterPlaying = 3;
     // The file of a clip name ("1" -> the bundle's "1.mp4"), or nothing when it is missing.
     using ClipLookup = std::function<std::optional<std::filesystem::path>(const std::string& name)>;
 
@@ -68,8 +74,9 @@ public:
     void disappeared();
 
     // Switches to the clip and starts it from its beginning, looping; the caption follows. A missing
-    // clip changes nothing (a warning line on standard output); false then. A clip the player cannot
-    // play is loaded once more; failing again, the caption says it cannot play.
+    // clip changes nothing (a warning line on standard output); false then. A clip that fails before it
+    // ever played is loaded once more, and failing again the caption says it cannot play, with the
+    // player's reason on standard output; one that played is loaded again and goes on.
     bool playVideo(const std::string& name);
     // One caption step: the caption of the current clip at the player's time.
     void updateSubtitle();
@@ -85,7 +92,9 @@ public:
 
 private:
     std::optional<std::filesystem::path> find(const std::string& name) const;
-    void clipFailed();
+    void clipFailed(const std::string& reason);
+    void clipPlaying();
+    void reload();
     void startSubtitleTimer();
     void postTick();
 
@@ -95,9 +104,10 @@ private:
     std::string subtitle_ = kInitialSubtitle;
     std::string currentVideo_ = "1";
     std::shared_ptr<int> timerToken_;  // the running timer; its ticks stop when it is replaced
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-    bool reloaded_ = false;    // the current clip has had its second load
-    bool cannotPlay_ = false;  // and failed at that too
+    bool played_ = false;          // the current clip has played since it was chosen
+    int failuresSincePlayed_ = 0;  // its failures since it last played (or was chosen)
+    bool cannotPlay_ = false;      // it never played and failed at its second load too
+    std::shared_ptr<int> pendingReload_;  // a failure's reload is queued
     sdk::Signal<> changed_;
 };
 

@@ -107,11 +107,22 @@ MultimediaVideoPlayer::MultimediaVideoPlayer(QObject& receiver, ShowFrame showFr
                              }
                          });
                      });
+    QObject::connect(player_.get(), &QMediaPlayer::positionChanged, player_.get(), [this](qint64 position) {
+        if (position > 0 && !failed_ && !playingTold_) {
+            playingTold_ = true;
+            if (onPlaying_) {
+                onPlaying_();
+            }
+        }
+    });
     QObject::connect(player_.get(), &QMediaPlayer::errorOccurred, player_.get(),
                      [this](QMediaPlayer::Error, const QString& message) {
                          std::cout << "Warning: Video resource '" << clip_.filename().string()
                                    << "' could not be played: " << message.toStdString() << std::endl;
-                         failed_ = true;
+                         // The back-end's elements may each report one failure: it is told once a load.
+                         if (std::exchange(failed_, true)) {
+                             return;
+                         }
                          if (onError_) {
                              onError_(message.toStdString());
                          }
@@ -157,6 +168,7 @@ void MultimediaVideoPlayer::handOver(QObject* receiver, const std::shared_ptr<Fr
 
 void MultimediaVideoPlayer::load(const std::filesystem::path& clip) {
     ++loads_;
+    playingTold_ = false;
     clip_ = clip;
     const QUrl url = QUrl::fromLocalFile(QString::fromStdString(clip.string()));
     if (url == player_->source() && !failed_) {
@@ -189,6 +201,10 @@ double MultimediaVideoPlayer::positionSeconds() const {
 }
 
 void MultimediaVideoPlayer::setEndHandler(std::function<void()> onEnd) { onEnd_ = std::move(onEnd); }
+
+void MultimediaVideoPlayer::setPlayingHandler(std::function<void()> onPlaying) {
+    onPlaying_ = std::move(onPlaying);
+}
 
 void MultimediaVideoPlayer::setErrorHandler(std::function<void(const std::string&)> onError) {
     onError_ = std::move(onError);

@@ -45,6 +45,7 @@ public:
     double positionSeconds() const override;
     void setEndHandler(std::function<void()> onEnd) override;
     void setErrorHandler(std::function<void(const std::string& reason)> onError) override;
+    void setPlayingHandler(std::function<void()> onPlaying) override;
 
     QMediaPlayer& mediaPlayer() const { return *player_; }
 
@@ -62,6 +63,8 @@ private:
     std::unique_ptr<QMediaPlayer> player_;
     std::function<void()> onEnd_;
     std::function<void(const std::string&)> onError_;
+    std::function<void()> onPlaying_;
+    bool playingTold_ = false;  // the current load's clip was told to play
     bool failed_ = false;  // the current source failed: loading it again starts the back-end afresh
     std::filesystem::path clip_;
     unsigned loads_ = 0;  // tells an end of a replaced clip from the current one's

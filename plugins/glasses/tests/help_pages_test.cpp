@@ -36,7 +36,13 @@ public:
     void setErrorHandler(std::function<void(const std::string&)> onError) override {
         errorHandler = std::move(onError);
     }
+    void setPlayingHandler(std::function<void()> onPlaying) override { playingHandler = std::move(onPlaying); }
 
+    // The clip moves on to `seconds`, as the back-end tells it.
+    void plays(double seconds) {
+        position = seconds;
+        if (playingHandler) playingHandler();
+    }
     void reachEnd() {
         if (endHandler) endHandler();
     }
@@ -51,6 +57,7 @@ public:
     bool failEveryLoad = false;  // as the stand-in without a media back-end does, from within load()
     std::function<void()> endHandler;
     std::function<void(const std::string&)> errorHandler;
+    std::function<void()> playingHandler;
 };
 
 class TutorialPlayerTest : public ::testing::Test {
@@ -187,6 +194,60 @@ TEST_F(TutorialPlayerTest, AClipThatCannotPlaySaysSoUntilAnotherIsChosen) {
     ASSERT_TRUE(model.playVideo("2"));
     ticks(1);
     EXPECT_EQ(model.subtitle(), "Floating Mode Instructions");
+}
+
+// What the page says when the back-end fails: a clip that played is loaded again and goes on, however
+// often it fails with plays between; only a clip that never played says it cannot, with the reason in
+// the log. Each failure is told three times, as a media back-end's elements each tell it.
+TEST_F(TutorialPlayerTest, OnlyAClipThatNeverPlayedSaysItCannotPlay) {
+    struct Case {
+        const char* name;
+        bool playsFirst;  // the clip plays before each failure
+        int failures;
+        int loadsAfter;  // loads of clip 1 at the end, the first (construction) and the appearance's included
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"fails once after it played", true, 1, 3, "1. One-finger double tap on the touchpad."},
+        {"fails again and again, playing between", true, 6, 8, "1. One-finger double tap on the touchpad."},
+        {"never plays", false, 2, 3, TutorialPlayerModel::kCannotPlaySubtitle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeVideoPlayer backEnd;
+        TutorialPlayerModel model(backEnd, lookup(), queue);
+        model.appeared();
+        ::testing::internal::CaptureStdout();
+        for (int failure = 0; failure < c.failures; ++failure) {
+            if (c.playsFirst) backEnd.plays(5.5);
+            for (int told = 0; told < 3; ++told) backEnd.fail("Internal data stream error.");
+            backEnd.position = std::nan("");
+            queue->runUntilIdle();
+        }
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        if (c.playsFirst) backEnd.plays(5.5);
+        ticks(2);
+        EXPECT_EQ(static_cast<int>(backEnd.loaded.size()), c.loadsAfter);
+        EXPECT_TRUE(backEnd.playing);
+        EXPECT_EQ(model.subtitle(), c.caption);
+        const bool saysCannot = log.find("Warning: Video resource '1.mp4' cannot play: Internal data stream "
+                                         "error.") != std::string::npos;
+        EXPECT_EQ(saysCannot, !c.playsFirst) << log;
+    }
+}
+
+TEST_F(TutorialPlayerTest, AClipThatPlayedAndFailsWithoutPlayingAgainIsReloadedABoundedNumberOfTimes) {
+    TutorialPlayerModel model(player, lookup(), queue);
+    model.appeared();
+    player.plays(3);
+    player.position = std::nan("");
+    for (int failure = 0; failure < 10; ++failure) {
+        player.fail("Internal data stream error.");
+        queue->runUntilIdle();
+    }
+    EXPECT_EQ(static_cast<int>(player.loaded.size()), 2 + TutorialPlayerModel::kReloadsAfterPlaying);
+    ticks(2);
+    EXPECT_NE(model.subtitle(), TutorialPlayerModel::kCannotPlaySubtitle) << "it did play here";
 }
 
 TEST_F(TutorialPlayerTest, WithoutAMediaBackEndThePageSaysTheClipsCannotPlay) {

@@ -502,6 +502,80 @@ TEST_F(ScreenLayoutSettingViewTest, HoveringAModeButtonLeavesTheCursorStackAsItW
 }
 
 // Over the build's packaged bundle, where the icons are drawn at build time.
+// A desktop that offers neither virtual screens nor capture: the page says so beside its title, in
+// words of its own, and Preview and Apply stay whole inside the page's frame in every look and editor,
+// as the picture shows them.
+TEST_F(ScreenLayoutSettingViewTest, TheSessionNoteLeavesPreviewAndApplyWholeInEveryLook) {
+    const platform::DesktopCapabilities before = platform::desktopCapabilities();
+    platform::DesktopCapabilities limited = before;
+    limited.addsVirtualDisplays = false;
+    limited.whyNoVirtualDisplays = "no simulated screen set is named (LUMORA_SIM_SCREENS)";
+    limited.capturesDisplays = false;
+    limited.whyNoCapture = "the portal is missing";
+    platform::setDesktopCapabilities(limited);
+    EXPECT_EQ(sessionNote(limited), "Not shown in this session: virtual screens and the desktop's picture.");
+    EXPECT_EQ(sessionNoteReasons(limited),
+              "Not shown in this session: virtual screens, as no simulated screen set is named "
+              "(LUMORA_SIM_SCREENS); the desktop's picture, as the portal is missing.");
+    const char* resources = std::getenv("LUMORA_VEYRA_RESOURCES");
+    const sdk::BundlePtr bundle = resources ? sdk::Bundle::open(resources) : nullptr;
+    for (const auto& key : {ThemeKey::standardTheme, ThemeKey::velmorTheme, ThemeKey::qorTheme}) {
+        theme.selectTheme(key);
+        for (const LayoutMode mode : {LayoutMode::workMode, LayoutMode::gameMode, LayoutMode::unlimitedMode,
+                                      LayoutMode::customMode1}) {
+            SCOPED_TRACE(key.key() + " mode " + std::to_string(static_cast<int>(mode)));
+            defaults.setInt("selectedLayoutMode", static_cast<std::int64_t>(mode));
+            auto page = makePage(bundle);
+            page->setAttribute(Qt::WA_DontShowOnScreen);
+            page->show();
+            QApplication::processEvents();
+            ASSERT_NE(page->sessionLimits(), nullptr);
+            const QString note = page->sessionLimits()->text();
+            EXPECT_FALSE(note.contains("LUMORA_") || note.contains("((") || note.contains("(")) << note.toStdString();
+            const QRect noteRect(page->sessionLimits()->mapTo(page.get(), QPoint(0, 0)),
+                                 page->sessionLimits()->size());
+            EXPECT_TRUE(page->rect().contains(noteRect));
+            EXPECT_LE(noteRect.bottom(), page->subtitle()->mapTo(page.get(), QPoint(0, 0)).y())
+                << "beside the title, above the subtitle";
+            QImage image(page->size(), QImage::Format_ARGB32);
+            const QColor ground = windowGroundColor(settingsLook(theme));
+            image.fill(ground);
+            page->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            int found = 0;
+            for (auto* button : page->findChildren<QAbstractButton*>()) {
+                if (!button->isVisible() || (button->text() != "Preview" && button->text() != "Apply")) continue;
+                ++found;
+                const QRect frame(button->mapTo(page.get(), QPoint(0, 0)), button->size());
+                EXPECT_TRUE(page->rect().contains(frame)) << button->text().toStdString();
+                EXPECT_FALSE(frame.intersects(noteRect));
+                // Its frame is drawn whole: the page's picture with the button and without it differ
+                // along its top and its bottom edge.
+                button->hide();
+                QImage without(page->size(), QImage::Format_ARGB32);
+                without.fill(ground);
+                page->render(&without, QPoint(), QRegion(), QWidget::DrawChildren);
+                button->show();
+                const auto edgeDrawn = [&](int y) {
+                    int differing = 0;
+                    for (int x = frame.left(); x <= frame.right(); ++x) {
+                        if (image.pixel(x, y) != without.pixel(x, y)) ++differing;
+                    }
+                    return differing > frame.width() / 3;
+                };
+                // An outlined button draws its frame in one of its outer rows, inside rounded corners.
+                bool top = false, bottom = false;
+                for (int row = 0; row < 4; ++row) {
+                    top = top || edgeDrawn(frame.top() + row);
+                    bottom = bottom || edgeDrawn(frame.bottom() - row);
+                }
+                EXPECT_TRUE(top && bottom) << button->text().toStdString() << " is covered or cut";
+            }
+            EXPECT_EQ(found, 2) << "Preview and Apply";
+        }
+    }
+    platform::setDesktopCapabilities(before);
+}
+
 TEST_F(ScreenLayoutSettingViewTest, PicturesOfThePageInEachLook) {
     const char* resources = std::getenv("LUMORA_VEYRA_RESOURCES");
     ASSERT_NE(resources, nullptr);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QImage>
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
@@ -293,13 +294,38 @@ TEST_F(PagesWidgetTest, PagesRenderInEveryLook) {
         page.selectTab(DistanceSettingTabs::viewing);
         EXPECT_EQ(page.size(), QSize(1040, 788));
         EXPECT_TRUE(testing::savePicture(page, std::string("distance_page_") + key + ".png", fixture.theme));
-        // With the bundles the plug-in gets, so the picture shows the view's images.
+        // As the program draws it (and veyra-render): the host's bundle of the plug-in is the plug-in's
+        // own resources, which hold the reference image and the arrows.
         const PageContext context = fixture.context();
+        ASSERT_NE(context.ownBundle, nullptr) << "LUMORA_VEYRA_RESOURCES names the plug-in's resources";
         IpdAdjustmentView view(fixture.theme, fixture.settings, fixture.channel, fixture.queue,
-                               context.bundle, context.ownBundle, false, {});
+                               context.ownBundle, context.ownBundle, false, {});
         view.resize(1920, 1080);
+        view.setAttribute(Qt::WA_DontShowOnScreen);
         view.show();
-        EXPECT_TRUE(testing::savePicture(view, std::string("ipd_view_") + key + ".png", fixture.theme));
+        QApplication::processEvents();
+        QImage picture(view.size(), QImage::Format_ARGB32);
+        const QColor ground = windowGroundColor(settingsLook(fixture.theme));
+        picture.fill(ground);
+        view.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        // The reference image and each arrow are drawn: more than a few pixels of each differ from the
+        // ground.
+        const auto drawn = [&](const QWidget& part) {
+            const QRect area(part.mapTo(&view, QPoint(0, 0)), part.size());
+            int differing = 0;
+            for (int y = area.top(); y <= area.bottom(); y += 2) {
+                for (int x = area.left(); x <= area.right(); x += 2) {
+                    if (picture.pixelColor(x, y) != ground) ++differing;
+                }
+            }
+            return differing > area.width() * area.height() / 64;
+        };
+        EXPECT_TRUE(drawn(view.referenceLabel())) << key << ": the reference image";
+        EXPECT_TRUE(drawn(view.leftArrow())) << key << ": the left arrow";
+        EXPECT_TRUE(drawn(view.rightArrow())) << key << ": the right arrow";
+        EXPECT_TRUE(picture.save(
+            QString::fromStdString((testing::artifactsFolder() / (std::string("ipd_view_") + key + ".png")).string()),
+            "PNG"));
     }
 }
 

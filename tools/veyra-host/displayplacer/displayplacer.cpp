@@ -1,7 +1,8 @@
 // displayplacer: the display-arrangement tool as the display-services bundle runs it. "list" prints
 // each screen; arguments such as "id:2 res:1920x1080 origin:(1920,0)" move screens. In a GNOME
 // session (the desktop's services chosen as the application chooses them) the screens are GNOME's
-// monitors, placed for the session through its display configuration and read back from it; otherwise
+// monitors, placed for the session through its display configuration and read back from it; in
+// another X11 session they are RandR's outputs, placed for the X session through RandR; otherwise
 // the simulated screens of LUMORA_SIM_SCREENS, moved and resized in the data folder's
 // Simulation/DisplayPlacement.json for the next runs.
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "lumora/platform/shared_file.h"
 #include "lumora/platform/sim/simulated_screens.h"
 #include "lumora/platform/stored_json.h"
+#include "lumora/platform/x11/x11_randr_configuration.h"
 
 namespace {
 
@@ -269,6 +271,76 @@ int placeGnome(lumora::platform::MutterDisplays& gnome, const std::vector<std::s
     return 0;
 }
 
+// RandR's outputs, about the primary one (the host's main display) as GNOME's monitors are.
+using X11Outputs = std::vector<lumora::platform::X11DisplayConfiguration::PlacedOutput>;
+
+std::pair<double, double> primaryOrigin(const X11Outputs& outputs) {
+    for (const auto& output : outputs) {
+        if (output.primary) return {output.bounds.x, output.bounds.y};
+    }
+    return outputs.empty() ? std::pair<double, double>{0, 0}
+                           : std::pair<double, double>{outputs.front().bounds.x, outputs.front().bounds.y};
+}
+
+int listX11(lumora::platform::X11DisplayConfiguration& randr) {
+    const auto outputs = randr.placedOutputs();
+    if (!outputs || outputs->empty()) {
+        logLine(outputs ? "RandR shows no output with a picture" : "the X server does not answer");
+        return 1;
+    }
+    const auto primary = primaryOrigin(*outputs);
+    for (const auto& output : *outputs) {
+        printScreen(output.displayID, aboutPrimary(output.bounds, primary), "RandR output " + output.name,
+                    output.rotationDegrees);
+    }
+    return 0;
+}
+
+// RandR keeps each output's mode here: a size is taken only where it is the output's size now.
+int placeX11(lumora::platform::X11DisplayConfiguration& randr, const std::vector<std::string>& arguments) {
+    const auto before = randr.placedOutputs();
+    if (!before) {
+        logLine("the X server does not answer");
+        return 1;
+    }
+    const auto primary = primaryOrigin(*before);
+    std::map<std::uint32_t, std::pair<int, int>> origins;
+    for (const auto& argument : arguments) {
+        std::uint32_t id = 0;
+        Placement wanted{-1e9, -1e9, 0, 0};
+        if (!parsePlacement(argument, id, wanted)) {
+            std::fprintf(stderr, "displayplacer: no placement in \"%s\"\n", argument.c_str());
+            return 1;
+        }
+        const auto output =
+            std::find_if(before->begin(), before->end(), [id](const auto& o) { return o.displayID == id; });
+        if (output == before->end()) {
+            std::fprintf(stderr, "displayplacer: no screen for \"%s\"\n", argument.c_str());
+            return 1;
+        }
+        const auto& bounds = output->bounds;
+        if (wanted.width != 0 && (wanted.width != bounds.width || wanted.height != bounds.height)) {
+            std::fprintf(stderr, "displayplacer: screen %u stays %.0fx%.0f: RandR's outputs keep their modes here\n",
+                         id, bounds.width, bounds.height);
+            return 1;
+        }
+        origins[id] = wanted.x == -1e9 ? std::pair<int, int>{int(bounds.x), int(bounds.y)}
+                                       : std::pair<int, int>{int(wanted.x + primary.first), int(wanted.y + primary.second)};
+    }
+    if (const auto reason = randr.place(origins); !reason.empty()) {
+        std::fprintf(stderr, "displayplacer: the screens were not placed: %s\n", reason.c_str());
+        return 1;
+    }
+    const auto after = randr.placedOutputs().value_or(X11Outputs{});
+    const auto primaryAfter = primaryOrigin(after);
+    for (const auto& output : after) {
+        if (origins.count(output.displayID) == 0) continue;
+        const auto b = aboutPrimary(output.bounds, primaryAfter);
+        std::printf("screen %u placed at (%.0f,%.0f), %.0fx%.0f\n", output.displayID, b.x, b.y, b.width, b.height);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -276,7 +348,8 @@ int main(int argc, char** argv) {
         std::printf(
             "usage: displayplacer list | \"id:<n> [res:<w>x<h>] [origin:(<x>,<y>)]\" ...\n"
             "Lists and places GNOME's monitors where its display configuration answers on the session\n"
-            "bus; elsewhere a stand-in over the simulated screens of LUMORA_SIM_SCREENS.\n");
+            "bus, RandR's outputs in another X11 session, else a stand-in over the simulated screens of\n"
+            "LUMORA_SIM_SCREENS.\n");
         return argc < 2 ? 1 : 0;
     }
     const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -290,13 +363,19 @@ int main(int argc, char** argv) {
     request.queue = lumora::platform::mainQueuePtr();
     request.log = &log;
     const auto desktop = lumora::platform::DesktopServices::open(std::move(request));
-    auto* gnome = desktop->choice()[lumora::platform::DesktopService::displayConfiguration].backend ==
-                          lumora::platform::DesktopBackend::gnome
+    const auto backend = desktop->choice()[lumora::platform::DesktopService::displayConfiguration].backend;
+    auto* gnome = backend == lumora::platform::DesktopBackend::gnome
                       ? dynamic_cast<lumora::platform::MutterDisplays*>(&lumora::platform::systemDisplayConfiguration())
+                      : nullptr;
+    auto* randr = backend == lumora::platform::DesktopBackend::x11
+                      ? dynamic_cast<lumora::platform::X11DisplayConfiguration*>(
+                            &lumora::platform::systemDisplayConfiguration())
                       : nullptr;
     int status = 0;
     if (gnome) {
         status = listing ? listGnome(*gnome) : placeGnome(*gnome, arguments);
+    } else if (randr) {
+        status = listing ? listX11(*randr) : placeX11(*randr, arguments);
     } else {
         status = listing ? list() : place(arguments);
     }

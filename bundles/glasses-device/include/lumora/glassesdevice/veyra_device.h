@@ -47,11 +47,17 @@ public:
     static constexpr double kDefaultInterval = 1.0 / 72.0;
     static constexpr double kSlowModeInterval = 1.0 / 60.0;
     // Samples are timed by their arrival, so a HID thread held up (a slow host callback) still fuses
-    // each measured interval. This long a time without any sample (and at least two sample intervals)
-    // is a gap: one rate integrated over it would be a guess at the turn, so the fusion restarts pitch
-    // and roll from the glasses' accelerometer and keeps the yaw it had, and the host hears of it
-    // through the debug callback.
-    static constexpr double kRestartGap = 1.0;
+    // each measured interval, and so does a pause in the samples or a backlog handed over at once, up
+    // to this long (and at least two sample intervals). A longer time without any sample is a gap: one
+    // rate integrated over it would be a guess at the turn, so the fusion restarts pitch and roll from
+    // the glasses' accelerometer and keeps the yaw it had, and the host hears of it through the debug
+    // callback.
+    static constexpr double kRestartGap = 2.0;
+    // The longest interval one filter step integrates: the filter's first-order prediction turns the
+    // head short of a long interval's turn (about 4° of 57 over 1.9 s at 30 °/s), so a longer interval
+    // is fused in equal steps of at most this, each with the sample's rates. Sample intervals at the
+    // glasses' rates are one step each.
+    static constexpr double kLongestFusionStep = 0.05;
     // The widest full-scale ranges a head-worn motion sensor reports: ±2000 °/s (in the glasses'
     // thousandths of a degree per second) and ±16 g. A reading beyond them, or one that is not a
     // number, is no motion at all: the sample is dropped as if it never came.

@@ -102,6 +102,11 @@ struct MirrorRequest {
 // The server's reason-like text when it cannot be done.
 std::variant<RandrPlan, std::string> planMirrors(const RandrState& state,
                                                  const std::vector<MirrorRequest>& requests);
+// The outputs' CRTCs (output id -> origin) moved there, the others kept; the whole arrangement then
+// shifted so its top left is at (0,0), where RandR's screen begins. Why not when an output shows
+// nothing or shares its CRTC, or the screen would outgrow the server's limit.
+std::variant<RandrPlan, std::string> planPlacement(const RandrState& state,
+                                                   const std::map<std::uint32_t, std::pair<int, int>>& origins);
 // The output's CRTC turned to `degrees` (0, 90, 180, 270) where the CRTC offers it.
 std::variant<RandrPlan, std::string> planRotation(const RandrState& state, std::uint32_t output, int degrees);
 
@@ -131,6 +136,20 @@ public:
     // server's reason.
     void setOrientation(std::uint32_t displayID, int degrees, OrientationRequest request) override;
     double rotation(std::uint32_t displayID) const override;
+
+    // Each output that shows a picture, numbered as the registry numbers its display, where RandR
+    // places it on the root window; nothing when the server does not answer.
+    struct PlacedOutput {
+        std::uint32_t displayID = 0;
+        std::string name;
+        DisplayBounds bounds;
+        int rotationDegrees = 0;
+        bool primary = false;
+    };
+    std::optional<std::vector<PlacedOutput>> placedOutputs() const;
+    // Moves displays (display number -> origin on the root window, as placedOutputs() gives them) for
+    // the X session, keeping their modes; empty when done, else why not.
+    std::string place(const std::map<std::uint32_t, std::pair<int, int>>& origins);
 
 private:
     class RandrChange;
