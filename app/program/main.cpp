@@ -260,18 +260,21 @@ void reportCountedWaits(const char* moment) {
 }
 
 // Runs `then` once on the GUI thread after `window` has drawn its first frame, or after `latest` should
-// it draw none (a window system that never exposes it).
+// it draw none (a window system that never exposes it). Any widget of the window may be the first one
+// painted: its children cover the window whole.
 class AfterFirstFrame final : public QObject {
 public:
     AfterFirstFrame(QWidget& window, std::chrono::milliseconds latest, std::function<void()> then)
-        : QObject(&window), then_(std::move(then)) {
-        window.installEventFilter(this);
+        : QObject(&window), window_(window), then_(std::move(then)) {
+        qApp->installEventFilter(this);
         QTimer::singleShot(latest, this, [this] { run(); });
     }
+    ~AfterFirstFrame() override { qApp->removeEventFilter(this); }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == &window_) {
+            qApp->removeEventFilter(this);
             // Queued behind the frame being painted and handed to the window system.
             QMetaObject::invokeMethod(this, [this] { run(); }, Qt::QueuedConnection);
         }
@@ -280,8 +283,10 @@ public:
 
 private:
     void run() {
+        qApp->removeEventFilter(this);
         if (auto then = std::exchange(then_, nullptr)) then();
     }
+    QWidget& window_;
     std::function<void()> then_;
 };
 
