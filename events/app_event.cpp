@@ -13,7 +13,6 @@ namespace lumora::corvane {
 namespace {
 
 constexpr std::chrono::seconds kRequestTimeout{60};
-constexpr std::chrono::microseconds kLookForTheNextEvent{200};
 
 std::string versionText(const AppVersionKeys& keys) {
     return keys.shortVersion.value_or("1.0.0") + "." + keys.build.value_or("0");
@@ -72,9 +71,9 @@ AppEvent::AppEvent(AppEventOptions options) : options_(std::move(options)) {
     if (!options_.version) {
         options_.version = AppVersionKeys{kCorvaneVersion, kCorvaneBuildNumber};
     }
-    // A caller that waits for one event's completion posts the next as soon as it hears: the worker
-    // still looks for it then, so an event costs one wake-up (the caller's), not two.
-    worker_ = std::make_unique<platform::SerialQueue>("Corvane.sender", kLookForTheNextEvent);
+    // Out of events, the sender's thread sleeps until the next is posted: looking for it meanwhile
+    // cost a core on a busy machine and more than the wake-up it saved.
+    worker_ = std::make_unique<platform::SerialQueue>("Corvane.sender");
 }
 
 AppEvent::~AppEvent() {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -284,6 +286,37 @@ void reportCountedWaits(const char* moment) {
                 static_cast<long long>(platform::clockWaitsInProcess().count));
 }
 
+// Runs `then` once on the GUI thread after `window` has drawn its first frame, or after `latest` should
+// it draw none (a window system that never exposes it). Any widget of the window may be the first one
+// painted: its children cover the window whole.
+class AfterFirstFrame final : public QObject {
+public:
+    AfterFirstFrame(QWidget& window, std::chrono::milliseconds latest, std::function<void()> then)
+        : QObject(&window), window_(window), then_(std::move(then)) {
+        qApp->installEventFilter(this);
+        QTimer::singleShot(latest, this, [this] { run(); });
+    }
+    ~AfterFirstFrame() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == &window_) {
+            qApp->removeEventFilter(this);
+            // Queued behind the frame being painted and handed to the window system.
+            QMetaObject::invokeMethod(this, [this] { run(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void run() {
+        qApp->removeEventFilter(this);
+        if (auto then = std::exchange(then_, nullptr)) then();
+    }
+    QWidget& window_;
+    std::function<void()> then_;
+};
+
 template <typename T>
 std::shared_ptr<T> unowned(T& object) {
     return std::shared_ptr<T>(&object, [](T*) {});
@@ -385,6 +418,16 @@ int main(int argc, char** argv) {
         crossProcess = std::make_unique<platform::InProcessNotificationCenter>();  // no session bus
     } else if (!platform::sessionMessageBus()->claimName(app::SingleInstance::kApplicationBusName)) {
         std::fprintf(stderr, "lumora-center: the session-bus name com.kavo.LumoraCenter is taken\n");
+    }
+    // The session bus may go while the program runs (a logout, the bus restarted): said once, and the
+    // program goes on without it, as it would have started without one.
+    platform::MessageBus::ObserverId busLossObserver = 0;
+    if (const auto bus = platform::sessionMessageBus()) {
+        busLossObserver = bus->observeConnectionLoss(mainQueue, [] {
+            const char* said = "the session bus is gone; going on without it";
+            std::fprintf(stderr, "lumora-center: %s\n", said);
+            sdk::sdkSystemLog().write(platform::SystemLogType::Info, "LumoraCenter", said);
+        });
     }
     auto& tap = app::MediaKeyEventTapManager::shared();
     tap.setPoster([](const std::string& name, const app::MediaKeyEventTapManager::UserInfo& userInfo) {
@@ -559,7 +602,9 @@ int main(int argc, char** argv) {
                 platform::applicationNotificationCenter().post(platform::kDidChangeScreenParametersNotification,
                                                                {});
             });
-        reachCheck->start();
+        // Its questions go out once the window's first frame is out: asked before it, the monitors'
+        // threads held the frame back.
+        new AfterFirstFrame(window, std::chrono::seconds(1), [check = reachCheck.get()] { check->start(); });
     }
 
     announceScreenChanges(application, mainQueue);
@@ -580,6 +625,7 @@ int main(int argc, char** argv) {
         QTimer::singleShot(*options.exitAfterMs, &application, &QCoreApplication::quit);
     }
     const int status = application.exec();
+    if (const auto bus = platform::sessionMessageBus()) bus->removeObserver(busLossObserver);
     reachCheck.reset();
     platform::applicationNotificationCenter().removeObserver(kvmOutcomeObserver);
     platform::setSharedBrightnessDisplay(nullptr);

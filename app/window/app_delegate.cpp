@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 #include "lumora/app/media_key_event_tap_manager.h"
 #include "lumora/contract/bundle.h"
@@ -30,6 +31,7 @@ constexpr int kPopupWidth = 220;
 constexpr int kPopupHeight = 40;
 constexpr std::chrono::milliseconds kPopupTime{3000};
 constexpr std::chrono::milliseconds kResumeDelay{100};
+constexpr const char* kStatusNotifierService = "org.kde.StatusNotifierWatcher";
 
 // "AppIcon" of the application's bundle, at 24 × 24 and its twice-as-dense picture; a null icon when
 // the bundle has neither. Without it most Linux desktops show no tray item at all.
@@ -49,6 +51,7 @@ AppDelegate::AppDelegate(Parts parts) : parts_(std::move(parts)) {}
 
 AppDelegate::~AppDelegate() {
     *alive_ = false;
+    if (parts_.desktopNotices && busLossObserver_ != 0) parts_.desktopNotices->removeObserver(busLossObserver_);
     delete popup_;
 }
 
@@ -107,18 +110,38 @@ void AppDelegate::applicationDidFinishLaunching() {
                      [this](QSystemTrayIcon::ActivationReason reason) {
                          if (reason == QSystemTrayIcon::Trigger) toggleMainWindow();
                      });
+    if (parts_.desktopNotices) {
+        // Qt places its item with the desktop's status-notifier service where the bus has one.
+        itemOnBus_ = parts_.desktopNotices->ownerOf(kStatusNotifierService).has_value();
+        std::weak_ptr<bool> alive = alive_;
+        busLossObserver_ = parts_.desktopNotices->observeConnectionLoss(
+            platform::queueOrMain(parts_.mainQueue), [this, alive] {
+                if (alive.lock()) sessionBusLost();
+            });
+    }
     showStatusItemWhenPossible();
 
     tapManager().startEventTap();
 }
 
+void AppDelegate::sessionBusLost() {
+    if (std::exchange(busLost_, true) || !itemOnBus_ || !statusItem_) return;
+    statusItem_->hide();
+    QWidget* window = mainWindow();
+    if (window && !window->isVisible() && !quitting_) {
+        activationPolicy_ = ActivationPolicy::regular;
+        bringMainWindowToFront();
+    }
+}
+
 bool AppDelegate::statusAreaAvailable() const {
+    if (busLost_ && itemOnBus_) return false;
     return parts_.statusAreaAvailable ? parts_.statusAreaAvailable()
                                       : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void AppDelegate::showStatusItemWhenPossible() {
-    if (!statusItem_ || statusItem_->isVisible()) return;
+    if (!statusItem_ || statusItem_->isVisible() || (busLost_ && itemOnBus_)) return;
     if (statusAreaAvailable()) {
         statusItem_->show();
         return;
@@ -198,7 +221,7 @@ void AppDelegate::showPopupFromStatusMenuItem() {
     if (!statusItem_) {
         return;
     }
-    if (!parts_.desktopNotices) {
+    if (!parts_.desktopNotices || !parts_.desktopNotices->connected()) {
         showToolTipPopup();
         return;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 namespace lumora::platform {
 
@@ -13,7 +14,7 @@ bool MessageBus::waitForOwner(const std::string& name, std::chrono::milliseconds
         if (ownerOf(name)) {
             return true;
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
+        if (!connected() || std::chrono::steady_clock::now() >= deadline) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -56,11 +57,18 @@ void MessageBus::notifyDesktop(const DesktopNotice&, std::function<void(bool sho
     if (done) done(false);
 }
 
+bool MessageBus::connected() const { return true; }
+
+MessageBus::ObserverId MessageBus::observeConnectionLoss(std::shared_ptr<DispatchQueue>, std::function<void()>) {
+    return 0;
+}
+
 std::uint32_t currentUserId() { return static_cast<std::uint32_t>(::getuid()); }
 
 SimulatedMessageBus::SimulatedMessageBus(std::string uniqueName) : uniqueName_(std::move(uniqueName)) {}
 
 bool SimulatedMessageBus::post(const std::string& name, const BusUserInfo& userInfo) {
+    if (!connected()) return false;
     postAs(BusSender{uniqueName_, currentUserId(), {}}, name, userInfo);
     return true;
 }
@@ -77,6 +85,7 @@ void SimulatedMessageBus::postAs(const BusSender& sender, const std::string& nam
             }
         }
         posted_.push_back(notification);
+        if (!connected_) return;
         for (const auto& entry : entries_) {
             if (entry.name == name) {
                 targets.push_back(entry);
@@ -104,10 +113,40 @@ MessageBus::ObserverId SimulatedMessageBus::observe(const std::string& name,
 void SimulatedMessageBus::removeObserver(ObserverId id) {
     std::lock_guard lock(mutex_);
     std::erase_if(entries_, [id](const Entry& entry) { return entry.id == id; });
+    lossObservers_.erase(id);
+}
+
+bool SimulatedMessageBus::connected() const {
+    std::lock_guard lock(mutex_);
+    return connected_;
+}
+
+MessageBus::ObserverId SimulatedMessageBus::observeConnectionLoss(std::shared_ptr<DispatchQueue> queue,
+                                                                  std::function<void()> lost) {
+    std::lock_guard lock(mutex_);
+    const ObserverId id = nextId_++;
+    if (!connected_) {
+        queue->post(std::move(lost));
+    } else {
+        lossObservers_.emplace(id, std::make_pair(std::move(queue), std::move(lost)));
+    }
+    return id;
+}
+
+void SimulatedMessageBus::disconnect() {
+    decltype(lossObservers_) told;
+    {
+        std::lock_guard lock(mutex_);
+        if (!std::exchange(connected_, false)) return;
+        told.swap(lossObservers_);
+        owners_.clear();
+    }
+    for (auto& [id, observer] : told) observer.first->post(std::move(observer.second));
 }
 
 bool SimulatedMessageBus::claimName(const std::string& name) {
     std::lock_guard lock(mutex_);
+    if (!connected_) return false;
     auto [found, inserted] = owners_.emplace(name, BusSender{uniqueName_, currentUserId(), {}});
     return inserted || found->second.uniqueName == uniqueName_;
 }

@@ -1,6 +1,5 @@
 #include "lumora/platform/task_core.h"
 
-#include <thread>
 #include <utility>
 
 namespace lumora::platform {
@@ -9,18 +8,8 @@ void TaskCore::post(Task task) {
     {
         std::lock_guard lock(mutex_);
         ready_.push_back(std::move(task));
-        posts_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_one();
-}
-
-bool TaskCore::awaitPost(std::uint64_t seen, std::chrono::microseconds spin) const {
-    const auto until = std::chrono::steady_clock::now() + spin;
-    while (posts_.load(std::memory_order_acquire) == seen) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::yield();
-    }
-    return true;
 }
 
 void TaskCore::postAfter(std::chrono::milliseconds delay, Task task) {

@@ -1,12 +1,15 @@
 #include <malloc.h>
+#include <pthread.h>
 #include <sdbus-c++/sdbus-c++.h>
 #include <systemd/sd-bus.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <type_traits>
 
 #include "lumora/platform/dbus/session_bus_connection.h"
@@ -337,7 +340,12 @@ public:
                     owners_[name] = newOwner;
                 }
             });
-        connection_->enterEventLoopAsync();
+        // What tells whether the connection is still open, read without a call.
+        raw_ = sd_bus_message_get_bus(RawMessage::of(sender_->createSignal(kNotificationInterface, "Open")));
+        // A reader of our own rather than the connection's: the bus going away ends its loop with an
+        // error, which its own thread would leave uncaught.
+        reader_ = std::thread([this] { readBus(); });
+        pthread_setname_np(reader_.native_handle(), "session bus");
     }
 
     void watchName(const std::string& name) override {
@@ -373,9 +381,34 @@ public:
         endEventLoop();
     }
 
-    // Ends the thread that reads the bus; posting still works, nothing is received any more.
+    // Ends the thread that reads the bus; posting still works, nothing is received any more. Called
+    // on that thread itself (exit() from a handler), it cannot wait for itself and leaves it to end.
     void endEventLoop() {
-        std::call_once(loopEnded_, [this] { connection_->leaveEventLoop(); });
+        std::call_once(loopEnded_, [this] {
+            try {
+                connection_->leaveEventLoop();
+            } catch (const sdbus::Error&) {
+                // its wake-up could not be written: the loop has ended already or ends with the bus
+            }
+            if (reader_.get_id() == std::this_thread::get_id()) {
+                reader_.detach();
+            } else if (reader_.joinable()) {
+                reader_.join();
+            }
+        });
+    }
+
+    bool connected() const override { return !lost_.load() && sd_bus_is_open(raw_) > 0; }
+
+    ObserverId observeConnectionLoss(std::shared_ptr<DispatchQueue> queue, std::function<void()> lost) override {
+        std::lock_guard lock(mutex_);
+        const ObserverId id = nextId_++;
+        if (lost_) {
+            queue->post(std::move(lost));
+        } else {
+            lossObservers_.emplace(id, LossObserver{std::move(queue), std::move(lost)});
+        }
+        return id;
     }
 
     bool post(const std::string& name, const BusUserInfo& userInfo) override {
@@ -437,6 +470,7 @@ public:
     void removeObserver(ObserverId id) override {
         std::lock_guard lock(mutex_);
         observers_.erase(id);
+        lossObservers_.erase(id);
     }
 
     bool claimName(const std::string& name) override {
@@ -524,6 +558,23 @@ public:
     }
 
 private:
+    // The bus's thread: reads until the loop is left, or until the connection is gone.
+    void readBus() {
+        try {
+            connection_->enterEventLoop();
+            if (connected()) return;  // left on purpose
+        } catch (const sdbus::Error&) {
+            // the bus went away (ended, or closed this connection): told below
+        }
+        std::map<ObserverId, LossObserver> told;
+        {
+            std::lock_guard lock(mutex_);
+            lost_ = true;
+            told.swap(lossObservers_);
+        }
+        for (auto& [id, observer] : told) observer.queue->post(std::move(observer.lost));
+    }
+
     // A call that waits for its reply (adding a match, asking the bus about a sender) first reads every
     // message before the reply into the connection's queue: during a flood, tens of thousands, whose
     // freed blocks lie among live ones and stayed with the process (18 MB after 100,000 small
@@ -624,11 +675,17 @@ private:
         std::shared_ptr<Observer> observer;
         sdbus::Slot slot;
     };
+    struct LossObserver {
+        std::shared_ptr<DispatchQueue> queue;
+        std::function<void()> lost;
+    };
     std::unique_ptr<sdbus::IConnection> connection_;
     std::unique_ptr<sdbus::IObject> sender_;
     std::unique_ptr<sdbus::IProxy> busProxy_;
     std::mutex mutex_;
     std::map<ObserverId, Registration> observers_;
+    std::map<ObserverId, LossObserver> lossObservers_;
+    std::atomic<bool> lost_{false};  // set under mutex_, read without it
     std::mutex ownersMutex_;
     std::set<std::string> watched_;
     std::map<std::string, std::string> owners_;     // watched name to its owner's unique name
@@ -638,6 +695,8 @@ private:
     sdbus::Slot ownerChanges_;
     ObserverId nextId_ = 1;
     std::once_flag loopEnded_;
+    sd_bus* raw_ = nullptr;  // the connection's own, for its state
+    std::thread reader_;
     bool backlogged_ = false;  // on the bus's thread only
 };
 

@@ -249,6 +249,8 @@ public:
             udev_monitor_unref(monitor_);
             monitor_ = nullptr;
         }
+        // Where the daemon runs its events tell every change: no listing while nothing changes.
+        udevDaemon_ = monitor_ && ::access("/run/udev/control", F_OK) == 0;
         rescanLocked();
         watcher_ = std::thread([this] { watch(); });
         return true;
@@ -299,7 +301,7 @@ private:
         for (;;) {
             std::array<pollfd, 3> fds{pollfd{wakeup_.fd(), POLLIN, 0}, pollfd{hungUp_->fd(), POLLIN, 0},
                                       pollfd{monitorFd, POLLIN, 0}};
-            const int ready = ::poll(fds.data(), monitorFd >= 0 ? 3 : 2, 2000);
+            const int ready = ::poll(fds.data(), monitorFd >= 0 ? 3 : 2, udevDaemon_ ? -1 : 2000);
             if (ready < 0 && errno != EINTR) {
                 return;
             }
@@ -362,6 +364,7 @@ private:
     std::mutex mutex_;
     udev* udev_ = nullptr;
     udev_monitor* monitor_ = nullptr;
+    bool udevDaemon_ = false;  // a udev daemon sends the monitor its events
     std::thread watcher_;
     Wakeup wakeup_;
     // Shared with the devices, which may outlive the service.

@@ -7,10 +7,7 @@
 
 namespace lumora::platform {
 
-SerialQueue::SerialQueue(std::string label, std::chrono::microseconds spinBeforeSleeping)
-    : label_(std::move(label)) {
-    loop_->spin = spinBeforeSleeping;
-}
+SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {}
 
 SerialQueue::~SerialQueue() {
     {
@@ -66,17 +63,7 @@ void SerialQueue::drain() {
 void SerialQueue::run(const std::shared_ptr<Loop>& loop) {
     loop->threadId = std::this_thread::get_id();  // before any task asks isCurrent()
     auto lock = loop->tasks.lock();
-    for (;;) {
-        if (loop->tasks.runNext(lock, false, loop->stopping)) continue;
-        if (loop->stopping) return;
-        if (loop->spin.count() > 0) {
-            const std::uint64_t seen = loop->tasks.posts();
-            lock.unlock();
-            const bool posted = loop->tasks.awaitPost(seen, loop->spin);
-            lock.lock();
-            if (posted) continue;
-        }
-        if (!loop->tasks.runNext(lock, true, loop->stopping)) return;
+    while (loop->tasks.runNext(lock, true, loop->stopping)) {
     }
 }
 

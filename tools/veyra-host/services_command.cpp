@@ -20,6 +20,7 @@
 #include "host_commands.h"
 #include "kavoMacService.h"
 #include "lumora/platform/message_bus.h"
+#include "lumora/platform/serial_queue.h"
 #include "lumora/platform/virtual_displays.h"
 
 namespace lumora::veyrahost {
@@ -135,6 +136,9 @@ public:
             std::unique_lock lock(mutex_);
             while (!stopping_) {
                 if (!bus->ownerOf(watched)) {
+                    // The bus went, not the application: the host goes on and ends with the application
+                    // by the signal its start asked for.
+                    if (!bus->connected()) return;
                     std::fprintf(stderr, "veyra-host: the application %s left the bus\n", watched.c_str());
                     wake('a');
                     return;
@@ -191,12 +195,23 @@ int runMonitor(const std::vector<std::string>& arguments) {
     std::fprintf(stderr, "veyra-host: relaying messages (glasses bundle %s)\n",
                  glasses.loaded() ? "loaded" : "missing");
 
+    // The session bus may go while the host runs (a logout, the bus restarted): said once, and the host
+    // goes on without it until it is told to end.
+    const auto bus = platform::sessionMessageBus();
+    auto busQueue = std::make_shared<platform::SerialQueue>("veyra-host.bus");
+    const auto busLossObserver = bus ? bus->observeConnectionLoss(busQueue, [] { wake('b'); }) : 0;
     char reason = 0;
     {
         const ApplicationWatch application;
-        while (::read(wakePipe[0], &reason, 1) < 0 && errno == EINTR) {
+        for (;;) {
+            while (::read(wakePipe[0], &reason, 1) < 0 && errno == EINTR) {
+            }
+            if (reason != 'b') break;
+            std::fprintf(stderr, "veyra-host: the session bus is gone; going on without it\n");
         }
     }
+    if (bus) bus->removeObserver(busLossObserver);
+    busQueue.reset();
     if (glasses.loaded()) {
         if (auto disconnect = glasses.function<void (*)()>("kavoVeyra_Disconnect")) {
             disconnect();

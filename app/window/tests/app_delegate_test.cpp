@@ -131,6 +131,44 @@ TEST_F(DelegateFixture, AStatusAreaThatGoesWhileTheWindowIsHiddenBringsTheWindow
     EXPECT_TRUE(delegate.statusItem()->isVisible()) << "a status area that comes back gets the item again";
 }
 
+// The session bus going away (a logout, the bus restarted): an item held by the bus's status-notifier
+// service went with it, so the hidden window comes back and a later close quits, as without a status
+// area; an item of a tray elsewhere stays, and so does the hidden window.
+TEST_F(DelegateFixture, TheSessionBusGoingTakesAnItemThatLivedOnIt) {
+    const struct {
+        const char* what;
+        bool itemOnBus;
+    } cases[] = {{"an item of the bus's status-notifier service", true}, {"an item of a tray of its own", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto bus = std::make_shared<platform::SimulatedMessageBus>();
+        if (c.itemOnBus) {
+            bus->setOwner("org.kde.StatusNotifierWatcher", platform::BusSender{":1.7", platform::currentUserId(), {}});
+        }
+        window->show();
+        AppDelegate onBus({&centre, &tap, queue, [] { return true; }, bus});
+        onBus.applicationDidFinishLaunching();
+        window->show();  // launching changed its flags, which hides a window
+        ASSERT_TRUE(onBus.statusItem()->isVisible());
+        window->hide();
+        EXPECT_FALSE(onBus.applicationShouldTerminateAfterLastWindowClosed());
+        queue->advance(std::chrono::milliseconds(3000));  // the notice's time
+
+        bus->disconnect();
+        queue->runUntilIdle();
+        EXPECT_EQ(window->isVisible(), c.itemOnBus);
+        EXPECT_EQ(onBus.statusItem()->isVisible(), !c.itemOnBus);
+        queue->advance(AppDelegate::kStatusAreaWatch * 3);
+        EXPECT_EQ(onBus.statusItem()->isVisible(), !c.itemOnBus) << "no item comes back without the bus";
+
+        if (c.itemOnBus) {
+            const std::size_t postsBefore = centre.posts.size();
+            EXPECT_TRUE(onBus.applicationShouldTerminateAfterLastWindowClosed()) << "nothing could bring it back";
+            EXPECT_GT(centre.posts.size(), postsBefore) << "the glasses are told, as by Quit";
+        }
+    }
+}
+
 // Quitting closes the window on its way out: that is no move to the status area, and it leaves later
 // closes by the user their popup.
 TEST_F(DelegateFixture, QuittingClosesTheWindowWithoutAPopup) {

@@ -136,15 +136,14 @@ TEST(SerialQueue, ATaskMayHoldTheLastReferenceToItsQueue) {
     EXPECT_TRUE(ran.get()) << "the task after it ran once the queue was gone";
 }
 
-// A queue whose thread looks for the next task before it sleeps behaves as one that sleeps at once: tasks
-// posted one after another's end (as by a caller that waits for each) and all at once run in order, a
-// delayed one still runs, destruction runs what was posted and ends the thread.
-TEST(SerialQueue, LookingForTheNextTaskBeforeSleepingKeepsOrderAndLosesNothing) {
-    for (const auto spin : {0us, 500us}) {
-        SCOPED_TRACE(spin.count());
+// A queue whose thread sleeps between tasks: tasks posted one after another's end (as by a caller that
+// waits for each, the sender of usage events) and all at once run in order, a delayed one still runs,
+// destruction runs what was posted and ends the thread.
+TEST(SerialQueue, SleepingBetweenTasksKeepsOrderAndLosesNothing) {
+    {
         std::vector<int> order;
         {
-            SerialQueue queue("test.looking", spin);
+            SerialQueue queue("test.looking");
             for (int i = 0; i < 50; ++i) {
                 std::promise<void> ran;
                 queue.post([&, i] {

@@ -102,6 +102,14 @@ public:
     // service, it refused or it did not answer within kDesktopNoticeTimeout. This base has none.
     virtual void notifyDesktop(const DesktopNotice& notice, std::function<void(bool shown)> done);
     static constexpr std::chrono::milliseconds kDesktopNoticeTimeout{5000};
+
+    // False once the connection to the bus is gone (the bus ended or closed it, as at a logout): from
+    // then on nothing arrives, every post and question fails at once, and no connection comes back.
+    // This base never loses its connection.
+    virtual bool connected() const;
+    // Runs `lost` once on `queue` when the connection is gone; posted at once when it is gone already.
+    // Ended like any observer, with removeObserver().
+    virtual ObserverId observeConnectionLoss(std::shared_ptr<DispatchQueue> queue, std::function<void()> lost);
 };
 
 // The process's one connection to the session bus, made on first use; null without a session bus.
@@ -124,6 +132,12 @@ public:
     void watchName(const std::string&) override {}
     std::optional<BusSender> ownerOf(const std::string& name) override;
     std::string uniqueName() const override { return uniqueName_; }
+    bool connected() const override;
+    ObserverId observeConnectionLoss(std::shared_ptr<DispatchQueue> queue, std::function<void()> lost) override;
+
+    // The bus goes away, as the session's does at a logout: the loss observers run, posts fail,
+    // nothing more is delivered.
+    void disconnect();
 
     void postAs(const BusSender& sender, const std::string& name, const BusUserInfo& userInfo);
     void setOwner(const std::string& name, std::optional<BusSender> owner);
@@ -142,6 +156,8 @@ private:
     std::vector<Entry> entries_;
     std::map<std::string, BusSender> owners_;
     std::vector<BusNotification> posted_;
+    std::map<ObserverId, std::pair<std::shared_ptr<DispatchQueue>, std::function<void()>>> lossObservers_;
+    bool connected_ = true;
     ObserverId nextId_ = 1;
 };
 

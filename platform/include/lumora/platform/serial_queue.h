@@ -19,11 +19,8 @@ namespace lumora::platform {
 // after the task has returned and ends on its own.
 class SerialQueue final : public DispatchQueue {
 public:
-    // `spinBeforeSleeping`: how long the thread, out of tasks, keeps looking for the next one before
-    // it sleeps; for a queue whose callers post again as soon as a task told them it ended, so that
-    // the post costs no wake-up. Zero (the default) sleeps at once.
-    explicit SerialQueue(std::string label,
-                         std::chrono::microseconds spinBeforeSleeping = std::chrono::microseconds{0});
+    // Out of tasks, the thread sleeps until the next post.
+    explicit SerialQueue(std::string label);
     ~SerialQueue() override;
 
     SerialQueue(const SerialQueue&) = delete;
@@ -44,7 +41,6 @@ private:
         TaskCore tasks;
         bool stopping = false;  // under tasks.lock()
         std::atomic<std::thread::id> threadId{};
-        std::chrono::microseconds spin{0};
     };
     static void run(const std::shared_ptr<Loop>& loop);
     void startThread();

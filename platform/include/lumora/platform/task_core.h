@@ -1,9 +1,7 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <deque>
 #include <mutex>
 
@@ -30,16 +28,8 @@ public:
     // it waits for one, and returns false only once `stop` (read under the lock) is true.
     bool runNext(std::unique_lock<std::mutex>& lock, bool wait, const bool& stop);
 
-    // How many tasks were ever posted; read under lock().
-    std::uint64_t posts() const { return posts_.load(std::memory_order_relaxed); }
-    // Called without the lock, by a runner that ran out of tasks when posts() was `seen`: looks for a
-    // new post for up to `spin`, yielding its core meanwhile, and says whether one came. A task posted
-    // while the runner still looks is taken without the sleep and the wake-up a wait costs both sides.
-    bool awaitPost(std::uint64_t seen, std::chrono::microseconds spin) const;
-
 private:
     mutable std::mutex mutex_;
-    std::atomic<std::uint64_t> posts_{0};  // grows with every post, for a runner that looks without the lock
     std::condition_variable wake_;
     std::deque<Task> ready_;
     DelayedTasks delayed_;

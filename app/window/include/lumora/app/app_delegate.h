@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -67,6 +68,10 @@ public:
     void showPopupFromStatusMenuItem();
     void bringMainWindowToFront();
     void sendQuitToGlasses();
+    // The session bus has gone (a logout, the bus restarted): notices are our own tool-tip window from
+    // now on, and an item that lived on the bus went with it, so the window comes back and closing it
+    // quits, as without a status area.
+    void sessionBusLost();
 
     QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
     QMenu* menu() const { return menu_.get(); }
@@ -96,6 +101,9 @@ private:
     bool isWindowVisible_ = true;
     bool quitting_ = false;  // a quit is closing the windows: no popup for that
     ActivationPolicy activationPolicy_ = ActivationPolicy::regular;
+    bool itemOnBus_ = false;  // the desktop's status area was a service on the session bus at launch
+    bool busLost_ = false;
+    std::uint64_t busLossObserver_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // delayed work checks it
 };
 

@@ -47,8 +47,8 @@ public:
             << "</listen>\n  <auth>EXTERNAL</auth>\n"
                "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
                "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n";
-        spawn({"dbus-daemon", "--nofork", "--config-file=" + (folder_ / "bus.conf").string()}, "bus.log",
-              environment);
+        busProcess_ = spawn({"dbus-daemon", "--nofork", "--config-file=" + (folder_ / "bus.conf").string()},
+                            "bus.log", environment);
         return waitUntil([this] { return std::filesystem::exists(folder_ / "bus"); }, timeout,
                          std::chrono::milliseconds(20));
     }
@@ -93,6 +93,9 @@ public:
 
     void closeConnection() { connection_.reset(); }
 
+    // The bus's process, for a test that ends the bus under the programs on it; -1 before startBus().
+    pid_t busProcess() const { return busProcess_; }
+
     // Closes the connection, ends every process and removes the folder.
     void end() {
         connection_.reset();
@@ -107,6 +110,7 @@ private:
     std::string address_;
     WatchedChildren children_;
     std::shared_ptr<sdbus::IConnection> connection_;
+    pid_t busProcess_ = -1;
 };
 
 }  // namespace lumora::testing
