@@ -9,7 +9,8 @@ target_sources(lumora_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/mutter_display_configuration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mutter_dbus_calls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mutter_screen_cast.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/gnome_custom_shortcuts.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/gnome_custom_shortcuts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gnome_shell_windows.cpp)
 target_link_libraries(lumora_platform PRIVATE PkgConfig::GIO)
 
 if(TARGET platform_tests)
@@ -35,4 +36,25 @@ if(LUMORA_BUILD_TESTS AND LUMORA_WITH_QT)
   target_link_libraries(wayland_test_painter PRIVATE Qt6::Gui)
   lumora_warnings(wayland_test_painter)
   set_target_properties(wayland_test_painter PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endif()
+
+# Our GNOME Shell extension, which follows and places other programs' windows for us on GNOME on
+# Wayland: copied into the application folder (Contents/Resources/GnomeShell/) for the tests, and
+# installed where GNOME Shell looks for the system's extensions.
+set(LUMORA_SHELL_EXTENSION_UUID lumora-center@kavo.com)
+set(LUMORA_SHELL_EXTENSION_DIR ${LUMORA_RESOURCES_DIR}/GnomeShell/${LUMORA_SHELL_EXTENSION_UUID})
+add_custom_command(TARGET lumora_platform POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${LUMORA_SHELL_EXTENSION_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_LIST_DIR}/shell-extension/metadata.json
+          ${CMAKE_CURRENT_LIST_DIR}/shell-extension/extension.js ${LUMORA_SHELL_EXTENSION_DIR})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/shell-extension/metadata.json
+              ${CMAKE_CURRENT_LIST_DIR}/shell-extension/extension.js
+        DESTINATION share/gnome-shell/extensions/${LUMORA_SHELL_EXTENSION_UUID})
+
+# Another program's window for the GNOME Shell tests (label wayland).
+if(LUMORA_BUILD_TESTS AND LUMORA_WITH_QT)
+  add_executable(shell_test_window ${CMAKE_CURRENT_LIST_DIR}/tests/shell_test_window.cpp)
+  target_link_libraries(shell_test_window PRIVATE Qt6::Gui)
+  lumora_warnings(shell_test_window)
+  set_target_properties(shell_test_window PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endif()
