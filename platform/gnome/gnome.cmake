@@ -51,10 +51,19 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/shell-extension/metadata.json
               ${CMAKE_CURRENT_LIST_DIR}/shell-extension/extension.js
         DESTINATION share/gnome-shell/extensions/${LUMORA_SHELL_EXTENSION_UUID})
 
-# Another program's window for the GNOME Shell tests (label wayland).
-if(LUMORA_BUILD_TESTS AND LUMORA_WITH_QT)
+# Our extension in a real GNOME Shell of each test's own (lumora/gnome_shell_test_session.h), with
+# another program's window of the tests' own; only where GNOME Shell is installed (scripts/setup).
+find_program(LUMORA_GNOME_SHELL gnome-shell)
+if(LUMORA_BUILD_TESTS AND LUMORA_WITH_QT AND LUMORA_GNOME_SHELL)
   add_executable(shell_test_window ${CMAKE_CURRENT_LIST_DIR}/tests/shell_test_window.cpp)
   target_link_libraries(shell_test_window PRIVATE Qt6::Gui)
   lumora_warnings(shell_test_window)
   set_target_properties(shell_test_window PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  lumora_test(platform_gnome_shell_tests LABEL "wayland"
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/gnome_shell_wayland_test.cpp
+    LIBS lumora_platform lumora_test_support
+    ENV "LUMORA_SHELL_TEST_WINDOW=${CMAKE_BINARY_DIR}/tests/shell_test_window"
+        "LUMORA_SHELL_EXTENSION=${LUMORA_SHELL_EXTENSION_DIR}"
+    TIMEOUT 120)
+  add_dependencies(platform_gnome_shell_tests shell_test_window)
 endif()

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -113,11 +114,13 @@ public:
         double x = 0, y = 0, width = 0, height = 0;
         friend bool operator==(const Frame&, const Frame&) = default;
     };
-    // The frame of the window of that title as the Shell has it, in the Shell's own coordinates.
+    // The frame of the window of that title as the Shell has it, in the Shell's own coordinates, once the
+    // Shell shows it.
     std::optional<Frame> windowFrame(const std::string& title) const {
         const auto text = eval(
-            "(() => { const w = global.get_window_actors().map(a => a.get_meta_window())"
-            ".find(w => w && w.get_title() === " + quoted(title) + "); if (!w) return null;"
+            "(() => { const a = global.get_window_actors().find(a => a.get_meta_window() &&"
+            " a.get_meta_window().get_title() === " + quoted(title) + "); if (!a || !a.visible) return null;"
+            " const w = a.get_meta_window(); if (w.get_frame_rect().width === 0) return null;"
             " const f = w.get_frame_rect(); return [f.x, f.y, f.width, f.height]; })()");
         if (!text || text->empty() || *text == "null" || text->front() != '[') return std::nullopt;
         Frame frame;
@@ -126,6 +129,17 @@ public:
         }
         return frame;
     }
+    // Whether the Shell has the pointer at x, y (what remote input moved reaches the windows under the
+    // pointer once it has); waits for it.
+    bool pointerReaches(double x, double y) const {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "[%d,%d", static_cast<int>(x), static_cast<int>(y));
+        return waitFor([&] { return eval("global.get_pointer()").value_or("").rfind(expected, 0) == 0; });
+    }
+    // The Shell hands the pointer's focus to the surface under it a moment after it moved there (on its
+    // input thread), and a press before that reaches no client: pressed after this pause, as a person
+    // would, a press reaches the window under the pointer.
+    static void letPointerFocusFollow() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
     // A JavaScript string of `text`.
     static std::string quoted(const std::string& text) {
         std::string out = "\"";
@@ -170,10 +184,10 @@ private:
         std::ofstream(folder / "system_bus.conf")
             << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-               "<busconfig>\n  <type>system</type>\n  <listen>"
+               "<busconfig>\n  <type>session</type>\n  <listen>"
             << systemBusAddress()
             << "</listen>\n  <auth>EXTERNAL</auth>\n  <policy context=\"default\">\n"
-               "    <allow send_destination=\"*\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n";
+               "    <allow send_destination=\"*\"/>\n    <allow receive_sender=\"*\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n";
         session_.spawn({"dbus-daemon", "--nofork", "--config-file=" + (folder / "system_bus.conf").string()},
                        "system_bus.log", environment({}));
         return waitFor([&folder] { return std::filesystem::exists(folder / "system_bus"); });
