@@ -177,17 +177,22 @@ protected:
         const auto frame = session->windowFrame(title);
         ASSERT_TRUE(frame);
         double x = frame->x + frame->width / 2, y = frame->y + 12;
-        moveTo(x, y);
         const int pressed = downs;
-        input->button(true);
+        press(x, y);
+        ASSERT_TRUE(pumpUntil([&] { return downs > pressed; })) << "the Shell told of no move";
         for (int step = 0; step < 40 && !overlay->windowFrame(kFrameEventTitle); ++step) {
             x += 7;
             y += 5;
-            moveTo(x, y);
-            pumpUntil([&] { return downs > pressed && drags > 0; }, std::chrono::milliseconds(300));
+            dragTo(x, y);
         }
-        ASSERT_GT(downs, pressed) << "the Shell told of no move";
         ASSERT_TRUE(overlay->windowFrame(kFrameEventTitle)) << "no overlay opened during the drag";
+    }
+    // A press once the Shell has the pointer there (lumora/gnome_shell_test_session.h says why the pause).
+    void press(double x, double y) {
+        moveTo(x, y);
+        ASSERT_TRUE(session->pointerReaches(x, y));
+        GnomeShellTestSession::letPointerFocusFollow();
+        input->button(true);
     }
     void release() {
         const int before = ups;
@@ -309,12 +314,11 @@ TEST_F(FramesOnGnome, ADraggedWindowSnapsIntoTheFrameItIsDroppedOnAndOurOwnWindo
         const auto frame = session->windowFrame("snap-target");
         ASSERT_TRUE(frame);
         const double x = frame->x + frame->width / 2, y = frame->y + 12;
-        moveTo(x, y);
         const int pressed = downs, seen = overlaySeen;
-        input->button(true);
-        moveTo(x + 3, y + 2);
-        moveTo(x + 6, y + 4);
+        press(x, y);
         ASSERT_TRUE(pumpUntil([&] { return downs > pressed; })) << "the Shell told of no move";
+        dragTo(x + 3, y + 2);
+        dragTo(x + 6, y + 4);
         const auto dragged = session->windowFrame("snap-target");
         release();
         EXPECT_EQ(overlaySeen, seen) << "a short drag opened the overlay";
@@ -329,8 +333,10 @@ TEST_F(FramesOnGnome, ADraggedWindowSnapsIntoTheFrameItIsDroppedOnAndOurOwnWindo
     ASSERT_TRUE(oursBefore);
     const int before = downs + drags + ups;
     double x = oursBefore->x + oursBefore->width / 2, y = oursBefore->y + 12;
-    moveTo(x, y);
-    input->button(true);
+    press(x, y);
+    // Qt asks the Shell to move our window on the press, and the Shell's move starts then.
+    ASSERT_TRUE(pumpUntil([&] { return session->eval("global.display.get_grab_op() !== 0").value_or("") == "true"; }))
+        << "the Shell started no move of our window";
     for (int step = 0; step < 12; ++step) moveTo(x += 20, y += 10);
     ASSERT_TRUE(pumpUntil([&] { return session->windowFrame("Lumora Center") != oursBefore; }))
         << "the Shell did not move our window with the pointer";
