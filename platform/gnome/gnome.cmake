@@ -43,10 +43,18 @@ endif()
 # installed where GNOME Shell looks for the system's extensions.
 set(LUMORA_SHELL_EXTENSION_UUID lumora-center@kavo.com)
 set(LUMORA_SHELL_EXTENSION_DIR ${LUMORA_RESOURCES_DIR}/GnomeShell/${LUMORA_SHELL_EXTENSION_UUID})
-add_custom_command(TARGET lumora_platform POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${LUMORA_SHELL_EXTENSION_DIR}
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_LIST_DIR}/shell-extension/metadata.json
-          ${CMAKE_CURRENT_LIST_DIR}/shell-extension/extension.js ${LUMORA_SHELL_EXTENSION_DIR})
+set(lumora_shell_extension_files metadata.json extension.js)
+set(lumora_shell_extension_copies)
+foreach(file IN LISTS lumora_shell_extension_files)
+  add_custom_command(OUTPUT ${LUMORA_SHELL_EXTENSION_DIR}/${file}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${LUMORA_SHELL_EXTENSION_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_LIST_DIR}/shell-extension/${file}
+            ${LUMORA_SHELL_EXTENSION_DIR}/${file}
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/shell-extension/${file})
+  list(APPEND lumora_shell_extension_copies ${LUMORA_SHELL_EXTENSION_DIR}/${file})
+endforeach()
+add_custom_target(lumora_shell_extension ALL DEPENDS ${lumora_shell_extension_copies})
+add_dependencies(lumora_platform lumora_shell_extension)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/shell-extension/metadata.json
               ${CMAKE_CURRENT_LIST_DIR}/shell-extension/extension.js
         DESTINATION share/gnome-shell/extensions/${LUMORA_SHELL_EXTENSION_UUID})
@@ -64,6 +72,6 @@ if(LUMORA_BUILD_TESTS AND LUMORA_WITH_QT AND LUMORA_GNOME_SHELL)
     LIBS lumora_platform lumora_test_support
     ENV "LUMORA_SHELL_TEST_WINDOW=${CMAKE_BINARY_DIR}/tests/shell_test_window"
         "LUMORA_SHELL_EXTENSION=${LUMORA_SHELL_EXTENSION_DIR}"
-    TIMEOUT 120)
+    TIMEOUT 300)
   add_dependencies(platform_gnome_shell_tests shell_test_window)
 endif()

@@ -94,8 +94,12 @@ class Peer {
             });
     }
 
+    // Taken only under the Shell's own user id, as a name of the program's own would be.
     async _appeared(owner) {
+        const uid = await busCall('GetConnectionUnixUser', new GLib.Variant('(s)', [owner]), '(u)');
         const pid = await busCall('GetConnectionUnixProcessID', new GLib.Variant('(s)', [owner]), '(u)');
+        if (uid !== new Gio.Credentials().get_unix_user())
+            return;
         this.owner = owner;
         this.pid = pid;
     }

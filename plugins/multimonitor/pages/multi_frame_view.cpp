@@ -9,6 +9,7 @@
 #include "lumora/uikit/button_styles.h"
 #include "lumora/uikit/kit_button.h"
 #include "lumora/uikit/kit_qt.h"
+#include "lumora/uikit/kit_resources.h"
 #include "lumora/uikit/switch_button.h"
 #include "pages/card_looks.h"
 #include "pages/mode_pages.h"

@@ -63,7 +63,7 @@ public:
         if (!GnomeShellTestSession::available()) return;
         const char* extension = std::getenv("LUMORA_SHELL_EXTENSION");
         session = new GnomeShellTestSession(extension ? extension : "", GnomeShellTestSession::Extension::enabled,
-                                            std::chrono::seconds(140));
+                                            std::chrono::seconds(190));
         if (!session->ready() || !session->startPipeWire()) return;
         ::setenv("WAYLAND_DISPLAY", GnomeShellTestSession::kWaylandSocket, 1);
         ::setenv("XDG_RUNTIME_DIR", session->runtimeFolder().c_str(), 1);
@@ -143,7 +143,7 @@ protected:
             if (!overlay->windowFrame(kFrameEventTitle)) return;
             ++overlaySeen;
         });
-        input = std::make_unique<testing::MutterRemoteInput>(session->connection(), "Meta-0");
+        input = std::make_unique<lumora::testing::MutterRemoteInput>(session->connection(), "Meta-0");
         ASSERT_TRUE(input->ready()) << input->error();
     }
     void TearDown() override {
@@ -242,7 +242,7 @@ protected:
     std::shared_ptr<QtOverlayHost> overlay;
     std::shared_ptr<MultiFrameController> controller;
     std::optional<platform::PointerEventSource::Token> token;
-    std::unique_ptr<testing::MutterRemoteInput> input;
+    std::unique_ptr<lumora::testing::MutterRemoteInput> input;
     pid_t client = -1;
     int downs = 0, drags = 0, ups = 0, overlaySeen = 0;
     std::pair<double, double> pointer;

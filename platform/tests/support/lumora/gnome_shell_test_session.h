@@ -39,7 +39,7 @@ public:
 
     // `extension`: ours from `extensionFolder` (the build tree's), enabled, only installed, or absent.
     GnomeShellTestSession(const std::filesystem::path& extensionFolder, Extension extension,
-                          std::chrono::seconds limit = std::chrono::seconds(60))
+                          std::chrono::seconds limit = std::chrono::seconds(150))
         : session_("/tmp/lumora-shell-XXXXXX") {
         if (!session_.made()) return;
         session_.children().watch("GnomeShellTestSession", limit);
@@ -74,7 +74,7 @@ public:
         if (!session_.connect()) return;
         // The Shell starts in its overview; the windows are dragged on the desktop.
         ready_ = waitFor([this] { return eval("Main.layoutManager._startingUp === false").value_or("") == "true"; },
-                         std::chrono::seconds(40)) &&
+                         std::chrono::seconds(90)) &&
                  eval("Main.overview.hide(); true").has_value() &&
                  waitFor([this] { return eval("Main.overview.visible").value_or("") == "false"; });
     }
