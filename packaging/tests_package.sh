@@ -34,7 +34,9 @@ for path in ./usr/bin/lumora-center ./usr/bin/lumora-ddc \
     ./usr/lib/modules-load.d/lumora-center.conf \
     ./usr/share/doc/lumora-center/copyright \
     ./usr/share/man/man1/lumora-center.1.gz ./usr/share/man/man1/lumora-ddc.1.gz \
-    ./usr/share/metainfo/com.kavo.LumoraCenter.metainfo.xml; do
+    ./usr/share/metainfo/com.kavo.LumoraCenter.metainfo.xml \
+    ./usr/share/gnome-shell/extensions/lumora-center@kavo.com/metadata.json \
+    ./usr/share/gnome-shell/extensions/lumora-center@kavo.com/extension.js; do
     grep -qE -- " $path( -> .*)?$" <<<"$listing"
     check "the package holds $path" $? "$(grep -c . <<<"$listing") entries"
 done

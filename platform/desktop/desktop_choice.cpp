@@ -10,8 +10,8 @@ constexpr std::array<std::string_view, kDesktopServiceCount> kServiceNames = {
     "keys",    "mediaKeys",   "pointer",         "windowControl", "screenLayout",    "displayConfiguration",
     "capture", "hostDesktop", "virtualDisplays", "colorProfiles", "desktopShortcuts"};
 
-constexpr std::array<std::string_view, 8> kBackendNames = {
-    "none", "simulation", "x11", "compositorScreens", "colord", "gnome", "portal", "kde"};
+constexpr std::array<std::string_view, 9> kBackendNames = {
+    "none", "simulation", "x11", "compositorScreens", "colord", "gnome", "portal", "kde", "gnomeShell"};
 
 std::optional<DesktopService> serviceNamed(std::string_view name) {
     for (const auto service : kDesktopServices) {
@@ -50,6 +50,8 @@ bool serves(DesktopBackend backend, DesktopService service) {
         case DesktopBackend::kde:
             return service == DesktopService::keys || service == DesktopService::pointer ||
                    service == DesktopService::windowControl;
+        case DesktopBackend::gnomeShell:
+            return service == DesktopService::pointer || service == DesktopService::windowControl;
     }
     return false;
 }
@@ -121,6 +123,29 @@ bool namesDesktop(const std::string& currentDesktop, std::string_view desktop) {
 }
 
 bool isGnome(const std::string& currentDesktop) { return namesDesktop(currentDesktop, "GNOME"); }
+
+// Why our GNOME Shell extension does not serve the windows, as the Multi Frame tab says it; empty where
+// it does.
+std::string shellExtensionReason(const DesktopFacts& facts) {
+    const std::string extension = "our GNOME Shell extension (lumora-center@kavo.com)";
+    switch (facts.shellExtension) {
+        case ShellExtensionState::answers:
+            return {};
+        case ShellExtensionState::notEnabled:
+            return extension + " is installed but not enabled";
+        case ShellExtensionState::missing:
+            return extension + " is not installed: install Lumora Center's package (a build from source: run "
+                               "\"cmake --install\" on it), then log out and in again";
+        case ShellExtensionState::unsupportedShell:
+            return "GNOME Shell " + facts.shellVersion + " is not a version " + extension + " supports (43)";
+        case ShellExtensionState::failed:
+            return extension + " is enabled but GNOME Shell could not run it" +
+                   (facts.shellExtensionError.empty() ? std::string() : ": " + facts.shellExtensionError);
+        case ShellExtensionState::unknown:
+            break;
+    }
+    return "GNOME Shell does not answer on the session bus, so " + extension + " cannot be asked";
+}
 
 }  // namespace
 
@@ -221,6 +246,16 @@ DesktopChoice chooseDesktopBackends(const DesktopFacts& facts) {
                 const std::string kwin = "KWin answers on the session bus and runs our script";
                 chooseOne(DesktopService::pointer, DesktopBackend::kde, kwin + ", which reports window moves");
                 chooseOne(DesktopService::windowControl, DesktopBackend::kde, kwin + ", which places windows");
+            }
+        }
+        if (isGnome(facts.currentDesktop)) {
+            if (const std::string why = shellExtensionReason(facts); why.empty()) {
+                const std::string shell = "our GNOME Shell extension answers on the session bus";
+                chooseOne(DesktopService::pointer, DesktopBackend::gnomeShell, shell + " and reports window moves");
+                chooseOne(DesktopService::windowControl, DesktopBackend::gnomeShell, shell + " and places windows");
+            } else {
+                chooseOne(DesktopService::pointer, DesktopBackend::none, closed + "pointer, and " + why);
+                chooseOne(DesktopService::windowControl, DesktopBackend::none, closed + "windows, and " + why);
             }
         }
         if (mutter) {

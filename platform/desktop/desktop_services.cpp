@@ -18,6 +18,7 @@
 #include "lumora/platform/display_configuration.h"
 #include "lumora/platform/display_registry.h"
 #include "lumora/platform/gnome/gnome_custom_shortcuts.h"
+#include "lumora/platform/gnome/gnome_shell_windows.h"
 #include "lumora/platform/global_shortcuts.h"
 #include "lumora/platform/gnome/mutter_display_configuration.h"
 #include "lumora/platform/gnome/mutter_host_desktop.h"
@@ -142,10 +143,12 @@ struct DesktopServices::Opened {
     bool virtualDisplays = false;            // GNOME's virtual monitors installed
     std::shared_ptr<MutterHostDesktop> gnomeHostDesktop;  // whose remote-desktop session this set holds
     std::shared_ptr<KWinWindowMoves> kwin;   // whose script this set loaded
+    std::shared_ptr<GnomeShellWindows> shell;  // our GNOME Shell extension's reports and moves
     bool windowControl = false;
     std::shared_ptr<KGlobalAccelKeySource> keys;  // whose shortcuts this set registered
     bool desktopShortcuts = false;
     bool globalShortcuts = false;
+    bool enableShellExtension = false;  // ours is installed in GNOME Shell but not enabled
     bool shutDown = false;
 };
 
@@ -153,6 +156,19 @@ namespace {
 
 std::string logLine(const DesktopChoice& choice, DesktopService service) {
     return describeDesktopChoice(choice, service);
+}
+
+// XDG_CURRENT_DESKTOP names GNOME in its colon-separated list ("ubuntu:GNOME").
+bool namesGnome(const std::string& currentDesktop) {
+    std::size_t start = 0;
+    while (start <= currentDesktop.size()) {
+        const auto colon = currentDesktop.find(':', start);
+        if (currentDesktop.compare(start, colon == std::string::npos ? std::string::npos : colon - start, "GNOME") == 0)
+            return true;
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    return false;
 }
 
 void fallBack(DesktopChoice& choice, DesktopService service, std::string reason) {
@@ -368,6 +384,27 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
             choice = chooseDesktopBackends(request.facts);
         }
     }
+    // Where our GNOME Shell extension stands, asked once where a GNOME Wayland session could use it. It
+    // answers only the owner of the program's bus name, which must be ours before it is asked.
+    if (mayUseBus && request.facts.sessionType == DesktopSessionType::wayland &&
+        namesGnome(request.facts.currentDesktop) &&
+        (wanted(DesktopService::pointer) || wanted(DesktopService::windowControl))) {
+        const auto bus = sessionMessageBus();
+        const auto connection = sessionBusConnection();
+        if (bus && connection && bus->ownerOf(kGnomeShellService)) {
+            const bool ours = bus->claimName(kShellWindowsService);
+            const auto status = shellExtensionStatus(*connection);
+            request.facts.shellExtension = status.state;
+            request.facts.shellVersion = status.shellVersion;
+            request.facts.shellExtensionError = status.why;
+            if (status.state == ShellExtensionState::answers && !ours) {
+                request.facts.shellExtension = ShellExtensionState::failed;
+                request.facts.shellExtensionError =
+                    std::string("the session-bus name ") + kShellWindowsService + " is another program's";
+            }
+            choice = chooseDesktopBackends(request.facts);
+        }
+    }
     // Which of the portals' interfaces answer, and the app id they know us by, where a Wayland session
     // could use them: asked without waiting, so that a frontend that does not answer holds no window.
     // Its answer is taken now when it comes within a moment; later, capture waits for it at its first
@@ -459,6 +496,30 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
                 setSystemPointerEventSource(opened->kwin);
             }
         }
+    }
+    if (backendOf(DesktopService::windowControl) == DesktopBackend::gnomeShell ||
+        backendOf(DesktopService::pointer) == DesktopBackend::gnomeShell) {
+        std::string why;
+        opened->shell = GnomeShellWindows::open(sessionBusConnection(), request.queue, ::getpid(),
+                                                [log = request.log](const std::string& line) {
+                                                    if (log) log->write(SystemLogType::Info, "GNOME", line);
+                                                },
+                                                &why);
+        for (const auto service : {DesktopService::windowControl, DesktopService::pointer}) {
+            if (backendOf(service) != DesktopBackend::gnomeShell) continue;
+            if (!opened->shell) {
+                fallBack(choice, service, why);
+            } else if (service == DesktopService::windowControl) {
+                setSystemWindowControl(opened->shell);
+                opened->windowControl = true;
+            } else {
+                setSystemPointerEventSource(opened->shell);
+            }
+        }
+    }
+    if (request.facts.shellExtension == ShellExtensionState::notEnabled) {
+        // Offered on the Multi Frame tab; the extension serves the next start.
+        opened->enableShellExtension = true;
     }
     if (backendOf(DesktopService::mediaKeys) == DesktopBackend::x11) {
         setSystemMediaKeyTapService(std::make_shared<X11MediaKeyTapService>(connection, request.queue));
@@ -684,6 +745,16 @@ DesktopCapabilities DesktopServices::capabilities() const {
         capabilities.whyNoVirtualDisplays = choice_[DesktopService::virtualDisplays].reason;
     if (!capabilities.addsDesktopShortcuts)
         capabilities.whyNoDesktopShortcuts = choice_[DesktopService::desktopShortcuts].reason;
+    if (opened_ && opened_->enableShellExtension) {
+        capabilities.enableWindowMoves = [](std::string* why) {
+            const auto connection = sessionBusConnection();
+            if (!connection) {
+                if (why) *why = "no session bus";
+                return false;
+            }
+            return enableShellExtension(*connection, why);
+        };
+    }
     if (!offered(DesktopService::windowControl)) {
         capabilities.whyNoWindowMoves = choice_[DesktopService::windowControl].reason;
     } else if (!offered(DesktopService::pointer)) {
@@ -723,6 +794,7 @@ void DesktopServices::shutDown() {
     if (opened_->portalProbe) opened_->portalProbe->end();
     if (opened_->windowControl) setSystemWindowControl(nullptr);
     if (opened_->kwin) opened_->kwin->shutDown();  // KWin unloads our script
+    if (opened_->shell) opened_->shell->shutDown();
     if (opened_->keys) opened_->keys->shutDown();  // KDE keeps our shortcuts, inactive
     if (opened_->desktopShortcuts) setSystemDesktopShortcuts(nullptr);
     if (opened_->virtualDisplays) setProcessVirtualDisplays(nullptr);

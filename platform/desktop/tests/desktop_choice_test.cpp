@@ -106,6 +106,62 @@ std::vector<SessionCase> sessionCases() {
          }(),
          "none none none none gnome gnome none gnome none colord none", DesktopService::screenLayout,
          "GNOME's display configuration answers on the session bus"},
+        {"GNOME on Wayland with our Shell extension answering",
+         [] {
+             DesktopFacts facts = waylandSession("GNOME");
+             facts.busServices = {kMutterDisplayConfigService};
+             facts.shellExtension = ShellExtensionState::answers;
+             facts.shellVersion = "43.9";
+             return facts;
+         }(),
+         "none none gnomeShell gnomeShell gnome gnome none none none colord none", DesktopService::windowControl,
+         "our GNOME Shell extension answers on the session bus and places windows"},
+        {"GNOME on Wayland, our Shell extension installed but not enabled",
+         [] {
+             DesktopFacts facts = waylandSession("GNOME");
+             facts.shellExtension = ShellExtensionState::notEnabled;
+             return facts;
+         }(),
+         "none none none none compositorScreens none none none none colord none", DesktopService::windowControl,
+         "other programs' windows, and our GNOME Shell extension (lumora-center@kavo.com) is installed but not "
+         "enabled"},
+        {"GNOME on Wayland, our Shell extension not installed",
+         [] {
+             DesktopFacts facts = waylandSession("GNOME");
+             facts.shellExtension = ShellExtensionState::missing;
+             return facts;
+         }(),
+         "none none none none compositorScreens none none none none colord none", DesktopService::pointer,
+         "is not installed: install Lumora Center's package (a build from source: run \"cmake --install\""},
+        {"GNOME on Wayland, a Shell version our extension does not support",
+         [] {
+             DesktopFacts facts = waylandSession("GNOME");
+             facts.shellExtension = ShellExtensionState::unsupportedShell;
+             facts.shellVersion = "46.2";
+             return facts;
+         }(),
+         "none none none none compositorScreens none none none none colord none", DesktopService::windowControl,
+         "GNOME Shell 46.2 is not a version our GNOME Shell extension (lumora-center@kavo.com) supports (43)"},
+        {"GNOME on Wayland, our Shell extension failed in the Shell",
+         [] {
+             DesktopFacts facts = waylandSession("GNOME");
+             facts.shellExtension = ShellExtensionState::failed;
+             facts.shellExtensionError = "SyntaxError: missing ;";
+             return facts;
+         }(),
+         "none none none none compositorScreens none none none none colord none", DesktopService::windowControl,
+         "is enabled but GNOME Shell could not run it: SyntaxError: missing ;"},
+        {"GNOME on Wayland without its Shell on the bus", waylandSession("GNOME"),
+         "none none none none compositorScreens none none none none colord none", DesktopService::pointer,
+         "GNOME Shell does not answer on the session bus"},
+        {"our Shell extension's answer on another desktop",
+         [] {
+             DesktopFacts facts = waylandSession("KDE");
+             facts.shellExtension = ShellExtensionState::answers;
+             return facts;
+         }(),
+         "none none none none compositorScreens none none none none colord none", DesktopService::windowControl,
+         "a Wayland compositor lets no program watch or take other programs' windows"},
         {"the portals, started from the menu entry", portals,
          "portal none none none compositorScreens none portal none none colord none", DesktopService::keys,
          "the desktop's GlobalShortcuts portal binds the hotkeys for com.kavo.LumoraCenter"},

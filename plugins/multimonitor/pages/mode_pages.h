@@ -15,6 +15,7 @@ class QAbstractButton;
 class QLabel;
 
 namespace lumora::sdk {
+class KitButton;
 class SwitchButton;
 class ThemeEnvironment;
 }  // namespace lumora::sdk
@@ -116,6 +117,8 @@ private:
     sdk::SwitchButton* switch_ = nullptr;
     std::array<PaintedButton*, 16> cells_{};
     bool movesWindows_ = true;
+    sdk::KitButton* enableExtension_ = nullptr;  // where the desktop can be asked to let windows move
+    QLabel* enableStatus_ = nullptr;
 };
 
 // The "PIP/PBP Settings" sheet (616 x 376 in the middle of its host): window A and window B, each with

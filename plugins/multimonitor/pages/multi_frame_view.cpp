@@ -1,11 +1,15 @@
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "lumora/platform/desktop_capabilities.h"
+#include "lumora/uikit/button_styles.h"
+#include "lumora/uikit/kit_button.h"
 #include "lumora/uikit/kit_qt.h"
+#include "lumora/uikit/kit_resources.h"
 #include "lumora/uikit/switch_button.h"
 #include "pages/card_looks.h"
 #include "pages/mode_pages.h"
@@ -69,6 +73,29 @@ MultiFrameView::MultiFrameView(const ModePageParts& parts, QWidget* parent) : QW
                                   14, TextWeight::light, description, texts);
         needsX11->setWordWrap(true);
         textsLayout->addWidget(needsX11);
+        if (desktop.enableWindowMoves) {
+            auto* row = new QWidget(texts);
+            auto* rowLayout = new QHBoxLayout(row);
+            rowLayout->setContentsMargins(0, 5, 0, 0);
+            rowLayout->setSpacing(15);
+            enableExtension_ = new sdk::KitButton(parts_.themeEnvironment, QStringLiteral("Enable the extension"),
+                                                  std::make_unique<sdk::PrimaryButtonStyle>(210, 32, 14), row);
+            rowLayout->addWidget(enableExtension_, 0, Qt::AlignTop);
+            enableStatus_ = pageText("", 14, TextWeight::light, description, row);
+            enableStatus_->setWordWrap(true);
+            rowLayout->addWidget(enableStatus_, 1);
+            textsLayout->addWidget(row);
+            connect(enableExtension_, &QAbstractButton::clicked, this, [this, enable = desktop.enableWindowMoves] {
+                std::string why;
+                if (enable(&why)) {
+                    enableStatus_->setText(QStringLiteral(
+                        "Enabled. Window snapping works from the next start of Lumora Center."));
+                    enableExtension_->setEnabled(false);
+                } else {
+                    enableStatus_->setText(sdk::toQString("GNOME Shell did not enable it: " + why + "."));
+                }
+            });
+        }
     }
     panel->content()->addWidget(texts);
 

@@ -1,8 +1,10 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QLabel>
 
+#include "lumora/platform/desktop_capabilities.h"
 #include "lumora/platform/gnome/gnome_custom_shortcuts.h"
 #include "lumora/platform/user_defaults.h"
 #include "lumora/uikit/dropdown_view.h"
@@ -375,6 +377,60 @@ TEST_F(ModePagesTest, AFourthFavouriteShowsTheAlertAndCheckMarksFollowTheSet) {
     EXPECT_FALSE(view->model().isLayoutSelected(3));
     frames.cells()[14]->click();
     EXPECT_TRUE(controller->multiFrameController->tempSelectedLayoutItems.get().empty());
+}
+
+// Where the desktop can be asked to let windows move (our GNOME Shell extension installed, not enabled),
+// the Multi Frame tab says why snapping is off and offers to ask; the answer is shown.
+TEST_F(ModePagesTest, MultiFrameOffersToEnableTheShellExtensionAndSaysTheAnswer) {
+    const auto before = platform::desktopCapabilities();
+    int asked = 0;
+    platform::DesktopCapabilities desktop;
+    desktop.movesOtherWindows = false;
+    desktop.whyNoWindowMoves = "a Wayland compositor lets no program watch or take other programs' windows, and our "
+                               "GNOME Shell extension (lumora-center@kavo.com) is installed but not enabled";
+    desktop.enableWindowMoves = [&asked](std::string* why) {
+        if (++asked == 1) {
+            *why = "the user's extensions are switched off";
+            return false;
+        }
+        return true;
+    };
+    platform::setDesktopCapabilities(desktop);
+    for (T theme : {T::Velmor, T::QOR, T::Standard}) {
+        SCOPED_TRACE(lookName(theme));
+        asked = 0;
+        open("vcp(10)", theme);
+        MultiFrameView& frames = *view->multiFrameView();
+        EXPECT_FALSE(frames.enableSwitch()->isEnabled());
+        sdk::KitButton* enable = nullptr;
+        for (auto* button : frames.findChildren<sdk::KitButton*>()) {
+            if (button->text() == "Enable the extension") enable = button;
+        }
+        ASSERT_NE(enable, nullptr);
+        bool said = false;
+        for (auto* label : frames.findChildren<QLabel*>()) {
+            said = said || label->text().toStdString() == "Window snapping is not available here: " +
+                                                              desktop.whyNoWindowMoves + ".";
+        }
+        EXPECT_TRUE(said);
+        expectPicture(std::string("multiframe_extension_off_") + lookName(theme) + ".png", theme);
+        const auto status = [&frames] {
+            std::vector<std::string> texts;
+            for (auto* label : frames.findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
+            return texts;
+        };
+        enable->click();
+        EXPECT_EQ(asked, 1);
+        EXPECT_THAT(status(), ::testing::Contains(
+                                  "GNOME Shell did not enable it: the user's extensions are switched off."));
+        EXPECT_TRUE(enable->isEnabled());
+        enable->click();
+        EXPECT_EQ(asked, 2);
+        EXPECT_THAT(status(),
+                    ::testing::Contains("Enabled. Window snapping works from the next start of Lumora Center."));
+        EXPECT_FALSE(enable->isEnabled());
+    }
+    platform::setDesktopCapabilities(before);
 }
 
 // Every page, the sheet and the pages shown after another tab (whose cards must not show through), in

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace lumora::platform {
@@ -23,6 +24,9 @@ struct DesktopCapabilities {
     std::string whyNoCapture;
     std::string whyNoVirtualDisplays;
     std::string whyNoDesktopShortcuts;
+    // Where the desktop can be asked to let windows be moved (our GNOME Shell extension is installed
+    // but not enabled): asks it, false with why. Empty where there is nothing to ask.
+    std::function<bool(std::string* why)> enableWindowMoves;
 };
 
 // The process's; thread-safe.

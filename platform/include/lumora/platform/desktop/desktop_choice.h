@@ -45,6 +45,7 @@ enum class DesktopBackend : std::uint8_t {
                             // shortcuts through GSettings (platform/gnome)
     portal = 6,             // the desktop's portals (xdg-desktop-portal) on the session bus
     kde = 7,                // KDE Plasma's global shortcuts and KWin's scripting on the session bus
+    gnomeShell = 8,         // our GNOME Shell extension, over the session bus
 };
 
 // The session-bus name of GNOME's display configuration, as DesktopFacts::busServices holds it.
@@ -61,6 +62,17 @@ inline constexpr const char* kProgramAppId = "com.kavo.LumoraCenter";
 // KDE Plasma's global shortcuts and KWin, as DesktopFacts::busServices holds them.
 inline constexpr const char* kKdeGlobalShortcutsService = "org.kde.kglobalaccel";
 inline constexpr const char* kKWinBusService = "org.kde.KWin";
+
+// Where our GNOME Shell extension (which follows and places other programs' windows) stands in the
+// session, as the Shell says it.
+enum class ShellExtensionState : std::uint8_t {
+    unknown = 0,           // not asked, or no GNOME Shell answers on the session bus
+    answers = 1,           // enabled, and it answers us
+    notEnabled = 2,        // installed, not enabled
+    missing = 3,           // not installed where the Shell looks
+    unsupportedShell = 4,  // the Shell's version is none the extension supports
+    failed = 5,            // enabled, but the Shell could not run it (its error said)
+};
 
 // "keys", "windowControl", ... as the override variable names them; "x11", "simulation", ...
 std::string_view desktopServiceName(DesktopService service);
@@ -79,6 +91,9 @@ struct DesktopFacts {
     std::string appId;                 // the app id the portals know this process by (its systemd unit's)
     std::string systemdUnit;           // the unit the process runs in, e.g. "session-2.scope"
     std::string override;              // LUMORA_DESKTOP_BACKENDS, for tests and bug reports
+    ShellExtensionState shellExtension = ShellExtensionState::unknown;  // asked of GNOME Shell on Wayland
+    std::string shellVersion;          // GNOME Shell's, e.g. "43.9"
+    std::string shellExtensionError;   // the Shell's words where it could not run the extension
 };
 
 // One service's backend and why it was chosen (or why the one it would have had is not there).
@@ -126,7 +141,9 @@ inline constexpr const char* kDesktopOverrideVariable = "LUMORA_DESKTOP_BACKENDS
 //     places come from the compositor through Qt where our window is on it; colord for the profiles.
 //     On KDE Plasma, the keys are KDE's where its global shortcuts answer on the session bus (they
 //     bind the hotkeys' combinations), and the pointer and window control KWin's where it answers
-//     there (a script of ours in it follows and places windows).
+//     there (a script of ours in it follows and places windows). On GNOME, the pointer and window
+//     control are our GNOME Shell extension's where it answers; where it is not enabled, not
+//     installed, failed or the Shell's version is none it supports, the reason says which.
 //     On GNOME with its custom shortcut schemas installed, the desktop's own shortcuts are GNOME's:
 //     they run a command for a key combination that no program of its own can grab.
 //  6. No session (a console): none for the desktop's services, colord for the profiles.

@@ -1,0 +1,456 @@
+#include "lumora/platform/gnome/gnome_shell_windows.h"
+
+#include <nlohmann/json.hpp>
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <chrono>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace lumora::platform {
+namespace {
+
+constexpr const char* kShellPath = "/org/gnome/Shell";
+constexpr const char* kExtensionsInterface = "org.gnome.Shell.Extensions";
+// The Shell answers from its main loop; a Shell that does not within this is treated as gone.
+constexpr std::chrono::microseconds kShellTimeout = std::chrono::seconds(3);
+
+// GNOME Shell's extension states, as GetExtensionInfo says them.
+constexpr double kEnabled = 1, kError = 3, kOutOfDate = 4;
+
+std::optional<std::string> busOwnerOf(sdbus::IConnection& connection, const std::string& name) {
+    try {
+        auto bus = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+        std::string owner;
+        bus->callMethod("GetNameOwner").onInterface("org.freedesktop.DBus").withArguments(name).storeResultsTo(owner);
+        return owner;
+    } catch (const sdbus::Error&) {
+        return std::nullopt;
+    }
+}
+
+bool finiteValue(double value) { return std::isfinite(value); }
+
+bool supportedShell(const std::string& version) {
+    const std::string major = version.substr(0, version.find('.'));
+    for (const char* supported : kShellExtensionVersions) {
+        if (major == supported) return true;
+    }
+    return false;
+}
+
+// Asks our extension in the Shell who it is; its words, or nothing.
+std::optional<std::string> describe(sdbus::IProxy& extension, std::string* why) {
+    try {
+        std::string facts;
+        extension.callMethod("Describe")
+            .onInterface(kShellWindowsInterface)
+            .withTimeout(kShellTimeout)
+            .storeResultsTo(facts);
+        return facts;
+    } catch (const sdbus::Error& error) {
+        if (why) *why = error.getMessage();
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+ShellExtensionStatus shellExtensionStatus(sdbus::IConnection& connection) {
+    ShellExtensionStatus status;
+    try {
+        auto shell = sdbus::createProxy(connection, kGnomeShellService, kShellPath);
+        status.shellVersion = shell->getProperty("ShellVersion").onInterface(kExtensionsInterface).get<std::string>();
+        std::map<std::string, sdbus::Variant> info;
+        shell->callMethod("GetExtensionInfo")
+            .onInterface(kExtensionsInterface)
+            .withTimeout(kShellTimeout)
+            .withArguments(std::string(kShellExtensionUuid))
+            .storeResultsTo(info);
+        const auto number = [&info](const char* key) {
+            const auto it = info.find(key);
+            return it != info.end() && it->second.containsValueOfType<double>() ? it->second.get<double>() : 0.0;
+        };
+        if (info.empty()) {
+            status.state = supportedShell(status.shellVersion) ? ShellExtensionState::missing
+                                                               : ShellExtensionState::unsupportedShell;
+            return status;
+        }
+        const double state = number("state");
+        if (!supportedShell(status.shellVersion) || state == kOutOfDate) {
+            status.state = ShellExtensionState::unsupportedShell;
+        } else if (state == kError) {
+            status.state = ShellExtensionState::failed;
+            if (const auto it = info.find("error"); it != info.end() && it->second.containsValueOfType<std::string>())
+                status.why = it->second.get<std::string>();
+        } else if (state != kEnabled) {
+            status.state = ShellExtensionState::notEnabled;
+        } else {
+            auto extension = sdbus::createProxy(connection, kGnomeShellService, kShellWindowsPath);
+            status.state = describe(*extension, &status.why) ? ShellExtensionState::answers
+                                                             : ShellExtensionState::failed;
+        }
+    } catch (const sdbus::Error& error) {
+        status.state = ShellExtensionState::unknown;
+        status.why = error.getMessage();
+    }
+    return status;
+}
+
+bool enableShellExtension(sdbus::IConnection& connection, std::string* why) {
+    try {
+        auto shell = sdbus::createProxy(connection, kGnomeShellService, kShellPath);
+        bool enabled = false;
+        shell->callMethod("EnableExtension")
+            .onInterface(kExtensionsInterface)
+            .withTimeout(kShellTimeout)
+            .withArguments(std::string(kShellExtensionUuid))
+            .storeResultsTo(enabled);
+        if (!enabled && why) *why = "GNOME Shell would not enable it";
+        return enabled;
+    } catch (const sdbus::Error& error) {
+        if (why) *why = error.getMessage();
+        return false;
+    }
+}
+
+ShellHostWindows::ShellHostWindows(std::shared_ptr<sdbus::IConnection> connection)
+    : connection_(std::move(connection)) {
+    if (connection_) proxy_ = sdbus::createProxy(*connection_, kGnomeShellService, kShellWindowsPath);
+}
+
+ShellHostWindows::~ShellHostWindows() = default;
+
+bool ShellHostWindows::moveToMonitor(pid_t process, const std::string& connector) {
+    if (!proxy_ || process <= 0 || connector.empty()) return false;
+    try {
+        bool moved = false;
+        proxy_->callMethod("MoveToMonitor")
+            .onInterface(kShellWindowsInterface)
+            .withTimeout(kShellTimeout)
+            .withArguments(static_cast<std::uint32_t>(process), connector)
+            .storeResultsTo(moved);
+        return moved;
+    } catch (const sdbus::Error&) {
+        return false;
+    }
+}
+
+bool ShellHostWindows::setFullscreen(pid_t process, bool fullscreen) {
+    if (!proxy_ || process <= 0) return false;
+    try {
+        bool done = false;
+        proxy_->callMethod("SetFullscreen")
+            .onInterface(kShellWindowsInterface)
+            .withTimeout(kShellTimeout)
+            .withArguments(static_cast<std::uint32_t>(process), fullscreen)
+            .storeResultsTo(done);
+        return done;
+    } catch (const sdbus::Error&) {
+        return false;
+    }
+}
+
+std::optional<ShellHostWindow> ShellHostWindows::windowOf(pid_t process) {
+    if (!proxy_ || process <= 0) return std::nullopt;
+    std::string text;
+    try {
+        proxy_->callMethod("WindowOf")
+            .onInterface(kShellWindowsInterface)
+            .withTimeout(kShellTimeout)
+            .withArguments(static_cast<std::uint32_t>(process))
+            .storeResultsTo(text);
+    } catch (const sdbus::Error&) {
+        return std::nullopt;
+    }
+    const auto parsed = nlohmann::json::parse(text, nullptr, false);
+    const auto four = [&parsed](const char* key, double* out) {
+        const auto it = parsed.find(key);
+        if (it == parsed.end() || !it->is_array() || it->size() != 4) return false;
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (!(*it)[i].is_number()) return false;
+            out[i] = (*it)[i].get<double>();
+        }
+        return true;
+    };
+    if (!parsed.is_object()) return std::nullopt;
+    double frame[4]{}, monitor[4]{};
+    if (!four("frame", frame) || !four("monitor", monitor)) return std::nullopt;
+    ShellHostWindow window{frame[0], frame[1], frame[2], frame[3], monitor[0], monitor[1], monitor[2], monitor[3],
+                           false};
+    if (const auto it = parsed.find("fullscreen"); it != parsed.end() && it->is_boolean()) window.fullscreen = *it;
+    return window;
+}
+
+std::shared_ptr<GnomeShellWindows> GnomeShellWindows::open(std::shared_ptr<sdbus::IConnection> connection,
+                                                           std::shared_ptr<DispatchQueue> queue, pid_t ownProcess,
+                                                           Log log, std::string* why) {
+    const auto fail = [why](std::string text) -> std::shared_ptr<GnomeShellWindows> {
+        if (why) *why = std::move(text);
+        return nullptr;
+    };
+    if (!connection) return fail("no session bus");
+    const auto shell = busOwnerOf(*connection, kGnomeShellService);
+    if (!shell) return fail("GNOME Shell (org.gnome.Shell) does not answer on the session bus");
+    auto windows = std::shared_ptr<GnomeShellWindows>(
+        new GnomeShellWindows(std::move(connection), std::move(queue), ownProcess, std::move(log)));
+    windows->shellOwner_ = *shell;
+    try {
+        windows->object_ = sdbus::createObject(*windows->connection_, kShellWindowsPath);
+        const std::weak_ptr<GnomeShellWindows> weak = windows;
+        windows->object_->registerMethod(kShellWindowsInterface, "Report", "ss", "", [weak](sdbus::MethodCall call) {
+            const auto self = weak.lock();
+            if (!self || !self->fromShell(call.getSender())) {
+                throw sdbus::Error("org.freedesktop.DBus.Error.AccessDenied", "only GNOME Shell reports window moves");
+            }
+            std::string event;
+            std::string details;
+            call >> event >> details;
+            self->reported(event, details);
+            call.createReply().send();
+        });
+        windows->object_->finishRegistration();
+        windows->extension_ = sdbus::createProxy(*windows->connection_, kGnomeShellService, kShellWindowsPath);
+        {
+            std::lock_guard lock(windows->mutex_);
+            windows->open_ = true;
+        }
+    } catch (const sdbus::Error& failure) {
+        windows->shutDown();
+        return fail("our object on the session bus could not be made: " + failure.getMessage());
+    }
+    std::string silent;
+    if (!describe(*windows->extension_, &silent)) {
+        windows->shutDown();
+        return fail("our GNOME Shell extension does not answer: " + silent);
+    }
+    return windows;
+}
+
+GnomeShellWindows::GnomeShellWindows(std::shared_ptr<sdbus::IConnection> connection,
+                                     std::shared_ptr<DispatchQueue> queue, pid_t ownProcess, Log log)
+    : connection_(std::move(connection)), queue_(std::move(queue)), ownProcess_(ownProcess), log_(std::move(log)) {}
+
+GnomeShellWindows::~GnomeShellWindows() { shutDown(); }
+
+void GnomeShellWindows::shutDown() {
+    {
+        std::lock_guard lock(mutex_);
+        open_ = false;
+    }
+    object_.reset();
+    extension_.reset();
+}
+
+bool GnomeShellWindows::fromShell(const std::string& sender) {
+    std::lock_guard lock(mutex_);
+    return open_ && !sender.empty() && sender == shellOwner_;
+}
+
+std::optional<std::string> GnomeShellWindows::shellId(WindowHandle window) const {
+    std::lock_guard lock(mutex_);
+    const auto it = windows_.find(window);
+    if (it == windows_.end()) return std::nullopt;
+    return it->second.id;
+}
+
+void GnomeShellWindows::reported(const std::string& event, const std::string& details) {
+    const auto parsed = nlohmann::json::parse(details, nullptr, false);
+    const auto number = [&parsed](const char* key, std::size_t i) -> std::optional<double> {
+        const auto it = parsed.find(key);
+        if (it == parsed.end() || !it->is_array() || it->size() <= i || !(*it)[i].is_number()) return std::nullopt;
+        const double value = (*it)[i].get<double>();
+        return finiteValue(value) ? std::optional<double>(value) : std::nullopt;
+    };
+    if (!parsed.is_object() || !parsed.contains("id") || !parsed["id"].is_string() || !parsed.contains("pid") ||
+        !parsed["pid"].is_number_integer()) {
+        return;
+    }
+    const auto x = number("frame", 0), y = number("frame", 1), width = number("frame", 2),
+               height = number("frame", 3), cursorX = number("cursor", 0), cursorY = number("cursor", 1);
+    if (!x || !y || !width || !height || !cursorX || !cursorY) return;
+    Window window;
+    window.id = parsed["id"].get<std::string>();
+    window.process = parsed["pid"].get<std::int64_t>();
+    if (parsed.contains("resourceClass") && parsed["resourceClass"].is_string()) {
+        window.resourceClass = parsed["resourceClass"].get<std::string>();
+    }
+    window.x = *x;
+    window.y = *y;
+    window.width = *width;
+    window.height = *height;
+    if (window.process == ownProcess_) return;  // ours are neither followed nor moved, whatever the Shell says
+
+    std::optional<PointerEventType> type;
+    if (event == "start") type = PointerEventType::leftMouseDown;
+    else if (event == "step") type = PointerEventType::leftMouseDragged;
+    else if (event == "finish") type = PointerEventType::leftMouseUp;
+    else if (event != "frame" && event != "closed") return;
+    // Taken in on the main queue with its event, so that a handler reads the window as it was then.
+    queue_->post([weak = weak_from_this(), window, type, closed = event == "closed", px = *cursorX, py = *cursorY] {
+        const auto self = weak.lock();
+        if (!self) return;
+        {
+            std::lock_guard lock(self->mutex_);
+            if (!self->open_) return;
+            if (closed) {
+                if (const auto it = self->handles_.find(window.id); it != self->handles_.end()) {
+                    self->windows_.erase(it->second);
+                    if (self->front_ == it->second) self->front_.reset();
+                    self->handles_.erase(it);
+                }
+                return;
+            }
+            auto [it, added] = self->handles_.emplace(window.id, self->nextHandle_);
+            if (added) ++self->nextHandle_;
+            self->windows_[it->second] = window;
+            // The window a user moves is the one in front, as the Shell raises it.
+            if (type) self->front_ = it->second;
+        }
+        if (type) self->deliver(*type, px, py);
+    });
+}
+
+void GnomeShellWindows::deliver(PointerEventType type, double x, double y) {
+    std::vector<Handler> handlers;
+    for (const auto& [token, monitor] : monitors_) {
+        if (monitor.mask & pointerEventMaskBit(type)) handlers.push_back(monitor.handler);
+    }
+    const PointerEvent event{type, x, y, std::chrono::steady_clock::now(), false};
+    for (const auto& handler : handlers) handler(event);
+}
+
+std::optional<RunningApplication> GnomeShellWindows::frontmostApplication() {
+    std::lock_guard lock(mutex_);
+    if (!front_) return std::nullopt;
+    const Window& window = windows_.at(*front_);
+    return RunningApplication{window.resourceClass, window.process};
+}
+
+std::optional<WindowHandle> GnomeShellWindows::frontWindow(std::int64_t processIdentifier) {
+    std::lock_guard lock(mutex_);
+    if (front_ && windows_.at(*front_).process == processIdentifier) return front_;
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+        if (it->second.process == processIdentifier) return it->first;
+    }
+    return std::nullopt;
+}
+
+std::optional<WindowPoint> GnomeShellWindows::position(WindowHandle window) {
+    std::lock_guard lock(mutex_);
+    const auto it = windows_.find(window);
+    if (it == windows_.end()) return std::nullopt;
+    return WindowPoint{it->second.x, it->second.y};
+}
+
+std::optional<WindowSize> GnomeShellWindows::size(WindowHandle window) {
+    std::lock_guard lock(mutex_);
+    const auto it = windows_.find(window);
+    if (it == windows_.end()) return std::nullopt;
+    return WindowSize{it->second.width, it->second.height};
+}
+
+bool GnomeShellWindows::setPosition(WindowHandle window, WindowPoint position) {
+    const auto current = size(window);
+    return current && setFrame(window, position, *current);
+}
+
+bool GnomeShellWindows::setSize(WindowHandle window, WindowSize size) {
+    const auto current = position(window);
+    return current && setFrame(window, *current, size);
+}
+
+bool GnomeShellWindows::setFrame(WindowHandle window, WindowPoint position, WindowSize size) {
+    std::string id;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = windows_.find(window);
+        if (!open_ || it == windows_.end() || it->second.process == ownProcess_) return false;
+        id = it->second.id;
+    }
+    return call("SetFrame", id, position.x, position.y, size.width, size.height);
+}
+
+bool GnomeShellWindows::placeOwnWindow(const std::string& title, WindowPoint position, WindowSize size) {
+    if (title.empty()) return false;
+    return call("PlaceOwnWindow", title, position.x, position.y, size.width, size.height);
+}
+
+std::vector<ScreenGeometry> GnomeShellWindows::withWorkAreas(std::vector<ScreenGeometry> screens) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!open_ || !extension_) return screens;
+    }
+    std::string text;
+    try {
+        extension_->callMethod("WorkAreas")
+            .onInterface(kShellWindowsInterface)
+            .withTimeout(kShellTimeout)
+            .storeResultsTo(text);
+    } catch (const sdbus::Error& error) {
+        if (log_) log_("GNOME Shell gave no work areas: " + error.getMessage());
+        return screens;
+    }
+    const auto parsed = nlohmann::json::parse(text, nullptr, false);
+    if (!parsed.is_array()) return screens;
+    const auto four = [](const nlohmann::json& monitor, const char* key, double* out) {
+        const auto it = monitor.find(key);
+        if (it == monitor.end() || !it->is_array() || it->size() != 4) return false;
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (!(*it)[i].is_number()) return false;
+            out[i] = (*it)[i].get<double>();
+            if (!finiteValue(out[i])) return false;
+        }
+        return true;
+    };
+    for (const auto& monitor : parsed) {
+        double frame[4]{}, work[4]{};
+        if (!monitor.is_object() || !four(monitor, "frame", frame) || !four(monitor, "work", work)) continue;
+        for (auto& screen : screens) {
+            if (screen.x == frame[0] && screen.y == frame[1] && screen.width == frame[2] && screen.height == frame[3]) {
+                screen.workX = work[0];
+                screen.workY = work[1];
+                screen.workWidth = work[2];
+                screen.workHeight = work[3];
+            }
+        }
+    }
+    return screens;
+}
+
+bool GnomeShellWindows::call(const char* method, const std::string& text, double x, double y, double width,
+                             double height) {
+    if (!finiteValue(x) || !finiteValue(y) || !finiteValue(width) || !finiteValue(height) || width < 1 ||
+        height < 1 || std::abs(x) > 1e6 || std::abs(y) > 1e6 || width > 1e6 || height > 1e6) {
+        return false;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (!open_ || !extension_) return false;
+    }
+    try {
+        bool done = false;
+        extension_->callMethod(method)
+            .onInterface(kShellWindowsInterface)
+            .withTimeout(kShellTimeout)
+            .withArguments(text, static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y)),
+                           static_cast<std::int32_t>(std::lround(width)), static_cast<std::int32_t>(std::lround(height)))
+            .storeResultsTo(done);
+        return done;
+    } catch (const sdbus::Error& error) {
+        if (log_) log_(std::string("GNOME Shell did not take ") + method + ": " + error.getMessage());
+        return false;
+    }
+}
+
+std::optional<PointerEventSource::Token> GnomeShellWindows::addGlobalMonitor(std::uint64_t eventMask,
+                                                                             Handler handler) {
+    const Token token = nextToken_++;
+    monitors_[token] = {eventMask, std::move(handler)};
+    return token;
+}
+
+void GnomeShellWindows::removeMonitor(Token token) { monitors_.erase(token); }
+
+}  // namespace lumora::platform

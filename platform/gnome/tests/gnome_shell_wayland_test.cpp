@@ -1,0 +1,217 @@
+// Our GNOME Shell extension in a real GNOME Shell of each test's own (lumora/gnome_shell_test_session.h):
+// where it stands as the Shell says it (enabled, only installed and then enabled through the Shell,
+// missing), whom it answers, and another program's window (the tests' small Qt client) dragged by its
+// title bar through the Shell's remote input and placed through the extension, read back from the Shell.
+#include <gtest/gtest.h>
+#include <sdbus-c++/sdbus-c++.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "lumora/gnome_shell_test_session.h"
+#include "lumora/mutter_remote_input.h"
+#include "lumora/platform/gnome/gnome_shell_windows.h"
+#include "lumora/platform/sim/manual_queue.h"
+
+namespace lumora::platform {
+namespace {
+
+using testing::GnomeShellTestSession;
+using Extension = GnomeShellTestSession::Extension;
+
+std::filesystem::path builtExtension() {
+    const char* folder = std::getenv("LUMORA_SHELL_EXTENSION");
+    return folder ? folder : "";
+}
+
+class GnomeShellExtension : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!GnomeShellTestSession::available()) GTEST_SKIP() << "gnome-shell is not installed (scripts/setup)";
+    }
+};
+
+TEST_F(GnomeShellExtension, TheShellSaysWhereOurExtensionStandsAndEnablesItWhenAsked) {
+    struct Case {
+        Extension extension;
+        ShellExtensionState before;
+    };
+    for (const auto& [extension, before] : {Case{Extension::missing, ShellExtensionState::missing},
+                                            Case{Extension::installed, ShellExtensionState::notEnabled}}) {
+        GnomeShellTestSession session(builtExtension(), extension);
+        ASSERT_TRUE(session.ready()) << session.shellLog();
+        session.connection()->requestName(kShellWindowsService);
+        const auto status = shellExtensionStatus(*session.connection());
+        EXPECT_EQ(status.state, before);
+        EXPECT_EQ(status.shellVersion.substr(0, 3), "43.");
+        std::string why;
+        if (extension == Extension::missing) {
+            EXPECT_FALSE(enableShellExtension(*session.connection(), &why));
+            continue;
+        }
+        ASSERT_TRUE(enableShellExtension(*session.connection(), &why)) << why;
+        EXPECT_TRUE(GnomeShellTestSession::waitFor([&] {
+            return shellExtensionStatus(*session.connection()).state == ShellExtensionState::answers;
+        })) << "the enabled extension does not answer";
+        // The Shell keeps it enabled in its settings, the keyfile of the session's own.
+        EXPECT_NE(session.eval("global.settings.get_strv('enabled-extensions').join(',')")
+                      .value_or("")
+                      .find("lumora-center@kavo.com"),
+                  std::string::npos);
+    }
+}
+
+// Another program's window under the Shell, followed and placed through the extension.
+class ShellWindows : public GnomeShellExtension {
+protected:
+    void SetUp() override {
+        GnomeShellExtension::SetUp();
+        if (IsSkipped()) return;
+        session = std::make_unique<GnomeShellTestSession>(builtExtension(), Extension::enabled);
+        ASSERT_TRUE(session->ready()) << session->shellLog();
+        session->connection()->requestName(kShellWindowsService);
+        std::string why;
+        windows = GnomeShellWindows::open(session->connection(), queue, ::getpid(), {}, &why);
+        ASSERT_TRUE(windows) << why;
+        const std::uint64_t mask = pointerEventMaskBit(PointerEventType::leftMouseDown) |
+                                   pointerEventMaskBit(PointerEventType::leftMouseDragged) |
+                                   pointerEventMaskBit(PointerEventType::leftMouseUp);
+        windows->addGlobalMonitor(mask, [this](const PointerEvent& event) { events.push_back(event); });
+    }
+    void TearDown() override {
+        input.reset();
+        if (windows) windows->shutDown();
+        windows.reset();  // its hold on the session's connection goes before the session's bus
+        session.reset();
+    }
+    // Runs the queue until `done` holds.
+    bool drainUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+        return GnomeShellTestSession::waitFor(
+            [&] {
+                queue->runUntilIdle();
+                return done();
+            },
+            bound);
+    }
+    int count(PointerEventType type) const {
+        int n = 0;
+        for (const auto& event : events) n += event.type == type;
+        return n;
+    }
+
+    std::unique_ptr<GnomeShellTestSession> session;
+    std::shared_ptr<ManualQueue> queue = std::make_shared<ManualQueue>();
+    std::shared_ptr<GnomeShellWindows> windows;
+    std::unique_ptr<testing::MutterRemoteInput> input;
+    std::vector<PointerEvent> events;
+};
+
+TEST_F(ShellWindows, OnlyTheOwnerOfOurNameIsAnsweredAndOnlyTheShellIsHeard) {
+    // Another program on the same bus.
+    auto stranger = sdbus::createSessionBusConnectionWithAddress(session->busAddress());
+    auto extension = sdbus::createProxy(*stranger, kGnomeShellService, kShellWindowsPath);
+    for (const char* method : {"Describe", "WorkAreas"}) {
+        try {
+            std::string answer;
+            extension->callMethod(method).onInterface(kShellWindowsInterface).storeResultsTo(answer);
+            ADD_FAILURE() << method << " answered a stranger: " << answer;
+        } catch (const sdbus::Error& error) {
+            EXPECT_EQ(error.getName(), "org.freedesktop.DBus.Error.AccessDenied") << method;
+        }
+    }
+    try {
+        bool placed = true;
+        extension->callMethod("SetFrame")
+            .onInterface(kShellWindowsInterface)
+            .withArguments(std::string("1"), 0, 0, 100, 100)
+            .storeResultsTo(placed);
+        ADD_FAILURE() << "SetFrame answered a stranger";
+    } catch (const sdbus::Error& error) {
+        EXPECT_EQ(error.getName(), "org.freedesktop.DBus.Error.AccessDenied");
+    }
+    // A stranger's report of a move is refused and reaches no monitor.
+    auto ours = sdbus::createProxy(*stranger, session->connection()->getUniqueName(), kShellWindowsPath);
+    try {
+        ours->callMethod("Report")
+            .onInterface(kShellWindowsInterface)
+            .withArguments(std::string("start"),
+                           std::string(R"({"id":"7","pid":1,"frame":[0,0,10,10],"cursor":[1,1]})"));
+        ADD_FAILURE() << "a stranger's report was taken";
+    } catch (const sdbus::Error& error) {
+        EXPECT_EQ(error.getName(), "org.freedesktop.DBus.Error.AccessDenied");
+    }
+    queue->runUntilIdle();
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ShellWindows, AUsersDragIsToldAsPressDragsAndReleaseAndTheWindowIsPlacedWhereAsked) {
+    ASSERT_TRUE(session->startPipeWire());
+    input = std::make_unique<testing::MutterRemoteInput>(session->connection(), "Meta-0");
+    ASSERT_TRUE(input->ready()) << input->error();
+    const pid_t client = session->start(
+        {std::getenv("LUMORA_SHELL_TEST_WINDOW"), "snap-target", "640", "400"}, "client.log",
+        {{"QT_QPA_PLATFORM", "wayland"}});
+    ASSERT_GT(client, 0);
+    ASSERT_TRUE(GnomeShellTestSession::waitFor([&] { return session->windowFrame("snap-target").has_value(); }))
+        << session->readLog("client.log") << session->eval("global.get_window_actors().map(a => a.get_meta_window().get_title())").value_or("?");
+    const auto frame = *session->windowFrame("snap-target");
+    // On Qt's title bar, then 60 by 40 in steps.
+    double x = frame.x + frame.width / 2, y = frame.y + 12;
+    input->moveTo(x, y);
+    // The press goes to the window under the pointer once the Shell has the pointer there.
+    ASSERT_TRUE(session->pointerReaches(x, y));
+    session->letPointerFocusFollow();
+    input->button(true);
+    // The Shell's move starts once the client asks for it on the press; the pointer moves on from there.
+    ASSERT_TRUE(drainUntil([&] { return count(PointerEventType::leftMouseDown) == 1; })) << "no press was told";
+    for (int step = 0; step < 6; ++step) input->moveTo(x += 10, y += 7);
+    ASSERT_TRUE(drainUntil([&] { return count(PointerEventType::leftMouseDragged) > 0; }))
+        << "no drag was told (" << events.size() << " events; the window was " << frame.width << "x" << frame.height
+        << "+" << frame.x << "+" << frame.y << ", is " << session->windowFrame("snap-target").value_or(frame).x << ","
+        << session->windowFrame("snap-target").value_or(frame).y << ")";
+    input->button(false);
+    ASSERT_TRUE(drainUntil([&] { return count(PointerEventType::leftMouseUp) == 1; }));
+    EXPECT_EQ(count(PointerEventType::leftMouseDown), 1);
+    EXPECT_EQ(events.front().type, PointerEventType::leftMouseDown);
+    EXPECT_EQ(events.back().type, PointerEventType::leftMouseUp);
+    EXPECT_NEAR(events.back().x, x, 1);
+    EXPECT_NEAR(events.back().y, y, 1);
+
+    // The window in front is the client's, where the Shell has it.
+    const auto front = windows->frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->processIdentifier, client);
+    const auto window = windows->frontWindow(client);
+    ASSERT_TRUE(window);
+    const auto moved = *session->windowFrame("snap-target");
+    EXPECT_EQ(windows->position(*window), (WindowPoint{moved.x, moved.y}));
+    EXPECT_EQ(windows->size(*window), (WindowSize{moved.width, moved.height}));
+    EXPECT_NE(moved, frame) << "the Shell did not move the window with the pointer";
+
+    // Placed on the second monitor's bottom half, in one request; read back from the Shell, and told.
+    const GnomeShellTestSession::Frame region{1920, 540, 1920, 540};
+    ASSERT_TRUE(windows->setFrame(*window, {region.x, region.y}, {region.width, region.height}));
+    EXPECT_TRUE(GnomeShellTestSession::waitFor([&] { return session->windowFrame("snap-target") == region; }))
+        << "the Shell has it at " << session->windowFrame("snap-target")->x << ","
+        << session->windowFrame("snap-target")->y;
+    EXPECT_TRUE(drainUntil([&] { return windows->size(*window) == WindowSize{1920, 540}; }));
+    // Work areas: the top bar on the primary monitor only.
+    const auto screens = windows->withWorkAreas(
+        {{"Meta-0", 0, 0, 1920, 1080, 0, 0, 1920, 1080}, {"Meta-1", 1920, 0, 1920, 1080, 1920, 0, 1920, 1080}});
+    EXPECT_GT(screens[0].workY, 0);
+    EXPECT_EQ(screens[0].workY + screens[0].workHeight, 1080);
+    EXPECT_EQ(screens[1].workY, 0);
+    EXPECT_EQ(screens[1].workHeight, 1080);
+    // Nonsense is not sent.
+    EXPECT_FALSE(windows->setFrame(*window, {0, 0}, {0, 100}));
+    EXPECT_FALSE(windows->setFrame(*window, {std::nan(""), 0}, {100, 100}));
+    session->end(client);
+}
+
+}  // namespace
+}  // namespace lumora::platform
