@@ -1,6 +1,21 @@
 #include "lumora/platform/stored_json.h"
 
+#include <atomic>
+
 namespace lumora::platform {
+
+namespace {
+
+std::atomic<std::uint64_t>& valuesTaken() {
+    static std::atomic<std::uint64_t> taken{0};
+    return taken;
+}
+
+}  // namespace
+
+std::uint64_t storedJsonValuesTaken() { return valuesTaken().load(); }
+
+void detail::countStoredJsonValues(std::size_t values) { valuesTaken().fetch_add(values); }
 
 namespace {
 
