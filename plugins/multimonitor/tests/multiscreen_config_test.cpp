@@ -291,10 +291,11 @@ TEST(MultiScreenConfigFile, APlantedFilePastWhatTheFileMayHoldIsKeptAsideAtTheBo
 TEST(MultiScreenConfigFile, AConfigurationThatCannotBeSavedIsNamedInTheNotice) {
     testing::TessalyFixture fixture;
     std::filesystem::create_directories(fixture.configPath() / "inside");
-    const auto named = [] {
+    const auto named = [&fixture] {
         const auto lines = platform::StoredFileNotices::shared().lines();
-        return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-            return line.rfind("multiscreen_config.json is not being saved: ", 0) == 0;
+        return std::any_of(lines.begin(), lines.end(), [&fixture](const std::string& line) {
+            return line.rfind("multiscreen_config.json is not being saved: ", 0) == 0 &&
+                   line.find(fixture.configPath().string()) != std::string::npos;
         });
     };
     std::vector<std::string> findings;

@@ -458,7 +458,7 @@ TEST(CapabilityCache, APlantedFilePastWhatTheCacheMayHoldIsKeptAsideAtTheBoundIt
 TEST(CapabilityCache, AMegabyteOfRecordsIsAnsweredFrom) {
     CacheFixture f;
     json records = json::array();
-    while (records.dump(2).size() < 1024 * 1024) {
+    for (std::size_t size = 0; size < 1024 * 1024; size += records.back().dump(2).size()) {
         const auto index = records.size();
         records.push_back({{"Index", index},
                            {"ModelName", "Monitor " + std::to_string(index)},

@@ -164,10 +164,11 @@ TEST(SimulatedState, AFileThatCannotBeSavedIsNamedInTheNoticeUntilASaveLands) {
     StoreFixture f;
     std::filesystem::create_directories(f.file / "inside");
     EXPECT_FALSE(f.store.store("src|sim/a", 0x10, {71, 100}));
-    const auto named = [] {
+    const auto named = [&f] {
         const auto lines = lumora::platform::StoredFileNotices::shared().lines();
-        return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-            return line.rfind("SimulatedMonitorState.json is not being saved: ", 0) == 0;
+        return std::any_of(lines.begin(), lines.end(), [&f](const std::string& line) {
+            return line.rfind("SimulatedMonitorState.json is not being saved: ", 0) == 0 &&
+                   line.find(f.file.string()) != std::string::npos;
         });
     };
     EXPECT_TRUE(named());

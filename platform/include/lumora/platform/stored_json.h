@@ -30,74 +30,32 @@ struct StoredJsonBounds {
 // that deep is copied, dumped and destroyed recursively, past what any stack holds.
 bool jsonNestsWithin(std::string_view text, int limit = kStoredJsonNestingLimit);
 
-// How many values parseStoredJson() has taken in this process, counted as the bounds count them: a
-// parse that gives up at a bound adds no more than the bound, whatever the file holds (tests count it).
+// How many values parseStoredJson() has counted in this process, as the bounds count them: a text that
+// breaks a bound adds no more than the bound, whatever the file holds (tests count it).
 std::uint64_t storedJsonValuesTaken();
 
-namespace detail {
-
-void countStoredJsonValues(std::size_t values);
-
-// Thrown by the parser's callback at the first bound a text breaks, to end the parse there.
-struct StoredJsonBoundBroken {
-    std::string problem;
-};
-
-// The callback that counts what the parser has taken so far against `bounds`.
-template <class Json>
-typename Json::parser_callback_t boundsChecker(const StoredJsonBounds& bounds, std::size_t& values) {
-    return [&bounds, &values](int depth, typename Json::parse_event_t event, Json& parsed) {
-        using Event = typename Json::parse_event_t;
-        // `depth` is the number of arrays and objects around the event's value.
-        if (event == Event::object_start || event == Event::array_start) {
-            if (depth + 1 > bounds.nesting) {
-                throw StoredJsonBoundBroken{"nested deeper than " + std::to_string(bounds.nesting) +
-                                            " levels"};
-            }
-        }
-        if (event == Event::object_start || event == Event::array_start || event == Event::value) {
-            if (++values > bounds.values) {
-                throw StoredJsonBoundBroken{"more than " + std::to_string(bounds.values) + " values"};
-            }
-        }
-        if ((event == Event::key || event == Event::value) && parsed.is_string() &&
-            parsed.template get_ref<const std::string&>().size() > bounds.stringBytes) {
-            throw StoredJsonBoundBroken{"a text longer than " + std::to_string(bounds.stringBytes) +
-                                        " bytes"};
-        }
-        return true;
-    };
-}
-
-}  // namespace detail
+// Whether `text` keeps within `bounds`, checked in one pass over its bytes that ends at the first bound
+// broken, with the reason in `problem` when given. Nothing is built. Texts are measured as written.
+bool jsonWithinBounds(std::string_view text, const StoredJsonBounds& bounds, std::string* problem = nullptr);
 
 // The one reader of a stored JSON file's bytes: nothing for text that is not JSON or that breaks one of
-// `bounds`, with the reason in `problem` when given. The parse ends at the first bound broken.
+// `bounds`, with the reason in `problem` when given. Text past a bound is refused before it is parsed,
+// by jsonWithinBounds(): the parser's own callbacks cost the square of an array's length.
 // `Json` is nlohmann::json or ordered_json.
 template <class Json = nlohmann::json>
 std::optional<Json> parseStoredJson(std::string_view bytes, const StoredJsonBounds& bounds,
                                     std::string* problem = nullptr) {
-    if (bytes.size() > bounds.bytes) {
-        if (problem != nullptr) {
-            *problem = "larger than " + std::to_string(bounds.bytes) + " bytes";
-        }
+    if (!jsonWithinBounds(bytes, bounds, problem)) {
         return std::nullopt;
     }
-    std::size_t values = 0;
-    std::optional<Json> parsed;
     try {
-        parsed = Json::parse(bytes.begin(), bytes.end(), detail::boundsChecker<Json>(bounds, values));
-    } catch (const detail::StoredJsonBoundBroken& broken) {
-        if (problem != nullptr) {
-            *problem = broken.problem;
-        }
+        return Json::parse(bytes.begin(), bytes.end());
     } catch (const typename Json::exception& exception) {
         if (problem != nullptr) {
             *problem = exception.what();
         }
+        return std::nullopt;
     }
-    detail::countStoredJsonValues(values);
-    return parsed;
 }
 
 // parseStoredJson() with the default bounds but `nestingLimit`.
