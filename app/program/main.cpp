@@ -356,6 +356,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The user defaults are read on their own thread while Qt and the desktop's services start; the
+    // first read of a value (the look, before the window) waits for them.
+    platform::standardUserDefaults();
+
     // One application per data folder: a later start on it brings the running one's window forward.
     app::SingleInstance instance(platform::Paths::dataFolder());
     if (instance.cannotLock()) {
@@ -631,5 +635,7 @@ int main(int argc, char** argv) {
     platform::setSharedBrightnessDisplay(nullptr);
     platform::setSystemScreenSource(nullptr);
     desktop->shutDown();
+    // The last changes land before the program ends, and the store's threads with them.
+    platform::standardUserDefaults().flush();
     return status;
 }

@@ -17,6 +17,7 @@
 #include "lumora/app/feature_view.h"
 #include "lumora/app/settings_page.h"
 #include "lumora/platform/dispatch.h"
+#include "lumora/platform/stored_file_notices.h"
 #include "lumora/uikit/custom_scroll_view.h"
 #include "lumora/uikit/dialog_views.h"
 #include "lumora/uikit/dropdown_view.h"
@@ -83,6 +84,13 @@ MainWindow::MainWindow(MainWindowParts parts, QWidget* parent) : QWidget(parent)
     // choices, the update mode's first check among them: its model still appears with the window.
     if (pageKind_ == WindowPage::searching) launchSettings_ = makeSettingsPageModel();
     syncOverlay();  // the start may already wait for the finders
+    // A stored file kept aside or not saved after the window showed is told as it happens.
+    model_->storedFileNotices().setOnChange(
+        [this, alive = std::weak_ptr<int>(alive_), queue = model_->parts().mainQueue] {
+            queue->post([this, alive] {
+                if (alive.lock()) rebuildNotice();
+            });
+        });
 }
 
 void MainWindow::showAccessibilityPrompt() {
@@ -169,6 +177,10 @@ void MainWindow::buildSimulationNotice() {
 
 void MainWindow::showSimulationNotice(std::vector<std::string> lines) {
     model_->setSimulationNotice(std::move(lines));
+    rebuildNotice();
+}
+
+void MainWindow::rebuildNotice() {
     noticeConnections_.clear();
     delete notice_;
     notice_ = nullptr;
@@ -266,6 +278,8 @@ void MainWindow::observeModel(sdk::ThemeEnvironment& theme) {
 }
 
 MainWindow::~MainWindow() {
+    model_->storedFileNotices().setOnChange({});
+    alive_.reset();
     // The children hold bindings to this window's fields and the model: they go first.
     connections_.clear();
     const QObjectList children = this->children();

@@ -9,6 +9,7 @@
 #include "lumora/app/web_address.h"
 #include "lumora/platform/dispatch.h"
 #include "lumora/platform/serial_queue.h"
+#include "lumora/platform/stored_file_notices.h"
 #include "lumora/platform/user_defaults.h"
 #include "lumora/platform/workspace.h"
 #include "lumora/uikit/theme_environment.h"
@@ -30,6 +31,9 @@ MainWindowModel::MainWindowModel(MainWindowParts parts) : parts_(std::move(parts
     }
     if (!parts_.console) {
         parts_.console = standardConsole();
+    }
+    if (!parts_.storedFileNotices) {
+        parts_.storedFileNotices = &platform::StoredFileNotices::shared();
     }
     WindowDesktop& desktop = parts_.desktop;
     if (!desktop.setBrightnessTapEnabled) {
@@ -56,6 +60,9 @@ std::vector<std::string> MainWindowModel::noticeLines() const {
     auto lines = parts_.simulationNotice;
     if (const auto problem = defaults().savingProblem(); !problem.empty()) {
         lines.push_back("Settings are not being saved: " + problem + ".");
+    }
+    for (auto& line : parts_.storedFileNotices->lines()) {
+        lines.push_back(std::move(line));
     }
     return lines;
 }

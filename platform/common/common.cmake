@@ -9,6 +9,8 @@ target_sources(lumora_platform_base PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/shared_file.cpp
   # The bounded reader of every stored JSON file.
   ${CMAKE_CURRENT_LIST_DIR}/stored_json.cpp
+  # What the user is told of a stored file kept aside or not saved.
+  ${CMAKE_CURRENT_LIST_DIR}/stored_file_notices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/task_core.cpp
   # The application object's notifications within the process (screen parameter changes).
   ${CMAKE_CURRENT_LIST_DIR}/application_notifications.cpp

@@ -1,6 +1,19 @@
 #include "lumora/platform/stored_json.h"
 
+#include <atomic>
+
 namespace lumora::platform {
+
+namespace {
+
+std::atomic<std::uint64_t>& valuesTaken() {
+    static std::atomic<std::uint64_t> taken{0};
+    return taken;
+}
+
+}  // namespace
+
+std::uint64_t storedJsonValuesTaken() { return valuesTaken().load(); }
 
 namespace {
 
@@ -44,6 +57,55 @@ std::string_view withoutJsonSpace(std::string_view text) {
 }
 
 }  // namespace
+
+bool jsonWithinBounds(std::string_view text, const StoredJsonBounds& bounds, std::string* problem) {
+    // A value starts at the top, after an opening bracket and after a comma: each array, object, member
+    // and element is counted once, where it starts (a member's value after its colon is the member).
+    std::size_t values = 0;
+    const auto broken = [problem, &values](std::string why) {
+        valuesTaken().fetch_add(values);
+        if (problem != nullptr) {
+            *problem = std::move(why);
+        }
+        return false;
+    };
+    if (text.size() > bounds.bytes) {
+        return broken("larger than " + std::to_string(bounds.bytes) + " bytes");
+    }
+    int depth = 0;
+    bool elementNext = true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (isJsonSpace(c)) {
+            continue;
+        }
+        if (elementNext && c != ']' && c != '}' && ++values > bounds.values) {
+            return broken("more than " + std::to_string(bounds.values) + " values");
+        }
+        elementNext = false;
+        if (c == '"') {
+            const std::size_t start = i + 1;
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\') ++i;  // the escaped character, a quote included
+                if (i - start >= bounds.stringBytes) {
+                    return broken("a text longer than " + std::to_string(bounds.stringBytes) + " bytes");
+                }
+            }
+        } else if (c == '[' || c == '{') {
+            if (++depth > bounds.nesting) {
+                return broken("nested deeper than " + std::to_string(bounds.nesting) + " levels");
+            }
+            elementNext = true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        } else if (c == ',') {
+            elementNext = depth > 0;
+        }
+    }
+    // What is no JSON at all is the parser's to refuse.
+    valuesTaken().fetch_add(values);
+    return true;
+}
 
 bool jsonNestsWithin(std::string_view text, int limit) {
     return forEachBracket(text, [limit](std::size_t, int depth) { return depth <= limit; });

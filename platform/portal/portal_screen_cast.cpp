@@ -202,9 +202,12 @@ std::filesystem::path PortalRestoreTokenFile::fileIn(const std::filesystem::path
 
 namespace {
 
+// What the file may hold: one restore token, with room for what a later version adds.
+constexpr StoredJsonBounds kTokenFileBounds{64 * 1024, kStoredJsonNestingLimit, 256, 4096};
+
 // The file's object, or nothing for bytes that are no such object.
 std::optional<nlohmann::json> tokenDocument(const std::string& bytes) {
-    auto parsed = parseStoredJson(bytes);
+    auto parsed = parseStoredJson(bytes, kTokenFileBounds);
     if (!parsed || !parsed->is_object()) return std::nullopt;
     const auto token = parsed->find(kTokenKey);
     if (token != parsed->end() && !token->is_string()) return std::nullopt;

@@ -1,5 +1,9 @@
 #include "lumora/monitor/capability_cache.h"
 
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <system_error>
@@ -24,6 +28,61 @@ void logLine(ILogger* logger, LoggerLevel level, const std::string& message) {
     if (logger) {
         logger->log(level, kCachePrefix + message);
     }
+}
+
+constexpr const platform::StoredJsonBounds& kCacheBounds = CapabilityCache::kFileBounds;
+
+// The lines the cache logs, in the user's language: Traditional Chinese where the locale asks for it,
+// English, the language of every other line of the suite, everywhere else.
+enum class CacheText {
+    folderFailed,
+    folderMade,
+    fileMissing,
+    unreadable,
+    notJson,
+    notRecords,
+    found,
+    notFound,
+    created,
+    createFailed,
+    appended,
+    appendFailed,
+};
+
+bool userReadsTraditionalChinese() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            const std::string_view locale(value);
+            return locale.starts_with("zh_TW") || locale.starts_with("zh_HK") || locale.starts_with("zh_MO") ||
+                   locale.starts_with("zh-Hant") || locale.starts_with("zh_Hant");
+        }
+    }
+    return false;
+}
+
+const char* cacheText(CacheText text) {
+    struct Texts {
+        const char* english;
+        const char* chinese;
+    };
+    static constexpr Texts kTexts[] = {
+        {"Cannot create the UserConfig folder: ", "創建 UserConfig 資料夾失敗: "},
+        {"Created the UserConfig folder", "成功創建 UserConfig 資料夾"},
+        {"CapabilityData.json does not exist; creating a new file", "CapabilityData.json 不存在，創建新檔案"},
+        {"Cannot read CapabilityData.json", "無法讀取 CapabilityData.json"},
+        {"Error while processing the JSON data: ", "處理 JSON 資料時發生錯誤: "},
+        {"CapabilityData.json is not an array of records", "JSON 格式錯誤"},
+        {"Found a matching capability record: ", "找到匹配的 Capability 記錄: "},
+        {"No matching record; adding the monitor: ", "未找到匹配記錄，新增設備: "},
+        {"Created CapabilityData.json with the monitor: ", "成功創建 CapabilityData.json，新增設備: "},
+        {"Cannot create CapabilityData.json: ", "創建 CapabilityData.json 失敗: "},
+        {"Added a record to CapabilityData.json: ", "成功新增記錄到 CapabilityData.json: "},
+        {"Cannot add the record: ", "新增記錄失敗: "},
+    };
+    const bool chinese = userReadsTraditionalChinese();
+    const Texts& texts = kTexts[static_cast<int>(text)];
+    return chinese ? texts.chinese : texts.english;
 }
 
 // Cc: U+0000-001F, U+007F-009F. Cf: the format characters of the Unicode database.
@@ -87,9 +146,9 @@ struct StoredRecords {
 // than any record does), with the lookup's line about it when `logger` is given.
 std::optional<StoredRecords> parseRecords(const std::string& bytes, ILogger* logger) {
     std::string problem;
-    auto parsed = platform::parseStoredJson(bytes, platform::kStoredJsonNestingLimit, &problem);
+    auto parsed = platform::parseStoredJson(bytes, kCacheBounds, &problem);
     if (!parsed) {
-        logLine(logger, LoggerLevel::Error, "處理 JSON 資料時發生錯誤: " + problem);
+        logLine(logger, LoggerLevel::Error, cacheText(CacheText::notJson) + problem);
         return std::nullopt;
     }
     bool arrayOfObjects = parsed->is_array();
@@ -97,7 +156,7 @@ std::optional<StoredRecords> parseRecords(const std::string& bytes, ILogger* log
         arrayOfObjects = arrayOfObjects && item.is_object();
     }
     if (!arrayOfObjects) {
-        logLine(logger, LoggerLevel::Warning, "JSON 格式錯誤");
+        logLine(logger, LoggerLevel::Warning, cacheText(CacheText::notRecords));
         return std::nullopt;
     }
     StoredRecords records;
@@ -122,6 +181,29 @@ std::string recordsText(const std::vector<std::string>& stored, const json& adde
     text += element.substr(2, element.size() - 4);
     return text + "\n]\n";
 }
+
+// The records each file last held in this process, by the stamp of the file read: every page that
+// shows asks for its monitor's string, and the file is read again only once a writer has replaced it.
+class ReadRecords {
+public:
+    static ReadRecords& shared() {
+        static ReadRecords read;
+        return read;
+    }
+    std::shared_ptr<const StoredRecords> find(const fs::path& file, const platform::FileStamp& stamp) {
+        std::lock_guard lock(mutex_);
+        const auto found = files_.find(file);
+        return found != files_.end() && found->second.first == stamp ? found->second.second : nullptr;
+    }
+    void keep(const fs::path& file, const platform::FileStamp& stamp, std::shared_ptr<const StoredRecords> read) {
+        std::lock_guard lock(mutex_);
+        files_[file] = {stamp, std::move(read)};
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<fs::path, std::pair<platform::FileStamp, std::shared_ptr<const StoredRecords>>> files_;
+};
 
 std::optional<std::string> findRecord(const json& records, const std::string& modelName,
                                       const std::string& fw) {
@@ -198,10 +280,10 @@ std::string CapabilityCache::capabilities(const fs::path& dataFolder, const std:
     std::error_code error;
     if (!fs::exists(folder, error)) {
         if (!fs::create_directories(folder, error) && !fs::is_directory(folder)) {
-            logLine(logger, LoggerLevel::Error, "創建 UserConfig 資料夾失敗: " + error.message());
+            logLine(logger, LoggerLevel::Error, cacheText(CacheText::folderFailed) + error.message());
             return readCapabilities().text;
         }
-        logLine(logger, LoggerLevel::Information, "成功創建 UserConfig 資料夾");
+        logLine(logger, LoggerLevel::Information, cacheText(CacheText::folderMade));
     }
     const std::string fw = readFirmware();
 
@@ -224,25 +306,42 @@ std::string CapabilityCache::capabilities(const fs::path& dataFolder, const std:
         helperLine = line;
     };
 
+    const auto lookUp = [&](const json& parsed) -> std::optional<std::string> {
+        if (auto stored = findRecord(parsed, modelName, fw)) {
+            logLine(logger, LoggerLevel::Information, cacheText(CacheText::found) + modelName + " - " + fw);
+            return stored;
+        }
+        logLine(logger, LoggerLevel::Information, cacheText(CacheText::notFound) + modelName + " - " + fw);
+        return std::nullopt;
+    };
     // Writers replace the file in one piece, so the lookup reads without the lock; a damaged file is
-    // kept aside under the lock, by the write below.
-    const auto onDiskBytes = platform::readOwnFile(path, error);
-    if (!onDiskBytes && error == std::errc::no_such_file_or_directory) {
-        logLine(logger, LoggerLevel::Information, "CapabilityData.json 不存在，創建新檔案");
+    // kept aside under the lock, by the write below. A file read before in this process, and not
+    // replaced since, is not read again.
+    const auto stamp = platform::fileStampOf(path);
+    const auto kept = stamp ? ReadRecords::shared().find(path, *stamp) : nullptr;
+    const auto onDiskBytes =
+        kept ? std::optional<std::string>() : platform::readOwnFile(path, error, kCacheBounds.bytes);
+    if (kept) {
+        if (auto stored = lookUp(kept->parsed)) {
+            return *stored;
+        }
+    } else if (!onDiskBytes && error == std::errc::no_such_file_or_directory) {
+        logLine(logger, LoggerLevel::Information, cacheText(CacheText::fileMissing));
     } else if (!onDiskBytes && error == std::errc::file_too_large) {
-        logLine(logger, LoggerLevel::Warning, "無法讀取 CapabilityData.json");  // damaged: not read at all
+        // Damaged: not read at all.
+        logLine(logger, LoggerLevel::Warning, cacheText(CacheText::unreadable));
     } else if (!onDiskBytes) {
         // Not ours to replace (a link, a pipe, a file we may not read): the monitor answers, uncached.
-        logLine(logger, LoggerLevel::Warning, "無法讀取 CapabilityData.json");
+        logLine(logger, LoggerLevel::Warning, cacheText(CacheText::unreadable));
         logLine(logger, LoggerLevel::Warning, "cannot read " + path.string() + ": " + error.message());
         return readCapabilities().text;
     } else if (accept(*onDiskBytes)) {
-        if (auto stored = findRecord(records.parsed, modelName, fw)) {
-            logLine(logger, LoggerLevel::Information,
-                    "找到匹配的 Capability 記錄: " + modelName + " - " + fw);
+        if (stamp) {
+            ReadRecords::shared().keep(path, *stamp, std::make_shared<const StoredRecords>(records));
+        }
+        if (auto stored = lookUp(records.parsed)) {
             return *stored;
         }
-        logLine(logger, LoggerLevel::Information, "未找到匹配記錄，新增設備: " + modelName + " - " + fw);
     }
 
     // The monitor is read without the lock: a capability string takes seconds to arrive.
@@ -290,7 +389,8 @@ std::string CapabilityCache::capabilities(const fs::path& dataFolder, const std:
         keepLine,
         [&](const fs::path& file, const std::string& bytes) {
             return storedMeanwhile || (failure.empty() && platform::writeFileAtomically(file, bytes));
-        });
+        },
+        kCacheBounds.bytes);
     if (storedMeanwhile) {
         return capability;
     }
@@ -300,12 +400,12 @@ std::string CapabilityCache::capabilities(const fs::path& dataFolder, const std:
     const bool appending = onDisk;
     if (appending) {
         logLine(logger, failure.empty() ? LoggerLevel::Information : LoggerLevel::Error,
-                failure.empty() ? "成功新增記錄到 CapabilityData.json: " + modelName + " - " + fw
-                                : "新增記錄失敗: " + failure);
+                failure.empty() ? cacheText(CacheText::appended) + modelName + " - " + fw
+                                : cacheText(CacheText::appendFailed) + failure);
     } else {
         logLine(logger, failure.empty() ? LoggerLevel::Information : LoggerLevel::Error,
-                failure.empty() ? "成功創建 CapabilityData.json，新增設備: " + modelName
-                                : "創建 CapabilityData.json 失敗: " + failure);
+                failure.empty() ? cacheText(CacheText::created) + modelName
+                                : cacheText(CacheText::createFailed) + failure);
     }
     return capability;
 }

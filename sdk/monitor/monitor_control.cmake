@@ -7,7 +7,7 @@ lumora_test(sdk_monitor_tests LABEL "monitor"
     ${CMAKE_CURRENT_LIST_DIR}/tests/monitor_c_api_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/simulated_state_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/vcp_api_test.cpp
-  LIBS LumoraCenter-SDK lumora_contract_test_support)
+  LIBS LumoraCenter-SDK lumora_contract_test_support lumora_test_support)
 if(TARGET sdk_monitor_tests)
   target_include_directories(sdk_monitor_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   target_compile_definitions(sdk_monitor_tests PRIVATE

@@ -19,6 +19,8 @@ namespace {
 
 constexpr const char* kStatePrefix = "Simulated screens: ";
 
+constexpr const platform::StoredJsonBounds& kStateBounds = kSimulatedStateBounds;
+
 // "10" or "0x10": one or two hexadecimal digits.
 std::optional<std::uint8_t> parseCode(std::string_view text) {
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
@@ -74,7 +76,7 @@ std::string codeName(std::uint8_t code) {
 }  // namespace
 
 std::optional<SimulatedStateFile> parseSimulatedState(std::string_view bytes) {
-    const auto parsed = platform::parseStoredJson(bytes);
+    const auto parsed = platform::parseStoredJson(bytes, kStateBounds);
     if (!parsed || !parsed->is_object()) {
         return std::nullopt;
     }
@@ -153,7 +155,7 @@ SimulatedStateTable SimulatedStateStore::load() {
             parsed = parseSimulatedState(bytes);
             return parsed.has_value();
         },
-        [this](const std::string& line) { log(line); });
+        [this](const std::string& line) { log(line); }, kStateBounds.bytes);
     if (state != platform::SharedFileState::read) {
         return {};
     }
@@ -187,7 +189,8 @@ bool SimulatedStateStore::store(const std::string& key, std::uint8_t code,
         },
         [&](const std::string& line) {
             log("cannot save VCP " + codeName(code) + " of " + key + ": " + line);
-        });
+        },
+        {}, kStateBounds.bytes);
 }
 
 }  // namespace lumora::sdk

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lumora/platform/sim/simulated_monitor.h"
+#include "lumora/platform/stored_json.h"
 
 namespace lumora::platform {
 class Clock;
@@ -23,6 +24,11 @@ namespace lumora::sdk {
 // with codes in hexadecimal.
 using SimulatedCodes = std::map<std::uint8_t, platform::SimulatedVcpValue>;
 using SimulatedStateTable = std::map<std::string, SimulatedCodes>;
+
+// What the file may hold: every code of a few dozen simulated monitors, keyed by their definition's
+// path, with room. A file past it is damaged.
+inline constexpr platform::StoredJsonBounds kSimulatedStateBounds{1024 * 1024, platform::kStoredJsonNestingLimit,
+                                                                  32 * 1024, 8 * 1024};
 
 struct SimulatedStateFile {
     SimulatedStateTable monitors;

@@ -19,6 +19,7 @@
 #include "lumora/app/stored_options.h"
 #include "lumora/contract/bundle.h"
 #include "lumora/platform/paths.h"
+#include "lumora/platform/stored_file_notices.h"
 #include "lumora/platform/user_defaults.h"
 #include "lumora/uikit/custom_scroll_view.h"
 #include "lumora/uikit/dialog_views.h"
@@ -140,6 +141,41 @@ TEST_F(MainWindowView, SettingsThatCannotBeSavedAreSaidSo) {
                 ::testing::AllOf(::testing::HasSubstr("Settings are not being saved: cannot lock"),
                                  ::testing::HasSubstr("Not a directory")));
     EXPECT_EQ(static_cast<lumora::sdk::DropdownView*>(window.deviceDropdown())->model().headText(), "NK27QG");
+}
+
+// Every stored file that was kept aside or cannot be saved is named in the notice, also when it happens
+// after the window showed, and a file saved again is no longer named.
+TEST_F(MainWindowView, EveryStoredFileKeptAsideOrNotSavedIsNamed) {
+    lumora::platform::StoredFileNotices notices;
+    auto withNotices = parts();
+    withNotices.storedFileNotices = &notices;
+    notices.keptAside("/data/UserConfig/CapabilityData.json",
+                      "/data/UserConfig/CapabilityData.json.20261217T152000.000Z.damaged");
+    MainWindow window(std::move(withNotices));
+    window.show();
+    queue->runUntilIdle();
+    auto* notice = qobject_cast<QLabel*>(window.simulationNotice());
+    ASSERT_TRUE(notice);
+    EXPECT_THAT(notice->text().toStdString(),
+                ::testing::HasSubstr("CapabilityData.json could not be read: it is kept as "
+                                     "CapabilityData.json.20261217T152000.000Z.damaged"));
+
+    notices.notSaved("/data/Settings/multiscreen_config.json", "cannot write /data/Settings: read-only");
+    queue->runUntilIdle();
+    notice = qobject_cast<QLabel*>(window.simulationNotice());
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_THAT(notice->text().toStdString(),
+                ::testing::AllOf(::testing::HasSubstr("CapabilityData.json could not be read"),
+                                 ::testing::HasSubstr("multiscreen_config.json is not being saved: cannot write "
+                                                      "/data/Settings: read-only.")));
+    notices.saved("/data/Settings/multiscreen_config.json");
+    notices.keptAside("/data/UserConfig/CapabilityData.json", "/data/UserConfig/again.damaged");
+    queue->runUntilIdle();
+    notice = qobject_cast<QLabel*>(window.simulationNotice());
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->text().count('\n'), 0) << "told once: " << notice->text().toStdString();
+    EXPECT_THAT(notice->text().toStdString(), ::testing::Not(::testing::HasSubstr("multiscreen_config.json")));
 }
 
 TEST_F(MainWindowView, WithoutMonitorsTheSettingsPageShows) {

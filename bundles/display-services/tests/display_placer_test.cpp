@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lumora/platform/paths.h"
+#include "lumora/testing/planted_stored_files.h"
 #include "mac_service.h"
 
 namespace lumora::macservice {
@@ -198,6 +199,22 @@ TEST_F(DisplayPlacerToolTest, ADamagedFileIsKeptAsideAndAPipeIsNeitherWaitedOnNo
     EXPECT_EQ(std::system(run("list").c_str()), 0) << "listed from the screens";
     EXPECT_NE(std::system(run("'id:5 res:40x20'").c_str()), 0) << "nothing placed";
     EXPECT_EQ(std::filesystem::symlink_status(file()).type(), std::filesystem::file_type::fifo);
+}
+
+// A valid file just under the tool's size bound (64 KiB), filled with what no placement holds, is
+// refused at the bound it breaks: kept aside, and the placement starts a new file.
+TEST_F(DisplayPlacerToolTest, APlantedFilePastWhatThePlacementsMayHoldIsKeptAside) {
+    platform::StoredJsonBounds bounds;
+    bounds.bytes = 64 * 1024;
+    for (const auto& planted : lumora::testing::plantedStoredFiles(bounds)) {
+        for (const auto& aside : keptAside()) std::filesystem::remove(aside);
+        std::ofstream(file(), std::ios::binary | std::ios::trunc) << planted.text;
+        ASSERT_EQ(std::system(run("'id:5 res:40x20'").c_str()), 0) << planted.what;
+        const auto aside = keptAside();
+        ASSERT_EQ(aside.size(), 1u) << planted.what;
+        EXPECT_EQ(std::filesystem::file_size(aside[0]), planted.text.size()) << planted.what;
+        EXPECT_EQ(stored(), nlohmann::json({{"5", {64, 0, 40, 20}}})) << planted.what;
+    }
 }
 
 }  // namespace

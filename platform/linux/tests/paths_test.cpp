@@ -479,6 +479,45 @@ TEST(StoredJson, NestingBeyondWhatOurFilesNeedIsRefusedUnparsedInBoundedTimeAndM
     EXPECT_EQ(ordered->dump(), R"({"b":1,"a":2})");
 }
 
+// What a stored file may hold is bounded, and the parse ends at the first bound the text breaks, so
+// a file past one costs what the bound allows, not what the file holds.
+TEST(StoredJson, EachBoundEndsTheParseWhereItIsBroken) {
+    namespace platform = lumora::platform;
+    const platform::StoredJsonBounds bounds{1000, 3, 10, 8};
+    struct Row {
+        const char* what;
+        std::string text;
+        const char* problem;  // empty: taken
+    };
+    const Row rows[] = {
+        {"within every bound", R"({"k": [1, 2], "s": "12345678"})", ""},
+        {"ten values", R"([1, 2, 3, 4, 5, 6, 7, 8, 9])", ""},
+        {"eleven values", R"([1, 2, 3, 4, 5, 6, 7, 8, 9, 10])", "more than 10 values"},
+        {"ten empty members", R"([{},{},{},{},{},{},{},{},{},{}])", "more than 10 values"},
+        {"a long text", R"({"s": "123456789"})", "a text longer than 8 bytes"},
+        {"a long key", R"({"123456789": 1})", "a text longer than 8 bytes"},
+        {"four levels", R"({"a": [[{}]]})", "nested deeper than 3 levels"},
+        {"a large file", std::string(1001, ' ') + "1", "larger than 1000 bytes"},
+    };
+    for (const auto& row : rows) {
+        const auto before = platform::storedJsonValuesTaken();
+        std::string problem;
+        const auto parsed = platform::parseStoredJson(row.text, bounds, &problem);
+        EXPECT_EQ(parsed.has_value(), std::string(row.problem).empty()) << row.what;
+        EXPECT_EQ(problem, row.problem) << row.what;
+        EXPECT_LE(platform::storedJsonValuesTaken() - before, bounds.values + 1) << row.what;
+    }
+    // A megabyte of empty members stops after the bound, not after the megabyte.
+    std::string wide = "[";
+    for (int i = 0; i < 300000; ++i) wide += "{},";
+    wide += "{}]";
+    platform::StoredJsonBounds roomy;
+    roomy.bytes = wide.size();
+    const auto before = platform::storedJsonValuesTaken();
+    EXPECT_FALSE(platform::parseStoredJson(wide, roomy));
+    EXPECT_EQ(platform::storedJsonValuesTaken() - before, roomy.values + 1);
+}
+
 TEST(StoredJson, TheElementsOfAnArrayAreGivenAsTheyStand) {
     namespace platform = lumora::platform;
     using Texts = std::vector<std::string_view>;
@@ -518,9 +557,11 @@ TEST(StoredJson, ADamagedFileIsReadOnceAndKeptAsideByEveryReader) {
         std::ofstream(file, std::ios::binary) << text;
         testing::internal::CaptureStderr();
         lumora::platform::JsonFileUserDefaults defaults(file);
+        defaults.flush();
         const std::string logged = testing::internal::GetCapturedStderr();
         EXPECT_NE(logged.find("kept as"), std::string::npos) << logged;
         defaults.setBool("isAutoUpdate", false);
+        defaults.flush();
         std::ifstream in(file);
         EXPECT_EQ(nlohmann::json::parse(in).at("isAutoUpdate"), false);
     }

@@ -16,6 +16,8 @@
 
 #include "lumora/platform/paths.h"
 #include "lumora/platform/sim/manual_queue.h"
+#include "lumora/platform/stored_file_notices.h"
+#include "lumora/testing/planted_stored_files.h"
 
 using lumora::platform::JsonFileUserDefaults;
 using lumora::platform::MemoryUserDefaults;
@@ -79,8 +81,8 @@ TEST(UserDefaults, ADamagedFileIsKeptAsideAndTheStoreStartsFromDefaults) {
     std::ofstream(file) << damaged;
     testing::internal::CaptureStderr();
     JsonFileUserDefaults defaults(file);
-    const std::string logged = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(defaults.contains("isAutoUpdate"));
+    const std::string logged = testing::internal::GetCapturedStderr();
     EXPECT_NE(logged.find("kept as"), std::string::npos) << logged;
     std::vector<std::filesystem::path> aside;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
@@ -93,6 +95,7 @@ TEST(UserDefaults, ADamagedFileIsKeptAsideAndTheStoreStartsFromDefaults) {
     EXPECT_EQ(kept.str(), damaged);
 
     defaults.setBool("isMediaKeyBrightnessControlEnabled", false);
+    defaults.flush();
     std::ifstream in(file);
     const auto json = nlohmann::json::parse(in);
     EXPECT_EQ(json.at("isMediaKeyBrightnessControlEnabled"), false);
@@ -107,10 +110,11 @@ TEST(UserDefaults, AFileOfGigabytesIsKeptAsideWithoutBeingRead) {
     std::filesystem::resize_file(file, 2ull << 30);
     testing::internal::CaptureStderr();
     JsonFileUserDefaults defaults(file);
+    EXPECT_FALSE(defaults.contains("isAutoUpdate"));
     const std::string logged = testing::internal::GetCapturedStderr();
     EXPECT_NE(logged.find("kept as"), std::string::npos) << logged;
-    EXPECT_FALSE(defaults.contains("isAutoUpdate"));
     defaults.setBool("isAutoUpdate", false);
+    defaults.flush();
     std::ifstream in(file);
     EXPECT_EQ(nlohmann::json::parse(in).at("isAutoUpdate"), false);
 }
@@ -127,20 +131,25 @@ TEST(UserDefaults, AValueTheFileHoldsIsNotWrittenAgain) {
     };
     JsonFileUserDefaults defaults(file);
     defaults.setString("themeOptionKey", "Gaming");
+    defaults.flush();
     const auto written = inode();
     ASSERT_NE(written, 0u);
     defaults.setString("themeOptionKey", "Gaming");
+    defaults.flush();
     EXPECT_EQ(inode(), written) << "the same value again";
 
     JsonFileUserDefaults other(file);
     other.setString("themeOptionKey", "Velmor");
+    other.flush();
     const auto byOther = inode();
     ASSERT_NE(byOther, written);
     defaults.setString("themeOptionKey", "Gaming");
+    defaults.flush();
     EXPECT_NE(inode(), byOther) << "the file holds another process's value";
     EXPECT_EQ(JsonFileUserDefaults(file).stringValue("themeOptionKey"), "Gaming");
     const auto again = inode();
     defaults.setInt("themeOptionKey", 1);
+    defaults.flush();
     EXPECT_NE(inode(), again) << "a value of another kind";
 
     // A file damaged meanwhile is dealt with by the next set, also of a value the store held.
@@ -148,6 +157,7 @@ TEST(UserDefaults, AValueTheFileHoldsIsNotWrittenAgain) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(defaults.intValue("themeOptionKey"), 1);
     defaults.setInt("themeOptionKey", 1);
+    defaults.flush();
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(JsonFileUserDefaults(file).intValue("themeOptionKey"), 1) << "the file is sound again";
     bool keptAside = false;
@@ -165,17 +175,79 @@ TEST(UserDefaults, ADamagedFileBeingReplacedIsReadOnceTheWriterIsDone) {
     std::ofstream(file) << "{ \"isAutoUpdate\": fal";
     auto writer = std::make_unique<lumora::platform::FileLock>(file);
     ASSERT_TRUE(writer->locked());
-    auto opened =
-        std::async(std::launch::async, [&file] { return std::make_unique<JsonFileUserDefaults>(file); });
-    const bool waited = opened.wait_for(std::chrono::milliseconds(200)) == std::future_status::timeout;
+    const auto defaults = std::make_unique<JsonFileUserDefaults>(file);
+    auto read = std::async(std::launch::async, [&defaults] { return defaults->boolValue("isAutoUpdate"); });
+    const bool waited = read.wait_for(std::chrono::milliseconds(200)) == std::future_status::timeout;
     ASSERT_TRUE(lumora::platform::writeFileAtomically(file, R"({"isAutoUpdate": false})"));
     writer.reset();
-    const auto defaults = opened.get();
+    EXPECT_EQ(read.get(), false);
     EXPECT_TRUE(waited);
-    EXPECT_EQ(defaults->boolValue("isAutoUpdate"), false);
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
         EXPECT_NE(entry.path().extension(), ".damaged") << entry.path();
     }
+}
+
+// A valid file just under the size bound, filled with what no version writes (millions of empty
+// members, one long text, keys by the hundred thousand), held the window back for over a minute, at
+// every start: its parse ends at the bound it breaks, the file is kept aside with a notice, once, and the
+// store starts from the defaults and saves again.
+TEST(UserDefaults, APlantedFilePastWhatItMayHoldIsKeptAsideAtTheBoundItBreaks) {
+    namespace platform = lumora::platform;
+    for (const auto& planted : lumora::testing::plantedStoredFiles(platform::kUserDefaultsBounds)) {
+        TemporaryFolder folder;
+        const auto file = folder.path() / "user-defaults.json";
+        std::ofstream(file, std::ios::binary) << planted.text;
+        ASSERT_LT(std::filesystem::file_size(file), platform::kUserDefaultsBounds.bytes) << planted.what;
+        const auto takenBefore = platform::storedJsonValuesTaken();
+        testing::internal::CaptureStderr();
+        JsonFileUserDefaults defaults(file);
+        EXPECT_FALSE(defaults.contains("a")) << planted.what;
+        const std::string logged = testing::internal::GetCapturedStderr();
+        EXPECT_NE(logged.find("kept as"), std::string::npos) << planted.what << ": " << logged;
+        EXPECT_EQ(defaults.fileReads(), 1u) << planted.what;
+        EXPECT_LE(platform::storedJsonValuesTaken() - takenBefore, platform::kUserDefaultsBounds.values + 1)
+            << planted.what;
+
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            if (entry.path().extension() == ".damaged") aside.push_back(entry.path());
+        }
+        ASSERT_EQ(aside.size(), 1u) << planted.what;
+        EXPECT_EQ(std::filesystem::file_size(aside[0]), planted.text.size()) << planted.what;
+        const auto lines = platform::StoredFileNotices::shared().lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) {
+                                    return line.find(aside[0].filename().string()) != std::string::npos;
+                                }),
+                  1)
+            << planted.what;
+
+        defaults.setBool("isAutoUpdate", false);
+        defaults.flush();
+        EXPECT_EQ(JsonFileUserDefaults(file).boolValue("isAutoUpdate"), false) << planted.what;
+    }
+}
+
+// The file is read once when the store is made, never by the caller's thread, and a save reads it once
+// more, under the lock, to merge; reads and sets of values read nothing.
+TEST(UserDefaults, TheFileIsReadOnceAndEachSaveReadsItOnlyToMerge) {
+    TemporaryFolder folder;
+    const auto file = folder.path() / "user-defaults.json";
+    nlohmann::json written = nlohmann::json::object();
+    for (int i = 0; i < 60; ++i) written["key" + std::to_string(i)] = std::string(1000, 'v');
+    written["glassesLayout"] = std::string(40 * 1024, 'l');  // the largest value the program writes
+    std::ofstream(file) << written.dump(2);
+    JsonFileUserDefaults defaults(file);
+    for (int i = 0; i < 100; ++i) EXPECT_TRUE(defaults.contains("key" + std::to_string(i % 60)));
+    EXPECT_EQ(defaults.fileReads(), 1u);
+    defaults.setBool("isAutoUpdate", false);
+    defaults.setBool("isAutoUpdate", true);
+    defaults.flush();
+    EXPECT_LE(defaults.fileReads(), 3u) << "one read to merge each save at most";
+    const auto afterSaves = defaults.fileReads();
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(defaults.boolValue("isAutoUpdate"), true);
+    EXPECT_EQ(defaults.fileReads(), afterSaves) << "its own save is not read back";
+    EXPECT_EQ(JsonFileUserDefaults(file).stringValue("glassesLayout")->size(), 40u * 1024);
 }
 
 TEST(UserDefaults, ParsedFileKeepsTheKindsItStoresAndRefusesWhatIsNotAnObject) {
@@ -252,6 +324,7 @@ pid_t startKeyWriter(const std::filesystem::path& file, const std::string& key, 
         char byte = 1;
         const bool started = ::write(ready[1], &byte, 1) == 1 && ::read(go[0], &byte, 1) == 1;
         defaults.setInt(key, value);
+        defaults.flush();  // _exit runs no destructor
         ::_exit(started && defaults.intValue(key) == value ? 0 : 1);
     }
     ::close(ready[1]);
@@ -311,10 +384,14 @@ TEST(UserDefaultsAcrossProcesses, ASaveMergesOnlyItsOwnChangesAndReadsSeeTheOthe
     JsonFileUserDefaults second(file);
     first.setInt("shared", 1);
     first.setString("gone", "x");
+    first.flush();
     EXPECT_EQ(second.intValue("shared"), 1) << "a read sees what the other writer stored";
     second.setInt("shared", 2);
+    second.flush();
     first.setBool("own", true);  // first's copy still says 1: only "own" is its change
+    first.flush();
     second.removeValue("gone");
+    second.flush();
     EXPECT_EQ(userDefaultsJson(file), (nlohmann::json{{"shared", 2}, {"own", true}}));
     EXPECT_EQ(first.intValue("shared"), 2);
     EXPECT_FALSE(first.contains("gone"));
@@ -335,6 +412,7 @@ TEST(UserDefaults, ALinkWhereTheFileBelongsIsLeftAlone) {
     testing::internal::CaptureStderr();
     JsonFileUserDefaults defaults(file);
     defaults.setInt("k", 1);
+    defaults.flush();
     const std::string logged = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(defaults.contains("planted"));
     EXPECT_EQ(defaults.intValue("k"), 1);

@@ -131,8 +131,7 @@ std::optional<std::string> readConfigMember(const json& value, ConfigMember memb
     return "unknown";
 }
 
-// No record of the file nests deeper than three levels; what nests far deeper is no file of ours.
-constexpr int kMaximumNesting = 64;
+constexpr const platform::StoredJsonBounds& kConfigBounds = kConfigFileBounds;
 
 ordered_json memberValue(const MultiScreenConfig& config, ConfigMember member) {
     switch (member) {
@@ -197,7 +196,7 @@ ConfigMembers changedMembers(const MultiScreenConfig& before, const MultiScreenC
 
 std::optional<ConfigReading> decodeConfig(const std::string& text) {
     // Refused unparsed when nested too deep: a merge would re-encode it recursively.
-    const auto parsed = platform::parseStoredJson(text, kMaximumNesting);
+    const auto parsed = platform::parseStoredJson(text, kConfigBounds);
     if (!parsed || !parsed->is_object()) {
         return std::nullopt;
     }
@@ -229,7 +228,7 @@ std::string mergeConfig(const std::string& onDisk, const MultiScreenConfig& conf
                         const ConfigMembers& members) {
     // Not even parsed when nested too deep: building and copying such a value recurses as deep.
     ordered_json root =
-        platform::parseStoredJson<ordered_json>(onDisk, kMaximumNesting).value_or(ordered_json());
+        platform::parseStoredJson<ordered_json>(onDisk, kConfigBounds).value_or(ordered_json());
     const auto reading = root.is_object() ? decodeConfig(onDisk) : std::nullopt;
     if (!reading) {
         root = ordered_json::object();
@@ -282,7 +281,7 @@ ConfigLoad loadConfigFile(const std::string& dataFolder, platform::Clock& clock)
             load.reading = decodeConfig(bytes);
             return load.reading.has_value();
         },
-        [&load](const std::string& line) { load.findings.push_back(line); });
+        [&load](const std::string& line) { load.findings.push_back(line); }, kConfigBounds.bytes);
     return load;
 }
 
@@ -315,7 +314,7 @@ std::optional<std::string> writeUserConfig(const MultiScreenConfig& config, cons
             text = mergeConfig(onDisk.value_or(""), config, members);
             return text;
         },
-        [&findings](const std::string& line) { findings.push_back(line); }, writer);
+        [&findings](const std::string& line) { findings.push_back(line); }, writer, kConfigBounds.bytes);
     if (!written) {
         return std::nullopt;
     }

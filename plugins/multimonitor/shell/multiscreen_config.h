@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "lumora/platform/stored_json.h"
+
 namespace lumora::platform {
 class Clock;
 }
@@ -59,6 +61,9 @@ struct MultiScreenConfig {
 };
 
 inline constexpr const char* kConfigRelativePath = "Settings/multiscreen_config.json";
+// What the file may hold: no record nests deeper than three levels, nor holds more than a dozen values
+// or a text longer than a monitor's name; a file far past that is damaged.
+inline constexpr platform::StoredJsonBounds kConfigFileBounds{64 * 1024, 64, 1024, 1024};
 
 std::filesystem::path configFilePath(const std::string& dataFolder);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -9,6 +10,8 @@
 #include <sstream>
 
 #include "lumora/platform/paths.h"
+#include "lumora/platform/stored_file_notices.h"
+#include "lumora/testing/planted_stored_files.h"
 #include "tessaly_fixture.h"
 
 namespace lumora::multimonitor {
@@ -257,6 +260,54 @@ TEST(MultiScreenConfigFile, FailedWriteLeavesThePreviousFileReadable) {
                               fixture.clock, findings),
               std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(fixture.folder.path() / "missing"));
+}
+
+// A valid file just under the size bound, filled with what no configuration holds, is refused at the
+// bound it breaks: kept aside with a notice, the defaults used, and the next "Apply" writes a new file.
+TEST(MultiScreenConfigFile, APlantedFilePastWhatTheFileMayHoldIsKeptAsideAtTheBoundItBreaks) {
+    for (const auto& planted : lumora::testing::plantedStoredFiles(kConfigFileBounds)) {
+        testing::TessalyFixture fixture;
+        fixture.writeConfig(planted.text);
+        const auto takenBefore = platform::storedJsonValuesTaken();
+        const auto load = loadConfigFile(fixture.folder.path().string(), fixture.clock);
+        EXPECT_FALSE(load.reading.has_value()) << planted.what;
+        EXPECT_LE(platform::storedJsonValuesTaken() - takenBefore, kConfigFileBounds.values + 1) << planted.what;
+        const auto aside = platform::damagedFilePath(fixture.configPath(), fixture.clock);
+        EXPECT_EQ(std::filesystem::file_size(aside), planted.text.size()) << planted.what;
+        const auto lines = platform::StoredFileNotices::shared().lines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(aside.filename().string()) != std::string::npos;
+        })) << planted.what;
+        std::vector<std::string> findings;
+        EXPECT_TRUE(writeUserConfig(defaultConfig(), allConfigMembers(), fixture.folder.path().string(),
+                                    fixture.clock, findings)
+                        .has_value())
+            << planted.what;
+    }
+}
+
+// "Apply" that cannot be saved was silent but for a log line: the file is named in the window's notice
+// until a save lands.
+TEST(MultiScreenConfigFile, AConfigurationThatCannotBeSavedIsNamedInTheNotice) {
+    testing::TessalyFixture fixture;
+    std::filesystem::create_directories(fixture.configPath() / "inside");
+    const auto named = [&fixture] {
+        const auto lines = platform::StoredFileNotices::shared().lines();
+        return std::any_of(lines.begin(), lines.end(), [&fixture](const std::string& line) {
+            return line.rfind("multiscreen_config.json is not being saved: ", 0) == 0 &&
+                   line.find(fixture.configPath().string()) != std::string::npos;
+        });
+    };
+    std::vector<std::string> findings;
+    EXPECT_FALSE(writeUserConfig(defaultConfig(), allConfigMembers(), fixture.folder.path().string(),
+                                 fixture.clock, findings)
+                     .has_value());
+    EXPECT_TRUE(named());
+    std::filesystem::remove_all(fixture.configPath());
+    EXPECT_TRUE(writeUserConfig(defaultConfig(), allConfigMembers(), fixture.folder.path().string(),
+                                fixture.clock, findings)
+                    .has_value());
+    EXPECT_FALSE(named());
 }
 
 }  // namespace

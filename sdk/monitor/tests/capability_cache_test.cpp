@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -16,6 +18,8 @@
 
 #include "lumora/monitor/vcp_api.h"
 #include "lumora/platform/paths.h"
+#include "lumora/platform/stored_file_notices.h"
+#include "lumora/testing/planted_stored_files.h"
 #include "monitor_fixtures.h"
 
 namespace fs = std::filesystem;
@@ -69,9 +73,9 @@ struct CacheFixture {
 TEST(CapabilityCache, FirstCallStoresTheStringAndASecondCallSendsNoCapabilityRequest) {
     CacheFixture f;
     EXPECT_EQ(f.get(), "(prot(monitor)type(LCD)model(Q27)vcp(10 12))");
-    EXPECT_TRUE(f.logger.contains("[VCPAPI] 成功創建 UserConfig 資料夾"));
-    EXPECT_TRUE(f.logger.contains("[VCPAPI] CapabilityData.json 不存在，創建新檔案"));
-    EXPECT_TRUE(f.logger.contains("[VCPAPI] 成功創建 CapabilityData.json，新增設備: KVO Q27"));
+    EXPECT_TRUE(f.logger.contains("[VCPAPI] Created the UserConfig folder"));
+    EXPECT_TRUE(f.logger.contains("[VCPAPI] CapabilityData.json does not exist; creating a new file"));
+    EXPECT_TRUE(f.logger.contains("[VCPAPI] Created CapabilityData.json with the monitor: KVO Q27"));
     const auto records = f.stored();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0], (json{{"Index", 0},
@@ -84,7 +88,7 @@ TEST(CapabilityCache, FirstCallStoresTheStringAndASecondCallSendsNoCapabilityReq
     EXPECT_EQ(f.get(), "(prot(monitor)type(LCD)model(Q27)vcp(10 12))");
     EXPECT_EQ(f.monitor->statistics().capabilityRequests, 0);
     EXPECT_EQ(f.monitor->statistics().vcpGets, 1);  // only the firmware version
-    EXPECT_TRUE(f.logger.contains("[VCPAPI] 找到匹配的 Capability 記錄: KVO Q27 - 7"));
+    EXPECT_TRUE(f.logger.contains("[VCPAPI] Found a matching capability record: KVO Q27 - 7"));
 }
 
 TEST(CapabilityCache, RecordsAreKeyedByModelAndFirmwareNotSerial) {
@@ -99,8 +103,8 @@ TEST(CapabilityCache, RecordsAreKeyedByModelAndFirmwareNotSerial) {
     // New firmware: a second record, appended with the next index.
     auto updated = makeMonitor(monitorFacts("KVO Q27", "A1"), "(new)", {{0xFF, {0, 8}}});
     EXPECT_EQ(f.get(*CacheFixture::deviceFor(updated, "KVO Q27", "A1")), "(new)");
-    EXPECT_TRUE(f.logger.contains("[VCPAPI] 未找到匹配記錄，新增設備: KVO Q27 - 8"));
-    EXPECT_TRUE(f.logger.contains("[VCPAPI] 成功新增記錄到 CapabilityData.json: KVO Q27 - 8"));
+    EXPECT_TRUE(f.logger.contains("[VCPAPI] No matching record; adding the monitor: KVO Q27 - 8"));
+    EXPECT_TRUE(f.logger.contains("[VCPAPI] Added a record to CapabilityData.json: KVO Q27 - 8"));
     const auto records = f.stored();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1]["Index"], 1);
@@ -114,7 +118,7 @@ TEST(CapabilityCache, AFailedFirmwareReadIsStoredAndMatchedAsZero) {
     f.monitor->removeVcp(0xFF);
     f.monitor->failNextReads(1000);  // firmware read fails; the record under "0" still answers
     EXPECT_FALSE(f.get().empty());
-    EXPECT_TRUE(f.logger.contains("[VCPAPI] 找到匹配的 Capability 記錄: KVO U32 - 0"));
+    EXPECT_TRUE(f.logger.contains("[VCPAPI] Found a matching capability record: KVO U32 - 0"));
 }
 
 TEST(CapabilityCache, AnEmptyStringIsReturnedButNotStored) {
@@ -223,14 +227,14 @@ TEST(CapabilityCache, ADamagedFileIsKeptAsideBeforeANewOneIsWritten) {
     f.get();
     const auto lines = f.logger.lines();
     const auto parseError = std::find_if(lines.begin(), lines.end(), [](const RecordingLogger::Line& line) {
-        return line.message.rfind("[VCPAPI] 處理 JSON 資料時發生錯誤: ", 0) == 0;
+        return line.message.rfind("[VCPAPI] Error while processing the JSON data: ", 0) == 0;
     });
     ASSERT_NE(parseError, lines.end());
     EXPECT_EQ(parseError->level, LoggerLevel::Error);
     CacheFixture g;
     g.write("{}");
     g.get();
-    EXPECT_TRUE(g.logger.contains("[VCPAPI] JSON 格式錯誤"));
+    EXPECT_TRUE(g.logger.contains("[VCPAPI] CapabilityData.json is not an array of records"));
 }
 
 TEST(CapabilityCache, ARecordWithoutItsTextsIsSkippedAndKept) {
@@ -356,7 +360,7 @@ TEST(CapabilityCache, WhatIsPlantedAtTheFilesNameIsNeitherTrustedNorWaitedOn) {
         } else {
             EXPECT_TRUE(aside.empty()) << row.what;
             EXPECT_EQ(fs::symlink_status(f.file()).type(), type) << row.what << ": left where it is";
-            EXPECT_TRUE(f.logger.contains("[VCPAPI] 無法讀取 CapabilityData.json")) << row.what;
+            EXPECT_TRUE(f.logger.contains("[VCPAPI] Cannot read CapabilityData.json")) << row.what;
         }
         if (fs::exists(outside.path() / "forged.json")) {
             std::ifstream in(outside.path() / "forged.json");
@@ -419,4 +423,77 @@ TEST(CapabilityCache, StoredRecordsAreWrittenBackByteForByte) {
     const auto oneRead = f.monitor->statistics().capabilityRequests;
     EXPECT_EQ(f.get(), "(prot(monitor)type(LCD)model(Q27)vcp(10 12))");
     EXPECT_EQ(f.monitor->statistics().capabilityRequests, oneRead) << "answered from the file";
+}
+
+// A valid file just under the size bound, filled with what no cache holds (millions of empty records'
+// members, one long text, keys by the hundred thousand), cost the lookup seconds: its parse ends at the
+// bound it breaks, the file is kept aside with a notice, and the monitor's record starts a new file.
+TEST(CapabilityCache, APlantedFilePastWhatTheCacheMayHoldIsKeptAsideAtTheBoundItBreaks) {
+    const auto& bounds = CapabilityCache::kFileBounds;
+    for (const auto& planted : lumora::testing::plantedStoredFiles(bounds, true)) {
+        CacheFixture f;
+        f.write(planted.text);
+        ASSERT_LT(fs::file_size(f.file()), bounds.bytes) << planted.what;
+        const auto takenBefore = lumora::platform::storedJsonValuesTaken();
+        EXPECT_EQ(f.get(), "(prot(monitor)type(LCD)model(Q27)vcp(10 12))") << planted.what;
+        // Read twice at most (the lookup, then under the lock to keep it aside), each ended at the bound.
+        EXPECT_LE(lumora::platform::storedJsonValuesTaken() - takenBefore, 2 * (bounds.values + 1))
+            << planted.what;
+        ASSERT_EQ(f.stored().size(), 1u) << planted.what;
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(f.file().parent_path())) {
+            if (entry.path().extension() == ".damaged") aside.push_back(entry.path());
+        }
+        ASSERT_EQ(aside.size(), 1u) << planted.what;
+        EXPECT_EQ(fs::file_size(aside[0]), planted.text.size()) << planted.what;
+        const auto lines = lumora::platform::StoredFileNotices::shared().lines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(aside[0].filename().string()) != std::string::npos;
+        })) << planted.what;
+    }
+}
+
+// A megabyte of sound records (some three hundred monitors) is what the cache may grow to: it is read
+// and answered from, with no capability request, and the parse takes no more values than its records.
+TEST(CapabilityCache, AMegabyteOfRecordsIsAnsweredFrom) {
+    CacheFixture f;
+    json records = json::array();
+    for (std::size_t size = 0; size < 1024 * 1024; size += records.back().dump(2).size()) {
+        const auto index = records.size();
+        records.push_back({{"Index", index},
+                           {"ModelName", "Monitor " + std::to_string(index)},
+                           {"FWVersion", "1"},
+                           {"SeriesNumber", "S" + std::to_string(index)},
+                           {"CapabilityString", "(vcp(" + std::string(3300, 'F') + "))"}});
+    }
+    records.push_back({{"Index", records.size()},
+                       {"ModelName", "KVO Q27"},
+                       {"FWVersion", "7"},
+                       {"SeriesNumber", "A1"},
+                       {"CapabilityString", "(stored)"}});
+    f.write(records.dump(2));
+    const auto takenBefore = lumora::platform::storedJsonValuesTaken();
+    EXPECT_EQ(f.get(), "(stored)");
+    EXPECT_EQ(f.monitor->statistics().capabilityRequests, 0);
+    EXPECT_EQ(lumora::platform::storedJsonValuesTaken() - takenBefore, 1 + 6 * records.size());
+}
+
+// The lines are in the user's language: English where the maker ships no translation, the maker's
+// Traditional Chinese where the locale asks for it.
+TEST(CapabilityCache, ItsLinesAreInTheUsersLanguage) {
+    const char* saved = std::getenv("LC_ALL");
+    const std::string before = saved ? saved : "";
+    const std::pair<const char*, const char*> rows[] = {
+        {"en_US.UTF-8", "[VCPAPI] Cannot read CapabilityData.json"},
+        {"de_DE.UTF-8", "[VCPAPI] Cannot read CapabilityData.json"},
+        {"zh_TW.UTF-8", "[VCPAPI] 無法讀取 CapabilityData.json"},
+    };
+    for (const auto& [locale, line] : rows) {
+        ::setenv("LC_ALL", locale, 1);
+        CacheFixture f;
+        f.write(std::string(CapabilityCache::kFileBounds.bytes + 1, ' '));
+        f.get();
+        EXPECT_TRUE(f.logger.contains(line)) << locale;
+    }
+    saved ? ::setenv("LC_ALL", before.c_str(), 1) : ::unsetenv("LC_ALL");
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -10,6 +11,8 @@
 
 #include "lumora/platform/clock.h"
 #include "lumora/platform/paths.h"
+#include "lumora/platform/stored_file_notices.h"
+#include "lumora/testing/planted_stored_files.h"
 
 using lumora::platform::ManualClock;
 using lumora::platform::SimulatedVcpValue;
@@ -133,4 +136,43 @@ TEST(SimulatedState, ADamagedFileIsKeptAsideAndAnUnreadableOneNeverWrittenOver) 
     EXPECT_FALSE(f.store.store("src|sim/a", 0x10, {71, 100}));
     EXPECT_TRUE(std::filesystem::is_directory(f.file / "inside"));
     EXPECT_FALSE(f.lines.empty());
+}
+
+// A valid file just under the size bound, filled with what no simulated monitor keeps, is refused at
+// the bound it breaks: kept aside with a notice, and the next set starts a new file.
+TEST(SimulatedState, APlantedFilePastWhatTheStateMayHoldIsKeptAsideAtTheBoundItBreaks) {
+    for (const auto& planted : lumora::testing::plantedStoredFiles(kSimulatedStateBounds)) {
+        StoreFixture f;
+        writeText(f.file, planted.text);
+        const auto takenBefore = lumora::platform::storedJsonValuesTaken();
+        EXPECT_TRUE(f.store.load().empty()) << planted.what;
+        EXPECT_LE(lumora::platform::storedJsonValuesTaken() - takenBefore, kSimulatedStateBounds.values + 1)
+            << planted.what;
+        const auto aside = lumora::platform::damagedFilePath(f.file, f.clock);
+        EXPECT_EQ(std::filesystem::file_size(aside), planted.text.size()) << planted.what;
+        const auto lines = lumora::platform::StoredFileNotices::shared().lines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(aside.filename().string()) != std::string::npos;
+        })) << planted.what;
+        EXPECT_TRUE(f.store.store("src|sim/a", 0x10, {70, 100})) << planted.what;
+        EXPECT_EQ(f.store.load().at("src|sim/a").at(0x10), (SimulatedVcpValue{70, 100})) << planted.what;
+    }
+}
+
+// A state that cannot be saved is named in the window's notice until a save lands.
+TEST(SimulatedState, AFileThatCannotBeSavedIsNamedInTheNoticeUntilASaveLands) {
+    StoreFixture f;
+    std::filesystem::create_directories(f.file / "inside");
+    EXPECT_FALSE(f.store.store("src|sim/a", 0x10, {71, 100}));
+    const auto named = [&f] {
+        const auto lines = lumora::platform::StoredFileNotices::shared().lines();
+        return std::any_of(lines.begin(), lines.end(), [&f](const std::string& line) {
+            return line.rfind("SimulatedMonitorState.json is not being saved: ", 0) == 0 &&
+                   line.find(f.file.string()) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(named());
+    std::filesystem::remove_all(f.file);
+    EXPECT_TRUE(f.store.store("src|sim/a", 0x10, {71, 100}));
+    EXPECT_FALSE(named());
 }

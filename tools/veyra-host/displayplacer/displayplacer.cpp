@@ -38,11 +38,15 @@ std::filesystem::path placementFile() {
 
 using Placements = std::map<std::uint32_t, Placement>;
 
+// What the file may hold: four numbers for each of a few dozen screens, with room.
+constexpr lumora::platform::StoredJsonBounds kPlacementBounds{64 * 1024, lumora::platform::kStoredJsonNestingLimit,
+                                                              1024, 256};
+
 void logLine(const std::string& line) { std::fprintf(stderr, "displayplacer: %s\n", line.c_str()); }
 
 // The placements of the file's bytes; nothing for a file that is not an object of them.
 std::optional<Placements> parsePlacements(const std::string& bytes) {
-    const auto json = lumora::platform::parseStoredJson(bytes);
+    const auto json = lumora::platform::parseStoredJson(bytes, kPlacementBounds);
     if (!json || !json->is_object()) {
         return std::nullopt;
     }
@@ -76,7 +80,7 @@ Placements readPlacements() {
             placements = parsePlacements(bytes);
             return placements.has_value();
         },
-        logLine);
+        logLine, kPlacementBounds.bytes);
     return placements.value_or(Placements{});
 }
 
@@ -174,7 +178,7 @@ int place(const std::vector<std::string>& arguments) {
             }
             return placementsText(onDisk);
         },
-        logLine);
+        logLine, {}, kPlacementBounds.bytes);
     return written ? 0 : 1;
 }
 

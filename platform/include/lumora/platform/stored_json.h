@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -12,21 +14,38 @@ namespace lumora::platform {
 // three levels of arrays and objects at most; a few more are left for members a newer version adds.
 inline constexpr int kStoredJsonNestingLimit = 8;
 
+// What one stored file may hold: far more than any version of ours writes into it, far less than what
+// would hold up its reader. A file past a bound is damaged (or planted) and kept aside. The bounds are
+// checked while the text is parsed, so a file past one costs no more than the bound it broke: the size
+// of a valid file does not bound its cost, millions of empty members parse for a minute.
+struct StoredJsonBounds {
+    std::size_t bytes = 1024 * 1024;       // the whole file, checked before it is read
+    int nesting = kStoredJsonNestingLimit;  // levels of arrays and objects
+    std::size_t values = 16 * 1024;         // arrays, objects, members and elements, each counted once
+    std::size_t stringBytes = 64 * 1024;    // the longest text, key or value
+};
+
 // Whether no array or object of `text` lies deeper than `limit` levels. One pass over the bytes, nothing
 // built: deeper text costs the parser time and memory with the square of its depth, and a parsed value
 // that deep is copied, dumped and destroyed recursively, past what any stack holds.
 bool jsonNestsWithin(std::string_view text, int limit = kStoredJsonNestingLimit);
 
-// The one reader of a stored JSON file's bytes: nothing for text that is not JSON or that nests deeper
-// than `nestingLimit`, which is refused before it is parsed, with the reason in `problem` when given.
+// How many values parseStoredJson() has counted in this process, as the bounds count them: a text that
+// breaks a bound adds no more than the bound, whatever the file holds (tests count it).
+std::uint64_t storedJsonValuesTaken();
+
+// Whether `text` keeps within `bounds`, checked in one pass over its bytes that ends at the first bound
+// broken, with the reason in `problem` when given. Nothing is built. Texts are measured as written.
+bool jsonWithinBounds(std::string_view text, const StoredJsonBounds& bounds, std::string* problem = nullptr);
+
+// The one reader of a stored JSON file's bytes: nothing for text that is not JSON or that breaks one of
+// `bounds`, with the reason in `problem` when given. Text past a bound is refused before it is parsed,
+// by jsonWithinBounds(): the parser's own callbacks cost the square of an array's length.
 // `Json` is nlohmann::json or ordered_json.
 template <class Json = nlohmann::json>
-std::optional<Json> parseStoredJson(std::string_view bytes, int nestingLimit = kStoredJsonNestingLimit,
+std::optional<Json> parseStoredJson(std::string_view bytes, const StoredJsonBounds& bounds,
                                     std::string* problem = nullptr) {
-    if (!jsonNestsWithin(bytes, nestingLimit)) {
-        if (problem != nullptr) {
-            *problem = "nested deeper than " + std::to_string(nestingLimit) + " levels";
-        }
+    if (!jsonWithinBounds(bytes, bounds, problem)) {
         return std::nullopt;
     }
     try {
@@ -37,6 +56,15 @@ std::optional<Json> parseStoredJson(std::string_view bytes, int nestingLimit = k
         }
         return std::nullopt;
     }
+}
+
+// parseStoredJson() with the default bounds but `nestingLimit`.
+template <class Json = nlohmann::json>
+std::optional<Json> parseStoredJson(std::string_view bytes, int nestingLimit = kStoredJsonNestingLimit,
+                                    std::string* problem = nullptr) {
+    StoredJsonBounds bounds;
+    bounds.nesting = nestingLimit;
+    return parseStoredJson<Json>(bytes, bounds, problem);
 }
 
 // The text of each element of the top-level array `text`, exactly as it stands (no white space around),

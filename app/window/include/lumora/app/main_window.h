@@ -63,6 +63,8 @@ private:
     void buildSidebar(sdk::ThemeEnvironment& theme);
     void buildDeviceDropdown(sdk::ThemeEnvironment& theme);
     void buildSimulationNotice();
+    // Builds the notice again from the model's lines.
+    void rebuildNotice();
     void observeModel(sdk::ThemeEnvironment& theme);
     void showAccessibilityPrompt();
     SettingsPage* makeSettingsPage();
@@ -93,6 +95,9 @@ private:
     sdk::Published<bool> isDropdownVisible_{false};
     std::vector<sdk::Connection> connections_;
     std::vector<sdk::Connection> noticeConnections_;
+    // Alive as long as the window: a change of the stored files' notices, heard on any thread, is
+    // shown on the main queue only while it is.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 // Renders the window as it is now into a PNG file; false when the file could not be written.

@@ -18,6 +18,7 @@
 
 namespace lumora::platform {
 class DispatchQueue;
+class StoredFileNotices;
 class UserDefaults;
 }  // namespace lumora::platform
 
@@ -51,6 +52,8 @@ struct MainWindowParts {
     std::shared_ptr<sdk::SoftwareUpdateInformation> softwareUpdateInformation;
     sdk::ThemeEnvironment* themeProvider = nullptr;
     platform::UserDefaults* defaults = nullptr;                // none: the standard user defaults
+    // What the user is told of the other stored files; none: the process's.
+    platform::StoredFileNotices* storedFileNotices = nullptr;
     LocalNotificationCenter* notificationCenter = nullptr;     // none: the default centre
     std::shared_ptr<platform::DispatchQueue> mainQueue;        // none: the process's main queue
     std::shared_ptr<platform::DispatchQueue> backgroundQueue;  // none: a serial queue of its own
@@ -113,8 +116,10 @@ public:
     void setSimulationNotice(std::vector<std::string> lines) { parts_.simulationNotice = std::move(lines); }
     std::string helpPageAddress() const;
     // The lines the sidebar shows above the divider: the simulation notice, then, when the user
-    // defaults cannot be saved, that settings are not being saved and why.
+    // defaults cannot be saved, that settings are not being saved and why, then each stored file that
+    // was kept aside or cannot be saved.
     std::vector<std::string> noticeLines() const;
+    platform::StoredFileNotices& storedFileNotices() const { return *parts_.storedFileNotices; }
 
 private:
     explicit MainWindowModel(MainWindowParts parts);

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "lumora/platform/stored_json.h"
+
 namespace lumora::platform {
 class Clock;
 }
@@ -31,6 +33,10 @@ class CapabilityCache {
 public:
     static constexpr const char* kFolderName = "UserConfig";
     static constexpr const char* kFileName = "CapabilityData.json";
+    // What the file may hold: a record of some 4 KB at most (a capability string is 128 replies of 32
+    // bytes at most) for each of a few hundred monitors, with room. A file past it is damaged.
+    static constexpr platform::StoredJsonBounds kFileBounds{2 * 1024 * 1024, platform::kStoredJsonNestingLimit,
+                                                            4096, 8 * 1024};
 
     using ReadText = std::function<std::string()>;
     using ReadCapabilityText = std::function<CapabilityText()>;
@@ -38,9 +44,11 @@ public:
     // The capability string of a monitor: the stored one when a record of the same model name and
     // firmware version exists, otherwise `readCapabilities()` (already trimmed), stored unless empty.
     // `readFirmware()` gives the firmware version text ("0" when unknown) and runs once per call
-    // after the folder exists. A damaged file (not an array of objects, or far too large to read) is
+    // after the folder exists. A damaged file (not an array of objects, or past kFileBounds) is
     // kept aside under a time-stamped name before a new one is written; one that cannot be read at all
-    // (a link or a pipe at its name) is left alone and nothing is stored.
+    // (a link or a pipe at its name) is left alone and nothing is stored. Its lines are in the user's
+    // language: Traditional Chinese where the locale (LC_ALL, LC_MESSAGES, LANG) asks for it, else
+    // English.
     static std::string capabilities(const std::filesystem::path& dataFolder, const std::string& modelName,
                                     const std::string& serialNumber, const ReadText& readFirmware,
                                     const ReadText& readCapabilities, ILogger* logger,
