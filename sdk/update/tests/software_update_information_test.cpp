@@ -1017,6 +1017,6 @@ TEST_F(SoftwareUpdateTest, AFolderOrDiskErrorIsToldInASentenceThatNamesTheFolder
         EXPECT_NE(text.find(folder), std::string::npos) << text;
         EXPECT_EQ(text.find(std::strerror(c.error == 0 ? ENOTDIR : c.error)), std::string::npos)
             << "the system's words stay in the log: " << text;
-        std::filesystem::remove(s.downloadFolder);
+        std::filesystem::remove_all(s.downloadFolder);
     }
 }
