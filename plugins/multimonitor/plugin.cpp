@@ -45,7 +45,8 @@ private:
                         }
                     });
                 }
-            }};
+            },
+            {}};  // the page's view says what happens when nothing opened it
         return [pageLinks](const sdk::LumoraDevicePtr&, std::int64_t, sdk::ThemeEnvironment& themeProvider,
                            const sdk::BundlePtr& bundle,
                            const std::shared_ptr<MultiScreenController>& controller) -> QWidget* {

@@ -75,7 +75,8 @@ protected:
             PageLinks{faqAddress(supportSite),
                       [this](const std::string& address, const std::function<void(const std::string&)>&) {
                           opened.push_back(address);
-                      }});
+                      },
+                      {}});
         view->show();
         fixture.drain();
         return *view;

@@ -6,9 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "lumora/uikit/dialog_views.h"
+
 namespace lumora::sdk {
 
-class DialogViewBase;
 class ThemeEnvironment;
 
 // A kit dialog inside a widget of the window, never a window of its own, which the window manager would
