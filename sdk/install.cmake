@@ -1,5 +1,6 @@
 # Installs the SDK as plug-in authors build against it: the library, the headers of every SDK part
-# and of the platform layer they include, and a CMake package with the target LumoraCenter::SDK.
+# and of the platform layer they include, the usage-event library with its headers, and a CMake package
+# with the targets LumoraCenter::SDK and LumoraCenter::Corvane.
 #   cmake --install build --component sdk --prefix /opt/lumora-sdk
 # Only when asked for: a plain `cmake --install` installs the program, not these development files.
 #   find_package(LumoraCenterSDK) ... target_link_libraries(myplugin PRIVATE LumoraCenter::SDK)
@@ -9,11 +10,13 @@ include(CMakePackageConfigHelpers)
 set(LUMORA_SDK_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/LumoraCenter-SDK)
 set(LUMORA_SDK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/LumoraCenterSDK)
 
-install(TARGETS LumoraCenter-SDK lumora_platform lumora_platform_base LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT sdk EXCLUDE_FROM_ALL)
+install(TARGETS LumoraCenter-SDK lumora_platform lumora_platform_base Corvane LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT sdk EXCLUDE_FROM_ALL)
 file(GLOB sdk_part_includes LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*/include)
 foreach(dir ${sdk_part_includes})
   install(DIRECTORY ${dir}/ DESTINATION ${LUMORA_SDK_INCLUDE_DIR} COMPONENT sdk EXCLUDE_FROM_ALL FILES_MATCHING PATTERN "*.h")
 endforeach()
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/events/include/ DESTINATION ${LUMORA_SDK_INCLUDE_DIR} COMPONENT sdk EXCLUDE_FROM_ALL
+  FILES_MATCHING PATTERN "*.h")
 # The platform interfaces and the simulations a plug-in's tests use; the Linux backends stay inside.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/platform/include/ DESTINATION ${LUMORA_SDK_INCLUDE_DIR} COMPONENT sdk EXCLUDE_FROM_ALL
   FILES_MATCHING PATTERN "*.h" PATTERN "linux" EXCLUDE)

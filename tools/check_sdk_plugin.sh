@@ -17,11 +17,14 @@ cmake_minimum_required(VERSION 3.25)
 project(HelloPlugin LANGUAGES CXX)
 find_package(LumoraCenterSDK 1 REQUIRED)
 add_library(HelloPlugin SHARED hello_plugin.cpp)
-target_link_libraries(HelloPlugin PRIVATE LumoraCenter::SDK)
+target_link_libraries(HelloPlugin PRIVATE LumoraCenter::SDK LumoraCenter::Corvane)
 target_compile_options(HelloPlugin PRIVATE -Wall -Wextra -Werror)
 CMAKE
 cat >"$work/hello/hello_plugin.cpp" <<'CPP'
 #include <lumora/contract/plugin_builder.h>
+#include <lumora/corvane/event_vocabulary.h>
+
+#include <string>
 
 namespace {
 
@@ -32,7 +35,9 @@ public:
     const PluginMetadata& pluginMetadata() const override { return metadata_; }
     std::int64_t precedence() const override { return 50; }
     std::vector<FeatureInfo> getFeatures(const LumoraDevicePtr&) override {
-        return {FeatureInfo("Hello Feature", metadata_.pluginName, FeatureType::view, std::nullopt, {}, 1, bundle())};
+        // The feature's name comes through the installed usage-event library.
+        const std::string name = "Hello " + std::string(lumora::corvane::rawValue(lumora::corvane::allEventTypes()[0]));
+        return {FeatureInfo(name, metadata_.pluginName, FeatureType::view, std::nullopt, {}, 1, bundle())};
     }
     QWidget* getFeatureContent(const LumoraDevicePtr&, std::int64_t, ThemeEnvironment&) override { return nullptr; }
 
@@ -74,5 +79,5 @@ cp "$work/hello/build/libHelloPlugin.so" "$work/data/Plugins/"
 listing=$(LUMORA_DATA_DIR="$work/data" "$build/tools/lumora-plugin-list" --frameworks "$work/frameworks")
 echo "$listing"
 grep -qx "function plug-in HelloPlugin (precedence 50)" <<<"$listing"
-grep -qx "feature HelloPlugin: Hello Feature" <<<"$listing"
-echo "out-of-tree plug-in loaded"
+grep -qx "feature HelloPlugin: Hello app_installer" <<<"$listing"
+echo "out-of-tree plug-in loaded, its feature named through the installed usage-event library"

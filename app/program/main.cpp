@@ -35,6 +35,7 @@
 #include "lumora/contract/sdk_version.h"
 #include "lumora/platform/application_notifications.h"
 #include "lumora/platform/clock.h"
+#include "lumora/platform/desktop/desktop_choice.h"
 #include "lumora/platform/desktop/desktop_services.h"
 #include "lumora/platform/desktop_layout.h"
 #include "lumora/platform/display_registry.h"
@@ -383,7 +384,10 @@ int main(int argc, char** argv) {
     }
 
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QString::fromUtf8(app::AppDelegate::kMainWindowTitle));
+    // The id of the desktop entry, so that docks match the window to its launcher: on X11 it is the
+    // window's WM_CLASS class (the application name), on Wayland its app id (the desktop file name).
+    QApplication::setApplicationName(QString::fromUtf8(platform::kProgramAppId));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(platform::kProgramAppId));
     QApplication::setApplicationVersion(QString::fromUtf8(sdk::sdkVersionText()));
     auto mainQueue = std::make_shared<app::QtMainQueue>();
     platform::setMainQueue(mainQueue);
@@ -510,6 +514,7 @@ int main(int argc, char** argv) {
         // A walk tries Help and the features that are links too; it leaves the desktop's browser alone.
         windowParts.desktop.openAddress = [](const std::string& address) {
             std::printf("walk: the address %s is not opened\n", address.c_str());
+            return true;
         };
     }
     // The plug-ins other than the finders, with the host's callbacks that reach them: once the finders'
@@ -603,8 +608,8 @@ int main(int argc, char** argv) {
                 window.showSimulationNotice(notice);
                 awaitingSimulated = true;
                 // The finders read the registry anew, now the simulated one.
-                platform::applicationNotificationCenter().post(platform::kDidChangeScreenParametersNotification,
-                                                               {});
+                platform::applicationNotificationCenter().post(
+                    platform::kDidChangeScreenParametersNotification, {});
             });
         // Its questions go out once the window's first frame is out: asked before it, the monitors'
         // threads held the frame back.

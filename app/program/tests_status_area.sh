@@ -62,6 +62,10 @@ start() {
 start first
 [ -n "$window" ]
 check "the window is shown" $? "$(cat "$work/first")"
+# Docks match a window to its launcher by its class, which the desktop entry names as StartupWMClass.
+wm_class=$(xprop -id "$window" WM_CLASS 2>&1)
+[[ $wm_class == *'"com.kavo.LumoraCenter"'* ]]
+check "the window's class is the desktop entry's id" $? "$wm_class"
 # The user closes the window through the window manager (its close button, a task bar's Close): a close
 # request to openbox, which asks the program with WM_DELETE_WINDOW. A request needs neither the
 # keyboard's focus nor openbox's key binding: Alt+F4 through XTest once closed nothing on a loaded machine.

@@ -19,6 +19,7 @@
 #include "lumora/platform/dispatch.h"
 #include "lumora/platform/stored_file_notices.h"
 #include "lumora/uikit/custom_scroll_view.h"
+#include "lumora/uikit/dialog_sheet.h"
 #include "lumora/uikit/dialog_views.h"
 #include "lumora/uikit/dropdown_view.h"
 #include "lumora/uikit/focus_order.h"
@@ -264,6 +265,9 @@ void MainWindow::observeModel(sdk::ThemeEnvironment& theme) {
     // Pages follow the look themselves; rebuilding one here would replace a page in the middle of its
     // own look change.
     connections_.push_back(theme.observe([this] { update(); }));
+    connections_.push_back(model_->unopenedAddress.observe([this, &theme](const auto& address) {
+        if (address) sdk::showUnopenedAddress(*this, theme, *address);
+    }));
     if (const auto& channel = p.softwareUpdateInformation) {
         connections_.push_back(
             channel->showDownloadProgress.observe([this](const auto&) { syncDownloadDialog(); }));

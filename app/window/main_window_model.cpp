@@ -43,7 +43,9 @@ MainWindowModel::MainWindowModel(MainWindowParts parts) : parts_(std::move(parts
         desktop.isProcessTrusted = [] { return true; };  // Linux asks no such permission
     }
     if (!desktop.openAddress) {
-        desktop.openAddress = [](const std::string& address) { platform::systemWorkspace().open(address); };
+        desktop.openAddress = [](const std::string& address) {
+            return platform::systemWorkspace().open(address);
+        };
     }
     if (!desktop.showAccessibilityPrompt) {
         desktop.showAccessibilityPrompt = [] {};
@@ -233,7 +235,20 @@ void MainWindowModel::openWebAddress(const std::string& address) {
         return;
     }
     auto open = parts_.desktop.openAddress;
-    onBackground([open, address] { open(address); });
+    std::weak_ptr<MainWindowModel> weak = weak_from_this();
+    onBackground([open, address, weak, mainQueue = parts_.mainQueue] {
+        if (open(address)) {
+            return;
+        }
+        mainQueue->post([weak, address] {
+            if (auto self = weak.lock()) {
+                self->write("No browser opened the address: " + address);
+                // Told each time: the same address failing again is news again.
+                self->unopenedAddress.set(std::nullopt);
+                self->unopenedAddress.set(address);
+            }
+        });
+    });
 }
 
 void MainWindowModel::deviceListChanged(const std::vector<sdk::LumoraDevicePtr>& list) {

@@ -80,6 +80,18 @@ std::string brightnessKeysText(SettingsPageModel::BrightnessKeysState state) {
            "under the mouse pointer is the one adjusted.";
 }
 
+// The page's sentence about a failed installation; the channel's reason may lack its full stop.
+std::string updateFailureText(const std::optional<std::string>& reason) {
+    std::string text = "The update could not be installed";
+    if (reason && !reason->empty()) {
+        text += ": " + *reason;
+    }
+    if (text.back() != '.') {
+        text += '.';
+    }
+    return text + " Update can be tried again after the next check for updates.";
+}
+
 }  // namespace
 
 SettingsPage::SettingsPage(std::shared_ptr<SettingsPageModel> model, sdk::ThemeEnvironment& theme,
@@ -161,15 +173,26 @@ void SettingsPage::build() {
     auto* updateButton =
         new sdk::KitButton(theme_, "Update", std::make_unique<sdk::PrimaryButtonStyle>(120, 36, 16), this);
     updateButton->move(kLeading + kLeadingSpacing, blockY[0] + 50);
+    // Beside the dropdown, under the version on offer: why the last try to install it failed.
+    auto* failure = label(this, "", 13, description, kLeading + 220, blockY[0] + 70, kLeadingSpacing - 220);
+    failure->setObjectName("updateFailure");
     if (const auto& channel = model_->updateChannel()) {
-        auto refresh = [channel, updateVersion, updateButton] {
+        auto refresh = [channel, updateVersion, updateButton, failure] {
             const auto& version = channel->updateVersion.get();
             updateVersion->setText(version ? sdk::toQString("Update Version: " + *version) : QString());
-            updateButton->setEnabled(channel->hasUpdate.get());
+            const bool failed = channel->installFailedSinceCheck.get();
+            failure->setText(failed ? sdk::toQString(updateFailureText(channel->installFailure.get()))
+                                    : QString());
+            failure->resize(failure->width(), std::max(20, failure->heightForWidth(failure->width())));
+            // The same package fails the same way again until a check has looked at the list anew.
+            updateButton->setEnabled(channel->hasUpdate.get() && !failed);
         };
         refresh();
         connections_.push_back(channel->updateVersion.observe([refresh](const auto&) { refresh(); }));
         connections_.push_back(channel->hasUpdate.observe([refresh](const auto&) { refresh(); }));
+        connections_.push_back(channel->installFailure.observe([refresh](const auto&) { refresh(); }));
+        connections_.push_back(
+            channel->installFailedSinceCheck.observe([refresh](const auto&) { refresh(); }));
         connect(updateButton, &QAbstractButton::clicked, this, [channel] { channel->softwareUpdate(); });
     } else {
         updateButton->setEnabled(false);

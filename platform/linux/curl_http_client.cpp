@@ -302,12 +302,12 @@ HttpResult CurlTransferClient::download(const HttpRequest& request, const std::f
     const int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         HttpResult result;
-        result.error = HttpError{HttpErrorKind::fileError, std::strerror(errno)};
+        result.error = HttpError{HttpErrorKind::fileError, std::strerror(errno), errno};
         return result;
     }
     HttpResult result = perform(request, fd, control);
     if (::close(fd) != 0 && !result.error) {
-        result.error = HttpError{HttpErrorKind::fileError, std::strerror(errno)};
+        result.error = HttpError{HttpErrorKind::fileError, std::strerror(errno), errno};
     }
     return result;
 }
@@ -453,7 +453,7 @@ HttpResult CurlTransferClient::attempt(const HttpRequest& request, int fileDescr
             kind = HttpErrorKind::fileError;
             message = std::strerror(sink.fileErrno);
         }
-        result.error = HttpError{kind, message};
+        result.error = HttpError{kind, message, kind == HttpErrorKind::fileError ? sink.fileErrno : 0};
     }
     return result;
 }

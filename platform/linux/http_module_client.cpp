@@ -62,12 +62,12 @@ HttpClient* CurlHttpClient::transfers(HttpError& error) {
     if (!transfers_) {
         const HttpModule& module = httpModule(modulePath_);
         if (!module.createClient) {
-            error = HttpError{HttpErrorKind::transport, module.error};
+            error = HttpError{HttpErrorKind::transport, module.error, 0};
             return nullptr;
         }
         transfers_.reset(module.createClient(&settings_));
         if (!transfers_) {
-            error = HttpError{HttpErrorKind::transport, "cannot create a transfer"};
+            error = HttpError{HttpErrorKind::transport, "cannot create a transfer", 0};
             return nullptr;
         }
     }

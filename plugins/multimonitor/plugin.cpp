@@ -35,12 +35,18 @@ private:
 #ifdef TESSALY_WITH_PAGES
         // The desktop's opener can take seconds: it runs on the plug-in's own queue, never the GUI thread.
         std::weak_ptr<platform::SerialQueue> queue = links;
-        PageLinks pageLinks{faqAddress(sdk::productSettings().supportSite),
-                            [queue](const std::string& address) {
-                                if (auto q = queue.lock()) {
-                                    q->post([address] { platform::systemWorkspace().open(address); });
-                                }
-                            }};
+        PageLinks pageLinks{
+            faqAddress(sdk::productSettings().supportSite),
+            [queue](const std::string& address, std::function<void(const std::string&)> unopened) {
+                if (auto q = queue.lock()) {
+                    q->post([address, unopened = std::move(unopened)] {
+                        if (!platform::systemWorkspace().open(address) && unopened) {
+                            unopened(address);
+                        }
+                    });
+                }
+            },
+            {}};  // the page's view says what happens when nothing opened it
         return [pageLinks](const sdk::LumoraDevicePtr&, std::int64_t, sdk::ThemeEnvironment& themeProvider,
                            const sdk::BundlePtr& bundle,
                            const std::shared_ptr<MultiScreenController>& controller) -> QWidget* {

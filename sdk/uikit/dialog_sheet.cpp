@@ -1,6 +1,9 @@
 #include "lumora/uikit/dialog_sheet.h"
 
+#include <QClipboard>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPainter>
 
 #include "lumora/uikit/dialog_views.h"
@@ -119,6 +122,39 @@ bool WindowSheet::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+WindowSheet* showUnopenedAddress(QWidget& widget, ThemeEnvironment& theme, const std::string& address) {
+    auto sheet = std::make_shared<QPointer<WindowSheet>>();
+    const auto dismiss = [sheet] {
+        if (*sheet) (*sheet)->dismiss();
+    };
+    std::vector<DialogButtonModel> buttons;
+    buttons.emplace_back(
+        "Copy Address",
+        [dismiss, address] {
+            QGuiApplication::clipboard()->setText(toQString(address));
+            dismiss();
+        },
+        DialogButtonType::secondary);
+    buttons.emplace_back("OK", dismiss, DialogButtonType::primary);
+    *sheet = new WindowSheet(widget, new BasicDialogView(theme, "No Browser Opened", std::nullopt,
+                                                         {"", "No browser opened this address:", address,
+                                                          "Copy it and open it in a browser of your choice."},
+                                                         std::move(buttons), 560, 284));
+    return *sheet;
+}
+
+std::function<void(const std::string& address)> unopenedAddressReporter(QWidget& widget,
+                                                                        ThemeEnvironment& theme) {
+    return [widget = QPointer<QWidget>(&widget), &theme](const std::string& address) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [widget, &theme, address] {
+                if (widget) showUnopenedAddress(*widget, theme, address);
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 }  // namespace lumora::sdk

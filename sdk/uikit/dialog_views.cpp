@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QShowEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "lumora/platform/dispatch.h"
@@ -98,6 +99,24 @@ void DialogViewBase::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && out && out->isEnabled()) {
         out->click();
         return;
+    }
+    // Return and Enter press the dialog's default button: the focused one of its buttons (a button
+    // takes only Space itself), else its one primary button, else its last, where the focus starts.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        KitButton* chosen = nullptr;
+        std::vector<KitButton*> primaries;
+        for (KitButton* button : buttons_) {
+            if (button->hasFocus()) chosen = button;
+            if (std::find(secondaries_.begin(), secondaries_.end(), button) == secondaries_.end())
+                primaries.push_back(button);
+        }
+        if (!chosen)
+            chosen =
+                primaries.size() == 1 ? primaries.front() : (buttons_.empty() ? nullptr : buttons_.back());
+        if (chosen && chosen->isEnabled()) {
+            chosen->click();
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }

@@ -48,6 +48,13 @@ DropdownOpenList::~DropdownOpenList() {
 void DropdownOpenList::open(ThemeEnvironment& theme, QWidget& dropdown, double width, double height,
                             double top, std::function<QWidget*()> content) {
     QWidget* host = dropdown.window() != &dropdown ? dropdown.window() : &dropdown;
+    shift_ = 0;
+    if (host != &dropdown) {
+        const Fit fitted =
+            fit(dropdown.mapTo(host, QPoint(0, 0)).y(), dropdown.height(), top, height, host->height());
+        shift_ = fitted.top - top;
+        height = fitted.height;
+    }
     auto* list = new QWidget(host);
     list_ = list;
     list->resize(roundedPoints(width), roundedPoints(height));
@@ -92,9 +99,27 @@ void DropdownOpenList::place(QWidget& dropdown, double top) {
         return;
     }
     QWidget* host = list_->parentWidget();
-    const QPoint offset(0, roundedPoints(top));
+    const QPoint offset(0, roundedPoints(top + shift_));
     list_->move(host == &dropdown ? offset : dropdown.mapTo(host, offset));
     list_->raise();
+}
+
+DropdownOpenList::Fit DropdownOpenList::fit(double headTop, double headHeight, double top, double height,
+                                            double hostHeight) {
+    const double roomBelow = hostHeight - (headTop + top);
+    if (height <= roomBelow) {
+        return {top, height};
+    }
+    // Above, the list keeps the gap it has below the head.
+    const double gap = std::max(0.0, top - headHeight);
+    const double roomAbove = headTop - gap;
+    if (height <= roomAbove) {
+        return {-gap - height, height};
+    }
+    if (roomBelow >= roomAbove) {
+        return {top, std::max(1.0, roomBelow)};
+    }
+    return {-gap - roomAbove, std::max(1.0, roomAbove)};
 }
 
 double DropdownHeadButton::labelWidth() const {

@@ -72,7 +72,8 @@ UpdateError transportError(const platform::HttpError& error) {
         case Kind::certificateRejected:
             return {UpdateError::kURLErrorDomain, UpdateError::kServerCertificateUntrusted, error.message};
         case Kind::fileError:
-            return {UpdateError::kPOSIXErrorDomain, EIO, error.message};
+            return {UpdateError::kPOSIXErrorDomain, error.systemError != 0 ? error.systemError : EIO,
+                    error.message};
         case Kind::tooLarge:
         case Kind::transport:
             break;
@@ -80,8 +81,34 @@ UpdateError transportError(const platform::HttpError& error) {
     return {UpdateError::kURLErrorDomain, UpdateError::kUnknown, error.message};
 }
 
+// What the user reads about a file error: every file of an installation lives in the download folder,
+// so the sentence names that folder as the settings give it; the system's own words go to the log.
+std::string folderFailureText(int error, const std::filesystem::path& folder) {
+    const std::string quoted = "\"" + folder.string() + "\"";
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+            return "There is not enough free disk space for the update in " + quoted + ".";
+        case ENOTDIR:
+        case EEXIST:
+        case ELOOP:
+            return "The update cannot be stored: " + quoted +
+                   " is not a folder of yours (a file or a link is in its place). Move it away and try "
+                   "again.";
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return "The update cannot be stored: " + quoted + " may not be written to.";
+        default:
+            return "The update could not be stored in " + quoted + ".";
+    }
+}
+
 // What the user reads about a failed installation; the transport's own words go to the log.
-std::string updateFailureText(const UpdateError& error) {
+std::string updateFailureText(const UpdateError& error, const std::filesystem::path& folder) {
+    if (error.domain() == UpdateError::kPOSIXErrorDomain) {
+        return folderFailureText(error.code(), folder);
+    }
     if (error.domain() != UpdateError::kURLErrorDomain) {
         return error.message();
     }
@@ -136,17 +163,29 @@ std::string signatureUrl(const std::string& url) {
     return url.substr(0, end) + ".sig" + url.substr(end);
 }
 
+void throwIfCancelled(const std::shared_ptr<TaskHandle>& task) {
+    if (task && task->isCancelled()) {
+        throw UpdateError::cancelled();
+    }
+}
+
 // The SHA-256 of a stored file as lower-case hexadecimal text, read through one fixed buffer; empty
 // when the cryptography is unavailable. The download folder is private and the file was written by this
-// process.
-std::string fileDigest(const std::filesystem::path& path) {
+// process. A cancel ends the reading at the next buffer: an installer of gigabytes would otherwise hold
+// a quit for seconds.
+std::string fileDigest(const std::filesystem::path& path, const std::shared_ptr<TaskHandle>& task) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         throw UpdateError::posix(errno, "cannot read " + path.string());
     }
     int readError = 0;
+    bool cancelled = false;
     const auto digest =
         platform::sha256Stream([&](std::span<std::uint8_t> buffer) -> std::optional<std::size_t> {
+            if (task && task->isCancelled()) {
+                cancelled = true;
+                return std::nullopt;
+            }
             for (;;) {
                 const ssize_t n = ::read(fd, buffer.data(), buffer.size());
                 if (n >= 0) {
@@ -161,6 +200,9 @@ std::string fileDigest(const std::filesystem::path& path) {
     // Read once from start to end: nothing of it is needed in the cache for this process again soon.
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     ::close(fd);
+    if (cancelled) {
+        throw UpdateError::cancelled();
+    }
     if (readError != 0) {
         throw UpdateError::posix(readError, "cannot read " + path.string());
     }
@@ -246,12 +288,6 @@ private:
 void removeQuietly(const std::filesystem::path& path) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
-}
-
-void throwIfCancelled(const std::shared_ptr<TaskHandle>& task) {
-    if (task && task->isCancelled()) {
-        throw UpdateError::cancelled();
-    }
 }
 
 }  // namespace
@@ -410,6 +446,7 @@ void SoftwareUpdateInformation::publish(std::vector<SoftwareUpdateModel> package
     }
     latestPackage.set(std::move(latest));
     checkState.set(UpdateCheckState::checked);
+    installFailedSinceCheck.set(false);
     if (isAutoUpdateEnabled.get() && hasUpdate.get()) {
         softwareUpdate();
     }
@@ -426,8 +463,13 @@ void SoftwareUpdateInformation::softwareUpdate() {
     std::optional<SoftwareUpdateModel> package = latestPackage.get();
     installsPosted_ = true;
     settings_.installQueue->post([self = shared_from_this(), task, package = std::move(package)] {
+        // One block: the dialog goes before its "Verifying" does, so no frame shows the finished download's
+        // 100 % again while the installer is handed over or the failure is told.
         auto hideDialog = [&self] {
-            self->postToMain([](auto& channel) { channel.showDownloadProgress.set(false); });
+            self->postToMain([](auto& channel) {
+                channel.showDownloadProgress.set(false);
+                channel.isVerifying.set(false);
+            });
         };
         if (!package) {
             hideDialog();
@@ -454,7 +496,10 @@ void SoftwareUpdateInformation::softwareUpdate() {
                                                 " failed: " + error.domain() + " " +
                                                 std::to_string(error.code()) + " " + error.message());
                 self->postToMain(
-                    [text = updateFailureText(error)](auto& channel) { channel.installFailure.set(text); });
+                    [text = updateFailureText(error, self->settings_.downloadFolder)](auto& channel) {
+                        channel.installFailure.set(text);
+                        channel.installFailedSinceCheck.set(true);
+                    });
             }
             hideDialog();
         }
@@ -483,7 +528,7 @@ bool SoftwareUpdateInformation::performUpdateProcess(const SoftwareUpdateModel& 
     // meanwhile leaves only a partial file, which the next start removes.
     postToMain([](auto& channel) { channel.isVerifying.set(true); });
     try {
-        if (!sameChecksum(fileDigest(download.partial), softwareUpdateInfo.checksum)) {
+        if (!sameChecksum(fileDigest(download.partial, task), softwareUpdateInfo.checksum)) {
             throw UpdateError::checksumMismatch();
         }
         throwIfCancelled(task);
@@ -495,11 +540,10 @@ bool SoftwareUpdateInformation::performUpdateProcess(const SoftwareUpdateModel& 
         }
     } catch (...) {
         removeQuietly(download.partial);
-        postToMain([](auto& channel) { channel.isVerifying.set(false); });
         throw;
     }
     download.lock.reset();
-    postToMain([](auto& channel) { channel.isVerifying.set(false); });
+    // Still "Verifying" while the opener takes the installer: the download's 100 % is long past.
     const bool opened = settings_.workspace->open(download.destination.string());
     if (opened) {
         // Handed over: older installers and what other runs left unfinished have no more use.

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QScrollArea>
@@ -484,6 +486,99 @@ TEST_F(MainWindowView, TheBrightnessKeysSwitchEndsAtTheBlocksTrailingEdge) {
         ASSERT_EQ(switches.size(), 1u);
         // The blocks start 35 points in and are 968 wide.
         EXPECT_EQ(switches[0]->geometry().right() + 1, 35 + 968 - trailing) << look.key();
+    }
+}
+
+// A failed installation of the offered update is said on the settings page, and Update is offered again
+// only once a check has looked at the list anew.
+TEST_F(MainWindowView, AFailedUpdateIsSaidOnTheSettingsPageUntilTheNextCheck) {
+    devices->deviceList.set({});
+    for (const auto& look : {lumora::sdk::ThemeKey::standardTheme, lumora::sdk::ThemeKey::qorTheme,
+                             lumora::sdk::ThemeKey::velmorTheme}) {
+        const std::string name(lumora::sdk::themeKeyString(look));
+        SCOPED_TRACE(name);
+        theme.selectTheme(look);
+        MainWindow window(parts());
+        window.resize(1280, 800);
+        window.show();
+        queue->runUntilIdle();
+        ASSERT_NE(dynamic_cast<SettingsPage*>(window.page()), nullptr);
+        update->updateVersion.set("1.0.1.0");
+        update->hasUpdate.set(true);
+        auto* failure = window.page()->findChild<QLabel*>("updateFailure");
+        ASSERT_NE(failure, nullptr);
+        lumora::sdk::KitButton* updateButton = nullptr;
+        for (QWidget* child : window.page()->findChildren<QWidget*>())
+            if (auto* button = dynamic_cast<lumora::sdk::KitButton*>(child);
+                button && button->text() == "Update")
+                updateButton = button;
+        ASSERT_NE(updateButton, nullptr);
+        EXPECT_TRUE(updateButton->isEnabled());
+        EXPECT_TRUE(failure->text().isEmpty());
+
+        update->installFailure.set("Signature verification failed");
+        update->installFailedSinceCheck.set(true);
+        EXPECT_EQ(
+            failure->text().toStdString(),
+            "The update could not be installed: Signature verification failed. Update can be tried again "
+            "after the next check for updates.");
+        EXPECT_FALSE(updateButton->isEnabled()) << "the same package would fail the same way";
+        EXPECT_TRUE(window.page()->rect().contains(failure->geometry())) << "the text fits in the page";
+        if (const char* folder = std::getenv("LUMORA_TEST_ARTIFACTS")) {
+            std::filesystem::create_directories(folder);
+            window.grab().save(
+                QString::fromStdString(std::string(folder) + "/update-failed-" + name + ".png"));
+        }
+
+        update->installFailedSinceCheck.set(false);  // what the next published check does
+        EXPECT_TRUE(failure->text().isEmpty());
+        EXPECT_TRUE(updateButton->isEnabled());
+    }
+}
+
+// Help with no browser to open it: the window says so and shows the address to copy; with a browser
+// nothing is said.
+TEST_F(MainWindowView, HelpThatNoBrowserOpensIsSaidWithItsAddress) {
+    devices->deviceList.set({});
+    MainWindow window(parts());
+    window.show();
+    queue->runUntilIdle();
+    const auto sheets = [&window] {
+        std::vector<lumora::sdk::BasicDialogView*> found;
+        for (QWidget* child : window.findChildren<QWidget*>())
+            if (auto* dialog = dynamic_cast<lumora::sdk::BasicDialogView*>(child);
+                dialog && dialog->isVisible())
+                found.push_back(dialog);
+        return found;
+    };
+    window.model().tapHelp();
+    queue->runUntilIdle();
+    EXPECT_TRUE(sheets().empty()) << "the browser opened it";
+
+    browserOpens = false;
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press);
+        window.model().tapHelp();
+        queue->runUntilIdle();
+        const auto shown = sheets();
+        ASSERT_EQ(shown.size(), 1u) << "each press that opens nothing says so";
+        EXPECT_EQ(shown[0]->dialogTitle(), "No Browser Opened");
+        lumora::sdk::KitButton* copy = nullptr;
+        lumora::sdk::KitButton* ok = nullptr;
+        for (auto* button : shown[0]->findChildren<lumora::sdk::KitButton*>()) {
+            if (button->text() == "Copy Address") copy = button;
+            if (button->text() == "OK") ok = button;
+        }
+        ASSERT_NE(copy, nullptr);
+        ASSERT_NE(ok, nullptr);
+        if (press == 0) {
+            copy->click();
+            EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), window.model().helpPageAddress());
+        } else {
+            ok->click();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(sheets().empty());
     }
 }
 

@@ -49,7 +49,10 @@ MainWindowParts WindowFixture::parts() {
     parts.console = [this](const std::string& line) { console.push_back(line); };
     parts.desktop.setBrightnessTapEnabled = [this](bool enabled) { tapSwitches.push_back(enabled); };
     parts.desktop.isProcessTrusted = [this] { return trusted; };
-    parts.desktop.openAddress = [this](const std::string& address) { opened.push_back(address); };
+    parts.desktop.openAddress = [this](const std::string& address) {
+        opened.push_back(address);
+        return browserOpens;
+    };
     parts.desktop.showAccessibilityPrompt = [this] { ++prompts; };
     return parts;
 }

@@ -11,8 +11,8 @@
 
 #include "lumora/app/main_window_model.h"
 #include "lumora/platform/http_client.h"
-#include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/paths.h"
+#include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/user_defaults.h"
 #include "lumora/uikit/theme_environment.h"
 #include "lumora/update/software_update_information.h"
@@ -37,7 +37,7 @@ public:
 private:
     static platform::HttpResult refused() {
         platform::HttpResult result;
-        result.error = platform::HttpError{platform::HttpErrorKind::cannotConnect, "refused"};
+        result.error = platform::HttpError{platform::HttpErrorKind::cannotConnect, "refused", 0};
         return result;
     }
 };
@@ -74,6 +74,7 @@ public:
     bool trusted = true;
     int prompts = 0;
     std::vector<std::string> opened;
+    bool browserOpens = true;  // what the desktop's opener answers
 };
 
 }  // namespace lumora::app::testing

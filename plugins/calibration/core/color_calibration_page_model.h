@@ -36,6 +36,8 @@ public:
 inline constexpr std::string_view kNoCalibratorMessage = "No Calibrator is available for download.";
 inline constexpr std::string_view kCheckingCalibratorMessage =
     "Still checking which Calibrator is available for download. Please try again in a moment.";
+inline constexpr std::string_view kDownloadFailedTitle = "Download Failed";
+inline constexpr std::string_view kCheckingCalibratorTitle = "Calibrator Not Ready Yet";
 inline constexpr std::string_view kCalibratorListFailedMessage =
     "The list of Calibrator downloads could not be fetched. Check the network connection and try again.";
 
@@ -95,6 +97,11 @@ public:
     // The failure of the last download, shown once the progress dialog closed, until dismissed.
     const std::optional<std::string>& failureMessage() const { return download_->failure().get(); }
     bool isFailureShown() const { return failureMessage().has_value() && !isProgressShown(); }
+    // A download asked for while the list is still being fetched has not failed: its sheet says so.
+    std::string_view failureTitle() const {
+        return failureMessage() == kCheckingCalibratorMessage ? kCheckingCalibratorTitle
+                                                              : kDownloadFailedTitle;
+    }
     void dismissFailure();
     CalibratorDownload& download() const { return *download_; }
     ColorCalibrationController& controller() const { return *controller_; }

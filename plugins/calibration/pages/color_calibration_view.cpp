@@ -212,8 +212,8 @@ void ColorCalibrationView::showSheet(Sheet sheet) {
                 pageText("OK").toStdString(), [this] { model_.dismissFailure(); },
                 sdk::DialogButtonType::primary);
             const std::vector<std::string> message = {"", model_.failureMessage().value_or("")};
-            sheet_->present(new sdk::BasicDialogView(theme_, "Download Failed", std::nullopt, message,
-                                                     std::move(buttons), kOfferWidth, 284));
+            sheet_->present(new sdk::BasicDialogView(theme_, std::string(model_.failureTitle()), std::nullopt,
+                                                     message, std::move(buttons), kOfferWidth, 284));
             return;
         }
     }

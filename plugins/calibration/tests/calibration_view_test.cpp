@@ -304,21 +304,25 @@ TEST(CalibrationView, DownloadWithoutAPackageSaysWhetherTheListIsCheckedFailedOr
         f.click(view->startButton());
         f.click(CalibrationPage::dialogButton(view->sheetDialog(), "Download"));
         f.advance(300ms);
-        EXPECT_NE(CalibrationPage::sheet<sdk::BasicDialogView>(*view), nullptr);
+        auto* sheet = CalibrationPage::sheet<sdk::BasicDialogView>(*view);
+        EXPECT_NE(sheet, nullptr);
         const auto message = view->model().failureMessage();
+        const std::string title = sheet ? sheet->dialogTitle() : "";
         f.click(CalibrationPage::dialogButton(view->sheetDialog(), "OK"));
-        return message.value_or("");
+        return std::pair(message.value_or(""), title);
     };
     struct Step {
         const char* name;
         std::optional<std::string> list;  // none: the server answers 404
         bool checkRuns;
         std::string_view message;
+        std::string_view title;
     };
-    for (const auto& step :
-         std::vector<Step>{{"list still being fetched", "[]", false, kCheckingCalibratorMessage},
-                           {"no list (404)", std::nullopt, true, kCalibratorListFailedMessage},
-                           {"empty list", "[]", true, kNoCalibratorMessage}}) {
+    for (const auto& step : std::vector<Step>{
+             {"list still being fetched", "[]", false, kCheckingCalibratorMessage,
+              "Calibrator Not Ready Yet"},
+             {"no list (404)", std::nullopt, true, kCalibratorListFailedMessage, "Download Failed"},
+             {"empty list", "[]", true, kNoCalibratorMessage, "Download Failed"}}) {
         SCOPED_TRACE(step.name);
         if (step.list) {
             f.server.serve(list, *step.list, 200, "text/plain");
@@ -328,7 +332,9 @@ TEST(CalibrationView, DownloadWithoutAPackageSaysWhetherTheListIsCheckedFailedOr
         if (step.checkRuns) {
             f.runAll();
         }
-        EXPECT_EQ(download(), std::string(step.message));
+        const auto [message, title] = download();
+        EXPECT_EQ(message, step.message);
+        EXPECT_EQ(title, step.title) << "nothing failed while the list is still being fetched";
         if (!step.list) {
             const int fetches = f.server.requestCount(list);
             f.server.serve(list, "[]", 200, "text/plain");

@@ -3,6 +3,7 @@
 #include "layout/screen_layout_setting_view.h"
 #include "lumora/contract/product_settings.h"
 #include "lumora/platform/workspace.h"
+#include "lumora/uikit/dialog_sheet.h"
 #include "model/help_link_opener.h"
 #include "pages/about_page.h"
 #include "pages/distance_setting_view.h"
@@ -42,11 +43,13 @@ QWidget* makeVeyraPage(const PageContext& context) {
                 auto opener = std::make_shared<HelpLinkOpener>(platform::systemWorkspace(),
                                                                platform::queueOrMain(context.backgroundQueue),
                                                                context.logger);
-                return new AboutVeyraDevice(
+                auto* page = new AboutVeyraDevice(
                     context,
                     FaqAddresses{product.veyraFaqIntroduction, product.veyraFaqSafety,
                                  product.veyraUserGuideVideo},
                     [opener](const std::string& address) { return opener->open(address); });
+                opener->setUnopenedReporter(sdk::unopenedAddressReporter(*page, *context.themeProvider));
+                return page;
             }
             return makePlaceholderPage("About K7 Device");
         default:

@@ -16,7 +16,18 @@ bool HelpLinkOpener::open(const std::string& address) {
         }
         return false;
     }
-    background_->post([&workspace = workspace_, address] { workspace.open(address); });
+    background_->post([&workspace = workspace_, address, unopened = unopened_, logger = logger_] {
+        if (workspace.open(address)) {
+            return;
+        }
+        if (logger) {
+            logger->log(sdk::LoggerLevel::Warning, "VeyraUserInterfacePlugin",
+                        "No browser opened the help link " + address);
+        }
+        if (unopened) {
+            unopened(address);
+        }
+    });
     return true;
 }
 

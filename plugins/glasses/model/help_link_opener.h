@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,11 +21,16 @@ public:
 
     // True when the address was handed on.
     bool open(const std::string& address);
+    // Called on the background queue with an address that nothing opened. Set before the first open().
+    void setUnopenedReporter(std::function<void(const std::string& address)> reporter) {
+        unopened_ = std::move(reporter);
+    }
 
 private:
     platform::Workspace& workspace_;
     std::shared_ptr<platform::DispatchQueue> background_;
     sdk::LoggerPtr logger_;
+    std::function<void(const std::string&)> unopened_;
 };
 
 }  // namespace lumora::veyra

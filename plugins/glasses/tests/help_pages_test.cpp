@@ -317,5 +317,22 @@ TEST(HelpPagesTest, OnlyWebAddressesAreOpenedAndOffTheCallingThread) {
     EXPECT_NE(logger->messages().front().find("file:///etc/passwd"), std::string::npos);
 }
 
+// A link that no browser opens is reported with its address, so the page can show it; one that opens is
+// not.
+TEST(HelpPagesTest, ALinkThatNothingOpensIsReportedWithItsAddress) {
+    for (const bool opens : {true, false}) {
+        SCOPED_TRACE(opens);
+        platform::RecordingWorkspace workspace(opens);
+        auto background = std::make_shared<platform::ManualQueue>();
+        HelpLinkOpener opener(workspace, background, nullptr);
+        std::vector<std::string> unopened;
+        opener.setUnopenedReporter([&unopened](const std::string& address) { unopened.push_back(address); });
+        EXPECT_TRUE(opener.open("https://a.example/1"));
+        background->runUntilIdle();
+        EXPECT_EQ(unopened,
+                  opens ? std::vector<std::string>{} : std::vector<std::string>{"https://a.example/1"});
+    }
+}
+
 }  // namespace
 }  // namespace lumora::veyra

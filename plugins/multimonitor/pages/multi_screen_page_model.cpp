@@ -166,8 +166,9 @@ std::string MultiScreenPageModel::kvmGlobalShortcutStatus() const {
             return "Asking the desktop to bind the hotkey\xE2\x80\xA6";
         case Phase::bound:
             return state.trigger.empty()
-                       ? std::string("The desktop binds the switch, with no key combination yet: choose one in "
-                                     "the desktop's keyboard settings.")
+                       ? std::string(
+                             "The desktop binds the switch, with no key combination yet: choose one in "
+                             "the desktop's keyboard settings.")
                        : "The desktop binds the switch to " + state.trigger +
                              ". Change it in the desktop's keyboard settings.";
         case Phase::refused:
@@ -230,7 +231,7 @@ bool MultiScreenPageModel::openFAQ() {
                                            links_.faqAddress);
         return false;
     }
-    links_.open(links_.faqAddress);
+    links_.open(links_.faqAddress, links_.unopened);
     return true;
 }
 

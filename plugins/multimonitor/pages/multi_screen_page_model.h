@@ -19,7 +19,10 @@ using AlertPresenter = std::function<void(const std::string& message, const std:
 inline constexpr const char* kFAQPath = "/support/FAQ/1050431";
 struct PageLinks {
     std::string faqAddress;
-    std::function<void(const std::string& address)> open;
+    // Calls `unopened` (from any thread) when nothing opened the address.
+    std::function<void(const std::string& address, std::function<void(const std::string&)> unopened)> open;
+    // What the page does then: set by the page's view.
+    std::function<void(const std::string& address)> unopened;
 };
 // The FAQ address on the maker's support site.
 std::string faqAddress(const std::string& supportSite);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "lumora/uikit/button_styles.h"
+#include "lumora/uikit/dialog_sheet.h"
 #include "lumora/uikit/kit_button.h"
 #include "lumora/uikit/kit_qt.h"
 #include "lumora/uikit/kit_resources.h"
@@ -24,6 +25,14 @@ constexpr int kModeHeight = 430;
 constexpr std::array<MultiScreenMode, 3> kTabModes{MultiScreenMode::multiFrame, MultiScreenMode::pippbp,
                                                    MultiScreenMode::kvm};
 
+// The page's links say over the window when no browser opened them.
+PageLinks withUnopenedReport(PageLinks links, QWidget& page, sdk::ThemeEnvironment& theme) {
+    if (!links.unopened) {
+        links.unopened = sdk::unopenedAddressReporter(page, theme);
+    }
+    return links;
+}
+
 }  // namespace
 
 MultiScreenView::MultiScreenView(std::shared_ptr<MultiScreenController> controller, ThemeManager theme,
@@ -32,7 +41,7 @@ MultiScreenView::MultiScreenView(std::shared_ptr<MultiScreenController> controll
     : controller_(std::move(controller)),
       theme_(theme),
       bundle_(std::move(bundle)),
-      model_(controller_, std::move(alert), std::move(links)) {
+      model_(controller_, std::move(alert), withUnopenedReport(std::move(links), *this, themeEnvironment)) {
     sdk::withThemeEnvironment(*this, themeEnvironment);
     setFixedSize(kPageWidth, kPageHeight);
     auto* layout = new QVBoxLayout(this);

@@ -75,7 +75,10 @@ protected:
                 alerts.push_back(message + "|" + button);
             },
             PageLinks{faqAddress(supportSite),
-                      [this](const std::string& address) { opened.push_back(address); }});
+                      [this](const std::string& address, const std::function<void(const std::string&)>&) {
+                          opened.push_back(address);
+                      },
+                      {}});
         view->show();
         fixture.drain();
         return *view;
@@ -147,7 +150,9 @@ TEST_F(ModePagesTest, ApplyFollowsTheEditsOfTheShownPageAndSavesOncePerPress) {
     choose(M::kvm);
     EXPECT_EQ(kvm.hotkeyText()->text().toStdString(), "Switch Hotkey\xEF\xBC\x9A");
     kvm.keys()[3]->click();  // Left: Option + Left
-    EXPECT_EQ(kvm.hotkeyText()->text().toStdString(), "Switch Hotkey\xEF\xBC\x9A" "Alt + Left");
+    EXPECT_EQ(kvm.hotkeyText()->text().toStdString(),
+              "Switch Hotkey\xEF\xBC\x9A"
+              "Alt + Left");
     view->applyButton()->click();
     EXPECT_EQ(writes, 1);
     EXPECT_FALSE(view->applyButton()->isEnabled());

@@ -295,3 +295,48 @@ TEST_F(DropdownStyles, ListOpensAsAnOverlayOfTheWindowAndAPickClosesIt) {
     QTest::mouseClick(view.head(), Qt::LeftButton);
     EXPECT_TRUE(owner.isOpen.get());
 }
+
+// A dropdown near the window's bottom opens its list inside the window: above the dropdown where it
+// fits there, else on the side with more room, cut to it, where every row can be reached by the keys and
+// the highlighted row is in sight.
+TEST_F(DropdownStyles, AListNearTheWindowsBottomStaysInsideTheWindow) {
+    struct Case {
+        const char* name;
+        int options;
+        int headTop;
+        QRect list;  // in the window; rows 30 high, 5 shown at most, 4 points between head and list
+    };
+    const Case cases[] = {
+        {"fits below", 3, 20, QRect(5, 20 + 34, 200, 90)},
+        {"fits above", 3, 170, QRect(5, 170 - 4 - 90, 200, 90)},
+        {"scrolling list above", 5, 110, QRect(5, 0, 200, 110 - 4)},
+        {"scrolling list below", 5, 40, QRect(5, 40 + 34, 200, 200 - 40 - 34)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(400, 200);
+        Owner owner(c.options);
+        DropdownView view(theme, 200, 30, "Choose", Binding<std::vector<DropdownOption>>(owner.options),
+                          Binding<std::optional<DropdownOption>>(owner.selected), Binding<bool>(owner.isOpen),
+                          false, nullptr, 5, false, &window);
+        view.move(5, c.headTop);
+        window.show();
+        view.head()->setFocus();
+        QTest::keyClick(view.head(), Qt::Key_Down);
+        ASSERT_TRUE(owner.isOpen.get());
+        ASSERT_NE(view.list(), nullptr);
+        EXPECT_EQ(view.list()->geometry(), c.list);
+        EXPECT_TRUE(window.rect().contains(view.list()->geometry()));
+        for (int row = 0; row < c.options; ++row) {
+            SCOPED_TRACE(row);
+            if (row > 0) QTest::keyClick(view.head(), Qt::Key_Down);
+            QWidget* shown = view.rows()[static_cast<std::size_t>(row)];
+            const QRect inWindow(shown->mapTo(&window, QPoint(0, 0)), shown->size());
+            EXPECT_TRUE(view.list()->geometry().contains(inWindow)) << "the highlighted row is in sight";
+        }
+        QTest::keyClick(view.head(), Qt::Key_Return);
+        EXPECT_EQ(view.head()->text().toStdString(), "Option " + std::to_string(c.options - 1));
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}

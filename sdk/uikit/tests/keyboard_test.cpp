@@ -494,4 +494,47 @@ TEST_F(KitKeyboard, EscapePressesTheDialogsWayOut) {
     }
 }
 
+// Return and Enter press the focused button (a button itself takes only Space), and with the focus
+// elsewhere the dialog's one primary button or else its last.
+TEST_F(KitKeyboard, ReturnAndEnterPressTheDialogsDefaultButton) {
+    struct Case {
+        const char* name;
+        std::vector<DialogButtonType> buttons;
+        int focused;  // -1: the focus is on the dialog
+        int pressed;
+    };
+    const Case cases[] = {
+        {"focused OK of a sheet", {DialogButtonType::primary}, 0, 0},
+        {"focused cancel", {DialogButtonType::primary, DialogButtonType::secondary}, 1, 1},
+        {"no focus: the primary", {DialogButtonType::secondary, DialogButtonType::primary}, -1, 1},
+        {"no focus, two primaries: the last", {DialogButtonType::primary, DialogButtonType::primary}, -1, 1},
+    };
+    for (const Case& c : cases) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            SCOPED_TRACE(std::string(c.name) + (key == Qt::Key_Return ? " / Return" : " / Enter"));
+            std::vector<int> presses;
+            std::vector<DialogButtonModel> models;
+            for (std::size_t i = 0; i < c.buttons.size(); ++i) {
+                models.emplace_back(
+                    "Button " + std::to_string(i), [&presses, i] { presses.push_back(static_cast<int>(i)); },
+                    c.buttons[i]);
+            }
+            QWidget window;
+            auto* dialog =
+                new BasicDialogView(theme, "Title", std::nullopt, {"Message"}, models, 484, 284, &window);
+            window.show();
+            window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+            QWidget* target = dialog;
+            if (c.focused >= 0) {
+                target = dialog->findChildren<KitButton*>()[static_cast<qsizetype>(c.focused)];
+                target->setFocus();
+            }
+            QTest::keyClick(target, key);
+            EXPECT_EQ(presses, std::vector<int>{c.pressed});
+        }
+    }
+}
+
 }  // namespace

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -924,7 +926,7 @@ public:
         lumora::platform::HttpResult result;
         if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(size_)) != 0) {
             result.error =
-                lumora::platform::HttpError{lumora::platform::HttpErrorKind::fileError, "cannot write"};
+                lumora::platform::HttpError{lumora::platform::HttpErrorKind::fileError, "cannot write", EIO};
         } else {
             result.status = 200;
             if (control.progress) {
@@ -940,6 +942,27 @@ public:
 private:
     std::uint64_t size_;
     std::string signature_;
+};
+
+// A download whose file cannot be written: the transport reports the system's error, as the real one
+// does for a full or read-only disk.
+class FailingFileHttp final : public lumora::platform::HttpClient {
+public:
+    explicit FailingFileHttp(int error) : error_(error) {}
+    lumora::platform::HttpResult send(const lumora::platform::HttpRequest&,
+                                      const lumora::platform::TransferControl&) override {
+        return {};
+    }
+    lumora::platform::HttpResult download(const lumora::platform::HttpRequest&, const std::filesystem::path&,
+                                          const lumora::platform::TransferControl&) override {
+        lumora::platform::HttpResult result;
+        result.error = lumora::platform::HttpError{lumora::platform::HttpErrorKind::fileError,
+                                                   std::strerror(error_), error_};
+        return result;
+    }
+
+private:
+    int error_;
 };
 
 }  // namespace
@@ -983,4 +1006,70 @@ TEST_F(SoftwareUpdateTest, VerifyingALargeInstallerKeepsMemoryFlat) {
     }
     EXPECT_TRUE(downloadedFiles().empty()) << "the refused installer is removed";
     runAll();
+}
+
+// A quit that comes once the download is complete ends the check at its next buffer: the installer's
+// digest is not read to its end first (the wrong checksum here would say so if it were).
+TEST_F(SoftwareUpdateTest, ACancelAfterTheDownloadEndsTheDigestBeforeItsEnd) {
+    constexpr std::uint64_t kSize = 64 << 20;
+    SoftwareUpdateSettings s = settings();
+    s.http = std::make_shared<SparseInstallerHttp>(kSize, key.sign("other bytes"));
+    const auto update = SoftwareUpdateInformation::create("UpdateInformation.txt", false, true, s);
+    SoftwareUpdateModel model = package("large.pkg", "");
+    model.checksum = std::string(64, '0');
+    model.fileSize = std::to_string(kSize);
+    const auto task = std::make_shared<TaskHandle>();
+    try {
+        update->performUpdateProcess(
+            model,
+            [&task](double fraction) {
+                if (fraction >= 1.0) {
+                    task->cancel();
+                }
+            },
+            task);
+        ADD_FAILURE() << "a cancelled installation went on";
+    } catch (const UpdateError& error) {
+        EXPECT_TRUE(error.isCancelled()) << error.domain() << " " << error.message();
+    }
+    EXPECT_TRUE(workspace->opened().empty());
+    EXPECT_TRUE(downloadedFiles().empty()) << "the partial installer is removed";
+    runAll();
+}
+
+// A file error names the download folder in a sentence of the product's, and the log keeps the system's
+// own words under their real code (a full disk is no input/output error).
+TEST_F(SoftwareUpdateTest, AFolderOrDiskErrorIsToldInASentenceThatNamesTheFolder) {
+    struct Case {
+        const char* name;
+        int error;  // 0: the download folder's place holds a link to a file
+        const char* text;
+    };
+    const std::string folder = "\"" + settings().downloadFolder.string() + "\"";
+    for (const auto& c :
+         std::vector<Case>{{"full disk", ENOSPC, "There is not enough free disk space for the update in "},
+                           {"read-only", EROFS, "The update cannot be stored: "},
+                           {"a link in the folder's place", 0, "The update cannot be stored: "}}) {
+        SCOPED_TRACE(c.name);
+        SoftwareUpdateSettings s = settings();
+        if (c.error == 0) {
+            std::filesystem::remove_all(s.downloadFolder);
+            std::filesystem::create_directories(s.downloadFolder.parent_path());
+            const auto target = s.downloadFolder.parent_path() / "elsewhere";
+            std::ofstream(target) << "x";
+            std::filesystem::create_symlink(target, s.downloadFolder);
+        } else {
+            s.http = std::make_shared<FailingFileHttp>(c.error);
+        }
+        const auto update = SoftwareUpdateInformation::create("UpdateInformation.txt", false, true, s);
+        update->latestPackage.set(package("a.pkg", "installer"));
+        update->softwareUpdate();
+        runAll();
+        const std::string text = update->installFailure.get().value_or("");
+        EXPECT_EQ(text.rfind(c.text, 0), 0u) << text;
+        EXPECT_NE(text.find(folder), std::string::npos) << text;
+        EXPECT_EQ(text.find(std::strerror(c.error == 0 ? ENOTDIR : c.error)), std::string::npos)
+            << "the system's words stay in the log: " << text;
+        std::filesystem::remove_all(s.downloadFolder);
+    }
 }

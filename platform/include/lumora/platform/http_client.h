@@ -51,6 +51,8 @@ enum class HttpErrorKind {
 struct HttpError {
     HttpErrorKind kind = HttpErrorKind::transport;
     std::string message;
+    // For `fileError`: the errno of the failed file operation (0 where none is known).
+    int systemError = 0;
 };
 
 // The outcome of one request: either a response (any status) or an error.

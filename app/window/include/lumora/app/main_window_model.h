@@ -38,7 +38,8 @@ struct WindowDesktop {
     // Whether another program holds the brightness keys, so the tap would see none; none: nobody.
     std::function<bool()> brightnessKeysTakenElsewhere;
     // Opens a web address with the desktop's handler; called off the GUI thread.
-    std::function<void(const std::string& address)> openAddress;
+    // True when the desktop reports that something opened the address.
+    std::function<bool(const std::string& address)> openAddress;
     // Tells the user that the accessibility permission is missing (a modal prompt).
     std::function<void()> showAccessibilityPrompt;
 };
@@ -115,6 +116,9 @@ public:
     // The simulation notice of a switch to simulated monitors made after the window showed.
     void setSimulationNotice(std::vector<std::string> lines) { parts_.simulationNotice = std::move(lines); }
     std::string helpPageAddress() const;
+    // The last address that Help or a link feature gave the desktop and that nothing opened; the window
+    // says so and shows it to copy.
+    sdk::Published<std::optional<std::string>> unopenedAddress;
     // The lines the sidebar shows above the divider: the simulation notice, then, when the user
     // defaults cannot be saved, that settings are not being saved and why, then each stored file that
     // was kept aside or cannot be saved.

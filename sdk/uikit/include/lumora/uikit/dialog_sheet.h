@@ -2,11 +2,15 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <string>
+
+#include "lumora/uikit/dialog_views.h"
 
 namespace lumora::sdk {
 
-class DialogViewBase;
+class ThemeEnvironment;
 
 // A kit dialog inside a widget of the window, never a window of its own, which the window manager would
 // place where it likes: in the widget's middle, with a one-point outline where the look draws the dialog
@@ -52,5 +56,14 @@ protected:
 private:
     std::unique_ptr<EmbeddedDialog> dialog_;
 };
+
+// Says over `widget`'s window that no browser opened `address`, shows the address and offers to copy
+// it, so that the user can open it by hand. Main thread only.
+WindowSheet* showUnopenedAddress(QWidget& widget, ThemeEnvironment& theme, const std::string& address);
+
+// For a link opener that runs off the GUI thread: called from any thread with an address that nothing
+// opened, it shows showUnopenedAddress over `widget`'s window on the GUI thread, while `widget` exists.
+std::function<void(const std::string& address)> unopenedAddressReporter(QWidget& widget,
+                                                                        ThemeEnvironment& theme);
 
 }  // namespace lumora::sdk

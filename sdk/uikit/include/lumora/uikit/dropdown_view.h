@@ -92,20 +92,32 @@ public:
     ~DropdownOpenList();
 
     // Builds the list of `width` x `height` points with the column `content` returns, `top` points
-    // below the dropdown's top, and shows it.
+    // below the dropdown's top, and shows it. Where the window has no room for it there, it opens above
+    // the dropdown, and where it has room on neither side, on the side with more room, cut to it: its
+    // rows then scroll.
     void open(ThemeEnvironment& theme, QWidget& dropdown, double width, double height, double top,
               std::function<QWidget*()> content);
     void close();
     // The list's column: `count` rows from `makeRow` (given the row's index and the column as parent),
     // one below the other with no gaps.
     static QWidget* column(std::size_t count, const std::function<QWidget*(std::size_t, QWidget*)>& makeRow);
-    // Keeps the list `top` points below the dropdown's top.
+    // Keeps the list where open() put it beside the dropdown (`top` as given to open()).
     void place(QWidget& dropdown, double top);
     // Null while closed.
     QWidget* widget() const { return list_; }
 
+    // Where a list goes in a window `hostHeight` points high, for a dropdown `headHeight` high whose top
+    // is `headTop` from the window's top: its top relative to the dropdown's and its height.
+    struct Fit {
+        double top;
+        double height;
+    };
+    static Fit fit(double headTop, double headHeight, double top, double height, double hostHeight);
+
 private:
     QPointer<QWidget> list_;
+    // The shown list's top relative to the dropdown's top, less the `top` it was asked for.
+    double shift_ = 0;
 };
 
 // The keys of a dropdown's head, which keeps the focus while its list is open, as a desktop's combo box

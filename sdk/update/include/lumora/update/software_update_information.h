@@ -96,6 +96,9 @@ public:
     Published<UpdateCheckState> checkState{UpdateCheckState::notChecked};
     // Why the last softwareUpdate() failed (not set when it was cancelled); cleared when one starts.
     Published<std::optional<std::string>> installFailure;
+    // True from a failed softwareUpdate() until the next check has been published: a host offers the
+    // same package again only once a check has looked at the list anew.
+    Published<bool> installFailedSinceCheck{false};
 
     // Main queue only.
     const std::vector<SoftwareUpdateModel>& availablePackage() const { return availablePackage_; }
