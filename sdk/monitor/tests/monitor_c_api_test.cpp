@@ -409,16 +409,16 @@ TEST_F(CInterface, ListingOneMonitorReadsThatMonitorOnly) {
     EXPECT_EQ(edidReads(), (std::vector<std::int64_t>{1, 1, 1}));
 }
 
-// detect asks each display for one cycle, all at once: two monitors of the maker that never answer cost
-// one cycle's waits each (ten writes and the read), and both are told with detect's reason.
-TEST_F(CInterface, DetectTellsTwoSilentMonitorsInOneCycleEach) {
+// detect asks each display once, all at once: two monitors of the maker that never answer cost one
+// request's waits each (a write and the read), and both are told with detect's reason.
+TEST_F(CInterface, DetectTellsTwoSilentMonitorsInOneRequestEach) {
     makerA->setSilent(true);
     makerB->setSilent(true);
     std::vector<char> report(16384);
     std::uint32_t length = 0;
     clock.resetSleeps();
     EXPECT_EQ(DetectDisplaysText(report.data(), static_cast<std::uint32_t>(report.size()), &length), 0u);
-    EXPECT_LE(clock.sleepCount(), 2 * (SiliconDDC::kWritesPerCycle + 1)) << "at most one cycle each";
+    EXPECT_EQ(clock.sleepCount(), 2 * 2) << "one write and one read each";
     EXPECT_GT(clock.sleepCount(), 0);
     const std::string text(report.data(), length);
     std::size_t silent = 0;
