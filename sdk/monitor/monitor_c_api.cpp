@@ -8,12 +8,14 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "lumora/contract/logger.h"
 #include "lumora/contract/product_settings.h"
 #include "lumora/monitor/capability_cache.h"
 #include "lumora/monitor/display_detection.h"
 #include "lumora/monitor/display_listing.h"
+#include "lumora/monitor/monitor_answers.h"
 #include "lumora/monitor/vcp_api.h"
 #include "lumora/platform/display_registry.h"
 #include "lumora/platform/paths.h"
@@ -552,8 +554,21 @@ uint32_t UseSimulatedDisplays(const char* definitionPath) {
 }
 
 uint32_t DetectDisplaysText(char* buffer, uint32_t bufferSize, uint32_t* length) {
+    // A monitor a request of this process has already heard from, or found silent, is not asked again:
+    // the reason a failed request gives costs no more waits.
+    const auto known = [](const lumora::platform::I2CChannel& channel) -> std::optional<bool> {
+        switch (lumora::sdk::MonitorAnswers::known(&channel)) {
+            case lumora::sdk::MonitorAnswers::Known::answered:
+                return true;
+            case lumora::sdk::MonitorAnswers::Known::silent:
+                return false;
+            case lumora::sdk::MonitorAnswers::Known::unknown:
+                break;
+        }
+        return std::nullopt;
+    };
     const auto displays =
-        lumora::sdk::detectDisplays(*lumora::platform::displayRegistry(), MonitorList::shared().clock());
+        lumora::sdk::detectDisplays(*lumora::platform::displayRegistry(), MonitorList::shared().clock(), known);
     const std::string text = lumora::sdk::detectionReport(displays);
     copyText(text, buffer, bufferSize, length);
     return static_cast<uint32_t>(std::count_if(displays.begin(), displays.end(), [](const auto& display) {

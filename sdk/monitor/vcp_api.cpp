@@ -95,6 +95,21 @@ bool VCPAPI::asksOnce(const platform::I2CChannel* channel) const {
            (known == MonitorAnswers::Known::unknown && askUnknownOnce_);
 }
 
+namespace {
+
+// What a request told of the monitor. One asked once that did not answer is silent until it answers:
+// what is asked of it next (detect's reason included) is asked once too.
+void noteOutcome(const std::shared_ptr<platform::I2CChannel>& channel, bool answered, bool askedOnce) {
+    if (answered) {
+        MonitorAnswers::noteAnswered(channel);
+        return;
+    }
+    MonitorAnswers::noteUnanswered(channel);
+    if (askedOnce) MonitorAnswers::noteSilent(channel);
+}
+
+}  // namespace
+
 bool VCPAPI::writeVCP(const MonitorHandle& hMonitor, std::uint32_t code, std::uint32_t value) {
     if (!hMonitor || code > 0xFF || value > 0xFFFF) {
         return false;
@@ -104,13 +119,10 @@ bool VCPAPI::writeVCP(const MonitorHandle& hMonitor, std::uint32_t code, std::ui
     const auto channel = hMonitor->channel();
     const auto byte = static_cast<std::uint8_t>(code);
     const auto word = static_cast<std::uint16_t>(value);
-    const bool written = asksOnce(channel.get()) ? SiliconDDC::probeWriteVCP(channel.get(), byte, word, clock_)
-                                                 : SiliconDDC::writeVCP(channel.get(), byte, word, clock_);
-    if (written) {
-        MonitorAnswers::noteAnswered(channel);
-    } else {
-        MonitorAnswers::noteUnanswered(channel);
-    }
+    const bool once = asksOnce(channel.get());
+    const bool written = once ? SiliconDDC::probeWriteVCP(channel.get(), byte, word, clock_)
+                              : SiliconDDC::writeVCP(channel.get(), byte, word, clock_);
+    noteOutcome(channel, written, once);
     return written;
 }
 
@@ -137,14 +149,10 @@ SiliconDDC::VCPReadResult VCPAPI::readVCPResult(const MonitorHandle& hMonitor, s
     std::uint16_t readCurrent = 0;
     std::uint16_t readMax = 0;
     const auto byte = static_cast<std::uint8_t>(code);
-    const auto result =
-        asksOnce(channel.get()) ? SiliconDDC::probeVCPFeature(channel.get(), byte, readCurrent, readMax, clock_)
-                                : SiliconDDC::readVCPFeature(channel.get(), byte, readCurrent, readMax, clock_);
-    if (result != SiliconDDC::VCPReadResult::NoAnswer) {
-        MonitorAnswers::noteAnswered(channel);
-    } else {
-        MonitorAnswers::noteUnanswered(channel);
-    }
+    const bool once = asksOnce(channel.get());
+    const auto result = once ? SiliconDDC::probeVCPFeature(channel.get(), byte, readCurrent, readMax, clock_)
+                             : SiliconDDC::readVCPFeature(channel.get(), byte, readCurrent, readMax, clock_);
+    noteOutcome(channel, result != SiliconDDC::VCPReadResult::NoAnswer, once);
     if (result == SiliconDDC::VCPReadResult::Unsupported) {
         char name[8];
         std::snprintf(name, sizeof name, "0x%02X", static_cast<unsigned>(code));

@@ -522,12 +522,12 @@ TEST(VCPRetry, TheResultCodeIsPassedOnAndARefusalIsNotRetried) {
         bool silent;
         std::uint8_t code;
         SiliconDDC::VCPReadResult expected;
-        std::int64_t waits;  // two per answered exchange, 110 per unanswered one
+        std::int64_t waits;  // two per answered exchange, 110 for the unanswered one, not asked again
         int delivered;
     } cases[] = {
         {"read", false, vcp::kBrightness, SiliconDDC::VCPReadResult::Read, 2, 2},
         {"unsupported", false, vcp::kContrast, SiliconDDC::VCPReadResult::Unsupported, 2, 0},
-        {"no answer", true, vcp::kBrightness, SiliconDDC::VCPReadResult::NoAnswer, 220, 0},
+        {"no answer", true, vcp::kBrightness, SiliconDDC::VCPReadResult::NoAnswer, 110, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
