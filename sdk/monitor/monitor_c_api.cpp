@@ -554,8 +554,7 @@ uint32_t UseSimulatedDisplays(const char* definitionPath) {
 }
 
 uint32_t DetectDisplaysText(char* buffer, uint32_t bufferSize, uint32_t* length) {
-    // A monitor a request of this process has already heard from, or found silent, is not asked again:
-    // the reason a failed request gives costs no more waits.
+    // A channel a request of this process has already heard from, or found silent, is not asked again.
     const auto known = [](const lumora::platform::I2CChannel& channel) -> std::optional<bool> {
         switch (lumora::sdk::MonitorAnswers::known(&channel)) {
             case lumora::sdk::MonitorAnswers::Known::answered:

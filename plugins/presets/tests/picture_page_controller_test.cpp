@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "lumora/monitor/display_detection.h"
 #include "lumora/platform/sim/manual_queue.h"
 #include "lumora/testing/meeting_clock.h"
 #include "lumora/testing/recording_main_app_service.h"
