@@ -97,15 +97,14 @@ bool VCPAPI::asksOnce(const platform::I2CChannel* channel) const {
 
 namespace {
 
-// What a request told of the monitor. One asked once that did not answer is silent until it answers:
-// what is asked of it next (detect's reason included) is asked once too.
-void noteOutcome(const std::shared_ptr<platform::I2CChannel>& channel, bool answered, bool askedOnce) {
+// What a request told of the monitor. One code left unanswered does not make the monitor silent: it
+// may ignore that code alone.
+void noteOutcome(const std::shared_ptr<platform::I2CChannel>& channel, bool answered) {
     if (answered) {
         MonitorAnswers::noteAnswered(channel);
-        return;
+    } else {
+        MonitorAnswers::noteUnanswered(channel);
     }
-    MonitorAnswers::noteUnanswered(channel);
-    if (askedOnce) MonitorAnswers::noteSilent(channel);
 }
 
 }  // namespace
@@ -122,7 +121,7 @@ bool VCPAPI::writeVCP(const MonitorHandle& hMonitor, std::uint32_t code, std::ui
     const bool once = asksOnce(channel.get());
     const bool written = once ? SiliconDDC::probeWriteVCP(channel.get(), byte, word, clock_)
                               : SiliconDDC::writeVCP(channel.get(), byte, word, clock_);
-    noteOutcome(channel, written, once);
+    noteOutcome(channel, written);
     return written;
 }
 
@@ -152,7 +151,7 @@ SiliconDDC::VCPReadResult VCPAPI::readVCPResult(const MonitorHandle& hMonitor, s
     const bool once = asksOnce(channel.get());
     const auto result = once ? SiliconDDC::probeVCPFeature(channel.get(), byte, readCurrent, readMax, clock_)
                              : SiliconDDC::readVCPFeature(channel.get(), byte, readCurrent, readMax, clock_);
-    noteOutcome(channel, result != SiliconDDC::VCPReadResult::NoAnswer, once);
+    noteOutcome(channel, result != SiliconDDC::VCPReadResult::NoAnswer);
     if (result == SiliconDDC::VCPReadResult::Unsupported) {
         char name[8];
         std::snprintf(name, sizeof name, "0x%02X", static_cast<unsigned>(code));

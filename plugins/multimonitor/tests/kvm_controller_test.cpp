@@ -317,7 +317,7 @@ TEST_F(KVMControllerTest, TheSwitchActsOnTheHotkeysMonitorWhicheverIsShown) {
                 apply(false, {KVMHotkey::option, KVMHotkey::command, KVMHotkey::left});  // writes 2
                 ASSERT_EQ(controller->kvmMonitor(), kvmMonitorOf(*desk.nkA.device));
                 // Another monitor chosen: its page reloads the file the apply wrote.
-                const KVM stored{false, controller->kvmHotkey().rawValue, controller->kvmMonitor()};
+                const KVM stored{false, controller->kvmHotkey().rawValue, controller->kvmMonitor(), {}};
                 controller->device = std::string(shown) == "KR32U"      ? desk.kr32u.device
                                      : std::string(shown) == "NK27QG A" ? desk.nkA.device
                                                                         : desk.nkB.device;
@@ -403,8 +403,6 @@ TEST_F(KVMControllerTest, ABurstOfRequestsSwitchesOnceAndAStoppedQueueSkipsQueue
     EXPECT_EQ(kvmMode(), 3) << "the queued switch was dropped";
 }
 
-}  // namespace
-}  // namespace lumora::multimonitor
 
 // A monitor that ignores VCP 0xF3 costs one request's retries per switch (the transport's ten cycles),
 // not ten tries of the plug-in each retried again by the transport.
@@ -461,3 +459,6 @@ TEST_F(KVMControllerTest, NimbleKVMIsEachMonitorsOwn) {
         EXPECT_EQ(controller->isKVMEnable(), c.nimble);
     }
 }
+
+}  // namespace
+}  // namespace lumora::multimonitor
