@@ -554,20 +554,8 @@ uint32_t UseSimulatedDisplays(const char* definitionPath) {
 }
 
 uint32_t DetectDisplaysText(char* buffer, uint32_t bufferSize, uint32_t* length) {
-    // A channel a request of this process has already heard from, or found silent, is not asked again.
-    const auto known = [](const lumora::platform::I2CChannel& channel) -> std::optional<bool> {
-        switch (lumora::sdk::MonitorAnswers::known(&channel)) {
-            case lumora::sdk::MonitorAnswers::Known::answered:
-                return true;
-            case lumora::sdk::MonitorAnswers::Known::silent:
-                return false;
-            case lumora::sdk::MonitorAnswers::Known::unknown:
-                break;
-        }
-        return std::nullopt;
-    };
     const auto displays =
-        lumora::sdk::detectDisplays(*lumora::platform::displayRegistry(), MonitorList::shared().clock(), known);
+        lumora::sdk::detectDisplays(*lumora::platform::displayRegistry(), MonitorList::shared().clock());
     const std::string text = lumora::sdk::detectionReport(displays);
     copyText(text, buffer, bufferSize, length);
     return static_cast<uint32_t>(std::count_if(displays.begin(), displays.end(), [](const auto& display) {
