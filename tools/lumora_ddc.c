@@ -27,10 +27,13 @@ static void usage(FILE* out) {
         "                                not; exits 1 when none can\n"
         "  list                          the maker's monitors: display number, name, serial number;\n"
         "                                exits 1 when there is none\n"
-        "  get DISPLAY CODE              the current value and maximum of a VCP code\n"
+        "  get DISPLAY CODE              the current value and maximum of a VCP code; of a code whose\n"
+        "                                values are choices (input source, colour preset, ...), the\n"
+        "                                value and what it means\n"
         "  set DISPLAY CODE VALUE        writes a VCP code and reads it back; exits 1 with the monitor's\n"
         "                                value when the monitor did not take it\n"
-        "  caps DISPLAY                  the monitor's capability string\n"
+        "  caps DISPLAY                  the monitor's capability string; exits 1 when the monitor sent\n"
+        "                                it cut short\n"
         "DISPLAY is the display number detect and list show. CODE and VALUE are decimal or 0x-prefixed\n"
         "hexadecimal. Options may stand anywhere; -- ends them.\n"
         "  --simulate [FILE]             simulated screens defined by FILE (a screen set, a monitor\n"
@@ -229,6 +232,95 @@ static void explainDisplay(const char* display, const char* failure, int verbose
     }
 }
 
+/* Codes whose values are choices, not amounts (MCCS non-continuous), with the names of their values:
+ * a get prints the value and its meaning, as the maximum such a code reports means nothing. */
+typedef struct ValueName {
+    unsigned value;
+    const char* name;
+} ValueName;
+
+static const ValueName kColorPresets[] = {
+    {0x01, "sRGB"},   {0x02, "display native"}, {0x03, "4000 K"},  {0x04, "5000 K"}, {0x05, "6500 K"},
+    {0x06, "7500 K"}, {0x07, "8200 K"},         {0x08, "9300 K"},  {0x09, "10000 K"}, {0x0A, "11500 K"},
+    {0x0B, "user 1"}, {0x0C, "user 2"},         {0x0D, "user 3"}, {0, NULL}};
+static const ValueName kInputSources[] = {{1, "Analog video (R/G/B) 1"},
+                                          {2, "Analog video (R/G/B) 2"},
+                                          {3, "Digital video (TMDS) 1 DVI 1"},
+                                          {4, "Digital video (TMDS) 2 DVI 2"},
+                                          {5, "Composite video 1"},
+                                          {6, "Composite video 2"},
+                                          {7, "S-video 1"},
+                                          {8, "S-video 2"},
+                                          {9, "Tuner 1"},
+                                          {10, "Tuner 2"},
+                                          {11, "Tuner 3"},
+                                          {12, "Component video 1"},
+                                          {13, "Component video 2"},
+                                          {14, "Component video 3"},
+                                          {15, "DisplayPort 1"},
+                                          {16, "DisplayPort 2"},
+                                          {17, "HDMI 1"},
+                                          {18, "HDMI 2"},
+                                          {19, "HDMI 3"},
+                                          {20, "HDMI 4"},
+                                          {21, "Thunderbolt 1"},
+                                          {22, "Thunderbolt 2"},
+                                          {23, "Thunderbolt 3"},
+                                          {24, "Thunderbolt 4"},
+                                          {26, "USB Type-C 1"},
+                                          {27, "USB Type-C 2"},
+                                          {28, "USB Type-C 3"},
+                                          {29, "USB Type-C 4"},
+                                          {0, NULL}};
+static const ValueName kOrientations[] = {{0x01, "0 degrees"}, {0x02, "90 degrees"}, {0x03, "180 degrees"},
+                                          {0x04, "270 degrees"}, {0xFF, "not applicable"}, {0, NULL}};
+static const ValueName kPowerModes[] = {{0x01, "on"},       {0x02, "standby"},         {0x03, "suspend"},
+                                        {0x04, "off (DPM)"}, {0x05, "off (power button)"}, {0, NULL}};
+static const ValueName kKvmModes[] = {{1, "Nimble KVM (the monitor switches by itself)"},
+                                      {2, "KVM source A"},
+                                      {3, "KVM source B"},
+                                      {0, NULL}};
+static const ValueName kNoNames[] = {{0, NULL}};
+
+typedef struct ChoiceCode {
+    unsigned code;
+    const ValueName* names;
+} ChoiceCode;
+
+static const ChoiceCode kChoiceCodes[] = {
+    {0x14, kColorPresets}, {0x60, kInputSources}, {0xAA, kOrientations}, {0xD6, kPowerModes},
+    {0xDC, kNoNames} /* picture mode */, {0xE3, kNoNames} /* picture mode of the professional line */,
+    {0xF3, kKvmModes}, {0xF4, kNoNames} /* PIP/PBP layout */, {0xF5, kNoNames} /* PIP/PBP source */};
+
+/* The names of a code's values when its values are choices; NULL for an amount. */
+static const ValueName* choicesOf(unsigned long code) {
+    for (size_t i = 0; i < sizeof kChoiceCodes / sizeof kChoiceCodes[0]; ++i) {
+        if (kChoiceCodes[i].code == code) {
+            return kChoiceCodes[i].names;
+        }
+    }
+    return NULL;
+}
+
+static void printReading(unsigned long code, uint32_t current, uint32_t max) {
+    const ValueName* names = choicesOf(code);
+    if (!names) {
+        printf("VCP 0x%02lX: current %u, maximum %u\n", code, current, max);
+        return;
+    }
+    const char* meaning = NULL;
+    for (const ValueName* name = names; name->name; ++name) {
+        if (name->value == current) {
+            meaning = name->name;
+        }
+    }
+    if (meaning) {
+        printf("VCP 0x%02lX: %u (0x%02X): %s\n", code, current, current, meaning);
+    } else {
+        printf("VCP 0x%02lX: %u (0x%02X)\n", code, current, current);
+    }
+}
+
 static void printValues(FILE* out, const CodeListing* listing) {
     for (int v = 0; v < listing->valueCount; ++v) {
         fprintf(out, "%s0x%02X", v ? " " : "", listing->values[v]);
@@ -261,7 +353,10 @@ static int setCode(const char* display, unsigned long code, unsigned long value,
                 display, code);
         return kExitFailed;
     }
-    if (before == CVCPUnsupported && !force) {
+    /* A code listed without values is write-only (restore factory defaults, 0x04) or continuous: its
+     * range is the maximum where the monitor reports one, else any 16-bit value. */
+    const int listedWithoutValues = listing.known && listing.listed && listing.valueCount == 0;
+    if (before == CVCPUnsupported && !force && !listedWithoutValues) {
         fprintf(stderr,
                 "lumora-ddc: VCP 0x%02lX is not supported by this monitor (--force writes it anyway)\n",
                 code);
@@ -438,6 +533,7 @@ int main(int argc, char** argv) {
         } else if (wanted == 1) {
             static char text[16384];
             uint32_t length = 0;
+            uint32_t whole = 0;
             uint32_t current = 0;
             uint32_t max = 0;
             /* One read first: a monitor that does not answer would keep a capability read retrying for
@@ -446,8 +542,16 @@ int main(int argc, char** argv) {
                 snprintf(failure, sizeof failure, "display %s does not answer", display);
                 explainDisplay(display, failure, verbose);
                 status = kExitFailed;
-            } else if (GetCapabilitiesText(display, text, sizeof text, &length) && length > 0) {
+            } else if (GetCapabilitiesTextWhole(display, text, sizeof text, &length, &whole) && length > 0) {
                 printf("%s\n", text);
+                if (!whole) {
+                    /* A script must not take a part for the whole: the presets it lacks would be missed. */
+                    fprintf(stderr,
+                            "lumora-ddc: display %s sent its capability string cut short; it is not stored "
+                            "and is asked for again next time\n",
+                            display);
+                    status = kExitFailed;
+                }
             } else {
                 snprintf(failure, sizeof failure, "display %s sent no capability string", display);
                 explainDisplay(display, failure, verbose);
@@ -458,7 +562,7 @@ int main(int argc, char** argv) {
             uint32_t max = 0;
             const uint32_t result = GetVCPResult(display, (uint32_t)code, &current, &max);
             if (result == CVCPRead) {
-                printf("VCP 0x%02lX: current %u, maximum %u\n", code, current, max);
+                printReading(code, current, max);
             } else if (result == CVCPUnsupported) {
                 fprintf(stderr, "lumora-ddc: VCP 0x%02lX is not supported by this monitor\n", code);
                 status = kExitFailed;

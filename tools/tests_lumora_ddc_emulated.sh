@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # lumora-ddc in real mode on emulated monitors (platform/tests/emulated/machines/desk.json: KR32U on
 # bus 5 as display 71, NK27QG on bus 6 as display 72, a monitor of another maker on bus 7): list,
-# get, set and caps through the DRM registry and /dev/i2c-N, one EDID read per listed monitor and
-# command (get, set and caps list the monitor they name only), and caps answered from the capability
-# cache once it holds the monitor.
+# get, set and caps through the DRM registry and /dev/i2c-N, the monitors named from the kernel's copy
+# of their EDIDs (no EDID read over the bus), and caps answered from the capability cache once it
+# holds the monitor. Then the troubled desk: a silent monitor told in one request, a cut capability
+# string refused.
 set -u
 tool=$1
 emulate=$2
@@ -48,10 +49,18 @@ readsAfter() {  # readsAfter WHAT BUS5 BUS6 BUS7 -- ARGS...: the EDID reads each
     [ "$after" == "$((b5 + $2))/$((b6 + $3))/$((b7 + $4))" ]
     check "$what" $? "EDID reads of buses 5/6/7: $before -> $after"
 }
-readsAfter "list reads each monitor's EDID once, another maker's too" 1 1 1 -- list
-readsAfter "get reads the EDID of the monitor it names once, and no other's" 1 0 0 -- get 71 0x10
-readsAfter "get of the other monitor of the maker reads its EDID only" 0 1 0 -- get 72 0x10
+readsAfter "list names every monitor from the kernel's EDIDs, reading none over the bus" 0 0 0 -- list
+readsAfter "get reads no EDID over the bus" 0 0 0 -- get 71 0x10
+readsAfter "set and caps read none either" 0 0 0 -- set 72 0x10 37
 expect "get" 0 "VCP 0x10: current 60, maximum 100" -- get 71 0x10
+wire() { echo "$(count "$1" ddcciWrites)/$(count "$1" ddcciReads)"; }
+before=$(wire 5)
+run get 71 0x10 >/dev/null
+IFS=/ read -r w r <<<"$before"
+[ "$(wire 5)" == "$((w + 1))/$((r + 1))" ]
+check "get is one write and one read on the bus, the protocol's floor" $? "writes/reads $before -> $(wire 5)"
+expect "get of a code whose values are choices says what its value means" 0 \
+    "^VCP 0x60: 15 \(0x0F\): DisplayPort 1$" -- get 71 0x60
 
 expect "set" 0 "0x10 := 37" -- set 72 0x10 37
 python3 -c 'import json,sys; sys.exit(json.load(open(sys.argv[1]))["vcp"]["10"]["current"] != 37)' "$root/state/i2c-6.json"
@@ -91,6 +100,12 @@ expect "a forced value the monitor does not take fails with the monitor's value"
 expect "a forced write to a code the monitor does not report is not said to be taken" 0 \
     "VCP 0x99 := 1 sent; .*not read back" -- set 71 0x99 1 --force
 expect "a listed value is taken" 0 "^VCP 0x60 := 17$" -- set 71 0x60 0x11
+sets=$(count 5 vcpSets)
+expect "a write-only code listed without values is written" 0 "VCP 0x04 := 1 sent" -- set 71 0x04 1
+[ "$(count 5 vcpSets)" -eq $((sets + 1)) ]
+check "restoring the factory defaults reaches the monitor" $? "sets $sets -> $(count 5 vcpSets)"
+expect "an unlisted value of a listed code with values is still refused" 1 \
+    "9 \(0x09\) is not one of the values .*VCP 0xAA" -- set 71 0xAA 9
 
 # get, set and caps on a bus the user may not open and on a monitor that does not answer give the
 # reason detect gives.
@@ -119,4 +134,39 @@ rc=$?
     grep -qF "no answer over DDC/CI on /dev/i2c-6" <<<"$output" &&
     grep -qF "no display can be driven over DDC/CI" <<<"$output"
 check "detect tells both silent monitors why" $? "exit $rc: $output"
+root=$work/silent
+[ "$(wire 5)/$(wire 6)" == "1/1/1/1" ]
+check "detect asks each silent monitor one request: a write and a read" $? \
+    "writes/reads of buses 5 and 6: $(wire 5) $(wire 6)"
+
+# The troubled desk: an NK27QG ignoring VCP 0xF3 (display 71), one cutting its capability string
+# (72), a KR32U with DDC/CI off (73).
+troubled=$(dirname "$machine")/troubled-desk.json
+root=$work/troubled
+"$emulate" write "$root" "$troubled" || exit 1
+export LUMORA_DATA_DIR=$work/troubled-data
+trun() { "$emulate" run --keep "$root" "$troubled" "$tool" "$@" 2>&1; }
+# One request for the answer and one for detect's reason, each a write and a read: not the retries.
+output=$(trun get 73 0x10)
+rc=$?
+[ "$rc" -eq 1 ] && grep -qF "display 73: no answer over DDC/CI on /dev/i2c-7" <<<"$output" && [ "$(wire 7)" == "2/2" ]
+check "get on a silent monitor is told after one request and detect's, not the retries" $? "exit $rc: $output; $(wire 7)"
+output=$(trun set 73 0x10 5)
+rc=$?
+[ "$rc" -eq 1 ] && [ "$(wire 7)" == "4/4" ]
+check "so is set" $? "exit $rc: $output; $(wire 7)"
+gets=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1])).get("vcpGetsByCode",{}).get("F3",0))' "$root/state/i2c-5.json")
+output=$(trun get 71 0xF3)
+rc=$?
+after=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1])).get("vcpGetsByCode",{}).get("F3",0))' "$root/state/i2c-5.json")
+[ "$rc" -eq 1 ] && grep -qF "did not answer VCP 0xF3" <<<"$output" && [ "$after" -eq $((gets + 1)) ]
+check "a code the monitor ignores is asked once" $? "exit $rc: $output; F3 gets $gets -> $after"
+for pass in first second; do
+    requests=$(count 6 capabilityRequests)
+    output=$(trun caps 72)
+    rc=$?
+    [ "$rc" -eq 1 ] && grep -qF "display 72 sent its capability string cut short" <<<"$output" &&
+        grep -q "^(prot(monitor)type(LCD)model(NK27QG)" <<<"$output" && [ "$(count 6 capabilityRequests)" -gt "$requests" ]
+    check "caps of a cut string exits 1 and is not stored ($pass run)" $? "exit $rc: $output"
+done
 finish

@@ -8,6 +8,7 @@
 
 #include "lumora/contract/lumora_device.h"
 #include "lumora/contract/product_settings.h"
+#include "lumora/monitor/monitor_answers.h"
 #include "lumora/monitor/silicon_ddc.h"
 #include "lumora/monitor/vcp_api.h"
 #include "lumora/platform/display_registry.h"
@@ -35,8 +36,9 @@ std::string connectionName(const std::string& location) {
     return slash == std::string::npos || slash + 1 == location.size() ? location : location.substr(slash + 1);
 }
 
-// One cycle of a brightness read: whether the monitor on the channel answers over DDC/CI at all.
-bool answersInOneCycle(platform::I2CChannel& channel, platform::Clock& clock, std::uint16_t& current,
+// One request of a brightness read (a write and a read with their waits): whether the monitor on the
+// channel answers over DDC/CI at all.
+bool answersOnce(platform::I2CChannel& channel, platform::Clock& clock, std::uint16_t& current,
                        std::uint16_t& maximum) {
     return SiliconDDC::probeVCPFeature(&channel, vcp::kBrightness, current, maximum, clock) ==
            SiliconDDC::VCPReadResult::Read;
@@ -84,7 +86,7 @@ std::vector<DetectedDisplay> detectDisplays(platform::DisplayRegistry& registry,
             asking.emplace_back(found.size(), std::async(std::launch::async, [service = record->service, &clock] {
                                     std::uint16_t current = 0;
                                     std::uint16_t maximum = 0;
-                                    return answersInOneCycle(*service, clock, current, maximum);
+                                    return answersOnce(*service, clock, current, maximum);
                                 }));
         }
         found.push_back(std::move(display));
@@ -102,7 +104,12 @@ bool probeMonitor(const MonitorHandle& handle, platform::Clock& clock) {
     std::uint16_t maximum = 0;
     // Held until the reading is handed over, so no other reader of the channel comes between.
     const auto lock = channel->lockExchange();
-    if (!answersInOneCycle(*channel, clock, current, maximum)) return false;
+    if (!answersOnce(*channel, clock, current, maximum)) {
+        // Until it answers, what the pages ask it is one request each, not the transport's retries.
+        MonitorAnswers::noteSilent(channel);
+        return false;
+    }
+    MonitorAnswers::noteAnswered(channel);
     handle->handOver(vcp::kBrightness, {current, maximum});
     return true;
 }

@@ -8,12 +8,14 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "lumora/contract/logger.h"
 #include "lumora/contract/product_settings.h"
 #include "lumora/monitor/capability_cache.h"
 #include "lumora/monitor/display_detection.h"
 #include "lumora/monitor/display_listing.h"
+#include "lumora/monitor/monitor_answers.h"
 #include "lumora/monitor/vcp_api.h"
 #include "lumora/platform/display_registry.h"
 #include "lumora/platform/paths.h"
@@ -64,6 +66,9 @@ bool withListedMonitor(
         return false;
     }
     VCPAPI api(list.clock());
+    // A monitor that has not answered this process yet is asked once before the transport's retries:
+    // a command-line request to a silent monitor is told in one request's waits.
+    api.askUnknownOnce(true);
     const auto handle = std::make_shared<lumora::sdk::ChannelCell>(monitor->platformService);
     // A value a simulated monitor took but could not save would be lost with the process: a failure.
     const int saveFailures = lumora::sdk::simulatedStateSaveFailures();
@@ -504,7 +509,13 @@ bool GetKAVOMonitorSupport(const char* displayID) {
 }
 
 uint32_t GetCapabilitiesText(const char* displayID, char* buffer, uint32_t bufferSize, uint32_t* length) {
+    return GetCapabilitiesTextWhole(displayID, buffer, bufferSize, length, nullptr);
+}
+
+uint32_t GetCapabilitiesTextWhole(const char* displayID, char* buffer, uint32_t bufferSize, uint32_t* length,
+                                  uint32_t* whole) {
     std::string text;
+    bool cut = false;
     StandardErrorWarnings warnings;
     // As the application does: the stored string of this model and firmware, the monitor only on a miss.
     const bool ok = withListedMonitor(
@@ -518,14 +529,21 @@ uint32_t GetCapabilitiesText(const char* displayID, char* buffer, uint32_t buffe
                     return api.GetFWVersion(handle, version, panel) && version != 0 ? std::to_string(version)
                                                                                     : std::string("0");
                 },
-                [&] { return api.readTrimmedCapabilityText(handle); }, &warnings,
-                MonitorList::shared().clock());
+                [&] {
+                    auto read = api.readTrimmedCapabilityText(handle);
+                    cut = !read.whole;
+                    return read;
+                },
+                &warnings, MonitorList::shared().clock());
             return true;
         });
     if (!ok) {
         return 0;
     }
     copyText(text, buffer, bufferSize, length);
+    if (whole) {
+        *whole = cut || text.empty() ? 0 : 1;
+    }
     return 1;
 }
 

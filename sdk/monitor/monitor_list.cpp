@@ -6,10 +6,21 @@
 #include "lumora/contract/file_logger.h"
 #include "lumora/contract/product_settings.h"
 #include "lumora/monitor/display_listing.h"
+#include "lumora/monitor/silicon_ddc.h"
 #include "lumora/monitor/silicon_ddc_func.h"
 #include "lumora/platform/i2c_channel.h"
 
 namespace lumora::sdk {
+
+namespace {
+
+EDIDBlock edidBlockOf(const std::vector<std::uint8_t>& edid) {
+    EDIDBlock block{};
+    std::copy_n(edid.begin(), block.size(), block.begin());
+    return block;
+}
+
+}  // namespace
 
 MonitorList::MonitorList(DisplayManager& manager, platform::Clock& clock, std::FILE* out)
     : manager_(manager), defaultClock_(clock), out_(out) {}
@@ -87,8 +98,11 @@ std::vector<MonitorData> MonitorList::build(std::optional<std::uint32_t> only) {
                     return read.channel == service && read.listedName == listed.name &&
                            read.listedSerial == listed.serialNumber;
                 });
-            const auto names =
-                known != previousNames.end() ? known->names : ddc.GetModelNameAndSerialNumber(service);
+            // The kernel's copy of the EDID where it has one: the monitor's own memory costs 50 ms a read.
+            const auto names = known != previousNames.end() ? known->names
+                               : display->edid.size() >= std::tuple_size_v<EDIDBlock>
+                                   ? SiliconDDC::nameAndSerial(edidBlockOf(display->edid))
+                                   : ddc.GetModelNameAndSerialNumber(service);
             edidNames_.push_back({service, listed.name, listed.serialNumber, names});
             if (names.first == name) {
                 serial = names.second;

@@ -32,13 +32,20 @@ bool capabilityReplyValid(std::span<const std::uint8_t> reply) {
 }
 
 // The cycles shared by the VCP and the capability exchanges; the caller holds the exchange lock.
+// How many cycles of how many writes an exchange may make: the protocol's retries, or the one request
+// of a probe.
+struct Attempts {
+    int cycles = SiliconDDC::kCycles;
+    int writesPerCycle = SiliconDDC::kWritesPerCycle;
+};
+constexpr Attempts kOneRequest{1, 1};
+
 template <typename Validator>
 bool runCycles(SiliconDDC::Channel& service, std::span<const std::uint8_t> frame,
-               std::span<std::uint8_t> reply, SiliconDDC::Clock& clock, Validator valid,
-               int cycles = SiliconDDC::kCycles) {
-    for (int cycle = 0; cycle < cycles; ++cycle) {
+               std::span<std::uint8_t> reply, SiliconDDC::Clock& clock, Validator valid, Attempts attempts) {
+    for (int cycle = 0; cycle < attempts.cycles; ++cycle) {
         bool written = false;
-        for (int attempt = 0; attempt < SiliconDDC::kWritesPerCycle && !written; ++attempt) {
+        for (int attempt = 0; attempt < attempts.writesPerCycle && !written; ++attempt) {
             written = service.write(SiliconDDC::kChipAddress, SiliconDDC::kRequestDataAddress, frame);
             clock.sleepFor(SiliconDDC::kTransferWait);
         }
@@ -58,10 +65,10 @@ bool runCycles(SiliconDDC::Channel& service, std::span<const std::uint8_t> frame
 template <typename Validator>
 bool lockedExchange(SiliconDDC::Channel* service, const std::vector<std::uint8_t>& frame,
                     std::span<std::uint8_t> reply, SiliconDDC::Clock& clock, Validator valid,
-                    int cycles = SiliconDDC::kCycles) {
+                    Attempts attempts = {}) {
     if (!service || frame.empty()) return false;
     auto lock = service->lockExchange();
-    return runCycles(*service, frame, reply, clock, valid, cycles);
+    return runCycles(*service, frame, reply, clock, valid, attempts);
 }
 
 // The values of a VCP get reply that passed its checksum.
@@ -139,10 +146,16 @@ SiliconDDC::VCPReadResult SiliconDDC::probeVCPFeature(Channel* service, std::uin
                                                       Clock& clock) {
     const std::uint8_t request[] = {code};
     std::array<std::uint8_t, kVCPReplyLength> reply{};
-    if (!lockedExchange(service, vcpRequestFrame(request), reply, clock, vcpReplyValid, 1)) {
+    if (!lockedExchange(service, vcpRequestFrame(request), reply, clock, vcpReplyValid, kOneRequest)) {
         return VCPReadResult::NoAnswer;
     }
     return takeVCPReply(reply, current, maximum);
+}
+
+bool SiliconDDC::probeWriteVCP(Channel* service, std::uint8_t code, std::uint16_t value, Clock& clock) {
+    const std::uint8_t request[] = {code, static_cast<std::uint8_t>(value >> 8),
+                                    static_cast<std::uint8_t>(value & 0xFF)};
+    return lockedExchange(service, vcpRequestFrame(request), {}, clock, vcpReplyValid, kOneRequest);
 }
 
 bool SiliconDDC::readVCP(Channel* service, std::uint8_t code, std::uint16_t& current, std::uint16_t& maximum,

@@ -2,12 +2,15 @@
 
 #include <array>
 #include <cstdio>
+#include <mutex>
+#include <vector>
 #include <thread>
 
 #include "lumora/contract/file_logger.h"
 #include "lumora/contract/logger.h"
 #include "lumora/contract/product_settings.h"
 #include "lumora/monitor/capability_cache.h"
+#include "lumora/monitor/monitor_answers.h"
 #include "lumora/monitor/silicon_ddc.h"
 #include "lumora/platform/system_log.h"
 
@@ -86,6 +89,26 @@ std::string inputSourceName(std::uint32_t value) {
     return value < kNames.size() ? kNames[value] : "";
 }
 
+bool VCPAPI::asksOnce(const platform::I2CChannel* channel) const {
+    const auto known = MonitorAnswers::known(channel);
+    return known == MonitorAnswers::Known::silent ||
+           (known == MonitorAnswers::Known::unknown && askUnknownOnce_);
+}
+
+namespace {
+
+// What a request told of the monitor. One code left unanswered does not make the monitor silent: it
+// may ignore that code alone.
+void noteOutcome(const std::shared_ptr<platform::I2CChannel>& channel, bool answered) {
+    if (answered) {
+        MonitorAnswers::noteAnswered(channel);
+    } else {
+        MonitorAnswers::noteUnanswered(channel);
+    }
+}
+
+}  // namespace
+
 bool VCPAPI::writeVCP(const MonitorHandle& hMonitor, std::uint32_t code, std::uint32_t value) {
     if (!hMonitor || code > 0xFF || value > 0xFFFF) {
         return false;
@@ -93,8 +116,13 @@ bool VCPAPI::writeVCP(const MonitorHandle& hMonitor, std::uint32_t code, std::ui
     std::this_thread::yield();
     hMonitor->dropHandedOver(static_cast<std::uint8_t>(code));
     const auto channel = hMonitor->channel();
-    return SiliconDDC::writeVCP(channel.get(), static_cast<std::uint8_t>(code),
-                                static_cast<std::uint16_t>(value), clock_);
+    const auto byte = static_cast<std::uint8_t>(code);
+    const auto word = static_cast<std::uint16_t>(value);
+    const bool once = asksOnce(channel.get());
+    const bool written = once ? SiliconDDC::probeWriteVCP(channel.get(), byte, word, clock_)
+                              : SiliconDDC::writeVCP(channel.get(), byte, word, clock_);
+    noteOutcome(channel, written);
+    return written;
 }
 
 bool VCPAPI::readVCP(const MonitorHandle& hMonitor, std::uint32_t code, std::uint32_t& current,
@@ -119,8 +147,11 @@ SiliconDDC::VCPReadResult VCPAPI::readVCPResult(const MonitorHandle& hMonitor, s
     const auto channel = hMonitor->channel();
     std::uint16_t readCurrent = 0;
     std::uint16_t readMax = 0;
-    const auto result = SiliconDDC::readVCPFeature(channel.get(), static_cast<std::uint8_t>(code),
-                                                   readCurrent, readMax, clock_);
+    const auto byte = static_cast<std::uint8_t>(code);
+    const bool once = asksOnce(channel.get());
+    const auto result = once ? SiliconDDC::probeVCPFeature(channel.get(), byte, readCurrent, readMax, clock_)
+                             : SiliconDDC::readVCPFeature(channel.get(), byte, readCurrent, readMax, clock_);
+    noteOutcome(channel, result != SiliconDDC::VCPReadResult::NoAnswer);
     if (result == SiliconDDC::VCPReadResult::Unsupported) {
         char name[8];
         std::snprintf(name, sizeof name, "0x%02X", static_cast<unsigned>(code));
@@ -471,6 +502,49 @@ CapabilityText VCPAPI::readTrimmedCapabilityText(const MonitorHandle& handle) {
 
 std::string VCPAPI::GetCapabilitiesString(const LumoraDevice& device, const std::string& dataFolder,
                                           ILogger* logger) {
+    return GetCapabilities(device, dataFolder, logger).text;
+}
+
+namespace {
+
+// The cut capability strings this process read, by the channel of the monitor that sent them.
+struct CutCapabilities {
+    std::weak_ptr<platform::I2CChannel> channel;
+    std::string modelName;
+    CapabilityText text;
+};
+
+std::mutex& cutCapabilitiesMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<CutCapabilities>& cutCapabilities() {
+    static std::vector<CutCapabilities> known;
+    return known;
+}
+
+std::optional<CapabilityText> knownCut(const std::shared_ptr<platform::I2CChannel>& channel,
+                                       const std::string& modelName) {
+    std::lock_guard lock(cutCapabilitiesMutex());
+    auto& known = cutCapabilities();
+    std::erase_if(known, [](const CutCapabilities& cut) { return cut.channel.expired(); });
+    for (const auto& cut : known) {
+        if (cut.channel.lock() == channel && cut.modelName == modelName) return cut.text;
+    }
+    return std::nullopt;
+}
+
+void rememberCut(const std::shared_ptr<platform::I2CChannel>& channel, const std::string& modelName,
+                 const CapabilityText& text) {
+    std::lock_guard lock(cutCapabilitiesMutex());
+    cutCapabilities().push_back({channel, modelName, text});
+}
+
+}  // namespace
+
+CapabilityText VCPAPI::GetCapabilities(const LumoraDevice& device, const std::string& dataFolder,
+                                       ILogger* logger) {
     const MonitorHandle& handle = device.handle();
     if (!handle) {
         if (logger) {
@@ -478,18 +552,42 @@ std::string VCPAPI::GetCapabilitiesString(const LumoraDevice& device, const std:
         }
         return {};
     }
-    if (dataFolder.empty()) {
-        return readTrimmedCapabilities(handle);
+    const auto channel = handle->channel();
+    if (channel) {
+        if (auto cut = knownCut(channel, device.deviceName())) {
+            if (logger) {
+                logger->logInformation("[VCPAPI] Capability string of " + device.deviceName() +
+                                       " was cut short when read in this run; not asked again");
+            }
+            return *cut;
+        }
     }
-    return CapabilityCache::capabilities(
-        dataFolder, device.deviceName(), device.serialNumber(),
-        [&] {
-            std::uint32_t version = 0;
-            std::uint32_t panel = 0;
-            return GetFWVersion(handle, version, panel) && version != 0 ? std::to_string(version)
-                                                                        : std::string("0");
-        },
-        [&] { return readTrimmedCapabilityText(handle); }, logger, clock_);
+    CapabilityText result{{}, true};
+    bool cut = false;
+    const auto readText = [&] {
+        auto read = readTrimmedCapabilityText(handle);
+        // An empty string is a monitor that did not answer, asked again next time; a cut one is kept.
+        cut = !read.whole && !read.text.empty();
+        return read;
+    };
+    if (dataFolder.empty()) {
+        result = readText();
+    } else {
+        result.text = CapabilityCache::capabilities(
+            dataFolder, device.deviceName(), device.serialNumber(),
+            [&] {
+                std::uint32_t version = 0;
+                std::uint32_t panel = 0;
+                return GetFWVersion(handle, version, panel) && version != 0 ? std::to_string(version)
+                                                                            : std::string("0");
+            },
+            readText, logger, clock_);
+        result.whole = !cut && !result.text.empty();
+    }
+    if (cut && channel) {
+        rememberCut(channel, device.deviceName(), result);
+    }
+    return result;
 }
 
 }  // namespace lumora::sdk

@@ -1,6 +1,7 @@
 #include "lumora/monitor/vcp_retry.h"
 
 #include "lumora/contract/logger.h"
+#include "lumora/monitor/monitor_answers.h"
 
 namespace lumora::sdk {
 
@@ -19,8 +20,19 @@ bool retry(const MonitorHandle& handle, int retryLimit, const char* name, ILogge
         if (logger) {
             logger->logInformation(std::string(name) + ": " + logMessage);
         }
+        const auto channel = handle->channel();
+        const auto unansweredBefore = MonitorAnswers::unansweredRequests(channel.get());
         if (attempt()) {
             return true;
+        }
+        // The transport retried that request itself: a second layer of retries would only repeat its
+        // waits (ten tries of ten cycles for a code the monitor ignores).
+        if (MonitorAnswers::unansweredRequests(channel.get()) != unansweredBefore) {
+            if (logger) {
+                logger->logWarning("Retry " + std::to_string(tried) + " to " + logMessage +
+                                   " failed: the monitor did not answer");
+            }
+            return false;
         }
         if (logger) {
             logger->logWarning("Retry " + std::to_string(tried) + " to " + logMessage +

@@ -105,7 +105,7 @@ TEST(MonitorReachCheck, WhenNoneAnswersTheDisplaysAreToldWithoutAskingAgain) {
     EXPECT_THAT(f.outcomes[0].displays, SizeIs(1)) << "what the detection told";
     EXPECT_EQ(f.detections, 1);
     EXPECT_EQ(f.known, (std::vector<std::optional<bool>>{false, false})) << "each asked once, not again";
-    EXPECT_EQ(f.clock.sleepCount(), 2 * (sdk::SiliconDDC::kWritesPerCycle + 1)) << "one cycle each";
+    EXPECT_EQ(f.clock.sleepCount(), 2 * 2) << "one request each: a write and a read";
 }
 
 // No monitor of the maker at all: the first report, empty, is enough to tell.

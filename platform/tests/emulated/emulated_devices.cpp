@@ -86,6 +86,9 @@ struct I2CFile {
     std::uint16_t slave = 0;
     std::uint8_t edidOffset = 0;  // where a plain read of the EDID chip goes on
     bool ddcci = true;            // false: the DDC/CI chip acknowledges nothing
+    // Messages to the DDC/CI chip, acknowledged or not: what a request costs on the wire.
+    std::int64_t ddcciWrites = 0;
+    std::int64_t ddcciReads = 0;
 };
 
 struct HidNode {
@@ -232,6 +235,8 @@ public:
             }
         }
         const auto before = monitor->statistics();
+        const auto writesBefore = file->second.ddcciWrites;
+        const auto readsBefore = file->second.ddcciReads;
         bool edidFromStart = false;
         const bool ok = op(*monitor, file->second, edidFromStart);
         const auto after = monitor->statistics();
@@ -246,6 +251,8 @@ public:
             state[key] = state.value(key, std::int64_t{0}) + delta;
         };
         count("edidReads", edidFromStart ? 1 : 0);
+        count("ddcciWrites", file->second.ddcciWrites - writesBefore);
+        count("ddcciReads", file->second.ddcciReads - readsBefore);
         count("edidTransfers", after.edidReads - before.edidReads);
         count("vcpGets", after.vcpGets - before.vcpGets);
         auto& getsByCode = state["vcpGetsByCode"];
@@ -329,6 +336,7 @@ public:
                                 std::uint8_t* buffer, std::size_t length, bool& edidFromStart) {
         if (chip > 0x7F) return false;
         const auto address = static_cast<std::uint8_t>(chip);
+        if (address == kDDCCIChipAddress) ++(isRead ? file.ddcciReads : file.ddcciWrites);
         if (address == kDDCCIChipAddress && !file.ddcci) return false;
         if (isRead) {
             if (length == 0) return true;

@@ -1,5 +1,6 @@
 #include "kvm/kvm_controller.h"
 
+#include "lumora/contract/device_titles.h"
 #include "lumora/monitor/vcp_retry.h"
 #include "shell/capability_parser.h"
 #include "shell/multi_screen_controller.h"
@@ -15,11 +16,15 @@ constexpr const char* kDisplayIdKey = "DisplayId";
 struct SwitchCandidate {
     sdk::LumoraDevicePtr device;
     KVMMonitor identity;
+    std::string title;
 };
 
+constexpr const char* kJoinedPrefix = "Joined the switch in progress: ";
+
 // Reads VCP 0xF3 of the chosen monitor and writes the other source: the outcome in words.
-KVMSwitchOutcome flipSource(const sdk::LumoraDevice& device, sdk::VCPAPI& vcpAPI, sdk::ILogger* logger) {
-    const std::string& name = device.deviceName();
+// `name` is the monitor as its row in the monitor list names it.
+KVMSwitchOutcome flipSource(const sdk::LumoraDevice& device, const std::string& name, sdk::VCPAPI& vcpAPI,
+                            sdk::ILogger* logger) {
     const double mode = readKVMMode(device.handle(), vcpAPI, logger);
     if (mode < 0) {
         return {false, name + " did not answer"};
@@ -67,11 +72,7 @@ std::optional<std::size_t> chooseKVMMonitor(const std::optional<KVMMonitor>& sto
         std::optional<std::size_t> match;
         for (std::size_t i = 0; i < connected.size(); ++i) {
             const KVMMonitor& candidate = connected[i];
-            // A monitor that gives no serial is known by its model and display number alone.
-            const bool same = candidate.model == stored->model &&
-                              (stored->serial.empty() ? candidate.display == stored->display
-                                                      : candidate.serial == stored->serial);
-            if (!same) continue;
+            if (!sameKVMMonitor(*stored, candidate)) continue;
             if (!match || candidate.display == stored->display) match = i;
             if (candidate.display == stored->display) break;
         }
@@ -112,14 +113,18 @@ KVMController::KVMController(ControllerServices services)
       services_(std::move(services)) {}
 
 void KVMController::setUserConfig(std::optional<bool> enable, std::int64_t hotkey,
-                                  std::optional<KVMMonitor> monitor) {
+                                  std::optional<KVMMonitor> monitor,
+                                  std::vector<NimbleKVMMonitor> nimbleMonitors) {
     const KVMHotkey stored = KVMHotkey::fromStored(hotkey);
-    userConfig_ = enable ? std::optional<KVM>(KVM{*enable, stored.rawValue, monitor}) : std::nullopt;
+    userConfig_ = enable ? std::optional<KVM>(KVM{*enable, stored.rawValue, monitor, nimbleMonitors})
+                         : std::nullopt;
     if (enable) {
-        isKVMEnable_ = *enable;
+        nimbleKVM_ = {*enable, 0, std::nullopt, std::move(nimbleMonitors)};
         kvmHotkey_ = stored;
         kvmMonitor_ = std::move(monitor);
     }
+    // Automatic switching is the shown monitor's own.
+    isKVMEnable_ = device ? nimbleKVMFor(nimbleKVM_, kvmMonitorOf(*device)) : nimbleKVM_.nimble_kvm;
     globalShortcut->bind(isKVMEnable_ ? KVMHotkey{} : kvmHotkey_);
     // The file may have changed since the registration was made (by hand, or another process's
     // merge): what is registered follows the committed choice, or the page would show keys that do
@@ -174,6 +179,7 @@ void KVMController::applyUserConfig() {
     kvmHotkey_ = tempHotkey.get();
     if (device) {
         kvmMonitor_ = kvmMonitorOf(*device);  // the hotkey switches the monitor whose page set it
+        setNimbleKVMFor(nimbleKVM_, *kvmMonitor_, isKVMEnable_);
     }
     if (isKVMEnable_) {
         removeRegistration();
@@ -201,15 +207,17 @@ void KVMController::hotkeyTriggered(const sdk::Uuid& id) {
 }
 
 void KVMController::switchSource(KVMSwitchDone done) {
-    if (done) switchWaiters_.push_back(std::move(done));
+    if (done) switchWaiters_.push_back({std::move(done), switchQueued_});
     if (switchQueued_) {
         return;  // joins the switch already queued: a burst of requests switches once
     }
     switchQueued_ = true;
     std::vector<SwitchCandidate> candidates;
-    for (const auto& connected : connectedDevices) {
+    const auto titles = sdk::deviceTitles(connectedDevices);
+    for (std::size_t i = 0; i < connectedDevices.size(); ++i) {
+        const auto& connected = connectedDevices[i];
         if (connected && connected->handle() && !isGlassesDisplay(connected->deviceName())) {
-            candidates.push_back({connected, kvmMonitorOf(*connected)});
+            candidates.push_back({connected, kvmMonitorOf(*connected), titles[i]});
         }
     }
     std::weak_ptr<KVMController> weak = weak_from_this();
@@ -225,13 +233,18 @@ void KVMController::switchSource(KVMSwitchDone done) {
             return parseKVMCapability(capabilities).supported;
         });
         const KVMSwitchOutcome outcome =
-            chosen ? flipSource(*candidates[*chosen].device, *services.vcpAPI, services.logger.get())
+            chosen ? flipSource(*candidates[*chosen].device, candidates[*chosen].title, *services.vcpAPI,
+                                services.logger.get())
                    : KVMSwitchOutcome{false, "no monitor with KVM is connected"};
         services.postMain([weak, services, outcome] {
             services.logInformation(std::string(kLogPrefix) + "KVM switch: " + outcome.text);
             if (auto self = weak.lock()) {
                 self->switchQueued_ = false;
-                for (auto& waiter : std::exchange(self->switchWaiters_, {})) waiter(outcome);
+                for (auto& waiter : std::exchange(self->switchWaiters_, {})) {
+                    // A request that came while the switch was queued is told so: it did not switch again.
+                    waiter.done(waiter.joined ? KVMSwitchOutcome{outcome.switched, kJoinedPrefix + outcome.text}
+                                              : outcome);
+                }
             }
         });
     });

@@ -20,7 +20,9 @@ namespace lumora::multimonitor {
 // VCP 0xF3 values.
 enum class KVMMode : std::uint32_t { nimble = 1, sourceA = 2, sourceB = 3 };
 
-// What a switch request came to, in words for the one who asked ("NK27QG switched to source B").
+// What a switch request came to, in words for the one who asked, naming the monitor as its row in the
+// monitor list does ("NK27QG (…2345) switched to source B"); a request that joined a switch already
+// queued says so ("Joined the switch in progress: …").
 struct KVMSwitchOutcome {
     bool switched = false;
     std::string text;
@@ -58,7 +60,11 @@ public:
     bool isUserConfigChanged = false;
 
     // Committed values, which the monitor, the hotkey service and the file reflect.
+    // The shown monitor's automatic switching.
     bool isKVMEnable() const { return isKVMEnable_; }
+    // Automatic switching of every monitor as the file keeps it: the flag for monitors without their
+    // own, and each monitor's own (the hotkey members unused).
+    const KVM& nimbleKVM() const { return nimbleKVM_; }
     KVMHotkey kvmHotkey() const { return kvmHotkey_; }
     const std::optional<sdk::Uuid>& nimbleKVMID() const { return nimbleKVMID_; }
     const std::optional<KVM>& userConfig() const { return userConfig_; }
@@ -74,8 +80,11 @@ public:
     // ignored. Makes the plug-in's registration act as the committed hotkey: kept when it does
     // already (from an earlier monitor of this run), changed when the file's hotkey differs, removed
     // when the file chooses automatic switching or no hotkey. Writes nothing to the monitor.
+    // `enable` is the file's flag for monitors it names no flag of, `nimbleMonitors` the monitors' own;
+    // isKVMEnable() is then the shown monitor's (`device`, set before).
     void setUserConfig(std::optional<bool> enable, std::int64_t hotkey,
-                       std::optional<KVMMonitor> monitor = std::nullopt);
+                       std::optional<KVMMonitor> monitor = std::nullopt,
+                       std::vector<NimbleKVMMonitor> nimbleMonitors = {});
     // Commits the working values, updates the registration and writes the KVM mode, when changed; the
     // hotkey then belongs to `device`.
     void applyUserConfig();
@@ -100,12 +109,17 @@ private:
 
     ControllerServices services_;
     bool isKVMEnable_ = false;
+    KVM nimbleKVM_;
     KVMHotkey kvmHotkey_{};
     std::optional<sdk::Uuid> nimbleKVMID_;
     std::optional<KVM> userConfig_;
     std::optional<KVMMonitor> kvmMonitor_;
     bool switchQueued_ = false;
-    std::vector<KVMSwitchDone> switchWaiters_;
+    struct SwitchWaiter {
+        KVMSwitchDone done;
+        bool joined = false;  // asked while a switch was already queued
+    };
+    std::vector<SwitchWaiter> switchWaiters_;
 };
 
 // One read of VCP 0xF3 with the retrying helper: the current value or -1.

@@ -47,7 +47,8 @@ void MultiScreenController::loadUserConfig() {
         pippbpController->userConfig = config.pip_pbp;
         pippbpController->isPIPPBPEnable = config.pip_pbp.enable;
         pippbpController->selectedItem = config.pip_pbp.selected_items;
-        kvmController->setUserConfig(config.kvm.nimble_kvm, config.kvm.hotkey, config.kvm.monitor);
+        kvmController->setUserConfig(config.kvm.nimble_kvm, config.kvm.hotkey, config.kvm.monitor,
+                                     config.kvm.nimble_kvm_monitors);
     } else {
         services_.logInformation(prefix + (load.findings.empty() ? "Not found config file, use default config"
                                                                  : "use default config"));
@@ -63,8 +64,8 @@ MultiScreenConfig MultiScreenController::committedConfig() const {
     config.multi_frame = {multiFrameController->isMultiFrameEnable,
                           multiFrameController->selectedLayoutItems};
     config.pip_pbp = {pippbpController->isPIPPBPEnable, pippbpController->selectedItem};
-    config.kvm = {kvmController->isKVMEnable(), kvmController->kvmHotkey().rawValue,
-                  kvmController->kvmMonitor()};
+    config.kvm = {kvmController->nimbleKVM().nimble_kvm, kvmController->kvmHotkey().rawValue,
+                  kvmController->kvmMonitor(), kvmController->nimbleKVM().nimble_kvm_monitors};
     return config;
 }
 

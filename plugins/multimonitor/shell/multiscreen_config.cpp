@@ -25,7 +25,7 @@ struct MemberPlace {
     const char* section;
     const char* key;
 };
-constexpr std::array<MemberPlace, 7> kConfigMemberPlaces{{
+constexpr std::array<MemberPlace, 8> kConfigMemberPlaces{{
     {ConfigMember::frameEnable, "multi_frame", "enable"},
     {ConfigMember::frameItems, "multi_frame", "selected_items"},
     {ConfigMember::pipEnable, "pip_pbp", "enable"},
@@ -33,7 +33,13 @@ constexpr std::array<MemberPlace, 7> kConfigMemberPlaces{{
     {ConfigMember::nimbleKVM, "kvm", "nimble_kvm"},
     {ConfigMember::hotkey, "kvm", "hotkey"},
     {ConfigMember::kvmMonitor, "kvm", "monitor"},
+    {ConfigMember::nimbleKVMMonitors, "kvm", "nimble_kvm_monitors"},
 }};
+
+// Members an older file does not have: read as absent, not refused.
+bool addedLater(ConfigMember member) {
+    return member == ConfigMember::kvmMonitor || member == ConfigMember::nimbleKVMMonitors;
+}
 
 std::optional<std::int64_t> configInteger(const json& value) {
     if (!value.is_number_integer()) {
@@ -47,6 +53,30 @@ std::optional<std::int64_t> configInteger(const json& value) {
         return static_cast<std::int64_t>(raw);
     }
     return value.get<std::int64_t>();
+}
+
+// {"serial": …, "model": …, "display": n}: a monitor's identity, or a reason it is not one.
+std::optional<std::string> readMonitor(const json& value, KVMMonitor& monitor) {
+    const auto serial = value.is_object() ? value.find("serial") : value.end();
+    const auto model = value.is_object() ? value.find("model") : value.end();
+    if (!value.is_object() || serial == value.end() || !serial->is_string() || model == value.end() ||
+        !model->is_string()) {
+        return "not a monitor with a serial and a model";
+    }
+    monitor = {serial->get<std::string>(), model->get<std::string>(), std::nullopt};
+    if (const auto display = value.find("display"); display != value.end() && !display->is_null()) {
+        monitor.display = configInteger(*display);
+        if (!monitor.display) {
+            return "a display number that is not an integer";
+        }
+    }
+    return std::nullopt;
+}
+
+ordered_json monitorValue(const KVMMonitor& monitor) {
+    ordered_json value = {{"serial", monitor.serial}, {"model", monitor.model}};
+    if (monitor.display) value["display"] = *monitor.display;
+    return value;
 }
 
 // Reads one member into `config`; a reason when it cannot be used (the member then keeps its default).
@@ -111,20 +141,31 @@ std::optional<std::string> readConfigMember(const json& value, ConfigMember memb
                 config.kvm.monitor.reset();
                 return std::nullopt;
             }
-            const auto serial = value.is_object() ? value.find("serial") : value.end();
-            const auto model = value.is_object() ? value.find("model") : value.end();
-            if (!value.is_object() || serial == value.end() || !serial->is_string() || model == value.end() ||
-                !model->is_string()) {
-                return "not a monitor with a serial and a model";
-            }
-            KVMMonitor monitor{serial->get<std::string>(), model->get<std::string>(), std::nullopt};
-            if (const auto display = value.find("display"); display != value.end() && !display->is_null()) {
-                monitor.display = configInteger(*display);
-                if (!monitor.display) {
-                    return "a display number that is not an integer";
-                }
+            KVMMonitor monitor;
+            if (auto problem = readMonitor(value, monitor)) {
+                return problem;
             }
             config.kvm.monitor = std::move(monitor);
+            return std::nullopt;
+        }
+        case ConfigMember::nimbleKVMMonitors: {
+            if (!value.is_array()) {
+                return "not an array of monitors";
+            }
+            std::vector<NimbleKVMMonitor> monitors;
+            for (const auto& item : value) {
+                NimbleKVMMonitor entry;
+                if (auto problem = readMonitor(item, entry.monitor)) {
+                    return problem;
+                }
+                const auto flag = item.find("nimble_kvm");
+                if (flag == item.end() || !flag->is_boolean()) {
+                    return "a monitor without its Boolean \"nimble_kvm\"";
+                }
+                entry.nimble_kvm = flag->get<bool>();
+                monitors.push_back(std::move(entry));
+            }
+            config.kvm.nimble_kvm_monitors = std::move(monitors);
             return std::nullopt;
         }
     }
@@ -150,14 +191,16 @@ ordered_json memberValue(const MultiScreenConfig& config, ConfigMember member) {
             return config.kvm.nimble_kvm;
         case ConfigMember::hotkey:
             return config.kvm.hotkey;
-        case ConfigMember::kvmMonitor: {
-            if (!config.kvm.monitor) {
-                return nullptr;
+        case ConfigMember::kvmMonitor:
+            return config.kvm.monitor ? monitorValue(*config.kvm.monitor) : ordered_json(nullptr);
+        case ConfigMember::nimbleKVMMonitors: {
+            ordered_json monitors = ordered_json::array();
+            for (const auto& entry : config.kvm.nimble_kvm_monitors) {
+                ordered_json item = monitorValue(entry.monitor);
+                item["nimble_kvm"] = entry.nimble_kvm;
+                monitors.push_back(std::move(item));
             }
-            ordered_json monitor = {{"serial", config.kvm.monitor->serial},
-                                    {"model", config.kvm.monitor->model}};
-            if (config.kvm.monitor->display) monitor["display"] = *config.kvm.monitor->display;
-            return monitor;
+            return monitors;
         }
     }
     return nullptr;
@@ -206,9 +249,10 @@ std::optional<ConfigReading> decodeConfig(const std::string& text) {
         const std::string name = std::string(place.section) + "." + place.key;
         const auto section = root.find(place.section);
         std::optional<std::string> problem;
-        if (place.member == ConfigMember::kvmMonitor &&
+        if (addedLater(place.member) &&
             (section == root.end() || !section->is_object() || !section->contains(place.key))) {
-            // An older file's hotkey names no monitor: read as before.
+            // An older file's hotkey names no monitor, and its Nimble KVM is one flag for all: read as
+            // before.
         } else if (section == root.end() || !section->is_object()) {
             problem = "no \"" + std::string(place.section) + "\" object";
         } else if (const auto value = section->find(place.key); value == section->end()) {
@@ -251,6 +295,21 @@ std::string encodeConfig(const MultiScreenConfig& config) {
     return mergeConfig("", config, allConfigMembers());
 }
 
+namespace {
+
+std::string nimbleMonitorsText(const std::vector<NimbleKVMMonitor>& monitors) {
+    if (monitors.empty()) return {};
+    std::string text = ", nimble_kvm_monitors: [";
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const auto& entry = monitors[i];
+        text += (i ? ", " : "") + entry.monitor.model + " " + entry.monitor.serial + ": " +
+                (entry.nimble_kvm ? "true" : "false");
+    }
+    return text + "]";
+}
+
+}  // namespace
+
 std::string describeConfig(const MultiScreenConfig& config) {
     auto flag = [](bool value) { return value ? std::string("true") : std::string("false"); };
     return "MultiScreenConfig(multi_frame: MultiFrame(enable: " + flag(config.multi_frame.enable) +
@@ -266,7 +325,35 @@ std::string describeConfig(const MultiScreenConfig& config) {
                                                    : std::string("nil")) +
                       ")"
                 : std::string()) +
-           "))";
+           nimbleMonitorsText(config.kvm.nimble_kvm_monitors) + "))";
+}
+
+bool sameKVMMonitor(const KVMMonitor& stored, const KVMMonitor& candidate) {
+    // A monitor that gives no serial is known by its model and display number alone.
+    return candidate.model == stored.model &&
+           (stored.serial.empty() ? candidate.display == stored.display : candidate.serial == stored.serial);
+}
+
+bool nimbleKVMFor(const KVM& kvm, const KVMMonitor& monitor) {
+    const NimbleKVMMonitor* match = nullptr;
+    for (const auto& entry : kvm.nimble_kvm_monitors) {
+        if (!sameKVMMonitor(entry.monitor, monitor)) continue;
+        // Two monitors giving the same serial: the display number chooses.
+        if (!match || entry.monitor.display == monitor.display) match = &entry;
+    }
+    return match ? match->nimble_kvm : kvm.nimble_kvm;
+}
+
+void setNimbleKVMFor(KVM& kvm, const KVMMonitor& monitor, bool nimble) {
+    // The entry of this very monitor: a namesake on another display keeps its own.
+    for (auto& entry : kvm.nimble_kvm_monitors) {
+        if (sameKVMMonitor(entry.monitor, monitor) && entry.monitor.display == monitor.display) {
+            entry.nimble_kvm = nimble;
+            entry.monitor = monitor;
+            return;
+        }
+    }
+    kvm.nimble_kvm_monitors.push_back({monitor, nimble});
 }
 
 ConfigLoad loadConfigFile(const std::string& dataFolder, platform::Clock& clock) {

@@ -42,14 +42,32 @@ struct KVMMonitor {
     friend bool operator==(const KVMMonitor&, const KVMMonitor&) = default;
 };
 
+// One monitor's automatic switching, as the file keeps it beside the monitor's identity.
+struct NimbleKVMMonitor {
+    KVMMonitor monitor;
+    bool nimble_kvm = false;
+    friend bool operator==(const NimbleKVMMonitor&, const NimbleKVMMonitor&) = default;
+};
+
 // The "kvm" section: automatic switching, the raw value of the switch hotkey and the monitor it was
-// set for ("monitor", absent in files written before the hotkey named one).
+// set for ("monitor", absent in files written before the hotkey named one). Automatic switching is
+// each monitor's own ("nimble_kvm_monitors"); "nimble_kvm" is the flag of every monitor the list does
+// not name, so a file written before the list reads as its one flag for all.
 struct KVM {
     bool nimble_kvm = false;
     std::int64_t hotkey = 0;
     std::optional<KVMMonitor> monitor;
+    std::vector<NimbleKVMMonitor> nimble_kvm_monitors;
     friend bool operator==(const KVM&, const KVM&) = default;
 };
+
+// Whether `candidate` is the monitor `stored` names: the same model and serial, or where the stored
+// one gives no serial, the same model and display number.
+bool sameKVMMonitor(const KVMMonitor& stored, const KVMMonitor& candidate);
+// The monitor's automatic switching: its own entry, else the section's flag for all.
+bool nimbleKVMFor(const KVM& kvm, const KVMMonitor& monitor);
+// Sets the monitor's own entry, adding one when it has none.
+void setNimbleKVMFor(KVM& kvm, const KVMMonitor& monitor, bool nimble);
 
 // The file "Settings/multiscreen_config.json" of the data folder, shared by all monitors and written by
 // every process that shows the page.
@@ -70,8 +88,18 @@ std::filesystem::path configFilePath(const std::string& dataFolder);
 // What the controllers start from: favourites {0, 1, 12}, everything off, no hotkey.
 MultiScreenConfig defaultConfig();
 
-// The members of the file, each read, refused and merged on its own; only the KVM monitor may be absent.
-enum class ConfigMember { frameEnable, frameItems, pipEnable, pipItem, nimbleKVM, hotkey, kvmMonitor };
+// The members of the file, each read, refused and merged on its own; only the KVM monitor and the
+// monitors' own Nimble KVM may be absent.
+enum class ConfigMember {
+    frameEnable,
+    frameItems,
+    pipEnable,
+    pipItem,
+    nimbleKVM,
+    hotkey,
+    kvmMonitor,
+    nimbleKVMMonitors
+};
 using ConfigMembers = std::set<ConfigMember>;
 const ConfigMembers& allConfigMembers();
 // The members whose values differ between the two records.

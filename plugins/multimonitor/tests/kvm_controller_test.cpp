@@ -296,11 +296,13 @@ TEST_F(KVMControllerTest, TheSwitchActsOnTheHotkeysMonitorWhicheverIsShown) {
         std::uint16_t after;
         KVMSwitchOutcome outcome;
     };
+    // Named as its row names it beside the other NK27QG: by its serial's tail.
+    const std::string nkA = "NK27QG (\xE2\x80\xA6" "0001)";
     const std::map<int, Expected> byModeBefore{
-        {1, {1, {false, "NK27QG switches by itself: Nimble KVM is on"}}},
-        {2, {3, {true, "NK27QG switched to source B"}}},
-        {3, {2, {true, "NK27QG switched to source A"}}},
-        {kUnreadable, {2, {false, "NK27QG did not answer"}}},
+        {1, {1, {false, nkA + " switches by itself: Nimble KVM is on"}}},
+        {2, {3, {true, nkA + " switched to source B"}}},
+        {3, {2, {true, nkA + " switched to source A"}}},
+        {kUnreadable, {2, {false, nkA + " did not answer"}}},
     };
     for (const char* shown : {"KR32U", "NK27QG A", "NK27QG B"}) {
         for (const auto& [before, expected] : byModeBefore) {
@@ -315,7 +317,7 @@ TEST_F(KVMControllerTest, TheSwitchActsOnTheHotkeysMonitorWhicheverIsShown) {
                 apply(false, {KVMHotkey::option, KVMHotkey::command, KVMHotkey::left});  // writes 2
                 ASSERT_EQ(controller->kvmMonitor(), kvmMonitorOf(*desk.nkA.device));
                 // Another monitor chosen: its page reloads the file the apply wrote.
-                const KVM stored{false, controller->kvmHotkey().rawValue, controller->kvmMonitor()};
+                const KVM stored{false, controller->kvmHotkey().rawValue, controller->kvmMonitor(), {}};
                 controller->device = std::string(shown) == "KR32U"      ? desk.kr32u.device
                                      : std::string(shown) == "NK27QG A" ? desk.nkA.device
                                                                         : desk.nkB.device;
@@ -384,7 +386,10 @@ TEST_F(KVMControllerTest, ABurstOfRequestsSwitchesOnceAndAStoppedQueueSkipsQueue
     EXPECT_EQ(fixture.monitorQueue->runUntilIdle(), 1u) << "one switch in flight";
     fixture.drain();
     ASSERT_EQ(heard.size(), 200u);
-    EXPECT_EQ(heard.back(), (KVMSwitchOutcome{true, "NK27QG switched to source B"}));
+    EXPECT_EQ(heard.front(), (KVMSwitchOutcome{true, "NK27QG switched to source B"}));
+    EXPECT_EQ(heard.back(),
+              (KVMSwitchOutcome{true, "Joined the switch in progress: NK27QG switched to source B"}))
+        << "a request that joined does not claim a switch of its own";
     EXPECT_EQ(fixture.vcpAPI->sets().size(), 1u);
 
     auto services = fixture.services();
@@ -396,6 +401,63 @@ TEST_F(KVMControllerTest, ABurstOfRequestsSwitchesOnceAndAStoppedQueueSkipsQueue
     services.monitorWorkStopped->store(true);
     fixture.drain();
     EXPECT_EQ(kvmMode(), 3) << "the queued switch was dropped";
+}
+
+
+// A monitor that ignores VCP 0xF3 costs one request's retries per switch (the transport's ten cycles),
+// not ten tries of the plug-in each retried again by the transport.
+TEST_F(KVMControllerTest, AMonitorIgnoringTheKVMCodeCostsOneRequestPerSwitch) {
+    Desk desk;
+    controller = std::make_shared<KVMController>(fixture.services());
+    controller->connectedDevices = {desk.nkA.device};
+    controller->device = desk.nkA.device;
+    controller->setUserConfig(false, 10, kvmMonitorOf(*desk.nkA.device));
+    desk.nkA.simulated->setSilentCode(sdk::vcp::kKVMMode, true);
+    std::vector<KVMSwitchOutcome> heard;
+    controller->switchSource([&heard](const KVMSwitchOutcome& o) { heard.push_back(o); });
+    fixture.drain();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard.front(), (KVMSwitchOutcome{false, "NK27QG did not answer"}));
+    EXPECT_EQ(desk.nkA.simulated->statistics().vcpGetsByCode[sdk::vcp::kKVMMode], sdk::SiliconDDC::kCycles);
+    EXPECT_EQ(fixture.logger->count("Retry "), 1);
+}
+
+// Nimble KVM is each monitor's own: the second NK27QG in manual mode is not shown on because the first
+// has it on; a file written before monitors had their own flag reads as its one flag for all.
+TEST_F(KVMControllerTest, NimbleKVMIsEachMonitorsOwn) {
+    Desk desk;
+    controller = std::make_shared<KVMController>(fixture.services());
+    controller->connectedDevices = desk.all();
+    controller->device = desk.nkA.device;
+    controller->setUserConfig(false, 0);
+    controller->tempIsKVMEnable.set(true);
+    controller->isUserConfigChanged = true;
+    controller->applyUserConfig();
+    fixture.drain();
+    EXPECT_EQ(desk.mode(desk.nkA), 1);
+    const KVM written = controller->nimbleKVM();
+    ASSERT_EQ(written.nimble_kvm_monitors.size(), 1u);
+    EXPECT_FALSE(written.nimble_kvm) << "the flag for monitors without their own is left as it was";
+
+    struct Case {
+        const char* why;
+        KVM section;
+        sdk::LumoraDevicePtr shown;
+        bool nimble;
+    };
+    const std::vector<Case> cases{
+        {"the monitor that turned it on", written, desk.nkA.device, true},
+        {"its namesake keeps its own", written, desk.nkB.device, false},
+        {"an older file: one flag for all", KVM{true, 0, std::nullopt, {}}, desk.nkB.device, true},
+        {"an older file, off", KVM{false, 0, std::nullopt, {}}, desk.nkA.device, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        controller->device = c.shown;
+        controller->setUserConfig(c.section.nimble_kvm, c.section.hotkey, c.section.monitor,
+                                  c.section.nimble_kvm_monitors);
+        EXPECT_EQ(controller->isKVMEnable(), c.nimble);
+    }
 }
 
 }  // namespace

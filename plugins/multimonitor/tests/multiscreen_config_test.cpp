@@ -33,7 +33,8 @@ TEST(MultiScreenConfigFile, RoundTripIsOneCompactLine) {
     MultiScreenConfig config;
     config.multi_frame = {true, {12, 0, 1}};
     config.pip_pbp = {true, -1};
-    config.kvm = {false, 10, KVMMonitor{"0012345", "NK27QG", 72}};
+    config.kvm = {false, 10, KVMMonitor{"0012345", "NK27QG", 72},
+                  {{KVMMonitor{"0012345", "NK27QG", 72}, true}, {KVMMonitor{"0067890", "NK27QG", 73}, false}}};
     std::vector<std::string> findings;
     const auto message =
         writeUserConfig(config, allConfigMembers(), fixture.folder.path().string(), fixture.clock, findings);
@@ -70,6 +71,42 @@ TEST(MultiScreenConfigFile, TheHotkeysMonitorIsOptionalAndCheckedOnItsOwn) {
     EXPECT_EQ(wrong->refused, ConfigMembers{ConfigMember::kvmMonitor});
     EXPECT_EQ(wrong->config.kvm.hotkey, 11);
     EXPECT_FALSE(wrong->config.kvm.monitor.has_value());
+}
+
+// Each monitor's Nimble KVM stands beside its identity; a file without the list (written before it)
+// reads as its one flag for all, and a list that is no list of monitors is refused on its own.
+TEST(MultiScreenConfigFile, NimbleKVMIsKeptPerMonitorAndAnOlderFileIsOneFlagForAll) {
+    const KVMMonitor first{"0012345", "NK27QG", 72};
+    const KVMMonitor second{"0067890", "NK27QG", 73};
+    const auto old = decodeConfig(
+        R"({"multi_frame":{"enable":true,"selected_items":[0]},"pip_pbp":{"enable":false,"selected_items":-1},)"
+        R"("kvm":{"nimble_kvm":true,"hotkey":0}})");
+    ASSERT_TRUE(old.has_value());
+    EXPECT_TRUE(old->refused.empty());
+    EXPECT_TRUE(nimbleKVMFor(old->config.kvm, first));
+    EXPECT_TRUE(nimbleKVMFor(old->config.kvm, second));
+
+    const auto own = decodeConfig(
+        R"({"multi_frame":{"enable":true,"selected_items":[0]},"pip_pbp":{"enable":false,"selected_items":-1},)"
+        R"("kvm":{"nimble_kvm":true,"hotkey":0,"nimble_kvm_monitors":[)"
+        R"({"serial":"0067890","model":"NK27QG","display":73,"nimble_kvm":false}]}})");
+    ASSERT_TRUE(own.has_value());
+    EXPECT_TRUE(own->refused.empty());
+    EXPECT_TRUE(nimbleKVMFor(own->config.kvm, first)) << "not in the list: the flag for all";
+    EXPECT_FALSE(nimbleKVMFor(own->config.kvm, second));
+
+    KVM kvm = own->config.kvm;
+    setNimbleKVMFor(kvm, first, false);
+    setNimbleKVMFor(kvm, second, true);
+    EXPECT_EQ(kvm.nimble_kvm_monitors.size(), 2u);
+    EXPECT_FALSE(nimbleKVMFor(kvm, first));
+    EXPECT_TRUE(nimbleKVMFor(kvm, second));
+
+    const auto wrong = decodeConfig(
+        R"({"multi_frame":{"enable":true,"selected_items":[0]},"pip_pbp":{"enable":false,"selected_items":-1},)"
+        R"("kvm":{"nimble_kvm":false,"hotkey":0,"nimble_kvm_monitors":[{"model":"NK27QG"}]}})");
+    ASSERT_TRUE(wrong.has_value());
+    EXPECT_EQ(wrong->refused, ConfigMembers{ConfigMember::nimbleKVMMonitors});
 }
 
 // A monitor's page reads the file on the main thread: a sound file is read while another writer holds

@@ -48,6 +48,9 @@ public:
     // Whether the last monitor that was checked passed the support check; Reset and Compare follow it.
     // Main thread only.
     sdk::Published<bool> isSupportedMonitor{false};
+    // Whether the shown monitor's capability string came whole; a cut one leaves its presets unknown,
+    // so Reset and Compare are off as for a monitor that is not supported. Main thread only.
+    sdk::Published<bool> capabilitiesWhole{true};
 
     // The groups of identical monitors; guarded on its own.
     DisplayDeviceManager& deviceManager() { return deviceManager_; }

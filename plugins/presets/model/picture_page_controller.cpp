@@ -14,23 +14,33 @@ namespace lumora::presets {
 
 namespace {
 
+// What the support check found: a monitor that did not answer is told apart from one of another series.
+struct SupportCheck {
+    bool supported = false;
+    bool answered = true;
+};
+
 // The monitor's series identity (VCP 0xEF) is the maker's; lines without picture presets never pass.
-bool isSupported(const sdk::LumoraDevice& device, sdk::ILogger* logger, platform::Clock& clock,
-                 const PicturePageController::SeriesCheck& isMakersSeries) {
+SupportCheck checkSupport(const sdk::LumoraDevice& device, sdk::ILogger* logger, platform::Clock& clock,
+                          const PicturePageController::SeriesCheck& isMakersSeries) {
     const auto line = productLineForDisplayName(device.displayName());
     if (!line || *line == sdk::ProductLine::NONE || *line == sdk::ProductLine::LightBar) {
-        return false;
+        return {false, true};
     }
     sdk::VCPAPI api(clock);
     std::uint32_t value = 0;
-    sdk::GetVCPValue(
+    const auto result = sdk::GetVCPValue(
         device.handle(), kRetryLimit,
         [&api](const sdk::MonitorHandle& h, std::uint32_t& current, std::uint32_t& max) {
-            return api.GetMonitorSupport(h, current, max);
+            api.GetMonitorSupport(h, current, max);
+            return api.lastReadResult();
         },
         [&value](double current) { value = static_cast<std::uint32_t>(current); }, [](double) {}, logger,
         "[Pellora]GetMonitorSupport");
-    return isMakersSeries ? isMakersSeries(value) : api.IsKAVOVendor(value);
+    if (result == sdk::SiliconDDC::VCPReadResult::NoAnswer) {
+        return {false, false};
+    }
+    return {isMakersSeries ? isMakersSeries(value) : api.IsKAVOVendor(value), true};
 }
 
 // What a Reset came to, handed from the monitor queue to the main queue.
@@ -80,16 +90,22 @@ void PicturePageController::appear() {
     if (!handle && logger_) {
         logger_->logWarning("[Pellora]deviceHandle is nil, cannot proceed with checkIsKAVOSupport.");
     }
-    auto supported = std::make_shared<bool>(false);
+    auto check = std::make_shared<SupportCheck>(SupportCheck{false, true});
     work_.run(
         alive_,
-        [supported, device = device_, handle, logger = logger_, clock = &clock_, check = isMakersSeries_] {
-            *supported = handle && isSupported(*device, logger.get(), *clock, check);
+        [check, device = device_, handle, logger = logger_, clock = &clock_, isMakers = isMakersSeries_] {
+            if (handle) *check = checkSupport(*device, logger.get(), *clock, isMakers);
         },
-        [this, supported, handle] {
+        [this, check, handle] {
+            const auto supported = std::make_shared<bool>(check->supported);
             if (handle) {
                 context_->isSupportedMonitor.set(*supported);
-                showPopup.set(!*supported);
+                // A monitor that did not answer is said so, not called unsupported: it may be ours with
+                // DDC/CI off. Nothing more is asked of it for this load.
+                showPopup.set(!*supported && check->answered);
+                if (!check->answered) {
+                    publishNotice(settings_.notice, MonitorNotice::didNotAnswer);
+                }
             }
             if (logger_) {
                 logger_->logDebug("self.deviceSeries:" + std::string(productLineName(deviceSeries_)));
@@ -111,13 +127,15 @@ void PicturePageController::appear() {
                 [context = context_, device = device_, host = host_, logger = logger_, bundle = bundle_,
                  clock = &clock_, line = deviceSeries_] {
                     sdk::VCPAPI api(*clock);
-                    const auto capabilities = api.GetCapabilitiesString(
-                        *device, host ? host->dataFolder() : std::string{}, logger.get());
+                    const auto read =
+                        api.GetCapabilities(*device, host ? host->dataFolder() : std::string{}, logger.get());
+                    const std::string& capabilities = read.text;
                     if (logger) {
                         logger->logInformation("[Pellora] paserCapabilityStringMain capabilitiesString: " +
                                                capabilities);
                     }
                     PageLoad load;
+                    load.capabilitiesWhole = read.whole || capabilities.empty();
                     const auto codes = context->storeCapabilityString(capabilities, logger.get());
                     load.vcpCodes = codes.value_or(VCPCodeMap{});
                     load.listed = listedCodesOf(codes);
@@ -135,7 +153,9 @@ void PicturePageController::applyLoaded(PageLoad load) {
     settings_.listedCodes = std::move(load.listed);
     // The support check ahead of the load was answered: a code left unanswered now is a monitor that
     // stopped answering, not one with DDC/CI off.
-    publishNotice(settings_.notice, noticeOf(load.reading, true));
+    context_->capabilitiesWhole.set(load.capabilitiesWhole);
+    publishNotice(settings_.notice,
+                  load.capabilitiesWhole ? noticeOf(load.reading, true) : MonitorNotice::capabilitiesCut);
     settings_.updateValues(load.reading);
     updateVisibilityForLine(deviceSeries_);
     settings_.updateEnableState(

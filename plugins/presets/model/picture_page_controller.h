@@ -60,6 +60,7 @@ private:
         vcpParameterValue reading;
         VCPCodeMap vcpCodes;
         ListedCodes listed;
+        bool capabilitiesWhole = true;
     };
 
     void applyLoaded(PageLoad load);

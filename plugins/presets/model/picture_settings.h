@@ -100,6 +100,7 @@ enum class MonitorNotice {
     didNotAnswer = 1,      // nothing of the exchange was answered: DDC/CI may be off
     stoppedAnswering = 2,  // the monitor answered, then left a code unanswered
     didNotTakeChange = 3,  // a write the monitor refused: it reports another value afterwards
+    capabilitiesCut = 4,   // the monitor's capability string came cut short: its settings are unknown
 };
 
 // Replaces a published record with a changed copy, so observers see whole records.

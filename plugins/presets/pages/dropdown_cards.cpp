@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 
+#include "lumora/contract/device_titles.h"
 #include "lumora/monitor/vcp_retry.h"
 #include "lumora/platform/application_notifications.h"
 #include "model/device_groups.h"
@@ -263,7 +265,8 @@ void DropdownCardController::followRotationOutcomes() {
     }
     outcomeObserver_ = platform::applicationNotificationCenter().addObserver(
         platform::kDisplayRotationOutcomeNotification,
-        [this, display = std::to_string(*displayID)](const std::string&, const platform::NotificationUserInfo& info) {
+        [this, id = *displayID, display = std::to_string(*displayID)](const std::string&,
+                                                                   const platform::NotificationUserInfo& info) {
             const auto value = [&info](const char* key) {
                 const auto found = info.find(key);
                 return found == info.end() ? std::string() : found->second;
@@ -272,13 +275,20 @@ void DropdownCardController::followRotationOutcomes() {
                 return;
             }
             const std::string outcome = value(platform::kRotationOutcomeKey);
-            const std::string reason = value(platform::kRotationReasonKey);
+            // The monitor as its row names it: the display number is the program's own.
+            const std::string monitor = monitorTitle();
+            const std::string reason = namingMonitor(value(platform::kRotationReasonKey), display, monitor);
+            const std::string what = "The rotation of " + monitor + " to " + value(platform::kDegreesKey) + " degrees";
             if (outcome == "refused") {
-                note.set("The rotation to " + value(platform::kDegreesKey) + " was not made: " + reason + ".");
+                note.set(what + " was not made: " + reason + ".");
             } else if (outcome == "reverted") {
-                note.set("The rotation to " + value(platform::kDegreesKey) + " was undone: " + reason + ".");
+                note.set(what + " was undone: " + reason + ".");
             } else {
                 note.set("");
+            }
+            if ((outcome == "refused" || outcome == "reverted") && host_ && whole(setting_.get().curValue) != 0) {
+                // The control shows what the desktop kept, not the rotation it did not.
+                showRotation(host_->getDisplayRotation(id));
             }
         });
 }
@@ -306,6 +316,39 @@ sdk::Binding<std::vector<DropdownNewOption>> DropdownCardController::offeredOpti
             both->push_back(settings_.presetMode.observe([onChange](const auto&) { onChange(); }));
             return sdk::Connection([both] { both->clear(); });
         });
+}
+
+std::string DropdownCardController::monitorTitle() const {
+    if (!device_) return {};
+    const auto group = manager_.getDeviceGroup(device_->deviceName());
+    return sdk::deviceTitle(*device_, group ? group->devices() : std::vector<sdk::LumoraDevicePtr>{});
+}
+
+std::string DropdownCardController::namingMonitor(const std::string& reason, const std::string& display,
+                                                  const std::string& monitor) {
+    const std::string number = "display " + display;
+    std::string named;
+    std::size_t from = 0;
+    for (auto at = reason.find(number); at != std::string::npos; at = reason.find(number, from)) {
+        const auto end = at + number.size();
+        // "display 71", not the start of "display 712".
+        const bool whole = end == reason.size() || !std::isdigit(static_cast<unsigned char>(reason[end]));
+        named.append(reason, from, (whole ? at : end) - from);
+        if (whole) named += monitor;
+        from = end;
+    }
+    return named + reason.substr(from);
+}
+
+void DropdownCardController::showRotation(int degrees) {
+    const auto table = dropdownTable(DropdownType::autoRotation, line_);
+    const double shown = static_cast<double>(degrees / 90 + 1);
+    if (degrees < 0 || degrees % 90 != 0 ||
+        std::none_of(table.begin(), table.end(), [&](const auto& row) { return row.vcpValue == shown; })) {
+        return;
+    }
+    modify(setting_, [&](SettingValue& v) { v.curValue = shown; });
+    follow(shown);
 }
 
 void DropdownCardController::follow(double value) {

@@ -93,6 +93,17 @@ private:
     void writeSetting(const DropdownNewOption& option);
     void rotate(const DropdownNewOption& option);
     void followRotationOutcomes();
+    // The monitor as its row in the monitor list names it ("NK27QG (…2345)" beside a namesake).
+    std::string monitorTitle() const;
+    // Shows `degrees` (a rotation the desktop made or kept) in the rotation control.
+    void showRotation(int degrees);
+
+public:
+    // `reason` with each "display <display>" in it named as `monitor`.
+    static std::string namingMonitor(const std::string& reason, const std::string& display,
+                                     const std::string& monitor);
+
+private:
 
     DropdownType type_;
     sdk::ProductLine line_;

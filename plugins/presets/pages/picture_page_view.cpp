@@ -159,6 +159,7 @@ TavrinPage::TavrinPage(sdk::ThemeEnvironment& theme, std::shared_ptr<PelloraCont
     connections_.push_back(
         settings.velmorHDR_isVisible.observe([this](const bool& v) { hdrRow_->setVisible(v); }));
     connections_.push_back(context->isSupportedMonitor.observe([this](const bool&) { refreshSupport(); }));
+    connections_.push_back(context->capabilitiesWhole.observe([this](const bool&) { refreshSupport(); }));
     // The last exchange that ended says whether the monitor answers: a change, a load, a Reset or a
     // sub-mode press, one notice for all of them.
     connections_.push_back(
@@ -201,12 +202,15 @@ void TavrinPage::showNotice(MonitorNotice notice) {
         case MonitorNotice::didNotTakeChange:
             text->setText(localized(kNotTakenMessage));
             break;
+        case MonitorNotice::capabilitiesCut:
+            text->setText(localized(kCapabilitiesCutMessage));
+            break;
     }
     noAnswer_->setVisible(notice != MonitorNotice::none);
 }
 
 void TavrinPage::refreshSupport() {
-    const bool supported = context_->isSupportedMonitor.get();
+    const bool supported = context_->isSupportedMonitor.get() && context_->capabilitiesWhole.get();
     reset_->setEnabled(supported);
     compare_->setEnabled(supported);
 }

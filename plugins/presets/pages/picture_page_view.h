@@ -43,6 +43,9 @@ public:
     static constexpr const char* kStoppedAnsweringMessage =
         "The monitor stopped answering. Check that it is on and connected, then try again.";
     static constexpr const char* kNotTakenMessage = "The monitor did not take the change.";
+    static constexpr const char* kCapabilitiesCutMessage =
+        "The monitor's capabilities could not be read whole, so its settings are not shown. Reset and "
+        "Compare are off.";
 
     TavrinPage(sdk::ThemeEnvironment& theme, std::shared_ptr<PelloraContext> context, MonitorWorkQueue& work,
                sdk::LumoraDevicePtr device, sdk::BundlePtr bundle, sdk::LoggerPtr logger,

@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "lumora/monitor/display_detection.h"
 #include "lumora/platform/sim/manual_queue.h"
 #include "lumora/testing/meeting_clock.h"
 #include "lumora/testing/recording_main_app_service.h"
@@ -309,6 +310,56 @@ TEST(PicturePageTest, APictureModeTheMonitorDoesNotAnswerIsReportedToThePage) {
     f.drain();
     EXPECT_EQ(f.page->settings().notice.get(), MonitorNotice::none);
     EXPECT_EQ(f.host->busyViews(), (std::vector<bool>{true, false, true, false}));
+    DeviceStatus::Series.store(ProductLine::NONE);
+}
+
+// A wholly silent monitor (DDC/CI off): the load ends at its first unanswered request and says so,
+// without the popup for another maker's monitor; a monitor the start's check found silent costs that
+// request only (a write and its read), not the transport's retries.
+TEST(PicturePageTest, AWhollySilentMonitorEndsTheLoadAtItsFirstRequestAndSaysSo) {
+    for (const bool probedSilent : {false, true}) {
+        SCOPED_TRACE(probedSilent ? "found silent at start" : "not checked at start");
+        PageFixture f("NK27QG");
+        f.monitor->setSilent(true);
+        if (probedSilent) {
+            EXPECT_FALSE(lumora::sdk::probeMonitor(f.device->handle(), f.clock));
+        }
+        f.clock.resetSleeps();
+        ::testing::internal::CaptureStdout();
+        f.page->appear();
+        f.drain();
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(f.page->showPopup.get()) << "not called another maker's monitor";
+        EXPECT_EQ(f.page->settings().notice.get(), MonitorNotice::didNotAnswer);
+        EXPECT_EQ(f.monitor->statistics().writes,
+                  probedSilent ? 1 : lumora::sdk::SiliconDDC::kCycles * lumora::sdk::SiliconDDC::kWritesPerCycle)
+            << "one request, asked once";
+        EXPECT_EQ(f.clock.sleepCount(), probedSilent ? 2 : 110);
+        EXPECT_EQ(f.monitor->statistics().capabilityRequests, 0);
+        EXPECT_EQ(f.host->busyViews(), (std::vector<bool>{true, false}));
+        DeviceStatus::Series.store(ProductLine::NONE);
+    }
+}
+
+// A capability string the monitor cuts short is asked once per run, however often the page loads; the
+// page says the capabilities could not be read whole and Reset and Compare are off.
+TEST(PicturePageTest, ACutCapabilityStringIsAskedOnceAndThePageSaysSo) {
+    PageFixture f("NK27QG");
+    const std::string whole = f.monitor->capabilities();
+    ASSERT_TRUE(f.monitor->setCapabilities(whole.substr(0, whole.size() / 2)));
+    ::testing::internal::CaptureStdout();
+    f.page->appear();
+    f.drain();
+    const auto requests = f.monitor->statistics().capabilityRequests;
+    EXPECT_GT(requests, 0);
+    EXPECT_EQ(f.page->settings().notice.get(), MonitorNotice::capabilitiesCut);
+    EXPECT_FALSE(f.context->capabilitiesWhole.get());
+    EXPECT_TRUE(f.context->isSupportedMonitor.get());
+    f.page->appear();
+    f.drain();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(f.monitor->statistics().capabilityRequests, requests) << "not asked again in this run";
+    EXPECT_EQ(f.page->settings().notice.get(), MonitorNotice::capabilitiesCut);
     DeviceStatus::Series.store(ProductLine::NONE);
 }
 

@@ -100,12 +100,20 @@ TEST_F(PicturePageTest, RotationSaysWhyADisplayCannotTurnAndWhatTheDesktopDidWit
             main->runUntilIdle();
         }
     };
+    // The messages name the monitor as its row does, also where the desktop's reason gave its number.
+    tell("2", "refused", "GNOME shows no monitor of display 2");
+    EXPECT_EQ(noteOf(view), "The rotation of KR32U to 90 degrees was not made: GNOME shows no monitor of KR32U.");
     tell("2", "refused", "Logical monitors not adjacent");
-    EXPECT_EQ(noteOf(view), "The rotation to 90 was not made: Logical monitors not adjacent.");
+    EXPECT_EQ(noteOf(view), "The rotation of KR32U to 90 degrees was not made: Logical monitors not adjacent.");
     tell("3", "applied", "");
-    EXPECT_EQ(noteOf(view), "The rotation to 90 was not made: Logical monitors not adjacent.") << "another display";
+    EXPECT_EQ(noteOf(view), "The rotation of KR32U to 90 degrees was not made: Logical monitors not adjacent.")
+        << "another display";
+    // The control follows what the desktop put back, not the rotation it undid.
+    modify(settings.inputAutoRotation, [](SettingValue& v) { v.curValue = 2; });  // "90"
+    fresh->setRotation(2, 180);
     tell("2", "reverted", "the desktop put the previous rotation back");
-    EXPECT_EQ(noteOf(view), "The rotation to 90 was undone: the desktop put the previous rotation back.");
+    EXPECT_EQ(noteOf(view), "The rotation of KR32U to 90 degrees was undone: the desktop put the previous rotation back.");
+    EXPECT_EQ(settings.inputAutoRotation.get().curValue, 3) << "180 degrees";
     tell("2", "applied", "");
     EXPECT_EQ(noteOf(view), "");
 }

@@ -121,11 +121,8 @@ TEST(PictureReadingTest, AnUnansweredCodeEndsTheReadingAndAnUnsupportedOneDoesNo
         ASSERT_NE(gamma, messages.end());
         const std::vector<std::string> expected =
             c.silent ? std::vector<std::string>{"GetVCPValue: [Pellora]get gamma",
-                                                "Retry 1 to [Pellora]get gamma failed, retrying...",
-                                                "GetVCPValue: [Pellora]get gamma",
-                                                "Retry 2 to [Pellora]get gamma failed, retrying...",
-                                                "GetVCPValue: [Pellora]get gamma",
-                                                "Retry 3 to [Pellora]get gamma failed, retrying...",
+                                                "Retry 1 to [Pellora]get gamma failed: the monitor did not "
+                                                "answer",
                                                 "[Pellora]The monitor did not answer 0x72; the rest of the "
                                                 "reading is left out"}
                      : std::vector<std::string>{"GetVCPValue: [Pellora]get gamma",
@@ -134,9 +131,9 @@ TEST(PictureReadingTest, AnUnansweredCodeEndsTheReadingAndAnUnsupportedOneDoesNo
         EXPECT_EQ(std::vector<std::string>(gamma, gamma + static_cast<std::ptrdiff_t>(expected.size())),
                   expected);
         EXPECT_EQ(logger.count("did not answer"), c.silent ? 1 : 0);
-        // Three attempts of the transport's ten cycles for the silent code; one reply for the refused one,
-        // which is not asked again.
-        EXPECT_EQ(f.monitor->statistics().vcpGetsByCode[0x72], c.silent ? 30 : 1);
+        // One request of the transport's ten cycles for the silent code (the transport's retries are the
+        // only ones); one reply for the refused one, which is not asked again.
+        EXPECT_EQ(f.monitor->statistics().vcpGetsByCode[0x72], c.silent ? 10 : 1);
         EXPECT_FALSE(reading.gamma.wasRead);
         EXPECT_EQ(reading.gamma.curValue, 0);
         EXPECT_EQ(reading.gamma.maxValue, 0);

@@ -40,6 +40,24 @@ private:
     std::string listing_;
 };
 
+// The simulated screens where the system keeps no copy of the monitors' EDIDs: only their own EDID
+// memory, over their buses, names them.
+class RegistryWithoutEdids final : public DisplayRegistry {
+public:
+    explicit RegistryWithoutEdids(std::shared_ptr<SimulatedDisplayRegistry> screens) : screens_(std::move(screens)) {}
+    std::vector<lumora::platform::OnlineDisplay> onlineDisplays() override {
+        auto displays = screens_->onlineDisplays();
+        for (auto& display : displays) display.edid.clear();
+        return displays;
+    }
+    std::vector<lumora::platform::RegistryRecord> registryRecords() override {
+        return screens_->registryRecords();
+    }
+
+private:
+    std::shared_ptr<SimulatedDisplayRegistry> screens_;
+};
+
 std::map<std::uint8_t, SimulatedVcpValue> fullTable() {
     std::map<std::uint8_t, SimulatedVcpValue> table;
     for (int code = 0; code < 256; ++code) {
@@ -371,8 +389,56 @@ TEST_F(CInterface, CapabilityText) {
     EXPECT_EQ(GetCapabilitiesText("4", buffer, sizeof buffer, &length), 0u);
 }
 
-// A request to one monitor lists that monitor alone: no other display costs an EDID read.
+// The monitors are named from the system's copy of their EDIDs: no EDID is read over a bus, by a
+// listing or a request to one monitor.
+TEST_F(CInterface, TheSystemsEDIDsNameTheMonitorsWithoutABusRead) {
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(EnumMonitorWithID("31"), 1u);
+    EXPECT_EQ(EnumMonitorsCount(), 2u);
+    ::testing::internal::GetCapturedStdout();
+    std::uint32_t current = 0, maximum = 0;
+    EXPECT_EQ(GetVCPResult("2", 0x10, &current, &maximum), static_cast<std::uint32_t>(CVCPRead));
+    EXPECT_EQ(makerA->statistics().edidReads + makerB->statistics().edidReads + other->statistics().edidReads, 0);
+}
+
+// A monitor this process has not heard from is asked once (a write and its read): a silent one is told
+// in 100 ms of waits, a get or a set alike; one that answered gets the transport's retries afterwards.
+TEST_F(CInterface, AMonitorNotYetHeardFromIsAskedOnce) {
+    ASSERT_EQ(enumerate(), 2u);
+    makerA->setSilent(true);
+    std::uint32_t current = 0, maximum = 0;
+    clock.resetSleeps();
+    EXPECT_EQ(GetVCPResult("2", 0x10, &current, &maximum), static_cast<std::uint32_t>(CVCPNoAnswer));
+    EXPECT_EQ(clock.sleepCount(), 2);
+    EXPECT_EQ(SetBrightness("2", 5), 0u);
+    EXPECT_EQ(clock.sleepCount(), 3) << "one write";
+    makerA->setSilent(false);
+    EXPECT_EQ(GetVCPResult("2", 0x10, &current, &maximum), static_cast<std::uint32_t>(CVCPRead));
+    makerA->setSilentCode(0x12, true);
+    clock.resetSleeps();
+    EXPECT_EQ(GetVCPResult("2", 0x12, &current, &maximum), static_cast<std::uint32_t>(CVCPNoAnswer));
+    EXPECT_EQ(clock.sleepCount(), 2 * SiliconDDC::kCycles) << "it answered before: the retries";
+}
+
+// A capability string the monitor cuts short comes with its text, said to be cut; a whole one is whole.
+TEST_F(CInterface, ACutCapabilityStringIsSaidToBeCut) {
+    ASSERT_EQ(enumerate(), 2u);
+    makerB->setVcp(0xFF, {0, 4242});  // a firmware no other test stored a string for
+    ASSERT_TRUE(makerB->setCapabilities("(prot(monitor)model(U3"));
+    char buffer[64];
+    std::uint32_t length = 0;
+    std::uint32_t whole = 1;
+    EXPECT_EQ(GetCapabilitiesTextWhole("31", buffer, sizeof buffer, &length, &whole), 1u);
+    EXPECT_STREQ(buffer, "(prot(monitor)model(U3");
+    EXPECT_EQ(whole, 0u);
+    EXPECT_EQ(GetCapabilitiesTextWhole("2", buffer, sizeof buffer, &length, &whole), 1u);
+    EXPECT_EQ(whole, 1u);
+}
+
+// Where the system keeps no copy of the EDIDs, a request to one monitor lists that monitor alone: no
+// other display costs an EDID read.
 TEST_F(CInterface, ListingOneMonitorReadsThatMonitorOnly) {
+    lumora::platform::setDisplayRegistry(std::make_shared<RegistryWithoutEdids>(screens));
     const auto edidReads = [&] {
         return std::vector{makerA->statistics().edidReads, makerB->statistics().edidReads,
                            other->statistics().edidReads};
@@ -409,16 +475,16 @@ TEST_F(CInterface, ListingOneMonitorReadsThatMonitorOnly) {
     EXPECT_EQ(edidReads(), (std::vector<std::int64_t>{1, 1, 1}));
 }
 
-// detect asks each display for one cycle, all at once: two monitors of the maker that never answer cost
-// one cycle's waits each (ten writes and the read), and both are told with detect's reason.
-TEST_F(CInterface, DetectTellsTwoSilentMonitorsInOneCycleEach) {
+// detect asks each display once, all at once: two monitors of the maker that never answer cost one
+// request's waits each (a write and the read), and both are told with detect's reason.
+TEST_F(CInterface, DetectTellsTwoSilentMonitorsInOneRequestEach) {
     makerA->setSilent(true);
     makerB->setSilent(true);
     std::vector<char> report(16384);
     std::uint32_t length = 0;
     clock.resetSleeps();
     EXPECT_EQ(DetectDisplaysText(report.data(), static_cast<std::uint32_t>(report.size()), &length), 0u);
-    EXPECT_LE(clock.sleepCount(), 2 * (SiliconDDC::kWritesPerCycle + 1)) << "at most one cycle each";
+    EXPECT_EQ(clock.sleepCount(), 2 * 2) << "one write and one read each";
     EXPECT_GT(clock.sleepCount(), 0);
     const std::string text(report.data(), length);
     std::size_t silent = 0;

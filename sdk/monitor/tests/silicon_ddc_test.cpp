@@ -113,9 +113,9 @@ TEST(SiliconDDCExchange, SilentMonitorCostsTenCyclesOfWaits) {
     EXPECT_EQ(clock.sleptTotal(), 5000ms);
 }
 
-// The quick question whether a monitor answers at all: one cycle, ten writes and the read, where a
-// feature's get keeps the ten cycles above.
-TEST(SiliconDDCExchange, AProbeOfASilentMonitorCostsOneCycle) {
+// The quick question whether a monitor answers at all: one request, a write and the read with their
+// waits, the fewest the protocol's timing allows, where a feature's get keeps the ten cycles above.
+TEST(SiliconDDCExchange, AProbeOfASilentMonitorCostsOneRequest) {
     ScriptedChannel channel;
     channel.writeResults.assign(1000, false);
     ManualClock clock;
@@ -123,9 +123,14 @@ TEST(SiliconDDCExchange, AProbeOfASilentMonitorCostsOneCycle) {
     EXPECT_EQ(SiliconDDC::probeVCPFeature(&channel, 0x10, current, maximum, clock),
               SiliconDDC::VCPReadResult::NoAnswer);
     EXPECT_EQ(current, 7);
-    EXPECT_EQ(channel.writes(), 10);
+    EXPECT_EQ(channel.writes(), 1);
     EXPECT_EQ(channel.reads(), 1);
-    EXPECT_EQ(clock.sleptTotal(), 550ms);
+    EXPECT_EQ(clock.sleptTotal(), 100ms);
+
+    clock.resetSleeps();
+    EXPECT_FALSE(SiliconDDC::probeWriteVCP(&channel, 0x10, 1, clock));
+    EXPECT_EQ(channel.writes(), 2) << "a set asked once is one write";
+    EXPECT_EQ(clock.sleptTotal(), 50ms);
 
     ScriptedChannel answering;
     answering.replies = {vcpReply(0x10, 42, 100)};

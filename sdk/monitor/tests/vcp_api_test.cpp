@@ -328,6 +328,42 @@ TEST(VCPAPI, TablesAndProductLineRules) {
     EXPECT_EQ(VCPAPI::PreviousSetMode.load(), LustrelGroup::None);
 }
 
+// A monitor not known to answer is asked once (a write and its read) where the caller says so, and a
+// monitor the start's check found silent is asked once by every caller, until it answers: from then on
+// each request gets the transport's retries again.
+TEST(VCPAPI, AMonitorNotKnownToAnswerIsAskedOnceUntilItAnswers) {
+    const struct {
+        const char* name;
+        bool askUnknownOnce;
+        bool probedSilent;
+        int waitsWhileSilent;
+    } cases[] = {
+        {"retried by default", false, false, 2 * SiliconDDC::kCycles},
+        {"asked once where the caller says so", true, false, 2},
+        {"asked once after the start found it silent", false, true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VcpFixture f;
+        f.api.askUnknownOnce(c.askUnknownOnce);
+        f.monitor->setSilentCode(0x10, true);  // it acknowledges writes, never answers the get
+        if (c.probedSilent) {
+            EXPECT_FALSE(lumora::sdk::probeMonitor(f.handle, f.clock));
+        }
+        std::uint32_t current = 0, maximum = 0;
+        f.clock.resetSleeps();
+        EXPECT_FALSE(f.api.GetBrightness(f.handle, current, maximum));
+        EXPECT_EQ(f.clock.sleepCount(), c.waitsWhileSilent);
+
+        f.monitor->setSilentCode(0x10, false);
+        ASSERT_TRUE(f.api.GetBrightness(f.handle, current, maximum)) << "answers once it is asked again";
+        f.monitor->setSilentCode(0x10, true);
+        f.clock.resetSleeps();
+        EXPECT_FALSE(f.api.GetBrightness(f.handle, current, maximum));
+        EXPECT_EQ(f.clock.sleepCount(), 2 * SiliconDDC::kCycles) << "a monitor that answered gets the retries";
+    }
+}
+
 // The start's check reads brightness to tell that a monitor answers, and hands that reading to the
 // next reader of the code through the monitor's cell: it is taken once, instead of asking the monitor,
 // and a write of the code drops it.
@@ -356,11 +392,14 @@ TEST(VCPAPI, AReadingTheStartMadeIsHandedToTheNextReaderOnce) {
     f.monitor->setSilent(true);
     f.clock.resetSleeps();
     EXPECT_FALSE(lumora::sdk::probeMonitor(f.handle, f.clock));
-    EXPECT_EQ(f.clock.sleepCount(), SiliconDDC::kWritesPerCycle + 1) << "one cycle";
+    EXPECT_EQ(f.clock.sleepCount(), 2) << "one request: a write and a read";
     EXPECT_FALSE(lumora::sdk::probeMonitor(std::make_shared<ChannelCell>(nullptr), f.clock));
 }
 
-TEST(VCPRetry, ASilentMonitorIsTriedRetryLimitTimesAndDeliversNothing) {
+// One layer retries: the transport already asked the silent monitor ten cycles for the first attempt,
+// so the helper does not ask again. An attempt that fails without a request left unanswered (the
+// getter's own refusal) is still tried up to the limit.
+TEST(VCPRetry, AnAttemptTheMonitorLeftUnansweredIsNotRepeated) {
     VcpFixture f;
     f.monitor->setSilent(true);
     RecordingLogger logger;
@@ -374,14 +413,21 @@ TEST(VCPRetry, ASilentMonitorIsTriedRetryLimitTimesAndDeliversNothing) {
     EXPECT_EQ(delivered, 0);
     EXPECT_EQ(logger.messages(), (std::vector<std::string>{
                                      "GetVCPValue: get brightness",
-                                     "Retry 1 to get brightness failed, retrying...",
-                                     "GetVCPValue: get brightness",
-                                     "Retry 2 to get brightness failed, retrying...",
-                                     "GetVCPValue: get brightness",
-                                     "Retry 3 to get brightness failed, retrying...",
+                                     "Retry 1 to get brightness failed: the monitor did not answer",
                                  }));
     EXPECT_EQ(logger.lines()[0].level, lumora::sdk::LoggerLevel::Information);
     EXPECT_EQ(logger.lines()[1].level, lumora::sdk::LoggerLevel::Warning);
+    EXPECT_EQ(f.monitor->statistics().writes, SiliconDDC::kCycles * SiliconDDC::kWritesPerCycle)
+        << "one request's retries, not three";
+
+    f.monitor->setSilent(false);
+    RecordingLogger refusals;
+    int calls = 0;
+    GetVCPValue(
+        f.handle, 3, [&](const MonitorHandle&, std::uint32_t&, std::uint32_t&) { return ++calls < 0; },
+        [](double) {}, [](double) {}, &refusals, "refused");
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(refusals.count("failed, retrying..."), 3);
 }
 
 TEST(VCPRetry, SuccessDeliversOnceAndStops) {
@@ -476,12 +522,12 @@ TEST(VCPRetry, TheResultCodeIsPassedOnAndARefusalIsNotRetried) {
         bool silent;
         std::uint8_t code;
         SiliconDDC::VCPReadResult expected;
-        std::int64_t waits;  // two per answered exchange, 110 per unanswered one
+        std::int64_t waits;  // two per answered exchange, 110 for the unanswered one, not asked again
         int delivered;
     } cases[] = {
         {"read", false, vcp::kBrightness, SiliconDDC::VCPReadResult::Read, 2, 2},
         {"unsupported", false, vcp::kContrast, SiliconDDC::VCPReadResult::Unsupported, 2, 0},
-        {"no answer", true, vcp::kBrightness, SiliconDDC::VCPReadResult::NoAnswer, 220, 0},
+        {"no answer", true, vcp::kBrightness, SiliconDDC::VCPReadResult::NoAnswer, 110, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

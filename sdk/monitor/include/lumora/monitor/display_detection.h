@@ -43,15 +43,16 @@ struct DetectedDisplay {
 using KnownAnswer = std::function<std::optional<bool>(const platform::I2CChannel& channel)>;
 
 // Every external online display of the registry (one reading of it), with its bus opened and, where it
-// opens and `known` cannot tell, one cycle of a brightness read over DDC/CI, the displays side by side:
-// a monitor that does not answer costs one cycle's waits (550 ms) and delays no other. Blocks the
+// opens and `known` cannot tell, one request of a brightness read over DDC/CI, the displays side by
+// side: a monitor that does not answer costs one write and one read (100 ms of waits) and delays no other. Blocks the
 // caller for the reads; any thread.
 std::vector<DetectedDisplay> detectDisplays(platform::DisplayRegistry& registry, platform::Clock& clock,
                                             const KnownAnswer& known = {});
 
-// One cycle of a brightness read through the monitor's handle: true when it answered. What it read is
-// handed over in the handle's cell, so the page that reads brightness next does not ask again. Blocks
-// the caller for the cycle; any thread but the UI's.
+// One request of a brightness read through the monitor's handle: true when it answered. What it read
+// is handed over in the handle's cell, so the page that reads brightness next does not ask again; a
+// monitor that did not answer is asked once first from then on (MonitorAnswers), so the pages
+// learn it is silent in one request each. Blocks the caller for the request; any thread but the UI's.
 bool probeMonitor(const MonitorHandle& handle, platform::Clock& clock);
 
 // True when one of them can be driven.

@@ -174,6 +174,11 @@ LUMORA_C_EXPORT bool GetKAVOMonitorSupport(
  * monitor is not listed. */
 LUMORA_C_EXPORT uint32_t GetCapabilitiesText(const char* displayID, char* buffer, uint32_t bufferSize,
                                              uint32_t* length);
+/* As GetCapabilitiesText; *whole (when not NULL) receives 1 when the string is whole (the stored one,
+ * or read with the monitor's terminating chunk and every parenthesis closed) and 0 when it is empty or
+ * was cut short (a cut string is not stored, so the next call asks the monitor again). */
+LUMORA_C_EXPORT uint32_t GetCapabilitiesTextWhole(const char* displayID, char* buffer, uint32_t bufferSize,
+                                                  uint32_t* length, uint32_t* whole);
 
 /* Makes the process work on simulated screens instead of this machine's displays: the screen set of a
  * JSON file, one simulated monitor definition, or a folder of definitions; NULL for the definitions

@@ -68,10 +68,14 @@ public:
     // Current value and maximum of a VCP code; both are written only when read.
     static VCPReadResult readVCPFeature(Channel* service, std::uint8_t code, std::uint16_t& current,
                                         std::uint16_t& maximum, Clock& clock = platform::systemClock());
-    // One cycle of that get (up to 10 writes and the read), for telling quickly whether a monitor
-    // answers at all: a check of our own, never a request a feature makes.
+    // That get as one request: one write and one read, each with its 50 ms, the fewest the protocol's
+    // timing allows. For telling a monitor that has not answered yet from a silent one in 100 ms
+    // instead of the retries' 5.5 s; a monitor that answered once gets the retries.
     static VCPReadResult probeVCPFeature(Channel* service, std::uint8_t code, std::uint16_t& current,
                                          std::uint16_t& maximum, Clock& clock = platform::systemClock());
+    // A VCP set as one write with its 50 ms: true when the monitor acknowledged it.
+    static bool probeWriteVCP(Channel* service, std::uint8_t code, std::uint16_t value,
+                              Clock& clock = platform::systemClock());
     // As readVCPFeature(), true only when read.
     static bool readVCP(Channel* service, std::uint8_t code, std::uint16_t& current, std::uint16_t& maximum,
                         Clock& clock = platform::systemClock());

@@ -148,6 +148,12 @@ public:
     explicit VCPAPI(platform::Clock& clock = platform::systemClock()) : clock_(clock) {}
     virtual ~VCPAPI() = default;
 
+    // Whether this instance asks a monitor not yet known to answer once (one write and its read)
+    // before giving its requests the transport's retries; a monitor the start's check found silent is
+    // asked once by every instance (MonitorAnswers). Off by default: the application's start checks
+    // each monitor itself.
+    void askUnknownOnce(bool ask) { askUnknownOnce_ = ask; }
+
     // The primitives. A code above 255, a value above 65535, or in/out values of 65536 or more on
     // entry never reach the monitor: the call fails.
     bool writeVCP(const MonitorHandle& hMonitor, std::uint32_t code, std::uint32_t value);
@@ -289,6 +295,11 @@ public:
     // the monitor traffic and the file: call it off the main thread.
     virtual std::string GetCapabilitiesString(const LumoraDevice& device, const std::string& dataFolder,
                                               ILogger* logger);
+    // As GetCapabilitiesString(), saying whether the string is whole. A cut one is not stored; the
+    // process keeps it for the monitor's channel instead, so a monitor that cuts its string is asked
+    // once per start, not by every page and switch that needs its capabilities.
+    virtual CapabilityText GetCapabilities(const LumoraDevice& device, const std::string& dataFolder,
+                                           ILogger* logger);
 
     // The capability string read from the monitor with control characters trimmed from both ends.
     std::string readTrimmedCapabilities(const MonitorHandle& handle);
@@ -304,8 +315,12 @@ private:
         return readVCP(hMonitor, code, current, max);
     }
 
+    // Whether a request to the monitor on the channel is one write and its read (MonitorAnswers).
+    bool asksOnce(const platform::I2CChannel* channel) const;
+
     platform::Clock& clock_;
     SiliconDDC::VCPReadResult lastReadResult_ = SiliconDDC::VCPReadResult::NoAnswer;
+    bool askUnknownOnce_ = false;
 };
 
 // The name of a VCP 0x60 input source value; empty for values the table does not know.
