@@ -6,6 +6,7 @@
 
 #include "lumora/platform/desktop_capabilities.h"
 #include "lumora/uikit/kit_qt.h"
+#include "lumora/uikit/kit_resources.h"
 #include "lumora/uikit/switch_button.h"
 #include "pages/card_looks.h"
 #include "pages/mode_pages.h"

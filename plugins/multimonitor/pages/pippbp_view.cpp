@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "lumora/uikit/kit_qt.h"
+#include "lumora/uikit/kit_resources.h"
 #include "lumora/uikit/popup_eula_view.h"
 #include "lumora/uikit/switch_button.h"
 #include "pages/card_looks.h"

@@ -693,7 +693,9 @@ TEST_P(FramesUnderEachWindowManager, ShortDragsNeverSnapAndDropsLandInTheirMonit
         // fluxbox ends its own move of the window after the drop's request and may keep the window's
         // bottom short of it: the frame lands in the work area, not exactly on the region.
         const bool exact = GetParam() != WindowManager::fluxbox;
-        if (exact) EXPECT_TRUE(frameBecomes(editor, drop.region));
+        if (exact) {
+            EXPECT_TRUE(frameBecomes(editor, drop.region));
+        }
         const Frame f = settledFrame(editor);
         std::printf("drag table: %s x drop on %s -> %s (mask %s)\n", manager, drop.what, text(f).c_str(),
                     text(*mask).c_str());
