@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -23,8 +24,11 @@ constexpr std::uint32_t kGivesHeight = 1u << 11;
 constexpr std::uint32_t kFromTool = 2u << 12;
 constexpr std::uint32_t kStateRemove = 0;
 constexpr std::chrono::milliseconds kUnmaximizeBound{250};
-// How long a move's frame is waited for before it is read back and corrected.
-constexpr std::chrono::milliseconds kPlacedBound{300};
+// How long the window manager's answer to a move is waited for before the frame is left as it put it:
+// only a window manager that hangs takes this long.
+constexpr std::chrono::milliseconds kAnsweredBound{2000};
+// The most by which a frame's widths, misreckoned, can put a move off in any one direction.
+constexpr double kLargestExtentsMiss = 64;
 
 // WM_SIZE_HINTS: flags, then x, y, width, height (obsolete), then the minimum and maximum sizes.
 constexpr std::uint32_t kMinSizeGiven = 1u << 4;
@@ -345,6 +349,110 @@ bool X11WindowControl::setSize(WindowHandle window, WindowSize size) {
     return true;
 }
 
+std::optional<ClientRequest> correctedMove(const ClientRequest& sent, const WindowFrame& wanted,
+                                          const WindowFrame& before, const WindowFrame& placed, bool fixedSize) {
+    if (placed == wanted || placed == before) return std::nullopt;  // placed as asked, or not moved at all
+    const double missX = wanted.x - placed.x, missY = wanted.y - placed.y;
+    const double missWidth = wanted.width - placed.width, missHeight = wanted.height - placed.height;
+    // Only a frame's widths misreckoned: a larger miss is the window manager's own rule (a minimum
+    // size, a constraint) or a frame it did not choose for this move, which a correction would only
+    // push past the frame asked for.
+    const auto small = [](double miss) { return std::fabs(miss) <= kLargestExtentsMiss; };
+    if (!small(missX) || !small(missY) || !small(missWidth) || !small(missHeight)) return std::nullopt;
+    ClientRequest corrected = sent;
+    corrected.origin.x += missX;
+    corrected.origin.y += missY;
+    if (!fixedSize) {
+        // Never larger than the frame asked for, never empty.
+        corrected.size.width = std::clamp(sent.size.width + missWidth, 1.0, std::max(1.0, wanted.width));
+        corrected.size.height = std::clamp(sent.size.height + missHeight, 1.0, std::max(1.0, wanted.height));
+    }
+    return corrected;
+}
+
+// Something the window manager answers once it has handled every request sent before it: where it
+// says it answers _NET_REQUEST_FRAME_EXTENTS, that (it sets the window's extents again); elsewhere a
+// configure request of the window that asks nothing, which a window manager answers with a synthetic
+// ConfigureNotify. Both go to it in the order they were sent, after the move.
+class X11WindowControl::WindowManagerAnswer {
+public:
+    WindowManagerAnswer(X11WindowControl& control, xcb_window_t window) : control_(control), window_(window) {
+        xcb_connection_t* c = control_.liveConnection();
+        if (!c) return;
+        const xcb_atom_t request = control_.atom("_NET_REQUEST_FRAME_EXTENTS");
+        const auto supported = cardinals(c, control_.connection_->root(), control_.atom("_NET_SUPPORTED"),
+                                         XCB_ATOM_ATOM, 1024);
+        byExtents_ = request != XCB_ATOM_NONE &&
+                     std::find(supported.begin(), supported.end(), request) != supported.end();
+        extents_ = control_.atom("_NET_FRAME_EXTENTS");
+        // Heard before the move is sent, so that no answer can come before it is listened for.
+        const std::uint32_t events =
+            byExtents_ ? XCB_EVENT_MASK_PROPERTY_CHANGE : XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, window_, XCB_CW_EVENT_MASK, &events);
+        listener_ = control_.connection_->addListener([this](const xcb_generic_event_t& event) {
+            const std::uint8_t type = event.response_type & 0x7F;
+            bool answer = false;
+            if (byExtents_ && type == XCB_PROPERTY_NOTIFY) {
+                const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+                answer = property.window == window_ && property.atom == extents_;
+            } else if (!byExtents_ && type == XCB_CONFIGURE_NOTIFY && (event.response_type & 0x80) != 0) {
+                answer = reinterpret_cast<const xcb_configure_notify_event_t&>(event).window == window_;
+            }
+            if (!answer) return;
+            std::lock_guard lock(mutex_);
+            if (asked_) answered_ = true;
+            answeredCondition_.notify_all();
+        });
+        xcb_flush(c);
+    }
+    ~WindowManagerAnswer() {
+        if (listener_) control_.connection_->removeListener(*listener_);
+        if (xcb_connection_t* c = control_.liveConnection()) {
+            const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+            xcb_change_window_attributes(c, window_, XCB_CW_EVENT_MASK, &none);
+            xcb_flush(c);
+        }
+    }
+    WindowManagerAnswer(const WindowManagerAnswer&) = delete;
+    WindowManagerAnswer& operator=(const WindowManagerAnswer&) = delete;
+
+    // Asks, and waits for the answer; false when none came within `bound`.
+    bool arrived(std::chrono::milliseconds bound) {
+        xcb_connection_t* c = control_.liveConnection();
+        if (!c || !listener_) return false;
+        {
+            std::lock_guard lock(mutex_);
+            asked_ = true;  // what came before this belongs to earlier work
+        }
+        if (byExtents_) {
+            xcb_client_message_event_t message{};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = window_;
+            message.type = control_.atom("_NET_REQUEST_FRAME_EXTENTS");
+            xcb_send_event(c, 0, control_.connection_->root(),
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&message));
+        } else {
+            xcb_configure_window(c, window_, 0, nullptr);
+        }
+        xcb_flush(c);
+        std::unique_lock lock(mutex_);
+        return answeredCondition_.wait_for(lock, bound, [this] { return answered_; });
+    }
+
+private:
+    X11WindowControl& control_;
+    xcb_window_t window_;
+    bool byExtents_ = false;
+    xcb_atom_t extents_ = XCB_ATOM_NONE;
+    std::optional<X11Connection::ListenerId> listener_;
+    std::mutex mutex_;
+    std::condition_variable answeredCondition_;
+    bool asked_ = false;
+    bool answered_ = false;
+};
+
 bool X11WindowControl::setFrame(WindowHandle window, WindowPoint position, WindowSize size) {
     const auto client = static_cast<xcb_window_t>(window);
     const auto current = placement(client);
@@ -354,51 +462,52 @@ bool X11WindowControl::setFrame(WindowHandle window, WindowPoint position, Windo
     const FrameExtents extents = extentsOf(client);
     const auto before = frame(window);
     if (!before) return false;
-    WindowPoint origin = clientOriginForFrame(position, extents);
-    WindowSize inner = fixed ? *fixed : clientSizeForFrame(size, extents, current->border);
+    const WindowPoint origin = clientOriginForFrame(position, extents);
+    const WindowSize inner = fixed ? *fixed : clientSizeForFrame(size, extents, current->border);
     const WindowFrame wanted{position.x, position.y, fixed ? before->width : size.width,
                              fixed ? before->height : size.height};
     const std::uint32_t what = kGivesX | kGivesY | (fixed ? 0 : kGivesWidth | kGivesHeight);
+    // Read back: some window managers place a move by other extents than they report. Only the window
+    // manager's answer to this very request is read back: under load it may still be working through
+    // the drag that came before, and a frame read then is none it chose.
+    WindowManagerAnswer answer(*this, client);
     moveResize(client, what, rounded(origin.x), rounded(origin.y), rounded(inner.width),
                rounded(inner.height));
-    // Read back: some window managers place a move by other extents than they report. Corrected once,
-    // by the difference, only once the window manager has moved the window at all.
-    const auto placedAt = [&] { return frame(window); };
-    const auto deadline = std::chrono::steady_clock::now() + kPlacedBound;
-    auto placed = placedAt();
-    while (placed && !(*placed == wanted) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        placed = placedAt();
-    }
-    if (placed && !(*placed == wanted) && !(*placed == *before)) {
-        origin.x += wanted.x - placed->x;
-        origin.y += wanted.y - placed->y;
-        if (!fixed) {
-            inner.width += wanted.width - placed->width;
-            inner.height += wanted.height - placed->height;
-        }
-        moveResize(client, what, rounded(origin.x), rounded(origin.y), rounded(inner.width),
-                   rounded(inner.height));
+    if (!answer.arrived(kAnsweredBound)) return true;  // it has not answered: nothing is corrected
+    const auto placed = frame(window);
+    if (!placed) return true;
+    const auto corrected = correctedMove({origin, inner}, wanted, *before, *placed, fixed.has_value());
+    if (corrected) {
+        moveResize(client, what, rounded(corrected->origin.x), rounded(corrected->origin.y),
+                   rounded(corrected->size.width), rounded(corrected->size.height));
     }
     return true;
 }
 
 WindowFrame workAreaOfScreen(const WindowFrame& screen, const std::optional<WindowFrame>& workArea,
-                             const std::vector<WindowStrut>& struts, double rootWidth, double rootHeight) {
+                             const std::vector<DockStrut>& struts, double rootWidth, double rootHeight) {
     double left = screen.x, top = screen.y, right = screen.x + screen.width,
            bottom = screen.y + screen.height;
-    if (workArea) {
+    // The window manager's one rectangle spans every monitor and is cut by every dock on any of them:
+    // it stands only where no dock names its struts.
+    if (workArea && struts.empty()) {
         left = std::max(left, workArea->x);
         top = std::max(top, workArea->y);
         right = std::min(right, workArea->x + workArea->width);
         bottom = std::min(bottom, workArea->y + workArea->height);
     }
-    // Whether a strut's band overlaps this screen: across the band and along its edge.
     const auto overlaps = [&](double x0, double x1, double y0, double y1) {
         return x0 < screen.x + screen.width && x1 > screen.x && y0 < screen.y + screen.height &&
                y1 > screen.y;
     };
-    for (const auto& s : struts) {
+    for (const auto& dock : struts) {
+        // A strut belongs to the monitor its dock lies on.
+        if (dock.dock && !overlaps(dock.dock->x, dock.dock->x + dock.dock->width, dock.dock->y,
+                                   dock.dock->y + dock.dock->height)) {
+            continue;
+        }
+        // Whether the strut's band overlaps this screen: across the band and along its edge.
+        const WindowStrut& s = dock.strut;
         const double l = s[0], r = s[1], t = s[2], b = s[3];
         if (l > 0 && overlaps(0, l, s[4], s[5] + 1.0)) left = std::max(left, l);
         if (r > 0 && overlaps(rootWidth - r, rootWidth, s[6], s[7] + 1.0))
@@ -424,20 +533,21 @@ std::vector<ScreenGeometry> X11WindowControl::withWorkAreas(std::vector<ScreenGe
         const std::uint32_t* a = &areas[4 * index];
         workArea = WindowFrame{double(a[0]), double(a[1]), double(a[2]), double(a[3])};
     }
-    std::vector<WindowStrut> struts;
+    std::vector<DockStrut> struts;
     for (const std::uint32_t client : cardinals(c, root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 1024)) {
         const auto partial = cardinals(c, client, atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 12);
-        WindowStrut strut{};
+        DockStrut dock{};
         if (partial.size() == 12) {
-            std::copy(partial.begin(), partial.end(), strut.begin());
+            std::copy(partial.begin(), partial.end(), dock.strut.begin());
         } else if (const auto plain = cardinals(c, client, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 4);
                    plain.size() == 4) {
             // The older form spans its whole edge.
-            strut = {plain[0], plain[1], plain[2], plain[3], 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF};
+            dock.strut = {plain[0], plain[1], plain[2], plain[3], 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF};
         } else {
             continue;
         }
-        struts.push_back(strut);
+        dock.dock = frame(client);
+        struts.push_back(dock);
     }
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     for (auto& s : screens) {

@@ -2,8 +2,9 @@
 // and hints asked for, its process in _NET_WM_PID. Prints the window's id once the window is mapped,
 // then serves the server until it goes or the process is ended. A dock is a panel along the top edge
 // of the root at its place: it reserves the band from the top to its bottom edge, along its own width
-// (_NET_WM_STRUT_PARTIAL), as a panel of one monitor does.
-//   x_test_client NAME CLASS X Y WIDTH HEIGHT [fixed] [maximized] [nopid] [dock]
+// (_NET_WM_STRUT_PARTIAL), as a panel of one monitor does; a bottom dock is the same along the bottom
+// edge, from its top edge down.
+//   x_test_client NAME CLASS X Y WIDTH HEIGHT [fixed] [maximized] [nopid] [dock|bottomdock]
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -27,20 +28,23 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
 
 int main(int argc, char** argv) {
     if (argc < 7 || std::strcmp(argv[1], "--help") == 0) {
-        std::printf("usage: x_test_client NAME CLASS X Y WIDTH HEIGHT [fixed] [maximized] [nopid] [dock]\n");
+        std::printf(
+            "usage: x_test_client NAME CLASS X Y WIDTH HEIGHT [fixed] [maximized] [nopid] [dock|bottomdock]\n");
         return argc < 7 && !(argc > 1 && std::strcmp(argv[1], "--help") == 0) ? 2 : 0;
     }
     const std::string name = argv[1];
     const std::string className = argv[2];
     const int x = std::atoi(argv[3]), y = std::atoi(argv[4]);
     const int width = std::atoi(argv[5]), height = std::atoi(argv[6]);
-    bool fixed = false, maximized = false, noProcess = false, dock = false;
+    bool fixed = false, maximized = false, noProcess = false, dock = false, bottom = false;
     for (int i = 7; i < argc; ++i) {
         fixed = fixed || std::strcmp(argv[i], "fixed") == 0;
         maximized = maximized || std::strcmp(argv[i], "maximized") == 0;
         noProcess = noProcess || std::strcmp(argv[i], "nopid") == 0;
         dock = dock || std::strcmp(argv[i], "dock") == 0;
+        bottom = bottom || std::strcmp(argv[i], "bottomdock") == 0;
     }
+    dock = dock || bottom;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) return 1;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -84,9 +88,15 @@ int main(int argc, char** argv) {
                             32, 1, &type);
         // left, right, top, bottom, then each band's start and end along its edge.
         std::uint32_t strut[12] = {};
-        strut[2] = static_cast<std::uint32_t>(y + height);
-        strut[8] = static_cast<std::uint32_t>(x);
-        strut[9] = static_cast<std::uint32_t>(x + width - 1);
+        if (bottom) {
+            strut[3] = static_cast<std::uint32_t>(screen->height_in_pixels - y);
+            strut[10] = static_cast<std::uint32_t>(x);
+            strut[11] = static_cast<std::uint32_t>(x + width - 1);
+        } else {
+            strut[2] = static_cast<std::uint32_t>(y + height);
+            strut[8] = static_cast<std::uint32_t>(x);
+            strut[9] = static_cast<std::uint32_t>(x + width - 1);
+        }
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_STRUT_PARTIAL"),
                             XCB_ATOM_CARDINAL, 32, 12, strut);
     }

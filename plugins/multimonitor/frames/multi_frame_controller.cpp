@@ -169,7 +169,7 @@ void MultiFrameController::onLeftMouseDown() {
     services_.logDebug(log("startListening: Start Mouse Event Listening -  eventMonitorLeftMouseDown"));
     recordRunningApplication();
     dragStart_.reset();
-    underPointerAtOpen_.reset();
+    underPointerAtOpen_.clear();
     const auto source = services_.screenSource ? services_.screenSource : platform::systemScreenSource();
     std::vector<ScreenDescription> listed;
     if (source) {
@@ -185,6 +185,11 @@ void MultiFrameController::onLeftMouseDown() {
     screens_ = screenInfos(screenDescriptions_, primaryHeight_);
 }
 
+void MultiFrameController::onLeftMouseDown(const sdk::MouseEvent& event) {
+    onLeftMouseDown();
+    dragStart_ = Point{event.x, event.y};
+}
+
 void MultiFrameController::onLeftMouseDragged(const sdk::MouseEvent& event) {
     services_.logDebug(log("startListening: Start Mouse Event Listening - eventMonitorLeftMouseDragged"));
     isMouseEventDragged_ = true;
@@ -196,7 +201,10 @@ void MultiFrameController::onLeftMouseDragged(const sdk::MouseEvent& event) {
         isWindowCreated_ = true;
         showFrameEventWindow(event.x, event.y);
         if (const auto point = overlayPoint(event)) {
-            underPointerAtOpen_ = targetAt(overlayContent().geometry, *point, isLayoutVisable.get());
+            const OverlayGeometry geometry = overlayContent().geometry;
+            for (std::size_t i = 0; i < geometry.targets.size(); ++i) {
+                if (geometry.targets[i].rect.contains(point->x, point->y)) underPointerAtOpen_.insert(i);
+            }
         }
         for (const auto& screen : screens_) {
             showScreenIDWindow(screen);
@@ -269,20 +277,15 @@ std::optional<Point> MultiFrameController::overlayPoint(const sdk::MouseEvent& e
 void MultiFrameController::updateHoveredFrame(const sdk::MouseEvent& event) {
     if (const auto point = overlayPoint(event)) {
         const OverlayGeometry geometry = overlayContent().geometry;
-        // In list order, so that exactly one highlight wins and the result is repeatable.
-        for (std::size_t i = 0; i < geometry.targets.size(); ++i) {
-            const DropTarget& target = geometry.targets[i];
-            if (!mayAct(geometry, i, *point)) continue;
-            if (target.rect.contains(point->x, point->y)) {
-                if ((target.type == FrameEventType::layout && !isLayoutVisable.get()) || highlighted_) {
-                    continue;
-                }
-                highlighted_ = i;
-                triggerTarget(target);
-            } else if (highlighted_ == i) {
-                highlighted_.reset();
-                if (services_.overlayHost) services_.overlayHost->closeWindow(kFrameMaskTitle);
-            }
+        const auto acting = actingTarget(geometry, *point, event);
+        // At most one highlight: the target that would act on release here, and only that one.
+        if (highlighted_ && highlighted_ != acting) {
+            highlighted_.reset();
+            if (services_.overlayHost) services_.overlayHost->closeWindow(kFrameMaskTitle);
+        }
+        if (acting && !highlighted_) {
+            highlighted_ = acting;
+            triggerTarget(geometry.targets[*acting]);
         }
         refreshOverlay();
     }
@@ -291,14 +294,11 @@ void MultiFrameController::updateHoveredFrame(const sdk::MouseEvent& event) {
 
 void MultiFrameController::triggerFrameEvent(const sdk::MouseEvent& event) {
     if (const auto point = overlayPoint(event)) {
+        // What the hover would show here: a layout target of a hidden panel does nothing, nor does a
+        // drag shorter than the drag distance or a target not entered since the overlay opened.
         const OverlayGeometry geometry = overlayContent().geometry;
-        // A layout target of a hidden panel does nothing on release, as on hover; nor does a drag
-        // shorter than the drag distance.
-        const bool dragged =
-            dragStart_ && std::hypot(event.x - dragStart_->x, event.y - dragStart_->y) >= kDragDistance;
-        const auto hit = targetAt(geometry, *point, isLayoutVisable.get());
-        if (dragged && hit && mayAct(geometry, *hit, *point)) {
-            triggerTarget(geometry.targets[*hit]);
+        if (const auto acting = actingTarget(geometry, *point, event)) {
+            triggerTarget(geometry.targets[*acting]);
         }
         services_.overlayHost->closeWindow(kFrameEventTitle);
     }
@@ -306,12 +306,17 @@ void MultiFrameController::triggerFrameEvent(const sdk::MouseEvent& event) {
     isMouseEventUp_ = false;
 }
 
-bool MultiFrameController::mayAct(const OverlayGeometry& geometry, std::size_t i, Point point) {
-    if (underPointerAtOpen_ && (*underPointerAtOpen_ >= geometry.targets.size() ||
-                                !geometry.targets[*underPointerAtOpen_].rect.contains(point.x, point.y))) {
-        underPointerAtOpen_.reset();
-    }
-    return underPointerAtOpen_ != i;
+std::optional<std::size_t> MultiFrameController::actingTarget(const OverlayGeometry& geometry, Point point,
+                                                              const sdk::MouseEvent& event) {
+    // A target the pointer has left is entered anew when it comes back.
+    std::erase_if(underPointerAtOpen_, [&](std::size_t i) {
+        return i >= geometry.targets.size() || !geometry.targets[i].rect.contains(point.x, point.y);
+    });
+    const bool dragged =
+        dragStart_ && std::hypot(event.x - dragStart_->x, event.y - dragStart_->y) >= kDragDistance;
+    const auto hit = targetAt(geometry, point, isLayoutVisable.get());
+    if (!dragged || !hit || underPointerAtOpen_.contains(*hit)) return std::nullopt;
+    return hit;
 }
 
 void MultiFrameController::triggerTarget(const DropTarget& target) {

@@ -52,6 +52,8 @@ public:
     void applyUserConfig();
 
     void onLeftMouseDown();
+    // The same, with where the press is: a drag counts from there.
+    void onLeftMouseDown(const sdk::MouseEvent& event);
     void onLeftMouseDragged(const sdk::MouseEvent& event);
     void onLeftMouseUp(const sdk::MouseEvent& event);
 
@@ -88,15 +90,17 @@ private:
     void showFrameMask(std::int64_t screenID, std::int64_t layoutID, std::int64_t index);
     const ScreenInfo* screenWithID(std::int64_t id) const;
     void refreshOverlay();
-    // Forgets the target the overlay opened under once the pointer has left it; true when target `i`
-    // may act at `point`.
-    bool mayAct(const OverlayGeometry& geometry, std::size_t i, Point point);
+    // The one decision of hover and release: the drop target that acts with the pointer at `event`
+    // (`point` in the overlay), if any. None before the pointer is the drag distance from where the drag
+    // began, and none that the pointer has not entered since the overlay opened.
+    std::optional<std::size_t> actingTarget(const OverlayGeometry& geometry, Point point,
+                                            const sdk::MouseEvent& event);
 
     ControllerServices services_;
-    // Where the press's drag began, and the drop target under the pointer when the overlay opened: that
-    // one acts only after the pointer has left it, so a nudge never snaps.
+    // Where the press's drag began (the press, else its first drag), and the drop targets under the
+    // pointer when the overlay opened: those act only after the pointer has left them and come back.
     std::optional<Point> dragStart_;
-    std::optional<std::size_t> underPointerAtOpen_;
+    std::set<std::size_t> underPointerAtOpen_;
     std::optional<MultiFrame> userConfig_;
     std::int64_t currentScreenID_ = 0;
     bool isMouseEventDragged_ = false;

@@ -125,13 +125,22 @@ Point frameEventOrigin(Point pointer, const Rect& mainScreenFrame, std::int64_t 
     const double minX = mainScreenFrame.x;
     const double minY = mainScreenFrame.y;
     const double w = mainScreenFrame.width;
+    const double maxY = minY + mainScreenFrame.height;
     double x = pointer.x - total / 2;
     if (x < minX) {
         x = minX;
     } else if (minX + w < pointer.x + total / 2) {
         x = minX + w - total;
     }
-    const double y = std::max(pointer.y - kOverlayHeight, minY);
+    // Below the pointer with a gap, else above it with the same gap, else as far from it as the screen
+    // lets it be.
+    double y = pointer.y - kPointerGap - kOverlayHeight;
+    if (y < minY) {
+        y = pointer.y + kPointerGap;
+        if (y + kOverlayHeight > maxY) {
+            y = pointer.y - minY >= maxY - pointer.y ? minY : std::max(minY, maxY - kOverlayHeight);
+        }
+    }
     return {x, y};
 }
 

@@ -80,8 +80,14 @@ struct OverlayGeometry {
 OverlayGeometry overlayGeometry(std::int64_t screenCount, const std::set<std::int64_t>& favourites,
                                 std::int64_t currentScreenID);
 
+// How far the "FrameEvent" window opens from the pointer: a tile's height, so that a drag that goes on
+// a little (as far as a tile is high) reaches no drop target; the user goes to one.
+inline constexpr double kPointerGap = kMainHeight + kSubHeight;
+
 // Where the "FrameEvent" window goes (bottom-up): centred on the pointer, clamped into the main
-// screen's full frame (the left edge wins), and 250 below the pointer but not below the screen.
+// screen's full frame (the left edge wins); its top `kPointerGap` below the pointer, or where the
+// screen has no room for it there, its bottom `kPointerGap` above the pointer; where neither fits, at
+// the screen's edge farther from the pointer.
 struct Point {
     double x = 0;
     double y = 0;

@@ -135,7 +135,7 @@ void Tessaly::notifiedMouseEventTriggered(sdk::MouseEventType type, const sdk::M
     auto& frames = *controller_->multiFrameController;
     switch (type) {
         case sdk::MouseEventType::leftMouseDown:
-            frames.onLeftMouseDown();
+            frames.onLeftMouseDown(event);
             break;
         case sdk::MouseEventType::leftMouseUp:
             frames.onLeftMouseUp(event);

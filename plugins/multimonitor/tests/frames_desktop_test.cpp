@@ -150,7 +150,7 @@ protected:
             switch (event.type) {
                 case platform::PointerEventType::leftMouseDown:
                     ++downs;
-                    controller->onLeftMouseDown();
+                    controller->onLeftMouseDown({sdk::MouseEventType::leftMouseDown, event.x, event.y});
                     break;
                 case platform::PointerEventType::leftMouseDragged:
                     ++drags;
@@ -570,6 +570,142 @@ TEST_P(FramesUnderEachWindowManager, DropsLandInTheWorkAreaTitleBarShownAndANudg
     EXPECT_TRUE(becomesUnmapped(kFrameEventTitle));
     EXPECT_NE(dragged, start) << "the window manager moved it";
     EXPECT_EQ(settledFrame(editor), dragged);
+    server->end(process);
+    server->end(dock);
+}
+
+// Two monitors, a dock along the bottom of the first only: drags that never went to a drop target
+// leave the window where the window manager put it, on either monitor; drops on each monitor's targets
+// land in that monitor's own work area, on the rectangle the mask showed mid-drag. Prints the table of
+// window manager x drag x monitor -> frame.
+TEST_P(FramesUnderEachWindowManager, ShortDragsNeverSnapAndDropsLandInTheirMonitorsWorkArea) {
+    const char* const manager = XTestServer::nameOf(GetParam());
+    switchOn();
+    std::string line;
+    const pid_t dock = server->start(
+        {LUMORA_X_TEST_CLIENT, "Panel", "com.example.Panel", "0", "1050", "1920", "30", "bottomdock"}, &line);
+    ASSERT_GT(dock, 0);
+    const platform::ScreenGeometry first{"DP-1", 0, 0, 1920, 1080, 0, 0, 1920, 1080};
+    const platform::ScreenGeometry second{"HDMI-1", 1920, 0, 1920, 1080, 1920, 0, 1920, 1080};
+    ASSERT_TRUE(pumpUntil([&] { return windows->withWorkAreas({first, second})[0].workHeight == 1050; }))
+        << "the panel's strut is never listed";
+    pid_t process = -1;
+    const std::uint32_t editor = openEditor(process);
+    ASSERT_NE(editor, 0u);
+    // Read once the window manager has handled the panel (and cut its own work area by it).
+    settledFrame(editor);
+    const auto areas = windows->withWorkAreas({first, second});
+    EXPECT_EQ((Frame{int(areas[1].workX), int(areas[1].workY), int(areas[1].workWidth),
+                     int(areas[1].workHeight)}),
+              (Frame{1920, 0, 1920, 1080}))
+        << "the monitor without the panel keeps its whole height";
+    const auto text = [](const Frame& f) {
+        return std::to_string(f.width) + "x" + std::to_string(f.height) + "+" + std::to_string(f.x) + "+" +
+               std::to_string(f.y);
+    };
+
+    // A press on the title bar, the steps (from the press), the release where the last one ended.
+    struct ShortDrag {
+        const char* what;
+        std::vector<std::pair<int, int>> steps;
+    };
+    const ShortDrag shortDrags[] = {
+        {"a 40-px drag", {{20, 0}, {40, 0}}},
+        {"five 8-px nudges", {{8, 0}, {16, 0}, {24, 0}, {32, 0}, {40, 0}}},
+        {"an 8-px drag in 2-px steps", {{2, 0}, {4, 0}, {6, 0}, {8, 0}}},
+        {"a drag within one tile", {{30, 20}, {60, 50}, {10, 70}, {-50, 60}, {-60, 20}, {20, 40}}},
+    };
+    for (const int monitor : {1, 2}) {
+        for (const auto& drag : shortDrags) {
+            SCOPED_TRACE(std::string(drag.what) + " on monitor " + std::to_string(monitor));
+            const Frame start{monitor == 1 ? 500 : 2420, 300, 642, 425};
+            ASSERT_TRUE(windows->setFrame(editor, {double(start.x), double(start.y)},
+                                          {double(start.width), double(start.height)}));
+            settledFrame(editor);
+            ASSERT_EQ(xdotool({"windowactivate", "--sync", std::to_string(editor)}), 0);
+            const Frame placed = settledFrame(editor);
+            const double x = placed.x + placed.width / 2.0, y = placed.y + 8;
+            moveTo(x, y);
+            const int pressed = downs;
+            ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+            ASSERT_TRUE(pumpUntil([&] { return downs > pressed; }));
+            bool opened = false, masked = false;
+            for (const auto& [dx, dy] : drag.steps) {
+                dragTo(x + dx, y + dy);
+                opened = opened || mappedWindowNamed(kFrameEventTitle).has_value();
+                masked = masked || controller->highlightedTarget().has_value() ||
+                         mappedWindowNamed(kFrameMaskTitle).has_value();
+            }
+            const Frame dragged = settledFrame(editor);
+            release();
+            EXPECT_TRUE(becomesUnmapped(kFrameEventTitle));
+            const Frame after = settledFrame(editor);
+            std::printf("drag table: %s x %s x monitor %d -> %s (overlay %s, mask %s, dragged to %s)\n", manager,
+                        drag.what, monitor, text(after).c_str(), opened ? "opened" : "not opened",
+                        masked ? "shown" : "none", text(dragged).c_str());
+            EXPECT_FALSE(masked) << "no target was gone to: none is highlighted, no mask shown";
+            EXPECT_EQ(after, dragged) << "the window stays where the drag put it";
+            EXPECT_EQ(after.width, 642) << "and keeps its size";
+        }
+    }
+
+    // Drops: the mask mid-drag is the rectangle the release moves the window to, in the work area of the
+    // monitor whose target it is.
+    struct Drop {
+        const char* what;
+        std::int64_t screen;
+        std::int64_t layout;  // 14: the screen's whole tile; else a frame of the favourites panel
+        std::int64_t style;
+        Frame region;
+    };
+    const Drop drops[] = {
+        {"monitor 1, whole", 1, 14, 0, {0, 0, 1920, 1050}},
+        {"monitor 1, bottom half", 1, 1, 1, {0, 525, 1920, 525}},
+        {"monitor 1, right half", 1, 2, 1, {960, 0, 960, 1050}},
+        {"monitor 2, whole", 2, 14, 0, {1920, 0, 1920, 1080}},
+        {"monitor 2, bottom half", 2, 1, 1, {1920, 540, 1920, 540}},
+        {"monitor 2, right half", 2, 2, 1, {2880, 0, 960, 1080}},
+    };
+    for (const auto& drop : drops) {
+        SCOPED_TRACE(drop.what);
+        // From the other monitor's middle, where a 642x425 window leaves room for the overlay below.
+        const Frame start{drop.screen == 1 ? 2420 : 500, 300, 642, 425};
+        ASSERT_TRUE(windows->setFrame(editor, {double(start.x), double(start.y)},
+                                      {double(start.width), double(start.height)}));
+        settledFrame(editor);
+        pressAndDragUntilTheOverlayOpens(editor);
+        if (drop.layout == 14) {
+            const auto [x, y] = pointOf(FrameEventType::main, drop.screen);
+            dragTo(x, y);
+        } else {
+            const auto [sx, sy] = pointOf(FrameEventType::sub, drop.screen);
+            dragTo(sx, sy);
+            ASSERT_TRUE(controller->isLayoutVisable.get()) << "the strip opens the favourites";
+            const auto [x, y] = pointOf(FrameEventType::layout, drop.screen, drop.layout, drop.style);
+            dragTo(x, y);
+        }
+        ASSERT_TRUE(becomesMapped(kFrameMaskTitle)) << "the preview shows where the window goes";
+        const auto mask = mappedWindowNamed(kFrameMaskTitle);
+        ASSERT_TRUE(mask);
+        EXPECT_EQ(*mask, drop.region) << "the mask covers the frame in that monitor's work area";
+        release();
+        EXPECT_TRUE(becomesUnmapped(kFrameEventTitle));
+        // fluxbox ends its own move of the window after the drop's request and may keep the window's
+        // bottom short of it: the frame lands in the work area, not exactly on the region.
+        const bool exact = GetParam() != WindowManager::fluxbox;
+        if (exact) {
+            EXPECT_TRUE(frameBecomes(editor, drop.region));
+        }
+        const Frame f = settledFrame(editor);
+        std::printf("drag table: %s x drop on %s -> %s (mask %s)\n", manager, drop.what, text(f).c_str(),
+                    text(*mask).c_str());
+        const Frame& area = drop.region;  // the region, which lies in the monitor's work area
+        EXPECT_TRUE(f.x >= area.x && f.y >= area.y && f.x + f.width <= area.x + area.width &&
+                    f.y + f.height <= area.y + area.height)
+            << "the frame lies in the region the mask showed: " << text(f);
+        EXPECT_GE(f.y + f.height, area.y + area.height - 20) << "it fills the region";
+        EXPECT_GE(f.width, area.width - 20) << "it fills the region";
+    }
     server->end(process);
     server->end(dock);
 }

@@ -121,9 +121,17 @@ TEST(LayoutDrawings, RoundedPathForCornerSets) {
 
 TEST(OverlayGeometry, PlacementOfTheFrameEventWindow) {
     const Rect screen{0, 0, 1920, 1080};
-    EXPECT_EQ(frameEventOrigin({1000, 700}, screen, 2), (Point{665, 450}));
-    EXPECT_EQ(frameEventOrigin({100, 100}, screen, 2), (Point{0, 0}));
-    EXPECT_EQ(frameEventOrigin({1900, 700}, screen, 2), (Point{1250, 450}));
+    // Its top a tile's height (107) below the pointer: the pointer is over no target when it opens.
+    EXPECT_EQ(frameEventOrigin({1000, 700}, screen, 2), (Point{665, 343}));
+    // No room below: its bottom 107 above the pointer.
+    EXPECT_EQ(frameEventOrigin({100, 100}, screen, 2), (Point{0, 207}));
+    EXPECT_EQ(frameEventOrigin({1900, 700}, screen, 2), (Point{1250, 343}));
+    EXPECT_EQ(frameEventOrigin({1000, 357}, screen, 2), (Point{665, 0})) << "just room below";
+    // A screen too low for either: against the edge farther from the pointer.
+    EXPECT_EQ(frameEventOrigin({1000, 300}, {0, 0, 1920, 400}, 2), (Point{665, 0}));
+    EXPECT_EQ(frameEventOrigin({1000, 100}, {0, 0, 1920, 400}, 2), (Point{665, 150}));
+    // A second screen above the first: within its own frame.
+    EXPECT_EQ(frameEventOrigin({1000, 1100}, {0, 1080, 1920, 1080}, 2), (Point{665, 1207}));
     // Wider than the screen: the left clamp wins.
     EXPECT_EQ(frameEventOrigin({300, 700}, {0, 0, 600, 1080}, 3).x, 0);
 }

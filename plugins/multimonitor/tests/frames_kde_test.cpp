@@ -132,7 +132,7 @@ protected:
             switch (event.type) {
                 case platform::PointerEventType::leftMouseDown:
                     ++downs;
-                    controller->onLeftMouseDown();
+                    controller->onLeftMouseDown({sdk::MouseEventType::leftMouseDown, event.x, event.y});
                     break;
                 case platform::PointerEventType::leftMouseDragged:
                     ++drags;

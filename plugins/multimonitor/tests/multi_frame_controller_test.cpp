@@ -153,8 +153,8 @@ TEST_F(MultiFrameControllerTest, OverlayPlacementAndLogs) {
     windows->moveWindow(window, {120, 48});
     drag(1000, 380);  // bottom-up (1000, 700)
     ASSERT_TRUE(overlay->windowFrame(kFrameEventTitle).has_value());
-    // Bottom-up origin (665, 450): top-down y = 1080 - (450 + 250).
-    EXPECT_EQ(*overlay->windowFrame(kFrameEventTitle), (Rect{665, 380, 670, 250}));
+    // A tile's height below the pointer: bottom-up origin (665, 343), top-down y = 1080 - (343 + 250).
+    EXPECT_EQ(*overlay->windowFrame(kFrameEventTitle), (Rect{665, 487, 670, 250}));
     EXPECT_TRUE(overlay->windowFrame("FrameID-1").has_value());
     EXPECT_EQ(*overlay->windowFrame("FrameID-2"), (Rect{1950, 1080 - 30 - 269, 394, 269}));
     EXPECT_TRUE(fixture.logger->contains(
@@ -171,9 +171,6 @@ TEST_F(MultiFrameControllerTest, HoverHighlightsOneTargetAndReleaseOverTheHidden
     const std::size_t main1 = targetIndex(FrameEventType::main, 1);
     auto [mx, my] = pointOf(main1);
     drag(mx, my);
-    EXPECT_EQ(controller->highlightedTarget(), std::nullopt) << "the overlay opened over it: not entered yet";
-    drag(5, 5);  // off the overlay, then in
-    drag(mx, my);
     EXPECT_EQ(controller->highlightedTarget(), main1);
     EXPECT_TRUE(overlay->windowFrame(kFrameMaskTitle).has_value());
     // The panel is hidden: a layout target neither highlights nor acts on release.
@@ -186,29 +183,69 @@ TEST_F(MultiFrameControllerTest, HoverHighlightsOneTargetAndReleaseOverTheHidden
     EXPECT_TRUE(windows->callLog().empty());
 }
 
-// The overlay opens with a target under the pointer: a nudge of the window released there, or a
-// drag shorter than the drag distance, leaves the window where the drag put it.
-TEST_F(MultiFrameControllerTest, ANudgeOrAShortDragNeverSnaps) {
+// Drags that never went to a drop target leave the window where the drag put it: the overlay opens a
+// tile's height away from the pointer; where the screen is too low for that, the target under the
+// pointer acts only once entered again, and none before the pointer is the drag distance from the press.
+// What hover shows is what release does: no highlight and no mask, no move.
+TEST_F(MultiFrameControllerTest, ShortDragsNeverSnapAndTheMaskIsTheDrop) {
     struct Case {
         const char* what;
+        platform::ScreenGeometry screen;
+        std::pair<double, double> press;
         std::vector<std::pair<double, double>> drags;
     };
+    const platform::ScreenGeometry tall{"Main", 0, 0, 1920, 1080, 0, 0, 1920, 1080};
+    // Too low for the overlay and its gap on either side of the pointer: it opens over it.
+    const platform::ScreenGeometry low{"Low", 0, 0, 1920, 400, 0, 0, 1920, 400};
     const std::vector<Case> cases{
-        {"a 40-px nudge", {{900, 500}, {920, 500}, {940, 500}}},
-        {"a short drag", {{900, 500}, {904, 503}}},
+        {"a 40-px drag", tall, {895, 500}, {{900, 500}, {935, 500}}},
+        {"five 8-px nudges", tall, {900, 500}, {{908, 500}, {916, 500}, {924, 500}, {932, 500}, {940, 500}}},
+        {"a short drag", tall, {900, 500}, {{902, 501}, {904, 503}}},
+        {"a drag within one tile", tall, {900, 500}, {{930, 520}, {960, 570}, {910, 580}, {850, 560}}},
+        {"near the bottom: the overlay opens above", tall, {900, 1000}, {{905, 1000}, {940, 1030}}},
+        {"on a low screen, within the tile it opened over", low, {900, 200}, {{905, 200}, {940, 230}}},
+        {"on a low screen, out and back in short of the drag distance", low, {900, 155},
+         {{900, 156}, {900, 149}, {900, 152}}},
     };
     double movedTo = 150;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        useScreens({c.screen});
         windows->clearCallLog();
-        controller->onLeftMouseDown();
+        controller->onLeftMouseDown({sdk::MouseEventType::leftMouseDown, c.press.first, c.press.second});
         windows->moveWindow(window, {movedTo += 10, 120});
-        for (const auto& [x, y] : c.drags) drag(x, y);
+        bool masked = false;
+        for (const auto& [x, y] : c.drags) {
+            drag(x, y);
+            masked = masked || controller->highlightedTarget().has_value() ||
+                     overlay->windowFrame(kFrameMaskTitle).has_value();
+        }
         ASSERT_TRUE(controller->isWindowCreated());
+        EXPECT_FALSE(masked) << "no highlight, no mask";
         release(c.drags.back().first, c.drags.back().second);
-        EXPECT_TRUE(windows->callLog().empty());
+        EXPECT_TRUE(windows->callLog().empty()) << "nothing moved";
         EXPECT_EQ(windows->size(window), (WindowSize{800, 600}));
     }
+}
+
+// The same drags go on to a target: its highlight and mask show what the release does there.
+TEST_F(MultiFrameControllerTest, ATargetGoneToAfterTheOverlayOpenedActsAndShowsItFirst) {
+    useScreens({{"Low", 0, 0, 1920, 400, 0, 0, 1920, 400}});
+    controller->onLeftMouseDown({sdk::MouseEventType::leftMouseDown, 900, 200});
+    windows->moveWindow(window, {150, 120});
+    drag(905, 200);  // opens over the pointer, on the whole-screen tile
+    ASSERT_TRUE(controller->isWindowCreated());
+    const std::size_t main1 = targetIndex(FrameEventType::main, 1);
+    auto [mx, my] = pointOf(main1);
+    drag(mx, my);
+    EXPECT_EQ(controller->highlightedTarget(), std::nullopt) << "opened over it: not entered yet";
+    drag(mx, my - 200);  // off the overlay, then in
+    EXPECT_FALSE(overlay->windowFrame(kFrameMaskTitle).has_value());
+    drag(mx, my);
+    EXPECT_EQ(controller->highlightedTarget(), main1);
+    EXPECT_EQ(overlay->windowFrame(kFrameMaskTitle), (Rect{0, 0, 1920, 400}));
+    release(mx, my);
+    EXPECT_EQ(windows->callLog(), (std::vector<std::string>{"setFrame(0,0,1920,400)"}));
 }
 
 TEST_F(MultiFrameControllerTest, ScriptedDragIntoScreenTwosRightHalf) {

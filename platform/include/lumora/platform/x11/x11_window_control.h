@@ -52,14 +52,32 @@ WindowFrame frameOfClient(const ClientPlacement& client, const FrameExtents& ext
 WindowPoint clientOriginForFrame(WindowPoint frameOrigin, const FrameExtents& extents);
 // The inner size that gives a frame of `frameSize`; never below 1 x 1 (X has no empty windows).
 WindowSize clientSizeForFrame(WindowSize frameSize, const FrameExtents& extents, std::int32_t border);
+// What a move asks of the window manager for the client: its outer corner and inner size.
+struct ClientRequest {
+    WindowPoint origin;
+    WindowSize size;
+    friend bool operator==(const ClientRequest&, const ClientRequest&) = default;
+};
+// The one correction of a move once the window manager has answered it: `sent` asked for the frame
+// `wanted`, the frame was `before` and the window manager put it at `placed`. Nothing where it is placed
+// as asked, not moved at all, or missed by more than a frame's widths could (its own rule, or a frame it
+// did not choose for this move); never a size larger than `wanted` nor below 1 x 1.
+std::optional<ClientRequest> correctedMove(const ClientRequest& sent, const WindowFrame& wanted,
+                                          const WindowFrame& before, const WindowFrame& placed, bool fixedSize);
 // A dock's _NET_WM_STRUT_PARTIAL: left, right, top, bottom, then the start and end of each along its
 // edge (left y, right y, top x, bottom x), in root coordinates.
 using WindowStrut = std::array<std::uint32_t, 12>;
-// The part of `screen` (a monitor's frame, x, y, width and height) that windows may use: within the
-// desktop's _NET_WORKAREA (when given) and clear of every strut that falls on that monitor, the root
-// being `rootWidth` x `rootHeight`.
+// A dock's strut (its _NET_WM_STRUT_PARTIAL, else its _NET_WM_STRUT spanning the edge) and the dock's
+// own frame, which tells the monitor it belongs to (nothing when the dock cannot be read).
+struct DockStrut {
+    WindowStrut strut{};
+    std::optional<WindowFrame> dock;
+};
+// The part of `screen` (a monitor's frame, x, y, width and height) that windows may use: the monitor
+// less the struts of the docks that lie on it, the root being `rootWidth` x `rootHeight`; where no dock
+// names a strut, the monitor within the desktop's _NET_WORKAREA (when given).
 WindowFrame workAreaOfScreen(const WindowFrame& screen, const std::optional<WindowFrame>& workArea,
-                             const std::vector<WindowStrut>& struts, double rootWidth, double rootHeight);
+                             const std::vector<DockStrut>& struts, double rootWidth, double rootHeight);
 // The class of WM_CLASS (instance, NUL, class, NUL), else the instance; empty when neither is there.
 std::string identifierOfWMClass(std::string_view wmClass);
 
@@ -70,7 +88,7 @@ std::string identifierOfWMClass(std::string_view wmClass);
 // window manager (_NET_MOVERESIZE_WINDOW), a maximised window unmaximised first. Windows of this
 // process carry `ownIdentifier` and are never moved; a window whose size is fixed (equal minimum and
 // maximum in WM_NORMAL_HINTS) refuses any other size. Main queue: each call waits for the server's
-// answers (one round trip or a few), never for the window manager's work.
+// answers (one round trip or a few); only a move waits for the window manager's answer to it.
 class X11WindowControl final : public WindowControl {
 public:
     X11WindowControl(std::shared_ptr<X11Connection> connection, std::string ownIdentifier);
@@ -81,12 +99,14 @@ public:
     std::optional<WindowSize> size(WindowHandle window) override;
     bool setPosition(WindowHandle window, WindowPoint position) override;
     bool setSize(WindowHandle window, WindowSize size) override;
-    // One _NET_MOVERESIZE_WINDOW with x, y, width and height; the frame is then read back (for a
-    // moment, never more) and the request corrected once where the window manager put it elsewhere.
+    // One _NET_MOVERESIZE_WINDOW with x, y, width and height; once the window manager has answered it
+    // (waited for two seconds at most), the frame is read back and the request corrected once where the
+    // window manager put it a frame's widths elsewhere, never to more than the size asked for.
     bool setFrame(WindowHandle window, WindowPoint position, WindowSize size) override;
 
-    // Each screen's work area from the window manager's _NET_WORKAREA and the docks' struts
-    // (workAreaOfScreen()), read now; screens are left as given where the server cannot be read.
+    // Each screen's work area from the struts of the docks on it, else the window manager's
+    // _NET_WORKAREA (workAreaOfScreen()), read now; screens are left as given where the server cannot be
+    // read.
     std::vector<ScreenGeometry> withWorkAreas(std::vector<ScreenGeometry> screens) override;
     // Whether the screen's compositing manager selection (_NET_WM_CM_S<screen>) has an owner.
     bool compositesWindows() override;
@@ -95,6 +115,8 @@ public:
     std::optional<WindowFrame> frame(WindowHandle window);
 
 private:
+    class WindowManagerAnswer;
+
     xcb_connection_t* liveConnection() const;
     xcb_atom_t atom(const char* name);
     std::optional<std::int64_t> processOf(xcb_window_t window);
