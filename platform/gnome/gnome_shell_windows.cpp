@@ -1,10 +1,10 @@
 #include "lumora/platform/gnome/gnome_shell_windows.h"
 
-#include <nlohmann/json.hpp>
 #include <sdbus-c++/sdbus-c++.h>
 
 #include <chrono>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
 
@@ -19,18 +19,21 @@ constexpr std::chrono::microseconds kShellTimeout = std::chrono::seconds(3);
 // GNOME Shell's extension states, as GetExtensionInfo says them.
 constexpr double kEnabled = 1, kError = 3, kOutOfDate = 4;
 
-std::optional<std::string> busOwnerOf(sdbus::IConnection& connection, const std::string& name) {
+std::optional<std::string> shellBusOwnerOf(sdbus::IConnection& connection, const std::string& name) {
     try {
         auto bus = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
         std::string owner;
-        bus->callMethod("GetNameOwner").onInterface("org.freedesktop.DBus").withArguments(name).storeResultsTo(owner);
+        bus->callMethod("GetNameOwner")
+            .onInterface("org.freedesktop.DBus")
+            .withArguments(name)
+            .storeResultsTo(owner);
         return owner;
     } catch (const sdbus::Error&) {
         return std::nullopt;
     }
 }
 
-bool finiteValue(double value) { return std::isfinite(value); }
+bool finiteNumber(double value) { return std::isfinite(value); }
 
 bool supportedShell(const std::string& version) {
     const std::string major = version.substr(0, version.find('.'));
@@ -61,7 +64,8 @@ ShellExtensionStatus shellExtensionStatus(sdbus::IConnection& connection) {
     ShellExtensionStatus status;
     try {
         auto shell = sdbus::createProxy(connection, kGnomeShellService, kShellPath);
-        status.shellVersion = shell->getProperty("ShellVersion").onInterface(kExtensionsInterface).get<std::string>();
+        status.shellVersion =
+            shell->getProperty("ShellVersion").onInterface(kExtensionsInterface).get<std::string>();
         std::map<std::string, sdbus::Variant> info;
         shell->callMethod("GetExtensionInfo")
             .onInterface(kExtensionsInterface)
@@ -70,7 +74,8 @@ ShellExtensionStatus shellExtensionStatus(sdbus::IConnection& connection) {
             .storeResultsTo(info);
         const auto number = [&info](const char* key) {
             const auto it = info.find(key);
-            return it != info.end() && it->second.containsValueOfType<double>() ? it->second.get<double>() : 0.0;
+            return it != info.end() && it->second.containsValueOfType<double>() ? it->second.get<double>()
+                                                                                : 0.0;
         };
         if (info.empty()) {
             status.state = supportedShell(status.shellVersion) ? ShellExtensionState::missing
@@ -82,7 +87,8 @@ ShellExtensionStatus shellExtensionStatus(sdbus::IConnection& connection) {
             status.state = ShellExtensionState::unsupportedShell;
         } else if (state == kError) {
             status.state = ShellExtensionState::failed;
-            if (const auto it = info.find("error"); it != info.end() && it->second.containsValueOfType<std::string>())
+            if (const auto it = info.find("error");
+                it != info.end() && it->second.containsValueOfType<std::string>())
                 status.why = it->second.get<std::string>();
         } else if (state != kEnabled) {
             status.state = ShellExtensionState::notEnabled;
@@ -177,21 +183,22 @@ std::optional<ShellHostWindow> ShellHostWindows::windowOf(pid_t process) {
     if (!parsed.is_object()) return std::nullopt;
     double frame[4]{}, monitor[4]{};
     if (!four("frame", frame) || !four("monitor", monitor)) return std::nullopt;
-    ShellHostWindow window{frame[0], frame[1], frame[2], frame[3], monitor[0], monitor[1], monitor[2], monitor[3],
-                           false};
-    if (const auto it = parsed.find("fullscreen"); it != parsed.end() && it->is_boolean()) window.fullscreen = *it;
+    ShellHostWindow window{frame[0],   frame[1],   frame[2],   frame[3], monitor[0],
+                           monitor[1], monitor[2], monitor[3], false};
+    if (const auto it = parsed.find("fullscreen"); it != parsed.end() && it->is_boolean())
+        window.fullscreen = *it;
     return window;
 }
 
 std::shared_ptr<GnomeShellWindows> GnomeShellWindows::open(std::shared_ptr<sdbus::IConnection> connection,
-                                                           std::shared_ptr<DispatchQueue> queue, pid_t ownProcess,
-                                                           Log log, std::string* why) {
+                                                           std::shared_ptr<DispatchQueue> queue,
+                                                           pid_t ownProcess, Log log, std::string* why) {
     const auto fail = [why](std::string text) -> std::shared_ptr<GnomeShellWindows> {
         if (why) *why = std::move(text);
         return nullptr;
     };
     if (!connection) return fail("no session bus");
-    const auto shell = busOwnerOf(*connection, kGnomeShellService);
+    const auto shell = shellBusOwnerOf(*connection, kGnomeShellService);
     if (!shell) return fail("GNOME Shell (org.gnome.Shell) does not answer on the session bus");
     auto windows = std::shared_ptr<GnomeShellWindows>(
         new GnomeShellWindows(std::move(connection), std::move(queue), ownProcess, std::move(log)));
@@ -199,19 +206,22 @@ std::shared_ptr<GnomeShellWindows> GnomeShellWindows::open(std::shared_ptr<sdbus
     try {
         windows->object_ = sdbus::createObject(*windows->connection_, kShellWindowsPath);
         const std::weak_ptr<GnomeShellWindows> weak = windows;
-        windows->object_->registerMethod(kShellWindowsInterface, "Report", "ss", "", [weak](sdbus::MethodCall call) {
-            const auto self = weak.lock();
-            if (!self || !self->fromShell(call.getSender())) {
-                throw sdbus::Error("org.freedesktop.DBus.Error.AccessDenied", "only GNOME Shell reports window moves");
-            }
-            std::string event;
-            std::string details;
-            call >> event >> details;
-            self->reported(event, details);
-            call.createReply().send();
-        });
+        windows->object_->registerMethod(kShellWindowsInterface, "Report", "ss", "",
+                                         [weak](sdbus::MethodCall call) {
+                                             const auto self = weak.lock();
+                                             if (!self || !self->fromShell(call.getSender())) {
+                                                 throw sdbus::Error("org.freedesktop.DBus.Error.AccessDenied",
+                                                                    "only GNOME Shell reports window moves");
+                                             }
+                                             std::string event;
+                                             std::string details;
+                                             call >> event >> details;
+                                             self->reported(event, details);
+                                             call.createReply().send();
+                                         });
         windows->object_->finishRegistration();
-        windows->extension_ = sdbus::createProxy(*windows->connection_, kGnomeShellService, kShellWindowsPath);
+        windows->extension_ =
+            sdbus::createProxy(*windows->connection_, kGnomeShellService, kShellWindowsPath);
         {
             std::lock_guard lock(windows->mutex_);
             windows->open_ = true;
@@ -230,7 +240,10 @@ std::shared_ptr<GnomeShellWindows> GnomeShellWindows::open(std::shared_ptr<sdbus
 
 GnomeShellWindows::GnomeShellWindows(std::shared_ptr<sdbus::IConnection> connection,
                                      std::shared_ptr<DispatchQueue> queue, pid_t ownProcess, Log log)
-    : connection_(std::move(connection)), queue_(std::move(queue)), ownProcess_(ownProcess), log_(std::move(log)) {}
+    : connection_(std::move(connection)),
+      queue_(std::move(queue)),
+      ownProcess_(ownProcess),
+      log_(std::move(log)) {}
 
 GnomeShellWindows::~GnomeShellWindows() { shutDown(); }
 
@@ -259,12 +272,13 @@ void GnomeShellWindows::reported(const std::string& event, const std::string& de
     const auto parsed = nlohmann::json::parse(details, nullptr, false);
     const auto number = [&parsed](const char* key, std::size_t i) -> std::optional<double> {
         const auto it = parsed.find(key);
-        if (it == parsed.end() || !it->is_array() || it->size() <= i || !(*it)[i].is_number()) return std::nullopt;
+        if (it == parsed.end() || !it->is_array() || it->size() <= i || !(*it)[i].is_number())
+            return std::nullopt;
         const double value = (*it)[i].get<double>();
-        return finiteValue(value) ? std::optional<double>(value) : std::nullopt;
+        return finiteNumber(value) ? std::optional<double>(value) : std::nullopt;
     };
-    if (!parsed.is_object() || !parsed.contains("id") || !parsed["id"].is_string() || !parsed.contains("pid") ||
-        !parsed["pid"].is_number_integer()) {
+    if (!parsed.is_object() || !parsed.contains("id") || !parsed["id"].is_string() ||
+        !parsed.contains("pid") || !parsed["pid"].is_number_integer()) {
         return;
     }
     const auto x = number("frame", 0), y = number("frame", 1), width = number("frame", 2),
@@ -280,36 +294,42 @@ void GnomeShellWindows::reported(const std::string& event, const std::string& de
     window.y = *y;
     window.width = *width;
     window.height = *height;
-    if (window.process == ownProcess_) return;  // ours are neither followed nor moved, whatever the Shell says
+    if (window.process == ownProcess_)
+        return;  // ours are neither followed nor moved, whatever the Shell says
 
     std::optional<PointerEventType> type;
-    if (event == "start") type = PointerEventType::leftMouseDown;
-    else if (event == "step") type = PointerEventType::leftMouseDragged;
-    else if (event == "finish") type = PointerEventType::leftMouseUp;
-    else if (event != "frame" && event != "closed") return;
+    if (event == "start")
+        type = PointerEventType::leftMouseDown;
+    else if (event == "step")
+        type = PointerEventType::leftMouseDragged;
+    else if (event == "finish")
+        type = PointerEventType::leftMouseUp;
+    else if (event != "frame" && event != "closed")
+        return;
     // Taken in on the main queue with its event, so that a handler reads the window as it was then.
-    queue_->post([weak = weak_from_this(), window, type, closed = event == "closed", px = *cursorX, py = *cursorY] {
-        const auto self = weak.lock();
-        if (!self) return;
-        {
-            std::lock_guard lock(self->mutex_);
-            if (!self->open_) return;
-            if (closed) {
-                if (const auto it = self->handles_.find(window.id); it != self->handles_.end()) {
-                    self->windows_.erase(it->second);
-                    if (self->front_ == it->second) self->front_.reset();
-                    self->handles_.erase(it);
+    queue_->post(
+        [weak = weak_from_this(), window, type, closed = event == "closed", px = *cursorX, py = *cursorY] {
+            const auto self = weak.lock();
+            if (!self) return;
+            {
+                std::lock_guard lock(self->mutex_);
+                if (!self->open_) return;
+                if (closed) {
+                    if (const auto it = self->handles_.find(window.id); it != self->handles_.end()) {
+                        self->windows_.erase(it->second);
+                        if (self->front_ == it->second) self->front_.reset();
+                        self->handles_.erase(it);
+                    }
+                    return;
                 }
-                return;
+                auto [it, added] = self->handles_.emplace(window.id, self->nextHandle_);
+                if (added) ++self->nextHandle_;
+                self->windows_[it->second] = window;
+                // The window a user moves is the one in front, as the Shell raises it.
+                if (type) self->front_ = it->second;
             }
-            auto [it, added] = self->handles_.emplace(window.id, self->nextHandle_);
-            if (added) ++self->nextHandle_;
-            self->windows_[it->second] = window;
-            // The window a user moves is the one in front, as the Shell raises it.
-            if (type) self->front_ = it->second;
-        }
-        if (type) self->deliver(*type, px, py);
-    });
+            if (type) self->deliver(*type, px, py);
+        });
 }
 
 void GnomeShellWindows::deliver(PointerEventType type, double x, double y) {
@@ -400,7 +420,7 @@ std::vector<ScreenGeometry> GnomeShellWindows::withWorkAreas(std::vector<ScreenG
         for (std::size_t i = 0; i < 4; ++i) {
             if (!(*it)[i].is_number()) return false;
             out[i] = (*it)[i].get<double>();
-            if (!finiteValue(out[i])) return false;
+            if (!finiteNumber(out[i])) return false;
         }
         return true;
     };
@@ -408,7 +428,8 @@ std::vector<ScreenGeometry> GnomeShellWindows::withWorkAreas(std::vector<ScreenG
         double frame[4]{}, work[4]{};
         if (!monitor.is_object() || !four(monitor, "frame", frame) || !four(monitor, "work", work)) continue;
         for (auto& screen : screens) {
-            if (screen.x == frame[0] && screen.y == frame[1] && screen.width == frame[2] && screen.height == frame[3]) {
+            if (screen.x == frame[0] && screen.y == frame[1] && screen.width == frame[2] &&
+                screen.height == frame[3]) {
                 screen.workX = work[0];
                 screen.workY = work[1];
                 screen.workWidth = work[2];
@@ -421,7 +442,7 @@ std::vector<ScreenGeometry> GnomeShellWindows::withWorkAreas(std::vector<ScreenG
 
 bool GnomeShellWindows::call(const char* method, const std::string& text, double x, double y, double width,
                              double height) {
-    if (!finiteValue(x) || !finiteValue(y) || !finiteValue(width) || !finiteValue(height) || width < 1 ||
+    if (!finiteNumber(x) || !finiteNumber(y) || !finiteNumber(width) || !finiteNumber(height) || width < 1 ||
         height < 1 || std::abs(x) > 1e6 || std::abs(y) > 1e6 || width > 1e6 || height > 1e6) {
         return false;
     }
@@ -434,8 +455,9 @@ bool GnomeShellWindows::call(const char* method, const std::string& text, double
         extension_->callMethod(method)
             .onInterface(kShellWindowsInterface)
             .withTimeout(kShellTimeout)
-            .withArguments(text, static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y)),
-                           static_cast<std::int32_t>(std::lround(width)), static_cast<std::int32_t>(std::lround(height)))
+            .withArguments(
+                text, static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y)),
+                static_cast<std::int32_t>(std::lround(width)), static_cast<std::int32_t>(std::lround(height)))
             .storeResultsTo(done);
         return done;
     } catch (const sdbus::Error& error) {

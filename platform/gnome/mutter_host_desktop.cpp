@@ -16,18 +16,18 @@ constexpr const char* kRemoteDesktopService = "org.gnome.Mutter.RemoteDesktop";
 constexpr const char* kRemoteDesktopPath = "/org/gnome/Mutter/RemoteDesktop";
 constexpr const char* kRemoteDesktopInterface = "org.gnome.Mutter.RemoteDesktop";
 constexpr const char* kRemoteSessionInterface = "org.gnome.Mutter.RemoteDesktop.Session";
-constexpr const char* kScreenCastService = "org.gnome.Mutter.ScreenCast";
-constexpr const char* kScreenCastPath = "/org/gnome/Mutter/ScreenCast";
-constexpr const char* kScreenCastInterface = "org.gnome.Mutter.ScreenCast";
+constexpr const char* kHostCastService = "org.gnome.Mutter.ScreenCast";
+constexpr const char* kHostCastPath = "/org/gnome/Mutter/ScreenCast";
+constexpr const char* kHostCastInterface = "org.gnome.Mutter.ScreenCast";
 constexpr const char* kCastSessionInterface = "org.gnome.Mutter.ScreenCast.Session";
 constexpr const char* kCastStreamInterface = "org.gnome.Mutter.ScreenCast.Stream";
-constexpr auto kCallTimeout = std::chrono::seconds(5);
+constexpr auto kHostCallTimeout = std::chrono::seconds(5);
 // The pointer as metadata beside the pictures, which tells its place.
 constexpr std::uint32_t kCursorMetadata = 2;
 
 using Properties = std::map<std::string, sdbus::Variant>;
 
-std::string reasonOf(const sdbus::Error& error) {
+std::string hostCallReason(const sdbus::Error& error) {
     return error.getMessage().empty() ? error.getName() : error.getMessage();
 }
 
@@ -72,7 +72,7 @@ public:
         try {
             session_->callMethod("NotifyPointerMotionAbsolute")
                 .onInterface(kRemoteSessionInterface)
-                .withTimeout(kCallTimeout)
+                .withTimeout(kHostCallTimeout)
                 .withArguments(stream, x, y);
         } catch (const sdbus::Error&) {
             // GNOME ended the session: the pointer stays where it is.
@@ -99,7 +99,9 @@ public:
             session->unregister();
             if (started_) {
                 try {
-                    session->callMethod("Stop").onInterface(kRemoteSessionInterface).withTimeout(kCallTimeout);
+                    session->callMethod("Stop")
+                        .onInterface(kRemoteSessionInterface)
+                        .withTimeout(kHostCallTimeout);
                 } catch (const sdbus::Error&) {
                     // Closed already.
                 }
@@ -118,13 +120,14 @@ private:
 
     Pointer() = default;
 
-    std::optional<std::string> begin(sdbus::IConnection& connection, const std::vector<std::string>& connectors) {
+    std::optional<std::string> begin(sdbus::IConnection& connection,
+                                     const std::vector<std::string>& connectors) {
         try {
             auto desktop = sdbus::createProxy(connection, kRemoteDesktopService, kRemoteDesktopPath);
             sdbus::ObjectPath sessionPath;
             desktop->callMethod("CreateSession")
                 .onInterface(kRemoteDesktopInterface)
-                .withTimeout(kCallTimeout)
+                .withTimeout(kHostCallTimeout)
                 .storeResultsTo(sessionPath);
             auto session = sdbus::createProxy(connection, kRemoteDesktopService, sessionPath);
             session->finishRegistration();
@@ -134,26 +137,26 @@ private:
                 std::lock_guard lock(mutex_);
                 session_ = std::move(session);
             }
-            auto screenCast = sdbus::createProxy(connection, kScreenCastService, kScreenCastPath);
+            auto screenCast = sdbus::createProxy(connection, kHostCastService, kHostCastPath);
             sdbus::ObjectPath castPath;
             screenCast->callMethod("CreateSession")
-                .onInterface(kScreenCastInterface)
-                .withTimeout(kCallTimeout)
+                .onInterface(kHostCastInterface)
+                .withTimeout(kHostCallTimeout)
                 .withArguments(Properties{{"remote-desktop-session-id", sdbus::Variant(sessionId)}})
                 .storeResultsTo(castPath);
-            auto cast = sdbus::createProxy(connection, kScreenCastService, castPath);
+            auto cast = sdbus::createProxy(connection, kHostCastService, castPath);
             cast->finishRegistration();
             for (const auto& connector : connectors) {
                 sdbus::ObjectPath streamPath;
                 cast->callMethod("RecordMonitor")
                     .onInterface(kCastSessionInterface)
-                    .withTimeout(kCallTimeout)
+                    .withTimeout(kHostCallTimeout)
                     .withArguments(connector, Properties{{"cursor-mode", sdbus::Variant(kCursorMetadata)}})
                     .storeResultsTo(streamPath);
                 auto monitor = std::make_unique<Monitor>();
                 monitor->connector = connector;
                 monitor->streamPath = streamPath;
-                monitor->stream = sdbus::createProxy(connection, kScreenCastService, streamPath);
+                monitor->stream = sdbus::createProxy(connection, kHostCastService, streamPath);
                 // Registered before Start, so the node is heard however soon GNOME tells it.
                 monitor->stream->uponSignal("PipeWireStreamAdded")
                     .onInterface(kCastStreamInterface)
@@ -172,16 +175,17 @@ private:
                 std::lock_guard lock(mutex_);
                 cast_ = std::move(cast);
             }
-            session_->callMethod("Start").onInterface(kRemoteSessionInterface).withTimeout(kCallTimeout);
+            session_->callMethod("Start").onInterface(kRemoteSessionInterface).withTimeout(kHostCallTimeout);
             started_ = true;
         } catch (const sdbus::Error& error) {
-            return "GNOME's remote desktop refused: " + reasonOf(error);
+            return "GNOME's remote desktop refused: " + hostCallReason(error);
         }
         std::vector<std::pair<Monitor*, std::uint32_t>> nodes;
         {
             std::unique_lock lock(mutex_);
-            const bool told = nodeTold_.wait_for(lock, kCallTimeout, [this] {
-                return std::all_of(monitors_.begin(), monitors_.end(), [](const auto& m) { return m->node.has_value(); });
+            const bool told = nodeTold_.wait_for(lock, kHostCallTimeout, [this] {
+                return std::all_of(monitors_.begin(), monitors_.end(),
+                                   [](const auto& m) { return m->node.has_value(); });
             });
             if (!told) return std::string("GNOME's remote desktop gave no PipeWire stream of its monitors");
             for (const auto& monitor : monitors_) nodes.emplace_back(monitor.get(), *monitor->node);
@@ -222,7 +226,8 @@ private:
 };
 
 MutterHostDesktop::MutterHostDesktop(std::shared_ptr<sdbus::IConnection> connection,
-                                     std::shared_ptr<MutterDisplays> displays, std::shared_ptr<HostDesktop> windows)
+                                     std::shared_ptr<MutterDisplays> displays,
+                                     std::shared_ptr<HostDesktop> windows)
     : connection_(std::move(connection)), displays_(std::move(displays)), windows_(std::move(windows)) {}
 
 std::shared_ptr<MutterHostDesktop> MutterHostDesktop::open(std::shared_ptr<sdbus::IConnection> connection,
@@ -280,7 +285,8 @@ std::vector<DesktopDisplay> MutterHostDesktop::displays() {
         display.bounds.x -= originX;
         display.bounds.y -= originY;
         // The name a screen shows: the monitor's product, as its EDID gives it.
-        display.name = screen.screen.identity.product.empty() ? screen.screen.name : screen.screen.identity.product;
+        display.name =
+            screen.screen.identity.product.empty() ? screen.screen.name : screen.screen.identity.product;
         // The main display first: screen frames flip about it.
         if (screen.primary) {
             result.insert(result.begin(), std::move(display));
@@ -316,7 +322,8 @@ std::optional<PointerLocation> MutterHostDesktop::pointerLocation() {
         if (screen.screen.name != latest->first) continue;
         for (const auto& display : numbers) {
             if (display.id == screen.displayID) {
-                return PointerLocation{display.bounds.x + latest->second.x, display.bounds.y + latest->second.y};
+                return PointerLocation{display.bounds.x + latest->second.x,
+                                       display.bounds.y + latest->second.y};
             }
         }
     }
@@ -348,6 +355,8 @@ bool MutterHostDesktop::hasMainWindow() { return windows_->hasMainWindow(); }
 std::optional<std::size_t> MutterHostDesktop::mainWindowScreen() { return windows_->mainWindowScreen(); }
 bool MutterHostDesktop::mainWindowIsFullScreen() { return windows_->mainWindowIsFullScreen(); }
 void MutterHostDesktop::toggleMainWindowFullScreen() { windows_->toggleMainWindowFullScreen(); }
-void MutterHostDesktop::setMainWindowFrame(const DisplayBounds& frame) { windows_->setMainWindowFrame(frame); }
+void MutterHostDesktop::setMainWindowFrame(const DisplayBounds& frame) {
+    windows_->setMainWindowFrame(frame);
+}
 
 }  // namespace lumora::platform

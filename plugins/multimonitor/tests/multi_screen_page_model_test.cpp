@@ -232,7 +232,11 @@ TEST_F(MultiScreenPageModelTest, TheFAQOpensOnlyAnHttpsAddress) {
         std::vector<std::string> opened;
         MultiScreenPageModel links(
             controller, {},
-            {faqAddress(c.supportSite), [&opened](const std::string& a) { opened.push_back(a); }});
+            {faqAddress(c.supportSite),
+             [&opened](const std::string& a, const std::function<void(const std::string&)>&) {
+                 opened.push_back(a);
+             },
+             {}});
         EXPECT_EQ(links.openFAQ(), c.opens) << c.supportSite;
         EXPECT_EQ(opened.size(), c.opens ? 1u : 0u) << c.supportSite;
     }
@@ -402,7 +406,8 @@ TEST_F(KVMDesktopShortcutModelTest, OfferedOnlyWhereNoHotkeyHearsTheKeysAndTheDe
 class AnsweringGlobalShortcuts final : public platform::GlobalShortcuts {
 public:
     std::string binderName() const override { return "the desktop's GlobalShortcuts portal"; }
-    platform::GlobalShortcutsAnswer bind(const std::vector<platform::GlobalShortcutRequest>& shortcuts) override {
+    platform::GlobalShortcutsAnswer bind(
+        const std::vector<platform::GlobalShortcutRequest>& shortcuts) override {
         asked.push_back(shortcuts);
         if (shortcuts.empty()) return {};
         if (!refusal.empty()) return {{}, refusal};
@@ -451,8 +456,9 @@ TEST(KVMGlobalShortcutModelTest, TheDesktopsAnswerIsSaidWhereItBindsTheHotkey) {
     fixture.drain();
     ASSERT_EQ(binder->asked.size(), 1u);
     EXPECT_EQ(binder->asked[0][0].preferred, (platform::ShortcutKeys{platform::key_flags::option, "Left"}));
-    EXPECT_EQ(page.kvmGlobalShortcutStatus(),
-              "The desktop binds the switch to Alt+Super+Left. Change it in the desktop's keyboard settings.");
+    EXPECT_EQ(
+        page.kvmGlobalShortcutStatus(),
+        "The desktop binds the switch to Alt+Super+Left. Change it in the desktop's keyboard settings.");
 
     ASSERT_TRUE(binder->activated);
     binder->activated(kKVMGlobalShortcutId);
