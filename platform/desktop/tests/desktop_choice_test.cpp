@@ -114,7 +114,7 @@ std::vector<SessionCase> sessionCases() {
              facts.shellVersion = "43.9";
              return facts;
          }(),
-         "none none gnomeShell gnomeShell gnome gnome none none none colord none", DesktopService::windowControl,
+         "none none gnomeShell gnomeShell gnome gnome none gnome none colord none", DesktopService::windowControl,
          "our GNOME Shell extension answers on the session bus and places windows"},
         {"GNOME on Wayland, our Shell extension installed but not enabled",
          [] {

@@ -152,7 +152,10 @@ TEST_F(MultiScreenPageModelTest, NimbleKVMStaysOnWhenThePageIsHiddenAndShown) {
     ASSERT_TRUE(page.apply());
     fixture.drain();
     EXPECT_EQ(monitor->vcp(0xF3)->current, 1);
-    EXPECT_TRUE(readUserConfig(fixture.folder.path().string())->kvm.nimble_kvm);
+    // Kept as this monitor's own flag.
+    const auto kvm = readUserConfig(fixture.folder.path().string())->kvm;
+    ASSERT_EQ(kvm.nimble_kvm_monitors.size(), 1u);
+    EXPECT_TRUE(kvm.nimble_kvm_monitors[0].nimble_kvm);
 }
 
 TEST_F(MultiScreenPageModelTest, FavouritesAndTheLimitAlert) {

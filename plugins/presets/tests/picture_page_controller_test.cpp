@@ -325,13 +325,14 @@ TEST(PicturePageTest, AWhollySilentMonitorEndsTheLoadAtItsFirstRequestAndSaysSo)
             EXPECT_FALSE(lumora::sdk::probeMonitor(f.device->handle(), f.clock));
         }
         f.clock.resetSleeps();
+        const auto writesBefore = f.monitor->statistics().writes;  // the start's check, where it ran
         ::testing::internal::CaptureStdout();
         f.page->appear();
         f.drain();
         ::testing::internal::GetCapturedStdout();
         EXPECT_FALSE(f.page->showPopup.get()) << "not called another maker's monitor";
         EXPECT_EQ(f.page->settings().notice.get(), MonitorNotice::didNotAnswer);
-        EXPECT_EQ(f.monitor->statistics().writes,
+        EXPECT_EQ(f.monitor->statistics().writes - writesBefore,
                   probedSilent ? 1 : lumora::sdk::SiliconDDC::kCycles * lumora::sdk::SiliconDDC::kWritesPerCycle)
             << "one request, asked once";
         EXPECT_EQ(f.clock.sleepCount(), probedSilent ? 2 : 110);
@@ -536,8 +537,8 @@ TEST(PageDriverTest, EveryActionOverEveryFault) {
         MonitorNotice notice;
         bool modeShown;  // the page holds a picture mode of this monitor afterwards
     } rows[] = {
-        // Silent at the support check: the page offers the restricted popup, not a notice.
-        {Fault::silentFromTheStart, Action::load, kNone, false},
+        // Silent at the support check: the load ends there and the page says the monitor did not answer.
+        {Fault::silentFromTheStart, Action::load, kSilent, false},
         {Fault::silentFromTheStart, Action::presetChange, kSilent, true},
         {Fault::silentFromTheStart, Action::reset, kSilent, true},
         {Fault::silentFromTheStart, Action::subModePress, kSilent, true},
@@ -599,7 +600,7 @@ TEST(PageDriverTest, EveryActionOverEveryFault) {
                 }
             }
             if (row.action == Action::load && row.fault == Fault::silentFromTheStart) {
-                EXPECT_TRUE(d.page->showPopup.get());
+                EXPECT_FALSE(d.page->showPopup.get()) << "a silent monitor is no unsupported one";
             }
             if (row.action == Action::subModePress) {
                 EXPECT_NE(d.rows->selectedButton.get(),

@@ -130,7 +130,7 @@ TEST(PictureReadingTest, AnUnansweredCodeEndsTheReadingAndAnUnsupportedOneDoesNo
         ASSERT_GE(messages.end() - gamma, static_cast<std::ptrdiff_t>(expected.size()));
         EXPECT_EQ(std::vector<std::string>(gamma, gamma + static_cast<std::ptrdiff_t>(expected.size())),
                   expected);
-        EXPECT_EQ(logger.count("did not answer"), c.silent ? 1 : 0);
+        EXPECT_EQ(logger.count("did not answer 0x"), c.silent ? 1 : 0) << "said once";
         // One request of the transport's ten cycles for the silent code (the transport's retries are the
         // only ones); one reply for the refused one, which is not asked again.
         EXPECT_EQ(f.monitor->statistics().vcpGetsByCode[0x72], c.silent ? 10 : 1);
