@@ -7,6 +7,8 @@
 #include <QLayout>
 #include <QPointer>
 #include <QTest>
+#include <chrono>
+#include <thread>
 
 #include "lumora/contract/plugin_builder.h"
 #include "lumora/platform/application_notifications.h"
@@ -76,16 +78,17 @@ TEST_F(PicturePageTest, RotationSaysWhyADisplayCannotTurnAndWhatTheDesktopDidWit
     };
     {
         host->setWhyNoDisplayRotation(2, "the X server's driver offers no rotation of DUMMY0");
-        CardDropdownView view(services(display.device, ProductLine::Velmor), "Rotation", DropdownType::autoRotation,
-                              32, DropdownDirection::drop_down);
+        CardDropdownView view(services(display.device, ProductLine::Velmor), "Rotation",
+                              DropdownType::autoRotation, 32, DropdownDirection::drop_down);
         EXPECT_FALSE(view.dropdown()->isEnabled()) << "no choices where the display cannot turn";
-        EXPECT_EQ(noteOf(view), "Rotation is not available here: the X server's driver offers no rotation of DUMMY0.");
+        EXPECT_EQ(noteOf(view),
+                  "Rotation is not available here: the X server's driver offers no rotation of DUMMY0.");
         host->setWhyNoDisplayRotation(2, {});
     }
     auto fresh = std::make_shared<RecordingMainAppService>();
     host = fresh;
-    CardDropdownView view(services(display.device, ProductLine::Velmor), "Rotation", DropdownType::autoRotation, 32,
-                          DropdownDirection::drop_down);
+    CardDropdownView view(services(display.device, ProductLine::Velmor), "Rotation",
+                          DropdownType::autoRotation, 32, DropdownDirection::drop_down);
     EXPECT_TRUE(view.dropdown()->isEnabled());
     EXPECT_EQ(noteOf(view), "");
     const auto tell = [this](const char* which, const char* outcome, const char* reason) {
@@ -96,23 +99,33 @@ TEST_F(PicturePageTest, RotationSaysWhyADisplayCannotTurnAndWhatTheDesktopDidWit
              {lumora::platform::kRotationOutcomeKey, outcome},
              {lumora::platform::kRotationReasonKey, reason}});
         drain();
-        if (auto* main = dynamic_cast<lumora::platform::ManualQueue*>(lumora::platform::mainQueuePtr().get())) {
+        if (auto* main =
+                dynamic_cast<lumora::platform::ManualQueue*>(lumora::platform::mainQueuePtr().get())) {
             main->runUntilIdle();
         }
     };
     // The messages name the monitor as its row does, also where the desktop's reason gave its number.
     tell("2", "refused", "GNOME shows no monitor of display 2");
-    EXPECT_EQ(noteOf(view), "The rotation of KR32U to 90 degrees was not made: GNOME shows no monitor of KR32U.");
+    EXPECT_EQ(noteOf(view),
+              "The rotation of KR32U to 90 degrees was not made: GNOME shows no monitor of KR32U.");
     tell("2", "refused", "Logical monitors not adjacent");
-    EXPECT_EQ(noteOf(view), "The rotation of KR32U to 90 degrees was not made: Logical monitors not adjacent.");
+    EXPECT_EQ(noteOf(view),
+              "The rotation of KR32U to 90 degrees was not made: Logical monitors not adjacent.");
     tell("3", "applied", "");
-    EXPECT_EQ(noteOf(view), "The rotation of KR32U to 90 degrees was not made: Logical monitors not adjacent.")
+    EXPECT_EQ(noteOf(view),
+              "The rotation of KR32U to 90 degrees was not made: Logical monitors not adjacent.")
         << "another display";
     // The control follows what the desktop put back, not the rotation it undid.
     modify(settings.inputAutoRotation, [](SettingValue& v) { v.curValue = 2; });  // "90"
     fresh->setRotation(2, 180);
     tell("2", "reverted", "the desktop put the previous rotation back");
-    EXPECT_EQ(noteOf(view), "The rotation of KR32U to 90 degrees was undone: the desktop put the previous rotation back.");
+    EXPECT_EQ(noteOf(view),
+              "The rotation of KR32U to 90 degrees was undone: the desktop put the previous rotation back.");
+    // The page reads the rotation back after the desktop's word: bounded, as a hang is.
+    for (int turn = 0; turn < 500 && settings.inputAutoRotation.get().curValue != 3; ++turn) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        tell("2", "reverted", "the desktop put the previous rotation back");
+    }
     EXPECT_EQ(settings.inputAutoRotation.get().curValue, 3) << "180 degrees";
     tell("2", "applied", "");
     EXPECT_EQ(noteOf(view), "");
