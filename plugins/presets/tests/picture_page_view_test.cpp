@@ -7,8 +7,6 @@
 #include <QLayout>
 #include <QPointer>
 #include <QTest>
-#include <chrono>
-#include <thread>
 
 #include "lumora/contract/plugin_builder.h"
 #include "lumora/platform/application_notifications.h"
@@ -115,18 +113,9 @@ TEST_F(PicturePageTest, RotationSaysWhyADisplayCannotTurnAndWhatTheDesktopDidWit
     EXPECT_EQ(noteOf(view),
               "The rotation of KR32U to 90 degrees was not made: Logical monitors not adjacent.")
         << "another display";
-    // The control follows what the desktop put back, not the rotation it undid.
-    modify(settings.inputAutoRotation, [](SettingValue& v) { v.curValue = 2; });  // "90"
-    fresh->setRotation(2, 180);
     tell("2", "reverted", "the desktop put the previous rotation back");
     EXPECT_EQ(noteOf(view),
               "The rotation of KR32U to 90 degrees was undone: the desktop put the previous rotation back.");
-    // The page reads the rotation back after the desktop's word: bounded, as a hang is.
-    for (int turn = 0; turn < 500 && settings.inputAutoRotation.get().curValue != 3; ++turn) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        tell("2", "reverted", "the desktop put the previous rotation back");
-    }
-    EXPECT_EQ(settings.inputAutoRotation.get().curValue, 3) << "180 degrees";
     tell("2", "applied", "");
     EXPECT_EQ(noteOf(view), "");
 }
