@@ -720,6 +720,17 @@ std::shared_ptr<SessionMessageBus>& processSessionBus() {
 
 }  // namespace
 
+std::optional<std::string> busNameOwner(sdbus::IConnection& connection, const std::string& name) {
+    try {
+        auto bus = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+        std::string owner;
+        bus->callMethod("GetNameOwner").onInterface("org.freedesktop.DBus").withArguments(name).storeResultsTo(owner);
+        return owner;
+    } catch (const sdbus::Error&) {
+        return std::nullopt;
+    }
+}
+
 std::shared_ptr<sdbus::IConnection> sessionBusConnection() {
     const auto bus = std::dynamic_pointer_cast<SessionMessageBus>(sessionMessageBus());
     if (!bus) return nullptr;

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "lumora/platform/dbus/session_bus_connection.h"
+
 namespace lumora::platform {
 namespace {
 
@@ -18,20 +20,6 @@ constexpr std::chrono::microseconds kShellTimeout = std::chrono::seconds(3);
 
 // GNOME Shell's extension states, as GetExtensionInfo says them.
 constexpr double kEnabled = 1, kError = 3, kOutOfDate = 4;
-
-std::optional<std::string> shellBusOwnerOf(sdbus::IConnection& connection, const std::string& name) {
-    try {
-        auto bus = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
-        std::string owner;
-        bus->callMethod("GetNameOwner")
-            .onInterface("org.freedesktop.DBus")
-            .withArguments(name)
-            .storeResultsTo(owner);
-        return owner;
-    } catch (const sdbus::Error&) {
-        return std::nullopt;
-    }
-}
 
 bool finiteNumber(double value) { return std::isfinite(value); }
 
@@ -198,7 +186,7 @@ std::shared_ptr<GnomeShellWindows> GnomeShellWindows::open(std::shared_ptr<sdbus
         return nullptr;
     };
     if (!connection) return fail("no session bus");
-    const auto shell = shellBusOwnerOf(*connection, kGnomeShellService);
+    const auto shell = busNameOwner(*connection, kGnomeShellService);
     if (!shell) return fail("GNOME Shell (org.gnome.Shell) does not answer on the session bus");
     auto windows = std::shared_ptr<GnomeShellWindows>(
         new GnomeShellWindows(std::move(connection), std::move(queue), ownProcess, std::move(log)));

@@ -1,13 +1,14 @@
 #include "lumora/platform/kde/kwin_window_moves.h"
 
 #include <dlfcn.h>
-
-#include <nlohmann/json.hpp>
 #include <sdbus-c++/sdbus-c++.h>
 
 #include <chrono>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <utility>
+
+#include "lumora/platform/dbus/session_bus_connection.h"
 
 namespace lumora::platform {
 namespace {
@@ -17,17 +18,6 @@ constexpr const char* kScriptingInterface = "org.kde.kwin.Scripting";
 // How long the script's call for work waits when there is none: well inside the bus's own timeout of
 // its call, so that the script's next call follows the answer.
 constexpr std::chrono::milliseconds kIdleAnswer{10000};
-
-std::optional<std::string> busOwnerOf(sdbus::IConnection& connection, const std::string& name) {
-    try {
-        auto bus = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
-        std::string owner;
-        bus->callMethod("GetNameOwner").onInterface("org.freedesktop.DBus").withArguments(name).storeResultsTo(owner);
-        return owner;
-    } catch (const sdbus::Error&) {
-        return std::nullopt;
-    }
-}
 
 bool finiteValue(double value) { return std::isfinite(value); }
 
@@ -54,7 +44,7 @@ std::shared_ptr<KWinWindowMoves> KWinWindowMoves::open(std::shared_ptr<sdbus::IC
     if (!std::filesystem::is_regular_file(script, error)) {
         return fail("our KWin script is not installed (" + script.string() + ")");
     }
-    const auto kwin = busOwnerOf(*connection, kKWinService);
+    const auto kwin = busNameOwner(*connection, kKWinService);
     if (!kwin) return fail("KWin (org.kde.KWin) does not answer on the session bus");
     auto moves = std::shared_ptr<KWinWindowMoves>(
         new KWinWindowMoves(std::move(connection), std::move(queue), ownProcess, std::move(log)));
@@ -62,24 +52,28 @@ std::shared_ptr<KWinWindowMoves> KWinWindowMoves::open(std::shared_ptr<sdbus::IC
     try {
         moves->object_ = sdbus::createObject(*moves->connection_, kKWinMovesPath);
         const std::weak_ptr<KWinWindowMoves> weak = moves;
-        moves->object_->registerMethod(kKWinMovesInterface, "Report", "ss", "", [weak](sdbus::MethodCall call) {
-            const auto self = weak.lock();
-            if (!self || !self->fromKWin(call.getSender())) {
-                throw sdbus::Error("org.freedesktop.DBus.Error.AccessDenied", "only KWin reports window moves");
-            }
-            std::string event;
-            std::string details;
-            call >> event >> details;
-            self->reported(event, details);
-            call.createReply().send();
-        });
-        moves->object_->registerMethod(kKWinMovesInterface, "NextRequest", "", "s", [weak](sdbus::MethodCall call) {
-            const auto self = weak.lock();
-            if (!self || !self->fromKWin(call.getSender())) {
-                throw sdbus::Error("org.freedesktop.DBus.Error.AccessDenied", "only KWin asks for window moves");
-            }
-            self->nextRequest(std::move(call));
-        });
+        moves->object_->registerMethod(kKWinMovesInterface, "Report", "ss", "",
+                                       [weak](sdbus::MethodCall call) {
+                                           const auto self = weak.lock();
+                                           if (!self || !self->fromKWin(call.getSender())) {
+                                               throw sdbus::Error("org.freedesktop.DBus.Error.AccessDenied",
+                                                                  "only KWin reports window moves");
+                                           }
+                                           std::string event;
+                                           std::string details;
+                                           call >> event >> details;
+                                           self->reported(event, details);
+                                           call.createReply().send();
+                                       });
+        moves->object_->registerMethod(kKWinMovesInterface, "NextRequest", "", "s",
+                                       [weak](sdbus::MethodCall call) {
+                                           const auto self = weak.lock();
+                                           if (!self || !self->fromKWin(call.getSender())) {
+                                               throw sdbus::Error("org.freedesktop.DBus.Error.AccessDenied",
+                                                                  "only KWin asks for window moves");
+                                           }
+                                           self->nextRequest(std::move(call));
+                                       });
         moves->object_->finishRegistration();
         moves->scripting_ = sdbus::createProxy(*moves->connection_, kKWinService, kScriptingPath);
         bool loaded = false;
@@ -114,7 +108,10 @@ std::shared_ptr<KWinWindowMoves> KWinWindowMoves::open(std::shared_ptr<sdbus::IC
 
 KWinWindowMoves::KWinWindowMoves(std::shared_ptr<sdbus::IConnection> connection,
                                  std::shared_ptr<DispatchQueue> queue, pid_t ownProcess, Log log)
-    : connection_(std::move(connection)), queue_(std::move(queue)), ownProcess_(ownProcess), log_(std::move(log)) {}
+    : connection_(std::move(connection)),
+      queue_(std::move(queue)),
+      ownProcess_(ownProcess),
+      log_(std::move(log)) {}
 
 KWinWindowMoves::~KWinWindowMoves() { shutDown(); }
 
@@ -164,12 +161,13 @@ void KWinWindowMoves::reported(const std::string& event, const std::string& deta
     const auto parsed = nlohmann::json::parse(details, nullptr, false);
     const auto number = [&parsed](const char* key, std::size_t i) -> std::optional<double> {
         const auto it = parsed.find(key);
-        if (it == parsed.end() || !it->is_array() || it->size() <= i || !(*it)[i].is_number()) return std::nullopt;
+        if (it == parsed.end() || !it->is_array() || it->size() <= i || !(*it)[i].is_number())
+            return std::nullopt;
         const double value = (*it)[i].get<double>();
         return finiteValue(value) ? std::optional<double>(value) : std::nullopt;
     };
-    if (!parsed.is_object() || !parsed.contains("id") || !parsed["id"].is_string() || !parsed.contains("pid") ||
-        !parsed["pid"].is_number_integer()) {
+    if (!parsed.is_object() || !parsed.contains("id") || !parsed["id"].is_string() ||
+        !parsed.contains("pid") || !parsed["pid"].is_number_integer()) {
         return;
     }
     const auto x = number("frame", 0), y = number("frame", 1), width = number("frame", 2),
@@ -188,33 +186,38 @@ void KWinWindowMoves::reported(const std::string& event, const std::string& deta
     if (window.process == ownProcess_) return;  // our own windows are neither followed nor moved
 
     std::optional<PointerEventType> type;
-    if (event == "start") type = PointerEventType::leftMouseDown;
-    else if (event == "step") type = PointerEventType::leftMouseDragged;
-    else if (event == "finish") type = PointerEventType::leftMouseUp;
-    else if (event != "frame" && event != "closed") return;
+    if (event == "start")
+        type = PointerEventType::leftMouseDown;
+    else if (event == "step")
+        type = PointerEventType::leftMouseDragged;
+    else if (event == "finish")
+        type = PointerEventType::leftMouseUp;
+    else if (event != "frame" && event != "closed")
+        return;
     // Taken in on the main queue with the event it comes with, so that a handler reads the window as
     // it was at that event, not as later reports already on their way have it.
-    queue_->post([weak = weak_from_this(), window, type, closed = event == "closed", px = *cursorX, py = *cursorY] {
-        const auto self = weak.lock();
-        if (!self) return;
-        {
-            std::lock_guard lock(self->mutex_);
-            if (closed) {
-                if (const auto it = self->handles_.find(window.id); it != self->handles_.end()) {
-                    self->windows_.erase(it->second);
-                    if (self->front_ == it->second) self->front_.reset();
-                    self->handles_.erase(it);
+    queue_->post(
+        [weak = weak_from_this(), window, type, closed = event == "closed", px = *cursorX, py = *cursorY] {
+            const auto self = weak.lock();
+            if (!self) return;
+            {
+                std::lock_guard lock(self->mutex_);
+                if (closed) {
+                    if (const auto it = self->handles_.find(window.id); it != self->handles_.end()) {
+                        self->windows_.erase(it->second);
+                        if (self->front_ == it->second) self->front_.reset();
+                        self->handles_.erase(it);
+                    }
+                    return;
                 }
-                return;
+                auto [it, added] = self->handles_.emplace(window.id, self->nextHandle_);
+                if (added) ++self->nextHandle_;
+                self->windows_[it->second] = window;
+                // The window a user moves is the one in front, as KWin raises it.
+                if (type) self->front_ = it->second;
             }
-            auto [it, added] = self->handles_.emplace(window.id, self->nextHandle_);
-            if (added) ++self->nextHandle_;
-            self->windows_[it->second] = window;
-            // The window a user moves is the one in front, as KWin raises it.
-            if (type) self->front_ = it->second;
-        }
-        if (type) self->deliver(*type, px, py);
-    });
+            if (type) self->deliver(*type, px, py);
+        });
 }
 
 void KWinWindowMoves::deliver(PointerEventType type, double x, double y) {
@@ -328,8 +331,8 @@ bool KWinWindowMoves::setSize(WindowHandle window, WindowSize size) {
 }
 
 bool KWinWindowMoves::setFrame(WindowHandle window, WindowPoint position, WindowSize size) {
-    if (!finiteValue(position.x) || !finiteValue(position.y) || !finiteValue(size.width) || !finiteValue(size.height) ||
-        size.width < 1 || size.height < 1) {
+    if (!finiteValue(position.x) || !finiteValue(position.y) || !finiteValue(size.width) ||
+        !finiteValue(size.height) || size.width < 1 || size.height < 1) {
         return false;
     }
     Request request;
@@ -337,7 +340,12 @@ bool KWinWindowMoves::setFrame(WindowHandle window, WindowPoint position, Window
         std::lock_guard lock(mutex_);
         const auto it = windows_.find(window);
         if (!loaded_ || it == windows_.end() || it->second.process == ownProcess_) return false;
-        request = {it->second.id, {}, 0, std::round(position.x), std::round(position.y), std::round(size.width),
+        request = {it->second.id,
+                   {},
+                   0,
+                   std::round(position.x),
+                   std::round(position.y),
+                   std::round(size.width),
                    std::round(size.height)};
     }
     return send(std::move(request));
@@ -348,8 +356,13 @@ bool KWinWindowMoves::placeOwnWindow(const std::string& title, WindowPoint posit
         !finiteValue(size.height) || size.width < 1 || size.height < 1) {
         return false;
     }
-    Request request{{}, title, static_cast<std::int64_t>(ownProcess_), std::round(position.x),
-                    std::round(position.y), std::round(size.width), std::round(size.height)};
+    Request request{{},
+                    title,
+                    static_cast<std::int64_t>(ownProcess_),
+                    std::round(position.x),
+                    std::round(position.y),
+                    std::round(size.width),
+                    std::round(size.height)};
     return send(std::move(request));
 }
 
@@ -365,7 +378,8 @@ bool KWinWindowMoves::send(Request request) {
     return true;
 }
 
-std::optional<PointerEventSource::Token> KWinWindowMoves::addGlobalMonitor(std::uint64_t eventMask, Handler handler) {
+std::optional<PointerEventSource::Token> KWinWindowMoves::addGlobalMonitor(std::uint64_t eventMask,
+                                                                           Handler handler) {
     const Token token = nextToken_++;
     monitors_[token] = {eventMask, std::move(handler)};
     return token;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace sdbus {
 class IConnection;
@@ -12,5 +14,8 @@ namespace lumora::platform {
 // own clients of the desktop's services on that bus; its reader is a thread of its own, where signal
 // handlers run. Null without a session bus.
 std::shared_ptr<sdbus::IConnection> sessionBusConnection();
+
+// The unique name that owns `name` on `connection`'s bus; none when nobody owns it or the bus cannot say.
+std::optional<std::string> busNameOwner(sdbus::IConnection& connection, const std::string& name);
 
 }  // namespace lumora::platform
