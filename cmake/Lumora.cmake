@@ -111,7 +111,7 @@ set(LUMORA_QT_PCH_HEADERS
   <QtWidgets/QLabel> <QtWidgets/QPushButton> <QtWidgets/QBoxLayout>)
 # A target built as one unity unit parses them once anyway (CI's build), so it goes without.
 function(lumora_qt_pch target)
-  if(NOT LUMORA_CI_BUILD)
+  if(NOT LUMORA_UNITY)
     target_precompile_headers(${target} PRIVATE ${LUMORA_QT_PCH_HEADERS})
   endif()
 endfunction()
@@ -127,11 +127,10 @@ function(lumora_test target)
   if(NOT LUMORA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "QT;SANITIZED_PROGRAM" "TIMEOUT" "LABEL;SOURCES;LIBS;ENV;WRAPPER" ${ARGN})
-  # The sanitizer pass of CI builds the application and its plug-ins, but of the widget and page tests
-  # only those that run the program itself (SANITIZED_PROGRAM): compiled and run under the sanitizers,
-  # the others would not fit its time.
-  if(ARG_QT AND LUMORA_SANITIZE AND NOT LUMORA_SANITIZE_QT_TESTS AND NOT ARG_SANITIZED_PROGRAM)
+  cmake_parse_arguments(ARG "QT" "TIMEOUT" "LABEL;SOURCES;LIBS;ENV;WRAPPER" ${ARGN})
+  # The sanitizer pass of CI builds the application and its plug-ins, but not the widget and page tests
+  # (QT): compiled and run under the sanitizers, they would not fit its time.
+  if(ARG_QT AND LUMORA_SANITIZE AND NOT LUMORA_SANITIZE_QT_TESTS)
     return()
   endif()
   add_executable(${target} ${ARG_SOURCES})
@@ -165,7 +164,7 @@ function(lumora_test target)
   endif()
   if(ARG_QT)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
-    if(NOT LUMORA_CI_BUILD)
+    if(NOT LUMORA_UNITY)
       list(APPEND pch ${LUMORA_QT_PCH_HEADERS})
     endif()
   endif()
