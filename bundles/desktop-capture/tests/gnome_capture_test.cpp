@@ -173,7 +173,10 @@ TEST_F(GnomeCaptureTest, AVirtualMonitorsCaptureReadsTheStreamThatKeepsIt) {
     };
     const auto connector = monitorOf(display->displayId());
     ASSERT_TRUE(connector);
-    const auto* mode = cast_->state().monitor(*connector)->currentMode();
+    const auto state = cast_->state();
+    const auto* monitor = state.monitor(*connector);
+    ASSERT_NE(monitor, nullptr) << *connector << " went from GNOME's state";
+    const auto* mode = monitor->currentMode();
     ASSERT_NE(mode, nullptr);
     EXPECT_EQ(mode->width, 640);
     EXPECT_EQ(mode->height, 480);

@@ -42,7 +42,7 @@ protected:
         session.reset();
     }
 
-    MutterState state() { return reader->read().value_or(MutterState{}); }
+    MutterState state() { return lumora::testing::readMutterState(*reader); }
     std::uint32_t transformOf(const std::string& connector) {
         const auto now = state();
         const auto* logical = now.logicalMonitorOf(connector);

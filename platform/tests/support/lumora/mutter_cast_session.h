@@ -63,8 +63,7 @@ public:
     // GNOME's state as it answers now.
     platform::MutterState state() {
         auto calls = platform::makeDbusMutterCalls(session_->connection());
-        auto state = calls ? calls->read() : std::nullopt;
-        return state.value_or(platform::MutterState{});
+        return calls ? readMutterState(*calls) : platform::MutterState{};
     }
 
 private:

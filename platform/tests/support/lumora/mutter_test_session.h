@@ -14,10 +14,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "lumora/platform/gnome/mutter_display_configuration.h"
 #include "lumora/testing/private_session.h"
 
 namespace lumora::testing {
@@ -130,5 +132,18 @@ private:
     PrivateSession session_;
     bool ready_ = false;
 };
+
+// GNOME's state, asked again while the compositor is too busy to answer within a call's time (a loaded
+// machine): the tests check what the state holds, not how soon it came. Empty only if it never answers.
+inline platform::MutterState readMutterState(platform::MutterCalls& calls) {
+    std::optional<platform::MutterState> state;
+    MutterTestSession::waitFor(
+        [&] {
+            state = calls.read();
+            return state.has_value();
+        },
+        std::chrono::seconds(60));
+    return state.value_or(platform::MutterState{});
+}
 
 }  // namespace lumora::testing

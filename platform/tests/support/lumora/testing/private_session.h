@@ -3,8 +3,12 @@
 // A private runtime folder with a session bus of its own (dbus-daemon on the socket "bus" in it) and the
 // processes a test session starts there (WatchedChildren); ended, and the folder removed, with it.
 #include <sdbus-c++/sdbus-c++.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,7 +41,7 @@ public:
     std::shared_ptr<sdbus::IConnection> connection() const { return connection_; }
     WatchedChildren& children() { return children_; }
 
-    // Starts the bus (its output in bus.log) with `environment`; true once its socket is there.
+    // Starts the bus (its output in bus.log) with `environment`; true once its socket takes connections.
     bool startBus(const Environment& environment, std::chrono::milliseconds timeout) {
         std::ofstream(folder_ / "bus.conf")
             << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
@@ -49,7 +53,7 @@ public:
                "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n";
         busProcess_ = spawn({"dbus-daemon", "--nofork", "--config-file=" + (folder_ / "bus.conf").string()},
                             "bus.log", environment);
-        return waitUntil([this] { return std::filesystem::exists(folder_ / "bus"); }, timeout,
+        return waitUntil([this] { return acceptsConnections(folder_ / "bus"); }, timeout,
                          std::chrono::milliseconds(20));
     }
 
@@ -106,6 +110,21 @@ public:
     }
 
 private:
+    // The daemon binds its socket (the file appears) a moment before it listens: a client connecting
+    // in between is refused, which a loaded machine stretches.
+    static bool acceptsConnections(const std::filesystem::path& socketPath) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = socketPath.string();
+        if (path.size() >= sizeof address.sun_path) return false;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return false;
+        const bool accepted = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return accepted;
+    }
+
     std::filesystem::path folder_;
     std::string address_;
     WatchedChildren children_;
