@@ -147,6 +147,10 @@ function(lumora_test target)
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     BUILD_RPATH "${LUMORA_TREE_RPATH}")
+  if(LUMORA_CI_BUILD AND NOT LUMORA_UNITY)
+    # CI's tree of one unit per file is for the shipped code; a test's own sources stay one unit.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${LUMORA_UNITY_BATCH_SIZE})
+  endif()
   # WRAPPER runs the test inside another program, e.g. dbus-run-session for a private session bus.
   add_test(NAME ${target} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${target}>)
   if(NOT ARG_TIMEOUT)
@@ -164,7 +168,7 @@ function(lumora_test target)
   endif()
   if(ARG_QT)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
-    if(NOT LUMORA_UNITY)
+    if(NOT LUMORA_CI_BUILD)
       list(APPEND pch ${LUMORA_QT_PCH_HEADERS})
     endif()
   endif()
