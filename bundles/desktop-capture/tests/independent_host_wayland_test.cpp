@@ -1,8 +1,8 @@
 // A host of the three bundles that is not ours (plain C, their public headers and dlopen only; it opens
 // no desktop service) in a GNOME session of the test's own (mutter headless, two 1920x1080 monitors,
 // PipeWire): the bundles open the session's services themselves, so its captures hold what a client
-// painted on each monitor, and its virtual display is a monitor of GNOME's that is placed, captured and
-// goes.
+// painted on each monitor, its virtual display is a monitor of GNOME's that is placed, captured and
+// goes, and its pointer is GNOME's.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -73,10 +73,7 @@ protected:
     platform::TemporaryFolder data_;
 };
 
-// Off until the host captures a virtual display only once the compositor has drawn the painter there:
-// in CI with the suite's other tests beside it, the first frame of the new display held none of the
-// painted colour (0 of 144 grid points). Run it by hand with --gtest_also_run_disabled_tests.
-TEST_F(IndependentHostWaylandTest, DISABLED_CapturesEachMonitorAndMakesAVirtualOne) {
+TEST_F(IndependentHostWaylandTest, CapturesEachMonitorMakesAVirtualOneAndMovesGnomesPointer) {
     paint({"Meta-0=#2060a0", "Meta-1=#c04010"}, "painter.log");
     const std::uint32_t left = platform::DrmDisplayRegistry::derivedDisplayNumber("Meta-0");
     const std::uint32_t right = platform::DrmDisplayRegistry::derivedDisplayNumber("Meta-1");
@@ -84,8 +81,8 @@ TEST_F(IndependentHostWaylandTest, DISABLED_CapturesEachMonitorAndMakesAVirtualO
     const auto step = [&folder](const char* name) { return (folder / name).string(); };
     const pid_t host = session().start(
         {std::getenv("INDEPENDENT_HOST"), std::getenv("VEYRA_PLUGINS"), "veyra", "main", "k7", "capture",
-         folder.string(), "virtual", "1", "1280", "720", "virtuals",
-         "placelast", "0", "1080", "hold", step("made"), "framelast", folder.string(), "hold", step("captured"),
+         folder.string(), "mouse", "300", "200", "mouse", "2000", "500", "virtual", "1", "1280", "720", "virtuals",
+         "placelast", "0", "1080", "hold", step("made"), "framelast", folder.string(), "30b050", "hold", step("captured"),
          "remove", "1", "hold", step("removed")},
         "host.log", {{"LUMORA_SIM_SCREENS", ""}, {"LUMORA_DATA_DIR", (folder / "data").string()}});
     const auto holding = [&](const std::string& file) {
@@ -107,6 +104,11 @@ TEST_F(IndependentHostWaylandTest, DISABLED_CapturesEachMonitorAndMakesAVirtualO
         EXPECT_EQ(frame->height, 1080);
         EXPECT_GE(gridPointsOf(*frame, rgb), 140) << id;
     }
+    // GNOME's pointer, moved and read back on each monitor.
+    const auto moves = answers(output, "mouse");
+    ASSERT_EQ(moves.size(), 2u) << output;
+    EXPECT_EQ(moves[0], "300.0,200.0 display " + std::to_string(left)) << output;
+    EXPECT_EQ(moves[1], "2000.0,500.0 display " + std::to_string(right)) << output;
     // The virtual display is a monitor of GNOME's of the asked size.
     const std::int64_t virtualId = std::atoll(firstAnswer(output, "virtual").c_str());
     ASSERT_GT(virtualId, 0) << output;
@@ -124,7 +126,7 @@ TEST_F(IndependentHostWaylandTest, DISABLED_CapturesEachMonitorAndMakesAVirtualO
     paint({*connector + "=#30b050"}, "painter-virtual.log");
     release(step("made"));
 
-    // Captured there.
+    // Captured there, once the compositor has drawn the painter's window on it (bounded by the host).
     ASSERT_TRUE(holding(step("captured"))) << log("host.log");
     output = log("host.log");
     const auto frame = readPpm(folder / ("display-" + std::to_string(virtualId) + ".ppm"));
