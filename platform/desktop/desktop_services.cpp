@@ -254,7 +254,8 @@ std::shared_ptr<ScreenCaptureService> portalScreenCapture(const std::shared_ptr<
     };
     return std::make_shared<PortalScreenCapture>(
         std::make_shared<PortalScreenCast>(requests, kPortalCallTimeout, kPortalDialogTimeout),
-        std::make_shared<PortalRestoreTokenFile>(PortalRestoreTokenFile::fileIn(Paths::dataFolder()), clock, line),
+        std::make_shared<PortalRestoreTokenFile>(PortalRestoreTokenFile::fileIn(Paths::dataFolder()), clock,
+                                                 line),
         portalDisplays(mutter),
         [](const std::shared_ptr<PipeWireRemote>& remote, std::uint32_t node, const CaptureConfiguration&,
            CaptureHandlers handlers, std::string* error) {

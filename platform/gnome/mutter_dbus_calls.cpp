@@ -34,7 +34,9 @@ MutterMonitorSpec specOf(const BusMonitorSpec& spec) {
 class DbusMutterCalls final : public MutterCalls {
 public:
     explicit DbusMutterCalls(std::shared_ptr<sdbus::IConnection> connection)
-        : connection_(std::move(connection)), proxy_(sdbus::createProxy(*connection_, mutter::kDisplayConfigService, mutter::kDisplayConfigPath)) {
+        : connection_(std::move(connection)),
+          proxy_(
+              sdbus::createProxy(*connection_, mutter::kDisplayConfigService, mutter::kDisplayConfigPath)) {
         proxy_->uponSignal("MonitorsChanged").onInterface(mutter::kDisplayConfigInterface).call([this] {
             std::function<void()> changed;
             {
@@ -82,7 +84,8 @@ public:
             proxy_->callMethod("Get")
                 .onInterface(kDisplayConfigProperties)
                 .withTimeout(mutter::kCallTimeout)
-                .withArguments(std::string(mutter::kDisplayConfigInterface), std::string("ApplyMonitorsConfigAllowed"))
+                .withArguments(std::string(mutter::kDisplayConfigInterface),
+                               std::string("ApplyMonitorsConfigAllowed"))
                 .storeResultsTo(allowed);
             state.applyAllowed = !allowed.containsValueOfType<bool>() || allowed.get<bool>();
             return state;

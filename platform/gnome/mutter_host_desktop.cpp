@@ -107,7 +107,8 @@ private:
     std::optional<std::string> begin(sdbus::IConnection& connection,
                                      const std::vector<std::string>& connectors) {
         try {
-            auto desktop = sdbus::createProxy(connection, mutter::kRemoteDesktopService, mutter::kRemoteDesktopPath);
+            auto desktop =
+                sdbus::createProxy(connection, mutter::kRemoteDesktopService, mutter::kRemoteDesktopPath);
             sdbus::ObjectPath sessionPath;
             desktop->callMethod("CreateSession")
                 .onInterface(mutter::kRemoteDesktopInterface)
@@ -115,13 +116,15 @@ private:
                 .storeResultsTo(sessionPath);
             auto session = sdbus::createProxy(connection, mutter::kRemoteDesktopService, sessionPath);
             session->finishRegistration();
-            const auto sessionId =
-                session->getProperty("SessionId").onInterface(mutter::kRemoteDesktopSessionInterface).get<std::string>();
+            const auto sessionId = session->getProperty("SessionId")
+                                       .onInterface(mutter::kRemoteDesktopSessionInterface)
+                                       .get<std::string>();
             {
                 std::lock_guard lock(mutex_);
                 session_ = std::move(session);
             }
-            auto screenCast = sdbus::createProxy(connection, mutter::kScreenCastService, mutter::kScreenCastPath);
+            auto screenCast =
+                sdbus::createProxy(connection, mutter::kScreenCastService, mutter::kScreenCastPath);
             sdbus::ObjectPath castPath;
             screenCast->callMethod("CreateSession")
                 .onInterface(mutter::kScreenCastInterface)
@@ -135,7 +138,8 @@ private:
                 cast->callMethod("RecordMonitor")
                     .onInterface(mutter::kScreenCastSessionInterface)
                     .withTimeout(mutter::kCallTimeout)
-                    .withArguments(connector, Properties{{"cursor-mode", sdbus::Variant(mutter::kCursorMetadata)}})
+                    .withArguments(connector,
+                                   Properties{{"cursor-mode", sdbus::Variant(mutter::kCursorMetadata)}})
                     .storeResultsTo(streamPath);
                 auto monitor = std::make_unique<Monitor>();
                 monitor->connector = connector;
@@ -159,7 +163,9 @@ private:
                 std::lock_guard lock(mutex_);
                 cast_ = std::move(cast);
             }
-            session_->callMethod("Start").onInterface(mutter::kRemoteDesktopSessionInterface).withTimeout(mutter::kCallTimeout);
+            session_->callMethod("Start")
+                .onInterface(mutter::kRemoteDesktopSessionInterface)
+                .withTimeout(mutter::kCallTimeout);
             started_ = true;
         } catch (const sdbus::Error& error) {
             return "GNOME's remote desktop refused: " + mutter::reasonOf(error);

@@ -91,7 +91,9 @@ public:
         if (session) {
             session->unregister();
             try {
-                session->callMethod("Stop").onInterface(mutter::kScreenCastSessionInterface).withTimeout(mutter::kCallTimeout);
+                session->callMethod("Stop")
+                    .onInterface(mutter::kScreenCastSessionInterface)
+                    .withTimeout(mutter::kCallTimeout);
             } catch (const sdbus::Error&) {
                 // Closed already: GNOME ended it, or the bus went.
             }
@@ -106,7 +108,8 @@ private:
                                      std::int64_t width, std::int64_t height) {
         std::uint32_t node = 0;
         try {
-            auto screenCast = sdbus::createProxy(connection, mutter::kScreenCastService, mutter::kScreenCastPath);
+            auto screenCast =
+                sdbus::createProxy(connection, mutter::kScreenCastService, mutter::kScreenCastPath);
             sdbus::ObjectPath sessionPath;
             screenCast->callMethod("CreateSession")
                 .onInterface(mutter::kScreenCastInterface)
@@ -139,19 +142,23 @@ private:
             }
             auto stream = sdbus::createProxy(connection, mutter::kScreenCastService, streamPath);
             // Registered before Start, so the node is heard however soon GNOME tells it.
-            stream->uponSignal("PipeWireStreamAdded").onInterface(mutter::kScreenCastStreamInterface).call([this](std::uint32_t id) {
-                {
-                    std::lock_guard lock(nodeMutex_);
-                    node_ = id;
-                }
-                nodeTold_.notify_all();
-            });
+            stream->uponSignal("PipeWireStreamAdded")
+                .onInterface(mutter::kScreenCastStreamInterface)
+                .call([this](std::uint32_t id) {
+                    {
+                        std::lock_guard lock(nodeMutex_);
+                        node_ = id;
+                    }
+                    nodeTold_.notify_all();
+                });
             stream->finishRegistration();
             {
                 std::lock_guard lock(mutex_);
                 stream_ = std::move(stream);
             }
-            session_->callMethod("Start").onInterface(mutter::kScreenCastSessionInterface).withTimeout(mutter::kCallTimeout);
+            session_->callMethod("Start")
+                .onInterface(mutter::kScreenCastSessionInterface)
+                .withTimeout(mutter::kCallTimeout);
             std::unique_lock lock(nodeMutex_);
             if (!nodeTold_.wait_for(lock, kAnswerTimeout, [this] { return node_.has_value(); })) {
                 return std::string("GNOME's screen cast gave no PipeWire stream");

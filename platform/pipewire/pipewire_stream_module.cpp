@@ -428,8 +428,9 @@ void PipeWireStream::onParamChanged(void* data, std::uint32_t id, const spa_pod*
             return static_cast<int>(sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap)) + side * side * 4;
         };
         params[count++] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
-            &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Cursor),
-            SPA_PARAM_META_size, SPA_POD_CHOICE_RANGE_Int(metaSize(384), metaSize(1), metaSize(kLargestPointerBitmap))));
+            &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type,
+            SPA_POD_Id(SPA_META_Cursor), SPA_PARAM_META_size,
+            SPA_POD_CHOICE_RANGE_Int(metaSize(384), metaSize(1), metaSize(kLargestPointerBitmap))));
     }
     pw_stream_update_params(self->stream_, params, count);
 }

@@ -235,7 +235,8 @@ int main(int argc, char** argv) {
             say_text("displays", (char*)CALL(capture, const char* (*)(void), kavoDesktopCapture_displays)());
             const char* folder = argv[++i];
             const char* colour = argv[++i];
-            write_frame((uint32_t)last_virtual, folder, strcmp(colour, "-") == 0 ? -1 : strtol(colour, NULL, 16));
+            write_frame((uint32_t)last_virtual, folder,
+                        strcmp(colour, "-") == 0 ? -1 : strtol(colour, NULL, 16));
         } else if (strcmp(step, "hold") == 0 && left >= 1) {
             const char* file = argv[++i];
             printf("holding %s\n", file);

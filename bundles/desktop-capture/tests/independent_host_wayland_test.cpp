@@ -84,9 +84,9 @@ TEST_F(IndependentHostWaylandTest, CapturesEachMonitorMakesAVirtualOneAndMovesGn
     const auto step = [&folder](const char* name) { return (folder / name).string(); };
     const pid_t host = session().start(
         {std::getenv("INDEPENDENT_HOST"), std::getenv("VEYRA_PLUGINS"), "veyra", "main", "k7", "capture",
-         folder.string(), "mouse", "300", "200", "mouse", "2000", "500", "virtual", "1", "1280", "720", "virtuals",
-         "placelast", "0", "1080", "hold", step("made"), "framelast", folder.string(), "30b050", "hold", step("captured"),
-         "remove", "1", "hold", step("removed")},
+         folder.string(), "mouse", "300", "200", "mouse", "2000", "500", "virtual", "1", "1280", "720",
+         "virtuals", "placelast", "0", "1080", "hold", step("made"), "framelast", folder.string(), "30b050",
+         "hold", step("captured"), "remove", "1", "hold", step("removed")},
         "host.log", {{"LUMORA_SIM_SCREENS", ""}, {"LUMORA_DATA_DIR", (folder / "data").string()}});
     const auto holding = [&](const std::string& file) {
         return MutterTestSession::waitFor([&] { return log("host.log").find("holding " + file) != std::string::npos; },
@@ -153,7 +153,8 @@ TEST_F(IndependentHostWaylandTest, CapturesEachMonitorMakesAVirtualOneAndMovesGn
 class MonitorCast {
 public:
     MonitorCast(sdbus::IConnection& connection, const std::string& connector) {
-        auto screenCast = sdbus::createProxy(connection, "org.gnome.Mutter.ScreenCast", "/org/gnome/Mutter/ScreenCast");
+        auto screenCast =
+            sdbus::createProxy(connection, "org.gnome.Mutter.ScreenCast", "/org/gnome/Mutter/ScreenCast");
         sdbus::ObjectPath sessionPath;
         screenCast->callMethod("CreateSession")
             .onInterface("org.gnome.Mutter.ScreenCast")
@@ -164,7 +165,8 @@ public:
         sdbus::ObjectPath streamPath;
         session_->callMethod("RecordMonitor")
             .onInterface("org.gnome.Mutter.ScreenCast.Session")
-            .withArguments(connector, std::map<std::string, sdbus::Variant>{{"cursor-mode", sdbus::Variant(1u)}})
+            .withArguments(connector,
+                           std::map<std::string, sdbus::Variant>{{"cursor-mode", sdbus::Variant(1u)}})
             .storeResultsTo(streamPath);
         stream_ = sdbus::createProxy(connection, "org.gnome.Mutter.ScreenCast", streamPath);
         stream_->uponSignal("PipeWireStreamAdded")
@@ -208,30 +210,35 @@ TEST_F(IndependentHostWaylandTest, CapturesBothMonitorsThroughTheScreenCastPorta
         state.streams = {{leftCast.node(), 0, 0, 1920, 1080}, {rightCast.node(), 1920, 0, 1920, 1080}};
     });
     const std::vector<std::pair<std::string, std::string>> portalEnvironment{
-        {"XDG_DESKTOP_PORTAL_DIR", (folder / "portals").string()}, {"XDG_CURRENT_DESKTOP", "lumoratest"},
+        {"XDG_DESKTOP_PORTAL_DIR", (folder / "portals").string()},
+        {"XDG_CURRENT_DESKTOP", "lumoratest"},
         {"GIO_USE_VFS", "local"}};
-    session().start({"/usr/libexec/xdg-permission-store", "--replace"}, "permission-store.log", portalEnvironment);
+    session().start({"/usr/libexec/xdg-permission-store", "--replace"}, "permission-store.log",
+                    portalEnvironment);
     session().start({"/usr/libexec/xdg-desktop-portal", "--replace"}, "portal.log", portalEnvironment);
     auto watcher = cast_->session().connection();
     auto daemon = sdbus::createProxy(*watcher, "org.freedesktop.DBus", "/org/freedesktop/DBus");
     ASSERT_TRUE(MutterTestSession::waitFor([&] {
         bool owned = false;
-        daemon->callMethod("NameHasOwner").onInterface("org.freedesktop.DBus")
-            .withArguments(std::string("org.freedesktop.portal.Desktop")).storeResultsTo(owned);
+        daemon->callMethod("NameHasOwner")
+            .onInterface("org.freedesktop.DBus")
+            .withArguments(std::string("org.freedesktop.portal.Desktop"))
+            .storeResultsTo(owned);
         return owned;
     })) << log("portal.log");
 
     const std::uint32_t left = platform::DrmDisplayRegistry::derivedDisplayNumber("Meta-0");
     const std::uint32_t right = platform::DrmDisplayRegistry::derivedDisplayNumber("Meta-1");
-    const int status = session().run({std::getenv("INDEPENDENT_HOST"), std::getenv("VEYRA_PLUGINS"), "capture",
-                                      folder.string()},
-                                     "host.log", {{"LUMORA_SIM_SCREENS", ""}, {"LUMORA_DATA_DIR", (folder / "data").string()}},
-                                     std::chrono::seconds(60));
+    const int status = session().run(
+        {std::getenv("INDEPENDENT_HOST"), std::getenv("VEYRA_PLUGINS"), "capture", folder.string()},
+        "host.log", {{"LUMORA_SIM_SCREENS", ""}, {"LUMORA_DATA_DIR", (folder / "data").string()}},
+        std::chrono::seconds(60));
     const std::string output = log("host.log");
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(firstAnswer(output, "capture"), "completed") << output << log("portal.log");
     EXPECT_EQ(backend.state().choosersShown, 1);
-    EXPECT_EQ(displayIds(firstAnswer(output, "displays")), (std::vector<std::uint32_t>{left, right})) << output;
+    EXPECT_EQ(displayIds(firstAnswer(output, "displays")), (std::vector<std::uint32_t>{left, right}))
+        << output;
     for (const auto& [id, rgb] : {std::pair{left, kBlue}, std::pair{right, kOrange}}) {
         const auto frame = readPpm(folder / ("display-" + std::to_string(id) + ".ppm"));
         ASSERT_TRUE(frame) << id << "\n" << output;
@@ -240,13 +247,15 @@ TEST_F(IndependentHostWaylandTest, CapturesBothMonitorsThroughTheScreenCastPorta
     }
 
     // The host stand-in over the same portal, with the choice the first run kept: a frame of each.
-    const int standIn = session().run({std::getenv("VEYRA_HOST"), "capture", "--frames", "3"}, "veyra-host.log",
-                                      {{"LUMORA_SIM_SCREENS", ""}, {"LUMORA_DATA_DIR", (folder / "data").string()}},
-                                      std::chrono::seconds(60));
+    const int standIn =
+        session().run({std::getenv("VEYRA_HOST"), "capture", "--frames", "3"}, "veyra-host.log",
+                      {{"LUMORA_SIM_SCREENS", ""}, {"LUMORA_DATA_DIR", (folder / "data").string()}},
+                      std::chrono::seconds(60));
     const std::string counted = log("veyra-host.log");
     EXPECT_EQ(standIn, 0) << counted;
     for (const auto id : {left, right}) {
-        EXPECT_NE(counted.find("display #" + std::to_string(id) + ": 1 frames of 1920x1080"), std::string::npos)
+        EXPECT_NE(counted.find("display #" + std::to_string(id) + ": 1 frames of 1920x1080"),
+                  std::string::npos)
             << counted;
     }
 }

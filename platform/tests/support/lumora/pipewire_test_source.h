@@ -123,10 +123,10 @@ private:
         spa_pod_builder builder = SPA_POD_BUILDER_INIT(storage.data(), storage.size());
         const spa_pod* params[2] = {static_cast<const spa_pod*>(spa_pod_builder_add_object(
             &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
-            SPA_POD_CHOICE_RANGE_Int(4, 2, 8), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_size,
-            SPA_POD_Int(static_cast<int>(self->stride_ * self->height_)), SPA_PARAM_BUFFERS_stride,
-            SPA_POD_Int(static_cast<int>(self->stride_)), SPA_PARAM_BUFFERS_dataType,
-            SPA_POD_CHOICE_FLAGS_Int(1 << SPA_DATA_MemFd)))};
+            SPA_POD_CHOICE_RANGE_Int(4, 2, 8), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1),
+            SPA_PARAM_BUFFERS_size, SPA_POD_Int(static_cast<int>(self->stride_ * self->height_)),
+            SPA_PARAM_BUFFERS_stride, SPA_POD_Int(static_cast<int>(self->stride_)),
+            SPA_PARAM_BUFFERS_dataType, SPA_POD_CHOICE_FLAGS_Int(1 << SPA_DATA_MemFd)))};
         std::uint32_t count = 1;
         if (self->pointerSide_ > 0) {
             const auto room = static_cast<int>(sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap) +
