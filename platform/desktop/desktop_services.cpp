@@ -224,8 +224,29 @@ std::string ownCgroup() {
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
+// The displays a portal's streams are matched to by their places: GNOME's monitors where its display
+// configuration is open (at the compositor's places, as the portal gives them, and numbered as GNOME's
+// own casts number them; a virtual monitor has no connector the registry could list), else the
+// registry's.
+PortalScreenCapture::DisplaySource portalDisplays(const std::shared_ptr<MutterDisplays>& mutter) {
+    if (!mutter) return [] { return displayRegistry()->onlineDisplays(); };
+    return [weak = std::weak_ptr<MutterDisplays>(mutter)] {
+        std::vector<OnlineDisplay> displays;
+        const auto gnome = weak.lock();
+        const auto placed = gnome ? gnome->placedScreens() : std::nullopt;
+        for (const auto& screen : placed.value_or(std::vector<MutterDisplays::PlacedScreen>{})) {
+            OnlineDisplay display;
+            display.displayId = screen.displayID;
+            display.bounds = screen.screen.bounds;
+            displays.push_back(std::move(display));
+        }
+        return displays;
+    };
+}
+
 // The portal's screen casts over the stream reader: a node of the portal's remote, at the source's size.
 std::shared_ptr<ScreenCaptureService> portalScreenCapture(const std::shared_ptr<PortalRequests>& requests,
+                                                          const std::shared_ptr<MutterDisplays>& mutter,
                                                           SystemLog* log) {
     static SystemClock clock;
     const auto line = [log](const std::string& text) {
@@ -233,8 +254,9 @@ std::shared_ptr<ScreenCaptureService> portalScreenCapture(const std::shared_ptr<
     };
     return std::make_shared<PortalScreenCapture>(
         std::make_shared<PortalScreenCast>(requests, kPortalCallTimeout, kPortalDialogTimeout),
-        std::make_shared<PortalRestoreTokenFile>(PortalRestoreTokenFile::fileIn(Paths::dataFolder()), clock, line),
-        [] { return displayRegistry()->onlineDisplays(); },
+        std::make_shared<PortalRestoreTokenFile>(PortalRestoreTokenFile::fileIn(Paths::dataFolder()), clock,
+                                                 line),
+        portalDisplays(mutter),
         [](const std::shared_ptr<PipeWireRemote>& remote, std::uint32_t node, const CaptureConfiguration&,
            CaptureHandlers handlers, std::string* error) {
             PipeWireSource source;
@@ -624,14 +646,14 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
                 if (portalAnswerPending) {
                     setProcessScreenCapture(std::make_shared<PortalProbedCapture>(
                         opened->portalProbe,
-                        [portal = portalScreenCapture(portalRequests, request.log),
+                        [portal = portalScreenCapture(portalRequests, opened->mutter, request.log),
                          mutterCasts](bool portalShares) -> std::shared_ptr<ScreenCaptureService> {
                             if (portalShares) return portal;
                             if (mutterCasts) return mutterCasts;
                             return unavailableScreenCapture(kWaylandCaptureUnavailable);
                         }));
                 } else {
-                    setProcessScreenCapture(portalScreenCapture(portalRequests, request.log));
+                    setProcessScreenCapture(portalScreenCapture(portalRequests, opened->mutter, request.log));
                 }
                 break;
             default:

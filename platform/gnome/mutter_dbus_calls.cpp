@@ -5,16 +5,12 @@
 #include <mutex>
 
 #include "lumora/platform/gnome/mutter_display_configuration.h"
+#include "mutter_bus.h"
 
 namespace lumora::platform {
 namespace {
 
-constexpr const char* kDisplayConfigService = "org.gnome.Mutter.DisplayConfig";
-constexpr const char* kDisplayConfigPath = "/org/gnome/Mutter/DisplayConfig";
-constexpr const char* kDisplayConfigInterface = "org.gnome.Mutter.DisplayConfig";
 constexpr const char* kDisplayConfigProperties = "org.freedesktop.DBus.Properties";
-// Mutter answers at once; a mode set behind ApplyMonitorsConfig takes it under a second.
-constexpr auto kDisplayConfigTimeout = std::chrono::seconds(5);
 
 using BusProperties = std::map<std::string, sdbus::Variant>;
 using BusMonitorSpec = sdbus::Struct<std::string, std::string, std::string, std::string>;
@@ -35,16 +31,13 @@ MutterMonitorSpec specOf(const BusMonitorSpec& spec) {
     return {spec.get<0>(), spec.get<1>(), spec.get<2>(), spec.get<3>()};
 }
 
-// The desktop's own words: the error's message, else its name.
-std::string reasonOf(const sdbus::Error& error) {
-    return error.getMessage().empty() ? error.getName() : error.getMessage();
-}
-
 class DbusMutterCalls final : public MutterCalls {
 public:
     explicit DbusMutterCalls(std::shared_ptr<sdbus::IConnection> connection)
-        : connection_(std::move(connection)), proxy_(sdbus::createProxy(*connection_, kDisplayConfigService, kDisplayConfigPath)) {
-        proxy_->uponSignal("MonitorsChanged").onInterface(kDisplayConfigInterface).call([this] {
+        : connection_(std::move(connection)),
+          proxy_(
+              sdbus::createProxy(*connection_, mutter::kDisplayConfigService, mutter::kDisplayConfigPath)) {
+        proxy_->uponSignal("MonitorsChanged").onInterface(mutter::kDisplayConfigInterface).call([this] {
             std::function<void()> changed;
             {
                 std::lock_guard lock(mutex_);
@@ -64,8 +57,8 @@ public:
             std::vector<BusLogicalMonitor> logical;
             BusProperties properties;
             proxy_->callMethod("GetCurrentState")
-                .onInterface(kDisplayConfigInterface)
-                .withTimeout(kDisplayConfigTimeout)
+                .onInterface(mutter::kDisplayConfigInterface)
+                .withTimeout(mutter::kCallTimeout)
                 .storeResultsTo(state.serial, monitors, logical, properties);
             for (const auto& monitor : monitors) {
                 MutterMonitor entry;
@@ -90,8 +83,9 @@ public:
             sdbus::Variant allowed;
             proxy_->callMethod("Get")
                 .onInterface(kDisplayConfigProperties)
-                .withTimeout(kDisplayConfigTimeout)
-                .withArguments(std::string(kDisplayConfigInterface), std::string("ApplyMonitorsConfigAllowed"))
+                .withTimeout(mutter::kCallTimeout)
+                .withArguments(std::string(mutter::kDisplayConfigInterface),
+                               std::string("ApplyMonitorsConfigAllowed"))
                 .storeResultsTo(allowed);
             state.applyAllowed = !allowed.containsValueOfType<bool>() || allowed.get<bool>();
             return state;
@@ -109,12 +103,12 @@ public:
         }
         try {
             proxy_->callMethod("ApplyMonitorsConfig")
-                .onInterface(kDisplayConfigInterface)
-                .withTimeout(kDisplayConfigTimeout)
+                .onInterface(mutter::kDisplayConfigInterface)
+                .withTimeout(mutter::kCallTimeout)
                 .withArguments(serial, static_cast<std::uint32_t>(method), logical, BusProperties{});
             return {};
         } catch (const sdbus::Error& error) {
-            return reasonOf(error);
+            return mutter::reasonOf(error);
         }
     }
 

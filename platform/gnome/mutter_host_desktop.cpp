@@ -8,28 +8,12 @@
 #include <utility>
 
 #include "lumora/platform/pipewire/pipewire_stream.h"
+#include "mutter_bus.h"
 
 namespace lumora::platform {
 namespace {
 
-constexpr const char* kRemoteDesktopService = "org.gnome.Mutter.RemoteDesktop";
-constexpr const char* kRemoteDesktopPath = "/org/gnome/Mutter/RemoteDesktop";
-constexpr const char* kRemoteDesktopInterface = "org.gnome.Mutter.RemoteDesktop";
-constexpr const char* kRemoteSessionInterface = "org.gnome.Mutter.RemoteDesktop.Session";
-constexpr const char* kHostCastService = "org.gnome.Mutter.ScreenCast";
-constexpr const char* kHostCastPath = "/org/gnome/Mutter/ScreenCast";
-constexpr const char* kHostCastInterface = "org.gnome.Mutter.ScreenCast";
-constexpr const char* kCastSessionInterface = "org.gnome.Mutter.ScreenCast.Session";
-constexpr const char* kCastStreamInterface = "org.gnome.Mutter.ScreenCast.Stream";
-constexpr auto kHostCallTimeout = std::chrono::seconds(5);
-// The pointer as metadata beside the pictures, which tells its place.
-constexpr std::uint32_t kCursorMetadata = 2;
-
 using Properties = std::map<std::string, sdbus::Variant>;
-
-std::string hostCallReason(const sdbus::Error& error) {
-    return error.getMessage().empty() ? error.getName() : error.getMessage();
-}
 
 bool contains(const DisplayBounds& bounds, double x, double y) {
     return x >= bounds.x && x < bounds.x + bounds.width && y >= bounds.y && y < bounds.y + bounds.height;
@@ -71,8 +55,8 @@ public:
         }
         try {
             session_->callMethod("NotifyPointerMotionAbsolute")
-                .onInterface(kRemoteSessionInterface)
-                .withTimeout(kHostCallTimeout)
+                .onInterface(mutter::kRemoteDesktopSessionInterface)
+                .withTimeout(mutter::kCallTimeout)
                 .withArguments(stream, x, y);
         } catch (const sdbus::Error&) {
             // GNOME ended the session: the pointer stays where it is.
@@ -100,8 +84,8 @@ public:
             if (started_) {
                 try {
                     session->callMethod("Stop")
-                        .onInterface(kRemoteSessionInterface)
-                        .withTimeout(kHostCallTimeout);
+                        .onInterface(mutter::kRemoteDesktopSessionInterface)
+                        .withTimeout(mutter::kCallTimeout);
                 } catch (const sdbus::Error&) {
                     // Closed already.
                 }
@@ -123,43 +107,47 @@ private:
     std::optional<std::string> begin(sdbus::IConnection& connection,
                                      const std::vector<std::string>& connectors) {
         try {
-            auto desktop = sdbus::createProxy(connection, kRemoteDesktopService, kRemoteDesktopPath);
+            auto desktop =
+                sdbus::createProxy(connection, mutter::kRemoteDesktopService, mutter::kRemoteDesktopPath);
             sdbus::ObjectPath sessionPath;
             desktop->callMethod("CreateSession")
-                .onInterface(kRemoteDesktopInterface)
-                .withTimeout(kHostCallTimeout)
+                .onInterface(mutter::kRemoteDesktopInterface)
+                .withTimeout(mutter::kCallTimeout)
                 .storeResultsTo(sessionPath);
-            auto session = sdbus::createProxy(connection, kRemoteDesktopService, sessionPath);
+            auto session = sdbus::createProxy(connection, mutter::kRemoteDesktopService, sessionPath);
             session->finishRegistration();
-            const auto sessionId =
-                session->getProperty("SessionId").onInterface(kRemoteSessionInterface).get<std::string>();
+            const auto sessionId = session->getProperty("SessionId")
+                                       .onInterface(mutter::kRemoteDesktopSessionInterface)
+                                       .get<std::string>();
             {
                 std::lock_guard lock(mutex_);
                 session_ = std::move(session);
             }
-            auto screenCast = sdbus::createProxy(connection, kHostCastService, kHostCastPath);
+            auto screenCast =
+                sdbus::createProxy(connection, mutter::kScreenCastService, mutter::kScreenCastPath);
             sdbus::ObjectPath castPath;
             screenCast->callMethod("CreateSession")
-                .onInterface(kHostCastInterface)
-                .withTimeout(kHostCallTimeout)
+                .onInterface(mutter::kScreenCastInterface)
+                .withTimeout(mutter::kCallTimeout)
                 .withArguments(Properties{{"remote-desktop-session-id", sdbus::Variant(sessionId)}})
                 .storeResultsTo(castPath);
-            auto cast = sdbus::createProxy(connection, kHostCastService, castPath);
+            auto cast = sdbus::createProxy(connection, mutter::kScreenCastService, castPath);
             cast->finishRegistration();
             for (const auto& connector : connectors) {
                 sdbus::ObjectPath streamPath;
                 cast->callMethod("RecordMonitor")
-                    .onInterface(kCastSessionInterface)
-                    .withTimeout(kHostCallTimeout)
-                    .withArguments(connector, Properties{{"cursor-mode", sdbus::Variant(kCursorMetadata)}})
+                    .onInterface(mutter::kScreenCastSessionInterface)
+                    .withTimeout(mutter::kCallTimeout)
+                    .withArguments(connector,
+                                   Properties{{"cursor-mode", sdbus::Variant(mutter::kCursorMetadata)}})
                     .storeResultsTo(streamPath);
                 auto monitor = std::make_unique<Monitor>();
                 monitor->connector = connector;
                 monitor->streamPath = streamPath;
-                monitor->stream = sdbus::createProxy(connection, kHostCastService, streamPath);
+                monitor->stream = sdbus::createProxy(connection, mutter::kScreenCastService, streamPath);
                 // Registered before Start, so the node is heard however soon GNOME tells it.
                 monitor->stream->uponSignal("PipeWireStreamAdded")
-                    .onInterface(kCastStreamInterface)
+                    .onInterface(mutter::kScreenCastStreamInterface)
                     .call([this, raw = monitor.get()](std::uint32_t node) {
                         {
                             std::lock_guard lock(mutex_);
@@ -175,15 +163,17 @@ private:
                 std::lock_guard lock(mutex_);
                 cast_ = std::move(cast);
             }
-            session_->callMethod("Start").onInterface(kRemoteSessionInterface).withTimeout(kHostCallTimeout);
+            session_->callMethod("Start")
+                .onInterface(mutter::kRemoteDesktopSessionInterface)
+                .withTimeout(mutter::kCallTimeout);
             started_ = true;
         } catch (const sdbus::Error& error) {
-            return "GNOME's remote desktop refused: " + hostCallReason(error);
+            return "GNOME's remote desktop refused: " + mutter::reasonOf(error);
         }
         std::vector<std::pair<Monitor*, std::uint32_t>> nodes;
         {
             std::unique_lock lock(mutex_);
-            const bool told = nodeTold_.wait_for(lock, kHostCallTimeout, [this] {
+            const bool told = nodeTold_.wait_for(lock, mutter::kCallTimeout, [this] {
                 return std::all_of(monitors_.begin(), monitors_.end(),
                                    [](const auto& m) { return m->node.has_value(); });
             });

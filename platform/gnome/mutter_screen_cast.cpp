@@ -8,24 +8,12 @@
 #include <utility>
 
 #include "lumora/platform/pipewire/pipewire_stream.h"
+#include "mutter_bus.h"
 
 namespace lumora::platform {
 namespace {
 
-constexpr const char* kScreenCastService = "org.gnome.Mutter.ScreenCast";
-constexpr const char* kScreenCastPath = "/org/gnome/Mutter/ScreenCast";
-constexpr const char* kScreenCastInterface = "org.gnome.Mutter.ScreenCast";
-constexpr const char* kSessionInterface = "org.gnome.Mutter.ScreenCast.Session";
-constexpr const char* kStreamInterface = "org.gnome.Mutter.ScreenCast.Stream";
-constexpr auto kScreenCastCallTimeout = std::chrono::seconds(5);
-// The pointer drawn into the frames, as the capture's configuration asks by default.
-constexpr std::uint32_t kCursorEmbedded = 1;
-
 using CastProperties = std::map<std::string, sdbus::Variant>;
-
-std::string screenCastReason(const sdbus::Error& error) {
-    return error.getMessage().empty() ? error.getName() : error.getMessage();
-}
 
 std::set<std::string> connectorsOf(const MutterState& state) {
     std::set<std::string> connectors;
@@ -103,7 +91,9 @@ public:
         if (session) {
             session->unregister();
             try {
-                session->callMethod("Stop").onInterface(kSessionInterface).withTimeout(kScreenCastCallTimeout);
+                session->callMethod("Stop")
+                    .onInterface(mutter::kScreenCastSessionInterface)
+                    .withTimeout(mutter::kCallTimeout);
             } catch (const sdbus::Error&) {
                 // Closed already: GNOME ended it, or the bus went.
             }
@@ -118,15 +108,16 @@ private:
                                      std::int64_t width, std::int64_t height) {
         std::uint32_t node = 0;
         try {
-            auto screenCast = sdbus::createProxy(connection, kScreenCastService, kScreenCastPath);
+            auto screenCast =
+                sdbus::createProxy(connection, mutter::kScreenCastService, mutter::kScreenCastPath);
             sdbus::ObjectPath sessionPath;
             screenCast->callMethod("CreateSession")
-                .onInterface(kScreenCastInterface)
-                .withTimeout(kScreenCastCallTimeout)
+                .onInterface(mutter::kScreenCastInterface)
+                .withTimeout(mutter::kCallTimeout)
                 .withArguments(CastProperties{})
                 .storeResultsTo(sessionPath);
-            auto session = sdbus::createProxy(connection, kScreenCastService, sessionPath);
-            session->uponSignal("Closed").onInterface(kSessionInterface).call([this] {
+            auto session = sdbus::createProxy(connection, mutter::kScreenCastService, sessionPath);
+            session->uponSignal("Closed").onInterface(mutter::kScreenCastSessionInterface).call([this] {
                 end("GNOME ended the screen cast");
             });
             session->finishRegistration();
@@ -134,43 +125,47 @@ private:
                 std::lock_guard lock(mutex_);
                 session_ = std::move(session);
             }
-            const CastProperties properties{{"cursor-mode", sdbus::Variant(kCursorEmbedded)}};
+            const CastProperties properties{{"cursor-mode", sdbus::Variant(mutter::kCursorEmbedded)}};
             sdbus::ObjectPath streamPath;
             if (connector) {
                 session_->callMethod("RecordMonitor")
-                    .onInterface(kSessionInterface)
-                    .withTimeout(kScreenCastCallTimeout)
+                    .onInterface(mutter::kScreenCastSessionInterface)
+                    .withTimeout(mutter::kCallTimeout)
                     .withArguments(*connector, properties)
                     .storeResultsTo(streamPath);
             } else {
                 session_->callMethod("RecordVirtual")
-                    .onInterface(kSessionInterface)
-                    .withTimeout(kScreenCastCallTimeout)
+                    .onInterface(mutter::kScreenCastSessionInterface)
+                    .withTimeout(mutter::kCallTimeout)
                     .withArguments(properties)
                     .storeResultsTo(streamPath);
             }
-            auto stream = sdbus::createProxy(connection, kScreenCastService, streamPath);
+            auto stream = sdbus::createProxy(connection, mutter::kScreenCastService, streamPath);
             // Registered before Start, so the node is heard however soon GNOME tells it.
-            stream->uponSignal("PipeWireStreamAdded").onInterface(kStreamInterface).call([this](std::uint32_t id) {
-                {
-                    std::lock_guard lock(nodeMutex_);
-                    node_ = id;
-                }
-                nodeTold_.notify_all();
-            });
+            stream->uponSignal("PipeWireStreamAdded")
+                .onInterface(mutter::kScreenCastStreamInterface)
+                .call([this](std::uint32_t id) {
+                    {
+                        std::lock_guard lock(nodeMutex_);
+                        node_ = id;
+                    }
+                    nodeTold_.notify_all();
+                });
             stream->finishRegistration();
             {
                 std::lock_guard lock(mutex_);
                 stream_ = std::move(stream);
             }
-            session_->callMethod("Start").onInterface(kSessionInterface).withTimeout(kScreenCastCallTimeout);
+            session_->callMethod("Start")
+                .onInterface(mutter::kScreenCastSessionInterface)
+                .withTimeout(mutter::kCallTimeout);
             std::unique_lock lock(nodeMutex_);
             if (!nodeTold_.wait_for(lock, kAnswerTimeout, [this] { return node_.has_value(); })) {
                 return std::string("GNOME's screen cast gave no PipeWire stream");
             }
             node = *node_;
         } catch (const sdbus::Error& error) {
-            return "GNOME's screen cast refused: " + screenCastReason(error);
+            return "GNOME's screen cast refused: " + mutter::reasonOf(error);
         }
         PipeWireSource source;
         source.nodeId = node;
@@ -334,24 +329,24 @@ std::shared_ptr<MutterScreenCast> MutterScreenCast::open(std::shared_ptr<sdbus::
         return nullptr;
     }
     try {
-        auto proxy = sdbus::createProxy(*connection, kScreenCastService, kScreenCastPath);
+        auto proxy = sdbus::createProxy(*connection, mutter::kScreenCastService, mutter::kScreenCastPath);
         sdbus::Variant version;
         proxy->callMethod("Get")
             .onInterface("org.freedesktop.DBus.Properties")
-            .withTimeout(kScreenCastCallTimeout)
-            .withArguments(std::string(kScreenCastInterface), std::string("Version"))
+            .withTimeout(mutter::kCallTimeout)
+            .withArguments(std::string(mutter::kScreenCastInterface), std::string("Version"))
             .storeResultsTo(version);
     } catch (const sdbus::Error& failure) {
-        if (error) *error = "GNOME's screen casts do not answer: " + screenCastReason(failure);
+        if (error) *error = "GNOME's screen casts do not answer: " + mutter::reasonOf(failure);
         return nullptr;
     }
     auto casts = std::shared_ptr<MutterScreenCast>(new MutterScreenCast(connection, std::move(displays)));
     try {
         // A new virtual monitor shows with a MonitorsChanged.
         casts->displayConfig_ =
-            sdbus::createProxy(*connection, "org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig");
+            sdbus::createProxy(*connection, mutter::kDisplayConfigService, mutter::kDisplayConfigPath);
         casts->displayConfig_->uponSignal("MonitorsChanged")
-            .onInterface("org.gnome.Mutter.DisplayConfig")
+            .onInterface(mutter::kDisplayConfigInterface)
             .call([raw = casts.get()] {
                 {
                     std::lock_guard lock(raw->mutex_);
@@ -361,7 +356,7 @@ std::shared_ptr<MutterScreenCast> MutterScreenCast::open(std::shared_ptr<sdbus::
             });
         casts->displayConfig_->finishRegistration();
     } catch (const sdbus::Error& failure) {
-        if (error) *error = "GNOME's display configuration does not answer: " + screenCastReason(failure);
+        if (error) *error = "GNOME's display configuration does not answer: " + mutter::reasonOf(failure);
         return nullptr;
     }
     return casts;

@@ -24,6 +24,9 @@
 namespace lumora::platform {
 namespace {
 
+// The side of the largest pointer bitmap a source may send beside its frames.
+constexpr int kLargestPointerBitmap = 1024;
+
 // The SPA format id of a table entry, found by its PipeWire name.
 std::uint32_t spaVideoFormat(std::string_view name) {
     const std::string text(name);
@@ -418,13 +421,16 @@ void PipeWireStream::onParamChanged(void* data, std::uint32_t id, const spa_pod*
     const spa_pod* params[2] = {buffers, nullptr};
     std::uint32_t count = 1;
     if (self->source_.cursorMetadata) {
-        // Room for the place and a bitmap up to 256 x 256, which we never read.
+        // The place and a bitmap, which we never read. The sizes offered must hold the bitmap the
+        // source sets aside: GNOME's casts ask one fixed size for a 384 x 384 pointer and attach no
+        // metadata at all where the consumer's range does not reach it.
         const auto metaSize = [](int side) {
             return static_cast<int>(sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap)) + side * side * 4;
         };
         params[count++] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
-            &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Cursor),
-            SPA_PARAM_META_size, SPA_POD_CHOICE_RANGE_Int(metaSize(64), metaSize(1), metaSize(256))));
+            &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type,
+            SPA_POD_Id(SPA_META_Cursor), SPA_PARAM_META_size,
+            SPA_POD_CHOICE_RANGE_Int(metaSize(384), metaSize(1), metaSize(kLargestPointerBitmap))));
     }
     pw_stream_update_params(self->stream_, params, count);
 }

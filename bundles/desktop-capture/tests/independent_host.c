@@ -17,7 +17,8 @@
  *   virtuals                "virtuals: <listVirtalDisplay>"
  *   remove ID               removes the virtual display of that id (no line)
  *   placelast X Y           places the last virtual display made with its top left corner at X, Y
- *   framelast FOLDER        "displays: <json>" after an update, then the last virtual display's frame
+ *   framelast FOLDER RGB    "displays: <json>" after an update, then the last virtual display's frame,
+ *                           the first whose middle is the colour RRGGBB (as frame, "-": the first)
  *   hold FILE               "holding FILE", then waits until FILE exists (at most 60 s)
  * Exit 2 on a usage or load error, else 0. */
 #define _POSIX_C_SOURCE 200809L
@@ -76,47 +77,74 @@ static void say_text(const char* label, char* text) {
     free(text);
 }
 
-/* The display's first frame (started here), written as a PPM picture; 0 when none came in 10 s. */
-static int write_frame(uint32_t id, const char* folder) {
+/* A copy of one frame's pixels, rows of `stride` bytes. */
+typedef struct {
+    unsigned char* pixels;
+    int64_t width, height, stride;
+} Copy;
+
+/* The frame in `buffer` now, when it was not being written meanwhile: 1, else 0. */
+static int copy_frame(const KavoFrameBuffer* buffer, Copy* copy) {
+    uint64_t before = __atomic_load_n(&buffer->sequence, __ATOMIC_ACQUIRE);
+    if (before % 2 != 0) return 0;
+    size_t size = (size_t)(buffer->stride * buffer->height);
+    unsigned char* pixels = malloc(size);
+    if (pixels == NULL) return 0;
+    memcpy(pixels, buffer->pixels, size);
+    __atomic_thread_fence(__ATOMIC_ACQUIRE);
+    if (__atomic_load_n(&buffer->sequence, __ATOMIC_ACQUIRE) != before) {
+        free(pixels);
+        return 0;
+    }
+    free(copy->pixels);
+    copy->pixels = pixels;
+    copy->width = buffer->width;
+    copy->height = buffer->height;
+    copy->stride = buffer->stride;
+    return 1;
+}
+
+/* The 0xRRGGBB colour in the middle of a copy. */
+static long middle_colour(const Copy* copy) {
+    const unsigned char* p = copy->pixels + copy->height / 2 * copy->stride + copy->width / 2 * 4;
+    return (long)p[2] << 16 | (long)p[1] << 8 | (long)p[0];
+}
+
+/* The display's first frame (started here), or with `want` >= 0 its first frame whose middle holds
+ * that 0xRRGGBB colour, written as a PPM picture; in 10 s at most, then the last frame seen (0 when
+ * none came). A display the compositor has just made shows what a client drew on it only once the
+ * compositor has drawn its next picture there. */
+static int write_frame(uint32_t id, const char* folder, long want) {
     CALL(capture, void (*)(uint32_t), kavoDesktopCapture_startWithDisplayID)(id);
     FrameEntity (*texture)(uint32_t) = CALL(capture, FrameEntity(*)(uint32_t), kavoDesktopCapture_getTexture);
+    Copy copy = {NULL, 0, 0, 0};
     for (int tries = 0; tries < 1000; ++tries) {
         FrameEntity entity = texture(id);
         const KavoFrameBuffer* buffer = (const KavoFrameBuffer*)entity.texturePtr;
-        if (buffer != NULL) {
-            uint64_t before = __atomic_load_n(&buffer->sequence, __ATOMIC_ACQUIRE);
-            if (before % 2 != 0) continue;
-            size_t size = (size_t)(buffer->stride * buffer->height);
-            unsigned char* copy = malloc(size);
-            if (copy == NULL) return 0;
-            memcpy(copy, buffer->pixels, size);
-            __atomic_thread_fence(__ATOMIC_ACQUIRE);
-            if (__atomic_load_n(&buffer->sequence, __ATOMIC_ACQUIRE) != before) {
-                free(copy);
-                continue;
-            }
-            char path[4096];
-            snprintf(path, sizeof path, "%s/display-%u.ppm", folder, id);
-            FILE* out = fopen(path, "wb");
-            if (out != NULL) {
-                fprintf(out, "P6\n%lld %lld\n255\n", (long long)buffer->width, (long long)buffer->height);
-                for (int64_t y = 0; y < buffer->height; ++y) {
-                    for (int64_t x = 0; x < buffer->width; ++x) {
-                        const unsigned char* p = copy + y * buffer->stride + x * 4;
-                        const unsigned char rgb[3] = {p[2], p[1], p[0]};
-                        fwrite(rgb, 1, 3, out);
-                    }
-                }
-                fclose(out);
-            }
-            printf("frame %u: %lldx%lld\n", id, (long long)buffer->width, (long long)buffer->height);
-            free(copy);
-            return 1;
-        }
+        if (buffer != NULL && copy_frame(buffer, &copy) && (want < 0 || middle_colour(&copy) == want)) break;
         pause_ms(10);
     }
-    printf("frame %u: none\n", id);
-    return 0;
+    if (copy.pixels == NULL) {
+        printf("frame %u: none\n", id);
+        return 0;
+    }
+    char path[4096];
+    snprintf(path, sizeof path, "%s/display-%u.ppm", folder, id);
+    FILE* out = fopen(path, "wb");
+    if (out != NULL) {
+        fprintf(out, "P6\n%lld %lld\n255\n", (long long)copy.width, (long long)copy.height);
+        for (int64_t y = 0; y < copy.height; ++y) {
+            for (int64_t x = 0; x < copy.width; ++x) {
+                const unsigned char* p = copy.pixels + y * copy.stride + x * 4;
+                const unsigned char rgb[3] = {p[2], p[1], p[0]};
+                fwrite(rgb, 1, 3, out);
+            }
+        }
+        fclose(out);
+    }
+    printf("frame %u: %lldx%lld\n", id, (long long)copy.width, (long long)copy.height);
+    free(copy.pixels);
+    return 1;
 }
 
 /* The ids of a {"count":N,"displays":[...]} text. */
@@ -178,13 +206,13 @@ int main(int argc, char** argv) {
             uint32_t ids[16];
             const int count = display_ids(list, ids, 16);
             free(list);
-            for (int d = 0; d < count; ++d) write_frame(ids[d], folder);
+            for (int d = 0; d < count; ++d) write_frame(ids[d], folder, -1);
         } else if (strcmp(step, "update") == 0) {
             CALL(capture, void (*)(void), kavoDesktopCapture_update)();
             say_text("displays", (char*)CALL(capture, const char* (*)(void), kavoDesktopCapture_displays)());
         } else if (strcmp(step, "frame") == 0 && left >= 2) {
             const uint32_t id = (uint32_t)strtoul(argv[++i], NULL, 10);
-            write_frame(id, argv[++i]);
+            write_frame(id, argv[++i], -1);
         } else if (strcmp(step, "virtual") == 0 && left >= 3) {
             const int64_t id = atoll(argv[++i]);
             const int32_t width = atoi(argv[++i]);
@@ -202,10 +230,13 @@ int main(int argc, char** argv) {
             snprintf(text, sizeof text, "\"id:%lld origin:(%d,%d)\"", last_virtual, atoi(argv[i + 1]), atoi(argv[i + 2]));
             i += 2;
             CALL(services, void (*)(const char*), kavoMacService_placeDisplay)(text);
-        } else if (strcmp(step, "framelast") == 0 && left >= 1) {
+        } else if (strcmp(step, "framelast") == 0 && left >= 2) {
             CALL(capture, void (*)(void), kavoDesktopCapture_update)();
             say_text("displays", (char*)CALL(capture, const char* (*)(void), kavoDesktopCapture_displays)());
-            write_frame((uint32_t)last_virtual, argv[++i]);
+            const char* folder = argv[++i];
+            const char* colour = argv[++i];
+            write_frame((uint32_t)last_virtual, folder,
+                        strcmp(colour, "-") == 0 ? -1 : strtol(colour, NULL, 16));
         } else if (strcmp(step, "hold") == 0 && left >= 1) {
             const char* file = argv[++i];
             printf("holding %s\n", file);

@@ -1,11 +1,12 @@
 // A host of the three bundles that is not ours (plain C, their public headers and dlopen only; it opens
 // no desktop service) in a GNOME session of the test's own (mutter headless, two 1920x1080 monitors,
 // PipeWire): the bundles open the session's services themselves, so its captures hold what a client
-// painted on each monitor, and its virtual display is a monitor of GNOME's that is placed, captured and
-// goes.
+// painted on each monitor, its virtual display is a monitor of GNOME's that is placed, captured and
+// goes, and its pointer is GNOME's.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "lumora/mutter_cast_session.h"
 #include "lumora/platform/linux/drm_display_registry.h"
 #include "lumora/platform/paths.h"
+#include "lumora/portal_test_bus.h"
 
 namespace lumora::capture {
 namespace {
@@ -21,6 +23,7 @@ namespace {
 using namespace lumora::capture::testing;
 using lumora::testing::MutterCastSession;
 using lumora::testing::MutterTestSession;
+using lumora::testing::PortalTestBus;
 
 constexpr std::uint32_t kBlue = 0x2060A0, kOrange = 0xC04010, kGreen = 0x30B050;
 
@@ -73,10 +76,7 @@ protected:
     platform::TemporaryFolder data_;
 };
 
-// Off until the host captures a virtual display only once the compositor has drawn the painter there:
-// in CI with the suite's other tests beside it, the first frame of the new display held none of the
-// painted colour (0 of 144 grid points). Run it by hand with --gtest_also_run_disabled_tests.
-TEST_F(IndependentHostWaylandTest, DISABLED_CapturesEachMonitorAndMakesAVirtualOne) {
+TEST_F(IndependentHostWaylandTest, CapturesEachMonitorMakesAVirtualOneAndMovesGnomesPointer) {
     paint({"Meta-0=#2060a0", "Meta-1=#c04010"}, "painter.log");
     const std::uint32_t left = platform::DrmDisplayRegistry::derivedDisplayNumber("Meta-0");
     const std::uint32_t right = platform::DrmDisplayRegistry::derivedDisplayNumber("Meta-1");
@@ -84,9 +84,9 @@ TEST_F(IndependentHostWaylandTest, DISABLED_CapturesEachMonitorAndMakesAVirtualO
     const auto step = [&folder](const char* name) { return (folder / name).string(); };
     const pid_t host = session().start(
         {std::getenv("INDEPENDENT_HOST"), std::getenv("VEYRA_PLUGINS"), "veyra", "main", "k7", "capture",
-         folder.string(), "virtual", "1", "1280", "720", "virtuals",
-         "placelast", "0", "1080", "hold", step("made"), "framelast", folder.string(), "hold", step("captured"),
-         "remove", "1", "hold", step("removed")},
+         folder.string(), "mouse", "300", "200", "mouse", "2000", "500", "virtual", "1", "1280", "720",
+         "virtuals", "placelast", "0", "1080", "hold", step("made"), "framelast", folder.string(), "30b050",
+         "hold", step("captured"), "remove", "1", "hold", step("removed")},
         "host.log", {{"LUMORA_SIM_SCREENS", ""}, {"LUMORA_DATA_DIR", (folder / "data").string()}});
     const auto holding = [&](const std::string& file) {
         return MutterTestSession::waitFor([&] { return log("host.log").find("holding " + file) != std::string::npos; },
@@ -107,6 +107,11 @@ TEST_F(IndependentHostWaylandTest, DISABLED_CapturesEachMonitorAndMakesAVirtualO
         EXPECT_EQ(frame->height, 1080);
         EXPECT_GE(gridPointsOf(*frame, rgb), 140) << id;
     }
+    // GNOME's pointer, moved and read back on each monitor.
+    const auto moves = answers(output, "mouse");
+    ASSERT_EQ(moves.size(), 2u) << output;
+    EXPECT_EQ(moves[0], "300.0,200.0 display " + std::to_string(left)) << output;
+    EXPECT_EQ(moves[1], "2000.0,500.0 display " + std::to_string(right)) << output;
     // The virtual display is a monitor of GNOME's of the asked size.
     const std::int64_t virtualId = std::atoll(firstAnswer(output, "virtual").c_str());
     ASSERT_GT(virtualId, 0) << output;
@@ -124,7 +129,7 @@ TEST_F(IndependentHostWaylandTest, DISABLED_CapturesEachMonitorAndMakesAVirtualO
     paint({*connector + "=#30b050"}, "painter-virtual.log");
     release(step("made"));
 
-    // Captured there.
+    // Captured there, once the compositor has drawn the painter's window on it (bounded by the host).
     ASSERT_TRUE(holding(step("captured"))) << log("host.log");
     output = log("host.log");
     const auto frame = readPpm(folder / ("display-" + std::to_string(virtualId) + ".ppm"));
@@ -141,6 +146,118 @@ TEST_F(IndependentHostWaylandTest, DISABLED_CapturesEachMonitorAndMakesAVirtualO
     int status = -1;
     ASSERT_TRUE(MutterTestSession::waitFor([&] { return ::waitpid(host, &status, WNOHANG) == host; }));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log("host.log");
+}
+
+// A screen cast of one monitor of GNOME's, as the desktop's portal backend makes it for a program: its
+// PipeWire node, which the portal hands out.
+class MonitorCast {
+public:
+    MonitorCast(sdbus::IConnection& connection, const std::string& connector) {
+        auto screenCast =
+            sdbus::createProxy(connection, "org.gnome.Mutter.ScreenCast", "/org/gnome/Mutter/ScreenCast");
+        sdbus::ObjectPath sessionPath;
+        screenCast->callMethod("CreateSession")
+            .onInterface("org.gnome.Mutter.ScreenCast")
+            .withArguments(std::map<std::string, sdbus::Variant>{})
+            .storeResultsTo(sessionPath);
+        session_ = sdbus::createProxy(connection, "org.gnome.Mutter.ScreenCast", sessionPath);
+        session_->finishRegistration();
+        sdbus::ObjectPath streamPath;
+        session_->callMethod("RecordMonitor")
+            .onInterface("org.gnome.Mutter.ScreenCast.Session")
+            .withArguments(connector,
+                           std::map<std::string, sdbus::Variant>{{"cursor-mode", sdbus::Variant(1u)}})
+            .storeResultsTo(streamPath);
+        stream_ = sdbus::createProxy(connection, "org.gnome.Mutter.ScreenCast", streamPath);
+        stream_->uponSignal("PipeWireStreamAdded")
+            .onInterface("org.gnome.Mutter.ScreenCast.Stream")
+            .call([this](std::uint32_t node) { node_ = node; });
+        stream_->finishRegistration();
+        session_->callMethod("Start").onInterface("org.gnome.Mutter.ScreenCast.Session");
+        MutterTestSession::waitFor([this] { return node_.load() != 0; }, std::chrono::seconds(10));
+    }
+    ~MonitorCast() {
+        try {
+            session_->callMethod("Stop").onInterface("org.gnome.Mutter.ScreenCast.Session");
+        } catch (const sdbus::Error&) {
+        }
+    }
+    std::uint32_t node() const { return node_; }
+
+private:
+    std::unique_ptr<sdbus::IProxy> session_;
+    std::unique_ptr<sdbus::IProxy> stream_;
+    std::atomic<std::uint32_t> node_{0};
+};
+
+// The desktop's screen-cast portal in the GNOME session (the real frontend with a backend of the test's
+// that shares GNOME's casts of both monitors): the host takes both monitors through it, each stream over
+// the portal's one PipeWire remote.
+TEST_F(IndependentHostWaylandTest, CapturesBothMonitorsThroughTheScreenCastPortal) {
+    if (!PortalTestBus::available()) GTEST_SKIP() << "xdg-desktop-portal is not installed";
+    paint({"Meta-0=#2060a0", "Meta-1=#c04010"}, "painter.log");
+    const auto folder = data_.path();
+    std::filesystem::create_directories(folder / "portals");
+    std::ofstream(folder / "portals" / "lumoratest.portal")
+        << "[portal]\nDBusName=" << lumora::testing::TestPortalBackend::kName
+        << "\nInterfaces=org.freedesktop.impl.portal.ScreenCast;\nUseIn=lumoratest\n";
+    MonitorCast leftCast(*cast_->session().connection(), "Meta-0");
+    MonitorCast rightCast(*cast_->session().connection(), "Meta-1");
+    ASSERT_NE(leftCast.node(), 0u);
+    ASSERT_NE(rightCast.node(), 0u);
+    lumora::testing::TestPortalBackend backend(cast_->session().busAddress(), true, false);
+    backend.change([&](auto& state) {
+        state.streams = {{leftCast.node(), 0, 0, 1920, 1080}, {rightCast.node(), 1920, 0, 1920, 1080}};
+    });
+    const std::vector<std::pair<std::string, std::string>> portalEnvironment{
+        {"XDG_DESKTOP_PORTAL_DIR", (folder / "portals").string()},
+        {"XDG_CURRENT_DESKTOP", "lumoratest"},
+        {"GIO_USE_VFS", "local"}};
+    session().start({"/usr/libexec/xdg-permission-store", "--replace"}, "permission-store.log",
+                    portalEnvironment);
+    session().start({"/usr/libexec/xdg-desktop-portal", "--replace"}, "portal.log", portalEnvironment);
+    auto watcher = cast_->session().connection();
+    auto daemon = sdbus::createProxy(*watcher, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+    ASSERT_TRUE(MutterTestSession::waitFor([&] {
+        bool owned = false;
+        daemon->callMethod("NameHasOwner")
+            .onInterface("org.freedesktop.DBus")
+            .withArguments(std::string("org.freedesktop.portal.Desktop"))
+            .storeResultsTo(owned);
+        return owned;
+    })) << log("portal.log");
+
+    const std::uint32_t left = platform::DrmDisplayRegistry::derivedDisplayNumber("Meta-0");
+    const std::uint32_t right = platform::DrmDisplayRegistry::derivedDisplayNumber("Meta-1");
+    const int status = session().run(
+        {std::getenv("INDEPENDENT_HOST"), std::getenv("VEYRA_PLUGINS"), "capture", folder.string()},
+        "host.log", {{"LUMORA_SIM_SCREENS", ""}, {"LUMORA_DATA_DIR", (folder / "data").string()}},
+        std::chrono::seconds(60));
+    const std::string output = log("host.log");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(firstAnswer(output, "capture"), "completed") << output << log("portal.log");
+    EXPECT_EQ(backend.state().choosersShown, 1);
+    EXPECT_EQ(displayIds(firstAnswer(output, "displays")), (std::vector<std::uint32_t>{left, right}))
+        << output;
+    for (const auto& [id, rgb] : {std::pair{left, kBlue}, std::pair{right, kOrange}}) {
+        const auto frame = readPpm(folder / ("display-" + std::to_string(id) + ".ppm"));
+        ASSERT_TRUE(frame) << id << "\n" << output;
+        EXPECT_EQ(frame->width, 1920);
+        EXPECT_GE(gridPointsOf(*frame, rgb), 140) << id;
+    }
+
+    // The host stand-in over the same portal, with the choice the first run kept: a frame of each.
+    const int standIn =
+        session().run({std::getenv("VEYRA_HOST"), "capture", "--frames", "3"}, "veyra-host.log",
+                      {{"LUMORA_SIM_SCREENS", ""}, {"LUMORA_DATA_DIR", (folder / "data").string()}},
+                      std::chrono::seconds(60));
+    const std::string counted = log("veyra-host.log");
+    EXPECT_EQ(standIn, 0) << counted;
+    for (const auto id : {left, right}) {
+        EXPECT_NE(counted.find("display #" + std::to_string(id) + ": 1 frames of 1920x1080"),
+                  std::string::npos)
+            << counted;
+    }
 }
 
 }  // namespace

@@ -156,6 +156,31 @@ TEST_F(PipeWireStreamTest, StreamsOfOneRemoteShareItsConnectionAndEndAlone) {
     EXPECT_TRUE(fromSecond.stopped().empty()) << fromSecond.stopped().front();
 }
 
+// A compositor sets aside one fixed room for the pointer's metadata, sized for its largest bitmap
+// (GNOME's: 384 x 384); a reader whose offer does not reach it gets frames without the pointer.
+TEST_F(PipeWireStreamTest, FramesTellThePointersPlaceWhateverRoomTheSourceSetsAsideForIt) {
+    for (const std::uint32_t side : {64u, 384u, 1024u}) {
+        SCOPED_TRACE(side);
+        TestVideoSource source(SPA_VIDEO_FORMAT_BGRx, 32, 16, 32 * 4, side);
+        Received received;
+        PipeWireSource where;
+        where.nodeId = source.nodeId();
+        where.cursorMetadata = true;
+        auto stream = makePipeWireStream(where, received.handlers(), nullptr);
+        ASSERT_TRUE(stream);
+        ASSERT_EQ(stream->start(), std::nullopt);
+        ASSERT_TRUE(PipeWireTestDaemon::waitFor([&] {
+            source.push({1, 2, 3, 4}, 21, 13);
+            std::lock_guard lock(received.mutex);
+            return received.frame && received.frame->pointerKnown;
+        }));
+        stream->stop();
+        std::lock_guard lock(received.mutex);
+        EXPECT_EQ(received.frame->pointerX, 21);
+        EXPECT_EQ(received.frame->pointerY, 13);
+    }
+}
+
 TEST_F(PipeWireStreamTest, ASourceOfAnotherFormatEndsTheStreamWithTheReason) {
     TestVideoSource source(SPA_VIDEO_FORMAT_RGB, 32, 16, 32 * 3);
     Received received;

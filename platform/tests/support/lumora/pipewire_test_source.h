@@ -2,8 +2,10 @@
 
 // A video source node of a test's own (or a benchmark's), on the default PipeWire remote, driving its
 // graph: each push() sends one frame of one colour, rows `stride` bytes apart with the padding filled
-// with a byte no pixel has. Users link libpipewire and call pw_init first.
+// with a byte no pixel has, and where asked the pointer's place beside it. Users link libpipewire and
+// call pw_init first.
 #include <pipewire/pipewire.h>
+#include <spa/buffer/meta.h>
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 
@@ -16,13 +18,16 @@
 namespace lumora::testing {
 
 // A video source node of the test's own, driving its graph: each push() sends one frame of one colour,
-// rows `stride` bytes apart with the padding filled with a byte no pixel has.
+// rows `stride` bytes apart with the padding filled with a byte no pixel has. With `pointerSide`, it
+// asks for cursor metadata of exactly the room a pointer bitmap of that side takes, as a compositor
+// does, and sends the pointer's place there.
 class TestVideoSource {
 public:
     static constexpr std::uint8_t kPadding = 0xEE;
 
-    TestVideoSource(spa_video_format format, std::uint32_t width, std::uint32_t height, std::uint32_t stride)
-        : width_(width), height_(height), stride_(stride) {
+    TestVideoSource(spa_video_format format, std::uint32_t width, std::uint32_t height, std::uint32_t stride,
+                    std::uint32_t pointerSide = 0)
+        : width_(width), height_(height), stride_(stride), pointerSide_(pointerSide) {
         loop_ = pw_thread_loop_new("test-source", nullptr);
         context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
         pw_thread_loop_start(loop_);
@@ -69,11 +74,20 @@ public:
         return id;
     }
 
-    // Sends one frame when a buffer is free (the format agreed); false otherwise.
-    bool push(std::array<std::uint8_t, 4> pixel) {
+    // Sends one frame when a buffer is free (the format agreed), with the pointer at `pointerX`,
+    // `pointerY` where the buffer has room for its metadata; false otherwise.
+    bool push(std::array<std::uint8_t, 4> pixel, std::int32_t pointerX = 0, std::int32_t pointerY = 0) {
         pw_thread_loop_lock(loop_);
         pw_buffer* buffer = stream_ ? pw_stream_dequeue_buffer(stream_) : nullptr;
         if (buffer) {
+            if (auto* pointer = static_cast<spa_meta_cursor*>(
+                    spa_buffer_find_meta_data(buffer->buffer, SPA_META_Cursor, sizeof(spa_meta_cursor)))) {
+                pointer->id = 1;
+                pointer->flags = 0;
+                pointer->position = {pointerX, pointerY};
+                pointer->hotspot = {0, 0};
+                pointer->bitmap_offset = 0;  // no bitmap
+            }
             spa_data& plane = buffer->buffer->datas[0];
             auto* bytes = static_cast<std::uint8_t*>(plane.data);
             for (std::uint32_t row = 0; row < height_; ++row) {
@@ -105,18 +119,26 @@ private:
     static void onParamChanged(void* data, std::uint32_t id, const spa_pod* param) {
         auto* self = static_cast<TestVideoSource*>(data);
         if (id != SPA_PARAM_Format || !param) return;
-        std::array<std::uint8_t, 256> storage{};
+        std::array<std::uint8_t, 512> storage{};
         spa_pod_builder builder = SPA_POD_BUILDER_INIT(storage.data(), storage.size());
-        const spa_pod* params[] = {static_cast<const spa_pod*>(spa_pod_builder_add_object(
+        const spa_pod* params[2] = {static_cast<const spa_pod*>(spa_pod_builder_add_object(
             &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
-            SPA_POD_CHOICE_RANGE_Int(4, 2, 8), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_size,
-            SPA_POD_Int(static_cast<int>(self->stride_ * self->height_)), SPA_PARAM_BUFFERS_stride,
-            SPA_POD_Int(static_cast<int>(self->stride_)), SPA_PARAM_BUFFERS_dataType,
-            SPA_POD_CHOICE_FLAGS_Int(1 << SPA_DATA_MemFd)))};
-        pw_stream_update_params(self->stream_, params, 1);
+            SPA_POD_CHOICE_RANGE_Int(4, 2, 8), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1),
+            SPA_PARAM_BUFFERS_size, SPA_POD_Int(static_cast<int>(self->stride_ * self->height_)),
+            SPA_PARAM_BUFFERS_stride, SPA_POD_Int(static_cast<int>(self->stride_)),
+            SPA_PARAM_BUFFERS_dataType, SPA_POD_CHOICE_FLAGS_Int(1 << SPA_DATA_MemFd)))};
+        std::uint32_t count = 1;
+        if (self->pointerSide_ > 0) {
+            const auto room = static_cast<int>(sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap) +
+                                               self->pointerSide_ * self->pointerSide_ * 4);
+            params[count++] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+                &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type,
+                SPA_POD_Id(SPA_META_Cursor), SPA_PARAM_META_size, SPA_POD_Int(room)));
+        }
+        pw_stream_update_params(self->stream_, params, count);
     }
 
-    std::uint32_t width_, height_, stride_;
+    std::uint32_t width_, height_, stride_, pointerSide_;
     pw_thread_loop* loop_ = nullptr;
     pw_context* context_ = nullptr;
     pw_core* core_ = nullptr;
