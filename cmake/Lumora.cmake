@@ -170,6 +170,8 @@ function(lumora_test target)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
     if(NOT LUMORA_CI_BUILD)
       list(APPEND pch ${LUMORA_QT_PCH_HEADERS})
+      # The precompiled header parses Qt's headers also where the test's own code does not.
+      target_link_libraries(${target} PRIVATE Qt6::Widgets)
     endif()
   endif()
   if(pch)

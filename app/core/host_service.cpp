@@ -54,12 +54,16 @@ HostService::HostService(HostServiceParts parts) : parts_(std::move(parts)) {
                 const char* kind = outcome.kind == Kind::applied   ? "applied"
                                    : outcome.kind == Kind::refused ? "refused"
                                                                    : "reverted";
-                platform::applicationNotificationCenter().post(
-                    platform::kDisplayRotationOutcomeNotification,
-                    {{platform::kDisplayIdKey, std::to_string(outcome.displayID)},
-                     {platform::kDegreesKey, std::to_string(outcome.degrees)},
-                     {platform::kRotationOutcomeKey, kind},
-                     {platform::kRotationReasonKey, outcome.reason}});
+                platform::NotificationUserInfo info{
+                    {platform::kDisplayIdKey, std::to_string(outcome.displayID)},
+                    {platform::kDegreesKey, std::to_string(outcome.degrees)},
+                    {platform::kRotationOutcomeKey, kind},
+                    {platform::kRotationReasonKey, outcome.reason}};
+                if (outcome.inForce >= 0) {
+                    info[platform::kRotationInForceKey] = std::to_string(outcome.inForce);
+                }
+                platform::applicationNotificationCenter().post(platform::kDisplayRotationOutcomeNotification,
+                                                               info);
             });
     }
 }

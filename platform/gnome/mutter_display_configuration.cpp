@@ -158,10 +158,12 @@ std::optional<MutterState> MutterDisplays::refresh() {
             if (std::chrono::steady_clock::now() > pendingKeep_->until) {
                 pendingKeep_.reset();
             } else if (logical && logical->transform == pendingKeep_->previous) {
-                reverted = OrientationOutcome{pendingKeep_->displayID, pendingKeep_->degrees,
-                                              OrientationOutcome::Kind::revertedByDesktop,
-                                              "the desktop put the previous rotation back: its question whether to "
-                                              "keep the new one was not answered with Keep"};
+                reverted =
+                    OrientationOutcome{pendingKeep_->displayID, pendingKeep_->degrees,
+                                       OrientationOutcome::Kind::revertedByDesktop,
+                                       "the desktop put the previous rotation back: its question whether to "
+                                       "keep the new one was not answered with Keep",
+                                       degreesOfTransform(logical->transform)};
                 pendingKeep_.reset();
             }
         }
@@ -261,20 +263,21 @@ void MutterDisplays::setOrientation(std::uint32_t displayID, int degrees, Orient
 void MutterDisplays::turn(std::uint32_t displayID, int degrees, OrientationRequest request) {
     std::lock_guard applying(applyMutex_);
     const std::string what = "display " + std::to_string(displayID) + " to " + std::to_string(degrees) + " degrees";
+    const auto state = refresh();
+    const auto connector = state ? connectorOf(*state, displayID) : std::nullopt;
+    const auto* logical = connector ? state->logicalMonitorOf(*connector) : nullptr;
+    const int before = logical ? degreesOfTransform(logical->transform) : -1;
     const auto refuse = [&](const std::string& reason) {
         log_("[DisplaySettings] rotation of " + what + " not changed: " + reason);
-        tellOutcome({displayID, degrees, OrientationOutcome::Kind::refused, reason});
+        tellOutcome({displayID, degrees, OrientationOutcome::Kind::refused, reason, before});
     };
-    const auto state = refresh();
     if (!state) return refuse("GNOME's display configuration does not answer");
     if (!state->applyAllowed) return refuse(kNotAllowed);
-    const auto connector = connectorOf(*state, displayID);
-    const auto* logical = connector ? state->logicalMonitorOf(*connector) : nullptr;
     if (!logical) return refuse("GNOME shows no monitor of display " + std::to_string(displayID));
     const auto transform = transformTurnedTo(logical->transform, degrees);
     if (!transform) return refuse(std::to_string(degrees) + " degrees is no rotation GNOME knows");
     if (*transform == logical->transform) {
-        return tellOutcome({displayID, degrees, OrientationOutcome::Kind::applied, {}});
+        return tellOutcome({displayID, degrees, OrientationOutcome::Kind::applied, {}, degrees});
     }
     MutterRequest change;
     change.transforms[*connector] = *transform;
@@ -285,7 +288,7 @@ void MutterDisplays::turn(std::uint32_t displayID, int degrees, OrientationReque
                                      kept ? MutterMethod::persistent : MutterMethod::temporary);
     if (!reason.empty()) {
         log_("[DisplaySettings] rotation of " + what + " refused by GNOME: " + reason);
-        return tellOutcome({displayID, degrees, OrientationOutcome::Kind::refused, reason});
+        return tellOutcome({displayID, degrees, OrientationOutcome::Kind::refused, reason, before});
     }
     log_("[DisplaySettings] " + what + (kept ? ", kept if the desktop's question is answered with Keep"
                                               : ", for this session"));
@@ -294,7 +297,7 @@ void MutterDisplays::turn(std::uint32_t displayID, int degrees, OrientationReque
         pendingKeep_ = PendingKeep{*connector, displayID, degrees, *transform, logical->transform,
                                    std::chrono::steady_clock::now() + kKeepQuestionWindow};
     }
-    tellOutcome({displayID, degrees, OrientationOutcome::Kind::applied, {}});
+    tellOutcome({displayID, degrees, OrientationOutcome::Kind::applied, {}, degrees});
 }
 
 std::optional<std::vector<MutterDisplays::PlacedScreen>> MutterDisplays::placedScreens() {

@@ -56,7 +56,8 @@ void SimulatedDisplaySettings::setPreferHDRModes(std::uint32_t displayID, bool e
 
 void SimulatedDisplaySettings::setOrientation(std::uint32_t displayID, int degrees, OrientationRequest request) {
     if (followsRegistry_ && !whyFixed_.empty()) {
-        tellOutcome({displayID, degrees, OrientationOutcome::Kind::refused, whyFixed_});
+        tellOutcome({displayID, degrees, OrientationOutcome::Kind::refused, whyFixed_,
+                     static_cast<int>(rotation(displayID))});
         return;
     }
     {
@@ -71,7 +72,7 @@ void SimulatedDisplaySettings::setOrientation(std::uint32_t displayID, int degre
             }
         }
     }
-    tellOutcome({displayID, degrees, OrientationOutcome::Kind::applied, {}});
+    tellOutcome({displayID, degrees, OrientationOutcome::Kind::applied, {}, degrees});
 }
 
 double SimulatedDisplaySettings::rotation(std::uint32_t displayID) const {

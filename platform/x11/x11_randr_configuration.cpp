@@ -589,14 +589,16 @@ void X11DisplayConfiguration::setPreferHDRModes(std::uint32_t displayID, bool) {
 }
 
 void X11DisplayConfiguration::setOrientation(std::uint32_t displayID, int degrees, OrientationRequest) {
-    const auto refuse = [&](const std::string& reason) {
-        log_("[DisplaySettings] rotation not changed: " + reason);
-        tellOutcome({displayID, degrees, OrientationOutcome::Kind::refused, reason});
-    };
     std::lock_guard lock(mutex_);
     const auto state = calls_->read();
+    const auto output = state ? outputOf(*state, displayID) : std::nullopt;
+    const RandrCrtc* crtc = output ? state->crtc(state->output(*output)->crtc) : nullptr;
+    const int before = crtc ? degreesOf(crtc->rotation) : -1;
+    const auto refuse = [&](const std::string& reason) {
+        log_("[DisplaySettings] rotation not changed: " + reason);
+        tellOutcome({displayID, degrees, OrientationOutcome::Kind::refused, reason, before});
+    };
     if (!state) return refuse("the X server does not answer");
-    const auto output = outputOf(*state, displayID);
     if (!output) return refuse("no RandR output shows display " + std::to_string(displayID));
     const auto plan = planRotation(*state, *output, degrees);
     if (const auto* reason = std::get_if<std::string>(&plan)) return refuse(*reason);
@@ -605,10 +607,10 @@ void X11DisplayConfiguration::setOrientation(std::uint32_t displayID, int degree
         const std::string reason = calls_->apply(*state, chosen);
         if (!reason.empty()) {
             log_("[DisplaySettings] rotation refused: " + reason);
-            return tellOutcome({displayID, degrees, OrientationOutcome::Kind::refused, reason});
+            return tellOutcome({displayID, degrees, OrientationOutcome::Kind::refused, reason, before});
         }
     }
-    tellOutcome({displayID, degrees, OrientationOutcome::Kind::applied, {}});
+    tellOutcome({displayID, degrees, OrientationOutcome::Kind::applied, {}, degrees});
 }
 
 std::optional<std::vector<X11DisplayConfiguration::PlacedOutput>> X11DisplayConfiguration::placedOutputs() const {

@@ -1,6 +1,7 @@
 # The application in real mode on emulated monitors (platform/tests/fixtures.cmake): the program starts on
 # them, a brightness key reaches a monitor through its /dev/i2c-N and "--kvm-switch" (over a session
-# bus of the test's own) switches the monitor with KVM. Run under emulated-machine, so the
+# bus of the test's own) switches the monitor with KVM, also on the troubled desk, where the program is
+# started through emulated-machine itself. Run under emulated-machine, so the
 # emulation is in the test process, and in the program it starts, from the first call on.
 if(TARGET emulated-machine)
   set(emulated_app_root ${CMAKE_BINARY_DIR}/test-data/app_emulated_tests/machine)
@@ -14,7 +15,9 @@ if(TARGET emulated-machine)
   add_dependencies(app_emulated_tests Orlinde lumora-center emulated-machine)
   target_compile_definitions(app_emulated_tests PRIVATE LUMORA_FRAMEWORKS_DIR="${LUMORA_FRAMEWORKS_DIR}"
     LUMORA_CENTER_PROGRAM="$<TARGET_FILE:lumora-center>"
-    LUMORA_KR32U_DEFINITION="${CMAKE_SOURCE_DIR}/resources/LumoraCenter/SimulatedMonitors/KR32U.json")
+    LUMORA_KR32U_DEFINITION="${CMAKE_SOURCE_DIR}/resources/LumoraCenter/SimulatedMonitors/KR32U.json"
+    LUMORA_EMULATED_MACHINE="$<TARGET_FILE:emulated-machine>"
+    LUMORA_TROUBLED_DESK="${CMAKE_SOURCE_DIR}/platform/tests/emulated/machines/troubled-desk.json")
   # The first-page test reads the presets page, so its plug-ins are built with the program.
   add_dependencies(app_emulated_tests Pellora Tessaly ChromasetPlugin VeyraUserInterfacePlugin)
 endif()

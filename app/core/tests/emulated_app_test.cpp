@@ -1,6 +1,7 @@
 // The application in real mode on the emulated devices of platform/tests/emulated/machines/desk.json:
 // KR32U on bus 5 (display 71), NK27QG on bus 6 (display 72), a monitor of another maker on bus 7.
-// Run under emulated-machine, which loads the emulation into this process and the programs it starts.
+// Run under emulated-machine, which loads the emulation into this process and the programs it starts;
+// the troubled desk's test starts the program through emulated-machine on a desk of its own.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -352,6 +353,59 @@ TEST_F(EmulatedApp, KVMSwitchStartsSwitchTheMonitorWithKVMAndSayWhatCameOfIt) {
     std::printf("%d requests at once: %d switches of VCP 0xF3, quit %lld ms after SIGTERM\n", kBurst,
                 switches, static_cast<long long>(quit.count()));
     EXPECT_LT(switches, kBurst) << "requests made while a switch was queued joined it";
+}
+
+// "lumora-center --kvm-switch" on the troubled desk (platform/tests/emulated/machines/troubled-desk.json),
+// the program started on it through emulated-machine on the counting clock: the NK27QG of display 71
+// never answers VCP 0xF3, another NK27QG (display 72) is beside it. Each request is told which of the two
+// did not answer, as its row names it, and costs no more than one exchange's retries of 0xF3.
+TEST_F(EmulatedApp, OnTheTroubledDeskASwitchSaysWhichMonitorDidNotAnswerAndAsksItOnce) {
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus of the test's own";
+    constexpr int kRetriesOfOneExchange = 10;
+    platform::TemporaryFolder data;
+    const std::filesystem::path root = data.path() / "troubled";
+    const std::map<std::string, std::string> settings{{"QT_QPA_PLATFORM", "offscreen"},
+                                                      {"LUMORA_DATA_DIR", (data.path() / "home").string()},
+                                                      {"XDG_CONFIG_HOME", (data.path() / "config").string()},
+                                                      {"LUMORA_COUNTING_CLOCK", "1"}};
+    const auto onTheDesk = [&root](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {LUMORA_EMULATED_MACHINE, "run", "--keep", root.string(),
+                                             LUMORA_TROUBLED_DESK, LUMORA_CENTER_PROGRAM});
+        return arguments;
+    };
+    const auto f3Gets = [&root] {
+        std::ifstream file(platform::emulated::busStateFile(root, 5));
+        const auto state = nlohmann::json::parse(file, nullptr, false);
+        return state.is_object() ? state.value(nlohmann::json::json_pointer("/vcpGetsByCode/F3"), 0) : -1;
+    };
+    int appOutput = -1;
+    const pid_t app = testing::spawnWithOutput(onTheDesk({"--exit-after-ms", "240000"}), settings, appOutput);
+    ASSERT_GT(app, 0);
+    std::string appRead;
+    ASSERT_TRUE(readUntil(appOutput, appRead, "Listed: 3 monitors")) << appRead;
+    for (int request = 1; request <= 2; ++request) {
+        SCOPED_TRACE(request);
+        const int before = f3Gets();
+        int output = -1;
+        const pid_t asker = testing::spawnWithOutput(onTheDesk({"--kvm-switch"}), settings, output);
+        ASSERT_GT(asker, 0);
+        std::string said;
+        readUntil(output, said, "\x01never\x01");
+        ::close(output);
+        int status = 0;
+        ::waitpid(asker, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
+        EXPECT_THAT(said, HasSubstr("NK27QG (\xE2\x80\xA6"
+                                    "2345) did not answer"));
+        EXPECT_GT(f3Gets(), before);
+        EXPECT_LE(f3Gets() - before, kRetriesOfOneExchange) << "one layer retries";
+    }
+    ::kill(app, SIGTERM);
+    readUntil(appOutput, appRead, "\x01never\x01");
+    ::close(appOutput);
+    int status = 0;
+    ::waitpid(app, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << appRead;
 }
 
 }  // namespace

@@ -324,6 +324,7 @@ TEST_F(Host, WhatBecameOfARotationReachesThePages) {
     EXPECT_EQ(told[0].at(lumora::platform::kDisplayIdKey), "5");
     EXPECT_EQ(told[0].at(lumora::platform::kDegreesKey), "180");
     EXPECT_EQ(told[0].at(lumora::platform::kRotationOutcomeKey), "applied");
+    EXPECT_EQ(told[0].at(lumora::platform::kRotationInForceKey), "180");
 }
 
 // A connector without a connector_id is numbered from its name with the top bit set, a number above

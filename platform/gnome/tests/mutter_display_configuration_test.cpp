@@ -188,12 +188,15 @@ TEST_F(MutterDisplaysTest, AUsersRotationIsKeptAndTheProgramsOwnLastsTheSession)
     EXPECT_EQ(outcomes.back().kind, OrientationOutcome::Kind::applied);
 }
 
+// Each outcome says too what the display shows as GNOME answered: the page's control follows that.
 TEST_F(MutterDisplaysTest, ARefusalADesktopAllowingNothingAndAPutBackAreToldWithTheReason) {
+    fake->state.logicalMonitors[0].transform = 2;  // DP-1 upside down
     fake->refusal = "Logical monitors not adjacent";
     turn(71, 270, OrientationRequest::chosenByUser);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].kind, OrientationOutcome::Kind::refused);
     EXPECT_EQ(outcomes[0].reason, "Logical monitors not adjacent");
+    EXPECT_EQ(outcomes[0].inForce, 180);
     EXPECT_THAT(log.back(), HasSubstr("refused by GNOME: Logical monitors not adjacent"));
     fake->refusal.clear();
 
@@ -207,16 +210,19 @@ TEST_F(MutterDisplaysTest, ARefusalADesktopAllowingNothingAndAPutBackAreToldWith
     EXPECT_EQ(fake->methods.size(), asked) << "nothing asked of a desktop that allows nothing";
     EXPECT_EQ(outcomes.back().kind, OrientationOutcome::Kind::refused);
     EXPECT_THAT(outcomes.back().reason, HasSubstr("ApplyMonitorsConfigAllowed is false"));
+    EXPECT_EQ(outcomes.back().inForce, 180);
     fake->state.applyAllowed = true;
 
     turn(71, 90, OrientationRequest::chosenByUser);
     EXPECT_EQ(outcomes.back().kind, OrientationOutcome::Kind::applied);
+    EXPECT_EQ(outcomes.back().inForce, 90);
     // Twenty seconds without Keep: the desktop puts the old arrangement back and says so.
-    fake->state.logicalMonitors[0].transform = 0;
+    fake->state.logicalMonitors[0].transform = 2;
     fake->changed();
     settle();
     EXPECT_EQ(outcomes.back().kind, OrientationOutcome::Kind::revertedByDesktop);
     EXPECT_EQ(outcomes.back().displayID, 71u);
+    EXPECT_EQ(outcomes.back().inForce, 180);
     EXPECT_THAT(log.back(), HasSubstr("turned back"));
     const auto told = outcomes.size();
     fake->changed();
@@ -226,6 +232,7 @@ TEST_F(MutterDisplaysTest, ARefusalADesktopAllowingNothingAndAPutBackAreToldWith
     fake->silent = true;
     turn(71, 90, OrientationRequest::followingMonitor);
     EXPECT_THAT(outcomes.back().reason, HasSubstr("does not answer"));
+    EXPECT_EQ(outcomes.back().inForce, -1) << "nothing read";
 }
 
 TEST_F(MutterDisplaysTest, MirroringIsForTheSessionAndAChangeNotForGoodIsUndoneAtTheEnd) {

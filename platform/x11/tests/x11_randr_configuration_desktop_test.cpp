@@ -185,6 +185,7 @@ TEST(RandrMirroringOnXorg, UnmirroringPutsTheMirrorBackAtItsOwnPlaceAndMode) {
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].kind, OrientationOutcome::Kind::refused);
     EXPECT_THAT(outcomes[0].reason, HasSubstr("offers no rotation of 90 degrees"));
+    EXPECT_EQ(outcomes[0].inForce, 0) << "what the display still shows";
     EXPECT_THAT(server.xrandr(), HasSubstr("DUMMY0 connected primary 1920x1080+0+0"));
     connection->close();
 }

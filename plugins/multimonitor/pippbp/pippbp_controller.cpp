@@ -168,7 +168,7 @@ void PIPPBPController::applyDeviceSettings(const PIPPBPReadings& readings,
     if (readings.unansweredCode && device) {
         char code[8];
         std::snprintf(code, sizeof code, "0x%02X", *readings.unansweredCode);
-        note = device->deviceName() + " did not answer VCP " + code +
+        note = (titleOf ? titleOf(*device) : device->deviceName()) + " did not answer VCP " + code +
                ": the page shows the choices last saved, and Apply writes them";
         services_.logWarning(std::string(kLogPrefix) + note);
     }

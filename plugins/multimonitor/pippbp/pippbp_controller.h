@@ -62,6 +62,9 @@ public:
     TavrinSettings tavrinSettings{};
 
     sdk::LumoraDevicePtr device;
+    // The monitor as its row in the monitor list names it ("NK27QG (…2345)"); unset: its
+    // model name.
+    std::function<std::string(const sdk::LumoraDevice&)> titleOf;
     // The PIP/PBP section as loaded, and as each apply committed it since.
     std::optional<PIPPBP> userConfig;
 

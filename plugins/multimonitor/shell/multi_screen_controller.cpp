@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "lumora/contract/device_titles.h"
 #include "shell/capability_parser.h"
 #include "shell/text_match.h"
 
@@ -21,7 +22,14 @@ MultiScreenController::MultiScreenController(ControllerServices services, Config
       pippbpController(std::make_shared<PIPPBPController>(services)),
       kvmController(std::make_shared<KVMController>(services)),
       services_(std::move(services)),
-      writer_(std::move(writer)) {}
+      writer_(std::move(writer)) {
+    // The page's notes name the monitor as the monitor list does, among the monitors connected now.
+    pippbpController->titleOf = [kvm = std::weak_ptr<KVMController>(kvmController)](
+                                    const sdk::LumoraDevice& device) {
+        const auto held = kvm.lock();
+        return sdk::deviceTitle(device, held ? held->connectedDevices : std::vector<sdk::LumoraDevicePtr>{});
+    };
+}
 
 void MultiScreenController::setDevice(sdk::LumoraDevicePtr device) {
     device_ = device;

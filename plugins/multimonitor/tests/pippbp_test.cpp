@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "pippbp/pippbp_controller.h"
+#include "shell/multi_screen_controller.h"
 #include "tessaly_fixture.h"
 
 namespace lumora::multimonitor {
@@ -278,6 +279,32 @@ TEST_F(PIPPBPControllerTest, TheReadingStopsAtTheFirstUnansweredCode) {
     controller->loadDeviceSettingsAsync(kInputs, {});
     fixture.drain();
     EXPECT_EQ(controller->readingNote.get(), "") << "a full reading says nothing";
+}
+
+// Of two monitors of one model, the note names the one read as the monitor list's row does.
+TEST(PIPPBPNote, NamesTheMonitorAsItsRowDoes) {
+    testing::TessalyFixture fixture;
+    const auto shell = MultiScreenController::create(fixture.services());
+    const auto first = simulatedDevice("NK27QG", kInputs, {{0xF4, {3, 3}}}).first;
+    const auto monitor = simulatedDevice("NK27QG", kInputs, {{0xF4, {3, 3}}}).second;
+    monitor->setSilentCode(0xF4, true);
+    const auto second = std::make_shared<sdk::LumoraDevice>("NK27QG", "0012345", "NK27QG",
+                                                            std::make_shared<sdk::ChannelCell>(monitor));
+    const auto& pip = *shell->pippbpController;
+    const std::string rest =
+        " did not answer VCP 0xF4: the page shows the choices last saved, and Apply writes them";
+    const std::string ofTwo =
+        "NK27QG (\xE2\x80\xA6"
+        "2345)";
+    for (const auto& [listed, title] :
+         {std::pair{std::vector<sdk::LumoraDevicePtr>{second}, std::string("NK27QG")},
+          std::pair{std::vector<sdk::LumoraDevicePtr>{first, second}, ofTwo}}) {
+        shell->kvmController->connectedDevices = listed;
+        shell->setDevice(second);
+        shell->pippbpController->loadDeviceSettingsAsync(kInputs, {});
+        fixture.drain();
+        EXPECT_EQ(pip.readingNote.get(), title + rest);
+    }
 }
 
 }  // namespace

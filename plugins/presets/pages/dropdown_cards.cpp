@@ -261,7 +261,8 @@ void DropdownCardController::followRotationOutcomes() {
     }
     if (const auto why = host_->whyNoDisplayRotation(*displayID)) {
         whyNoRotation_ = *why;
-        note.set("Rotation is not available here: " + *why + ".");
+        note.set("Rotation is not available here: " +
+                 namingMonitor(*why, std::to_string(*displayID), monitorTitle()) + ".");
     }
     outcomeObserver_ = platform::applicationNotificationCenter().addObserver(
         platform::kDisplayRotationOutcomeNotification,
@@ -286,9 +287,16 @@ void DropdownCardController::followRotationOutcomes() {
             } else {
                 note.set("");
             }
-            if ((outcome == "refused" || outcome == "reverted") && host_ && whole(setting_.get().curValue) != 0) {
-                // The control shows what the desktop kept, not the rotation it did not.
-                showRotation(host_->getDisplayRotation(id));
+            if ((outcome == "refused" || outcome == "reverted") && whole(setting_.get().curValue) != 0) {
+                // The control shows what the desktop kept, not the rotation it did not: as read with the
+                // desktop's answer, and asked of the host only where the answer could not say.
+                const std::string inForce = value(platform::kRotationInForceKey);
+                if (!inForce.empty() && inForce.find_first_not_of("0123456789") == std::string::npos &&
+                    inForce.size() <= 3) {
+                    showRotation(std::stoi(inForce));
+                } else if (host_) {
+                    showRotation(host_->getDisplayRotation(id));
+                }
             }
         });
 }

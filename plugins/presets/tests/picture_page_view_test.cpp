@@ -74,28 +74,34 @@ TEST_F(PicturePageTest, RotationSaysWhyADisplayCannotTurnAndWhatTheDesktopDidWit
         auto* label = view.findChild<QLabel*>();
         return label && label->isVisibleTo(&view) ? label->text().toStdString() : std::string();
     };
-    {
-        host->setWhyNoDisplayRotation(2, "the X server's driver offers no rotation of DUMMY0");
+    for (const auto& [why, said] :
+         {std::pair{"the X server's driver offers no rotation of DUMMY0",
+                    "the X server's driver offers no rotation of DUMMY0"},
+          std::pair{"the desktop cannot turn display 2", "the desktop cannot turn KR32U"}}) {
+        host->setWhyNoDisplayRotation(2, why);
         CardDropdownView view(services(display.device, ProductLine::Velmor), "Rotation",
                               DropdownType::autoRotation, 32, DropdownDirection::drop_down);
         EXPECT_FALSE(view.dropdown()->isEnabled()) << "no choices where the display cannot turn";
-        EXPECT_EQ(noteOf(view),
-                  "Rotation is not available here: the X server's driver offers no rotation of DUMMY0.");
-        host->setWhyNoDisplayRotation(2, {});
+        EXPECT_EQ(noteOf(view), std::string("Rotation is not available here: ") + said + ".");
     }
+    host->setWhyNoDisplayRotation(2, {});
     auto fresh = std::make_shared<RecordingMainAppService>();
     host = fresh;
+    // A fixed angle as the view comes on screen: no poller follows the monitor's sensor meanwhile.
+    modify(settings.inputAutoRotation, [](SettingValue& v) { v.curValue = 2; });  // "90"
     CardDropdownView view(services(display.device, ProductLine::Velmor), "Rotation",
                           DropdownType::autoRotation, 32, DropdownDirection::drop_down);
     EXPECT_TRUE(view.dropdown()->isEnabled());
     EXPECT_EQ(noteOf(view), "");
-    const auto tell = [this](const char* which, const char* outcome, const char* reason) {
+    const auto tell = [this](const char* which, const char* outcome, const char* reason,
+                             const char* inForce = nullptr) {
+        lumora::platform::NotificationUserInfo info{{lumora::platform::kDisplayIdKey, which},
+                                                    {lumora::platform::kDegreesKey, "90"},
+                                                    {lumora::platform::kRotationOutcomeKey, outcome},
+                                                    {lumora::platform::kRotationReasonKey, reason}};
+        if (inForce) info[lumora::platform::kRotationInForceKey] = inForce;
         lumora::platform::applicationNotificationCenter().post(
-            lumora::platform::kDisplayRotationOutcomeNotification,
-            {{lumora::platform::kDisplayIdKey, which},
-             {lumora::platform::kDegreesKey, "90"},
-             {lumora::platform::kRotationOutcomeKey, outcome},
-             {lumora::platform::kRotationReasonKey, reason}});
+            lumora::platform::kDisplayRotationOutcomeNotification, info);
         drain();
         if (auto* main =
                 dynamic_cast<lumora::platform::ManualQueue*>(lumora::platform::mainQueuePtr().get())) {
@@ -113,11 +119,23 @@ TEST_F(PicturePageTest, RotationSaysWhyADisplayCannotTurnAndWhatTheDesktopDidWit
     EXPECT_EQ(noteOf(view),
               "The rotation of KR32U to 90 degrees was not made: Logical monitors not adjacent.")
         << "another display";
-    tell("2", "reverted", "the desktop put the previous rotation back");
+    // The control follows what the desktop put back, not the rotation it undid: the rotation read with
+    // the desktop's answer, else the host's.
+    fresh->setRotation(2, 0);
+    modify(settings.inputAutoRotation, [](SettingValue& v) { v.curValue = 2; });  // "90"
+    tell("2", "reverted", "the desktop put the previous rotation back", "180");
     EXPECT_EQ(noteOf(view),
               "The rotation of KR32U to 90 degrees was undone: the desktop put the previous rotation back.");
+    EXPECT_EQ(settings.inputAutoRotation.get().curValue, 3) << "180 degrees, as the answer says";
+    EXPECT_EQ(settings.inputAutoRotationTitle.get().curTitle, "180");
+    modify(settings.inputAutoRotation, [](SettingValue& v) { v.curValue = 2; });
+    fresh->setRotation(2, 270);
+    tell("2", "refused", "Logical monitors not adjacent");
+    EXPECT_EQ(settings.inputAutoRotation.get().curValue, 4) << "270 degrees, as the host reads it";
     tell("2", "applied", "");
     EXPECT_EQ(noteOf(view), "");
+    EXPECT_TRUE(fresh->rotationRequests().empty())
+        << "no poller turned the display behind the desktop's back";
 }
 
 }  // namespace

@@ -23,13 +23,15 @@ inline constexpr const char* kKVMSwitchedKey = "switched";
 
 // What became of a display rotation asked of the host, once the desktop answered: the display number
 // under kDisplayIdKey, the degrees under kDegreesKey, under kRotationOutcomeKey "applied", "refused" or
-// "reverted" (the desktop put it back), and the desktop's reason under kRotationReasonKey. Posted on
-// the main queue.
+// "reverted" (the desktop put it back), the desktop's reason under kRotationReasonKey and, where the
+// desktop could be read as it answered, the degrees the display shows then under kRotationInForceKey.
+// Posted on the main queue.
 inline constexpr const char* kDisplayRotationOutcomeNotification = "DisplayRotationOutcome";
 inline constexpr const char* kDisplayIdKey = "displayId";
 inline constexpr const char* kDegreesKey = "degrees";
 inline constexpr const char* kRotationOutcomeKey = "outcome";
 inline constexpr const char* kRotationReasonKey = "reason";
+inline constexpr const char* kRotationInForceKey = "inForce";
 
 // The application object's own notifications, within this process only. Created on first use; the
 // SDK and every plug-in share the one instance.

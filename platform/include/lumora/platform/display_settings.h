@@ -40,6 +40,10 @@ struct OrientationOutcome {
     int degrees = 0;
     Kind kind = Kind::applied;
     std::string reason;
+    // The rotation the display shows as the desktop answered, in degrees: the one asked where it was
+    // applied, the one it kept or put back otherwise; -1 when the desktop could not be read. Read with
+    // the answer, so what the page shows does not depend on when it asks again.
+    int inForce = -1;
 };
 
 // The system's HDR preference and rotation of displays. Callable from any thread.
