@@ -70,8 +70,9 @@ std::vector<std::string> StoredFileNotices::lines() const {
                             " and a new one is started.");
         }
         if (!entry.notSaved.empty()) {
-            lines.push_back((entry.notSavedLead.empty() ? name + " is not being saved: " : entry.notSavedLead) +
-                            entry.notSaved + ".");
+            lines.push_back(
+                (entry.notSavedLead.empty() ? name + " is not being saved: " : entry.notSavedLead) +
+                entry.notSaved + ".");
         }
     }
     return lines;

@@ -193,18 +193,18 @@ bool SimulatedStateStore::store(const std::string& key, std::uint8_t code,
         {}, kStateBounds.bytes);
 }
 
-std::shared_future<void> useStoredSimulatedState(std::shared_ptr<SimulatedStateStore> store,
-                                                 const std::string& source,
-                                                 std::vector<std::shared_ptr<platform::SimulatedMonitor>> monitors,
-                                                 std::function<void()> onSaveFailure) {
+std::shared_future<void> useStoredSimulatedState(
+    std::shared_ptr<SimulatedStateStore> store, const std::string& source,
+    std::vector<std::shared_ptr<platform::SimulatedMonitor>> monitors, std::function<void()> onSaveFailure) {
     std::vector<std::string> keys;
     for (const auto& monitor : monitors) {
         const std::string key = simulatedStateKey(source, monitor->path());
-        monitor->setVcpSetObserver([store, key, onSaveFailure](std::uint8_t code, platform::SimulatedVcpValue value) {
-            if (!store->store(key, code, value) && onSaveFailure) {
-                onSaveFailure();
-            }
-        });
+        monitor->setVcpSetObserver(
+            [store, key, onSaveFailure](std::uint8_t code, platform::SimulatedVcpValue value) {
+                if (!store->store(key, code, value) && onSaveFailure) {
+                    onSaveFailure();
+                }
+            });
         keys.push_back(key);
     }
     // The monitors leave the task when it ends: each holds the future, which would hold them for good.

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <functional>
 #include <future>
-#include <memory>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,9 +80,9 @@ private:
 // so the caller's thread goes on at once. Every VCP set a monitor then takes from the wire is saved
 // through `store`; `onSaveFailure` (may be empty) runs for each save that fails. The future is ready
 // once the stored values are applied.
-std::shared_future<void> useStoredSimulatedState(std::shared_ptr<SimulatedStateStore> store,
-                                                 const std::string& source,
-                                                 std::vector<std::shared_ptr<platform::SimulatedMonitor>> monitors,
-                                                 std::function<void()> onSaveFailure = {});
+std::shared_future<void> useStoredSimulatedState(
+    std::shared_ptr<SimulatedStateStore> store, const std::string& source,
+    std::vector<std::shared_ptr<platform::SimulatedMonitor>> monitors,
+    std::function<void()> onSaveFailure = {});
 
 }  // namespace lumora::sdk

@@ -119,28 +119,30 @@ void MultiScreenController::saveUserConfig(std::function<void(bool saved)> done)
         const auto message = writeUserConfig(
             config, members, dataFolder, services.clockOrSystem(), findings,
             [&writer, &written](const std::filesystem::path& target, const std::string& contents) {
-                const bool wrote = writer ? writer(target, contents) : platform::writeFileAtomically(target, contents);
+                const bool wrote =
+                    writer ? writer(target, contents) : platform::writeFileAtomically(target, contents);
                 if (wrote) written = platform::fileStampOf(target);
                 return wrote;
             });
         if (message && written) {
-            *lastRead = ConfigFileRead{configFilePath(dataFolder), *written,
-                                       ConfigLoad{decodeConfig(message->substr(message->find('\n') + 1)), {}}};
+            *lastRead =
+                ConfigFileRead{configFilePath(dataFolder), *written,
+                               ConfigLoad{decodeConfig(message->substr(message->find('\n') + 1)), {}}};
         }
-        services.postMain([weak, services, findings = std::move(findings), message, config,
-                           done = std::move(done)] {
-            for (const auto& finding : findings) {
-                services.logError(std::string(kLogPrefix) + "saveUserConfig: " + finding);
-            }
-            const auto self = weak.lock();
-            if (!message) {
-                services.logError(std::string(kLogPrefix) + "saveUserConfig: Save config failed");
-            } else {
-                if (self) self->stored_ = config;
-                services.logInformation(std::string(kLogPrefix) + "saveUserConfig: " + *message);
-            }
-            if (done) done(message.has_value());
-        });
+        services.postMain(
+            [weak, services, findings = std::move(findings), message, config, done = std::move(done)] {
+                for (const auto& finding : findings) {
+                    services.logError(std::string(kLogPrefix) + "saveUserConfig: " + finding);
+                }
+                const auto self = weak.lock();
+                if (!message) {
+                    services.logError(std::string(kLogPrefix) + "saveUserConfig: Save config failed");
+                } else {
+                    if (self) self->stored_ = config;
+                    services.logInformation(std::string(kLogPrefix) + "saveUserConfig: " + *message);
+                }
+                if (done) done(message.has_value());
+            });
     });
 }
 

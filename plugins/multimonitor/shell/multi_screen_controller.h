@@ -88,7 +88,8 @@ private:
     // so another process's changes to the other values stay.
     MultiScreenConfig stored_ = defaultConfig();
     std::shared_ptr<platform::DispatchQueue> configQueue_;
-    std::shared_ptr<std::optional<ConfigFileRead>> lastRead_ = std::make_shared<std::optional<ConfigFileRead>>();
+    std::shared_ptr<std::optional<ConfigFileRead>> lastRead_ =
+        std::make_shared<std::optional<ConfigFileRead>>();
     // Counts the loads and saves asked for: a load applies only when none came after it.
     std::uint64_t fileTurns_ = 0;
 };

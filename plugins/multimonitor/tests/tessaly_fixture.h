@@ -83,8 +83,7 @@ private:
 
 // The pieces every controller test needs: a data folder with "Settings", a recording host and
 // logger, manual main, monitor, desktop-settings and configuration-file queues, monitor commands on a
-// manual clock and a
-// hotkey service over simulated key events.
+// manual clock and a hotkey service over simulated key events.
 struct TessalyFixture {
     platform::TemporaryFolder folder{"tessaly"};
     std::shared_ptr<TessalyHost> host = std::make_shared<TessalyHost>(folder.path().string());

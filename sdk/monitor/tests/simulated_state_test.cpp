@@ -199,8 +199,10 @@ TEST(SimulatedState, TheStoredStateIsReadOffTheCallersThreadBeforeTheMonitorAnsw
     definition.vcp = {{0x10, {50, 100}}};
     const auto monitor = std::make_shared<lumora::platform::SimulatedMonitor>(definition);
 
-    auto ready = std::async(std::launch::async, [&] { return useStoredSimulatedState(store, "src", {monitor}); });
-    ASSERT_EQ(ready.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "read on the caller's thread";
+    auto ready =
+        std::async(std::launch::async, [&] { return useStoredSimulatedState(store, "src", {monitor}); });
+    ASSERT_EQ(ready.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        << "read on the caller's thread";
     const auto applied = ready.get();
     auto reader = readOn.get_future();
     ASSERT_EQ(reader.wait_for(std::chrono::seconds(30)), std::future_status::ready);
