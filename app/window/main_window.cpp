@@ -92,6 +92,8 @@ MainWindow::MainWindow(MainWindowParts parts, QWidget* parent) : QWidget(parent)
                 if (alive.lock()) rebuildNotice();
             });
         });
+    // Files are read on threads of their own: one told of while the window was built is shown now.
+    if (model_->storedFileNotices().lines() != storedLinesShown_) rebuildNotice();
 }
 
 void MainWindow::showAccessibilityPrompt() {
@@ -151,6 +153,7 @@ void MainWindow::buildSidebar(sdk::ThemeEnvironment& theme) {
 // so and why stand above the divider, where the feature list gives up the room they take.
 void MainWindow::buildSimulationNotice() {
     sdk::ThemeEnvironment& theme = *model_->parts().themeProvider;
+    storedLinesShown_ = model_->storedFileNotices().lines();
     const auto lines = model_->noticeLines();
     if (lines.empty()) return;
     QString text;

@@ -61,10 +61,11 @@ platform::UserDefaults& MainWindowModel::defaults() const {
 std::vector<std::string> MainWindowModel::noticeLines() const {
     auto lines = parts_.simulationNotice;
     if (const auto problem = defaults().savingProblem(); !problem.empty()) {
-        lines.push_back("Settings are not being saved: " + problem + ".");
+        lines.push_back(platform::kSettingsNotSavedLead + problem + ".");
     }
+    // The user defaults tell a failed save there too, so that the window hears of one after it showed.
     for (auto& line : parts_.storedFileNotices->lines()) {
-        lines.push_back(std::move(line));
+        if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(std::move(line));
     }
     return lines;
 }

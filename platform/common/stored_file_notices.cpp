@@ -16,7 +16,7 @@ StoredFileNotices::Entry& StoredFileNotices::entryFor(const std::filesystem::pat
     if (found != entries_.end()) {
         return *found;
     }
-    return entries_.emplace_back(Entry{file, {}, {}});
+    return entries_.emplace_back(Entry{file, {}, {}, {}});
 }
 
 void StoredFileNotices::keptAside(const std::filesystem::path& file, const std::filesystem::path& aside) {
@@ -32,14 +32,17 @@ void StoredFileNotices::keptAside(const std::filesystem::path& file, const std::
     changed();
 }
 
-void StoredFileNotices::notSaved(const std::filesystem::path& file, const std::string& why) {
+void StoredFileNotices::notSaved(const std::filesystem::path& file, const std::string& why,
+                                 const std::string& lead) {
     {
         std::lock_guard lock(mutex_);
         Entry& entry = entryFor(file);
-        if (entry.notSaved == why) {
+        const std::string told = why.empty() ? std::string("it cannot be written") : why;
+        if (entry.notSaved == told && entry.notSavedLead == lead) {
             return;
         }
-        entry.notSaved = why.empty() ? std::string("it cannot be written") : why;
+        entry.notSaved = told;
+        entry.notSavedLead = lead;
     }
     changed();
 }
@@ -67,7 +70,9 @@ std::vector<std::string> StoredFileNotices::lines() const {
                             " and a new one is started.");
         }
         if (!entry.notSaved.empty()) {
-            lines.push_back(name + " is not being saved: " + entry.notSaved + ".");
+            lines.push_back(
+                (entry.notSavedLead.empty() ? name + " is not being saved: " : entry.notSavedLead) +
+                entry.notSaved + ".");
         }
     }
     return lines;

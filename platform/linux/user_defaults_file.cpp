@@ -303,6 +303,7 @@ void JsonFileUserDefaults::saveFile() const {
         std::lock_guard lock(mutex_);
         if (!writable_) {
             saveFailure_ = file_.string() + " cannot be read and is not written over";
+            StoredFileNotices::shared().notSaved(file_, saveFailure_, kSettingsNotSavedLead);
             return;
         }
         for (const auto& key : unsaved_) {
@@ -311,7 +312,9 @@ void JsonFileUserDefaults::saveFile() const {
         }
         held = values_;
     }
+    // Told in the window as it happens, also after the window showed.
     const auto fail = [this](std::string why) {
+        StoredFileNotices::shared().notSaved(file_, why, kSettingsNotSavedLead);
         std::lock_guard lock(mutex_);
         saveFailure_ = std::move(why);
     };
@@ -365,6 +368,7 @@ void JsonFileUserDefaults::saveFile() const {
         return fail(why);
     }
     const auto stamp = fileStampOf(file_);
+    StoredFileNotices::shared().saved(file_);
     std::lock_guard lock(mutex_);
     saveFailure_.clear();
     // Keys changed again while the file was written stay unsaved, for the next round.

@@ -233,8 +233,24 @@ std::shared_ptr<SimulatedMonitor> SimulatedMonitor::fromFile(const std::filesyst
     return std::make_shared<SimulatedMonitor>(std::move(*definition));
 }
 
+void SimulatedMonitor::waitUntilReady(std::uint8_t chip) const {
+    if (chip != kDDCCIChipAddress) return;
+    std::shared_future<void> ready;
+    {
+        std::lock_guard lock(mutex_);
+        ready = ready_;
+    }
+    if (ready.valid()) ready.wait();
+}
+
+void SimulatedMonitor::holdExchangesUntil(std::shared_future<void> ready) {
+    std::lock_guard lock(mutex_);
+    ready_ = std::move(ready);
+}
+
 bool SimulatedMonitor::write(std::uint8_t chip, std::uint8_t dataAddress,
                              std::span<const std::uint8_t> bytes) {
+    waitUntilReady(chip);
     std::lock_guard lock(mutex_);
     ++statistics_.writes;
     if (faults_.silent) return false;
@@ -363,6 +379,7 @@ void SimulatedMonitor::prepareReply(std::vector<std::uint8_t> reply, std::string
 }
 
 bool SimulatedMonitor::read(std::uint8_t chip, std::uint8_t offset, std::span<std::uint8_t> buffer) {
+    waitUntilReady(chip);
     std::lock_guard lock(mutex_);
     ++statistics_.reads;
     if (faults_.silent) return false;

@@ -22,27 +22,15 @@ std::atomic<int>& saveFailures() {
 }
 
 // Simulated monitors keep their settings between runs, as real ones do: the stored values are applied
-// when the same definitions are loaded, and every VCP set a monitor takes from the wire is saved at once,
-// that one code merged into the file as it is on disk then. Nothing is saved at exit, so processes
-// working on the same monitors at the same time lose none of each other's values.
+// when the same definitions are loaded, read off the caller's thread (the window's, at a start or at the
+// switch to simulated monitors) before the monitors' first answer, and every VCP set a monitor takes from
+// the wire is saved at once, that one code merged into the file as it is on disk then. Nothing is saved
+// at exit, so processes working on the same monitors at the same time lose none of each other's values.
 void useStoredState(const std::string& source,
                     const std::vector<std::shared_ptr<platform::SimulatedMonitor>>& monitors) {
     auto store = std::make_shared<SimulatedStateStore>(
         SimulatedStateStore::fileIn(platform::Paths::dataFolder()), platform::systemClock());
-    const SimulatedStateTable stored = store->load();
-    for (const auto& monitor : monitors) {
-        const std::string key = simulatedStateKey(source, monitor->path());
-        if (const auto entry = stored.find(key); entry != stored.end()) {
-            for (const auto& [code, value] : entry->second) {
-                monitor->setVcp(code, value);
-            }
-        }
-        monitor->setVcpSetObserver([store, key](std::uint8_t code, platform::SimulatedVcpValue value) {
-            if (!store->store(key, code, value)) {
-                ++saveFailures();
-            }
-        });
-    }
+    useStoredSimulatedState(std::move(store), source, monitors, [] { ++saveFailures(); });
 }
 
 }  // namespace

@@ -193,4 +193,37 @@ bool SimulatedStateStore::store(const std::string& key, std::uint8_t code,
         {}, kStateBounds.bytes);
 }
 
+std::shared_future<void> useStoredSimulatedState(
+    std::shared_ptr<SimulatedStateStore> store, const std::string& source,
+    std::vector<std::shared_ptr<platform::SimulatedMonitor>> monitors, std::function<void()> onSaveFailure) {
+    std::vector<std::string> keys;
+    for (const auto& monitor : monitors) {
+        const std::string key = simulatedStateKey(source, monitor->path());
+        monitor->setVcpSetObserver(
+            [store, key, onSaveFailure](std::uint8_t code, platform::SimulatedVcpValue value) {
+                if (!store->store(key, code, value) && onSaveFailure) {
+                    onSaveFailure();
+                }
+            });
+        keys.push_back(key);
+    }
+    // The monitors leave the task when it ends: each holds the future, which would hold them for good.
+    std::shared_future<void> ready =
+        std::async(std::launch::async, [store, keys, monitors]() mutable {
+            const auto held = std::move(monitors);
+            const SimulatedStateTable stored = store->load();
+            for (std::size_t i = 0; i < held.size(); ++i) {
+                if (const auto entry = stored.find(keys[i]); entry != stored.end()) {
+                    for (const auto& [code, value] : entry->second) {
+                        held[i]->setVcp(code, value);
+                    }
+                }
+            }
+        }).share();
+    for (const auto& monitor : monitors) {
+        monitor->holdExchangesUntil(ready);
+    }
+    return ready;
+}
+
 }  // namespace lumora::sdk

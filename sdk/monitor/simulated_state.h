@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,5 +74,15 @@ private:
     platform::Clock& clock_;
     Log log_;
 };
+
+// Reads `store` on a thread of its own and applies what it holds for the monitors of `source` (their
+// definitions' folder) with SimulatedMonitor::setVcp(), each monitor's DDC/CI exchanges held until then,
+// so the caller's thread goes on at once. Every VCP set a monitor then takes from the wire is saved
+// through `store`; `onSaveFailure` (may be empty) runs for each save that fails. The future is ready
+// once the stored values are applied.
+std::shared_future<void> useStoredSimulatedState(
+    std::shared_ptr<SimulatedStateStore> store, const std::string& source,
+    std::vector<std::shared_ptr<platform::SimulatedMonitor>> monitors,
+    std::function<void()> onSaveFailure = {});
 
 }  // namespace lumora::sdk

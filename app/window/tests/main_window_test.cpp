@@ -143,6 +143,17 @@ TEST_F(MainWindowView, SettingsThatCannotBeSavedAreSaidSo) {
                 ::testing::AllOf(::testing::HasSubstr("Settings are not being saved: cannot lock"),
                                  ::testing::HasSubstr("Not a directory")));
     EXPECT_EQ(static_cast<lumora::sdk::DropdownView*>(window.deviceDropdown())->model().headText(), "NK27QG");
+
+    // A save that fails after the window showed is told once, however many ways it is heard of.
+    ::testing::internal::CaptureStderr();
+    blocked.setInt("after", 1);
+    blocked.flush();
+    ::testing::internal::GetCapturedStderr();
+    queue->runUntilIdle();
+    notice = qobject_cast<QLabel*>(window.simulationNotice());
+    ASSERT_TRUE(notice);
+    const std::string text = notice->text().toStdString();
+    EXPECT_EQ(text.find("Settings are not being saved"), text.rfind("Settings are not being saved")) << text;
 }
 
 // Every stored file that was kept aside or cannot be saved is named in the notice, also when it happens

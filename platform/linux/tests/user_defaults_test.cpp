@@ -420,3 +420,36 @@ TEST(UserDefaults, ALinkWhereTheFileBelongsIsLeftAlone) {
     EXPECT_EQ(userDefaultsJson(victim), (nlohmann::json{{"planted", true}}));
     EXPECT_NE(logged.find("is a link"), std::string::npos) << logged;
 }
+
+// A save that fails, also one after the window showed, is told in the window's notice as settings not
+// being saved, until a save lands.
+TEST(UserDefaults, AFailedSaveIsToldInTheNoticeUntilASaveLands) {
+    TemporaryFolder folder;
+    const auto file = folder.path() / "user-defaults.json";
+    const auto told = [&file] {
+        const auto lines = lumora::platform::StoredFileNotices::shared().lines();
+        return std::count_if(lines.begin(), lines.end(), [&file](const std::string& line) {
+            return line.rfind(lumora::platform::kSettingsNotSavedLead, 0) == 0 &&
+                   line.find(file.string()) != std::string::npos;
+        });
+    };
+    JsonFileUserDefaults defaults(file);
+    defaults.setInt("k", 1);
+    defaults.flush();
+    EXPECT_EQ(told(), 0);
+    // The folder goes and a file stands at its name: nothing can be locked or written in it.
+    std::filesystem::remove_all(folder.path());
+    std::ofstream(folder.path()) << "not a folder";
+    testing::internal::CaptureStderr();
+    defaults.setInt("k", 2);
+    defaults.flush();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told(), 1);
+    EXPECT_FALSE(defaults.savingProblem().empty());
+    std::filesystem::remove(folder.path());
+    std::filesystem::create_directories(folder.path());
+    defaults.setInt("k", 3);
+    defaults.flush();
+    EXPECT_EQ(told(), 0);
+    EXPECT_EQ(userDefaultsJson(file), (nlohmann::json{{"k", 3}}));
+}

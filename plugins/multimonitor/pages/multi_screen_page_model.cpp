@@ -20,6 +20,31 @@ MultiScreenPageModel::MultiScreenPageModel(std::shared_ptr<MultiScreenController
             showCommittedNimbleKVM();
         }
     });
+    // The file is read off the main queue: a page shown before its values came shows them once they do,
+    // unless the user has begun to change them.
+    loaded_ = controller_->userConfigLoaded.connect([this] {
+        if (!shown_ || controller_->isUserConfigChanged.get()) return;
+        switch (selectedMode_) {
+            case MultiScreenMode::multiFrame: {
+                auto& frames = *controller_->multiFrameController;
+                frames.tempIsMultiFrameEnable.set(frames.isMultiFrameEnable);
+                frames.tempSelectedLayoutItems.set(frames.selectedLayoutItems);
+                break;
+            }
+            case MultiScreenMode::pippbp: {
+                auto& pip = *controller_->pippbpController;
+                pip.tempIsPIPPBPEnable.set(pip.isPIPPBPEnable);
+                pip.tempSelectedItem.set(pip.selectedItem);
+                break;
+            }
+            case MultiScreenMode::kvm: {
+                auto& kvm = *controller_->kvmController;
+                showCommittedNimbleKVM();
+                kvm.tempHotkey.set(actingHotkey(kvm.kvmHotkey()));
+                break;
+            }
+        }
+    });
 }
 
 std::vector<MultiScreenMode> MultiScreenPageModel::visibleTabs() const {
@@ -55,12 +80,13 @@ void MultiScreenPageModel::select(MultiScreenMode mode) {
     activate(mode);
 }
 
-bool MultiScreenPageModel::apply() {
-    if (!controller_->saveUserConfig()) {
-        return false;  // "Apply" stays enabled: nothing was saved
-    }
-    controller_->isUserConfigChanged.set(false);
-    return true;
+void MultiScreenPageModel::apply(std::function<void(bool saved)> done) {
+    controller_->saveUserConfig(
+        [this, alive = std::weak_ptr<int>(alive_), edits = edits_, done = std::move(done)](bool saved) {
+            // Not saved: "Apply" stays enabled.
+            if (saved && alive.lock() && edits == edits_) controller_->isUserConfigChanged.set(false);
+            if (done) done(saved);
+        });
 }
 
 void MultiScreenPageModel::activate(MultiScreenMode mode) {
@@ -110,6 +136,7 @@ void MultiScreenPageModel::deactivate(MultiScreenMode mode) {
 }
 
 void MultiScreenPageModel::markChanged(bool& controllerFlag) {
+    ++edits_;
     controllerFlag = true;
     controller_->isUserConfigChanged.set(true);
 }
@@ -302,6 +329,7 @@ void MultiScreenPageModel::openPIPPBPSettings() {
 
 void MultiScreenPageModel::confirmPIPPBPSettings() {
     controller_->pippbpController->confirmSettings();
+    ++edits_;
     controller_->isUserConfigChanged.set(true);
 }
 

@@ -51,8 +51,9 @@ public:
     void select(MultiScreenMode mode);
 
     bool isApplyEnabled() const { return controller_->isUserConfigChanged.get(); }
-    // Saves every mode; the change flag is cleared only when the file was written.
-    bool apply();
+    // Saves every mode; the change flag is cleared once the file was written, unless the user changed
+    // something meanwhile. `done` (may be empty) hears whether it was, on the main queue.
+    void apply(std::function<void(bool saved)> done = {});
 
     // KVM page edits. The switch does nothing where the monitor offers no automatic switching.
     bool isNimbleSwitchEnabled() const { return controller_->kvmSupportNimbleKVM; }
@@ -122,6 +123,10 @@ private:
     MultiScreenMode selectedMode_ = MultiScreenMode::multiFrame;
     bool shown_ = false;
     sdk::Connection refreshed_;
+    sdk::Connection loaded_;
+    // Counts the edits, so that a save that lands after another edit leaves "Apply" on.
+    std::uint64_t edits_ = 0;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace lumora::multimonitor

@@ -24,6 +24,7 @@ void ControllerServices::postMonitor(platform::Task task) const {
 ControllerServices ControllerServices::forMonitorTask() const {
     ControllerServices copy = *this;
     copy.monitorQueue.reset();
+    copy.configQueue.reset();
     return copy;
 }
 
@@ -80,6 +81,7 @@ ControllerServices defaultControllerServices(sdk::BundlePtr bundle, std::weak_pt
     services.monitorQueue = std::make_shared<platform::SerialQueue>("Tessaly.monitor");
     services.windowControl = platform::systemWindowControl();
     services.settingsQueue = std::make_shared<platform::SerialQueue>("Tessaly.settings");
+    services.configQueue = std::make_shared<platform::SerialQueue>("Tessaly.config");
     return services;
 }
 

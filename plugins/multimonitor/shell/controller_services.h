@@ -54,6 +54,9 @@ struct ControllerServices {
     // blocking reads and writes run on, never the main queue.
     std::shared_ptr<platform::DesktopShortcuts> desktopShortcuts;
     std::shared_ptr<platform::DispatchQueue> settingsQueue;
+    // The queue the configuration file is read on, never the main queue; null: a serial queue of the
+    // controller's own.
+    std::shared_ptr<platform::DispatchQueue> configQueue;
     // The hotkeys the desktop binds for us (its GlobalShortcuts portal); null: the session's, if any.
     std::shared_ptr<platform::GlobalShortcuts> globalShortcuts;
     // What the desktop's services can do; none: the process's.
@@ -67,8 +70,8 @@ struct ControllerServices {
     void postMonitor(platform::Task task) const;
     // The host's data folder, or an empty text when the host is gone.
     std::string dataFolder() const;
-    // A copy for tasks posted to the monitor queue: without the queue itself, so that a task never
-    // keeps its own queue alive (its thread would have to join itself).
+    // A copy for tasks posted to the monitor or the configuration queue: without those queues, so that
+    // a task never keeps its own queue alive (its thread would have to join itself).
     ControllerServices forMonitorTask() const;
     void showBusyView(bool visible) const;
     platform::Clock& clockOrSystem() const;

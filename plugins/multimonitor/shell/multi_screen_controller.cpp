@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "lumora/contract/device_titles.h"
+#include "lumora/platform/serial_queue.h"
 #include "shell/capability_parser.h"
 #include "shell/text_match.h"
 
@@ -39,9 +40,39 @@ void MultiScreenController::setDevice(sdk::LumoraDevicePtr device) {
     loadUserConfig();
 }
 
+platform::DispatchQueue& MultiScreenController::configQueue() {
+    if (services_.configQueue) return *services_.configQueue;
+    if (!configQueue_) configQueue_ = std::make_shared<platform::SerialQueue>("Tessaly.config");
+    return *configQueue_;
+}
+
 void MultiScreenController::loadUserConfig() {
+    const std::uint64_t turn = ++fileTurns_;
+    const std::string dataFolder = services_.dataFolder();
+    configQueue().post([weak = weak_from_this(), services = services_.forMonitorTask(), lastRead = lastRead_,
+                        dataFolder, turn] {
+        // Never on the main queue: a file of megabytes, or one on a slow disk, would hold the window.
+        ConfigLoad load;
+        if (!dataFolder.empty()) {
+            const auto file = configFilePath(dataFolder);
+            const auto stamp = platform::fileStampOf(file);
+            if (*lastRead && (*lastRead)->file == file && stamp && (*lastRead)->stamp == stamp) {
+                load.reading = (*lastRead)->load.reading;  // the same bytes: what their read found
+            } else {
+                load = loadConfigFile(dataFolder, services.clockOrSystem());
+                // Stamped before the read: a file replaced meanwhile is read again next time.
+                *lastRead = ConfigFileRead{file, load.reading ? stamp : platform::fileStampOf(file), load};
+            }
+        }
+        services.postMain([weak, load = std::move(load), turn] {
+            const auto self = weak.lock();
+            if (self && self->fileTurns_ == turn) self->applyLoad(load);
+        });
+    });
+}
+
+void MultiScreenController::applyLoad(const ConfigLoad& load) {
     const std::string prefix = std::string(kLogPrefix) + "loadUserConfig: ";
-    const ConfigLoad load = loadConfigFile(services_.dataFolder(), services_.clockOrSystem());
     for (const auto& finding : load.findings) {
         services_.logError(prefix + finding);
     }
@@ -65,6 +96,7 @@ void MultiScreenController::loadUserConfig() {
         kvmController->setUserConfig(std::nullopt, 0);
     }
     stored_ = committedConfig();
+    userConfigLoaded.emit();
 }
 
 MultiScreenConfig MultiScreenController::committedConfig() const {
@@ -77,24 +109,49 @@ MultiScreenConfig MultiScreenController::committedConfig() const {
     return config;
 }
 
-bool MultiScreenController::saveUserConfig() {
+void MultiScreenController::saveUserConfig(std::function<void(bool saved)> done) {
+    ++fileTurns_;
     multiFrameController->applyUserConfig();
     pippbpController->applyUserConfig();
     kvmController->applyUserConfig();
     const MultiScreenConfig config = committedConfig();
-    std::vector<std::string> findings;
-    const auto message = writeUserConfig(config, changedMembers(stored_, config), services_.dataFolder(),
-                                         services_.clockOrSystem(), findings, writer_);
-    for (const auto& finding : findings) {
-        services_.logError(std::string(kLogPrefix) + "saveUserConfig: " + finding);
-    }
-    if (!message) {
-        services_.logError(std::string(kLogPrefix) + "saveUserConfig: Save config failed");
-        return false;
-    }
-    stored_ = config;
-    services_.logInformation(std::string(kLogPrefix) + "saveUserConfig: " + *message);
-    return true;
+    // Merged into the file on the configuration queue, under its lock: reading what is on disk there
+    // would hold the window.
+    configQueue().post([weak = weak_from_this(), services = services_.forMonitorTask(), writer = writer_,
+                        lastRead = lastRead_, members = changedMembers(stored_, config), config,
+                        dataFolder = services_.dataFolder(), done = std::move(done)]() mutable {
+        std::vector<std::string> findings;
+        // What this save leaves in the file is what a later load takes, without reading it again:
+        // stamped under the file's lock, before another writer's turn.
+        std::optional<platform::FileStamp> written;
+        const auto message = writeUserConfig(
+            config, members, dataFolder, services.clockOrSystem(), findings,
+            [&writer, &written](const std::filesystem::path& target, const std::string& contents) {
+                const bool wrote =
+                    writer ? writer(target, contents) : platform::writeFileAtomically(target, contents);
+                if (wrote) written = platform::fileStampOf(target);
+                return wrote;
+            });
+        if (message && written) {
+            *lastRead =
+                ConfigFileRead{configFilePath(dataFolder), *written,
+                               ConfigLoad{decodeConfig(message->substr(message->find('\n') + 1)), {}}};
+        }
+        services.postMain(
+            [weak, services, findings = std::move(findings), message, config, done = std::move(done)] {
+                for (const auto& finding : findings) {
+                    services.logError(std::string(kLogPrefix) + "saveUserConfig: " + finding);
+                }
+                const auto self = weak.lock();
+                if (!message) {
+                    services.logError(std::string(kLogPrefix) + "saveUserConfig: Save config failed");
+                } else {
+                    if (self) self->stored_ = config;
+                    services.logInformation(std::string(kLogPrefix) + "saveUserConfig: " + *message);
+                }
+                if (done) done(message.has_value());
+            });
+    });
 }
 
 void MultiScreenController::refreshCapabilities() {

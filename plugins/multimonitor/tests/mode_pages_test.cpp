@@ -154,6 +154,7 @@ TEST_F(ModePagesTest, ApplyFollowsTheEditsOfTheShownPageAndSavesOncePerPress) {
               "Switch Hotkey\xEF\xBC\x9A"
               "Alt + Left");
     view->applyButton()->click();
+    fixture.drain();
     EXPECT_EQ(writes, 1);
     EXPECT_FALSE(view->applyButton()->isEnabled());
     view->applyButton()->click();
@@ -166,10 +167,12 @@ TEST_F(ModePagesTest, ApplyStaysEnabledWhenTheFileIsNotWritten) {
     view->kvmView()->keys()[0]->click();
     fileWritable = false;
     view->applyButton()->click();
+    fixture.drain();
     EXPECT_EQ(writes, 1);
     EXPECT_TRUE(view->applyButton()->isEnabled());
     fileWritable = true;
     view->applyButton()->click();
+    fixture.drain();
     EXPECT_EQ(writes, 2);
     EXPECT_FALSE(view->applyButton()->isEnabled());
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "lumora/platform/stored_json.h"
 #include "tessaly_fixture.h"
 
 namespace lumora::multimonitor {
@@ -103,6 +104,7 @@ TEST_F(MultiScreenControllerTest, AStaleRefreshIsDroppedAndBusyStaysPaired) {
 
 TEST_F(MultiScreenControllerTest, LoadLogsAndFeedsTheControllers) {
     controller->setDevice(testing::deviceWithoutHandle("NK27QG"));
+    fixture.drain();
     EXPECT_TRUE(
         fixture.logger->contains("[Tessaly] loadUserConfig: Not found config file, use default config"));
     EXPECT_EQ(controller->multiFrameController->selectedLayoutItems, (std::set<std::int64_t>{0, 1, 12}));
@@ -112,6 +114,7 @@ TEST_F(MultiScreenControllerTest, LoadLogsAndFeedsTheControllers) {
         R"({"multi_frame":{"enable":true,"selected_items":[2]},"pip_pbp":{"enable":true,"selected_items":4},)"
         R"("kvm":{"nimble_kvm":true,"hotkey":0}})");
     controller->setDevice(testing::deviceWithoutHandle("NK27QG"));
+    fixture.drain();
     EXPECT_EQ(controller->multiFrameController->selectedLayoutItems, (std::set<std::int64_t>{2}));
     EXPECT_TRUE(controller->pippbpController->isPIPPBPEnable);
     EXPECT_EQ(controller->pippbpController->selectedItem, 4);
@@ -125,9 +128,10 @@ TEST_F(MultiScreenControllerTest, LoadLogsAndFeedsTheControllers) {
 
 TEST_F(MultiScreenControllerTest, SaveReportsWhetherTheFileWasWritten) {
     controller->setDevice(testing::deviceWithoutHandle("NK27QG"));
+    fixture.drain();
     controller->kvmController->tempHotkey.set({KVMHotkey::option, KVMHotkey::left});
     controller->kvmController->isUserConfigChanged = true;
-    EXPECT_TRUE(controller->saveUserConfig());
+    EXPECT_TRUE(fixture.save(*controller));
     const auto saved = readUserConfig(fixture.folder.path().string());
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->kvm.hotkey, 10);
@@ -137,8 +141,61 @@ TEST_F(MultiScreenControllerTest, SaveReportsWhetherTheFileWasWritten) {
     }));
 
     std::filesystem::remove_all(fixture.folder.path() / "Settings");
-    EXPECT_FALSE(controller->saveUserConfig());
+    EXPECT_FALSE(fixture.save(*controller));
     EXPECT_TRUE(fixture.logger->contains("[Tessaly] saveUserConfig: Save config failed"));
+}
+
+// The file is read on the configuration queue, never on the main one, and its bytes once: a monitor
+// chosen again, or a save, reads nothing more until another process replaces the file.
+TEST_F(MultiScreenControllerTest, TheFileIsReadOffTheMainQueueOnceUntilAnotherProcessReplacesIt) {
+    fixture.writeConfig(
+        R"({"multi_frame":{"enable":true,"selected_items":[2]},"pip_pbp":{"enable":false,"selected_items":-1},)"
+        R"("kvm":{"nimble_kvm":false,"hotkey":10}})");
+    const auto parsed = [] { return platform::storedJsonValuesTaken(); };
+    auto before = parsed();
+    controller->setDevice(testing::deviceWithoutHandle("NK27QG"));
+    while (fixture.mainQueue->runUntilIdle() + fixture.monitorQueue->runUntilIdle() > 0) {
+    }
+    EXPECT_EQ(parsed(), before) << "read on the main queue";
+    EXPECT_EQ(controller->multiFrameController->selectedLayoutItems, (std::set<std::int64_t>{0, 1, 12}));
+    EXPECT_EQ(fixture.configQueue->runUntilIdle(), 1u);
+    EXPECT_GT(parsed(), before);
+    EXPECT_EQ(controller->multiFrameController->selectedLayoutItems, (std::set<std::int64_t>{0, 1, 12}))
+        << "handed over on the main queue";
+    fixture.drain();
+    EXPECT_EQ(controller->multiFrameController->selectedLayoutItems, (std::set<std::int64_t>{2}));
+
+    before = parsed();
+    controller->setDevice(testing::deviceWithoutHandle("JN24"));
+    fixture.drain();
+    EXPECT_EQ(parsed(), before) << "the same file read twice";
+    EXPECT_EQ(controller->kvmController->kvmHotkey().rawValue, 10);
+
+    controller->kvmController->tempHotkey.set({KVMHotkey::shift, KVMHotkey::left});
+    controller->kvmController->isUserConfigChanged = true;
+    ASSERT_TRUE(fixture.save(*controller));
+    fixture.drain();
+    before = parsed();
+    controller->setDevice(testing::deviceWithoutHandle("NK27QG"));
+    fixture.drain();
+    EXPECT_EQ(parsed(), before) << "the file this process wrote read again";
+    EXPECT_EQ(controller->kvmController->kvmHotkey().rawValue, 12);
+
+    // Another process's save: read once more. A load asked before a save is dropped, the save holding
+    // the newer values.
+    fixture.writeConfig(
+        R"({"multi_frame":{"enable":true,"selected_items":[5,6]},"pip_pbp":{"enable":false,"selected_items":-1},)"
+        R"("kvm":{"nimble_kvm":false,"hotkey":12}})");
+    controller->setDevice(testing::deviceWithoutHandle("NK27QG"));
+    fixture.drain();
+    EXPECT_GT(parsed(), before);
+    EXPECT_EQ(controller->multiFrameController->selectedLayoutItems, (std::set<std::int64_t>{5, 6}));
+    controller->setDevice(testing::deviceWithoutHandle("NK27QG"));
+    controller->multiFrameController->tempSelectedLayoutItems.set({1});
+    controller->multiFrameController->isUserConfigChanged = true;
+    ASSERT_TRUE(fixture.save(*controller));
+    fixture.drain();
+    EXPECT_EQ(controller->multiFrameController->selectedLayoutItems, (std::set<std::int64_t>{1}));
 }
 
 // A file the user edited by hand and got wrong is kept, never replaced by defaults.
@@ -148,6 +205,7 @@ TEST_F(MultiScreenControllerTest, AFileThatDoesNotParseIsKeptAsideAndNeverWritte
         R"("kvm":{"nimble_kvm":false,"hotkey":10},})";
     fixture.writeConfig(damaged);
     controller->setDevice(testing::deviceWithoutHandle("NK27QG"));
+    fixture.drain();
     const auto copies = damagedCopies();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(fileText(copies[0]), damaged) << "the user's file, byte for byte";
@@ -161,7 +219,7 @@ TEST_F(MultiScreenControllerTest, AFileThatDoesNotParseIsKeptAsideAndNeverWritte
 
     controller->kvmController->tempHotkey.set({KVMHotkey::shift, KVMHotkey::left});
     controller->kvmController->isUserConfigChanged = true;
-    ASSERT_TRUE(controller->saveUserConfig());
+    ASSERT_TRUE(fixture.save(*controller));
     EXPECT_EQ(readUserConfig(fixture.folder.path().string())->kvm.hotkey, 12);
     EXPECT_EQ(damagedCopies(), copies) << "the kept copy stays beside the new file";
     EXPECT_EQ(fileText(copies[0]), damaged);
@@ -172,13 +230,13 @@ TEST_F(MultiScreenControllerTest, AFileThatDoesNotParseIsKeptAsideAndNeverWritte
     fixture.clock.advance(std::chrono::seconds(1));
     controller->kvmController->tempHotkey.set({KVMHotkey::option, KVMHotkey::left});
     controller->kvmController->isUserConfigChanged = true;
-    ASSERT_TRUE(controller->saveUserConfig());
+    ASSERT_TRUE(fixture.save(*controller));
     EXPECT_EQ(damagedCopies().size(), 2u);
     // A path that cannot be read as a file (here a folder) is left alone and not written over.
     std::filesystem::remove(fixture.configPath());
     std::filesystem::create_directories(fixture.configPath() / "inside");
     controller->kvmController->isUserConfigChanged = true;
-    EXPECT_FALSE(controller->saveUserConfig());
+    EXPECT_FALSE(fixture.save(*controller));
     EXPECT_TRUE(std::filesystem::is_directory(fixture.configPath() / "inside"));
     EXPECT_TRUE(fixture.logger->contains("[Tessaly] saveUserConfig: Save config failed"));
 }
@@ -211,6 +269,7 @@ TEST_F(MultiScreenControllerTest, ABadValueIsRefusedAloneAndTheGoodValuesStay) {
                             std::string(c.pipEnable) + R"(,"selected_items":)" + c.pipItem +
                             R"(},"kvm":{"nimble_kvm":false,"hotkey":10}})");
         controller->setDevice(device);
+        fixture.drain();
         EXPECT_TRUE(controller->multiFrameController->isMultiFrameEnable);
         EXPECT_EQ(controller->multiFrameController->selectedLayoutItems, (std::set<std::int64_t>{2, 5}));
         EXPECT_EQ(controller->kvmController->kvmHotkey().rawValue, 10);
@@ -241,10 +300,11 @@ TEST_F(MultiScreenControllerTest, ABadValueIsRefusedAloneAndTheGoodValuesStay) {
         R"({"multi_frame":{"enable":true,"selected_items":[2,5]},"pip_pbp":{"enable":"true","selected_items":2},)"
         R"("kvm":{"nimble_kvm":false,"hotkey":26}})");
     controller->setDevice(testing::deviceWithoutHandle("NK27QG"));
+    fixture.drain();
     controller->multiFrameController->tempIsMultiFrameEnable.set(false);
     controller->multiFrameController->tempSelectedLayoutItems.set({2, 5});
     controller->multiFrameController->isUserConfigChanged = true;
-    ASSERT_TRUE(controller->saveUserConfig());
+    ASSERT_TRUE(fixture.save(*controller));
     EXPECT_EQ(
         fileText(fixture.configPath()),
         R"({"multi_frame":{"enable":false,"selected_items":[2,5]},"pip_pbp":{"enable":false,"selected_items":2},)"
@@ -257,6 +317,7 @@ TEST_F(MultiScreenControllerTest, TwoProcessesMergeTheirChangesIntoTheFile) {
         R"({"multi_frame":{"enable":true,"selected_items":[0,1,12]},"pip_pbp":{"enable":false,"selected_items":-1},)"
         R"("kvm":{"nimble_kvm":false,"hotkey":0}})");
     controller->setDevice(testing::deviceWithoutHandle("NK27QG"));
+    fixture.drain();
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
@@ -268,9 +329,10 @@ TEST_F(MultiScreenControllerTest, TwoProcessesMergeTheirChangesIntoTheFile) {
             services.host = fixture.host;
             auto second = MultiScreenController::create(services);
             second->setDevice(testing::deviceWithoutHandle("NK27QG"));
+            other.drain();
             second->kvmController->tempHotkey.set({KVMHotkey::command, KVMHotkey::left});
             second->kvmController->isUserConfigChanged = true;
-            return second->saveUserConfig();
+            return other.save(*second);
         }();
         _exit(saved ? 0 : 1);
     }
@@ -284,7 +346,7 @@ TEST_F(MultiScreenControllerTest, TwoProcessesMergeTheirChangesIntoTheFile) {
     pip.tempIsPIPPBPEnable.set(true);
     pip.tempSelectedItem.set(4);
     pip.isUserConfigChanged = true;
-    ASSERT_TRUE(controller->saveUserConfig());
+    ASSERT_TRUE(fixture.save(*controller));
     const auto merged = readUserConfig(fixture.folder.path().string());
     ASSERT_TRUE(merged.has_value());
     EXPECT_EQ(merged->kvm.hotkey, 9) << "the other process's hotkey is kept";

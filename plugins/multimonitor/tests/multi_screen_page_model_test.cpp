@@ -54,7 +54,7 @@ TEST_F(MultiScreenPageModelTest, ApplyIsEnabledByAnEditAndDisabledBySwitchingTab
     page.select(M::kvm);
     EXPECT_EQ(controller->kvmController->tempHotkey.get(), KVMHotkey{}) << "unapplied edits are dropped";
     page.clickHotkeyKey(KVMHotkey::left);
-    EXPECT_TRUE(page.apply());
+    EXPECT_TRUE(fixture.apply(page));
     EXPECT_FALSE(page.isApplyEnabled());
     EXPECT_EQ(readUserConfig(fixture.folder.path().string())->kvm.hotkey, 10);
 }
@@ -64,7 +64,7 @@ TEST_F(MultiScreenPageModelTest, ApplyStaysEnabledWhenTheFileCannotBeWritten) {
     page.select(M::kvm);
     page.clickHotkeyKey(KVMHotkey::left);
     std::filesystem::remove_all(fixture.folder.path() / "Settings");
-    EXPECT_FALSE(page.apply());
+    EXPECT_FALSE(fixture.apply(page));
     EXPECT_TRUE(page.isApplyEnabled());
 }
 
@@ -99,14 +99,14 @@ TEST_F(MultiScreenPageModelTest, ThePIPPBPSwitchShowsWhatWasAppliedWhenTheTabIsS
     const auto applyOnTheKVMTab = [this] {
         page.select(M::kvm);
         page.clickHotkeyKey(KVMHotkey::left);
-        ASSERT_TRUE(page.apply());
+        ASSERT_TRUE(fixture.apply(page));
         fixture.drain();
     };
     page.select(M::pippbp);
     fixture.drain();
     page.togglePIPPBPEnable();
     page.clickPIPPBPCard(2);
-    ASSERT_TRUE(page.apply());
+    ASSERT_TRUE(fixture.apply(page));
     fixture.drain();
     EXPECT_EQ(monitor->vcp(0xF4)->current, 3);
     showPIPPBPAgain();
@@ -120,7 +120,7 @@ TEST_F(MultiScreenPageModelTest, ThePIPPBPSwitchShowsWhatWasAppliedWhenTheTabIsS
     page.select(M::pippbp);
     fixture.drain();
     page.togglePIPPBPEnable();
-    ASSERT_TRUE(page.apply());
+    ASSERT_TRUE(fixture.apply(page));
     fixture.drain();
     EXPECT_EQ(monitor->vcp(0xF4)->current, 0);
     showPIPPBPAgain();
@@ -135,7 +135,7 @@ TEST_F(MultiScreenPageModelTest, NimbleKVMStaysOnWhenThePageIsHiddenAndShown) {
     open("vcp(F3(01 02 03))");
     page.select(M::kvm);
     page.toggleNimbleKVM();
-    ASSERT_TRUE(page.apply());
+    ASSERT_TRUE(fixture.apply(page));
     fixture.drain();
     EXPECT_EQ(monitor->vcp(0xF3)->current, 1);
     for (int round = 0; round < 2; ++round) {
@@ -149,7 +149,7 @@ TEST_F(MultiScreenPageModelTest, NimbleKVMStaysOnWhenThePageIsHiddenAndShown) {
     // Off and on again, then Apply: still automatic.
     page.toggleNimbleKVM();
     page.toggleNimbleKVM();
-    ASSERT_TRUE(page.apply());
+    ASSERT_TRUE(fixture.apply(page));
     fixture.drain();
     EXPECT_EQ(monitor->vcp(0xF3)->current, 1);
     // Kept as this monitor's own flag.

@@ -37,6 +37,7 @@ TEST(MultiScreenViewTest, ApplyFollowsThePendingChange) {
     view.refresh();
     EXPECT_TRUE(view.applyButton()->isEnabled());
     view.applyButton()->click();
+    fixture.drain();
     EXPECT_FALSE(view.applyButton()->isEnabled());
     const testing::Picture picture =
         testing::takePicture(view, "root_page.png", QColor("#F5F6F8"), testing::modePageRegion(view));

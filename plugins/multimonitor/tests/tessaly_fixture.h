@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,8 +82,8 @@ private:
 };
 
 // The pieces every controller test needs: a data folder with "Settings", a recording host and
-// logger, manual main, monitor and desktop-settings queues, monitor commands on a manual clock and a
-// hotkey service over simulated key events.
+// logger, manual main, monitor, desktop-settings and configuration-file queues, monitor commands on a
+// manual clock and a hotkey service over simulated key events.
 struct TessalyFixture {
     platform::TemporaryFolder folder{"tessaly"};
     std::shared_ptr<TessalyHost> host = std::make_shared<TessalyHost>(folder.path().string());
@@ -90,6 +91,7 @@ struct TessalyFixture {
     std::shared_ptr<platform::ManualQueue> mainQueue = std::make_shared<platform::ManualQueue>();
     std::shared_ptr<platform::ManualQueue> monitorQueue = std::make_shared<platform::ManualQueue>();
     std::shared_ptr<platform::ManualQueue> settingsQueue = std::make_shared<platform::ManualQueue>();
+    std::shared_ptr<platform::ManualQueue> configQueue = std::make_shared<platform::ManualQueue>();
     platform::ManualClock clock;
     std::shared_ptr<RecordingVCPAPI> vcpAPI = std::make_shared<RecordingVCPAPI>(clock);
     std::shared_ptr<platform::SimulatedKeyEventSource> keys =
@@ -108,14 +110,33 @@ struct TessalyFixture {
         s.mainQueue = mainQueue;
         s.monitorQueue = monitorQueue;
         s.settingsQueue = settingsQueue;
+        s.configQueue = configQueue;
         s.clock = &clock;
         return s;
     }
 
     // Runs the queues until none has work left.
     void drain() {
-        while (mainQueue->runUntilIdle() + monitorQueue->runUntilIdle() + settingsQueue->runUntilIdle() > 0) {
+        while (mainQueue->runUntilIdle() + monitorQueue->runUntilIdle() + settingsQueue->runUntilIdle() +
+                   configQueue->runUntilIdle() >
+               0) {
         }
+    }
+
+    // A controller's save or a page's "Apply", with the queues run: whether the file was written.
+    template <class Controller>
+    bool save(Controller& controller) {
+        std::optional<bool> saved;
+        controller.saveUserConfig([&saved](bool written) { saved = written; });
+        drain();
+        return saved.value_or(false);
+    }
+    template <class Page>
+    bool apply(Page& page) {
+        std::optional<bool> saved;
+        page.apply([&saved](bool written) { saved = written; });
+        drain();
+        return saved.value_or(false);
     }
 
     std::filesystem::path configPath() const {

@@ -46,7 +46,9 @@ TEST(TessalyPlugin, FeaturesHandTheMonitorOverAndCarryThreeIconPairs) {
     Tessaly plugin(fixture.logger, nullptr, fixture.host, bundle, fixture.services(), {});
     const auto device = testing::deviceWithoutHandle("NK27QG");
     plugin.getFeatures(device);
+    fixture.drain();
     const auto features = plugin.getFeatures(device);
+    fixture.drain();
     EXPECT_EQ(plugin.controller()->device(), device);
     const auto lines = fixture.logger->messages();
     EXPECT_EQ(std::count(lines.begin(), lines.end(),
@@ -78,6 +80,7 @@ TEST(TessalyPlugin, HotkeysReachTheKVMController) {
         R"("kvm":{"nimble_kvm":false,"hotkey":10}})");
     plugin.notifiedDeviceChanged({device}, {});
     plugin.getFeatures(device);
+    fixture.drain();  // the file's hotkey, read on the configuration queue
     fixture.keys->inject({platform::KeyEventType::keyDown, 123, platform::key_flags::option});
     fixture.drain();
     EXPECT_EQ(monitor->vcp(0xF3)->current, 3);

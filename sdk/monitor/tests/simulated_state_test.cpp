@@ -176,3 +176,48 @@ TEST(SimulatedState, AFileThatCannotBeSavedIsNamedInTheNoticeUntilASaveLands) {
     EXPECT_TRUE(f.store.store("src|sim/a", 0x10, {71, 100}));
     EXPECT_FALSE(named());
 }
+
+// The window's thread hands the state to a reader of its own and goes on: the reader here stops at its
+// first log line (a refused entry) until the test lets it go, which would hang a read on the caller's
+// thread. The monitor's DDC/CI exchanges wait for the stored values; its EDID does not.
+TEST(SimulatedState, TheStoredStateIsReadOffTheCallersThreadBeforeTheMonitorAnswers) {
+    TemporaryFolder folder;
+    ManualClock clock;
+    const auto file = SimulatedStateStore::fileIn(folder.path());
+    writeText(file, R"({"src|sim/a": {"10": {"current": 70, "maximum": 100}}, "src|sim/b": 5})");
+    std::promise<void> letGo;
+    const std::shared_future<void> released = letGo.get_future().share();
+    std::promise<std::thread::id> readOn;
+    auto store = std::make_shared<SimulatedStateStore>(file, clock, [&](const std::string&) {
+        readOn.set_value(std::this_thread::get_id());
+        released.wait();
+    });
+    lumora::platform::SimulatedMonitorDefinition definition;
+    definition.name = "a";
+    definition.path = "sim/a";
+    definition.edid.assign(128, 0);
+    definition.vcp = {{0x10, {50, 100}}};
+    const auto monitor = std::make_shared<lumora::platform::SimulatedMonitor>(definition);
+
+    auto ready =
+        std::async(std::launch::async, [&] { return useStoredSimulatedState(store, "src", {monitor}); });
+    ASSERT_EQ(ready.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        << "read on the caller's thread";
+    const auto applied = ready.get();
+    auto reader = readOn.get_future();
+    ASSERT_EQ(reader.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_NE(reader.get(), std::this_thread::get_id());
+
+    std::uint8_t edid[8] = {};
+    EXPECT_TRUE(monitor->read(lumora::platform::kEDIDChipAddress, 0, edid)) << "the EDID waits for nothing";
+    auto exchange = std::async(std::launch::async, [&monitor] {
+        std::uint8_t reply[8] = {};
+        monitor->read(lumora::platform::kDDCCIChipAddress, 0, reply);
+    });
+    EXPECT_EQ(exchange.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
+        << "an exchange answered before the stored values were in";
+    letGo.set_value();
+    ASSERT_EQ(exchange.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    applied.wait();
+    EXPECT_EQ(monitor->vcp(0x10), (SimulatedVcpValue{70, 100}));
+}

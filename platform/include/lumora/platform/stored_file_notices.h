@@ -17,7 +17,8 @@ public:
     static StoredFileNotices& shared();
 
     void keptAside(const std::filesystem::path& file, const std::filesystem::path& aside);
-    void notSaved(const std::filesystem::path& file, const std::string& why);
+    // Told as "<name> is not being saved: <why>.", or as `lead` + "<why>." when given.
+    void notSaved(const std::filesystem::path& file, const std::string& why, const std::string& lead = {});
     // A save landed: the file is no longer said to be unsaved.
     void saved(const std::filesystem::path& file);
 
@@ -32,6 +33,7 @@ private:
         std::filesystem::path file;
         std::string keptAs;    // the name it was kept aside under; empty when it was not
         std::string notSaved;  // why its changes are not being saved; empty while they are
+        std::string notSavedLead;
     };
     Entry& entryFor(const std::filesystem::path& file);  // called with mutex_ held
     void changed();

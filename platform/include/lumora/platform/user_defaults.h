@@ -92,6 +92,9 @@ private:
     std::size_t writes_ = 0;
 };
 
+// How the window tells that the user defaults are not being saved, before the reason.
+inline constexpr const char* kSettingsNotSavedLead = "Settings are not being saved: ";
+
 // What a user-defaults file may hold: the program writes a few dozen keys, the longest value a glasses
 // layout of a few kilobytes; the rest is room for what later versions add.
 inline constexpr StoredJsonBounds kUserDefaultsBounds{1024 * 1024, kStoredJsonNestingLimit, 4096, 64 * 1024};

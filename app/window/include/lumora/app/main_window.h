@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "lumora/app/main_window_model.h"
@@ -98,6 +99,8 @@ private:
     // Alive as long as the window: a change of the stored files' notices, heard on any thread, is
     // shown on the main queue only while it is.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // The stored files' lines the notice was last built from.
+    std::vector<std::string> storedLinesShown_;
 };
 
 // Renders the window as it is now into a PNG file; false when the file could not be written.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -121,6 +122,10 @@ public:
     // must not call the monitor.
     using VcpSetObserver = std::function<void(std::uint8_t code, SimulatedVcpValue value)>;
     void setVcpSetObserver(VcpSetObserver observer);
+    // DDC/CI exchanges wait until `ready` is: the values the monitor keeps between runs are read and
+    // applied (setVcp()) on another thread meanwhile, so the caller's thread goes on and the first
+    // answer already holds them. The EDID is read at once.
+    void holdExchangesUntil(std::shared_future<void> ready);
     // False (nothing changed) when the text holds a character above U+00FF.
     bool setCapabilities(const std::string& utf8);
     std::vector<std::uint8_t> edid() const;
@@ -153,6 +158,8 @@ private:
 
     void handleFrame(std::span<const std::uint8_t> message);  // the message bytes between length and checksum
     void prepareReply(std::vector<std::uint8_t> reply, std::string request);
+    // Waits, outside mutex_, for holdExchangesUntil()'s state before an exchange with `chip`.
+    void waitUntilReady(std::uint8_t chip) const;
 
     mutable std::mutex mutex_;
     const std::string name_;
@@ -169,6 +176,7 @@ private:
     std::vector<std::pair<std::uint8_t, std::uint16_t>> vcpWrites_;
     const bool velmorPictureModeReadBack_;
     VcpSetObserver vcpSetObserver_;
+    std::shared_future<void> ready_;
 };
 
 // Every "*.json" definition in the folder, in file-name order. Files that are not valid
