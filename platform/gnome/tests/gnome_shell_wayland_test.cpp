@@ -134,6 +134,16 @@ TEST_F(ShellWindows, OnlyTheOwnerOfOurNameIsAnsweredAndOnlyTheShellIsHeard) {
     } catch (const sdbus::Error& error) {
         EXPECT_EQ(error.getName(), "org.freedesktop.DBus.Error.AccessDenied");
     }
+    try {
+        bool placed = true;
+        extension->callMethod("PlaceWindowOf")
+            .onInterface(kShellWindowsInterface)
+            .withArguments(std::uint32_t(::getpid()), 0, 0, 100, 100)
+            .storeResultsTo(placed);
+        ADD_FAILURE() << "PlaceWindowOf answered a stranger";
+    } catch (const sdbus::Error& error) {
+        EXPECT_EQ(error.getName(), "org.freedesktop.DBus.Error.AccessDenied");
+    }
     // A stranger's report of a move is refused and reaches no monitor.
     auto ours = sdbus::createProxy(*stranger, session->connection()->getUniqueName(), kShellWindowsPath);
     try {
