@@ -84,7 +84,9 @@ int main(int argc, char** argv) {
             } else if (step.rfind("fullscreen:", 0) == 0) {
                 fullscreen(step.substr(11) != "0");
             } else if (step == "check") {
-                said += " " + std::to_string(check());
+                // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict for " " + string.
+                said += ' ';
+                said += std::to_string(check());
             }
             std::printf("step %zu %s done\n", next, said.c_str());
             std::fflush(stdout);
