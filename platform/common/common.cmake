@@ -27,6 +27,8 @@ target_sources(lumora_platform_base PRIVATE
   # The desktop's display settings program, started over the process runner.
   ${CMAKE_CURRENT_LIST_DIR}/display_settings_pane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hid_match.cpp
+  # The glasses' host's main window where the desktop's window manager keeps it.
+  ${CMAKE_CURRENT_LIST_DIR}/host_window_manager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/latin1.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_bus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/notification_observers.cpp
@@ -40,5 +42,6 @@ if(TARGET platform_tests)
   target_sources(platform_tests PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/tests/dispatch_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/display_settings_pane_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/frame_pixels_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/tests/frame_pixels_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/host_window_manager_test.cpp)
 endif()

@@ -684,12 +684,18 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
         setProcessHostDesktop(std::make_shared<X11HostDesktop>(connection));
     }
     if (backendOf(DesktopService::hostDesktop) == DesktopBackend::gnome) {
-        // The screens and the pointer are GNOME's; the host's main window stays with the stand-in
-        // until a window control of the desktop's takes it.
+        // The screens and the pointer are GNOME's; the host's main window is GNOME Shell's, through our
+        // extension, where a Shell runs (the extension answers each call or not), else the stand-in's.
         auto windows = processHostDesktop();
         if (auto desktop = MutterHostDesktop::open(sessionBusConnection(), opened->mutter, std::move(windows))) {
             opened->gnomeHostDesktop = desktop;
-            setProcessHostDesktop(std::move(desktop));
+            const auto bus = sessionMessageBus();
+            if (bus && bus->ownerOf(kGnomeShellService)) {
+                setProcessHostDesktop(withHostWindowManager(
+                    desktop, std::make_shared<ShellHostWindowManager>(sessionBusConnection(), ::getpid())));
+            } else {
+                setProcessHostDesktop(std::move(desktop));
+            }
         } else {
             fallBack(choice, DesktopService::hostDesktop, "GNOME's display configuration gave no monitors");
         }

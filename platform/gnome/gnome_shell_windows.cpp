@@ -46,6 +46,31 @@ std::optional<std::string> describe(sdbus::IProxy& extension, std::string* why) 
     }
 }
 
+// The extension's WorkAreas answer: each monitor's frame and the work area the panels leave on it.
+std::vector<HostWorkArea> shellMonitorAreas(const std::string& text) {
+    std::vector<HostWorkArea> areas;
+    const auto parsed = nlohmann::json::parse(text, nullptr, false);
+    if (!parsed.is_array()) return areas;
+    const auto four = [](const nlohmann::json& monitor, const char* key, DisplayBounds* out) {
+        const auto it = monitor.find(key);
+        if (it == monitor.end() || !it->is_array() || it->size() != 4) return false;
+        double values[4];
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (!(*it)[i].is_number()) return false;
+            values[i] = (*it)[i].get<double>();
+            if (!finiteNumber(values[i])) return false;
+        }
+        *out = {values[0], values[1], values[2], values[3]};
+        return true;
+    };
+    for (const auto& monitor : parsed) {
+        HostWorkArea area;
+        if (monitor.is_object() && four(monitor, "frame", &area.frame) && four(monitor, "work", &area.work))
+            areas.push_back(area);
+    }
+    return areas;
+}
+
 }  // namespace
 
 ShellExtensionStatus shellExtensionStatus(sdbus::IConnection& connection) {
@@ -146,6 +171,38 @@ bool ShellHostWindows::setFullscreen(pid_t process, bool fullscreen) {
     }
 }
 
+bool ShellHostWindows::placeWindowOf(pid_t process, double x, double y, double width, double height) {
+    if (!proxy_ || process <= 0) return false;
+    for (const double value : {x, y, width, height}) {
+        if (!finiteNumber(value) || std::fabs(value) > 1e6) return false;
+    }
+    if (width < 1 || height < 1) return false;
+    try {
+        bool placed = false;
+        proxy_->callMethod("PlaceWindowOf")
+            .onInterface(kShellWindowsInterface)
+            .withTimeout(kShellTimeout)
+            .withArguments(static_cast<std::uint32_t>(process), static_cast<std::int32_t>(std::lround(x)),
+                           static_cast<std::int32_t>(std::lround(y)), static_cast<std::int32_t>(std::lround(width)),
+                           static_cast<std::int32_t>(std::lround(height)))
+            .storeResultsTo(placed);
+        return placed;
+    } catch (const sdbus::Error&) {
+        return false;
+    }
+}
+
+std::vector<HostWorkArea> ShellHostWindows::workAreas() {
+    if (!proxy_) return {};
+    std::string text;
+    try {
+        proxy_->callMethod("WorkAreas").onInterface(kShellWindowsInterface).withTimeout(kShellTimeout).storeResultsTo(text);
+    } catch (const sdbus::Error&) {
+        return {};
+    }
+    return shellMonitorAreas(text);
+}
+
 std::optional<ShellHostWindow> ShellHostWindows::windowOf(pid_t process) {
     if (!proxy_ || process <= 0) return std::nullopt;
     std::string text;
@@ -176,6 +233,33 @@ std::optional<ShellHostWindow> ShellHostWindows::windowOf(pid_t process) {
     if (const auto it = parsed.find("fullscreen"); it != parsed.end() && it->is_boolean())
         window.fullscreen = *it;
     return window;
+}
+
+ShellHostWindowManager::ShellHostWindowManager(std::shared_ptr<sdbus::IConnection> connection, pid_t process)
+    : process_(process), windows_(std::move(connection)) {}
+
+std::optional<HostWindowState> ShellHostWindowManager::mainWindow() {
+    std::lock_guard lock(mutex_);
+    const auto window = windows_.windowOf(process_);
+    if (!window) return std::nullopt;
+    return HostWindowState{{window->x, window->y, window->width, window->height},
+                           {window->monitorX, window->monitorY, window->monitorWidth, window->monitorHeight},
+                           window->fullscreen};
+}
+
+std::vector<HostWorkArea> ShellHostWindowManager::workAreas() {
+    std::lock_guard lock(mutex_);
+    return windows_.workAreas();
+}
+
+bool ShellHostWindowManager::setMainWindowFullScreen(bool on) {
+    std::lock_guard lock(mutex_);
+    return windows_.setFullscreen(process_, on);
+}
+
+bool ShellHostWindowManager::setMainWindowFrame(const DisplayBounds& frame) {
+    std::lock_guard lock(mutex_);
+    return windows_.placeWindowOf(process_, frame.x, frame.y, frame.width, frame.height);
 }
 
 std::shared_ptr<GnomeShellWindows> GnomeShellWindows::open(std::shared_ptr<sdbus::IConnection> connection,
@@ -400,28 +484,14 @@ std::vector<ScreenGeometry> GnomeShellWindows::withWorkAreas(std::vector<ScreenG
         if (log_) log_("GNOME Shell gave no work areas: " + error.getMessage());
         return screens;
     }
-    const auto parsed = nlohmann::json::parse(text, nullptr, false);
-    if (!parsed.is_array()) return screens;
-    const auto four = [](const nlohmann::json& monitor, const char* key, double* out) {
-        const auto it = monitor.find(key);
-        if (it == monitor.end() || !it->is_array() || it->size() != 4) return false;
-        for (std::size_t i = 0; i < 4; ++i) {
-            if (!(*it)[i].is_number()) return false;
-            out[i] = (*it)[i].get<double>();
-            if (!finiteNumber(out[i])) return false;
-        }
-        return true;
-    };
-    for (const auto& monitor : parsed) {
-        double frame[4]{}, work[4]{};
-        if (!monitor.is_object() || !four(monitor, "frame", frame) || !four(monitor, "work", work)) continue;
+    for (const auto& area : shellMonitorAreas(text)) {
         for (auto& screen : screens) {
-            if (screen.x == frame[0] && screen.y == frame[1] && screen.width == frame[2] &&
-                screen.height == frame[3]) {
-                screen.workX = work[0];
-                screen.workY = work[1];
-                screen.workWidth = work[2];
-                screen.workHeight = work[3];
+            if (screen.x == area.frame.x && screen.y == area.frame.y && screen.width == area.frame.width &&
+                screen.height == area.frame.height) {
+                screen.workX = area.work.x;
+                screen.workY = area.work.y;
+                screen.workWidth = area.work.width;
+                screen.workHeight = area.work.height;
             }
         }
     }

@@ -72,7 +72,8 @@ if(TARGET emulated-machine)
 endif()
 
 # Pictures of the program as Mutter's Wayland client on the emulated desk's monitors named like GNOME's
-# virtual ones, in each look, for a person to look at. Run by hand, never by CTest (built only when
+# virtual ones, in each look, and of its Multi Frame tab under GNOME Shell by where our extension stands,
+# for a person to look at. Run by hand, never by CTest (built only when
 # asked for: cmake --build build --target app_wayland_pictures; then
 # LUMORA_TEST_ARTIFACTS=FOLDER build/tests/app_wayland_pictures).
 if(TARGET emulated-machine AND LUMORA_BUILD_TESTS)
@@ -88,5 +89,7 @@ if(TARGET emulated-machine AND LUMORA_BUILD_TESTS)
     LUMORA_CENTER_PROGRAM="$<TARGET_FILE:lumora-center>"
     LUMORA_EMULATED_MACHINE="$<TARGET_FILE:emulated-machine>"
     LUMORA_GNOME_DESK="${CMAKE_SOURCE_DIR}/platform/tests/emulated/machines/gnome-desk.json"
-    LUMORA_K7_DEFINITION="${CMAKE_SOURCE_DIR}/resources/LumoraCenter/SimulatedMonitors/more/K7.json")
+    LUMORA_K7_DEFINITION="${CMAKE_SOURCE_DIR}/resources/LumoraCenter/SimulatedMonitors/more/K7.json"
+    LUMORA_SHELL_EXTENSION="${LUMORA_RESOURCES_DIR}/GnomeShell/lumora-center@kavo.com")
+  add_dependencies(app_wayland_pictures lumora_shell_extension)
 endif()

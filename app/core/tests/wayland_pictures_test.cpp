@@ -22,12 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "lumora/gnome_shell_test_session.h"
 #include "lumora/mutter_remote_input.h"
 #include "lumora/mutter_test_session.h"
 #include "lumora/platform/gnome/gnome_custom_shortcuts.h"
 #include "lumora/platform/gnome/mutter_display_configuration.h"
 #include "lumora/platform/pipewire/pipewire_stream.h"
 
+using lumora::testing::GnomeShellTestSession;
 using lumora::testing::MutterRemoteInput;
 using lumora::testing::MutterTestSession;
 
@@ -83,7 +85,11 @@ QImage nextFrame(std::uint32_t node, std::chrono::seconds timeout = std::chrono:
         arrived.notify_all();
     };
     std::string error;
-    auto stream = lumora::platform::makePipeWireStream({-1, node, 0, 0, 10, "Lumora pictures"}, handlers, &error);
+    lumora::platform::PipeWireSource source;
+    source.nodeId = node;
+    source.maxFramesPerSecond = 10;
+    source.name = "Lumora pictures";
+    auto stream = lumora::platform::makePipeWireStream(std::move(source), handlers, &error);
     if (!stream || stream->start()) return {};
     {
         std::unique_lock lock(mutex);
@@ -235,6 +241,51 @@ TEST_P(WaylandPictures, ThePagesInAGnomeSession) {
             std::printf("GetCurrentState transform of Meta-0 (KR32U): before %d, after picking 90 on the Preset page: %d\n",
                         before, after);
         }
+        std::filesystem::copy_file(session.runtimeFolder() / log, folder / log,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+}
+
+// The Multi Frame tab under GNOME Shell (gnome-shell headless of its own) with our extension from the
+// build tree enabled, only installed, and missing: what the tab says and offers in each, in the
+// standard look, to LUMORA_TEST_ARTIFACTS/gnome-shell/.
+TEST(GnomeShellPictures, TheMultiFrameTabByWhereTheExtensionStands) {
+    if (!GnomeShellTestSession::available()) GTEST_SKIP() << "gnome-shell is not installed (scripts/setup)";
+    const auto folder = artifacts() / "gnome-shell";
+    std::filesystem::create_directories(folder);
+    const std::pair<const char*, GnomeShellTestSession::Extension> states[] = {
+        {"enabled", GnomeShellTestSession::Extension::enabled},
+        {"not-enabled", GnomeShellTestSession::Extension::installed},
+        {"missing", GnomeShellTestSession::Extension::missing},
+    };
+    for (const auto& [name, state] : states) {
+        SCOPED_TRACE(name);
+        GnomeShellTestSession session(LUMORA_SHELL_EXTENSION, state, std::chrono::seconds(150));
+        ASSERT_TRUE(session.ready()) << session.shellLog();
+        ASSERT_TRUE(session.startPipeWire());
+        ::setenv("XDG_RUNTIME_DIR", session.runtimeFolder().c_str(), 1);  // the stream reader's daemon
+        ::unsetenv("PIPEWIRE_REMOTE");
+        MutterRemoteInput input(session.connection(), "Meta-0");
+        ASSERT_TRUE(input.ready()) << input.error();
+        const auto home = session.runtimeFolder() / "home";
+        std::filesystem::create_directories(home / "data");
+        const std::string log = std::string("multi-frame-extension-") + name + ".log";
+        const pid_t app = session.start({LUMORA_EMULATED_MACHINE, "run", (home / "machine").string(), LUMORA_GNOME_DESK,
+                                         LUMORA_CENTER_PROGRAM, "--feature", "MultiScreen", "--look", "standard"},
+                                        log,
+                                        {{"QT_QPA_PLATFORM", "wayland"},
+                                         {"HOME", home.string()},
+                                         {"LUMORA_DATA_DIR", (home / "data").string()},
+                                         {"BROWSER", "true"}});
+        ASSERT_GT(app, 0);
+        EXPECT_TRUE(GnomeShellTestSession::waitFor([&] { return session.readLog(log).find("Ready:") != std::string::npos; },
+                                                   std::chrono::seconds(30)))
+            << session.readLog(log);
+        const QImage frame = settledFrame(input.node());
+        EXPECT_FALSE(frame.isNull()) << "no frame of the screen cast";
+        const auto file = folder / (std::string("multi-frame-extension-") + name + ".png");
+        EXPECT_TRUE(frame.save(QString::fromStdString(file.string()))) << file;
+        session.end(app);
         std::filesystem::copy_file(session.runtimeFolder() / log, folder / log,
                                    std::filesystem::copy_options::overwrite_existing);
     }

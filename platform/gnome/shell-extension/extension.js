@@ -54,6 +54,14 @@ const INTERFACE_XML = `
       <arg type="s" direction="in" name="connector"/>
       <arg type="b" direction="out" name="moved"/>
     </method>
+    <method name="PlaceWindowOf">
+      <arg type="u" direction="in" name="pid"/>
+      <arg type="i" direction="in" name="x"/>
+      <arg type="i" direction="in" name="y"/>
+      <arg type="i" direction="in" name="width"/>
+      <arg type="i" direction="in" name="height"/>
+      <arg type="b" direction="out" name="placed"/>
+    </method>
     <method name="SetFullscreen">
       <arg type="u" direction="in" name="pid"/>
       <arg type="b" direction="in" name="fullscreen"/>
@@ -373,7 +381,7 @@ var LumoraWindows = class LumoraWindows {
 
     // Each monitor's frame and the work area the panels leave on it.
     WorkAreasAsync(params, invocation) {
-        this._answer(invocation, [this._app], () => {
+        this._answer(invocation, [this._app, this._host], () => {
             const [ox, oy] = origin();
             const workspace = global.workspace_manager.get_active_workspace();
             const monitors = [];
@@ -396,6 +404,22 @@ var LumoraWindows = class LumoraWindows {
             if (!window || monitor < 0)
                 return new GLib.Variant('(b)', [false]);
             window.move_to_monitor(monitor);
+            return new GLib.Variant('(b)', [true]);
+        });
+    }
+
+    // The front window of a process (the glasses' host's) placed at a frame; out of full screen first.
+    PlaceWindowOfAsync([pid, x, y, width, height], invocation) {
+        this._answer(invocation, [this._app, this._host], () => {
+            const window = this._windowOf(pid);
+            if (!window || width < 1 || height < 1)
+                return new GLib.Variant('(b)', [false]);
+            if (window.is_fullscreen())
+                window.unmake_fullscreen();
+            if (window.get_maximized())
+                window.unmaximize(Meta.MaximizeFlags.BOTH);
+            const [ox, oy] = origin();
+            window.move_resize_frame(true, x + ox, y + oy, width, height);
             return new GLib.Variant('(b)', [true]);
         });
     }

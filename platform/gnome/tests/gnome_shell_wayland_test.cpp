@@ -134,6 +134,16 @@ TEST_F(ShellWindows, OnlyTheOwnerOfOurNameIsAnsweredAndOnlyTheShellIsHeard) {
     } catch (const sdbus::Error& error) {
         EXPECT_EQ(error.getName(), "org.freedesktop.DBus.Error.AccessDenied");
     }
+    try {
+        bool placed = true;
+        extension->callMethod("PlaceWindowOf")
+            .onInterface(kShellWindowsInterface)
+            .withArguments(std::uint32_t(::getpid()), 0, 0, 100, 100)
+            .storeResultsTo(placed);
+        ADD_FAILURE() << "PlaceWindowOf answered a stranger";
+    } catch (const sdbus::Error& error) {
+        EXPECT_EQ(error.getName(), "org.freedesktop.DBus.Error.AccessDenied");
+    }
     // A stranger's report of a move is refused and reaches no monitor.
     auto ours = sdbus::createProxy(*stranger, session->connection()->getUniqueName(), kShellWindowsPath);
     try {
@@ -153,6 +163,7 @@ TEST_F(ShellWindows, AUsersDragIsToldAsPressDragsAndReleaseAndTheWindowIsPlacedW
     ASSERT_TRUE(session->startPipeWire());
     input = std::make_unique<testing::MutterRemoteInput>(session->connection(), "Meta-0");
     ASSERT_TRUE(input->ready()) << input->error();
+    input->primeButtons(3800, 1000, [this](double x, double y) { return session->pointerReaches(x, y); });
     const pid_t client = session->start(
         {std::getenv("LUMORA_SHELL_TEST_WINDOW"), "snap-target", "640", "400"}, "client.log",
         {{"QT_QPA_PLATFORM", "wayland"}});
@@ -162,10 +173,8 @@ TEST_F(ShellWindows, AUsersDragIsToldAsPressDragsAndReleaseAndTheWindowIsPlacedW
     const auto frame = *session->windowFrame("snap-target");
     // On Qt's title bar, then 60 by 40 in steps.
     double x = frame.x + frame.width / 2, y = frame.y + 12;
-    input->moveTo(x, y);
-    // The press goes to the window under the pointer once the Shell has the pointer there.
-    ASSERT_TRUE(session->pointerReaches(x, y));
-    session->letPointerFocusFollow();
+    // The press goes to the window under the pointer once the Shell has the pointer there over it.
+    ASSERT_TRUE(session->pointerOnWindow(x, y, "snap-target", [&](double px, double py) { input->moveTo(px, py); }));
     input->button(true);
     // The Shell's move starts once the client asks for it on the press; the pointer moves on from there.
     ASSERT_TRUE(drainUntil([&] { return count(PointerEventType::leftMouseDown) == 1; })) << "no press was told";

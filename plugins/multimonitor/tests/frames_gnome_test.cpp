@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -133,6 +134,7 @@ protected:
                     break;
                 case platform::PointerEventType::leftMouseDragged:
                     ++drags;
+                    lastDrag = {event.x, event.y};
                     controller->onLeftMouseDragged({sdk::MouseEventType::leftMouseDragged, event.x, event.y});
                     break;
                 case platform::PointerEventType::leftMouseUp:
@@ -145,6 +147,8 @@ protected:
         });
         input = std::make_unique<lumora::testing::MutterRemoteInput>(session->connection(), "Meta-0");
         ASSERT_TRUE(input->ready()) << input->error();
+        // On the second monitor's empty desktop, where no window opens.
+        input->primeButtons(3800, 1000, [this](double x, double y) { return session->pointerReaches(x, y); });
     }
     void TearDown() override {
         input.reset();
@@ -165,11 +169,14 @@ protected:
         input->moveTo(x, y);
         pointer = {x, y};
     }
-    // Moves the pointer and waits until the Shell has told of the step (the window moves with it).
+    // Moves the pointer and waits until the Shell has told of a step there (the window moves with it): a
+    // step told on the way may still carry the pointer's place before.
     void dragTo(double x, double y) {
-        const int before = drags;
         moveTo(x, y);
-        ASSERT_TRUE(pumpUntil([&] { return drags > before; })) << "no drag reached the controller";
+        ASSERT_TRUE(pumpUntil([&] {
+            return std::fabs(lastDrag.first - x) <= 1 && std::fabs(lastDrag.second - y) <= 1;
+        })) << "no drag to " << x << "," << y << " reached the controller (the last at " << lastDrag.first << ","
+            << lastDrag.second << ")";
     }
     // Presses on the window's title bar (Qt's, at the top of its frame) and drags it until the overlay
     // is open.
@@ -178,8 +185,10 @@ protected:
         ASSERT_TRUE(frame);
         double x = frame->x + frame->width / 2, y = frame->y + 12;
         const int pressed = downs;
-        press(x, y);
-        ASSERT_TRUE(pumpUntil([&] { return downs > pressed; })) << "the Shell told of no move";
+        press(x, y, title);
+        ASSERT_TRUE(pumpUntil([&] { return downs > pressed; }))
+            << "the Shell told of no move (its grab: " << session->eval("global.display.get_grab_op()").value_or("?")
+            << "); the client said:\n" << session->readLog("client.log");
         for (int step = 0; step < 40 && !overlay->windowFrame(kFrameEventTitle); ++step) {
             x += 7;
             y += 5;
@@ -187,11 +196,11 @@ protected:
         }
         ASSERT_TRUE(overlay->windowFrame(kFrameEventTitle)) << "no overlay opened during the drag";
     }
-    // A press once the Shell has the pointer there (lumora/gnome_shell_test_session.h says why the pause).
-    void press(double x, double y) {
-        moveTo(x, y);
-        ASSERT_TRUE(session->pointerReaches(x, y));
-        GnomeShellTestSession::letPointerFocusFollow();
+    // A press once the Shell has the pointer there over that window (lumora/gnome_shell_test_session.h).
+    void press(double x, double y, const std::string& title) {
+        ASSERT_TRUE(session->pointerOnWindow(x, y, title, [this](double px, double py) { moveTo(px, py); }))
+            << "the Shell has '" << session->windowUnderPointer() << "' under the pointer at "
+            << session->eval("global.get_pointer()").value_or("?") << ", not " << title;
         input->button(true);
     }
     void release() {
@@ -246,12 +255,10 @@ protected:
     pid_t client = -1;
     int downs = 0, drags = 0, ups = 0, overlaySeen = 0;
     std::pair<double, double> pointer;
+    std::pair<double, double> lastDrag{-1e9, -1e9};
 };
 
-// Off until the played press holds: in its first runs the press for the second monitor's bottom half
-// reached no client once (the Shell told of no move), after the earlier drops had landed. Run it by hand
-// with --gtest_also_run_disabled_tests.
-TEST_F(FramesOnGnome, DISABLED_ADraggedWindowSnapsIntoTheFrameItIsDroppedOnAndOurOwnWindowNeverMoves) {
+TEST_F(FramesOnGnome, ADraggedWindowSnapsIntoTheFrameItIsDroppedOnAndOurOwnWindowNeverMoves) {
     QWidget ours;
     ours.setWindowTitle("Lumora Center");
     ours.resize(400, 300);
@@ -318,7 +325,7 @@ TEST_F(FramesOnGnome, DISABLED_ADraggedWindowSnapsIntoTheFrameItIsDroppedOnAndOu
         ASSERT_TRUE(frame);
         const double x = frame->x + frame->width / 2, y = frame->y + 12;
         const int pressed = downs, seen = overlaySeen;
-        press(x, y);
+        press(x, y, "snap-target");
         ASSERT_TRUE(pumpUntil([&] { return downs > pressed; })) << "the Shell told of no move";
         dragTo(x + 3, y + 2);
         dragTo(x + 6, y + 4);
@@ -336,13 +343,14 @@ TEST_F(FramesOnGnome, DISABLED_ADraggedWindowSnapsIntoTheFrameItIsDroppedOnAndOu
     ASSERT_TRUE(oursBefore);
     const int before = downs + drags + ups;
     double x = oursBefore->x + oursBefore->width / 2, y = oursBefore->y + 12;
-    press(x, y);
+    press(x, y, "Lumora Center");
     // Qt asks the Shell to move our window on the press, and the Shell's move starts then.
     ASSERT_TRUE(pumpUntil([&] { return session->eval("global.display.get_grab_op() !== 0").value_or("") == "true"; }))
         << "the Shell started no move of our window";
     for (int step = 0; step < 12; ++step) moveTo(x += 20, y += 10);
-    ASSERT_TRUE(pumpUntil([&] { return session->windowFrame("Lumora Center") != oursBefore; }))
-        << "the Shell did not move our window with the pointer";
+    // The window follows the pointer step by step, to as far as the pointer went.
+    const Frame followed{oursBefore->x + 240, oursBefore->y + 120, oursBefore->width, oursBefore->height};
+    ASSERT_TRUE(frameBecomes("Lumora Center", followed)) << "the Shell did not move our window with the pointer";
     const auto oursDragged = session->windowFrame("Lumora Center");
     input->button(false);
     // The Shell has handled the release once it answers (its calls are taken in order).

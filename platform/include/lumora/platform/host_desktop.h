@@ -64,6 +64,41 @@ public:
     virtual void setMainWindowFrame(const DisplayBounds& frame) = 0;
 };
 
+// The host's main window as the desktop's window manager keeps it: its frame and its monitor's in global
+// coordinates, and whether it fills the monitor in full screen.
+struct HostWindowState {
+    DisplayBounds frame;
+    DisplayBounds monitor;
+    bool fullScreen = false;
+};
+
+// A monitor's frame and the part of it the desktop's panels leave to windows, in global coordinates.
+struct HostWorkArea {
+    DisplayBounds frame;
+    DisplayBounds work;
+};
+
+// The host's main window where only the desktop's window manager may move it (GNOME Shell through our
+// extension, KWin through a script): the process's front window. Thread-safe.
+class HostWindowManager {
+public:
+    virtual ~HostWindowManager() = default;
+    // Nothing when the process shows no window, or the window manager does not answer this process.
+    virtual std::optional<HostWindowState> mainWindow() = 0;
+    // Each monitor's work area; none where the window manager does not say.
+    virtual std::vector<HostWorkArea> workAreas() { return {}; }
+    virtual bool setMainWindowFullScreen(bool on) = 0;
+    // The window's frame in global coordinates; it leaves full screen first.
+    virtual bool setMainWindowFrame(const DisplayBounds& frame) = 0;
+};
+
+// `desktop`'s displays, pointer and screens, with the main window the window manager's: a screen's
+// visible frame is its monitor's work area where the window manager gives one, the window's screen is
+// the one whose display holds the window's monitor, frames are flipped to global coordinates about the
+// main display.
+std::shared_ptr<HostDesktop> withHostWindowManager(std::shared_ptr<HostDesktop> desktop,
+                                                   std::shared_ptr<HostWindowManager> windows);
+
 // A desktop over simulated screens: names from their EDIDs, screen frames from their bounds; a main
 // window that is moved and switched as asked, with every change kept in order for tests.
 class SimulatedHostDesktop final : public HostDesktop {

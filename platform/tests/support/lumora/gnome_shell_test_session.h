@@ -19,7 +19,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -64,7 +63,8 @@ public:
             << "[org/gnome/shell]\nenabled-extensions=['" << kEvalUuid << "'"
             << (extension == Extension::enabled ? std::string(", '") + kExtensionUuid + "'" : std::string())
             << "]\nwelcome-dialog-last-shown-version='999'\n"
-               "[org/gnome/desktop/interface]\nenable-animations=false\n";
+               "[org/gnome/desktop/interface]\nenable-animations=false\n"
+               "[org/gnome/desktop/notifications]\nshow-banners=false\n";
         if (!session_.startBus(environment({}), std::chrono::seconds(20))) return;
         if (!startSystemBus()) return;
         spawn({"gnome-shell", "--headless", "--wayland", "--no-x11",
@@ -72,9 +72,14 @@ public:
                "--virtual-monitor", "1920x1080"},
               "shell.log");
         if (!session_.connect()) return;
-        // The Shell starts in its overview; the windows are dragged on the desktop.
+        // The Shell starts in its overview; the windows are dragged on the desktop. Its own notices (a
+        // session as root, the unsafe mode the read-back opens) would show as banners at the top of the
+        // primary monitor, over a window's title bar there, and take the presses meant for it: they go.
         ready_ = waitFor([this] { return eval("Main.layoutManager._startingUp === false").value_or("") == "true"; },
                          std::chrono::seconds(90)) &&
+                 eval("Main.messageTray.bannerBlocked = true;"
+                      " Main.messageTray.getSources().forEach(s => s.destroy()); true")
+                     .has_value() &&
                  eval("Main.overview.hide(); true").has_value() &&
                  waitFor([this] { return eval("Main.overview.visible").value_or("") == "false"; });
     }
@@ -136,10 +141,37 @@ public:
         std::snprintf(expected, sizeof expected, "[%d,%d", static_cast<int>(x), static_cast<int>(y));
         return waitFor([&] { return eval("global.get_pointer()").value_or("").rfind(expected, 0) == 0; });
     }
-    // The Shell hands the pointer's focus to the surface under it a moment after it moved there (on its
-    // input thread), and a press before that reaches no client: pressed after this pause, as a person
-    // would, a press reaches the window under the pointer.
-    static void letPointerFocusFollow() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+    // The title of the window under the pointer as the Shell's stage has it: `picked` as it would pick it
+    // now; else as it picked it at the pointer's last event, which is where a press goes (the Shell
+    // hands the pointer to the surface it picked then). Empty over none (the top bar, a notice of the
+    // Shell's, the desktop).
+    std::string windowUnderPointer(bool picked = true) const {
+        const std::string actor = picked ? "(() => { const [x, y] = global.get_pointer();"
+                                           " return global.stage.get_actor_at_pos(imports.gi.Clutter.PickMode.REACTIVE, x, y); })()"
+                                         : "global.stage.get_device_actor(imports.gi.Clutter.get_default_backend()"
+                                           ".get_default_seat().get_pointer(), null)";
+        const auto title = eval("(() => { let a = " + actor + ";"
+                                " while (a && !(a instanceof imports.gi.Meta.WindowActor)) a = a.get_parent();"
+                                " return a && a.get_meta_window() ? a.get_meta_window().get_title() : ''; })()");
+        if (!title || title->size() < 2 || title->front() != '"') return {};
+        return title->substr(1, title->size() - 2);
+    }
+    // Moves the pointer to x, y with `move` until the Shell has it there over the window of that title,
+    // both as it shows now and as its last pick for the pointer: a motion taken before the window was
+    // in place there picked what was there then, so the pointer goes a pixel aside and back until a
+    // motion picks the window.
+    bool pointerOnWindow(double x, double y, const std::string& title,
+                         const std::function<void(double, double)>& move) const {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            if (attempt > 0) move(x + 1, y);
+            move(x, y);
+            if (!pointerReaches(x, y)) continue;
+            if (!waitFor([&] { return windowUnderPointer() == title; })) return false;
+            if (waitFor([&] { return windowUnderPointer(false) == title; }, std::chrono::milliseconds(500)))
+                return true;
+        }
+        return false;
+    }
     // A JavaScript string of `text`.
     static std::string quoted(const std::string& text) {
         std::string out = "\"";

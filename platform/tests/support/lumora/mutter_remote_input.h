@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -79,6 +80,16 @@ public:
     }
     void button(bool pressed, std::int32_t code = BTN_LEFT) {
         session_->callMethod("NotifyPointerButton").onInterface(kSession).withArguments(code, pressed);
+    }
+    // The Shell drops the first press of a remote-desktop session's new pointer before any window sees
+    // it (no grab begins, the client hears no button), and takes every later one: one click at x, y of
+    // the monitor, where nothing takes a click (the desktop), once the pointer is there, before the
+    // presses that count.
+    void primeButtons(double x, double y, const std::function<bool(double, double)>& pointerReaches) {
+        moveTo(x, y);
+        pointerReaches(x, y);
+        button(true);
+        button(false);
     }
     // A left click at x, y of the monitor.
     void click(double x, double y) {

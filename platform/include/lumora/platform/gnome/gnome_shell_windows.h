@@ -14,6 +14,7 @@
 
 #include "lumora/platform/desktop/desktop_choice.h"
 #include "lumora/platform/dispatch.h"
+#include "lumora/platform/host_desktop.h"
 #include "lumora/platform/pointer_event_source.h"
 #include "lumora/platform/window_control.h"
 
@@ -70,11 +71,34 @@ public:
     // The process's front window onto the monitor of that connector ("Meta-1", "DP-2").
     bool moveToMonitor(pid_t process, const std::string& connector);
     bool setFullscreen(pid_t process, bool fullscreen);
+    // The process's front window at that frame (our coordinates: the primary monitor's corner is 0,0),
+    // out of full screen first.
+    bool placeWindowOf(pid_t process, double x, double y, double width, double height);
     std::optional<ShellHostWindow> windowOf(pid_t process);
+    // Each monitor's frame and the work area the Shell's panels leave on it.
+    std::vector<HostWorkArea> workAreas();
 
 private:
     std::shared_ptr<sdbus::IConnection> connection_;
     std::unique_ptr<sdbus::IProxy> proxy_;
+};
+
+// The glasses' host's own main window (this process's front window) under GNOME Shell, through the
+// extension's host-window half; the extension answers it only while this process holds one of the two
+// names (the glasses' host relay's claims its own).
+class ShellHostWindowManager final : public HostWindowManager {
+public:
+    ShellHostWindowManager(std::shared_ptr<sdbus::IConnection> connection, pid_t process);
+
+    std::optional<HostWindowState> mainWindow() override;
+    std::vector<HostWorkArea> workAreas() override;
+    bool setMainWindowFullScreen(bool on) override;
+    bool setMainWindowFrame(const DisplayBounds& frame) override;
+
+private:
+    pid_t process_;
+    std::mutex mutex_;  // one call at a time on the proxy
+    ShellHostWindows windows_;
 };
 
 // Other programs' windows under GNOME Shell on Wayland, through our extension in it: it reports each
