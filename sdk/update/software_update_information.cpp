@@ -168,10 +168,11 @@ void throwIfCancelled(const std::shared_ptr<TaskHandle>& task) {
 // Runs `check` (the digest or the signature check) over a stored file read once through the check's own
 // fixed buffer; the download folder is private and the file was written by this process. A cancel
 // ends the reading at the next buffer: an installer of gigabytes would otherwise hold a quit for
-// seconds. The check's result, or nothing where it had none (no cryptography).
+// seconds. The check's result, or nothing where it had none (no cryptography). `lastRead`: nothing
+// reads the file after this check, so its pages leave the cache.
 template <typename Result, typename Check>
 Result checkStoredFile(const std::filesystem::path& path, const std::shared_ptr<TaskHandle>& task,
-                       Check&& check) {
+                       bool lastRead, Check&& check) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         throw UpdateError::posix(errno, "cannot read " + path.string());
@@ -194,8 +195,11 @@ Result checkStoredFile(const std::filesystem::path& path, const std::shared_ptr<
             }
         }
     });
-    // Read once from start to end: nothing of it is needed in the cache for this process again soon.
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    // Not after a cancel, nor between the two checks: on a file just downloaded the kernel first writes
+    // back every dirty page, seconds for gigabytes, which a quit would wait for.
+    if (lastRead && !cancelled && readError == 0) {
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    }
     ::close(fd);
     if (cancelled) {
         throw UpdateError::cancelled();
@@ -210,7 +214,7 @@ Result checkStoredFile(const std::filesystem::path& path, const std::shared_ptr<
 // unavailable.
 std::string fileDigest(const std::filesystem::path& path, const std::shared_ptr<TaskHandle>& task) {
     const auto digest = checkStoredFile<std::optional<platform::Bytes>>(
-        path, task, [](const platform::StreamReader& read) { return platform::sha256Stream(read); });
+        path, task, false, [](const platform::StreamReader& read) { return platform::sha256Stream(read); });
     return digest ? platform::toHex(*digest) : std::string();
 }
 
@@ -510,7 +514,7 @@ void SoftwareUpdateInformation::verifySignature(const std::string& url,
     }
     // The published signature is over the whole installer; its check reads the file as the digest did.
     const std::optional<bool> verified =
-        checkStoredFile<std::optional<bool>>(installer, task, [&](const platform::StreamReader& read) {
+        checkStoredFile<std::optional<bool>>(installer, task, true, [&](const platform::StreamReader& read) {
             return platform::ed25519VerifyStream(settings_.signingPublicKey, platform::asBytes(response.body),
                                                  read);
         });
