@@ -17,6 +17,7 @@ struct CryptoModuleFunctions {
     decltype(&toHex) hex;
     decltype(&ed25519Verify) verify;
     decltype(&sha256Stream) streamDigest;
+    decltype(&ed25519VerifyStream) streamVerify;
 };
 
 inline constexpr const char* kCryptoModuleFileName = "libLumoraCrypto.so";

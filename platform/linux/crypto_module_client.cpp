@@ -69,4 +69,10 @@ bool ed25519Verify(std::string_view publicKeyPem, std::span<const std::uint8_t> 
     return module && module->verify(publicKeyPem, message, signature);
 }
 
+std::optional<bool> ed25519VerifyStream(std::string_view publicKeyPem,
+                                        std::span<const std::uint8_t> signature, const StreamReader& read) {
+    const auto* module = cryptoModule();
+    return module ? module->streamVerify(publicKeyPem, signature, read) : std::optional<bool>(false);
+}
+
 }  // namespace lumora::platform

@@ -1,6 +1,4 @@
-#include <openssl/bio.h>
 #include <openssl/evp.h>
-#include <openssl/pem.h>
 
 #include <memory>
 
@@ -141,26 +139,6 @@ std::string toHex(std::span<const std::uint8_t> data) {
         text.push_back(digits[byte & 0x0F]);
     }
     return text;
-}
-
-bool ed25519Verify(std::string_view publicKeyPem, std::span<const std::uint8_t> message,
-                   std::span<const std::uint8_t> signature) {
-    if (publicKeyPem.empty() || signature.size() != 64) {
-        return false;
-    }
-    std::unique_ptr<BIO, decltype(&BIO_free)> pem(
-        BIO_new_mem_buf(publicKeyPem.data(), static_cast<int>(publicKeyPem.size())), BIO_free);
-    if (!pem) {
-        return false;
-    }
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-        PEM_read_bio_PUBKEY(pem.get(), nullptr, nullptr, nullptr), EVP_PKEY_free);
-    if (!key || EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519) {
-        return false;
-    }
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    return context && EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
-           EVP_DigestVerify(context.get(), signature.data(), signature.size(), message.data(), message.size()) == 1;
 }
 
 }  // namespace lumora::platform

@@ -24,11 +24,14 @@ target_sources(lumora_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/platform_module.cpp
   ${CMAKE_CURRENT_LIST_DIR}/http_module_client.cpp)
 
-# AES-CBC, SHA-256 and base64 over OpenSSL. Stateless, so the SDK's static core for the command-line
-# tools carries a copy of its own besides the one in libLumoraCrypto.so.
-add_library(lumora_platform_crypto OBJECT ${CMAKE_CURRENT_LIST_DIR}/crypto_openssl.cpp)
+# AES-CBC, SHA-256 and base64 over OpenSSL, Ed25519 signatures over OpenSSL and libsodium's group
+# operations. Stateless, so the SDK's static core for the command-line tools carries a copy of its own
+# besides the one in libLumoraCrypto.so.
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET GLOBAL libsodium)
+add_library(lumora_platform_crypto OBJECT ${CMAKE_CURRENT_LIST_DIR}/crypto_openssl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ed25519_verify.cpp)
 target_include_directories(lumora_platform_crypto PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
-target_link_libraries(lumora_platform_crypto PUBLIC OpenSSL::Crypto)
+target_link_libraries(lumora_platform_crypto PUBLIC OpenSSL::Crypto PkgConfig::SODIUM)
 lumora_warnings(lumora_platform_crypto)
 
 # In libLumoraPlatform.so the same functions forward to a module of their own, libLumoraCrypto.so
@@ -37,7 +40,7 @@ lumora_warnings(lumora_platform_crypto)
 add_library(lumora_crypto_module MODULE ${CMAKE_CURRENT_LIST_DIR}/crypto_module.cpp
   $<TARGET_OBJECTS:lumora_platform_crypto>)
 target_include_directories(lumora_crypto_module PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/include)
-target_link_libraries(lumora_crypto_module PRIVATE OpenSSL::Crypto)
+target_link_libraries(lumora_crypto_module PRIVATE OpenSSL::Crypto PkgConfig::SODIUM)
 target_link_options(lumora_crypto_module PRIVATE -Wl,-Bsymbolic)
 lumora_warnings(lumora_crypto_module)
 set_target_properties(lumora_crypto_module PROPERTIES

@@ -1,8 +1,6 @@
 #include "lumora/update/software_update_information.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,14 +8,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <future>
 #include <mutex>
 #include <span>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "download_folder.h"
@@ -169,36 +165,41 @@ void throwIfCancelled(const std::shared_ptr<TaskHandle>& task) {
     }
 }
 
-// The SHA-256 of a stored file as lower-case hexadecimal text, read through one fixed buffer; empty
-// when the cryptography is unavailable. The download folder is private and the file was written by this
-// process. A cancel ends the reading at the next buffer: an installer of gigabytes would otherwise hold
-// a quit for seconds.
-std::string fileDigest(const std::filesystem::path& path, const std::shared_ptr<TaskHandle>& task) {
+// Runs `check` (the digest or the signature check) over a stored file read once through the check's own
+// fixed buffer; the download folder is private and the file was written by this process. A cancel
+// ends the reading at the next buffer: an installer of gigabytes would otherwise hold a quit for
+// seconds. The check's result, or nothing where it had none (no cryptography). `lastRead`: nothing
+// reads the file after this check, so its pages leave the cache.
+template <typename Result, typename Check>
+Result checkStoredFile(const std::filesystem::path& path, const std::shared_ptr<TaskHandle>& task,
+                       bool lastRead, Check&& check) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         throw UpdateError::posix(errno, "cannot read " + path.string());
     }
     int readError = 0;
     bool cancelled = false;
-    const auto digest =
-        platform::sha256Stream([&](std::span<std::uint8_t> buffer) -> std::optional<std::size_t> {
-            if (task && task->isCancelled()) {
-                cancelled = true;
+    Result result = check([&](std::span<std::uint8_t> buffer) -> std::optional<std::size_t> {
+        if (task && task->isCancelled()) {
+            cancelled = true;
+            return std::nullopt;
+        }
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+            if (n >= 0) {
+                return static_cast<std::size_t>(n);
+            }
+            if (errno != EINTR) {
+                readError = errno;
                 return std::nullopt;
             }
-            for (;;) {
-                const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-                if (n >= 0) {
-                    return static_cast<std::size_t>(n);
-                }
-                if (errno != EINTR) {
-                    readError = errno;
-                    return std::nullopt;
-                }
-            }
-        });
-    // Read once from start to end: nothing of it is needed in the cache for this process again soon.
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        }
+    });
+    // Not after a cancel, nor between the two checks: on a file just downloaded the kernel first writes
+    // back every dirty page, seconds for gigabytes, which a quit would wait for.
+    if (lastRead && !cancelled && readError == 0) {
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    }
     ::close(fd);
     if (cancelled) {
         throw UpdateError::cancelled();
@@ -206,84 +207,16 @@ std::string fileDigest(const std::filesystem::path& path, const std::shared_ptr<
     if (readError != 0) {
         throw UpdateError::posix(readError, "cannot read " + path.string());
     }
-    return digest ? platform::toHex(*digest) : std::string();
+    return result;
 }
 
-// A stored installer mapped read-only for its signature, which the published form (a signature over
-// the whole file) lets the cryptography check only in one call over all of it. The pages it has read
-// are handed back while it reads, so the process never holds more than a little of the file however
-// large it is (where the cache is in memory, a held page would be one more copy of the installer): a
-// page handed back too early is only read in again, from the unchanged file.
-class MappedInstaller {
-public:
-    explicit MappedInstaller(const std::filesystem::path& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            throw UpdateError::posix(errno, "cannot read " + path.string());
-        }
-        struct stat info {};
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            const int error = errno != 0 ? errno : EIO;
-            ::close(fd);
-            throw UpdateError::posix(error, "cannot read " + path.string());
-        }
-        size_ = static_cast<std::size_t>(info.st_size);
-        if (size_ > 0) {
-            void* data = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-            if (data == MAP_FAILED) {
-                const int error = errno;
-                ::close(fd);
-                throw UpdateError::posix(error, "cannot read " + path.string());
-            }
-            data_ = static_cast<std::uint8_t*>(data);
-            ::madvise(data, size_, MADV_SEQUENTIAL);
-        }
-        ::close(fd);
-    }
-    ~MappedInstaller() {
-        if (data_) {
-            ::munmap(data_, size_);
-        }
-    }
-    MappedInstaller(const MappedInstaller&) = delete;
-    MappedInstaller& operator=(const MappedInstaller&) = delete;
-
-    // Runs `use` over the file's bytes while a helper hands the mapped pages back every few
-    // milliseconds.
-    template <typename Use>
-    auto withPagesReleased(Use&& use) const {
-        std::mutex mutex;
-        std::condition_variable wake;
-        bool done = false;
-        std::thread releaser([&] {
-            std::unique_lock lock(mutex);
-            while (!wake.wait_for(lock, std::chrono::milliseconds{5}, [&] { return done; })) {
-                if (data_) {
-                    ::madvise(data_, size_, MADV_DONTNEED);
-                }
-            }
-        });
-        struct Join {
-            std::mutex& mutex;
-            std::condition_variable& wake;
-            bool& done;
-            std::thread& thread;
-            ~Join() {
-                {
-                    const std::lock_guard lock(mutex);
-                    done = true;
-                }
-                wake.notify_all();
-                thread.join();
-            }
-        } join{mutex, wake, done, releaser};
-        return use(std::span<const std::uint8_t>(data_, size_));
-    }
-
-private:
-    std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
-};
+// The SHA-256 of a stored file as lower-case hexadecimal text; empty when the cryptography is
+// unavailable.
+std::string fileDigest(const std::filesystem::path& path, const std::shared_ptr<TaskHandle>& task) {
+    const auto digest = checkStoredFile<std::optional<platform::Bytes>>(
+        path, task, false, [](const platform::StreamReader& read) { return platform::sha256Stream(read); });
+    return digest ? platform::toHex(*digest) : std::string();
+}
 
 void removeQuietly(const std::filesystem::path& path) {
     std::error_code ignored;
@@ -579,11 +512,13 @@ void SoftwareUpdateInformation::verifySignature(const std::string& url,
     if (oversized) {
         throw UpdateError::signatureFailed();
     }
-    const MappedInstaller contents(installer);
-    const bool verified = contents.withPagesReleased([&](std::span<const std::uint8_t> bytes) {
-        return platform::ed25519Verify(settings_.signingPublicKey, bytes, platform::asBytes(response.body));
-    });
-    if (!verified) {
+    // The published signature is over the whole installer; its check reads the file as the digest did.
+    const std::optional<bool> verified =
+        checkStoredFile<std::optional<bool>>(installer, task, true, [&](const platform::StreamReader& read) {
+            return platform::ed25519VerifyStream(settings_.signingPublicKey, platform::asBytes(response.body),
+                                                 read);
+        });
+    if (!verified.value_or(false)) {
         throw UpdateError::signatureFailed();
     }
 }

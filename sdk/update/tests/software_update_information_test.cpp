@@ -968,8 +968,8 @@ private:
 }  // namespace
 
 // Verifying an installer of 128 MiB (a sparse file on the test's disk; LUMORA_LARGE_INSTALLER_MIB
-// sets another size for a measurement by hand) holds no copy of it: the digest goes through a fixed
-// buffer and the signature's pages are handed back while it is checked.
+// sets another size for a measurement by hand) holds no copy of it: the digest and the signature's
+// check each read it through a fixed buffer.
 TEST_F(SoftwareUpdateTest, VerifyingALargeInstallerKeepsMemoryFlat) {
     const char* mebibytes = std::getenv("LUMORA_LARGE_INSTALLER_MIB");
     const std::uint64_t kSize = (mebibytes ? std::stoull(mebibytes) : 128) << 20;
@@ -999,8 +999,8 @@ TEST_F(SoftwareUpdateTest, VerifyingALargeInstallerKeepsMemoryFlat) {
     const std::uint64_t grown = peakResidentBytes() - before;
     std::printf("peak resident memory grew by %.1f MiB while verifying %llu MiB\n", double(grown) / (1 << 20),
                 static_cast<unsigned long long>(kSize >> 20));
-    // A copy of the installer would be all of it; the pages in flight between two hand-backs are a few
-    // megabytes, some tens on a loaded machine.
+    // A copy of the installer would be all of it; the buffers and the reading's own pages are a few
+    // megabytes.
     if (!__asan_init) {
         EXPECT_LT(grown, kSize / 2);
     }

@@ -40,6 +40,11 @@ std::optional<Bytes> sha256Stream(const StreamReader& read);
 // key or a signature of the wrong length.
 bool ed25519Verify(std::string_view publicKeyPem, std::span<const std::uint8_t> message,
                    std::span<const std::uint8_t> signature);
+// The same check over a message read from a stream through one buffer of a fixed size, so that a
+// message of any length is read once and never held: true or false as above, and nothing when the
+// stream could not be read (a reader that stops early, for instance on a cancel, ends it there).
+std::optional<bool> ed25519VerifyStream(std::string_view publicKeyPem,
+                                        std::span<const std::uint8_t> signature, const StreamReader& read);
 
 inline std::span<const std::uint8_t> asBytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
