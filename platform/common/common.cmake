@@ -28,6 +28,7 @@ target_sources(lumora_platform_base PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/display_settings_pane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hid_match.cpp
   ${CMAKE_CURRENT_LIST_DIR}/latin1.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/utf8.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_bus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/notification_observers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/user_defaults_observers.cpp
