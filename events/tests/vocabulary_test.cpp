@@ -85,7 +85,7 @@ TEST(VocabularyTest, TheBodyIsTheLibrarysPrettyPrintOfTheRecord) {
     };
     for (const auto& text : malformed) {
         AppInfo info{"app", "1.0.0.0", "Gaming", "open", std::nullopt, std::nullopt, text, std::nullopt};
-        EXPECT_EQ(encodeEventBody(info), std::nullopt) << testing::PrintToString(text);
+        EXPECT_EQ(encodeEventBody(info), std::nullopt) << ::testing::PrintToString(text);
         EXPECT_THROW(nlohmann::ordered_json::array({encodeAppInfo(info)}).dump(2), nlohmann::json::type_error)
             << "the library refuses it too";
     }
