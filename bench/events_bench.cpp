@@ -150,10 +150,16 @@ public:
         left_ = count;
         failed_ = false;
     }
+    // The waiter is woken after the lock is let go: woken under it, it would wake only to wait for the
+    // lock, and the two extra switches would be counted as the sender's.
     void done(bool sent) {
-        std::lock_guard lock(mutex_);
-        failed_ = failed_ || !sent;
-        if (--left_ == 0) changed_.notify_one();
+        bool last = false;
+        {
+            std::lock_guard lock(mutex_);
+            failed_ = failed_ || !sent;
+            last = --left_ == 0;
+        }
+        if (last) changed_.notify_one();
     }
     // False when any of them was not sent.
     bool wait() {

@@ -131,13 +131,17 @@ bool AppEvent::upload(const std::string& json) {
     if (!endpoint) {
         return false;
     }
-    auto url = eventRequestUrl(*endpoint, *options_.log);
-    if (!url) {
-        return false;
+    if (!urlEndpoint_ || urlEndpoint_->address != endpoint->address || urlEndpoint_->key != endpoint->key) {
+        auto url = eventRequestUrl(*endpoint, *options_.log);
+        if (!url) {
+            return false;  // not kept: each send that meets it logs it
+        }
+        urlEndpoint_ = endpoint;
+        url_ = std::move(*url);
     }
     platform::HttpRequest request;
     request.method = "POST";
-    request.url = *url;
+    request.url = url_;
     request.headers = {{"Content-Type", "application/json; charset=UTF-8"}, {"Accept", "application/json"}};
     request.body = json;
     platform::TransferControl control;

@@ -1,5 +1,11 @@
 #include "app_info.h"
 
+#include <cstdio>
+#include <string_view>
+#include <utility>
+
+#include "lumora/platform/utf8.h"
+
 namespace lumora::corvane {
 
 namespace {
@@ -70,13 +76,83 @@ std::optional<AppInfo> decodeAppInfo(const nlohmann::json& json) {
     return info;
 }
 
-std::optional<std::string> encodeEventBody(const AppInfo& info) {
-    nlohmann::ordered_json body = nlohmann::ordered_json::array({encodeAppInfo(info)});
-    try {
-        return body.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::strict);
-    } catch (const nlohmann::ordered_json::exception&) {
-        return std::nullopt;
+namespace {
+
+// A JSON string as the JSON library writes it without escaping non-ASCII: quotes, backslashes and
+// control characters escaped, the rest as it is.
+void appendQuoted(std::string& out, std::string_view text) {
+    out.push_back('"');
+    for (const char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                    out += escaped;
+                } else {
+                    out.push_back(c);
+                }
+        }
     }
+    out.push_back('"');
+}
+
+}  // namespace
+
+// Written directly rather than through a JSON tree: the tree and its printer cost more than the rest of
+// an event beside its upload. The text is the library's pretty print, two spaces deep.
+std::optional<std::string> encodeEventBody(const AppInfo& info) {
+    const std::pair<const char*, const std::optional<std::string>*> optional[] = {
+        {kLabel1, &info.label1}, {kLabel2, &info.label2}, {kLabel3, &info.label3}, {kDatetime, &info.datetime}};
+    const std::pair<const char*, const std::string*> required[] = {
+        {kAppName, &info.appName}, {kAppVersion, &info.appVersion}, {kType, &info.type}, {kName, &info.name}};
+    std::string body = "[\n  {";
+    body.reserve(512);
+    bool first = true;
+    const auto field = [&](const char* key, const std::string& value) {
+        if (!platform::isWellFormedUtf8(value)) {
+            return false;
+        }
+        body += first ? "\n    " : ",\n    ";
+        first = false;
+        appendQuoted(body, key);
+        body += ": ";
+        appendQuoted(body, value);
+        return true;
+    };
+    for (const auto& [key, value] : required) {
+        if (!field(key, *value)) {
+            return std::nullopt;
+        }
+    }
+    for (const auto& [key, value] : optional) {
+        if (*value && !field(key, **value)) {
+            return std::nullopt;
+        }
+    }
+    body += "\n  }\n]";
+    return body;
 }
 
 }  // namespace lumora::corvane

@@ -194,7 +194,9 @@ static void explainDisplay(const char* display, const char* failure, int verbose
     static char report[65536];
     uint32_t length = 0;
     const int saved = silenceStdout(verbose);
-    DetectDisplaysText(report, sizeof report, &length);
+    /* That display alone: the others are not asked, and a monitor the request found silent is not
+     * asked again. */
+    DetectDisplayText(display, report, sizeof report, &length);
     restoreStdout(saved);
     /* The report's blocks are separated by empty lines; each has "Display number: N" and a
      * "Reason:" line when the display cannot be driven. */

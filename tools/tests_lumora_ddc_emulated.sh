@@ -146,14 +146,14 @@ root=$work/troubled
 "$emulate" write "$root" "$troubled" || exit 1
 export LUMORA_DATA_DIR=$work/troubled-data
 trun() { "$emulate" run --keep "$root" "$troubled" "$tool" "$@" 2>&1; }
-# One request for the answer and one for detect's reason, each a write and a read: not the retries.
+# One request, a write and a read: not the retries, and detect's reason does not ask again.
 output=$(trun get 73 0x10)
 rc=$?
-[ "$rc" -eq 1 ] && grep -qF "display 73: no answer over DDC/CI on /dev/i2c-7" <<<"$output" && [ "$(wire 7)" == "2/2" ]
-check "get on a silent monitor is told after one request and detect's, not the retries" $? "exit $rc: $output; $(wire 7)"
+[ "$rc" -eq 1 ] && grep -qF "display 73: no answer over DDC/CI on /dev/i2c-7" <<<"$output" && [ "$(wire 7)" == "1/1" ]
+check "get on a silent monitor is told after one request, not the retries" $? "exit $rc: $output; $(wire 7)"
 output=$(trun set 73 0x10 5)
 rc=$?
-[ "$rc" -eq 1 ] && [ "$(wire 7)" == "4/4" ]
+[ "$rc" -eq 1 ] && [ "$(wire 7)" == "2/2" ]
 check "so is set" $? "exit $rc: $output; $(wire 7)"
 gets=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1])).get("vcpGetsByCode",{}).get("F3",0))' "$root/state/i2c-5.json")
 output=$(trun get 71 0xF3)

@@ -44,6 +44,41 @@ TEST(DateBucketTest, PeriodTextsOfOneDay) {
     }
 }
 
+// One clock read after another, as by a sender's later events: each text is the one of its own moment,
+// across the end of a day and of a week, and in the zone and rule each call gives.
+TEST(DateBucketTest, LaterMomentsGetTheirOwnDay) {
+    struct Step {
+        system_clock::time_point moment;
+        std::string zone;
+        WeekRule rule;
+        DateType type;
+        const char* expected;
+    };
+    const auto at = [](int y, unsigned m, unsigned d, milliseconds time) {
+        return time_point_cast<system_clock::duration>(sys_days{year{y} / month{m} / day{d}} + time);
+    };
+    const Step steps[] = {
+        {at(2024, 3, 16, hours{12}), "UTC", kSundayOneDay, DateType::day, "20240316"},
+        {at(2024, 3, 16, hours{24} - milliseconds{1}), "UTC", kSundayOneDay, DateType::week, "2024W11"},
+        // Sunday: a new day and, for weeks that start on Sunday, a new week.
+        {at(2024, 3, 17, hours{0}), "UTC", kSundayOneDay, DateType::week, "2024W12"},
+        {at(2024, 3, 17, hours{0}), "UTC", kSundayOneDay, DateType::day, "20240317"},
+        {at(2024, 3, 17, hours{0}), "UTC", kMondayFourDays, DateType::week, "2024W11"},
+        // The same moment is still Saturday in California.
+        {at(2024, 3, 17, hours{0}), "America/Los_Angeles", kSundayOneDay, DateType::day, "20240316"},
+        {at(2024, 3, 17, hours{1}), "UTC", kSundayOneDay, DateType::month, "202403"},
+        {at(2024, 4, 1, hours{0}), "UTC", kSundayOneDay, DateType::month, "202404"},
+        {at(2024, 3, 31, hours{23}), "UTC", kSundayOneDay, DateType::year, "2024"},
+        {at(2025, 1, 1, hours{0}), "UTC", kSundayOneDay, DateType::year, "2025"},
+    };
+    system_clock::time_point now;
+    for (const auto& step : steps) {
+        now = step.moment;
+        const DateContext context{[&now] { return now; }, step.zone, step.rule};
+        EXPECT_EQ(makeDateTime(step.type, context), step.expected);
+    }
+}
+
 TEST(DateBucketTest, WesternDigitsUnderAnArabicLocale) {
     const icu::Locale previous = icu::Locale::getDefault();
     UErrorCode status = U_ZERO_ERROR;

@@ -56,5 +56,40 @@ TEST(VocabularyTest, AppInfoNeedsTheFourFirstKeysAsTexts) {
     }
 }
 
+// The body is the JSON library's pretty print of the one record, byte for byte, whatever the texts
+// hold; text that is no UTF-8 the library would refuse gives no body.
+TEST(VocabularyTest, TheBodyIsTheLibrarysPrettyPrintOfTheRecord) {
+    const std::string texts[] = {
+        "",
+        "plain",
+        "quote \" backslash \\ slash /",
+        std::string("controls \b\f\n\r\t \x01\x1f\x7f end") + std::string(1, '\0'),
+        "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF",  // up to U+10FFFF
+    };
+    for (const auto& text : texts) {
+        AppInfo info{"app", "1.0.0.0", text, "open", text, "", std::nullopt, "2024W11"};
+        const auto expected =
+            nlohmann::ordered_json::array({encodeAppInfo(info)}).dump(2, ' ', false);
+        EXPECT_EQ(encodeEventBody(info), expected);
+    }
+    const std::string malformed[] = {
+        "\x80",              // a stray continuation byte
+        "\xC3",              // cut short
+        "\xC0\xAF",          // overlong
+        "\xE0\x80\xAF",      // overlong
+        "\xED\xA0\x80",      // a surrogate
+        "\xF4\x90\x80\x80",  // above U+10FFFF
+        "\xF5\x80\x80\x80",
+        "\xE2\x82",          // cut short
+        "\xE2\x28\xA1",      // a continuation byte missing
+    };
+    for (const auto& text : malformed) {
+        AppInfo info{"app", "1.0.0.0", "Gaming", "open", std::nullopt, std::nullopt, text, std::nullopt};
+        EXPECT_EQ(encodeEventBody(info), std::nullopt) << ::testing::PrintToString(text);
+        EXPECT_THROW(nlohmann::ordered_json::array({encodeAppInfo(info)}).dump(2), nlohmann::json::type_error)
+            << "the library refuses it too";
+    }
+}
+
 }  // namespace
 }  // namespace lumora::corvane

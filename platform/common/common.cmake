@@ -30,6 +30,7 @@ target_sources(lumora_platform_base PRIVATE
   # The glasses' host's main window where the desktop's window manager keeps it.
   ${CMAKE_CURRENT_LIST_DIR}/host_window_manager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/latin1.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/utf8.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_bus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/notification_observers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/user_defaults_observers.cpp

@@ -174,9 +174,17 @@ private:
     HttpResult attempt(const HttpRequest& request, int fileDescriptor, const TransferControl& control,
                        bool fresh, bool& retry);
 
+    // The scheme of an absolute address; nothing for any other text. The last address's is kept: a
+    // client posts to one address again and again, and parsing it cost as much as the rest of a
+    // request beside its transfer.
+    std::optional<std::string> schemeOf(const std::string& url);
+
     HttpSettings settings_;
     struct HandlePool;
     std::unique_ptr<HandlePool> handles_;
+    std::mutex schemeMutex_;
+    std::string schemeUrl_;
+    std::optional<std::string> scheme_;
 };
 
 // One transfer's libcurl handles. The multi handle owns the connection cache, so a pair kept for the
@@ -343,18 +351,27 @@ bool failedOnTheConnection(CURLcode code, long status) {
 
 }  // namespace
 
+std::optional<std::string> CurlTransferClient::schemeOf(const std::string& url) {
+    std::lock_guard lock(schemeMutex_);
+    if (url != schemeUrl_ || schemeUrl_.empty()) {
+        const auto parts = parseUrlWithCurl(url);
+        scheme_ = parts ? std::optional(parts->scheme) : std::nullopt;
+        schemeUrl_ = url;
+    }
+    return scheme_;
+}
+
 HttpResult CurlTransferClient::attempt(const HttpRequest& request, int fileDescriptor,
                                        const TransferControl& control, bool fresh, bool& retry) {
     retry = false;
     HttpResult result;
-    const auto parts = parseUrlWithCurl(request.url);
-    if (!parts) {
+    const auto scheme = schemeOf(request.url);
+    if (!scheme) {
         result.error = HttpError{HttpErrorKind::invalidUrl, "not an absolute address: " + request.url};
         return result;
     }
-    if (parts->scheme != "https" && !(parts->scheme == "http" && !settings_.httpsOnly)) {
-        result.error =
-            HttpError{HttpErrorKind::unsupportedScheme, "refused scheme \"" + parts->scheme + "\""};
+    if (*scheme != "https" && !(*scheme == "http" && !settings_.httpsOnly)) {
+        result.error = HttpError{HttpErrorKind::unsupportedScheme, "refused scheme \"" + *scheme + "\""};
         return result;
     }
 

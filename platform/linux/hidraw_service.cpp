@@ -5,6 +5,7 @@
 #include <linux/hidraw.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -222,8 +224,29 @@ private:
     std::atomic<bool> hungUp_{false};
 };
 
-// Lists hidraw nodes and watches for changes: udev events where a udev daemon sends them, and a
-// fresh listing every two seconds where none does (containers, minimal systems).
+// Whether the events read from an inotify descriptor on /dev name a hidraw node (or were too many to
+// tell, when the queue overflowed). Reads until the descriptor has nothing more.
+bool hidrawNodeChanged(int fd) {
+    alignas(inotify_event) std::array<char, 4096> buffer{};
+    bool changed = false;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got <= 0) {
+            if (got < 0 && errno == EINTR) continue;
+            return changed;
+        }
+        for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
+            const std::string_view name = event->len > 0 ? std::string_view(event->name) : std::string_view();
+            changed = changed || (event->mask & IN_Q_OVERFLOW) != 0 || name.starts_with("hidraw");
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+// Lists hidraw nodes and watches for changes: udev events where a udev daemon sends them; where none
+// does (containers, minimal systems), the nodes that come and go in /dev, and only where /dev cannot
+// be watched a fresh listing every two seconds.
 class HidrawService final : public HIDService {
 public:
     explicit HidrawService(std::shared_ptr<DispatchQueue> queue)
@@ -251,6 +274,15 @@ public:
         }
         // Where the daemon runs its events tell every change: no listing while nothing changes.
         udevDaemon_ = monitor_ && ::access("/run/udev/control", F_OK) == 0;
+        if (!udevDaemon_) {
+            // The kernel makes a node after its sysfs entries and removes it before them, so a listing
+            // on the node's event sees the device whole.
+            devWatch_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+            if (devWatch_ >= 0 &&
+                ::inotify_add_watch(devWatch_, "/dev", IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM) < 0) {
+                ::close(std::exchange(devWatch_, -1));
+            }
+        }
         rescanLocked();
         watcher_ = std::thread([this] { watch(); });
         return true;
@@ -271,6 +303,7 @@ public:
         std::lock_guard lock(mutex_);
         if (monitor_) monitor_ = udev_monitor_unref(monitor_);
         if (udev_) udev_ = udev_unref(udev_);
+        if (devWatch_ >= 0) ::close(std::exchange(devWatch_, -1));
         listed_.clear();
     }
 
@@ -298,27 +331,36 @@ public:
 private:
     void watch() {
         const int monitorFd = monitor_ ? udev_monitor_get_fd(monitor_) : -1;
+        const bool told = udevDaemon_ || devWatch_ >= 0;  // every change comes as an event
         for (;;) {
-            std::array<pollfd, 3> fds{pollfd{wakeup_.fd(), POLLIN, 0}, pollfd{hungUp_->fd(), POLLIN, 0},
-                                      pollfd{monitorFd, POLLIN, 0}};
-            const int ready = ::poll(fds.data(), monitorFd >= 0 ? 3 : 2, udevDaemon_ ? -1 : 2000);
+            std::array<pollfd, 4> fds{pollfd{wakeup_.fd(), POLLIN, 0}, pollfd{hungUp_->fd(), POLLIN, 0},
+                                      pollfd{devWatch_, POLLIN, 0}, pollfd{monitorFd, POLLIN, 0}};
+            const int ready = ::poll(fds.data(), monitorFd >= 0 ? 4 : 3, told ? -1 : 2000);
             if (ready < 0 && errno != EINTR) {
                 return;
             }
             if (fds[0].revents != 0) {
                 return;
             }
+            bool changed = ready == 0;  // the two-second listing
             if (fds[1].revents != 0) {
                 hungUp_->reset();
+                changed = true;
+            }
+            if (fds[2].revents != 0 && hidrawNodeChanged(devWatch_)) {
+                changed = true;
             }
             std::lock_guard lock(mutex_);
-            if (fds[2].revents != 0) {
+            if (fds[3].revents != 0) {
                 // Drain the events; the listing below tells what changed.
                 while (udev_device* event = udev_monitor_receive_device(monitor_)) {
                     udev_device_unref(event);
                 }
+                changed = true;
             }
-            rescanLocked();
+            if (changed) {
+                rescanLocked();
+            }
         }
     }
 
@@ -365,6 +407,7 @@ private:
     udev* udev_ = nullptr;
     udev_monitor* monitor_ = nullptr;
     bool udevDaemon_ = false;  // a udev daemon sends the monitor its events
+    int devWatch_ = -1;        // inotify on /dev, where no udev daemon runs
     std::thread watcher_;
     Wakeup wakeup_;
     // Shared with the devices, which may outlive the service.

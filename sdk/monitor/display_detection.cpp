@@ -46,8 +46,20 @@ bool answersOnce(platform::I2CChannel& channel, platform::Clock& clock, std::uin
 
 }  // namespace
 
+std::optional<bool> knownToThisProcess(const platform::I2CChannel& channel) {
+    switch (MonitorAnswers::known(&channel)) {
+        case MonitorAnswers::Known::answered:
+            return true;
+        case MonitorAnswers::Known::silent:
+            return false;
+        case MonitorAnswers::Known::unknown:
+            break;
+    }
+    return std::nullopt;
+}
+
 std::vector<DetectedDisplay> detectDisplays(platform::DisplayRegistry& registry, platform::Clock& clock,
-                                            const KnownAnswer& known) {
+                                            const KnownAnswer& known, std::optional<std::uint32_t> only) {
     const auto snapshot = registry.snapshot();
     const auto& records = snapshot.records;
     const std::string& makerVendor = productSettings().displayVendorId;
@@ -55,7 +67,7 @@ std::vector<DetectedDisplay> detectDisplays(platform::DisplayRegistry& registry,
     // The displays still to ask, each on its own bus: all asked at once.
     std::vector<std::pair<std::size_t, std::future<bool>>> asking;
     for (const auto& online : snapshot.online) {
-        if (online.builtIn) continue;
+        if (online.builtIn || (only && online.displayId != *only)) continue;
         DetectedDisplay display;
         display.displayId = online.displayId;
         display.name = online.listingName;

@@ -554,13 +554,24 @@ uint32_t UseSimulatedDisplays(const char* definitionPath) {
 }
 
 uint32_t DetectDisplaysText(char* buffer, uint32_t bufferSize, uint32_t* length) {
-    const auto displays =
-        lumora::sdk::detectDisplays(*lumora::platform::displayRegistry(), MonitorList::shared().clock());
+    // What this process already learned of a monitor is not asked again.
+    const auto displays = lumora::sdk::detectDisplays(*lumora::platform::displayRegistry(),
+                                                      MonitorList::shared().clock(), lumora::sdk::knownToThisProcess);
     const std::string text = lumora::sdk::detectionReport(displays);
     copyText(text, buffer, bufferSize, length);
     return static_cast<uint32_t>(std::count_if(displays.begin(), displays.end(), [](const auto& display) {
         return display.reach == lumora::sdk::DisplayReach::reachable;
     }));
+}
+
+uint32_t DetectDisplayText(const char* displayID, char* buffer, uint32_t bufferSize, uint32_t* length) {
+    const auto id = lumora::sdk::parseDisplayNumber(displayID);
+    const auto displays =
+        id ? lumora::sdk::detectDisplays(*lumora::platform::displayRegistry(), MonitorList::shared().clock(),
+                                         lumora::sdk::knownToThisProcess, *id)
+           : std::vector<lumora::sdk::DetectedDisplay>{};
+    copyText(lumora::sdk::detectionReport(displays), buffer, bufferSize, length);
+    return displays.size() == 1 && displays.front().reach == lumora::sdk::DisplayReach::reachable ? 1 : 0;
 }
 
 }  // extern "C"

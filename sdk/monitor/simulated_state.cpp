@@ -9,6 +9,7 @@
 #include "lumora/platform/paths.h"
 #include "lumora/platform/shared_file.h"
 #include "lumora/platform/stored_json.h"
+#include "lumora/platform/utf8.h"
 
 namespace lumora::sdk {
 
@@ -54,17 +55,6 @@ std::optional<std::uint16_t> parseValue(const json& entry, const char* name) {
     const auto value = found->get<std::int64_t>();
     return value >= 0 && value <= 0xFFFF ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(value))
                                          : std::nullopt;
-}
-
-// As strict as the JSON writer that has to carry the text: overlong forms, surrogates and code points
-// beyond U+10FFFF are refused too.
-bool isUtf8(const std::string& text) {
-    try {
-        static_cast<void>(json(text).dump());
-        return true;
-    } catch (const json::type_error&) {
-        return false;
-    }
 }
 
 // "0A": the name of a code in the file and in log lines.
@@ -121,7 +111,7 @@ std::string simulatedStateText(const SimulatedStateTable& table) {
 
 std::string simulatedStateKey(const std::string& source, const std::string& path) {
     std::string key = source + "|" + path;
-    if (isUtf8(key)) {
+    if (platform::isWellFormedUtf8(key)) {
         return key;
     }
     std::string text;

@@ -152,6 +152,11 @@ SiliconDDC::VCPReadResult VCPAPI::readVCPResult(const MonitorHandle& hMonitor, s
     const auto result = once ? SiliconDDC::probeVCPFeature(channel.get(), byte, readCurrent, readMax, clock_)
                              : SiliconDDC::readVCPFeature(channel.get(), byte, readCurrent, readMax, clock_);
     noteOutcome(channel, result != SiliconDDC::VCPReadResult::NoAnswer);
+    // A brightness read asked once and left unanswered is the start's check itself: the monitor is
+    // silent, and a detect after it need not ask again.
+    if (once && byte == vcp::kBrightness && result == SiliconDDC::VCPReadResult::NoAnswer) {
+        MonitorAnswers::noteSilent(channel);
+    }
     if (result == SiliconDDC::VCPReadResult::Unsupported) {
         char name[8];
         std::snprintf(name, sizeof name, "0x%02X", static_cast<unsigned>(code));

@@ -266,4 +266,31 @@ TEST_F(EmulatedDevices, AHidrawNodePluggedBackAtOnceIsRemovedAndFoundAgain) {
     service->close();
 }
 
+// A node nobody has open goes and comes back: no reader sees a hang-up and no udev daemon tells, so
+// the removal and the arrival come from the nodes that leave and appear in /dev.
+TEST_F(EmulatedDevices, AClosedHidrawNodeThatGoesAndComesIsSeenThroughDev) {
+    const auto unplug = control<int (*)(int)>("lumora_emulated_hidraw_unplug");
+    const auto plug = control<int (*)(int)>("lumora_emulated_hidraw_plug");
+    ASSERT_TRUE(unplug && plug);
+    auto service = makeHidrawService();
+    std::vector<HIDDevicePtr> matched;
+    std::vector<HIDDevicePtr> removed;
+    service->setDeviceMatchedHandler([&](HIDDevicePtr device) { matched.push_back(device); });
+    service->setDeviceRemovedHandler([&](HIDDevicePtr device) { removed.push_back(device); });
+    ASSERT_TRUE(service->open());
+    service->setMatching({{0x2E8A, 0x1041}});
+    ASSERT_TRUE(drainUntil([&] { return !matched.empty(); }));
+    const auto first = matched.front();
+
+    ASSERT_EQ(unplug(3), 1);
+    ASSERT_TRUE(drainUntil([&] { return !removed.empty(); })) << "the removal is reported";
+    EXPECT_EQ(removed, std::vector<HIDDevicePtr>{first});
+    EXPECT_TRUE(service->devices().empty());
+    ASSERT_EQ(plug(3), 1);
+    ASSERT_TRUE(drainUntil([&] { return matched.size() >= 2; })) << "the node back is found";
+    EXPECT_NE(matched.back(), first);
+    EXPECT_EQ(service->devices(), std::vector<HIDDevicePtr>{matched.back()});
+    service->close();
+}
+
 }  // namespace

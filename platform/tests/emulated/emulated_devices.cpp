@@ -6,7 +6,7 @@
 //  - /dev/hidrawN of the machine's HID devices: input reports to read, output reports written, the
 //    raw-info, descriptor and feature-report ioctls, by a SimulatedHIDDevice; unplugging through
 //    lumora_emulated_hidraw_unplug() hangs the node up and removes its sysfs entries;
-//  - /sys, read from root/sys, and the listing of /dev, read from root/dev.
+//  - /sys, read from root/sys, and the listing of /dev and a watch on it, from root/dev.
 // Configured by LUMORA_EMULATED_SYSFS (the root folder emulated_machine wrote) and
 // LUMORA_EMULATED_DEVICES (the machine definition); without them every call passes straight through.
 #include <dirent.h>
@@ -21,6 +21,7 @@
 #include <string.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -828,6 +829,12 @@ EMULATED_EXPORT int faccessat(int dirfd, const char* path, int how, int flags) n
 EMULATED_EXPORT DIR* opendir(const char* path) {
     const auto target = resolve(emulation(), AT_FDCWD, path, true);
     return REAL(opendir)(redirected(target) ? target.path.c_str() : path);
+}
+
+// A watch on /dev watches the fake tree's dev folder, where plugging writes and unplugging removes nodes.
+EMULATED_EXPORT int inotify_add_watch(int fd, const char* path, uint32_t mask) noexcept {
+    const auto target = resolve(emulation(), AT_FDCWD, path, true);
+    return REAL(inotify_add_watch)(fd, redirected(target) ? target.path.c_str() : path, mask);
 }
 
 EMULATED_EXPORT int scandir(const char* path, struct dirent*** names, int (*filter)(const struct dirent*),

@@ -503,6 +503,43 @@ TEST_F(CInterface, DetectTellsTwoSilentMonitorsInOneRequestEach) {
     EXPECT_EQ(bothAtOnce.mostAtOnce(), 2) << "the two displays were asked one after the other";
 }
 
+// A command's explanation of one display: that display alone is looked at, and a monitor the command
+// has just found silent is not asked again.
+TEST_F(CInterface, DetectOfOneDisplayAsksNothingItAlreadyKnows) {
+    makerA->setSilent(true);
+    ASSERT_EQ(enumerate(), 2u);
+    std::uint32_t current = 0;
+    std::uint32_t max = 0;
+    clock.resetSleeps();
+    EXPECT_EQ(GetBrightness("2", &current, &max), 0u);
+    EXPECT_EQ(clock.sleepCount(), 2) << "one write and one read";
+    std::vector<char> report(16384);
+    std::uint32_t length = 0;
+    struct Case {
+        const char* display;
+        std::uint32_t reachable;
+        int sleeps;  // the waits of the requests it makes
+        const char* says;
+    };
+    const Case cases[] = {
+        {"2", 0, 0, "no answer over DDC/CI"},  // known silent: not asked again
+        {"31", 1, 2, "Display 31"},            // not yet asked: one request, the other display not at all
+        {"9", 0, 0, "No external display found."},  // no such display
+        {"x", 0, 0, "No external display found."},
+    };
+    for (const auto& c : cases) {
+        clock.resetSleeps();
+        const auto writesOfA = makerA->statistics().writes;
+        EXPECT_EQ(DetectDisplayText(c.display, report.data(), static_cast<std::uint32_t>(report.size()), &length),
+                  c.reachable)
+            << c.display;
+        EXPECT_EQ(clock.sleepCount(), c.sleeps) << c.display;
+        EXPECT_EQ(makerA->statistics().writes, writesOfA) << c.display;
+        const std::string text(report.data(), length);
+        EXPECT_NE(text.find(c.says), std::string::npos) << c.display << ": " << text;
+    }
+}
+
 TEST(MonitorListText, DoublesAsTheirDecimalText) {
     EXPECT_EQ(MonitorList::doubleText(2560), "2560.0");
     EXPECT_EQ(MonitorList::doubleText(-1920), "-1920.0");

@@ -49,10 +49,8 @@ struct AppEventOptions {
 };
 
 // Counts usage events at a web endpoint. Sends of one sender run one after another on its own worker
-// thread, each from its own arguments, over one kept connection; an event is handed to that thread once
-// (and not at all while it is busy with earlier ones), and after each send the thread looks for the next
-// event a little while before it sleeps, so that a caller that sends again as soon as it hears costs no
-// second wake-up. The destructor does not wait for the endpoint: it cancels the send under way and drops
+// thread, each from its own arguments, over one kept connection; out of events the thread sleeps until
+// the next is posted. The destructor does not wait for the endpoint: it cancels the send under way and drops
 // those still queued (their completions learn false), with one log line, and joins the thread.
 class CORVANE_EXPORT AppEvent {
 public:
@@ -86,6 +84,10 @@ private:
     std::string appVersion_;
     std::atomic<bool> closing_{false};
     std::atomic<int> dropped_{0};
+    // The request address of the last endpoint that formed one, used by the worker alone: the same
+    // endpoint gives the same address.
+    std::optional<EventEndpoint> urlEndpoint_;
+    std::string url_;
     // Last: the worker stops before the members it uses go.
     std::unique_ptr<platform::SerialQueue> worker_;
 };

@@ -46,8 +46,14 @@ using KnownAnswer = std::function<std::optional<bool>(const platform::I2CChannel
 // opens and `known` cannot tell, one request of a brightness read over DDC/CI, the displays side by
 // side: a monitor that does not answer costs one write and one read (100 ms of waits) and delays no other. Blocks the
 // caller for the reads; any thread.
+// With `only`, that display alone is looked at, and no other is asked anything.
 std::vector<DetectedDisplay> detectDisplays(platform::DisplayRegistry& registry, platform::Clock& clock,
-                                            const KnownAnswer& known = {});
+                                            const KnownAnswer& known = {},
+                                            std::optional<std::uint32_t> only = std::nullopt);
+
+// What this process has learned of the channel (MonitorAnswers): true when it answered, false when it
+// is silent, nothing when it has not been asked.
+std::optional<bool> knownToThisProcess(const platform::I2CChannel& channel);
 
 // One request of a brightness read through the monitor's handle: true when it answered. What it read
 // is handed over in the handle's cell, so the page that reads brightness next does not ask again; a

@@ -187,9 +187,16 @@ LUMORA_C_EXPORT uint32_t UseSimulatedDisplays(const char* definitionPath);
 
 /* What the search finds on every external display of the process's screens: for each, its display
  * number, connector, I2C bus and monitor, and whether it can be driven over DDC/CI or why not (the
- * bus cannot be opened, it does not exist, no DDC/CI answer, another maker's monitor). The report's
- * text goes into buffer as GetCapabilitiesText does; returns how many displays can be driven. */
+ * bus cannot be opened, it does not exist, no DDC/CI answer, another maker's monitor). A monitor this
+ * process has already asked is not asked again. The report's text goes into buffer as
+ * GetCapabilitiesText does; returns how many displays can be driven. */
 LUMORA_C_EXPORT uint32_t DetectDisplaysText(char* buffer, uint32_t bufferSize, uint32_t* length);
+
+/* The same report for one display number alone: no other display is asked anything, and a monitor
+ * this process has already asked is not asked again. Returns 1 when the display can be driven, else 0
+ * (with the report of no display for a number that names no external display). */
+LUMORA_C_EXPORT uint32_t DetectDisplayText(const char* displayID, char* buffer, uint32_t bufferSize,
+                                           uint32_t* length);
 
 #ifdef __cplusplus
 }
