@@ -4,6 +4,7 @@
 
 #include "lumora/platform/crypto.h"
 #include "openssl_at_exit.h"
+#include "openssl_digest_stream.h"
 
 namespace lumora::platform {
 namespace {
@@ -108,18 +109,8 @@ std::optional<Bytes> sha256Stream(const StreamReader& read) {
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
         return std::nullopt;
     }
-    Bytes buffer(kBufferBytes);
-    for (;;) {
-        const std::optional<std::size_t> filled = read(buffer);
-        if (!filled || *filled > buffer.size()) {
-            return std::nullopt;
-        }
-        if (*filled == 0) {
-            break;
-        }
-        if (EVP_DigestUpdate(context.get(), buffer.data(), *filled) != 1) {
-            return std::nullopt;
-        }
+    if (digestStream(context.get(), read, kBufferBytes) != true) {
+        return std::nullopt;
     }
     Bytes digest(EVP_MAX_MD_SIZE);
     unsigned int length = 0;

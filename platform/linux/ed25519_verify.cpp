@@ -14,6 +14,7 @@
 
 #include "lumora/platform/crypto.h"
 #include "openssl_at_exit.h"
+#include "openssl_digest_stream.h"
 
 namespace lumora::platform {
 namespace {
@@ -81,18 +82,12 @@ std::optional<bool> ed25519VerifyStream(std::string_view publicKeyPem,
         EVP_DigestUpdate(context.get(), publicKey->data(), publicKey->size()) != 1) {
         return false;
     }
-    Bytes buffer(kBufferBytes);
-    for (;;) {
-        const std::optional<std::size_t> filled = read(buffer);
-        if (!filled || *filled > buffer.size()) {
-            return std::nullopt;
-        }
-        if (*filled == 0) {
-            break;
-        }
-        if (EVP_DigestUpdate(context.get(), buffer.data(), *filled) != 1) {
-            return false;
-        }
+    const std::optional<bool> hashed = digestStream(context.get(), read, kBufferBytes);
+    if (!hashed) {
+        return std::nullopt;
+    }
+    if (!*hashed) {
+        return false;
     }
     std::array<unsigned char, crypto_core_ed25519_NONREDUCEDSCALARBYTES> hash{};
     unsigned int hashLength = 0;
