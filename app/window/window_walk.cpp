@@ -824,7 +824,8 @@ std::optional<CutControl> findCutControl(QWidget& window) {
             shown &= windowRect(*at);
         }
         if (scrolled) continue;
-        const QString path = walkWidgetPath(window, button);
+        const QString path =
+            walkWidgetPath(window, button) + (button->text().isEmpty() ? "" : " \"" + button->text() + "\"");
         if (shown != whole) {
             const char* side = shown.bottom() < whole.bottom() ? "bottom"
                                : shown.top() > whole.top()     ? "top"

@@ -125,7 +125,7 @@ TEST(WindowWalkCutTest, FindsAButtonCutByAParentOrCoveredByAText) {
         } else {
             ASSERT_TRUE(cut);
             EXPECT_EQ(cut->what, c.said);
-            EXPECT_TRUE(cut->widgetPath.endsWith("QPushButton")) << cut->widgetPath.toStdString();
+            EXPECT_TRUE(cut->widgetPath.endsWith("QPushButton \"Apply\"")) << cut->widgetPath.toStdString();
         }
     }
 }
