@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -24,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -544,6 +546,10 @@ private:
                            .toStdString());
             failed = true;
         }
+        if (const auto cut = findCutControl(shown)) {
+            fail(step, cut->widgetPath.toStdString() + " is " + cut->what);
+            failed = true;
+        }
         if (&shown == &window_ && window_.busyOverlay()->isVisible()) {
             fail(step, "the busy overlay is shown with the page ready");
             failed = true;
@@ -787,6 +793,62 @@ QString tabOrderReport(const TabWalk& walk) {
 
 std::optional<UnpaintedSpot> findUnpaintedSpot(QWidget& widget, bool windowGround) {
     return unpaintedSpotIn(walkPicture(widget, windowGround), widget);
+}
+
+std::optional<CutControl> findCutControl(QWidget& window) {
+    const auto windowRect = [&window](const QWidget& widget) {
+        return QRect(widget.mapTo(&window, QPoint(0, 0)), widget.size());
+    };
+    // Whether `above` is drawn after `below`: in the part of the window that holds both, the part
+    // holding `above` comes later among its siblings.
+    const auto drawnOver = [](QWidget& above, QWidget& below) {
+        QWidget* common = below.parentWidget();
+        while (common && !common->isAncestorOf(&above)) common = common->parentWidget();
+        if (!common) return false;
+        const QObjectList& order = common->children();
+        return order.indexOf(childHolding(*common, above)) > order.indexOf(childHolding(*common, below));
+    };
+    // What the user sees on top: a sheet's or a list's layer when one shows, without what a cover holds.
+    QWidget& root = sdk::focusRoot(window);
+    const QList<QLabel*> texts = root.findChildren<QLabel*>();
+    for (QAbstractButton* button : root.findChildren<QAbstractButton*>()) {
+        if (button->window() != &window || !button->isVisibleTo(&window) || button->size().isEmpty() ||
+            sdk::coveredFromTab(*button)) {
+            continue;
+        }
+        bool scrolled = false;
+        const QRect whole = windowRect(*button);
+        QRect shown = whole;
+        for (QWidget* at = button->parentWidget(); at; at = at == &window ? nullptr : at->parentWidget()) {
+            scrolled = scrolled || qobject_cast<QAbstractScrollArea*>(at) != nullptr;
+            shown &= windowRect(*at);
+        }
+        if (scrolled) continue;
+        const QString path =
+            walkWidgetPath(window, button) + (button->text().isEmpty() ? "" : " \"" + button->text() + "\"");
+        if (shown != whole) {
+            const char* side = shown.bottom() < whole.bottom() ? "bottom"
+                               : shown.top() > whole.top()     ? "top"
+                               : shown.right() < whole.right() ? "right"
+                                                               : "left";
+            const bool rows = std::string_view(side) == "bottom" || std::string_view(side) == "top";
+            return CutControl{path, "cut off at the " + std::string(side) + ": " +
+                                        std::to_string(rows ? shown.height() : shown.width()) + " of " +
+                                        std::to_string(rows ? whole.height() : whole.width()) +
+                                        (rows ? " rows" : " columns") + " shown"};
+        }
+        for (QLabel* text : texts) {
+            if (text->window() != &window || !text->isVisibleTo(&window) || text->text().isEmpty() ||
+                button->isAncestorOf(text) || text->isAncestorOf(button)) {
+                continue;
+            }
+            if (windowRect(*text).intersects(whole) && drawnOver(*text, *button)) {
+                return CutControl{path,
+                                  "covered by the text \"" + text->text().left(60).toStdString() + "\""};
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 void startWindowWalk(MainWindow& window, WindowWalkOptions options, std::function<void(int)> done) {

@@ -4,7 +4,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <functional>
 
@@ -54,6 +56,76 @@ TEST(WindowWalkProbeTest, NamesTheWidgetUnderAnUnpaintedPixel) {
             EXPECT_EQ(spot->position, QPoint(10, 10));
             EXPECT_TRUE(spot->widgetPath.endsWith("QWidget \"cards\"")) << spot->widgetPath.toStdString();
             EXPECT_TRUE(spot->widgetPath.contains("QScrollArea")) << spot->widgetPath.toStdString();
+        }
+    }
+}
+
+// Each case places a "Apply" button in a 400 x 300 window in one way and names what the walk says of it.
+TEST(WindowWalkCutTest, FindsAButtonCutByAParentOrCoveredByAText) {
+    testing::ensureQtApplication();
+    struct Case {
+        const char* name;
+        std::function<void(QWidget&)> build;
+        const char* said;  // empty: nothing
+    };
+    const auto apply = [](QWidget* parent, int x, int y) {
+        auto* button = new QPushButton("Apply", parent);
+        button->setGeometry(x, y, 80, 40);
+        return button;
+    };
+    const std::vector<Case> cases = {
+        {"whole inside its frame",
+         [&](QWidget& w) {
+             auto* frame = new QWidget(&w);
+             frame->setGeometry(0, 0, 200, 200);
+             apply(frame, 10, 10);
+         },
+         ""},
+        {"below its frame's bottom edge",
+         [&](QWidget& w) {
+             auto* frame = new QWidget(&w);
+             frame->setGeometry(0, 0, 200, 100);
+             apply(frame, 10, 80);
+         },
+         "cut off at the bottom: 20 of 40 rows shown"},
+        {"past the window's right edge", [&](QWidget& w) { apply(&w, 360, 10); },
+         "cut off at the right: 40 of 80 columns shown"},
+        {"a note laid over it",
+         [&](QWidget& w) {
+             apply(&w, 10, 200);
+             (new QLabel("Not shown in this session", &w))->setGeometry(0, 190, 300, 20);
+         },
+         "covered by the text \"Not shown in this session\""},
+        {"a note beneath it, drawn first",
+         [&](QWidget& w) {
+             (new QLabel("Behind", &w))->setGeometry(0, 190, 300, 20);
+             apply(&w, 10, 200);
+         },
+         ""},
+        {"scrolled half out of a scroll area",
+         [&](QWidget& w) {
+             auto* scroll = new QScrollArea(&w);
+             scroll->setGeometry(0, 0, 200, 100);
+             auto* content = new QWidget;
+             content->resize(180, 400);
+             apply(content, 10, 80);
+             scroll->setWidget(content);
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(400, 300);
+        c.build(window);
+        window.show();
+        const auto cut = findCutControl(window);
+        if (*c.said == '\0') {
+            EXPECT_FALSE(cut) << cut->widgetPath.toStdString() << " " << cut->what;
+        } else {
+            ASSERT_TRUE(cut);
+            EXPECT_EQ(cut->what, c.said);
+            EXPECT_TRUE(cut->widgetPath.endsWith("QPushButton \"Apply\"")) << cut->widgetPath.toStdString();
         }
     }
 }

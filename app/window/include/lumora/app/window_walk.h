@@ -31,6 +31,14 @@ struct UnpaintedSpot {
 };
 std::optional<UnpaintedSpot> findUnpaintedSpot(QWidget& widget, bool windowGround);
 
+// The first button of `window` shown cut off (by the window's edge or by a parent that is smaller than
+// it) or with a text laid over it, and how: buttons in a scroll area are scrolled into sight, not cut.
+struct CutControl {
+    QString widgetPath;
+    std::string what;  // "cut off at the bottom: 24 of 40 rows shown", "covered by the text \"…\""
+};
+std::optional<CutControl> findCutControl(QWidget& window);
+
 // Tab pressed through `window` once round, from the window itself (as after a click on empty ground),
 // within the focus layer shown on top: the controls it reached in order, and what is wrong with them: a
 // control the pointer changes that Tab never reached, one reached without a name for assistive
@@ -51,7 +59,8 @@ QString tabOrderReport(const TabWalk& walk);
 // button of each page (tabs, sub-pages, sheets; a dropdown's head opened and closed again), every dialog
 // that opens (pictured, then closed), the Application Settings and Help pages. Each step goes through the
 // widgets' own events, waits until the page is ready (as for a review picture; at most 60 s, else the
-// walk fails naming the step) and is checked: no unpainted pixel, the busy overlay off, no Qt warning
+// walk fails naming the step) and is checked: no unpainted pixel, every button whole and uncovered
+// (findCutControl), the busy overlay off, no Qt warning
 // about painting or widget parents, and Tab is pressed through the window (walkTabOrder; each page's
 // order is written beside its pictures, "tab-order-<page>.txt"). `done` gets 0 when every step passed.
 // Main thread only.
