@@ -25,24 +25,18 @@ MultiScreenPageModel::MultiScreenPageModel(std::shared_ptr<MultiScreenController
     loaded_ = controller_->userConfigLoaded.connect([this] {
         if (!shown_ || controller_->isUserConfigChanged.get()) return;
         switch (selectedMode_) {
-            case MultiScreenMode::multiFrame: {
-                auto& frames = *controller_->multiFrameController;
-                frames.tempIsMultiFrameEnable.set(frames.isMultiFrameEnable);
-                frames.tempSelectedLayoutItems.set(frames.selectedLayoutItems);
+            case MultiScreenMode::multiFrame:
+                showCommittedMultiFrame();
                 break;
-            }
             case MultiScreenMode::pippbp: {
                 auto& pip = *controller_->pippbpController;
                 pip.tempIsPIPPBPEnable.set(pip.isPIPPBPEnable);
                 pip.tempSelectedItem.set(pip.selectedItem);
                 break;
             }
-            case MultiScreenMode::kvm: {
-                auto& kvm = *controller_->kvmController;
-                showCommittedNimbleKVM();
-                kvm.tempHotkey.set(actingHotkey(kvm.kvmHotkey()));
+            case MultiScreenMode::kvm:
+                showCommittedKVM();
                 break;
-            }
         }
     });
 }
@@ -91,12 +85,9 @@ void MultiScreenPageModel::apply(std::function<void(bool saved)> done) {
 
 void MultiScreenPageModel::activate(MultiScreenMode mode) {
     switch (mode) {
-        case MultiScreenMode::multiFrame: {
-            auto& frames = *controller_->multiFrameController;
-            frames.tempIsMultiFrameEnable.set(frames.isMultiFrameEnable);
-            frames.tempSelectedLayoutItems.set(frames.selectedLayoutItems);
+        case MultiScreenMode::multiFrame:
+            showCommittedMultiFrame();
             break;
-        }
         case MultiScreenMode::pippbp: {
             auto pip = controller_->pippbpController;
             pip->loadDeviceSettingsAsync(controller_->deviceCapabilities, [pip] {
@@ -107,16 +98,11 @@ void MultiScreenPageModel::activate(MultiScreenMode mode) {
             });
             break;
         }
-        case MultiScreenMode::kvm: {
-            auto& kvm = *controller_->kvmController;
-            showCommittedNimbleKVM();
-            // A value the page cannot make (a modifier alone, from a hand-edited file) shows as the keys
-            // that act; the file keeps it until the user applies a change.
-            kvm.tempHotkey.set(actingHotkey(kvm.kvmHotkey()));
+        case MultiScreenMode::kvm:
+            showCommittedKVM();
             // What the desktop holds now: the user may have changed or removed it in its settings.
-            if (offersKVMDesktopShortcut()) kvm.desktopShortcut->read();
+            if (offersKVMDesktopShortcut()) controller_->kvmController->desktopShortcut->read();
             break;
-        }
     }
 }
 
@@ -141,11 +127,25 @@ void MultiScreenPageModel::markChanged(bool& controllerFlag) {
     controller_->isUserConfigChanged.set(true);
 }
 
+void MultiScreenPageModel::showCommittedMultiFrame() {
+    auto& frames = *controller_->multiFrameController;
+    frames.tempIsMultiFrameEnable.set(frames.isMultiFrameEnable);
+    frames.tempSelectedLayoutItems.set(frames.selectedLayoutItems);
+}
+
 void MultiScreenPageModel::showCommittedNimbleKVM() {
     auto& kvm = *controller_->kvmController;
     // A monitor without automatic switching never gets it, whatever a file written for another
     // monitor says: "Apply" would otherwise write 0xF3 = 1 and drop the hotkey.
     kvm.tempIsKVMEnable.set(kvm.isKVMEnable() && controller_->kvmSupportNimbleKVM);
+}
+
+void MultiScreenPageModel::showCommittedKVM() {
+    showCommittedNimbleKVM();
+    auto& kvm = *controller_->kvmController;
+    // A value the page cannot make (a modifier alone, from a hand-edited file) shows as the keys that
+    // act; the file keeps it until the user applies a change.
+    kvm.tempHotkey.set(actingHotkey(kvm.kvmHotkey()));
 }
 
 bool MultiScreenPageModel::isNimbleSwitchOn() const {

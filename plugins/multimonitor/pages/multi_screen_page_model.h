@@ -114,8 +114,12 @@ private:
     void activate(MultiScreenMode mode);
     void deactivate(MultiScreenMode mode);
     void markChanged(bool& controllerFlag);
+    // The Multi Frame page's switch and layouts from the committed choice.
+    void showCommittedMultiFrame();
     // The KVM page's switch from the committed choice, shown only where the monitor offers it.
     void showCommittedNimbleKVM();
+    // That switch and the hotkey that acts.
+    void showCommittedKVM();
 
     std::shared_ptr<MultiScreenController> controller_;
     AlertPresenter alert_;
