@@ -1,8 +1,10 @@
 #include "simulated_state.h"
 
 #include <cstdio>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <system_error>
+#include <thread>
 
 #include "lumora/platform/hex_digits.h"
 #include "lumora/platform/latin1.h"
@@ -197,19 +199,28 @@ std::shared_future<void> useStoredSimulatedState(
             });
         keys.push_back(key);
     }
-    // The monitors leave the task when it ends: each holds the future, which would hold them for good.
-    std::shared_future<void> ready =
-        std::async(std::launch::async, [store, keys, monitors]() mutable {
-            const auto held = std::move(monitors);
+    // A promise's future, not std::async's: the reader holds the monitors, and each monitor holds the
+    // future, so the reader may drop the last of them (the caller gone first, as a short command-line
+    // run is). The last holder of an async future joins its thread, which there would be the reader
+    // joining itself. The reader holds all it uses and ends on its own; a process that ends first
+    // leaves the values unread, as it would never have asked for them.
+    auto loaded = std::make_shared<std::promise<void>>();
+    std::shared_future<void> ready = loaded->get_future().share();
+    std::thread([store, keys, monitors, loaded]() mutable {
+        try {
             const SimulatedStateTable stored = store->load();
-            for (std::size_t i = 0; i < held.size(); ++i) {
+            for (std::size_t i = 0; i < monitors.size(); ++i) {
                 if (const auto entry = stored.find(keys[i]); entry != stored.end()) {
                     for (const auto& [code, value] : entry->second) {
-                        held[i]->setVcp(code, value);
+                        monitors[i]->setVcp(code, value);
                     }
                 }
             }
-        }).share();
+        } catch (...) {
+            // The monitors answer with their definitions' values; their exchanges are let go below.
+        }
+        loaded->set_value();
+    }).detach();
     for (const auto& monitor : monitors) {
         monitor->holdExchangesUntil(ready);
     }

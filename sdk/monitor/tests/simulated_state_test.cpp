@@ -8,6 +8,7 @@
 #include <future>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "lumora/platform/clock.h"
 #include "lumora/platform/paths.h"
@@ -220,4 +221,41 @@ TEST(SimulatedState, TheStoredStateIsReadOffTheCallersThreadBeforeTheMonitorAnsw
     ASSERT_EQ(exchange.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     applied.wait();
     EXPECT_EQ(monitor->vcp(0x10), (SimulatedVcpValue{70, 100}));
+}
+
+// A short run (a command-line query) lets go of its monitors while their state is still being read: the
+// reader then holds the last of them, and with them the last hold on its own end. It ends on its own,
+// and the process goes on.
+TEST(SimulatedState, ACallerThatLetsGoFirstLeavesTheReaderToEndOnItsOwn) {
+    TemporaryFolder folder;
+    ManualClock clock;
+    const auto file = SimulatedStateStore::fileIn(folder.path());
+    writeText(file, R"({"src|sim/a": {"10": {"current": 70, "maximum": 100}}, "src|sim/b": 5})");
+    std::promise<void> letGo;
+    const std::shared_future<void> released = letGo.get_future().share();
+    std::promise<void> reading;
+    auto store = std::make_shared<SimulatedStateStore>(file, clock, [&](const std::string&) {
+        reading.set_value();
+        released.wait();
+    });
+    lumora::platform::SimulatedMonitorDefinition definition;
+    definition.name = "a";
+    definition.path = "sim/a";
+    definition.edid.assign(128, 0);
+    definition.vcp = {{0x10, {50, 100}}};
+    auto monitor = std::make_shared<lumora::platform::SimulatedMonitor>(definition);
+    std::weak_ptr<lumora::platform::SimulatedMonitor> left = monitor;
+    {
+        const auto ready = useStoredSimulatedState(store, "src", {monitor});
+        reading.get_future().wait();
+    }
+    monitor.reset();
+    store.reset();
+    letGo.set_value();
+    // The reader drops the monitor, the last holder of its end, on its own thread.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);  // bounds a hang only
+    while (!left.expired() && std::chrono::steady_clock::now() < bound) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(left.expired());
 }
