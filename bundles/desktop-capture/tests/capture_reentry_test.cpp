@@ -107,6 +107,12 @@ TEST(CaptureReentryTest, EachCallFromACallbackWhileAnotherThreadStopsAndStarts) 
                 manager.startCaptureWithDisplayId(kReentryDisplay);
                 std::this_thread::sleep_for(std::chrono::microseconds(500 * (i % 4)));
             }
+            // A loaded machine may give no frame between a start and its stop: the stream that runs
+            // now goes on until its callback has called back in (the bound only ends a hang).
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (ReentryHost::callsIn == 0 && std::chrono::steady_clock::now() < bound) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             // A stream stopped from its own callback finishes that call on its own thread: let it
             // leave the manager before the manager goes.
             ReentryHost::manager = nullptr;

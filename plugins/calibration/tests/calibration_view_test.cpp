@@ -1,6 +1,7 @@
 // The colour-calibration page as widgets, offscreen: looks, the mode grid, the choice, the calibrator's
 // offer, its download through the SDK's update channel, and the start of a present calibrator.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QLabel>
 #include <QScrollBar>
@@ -204,7 +205,9 @@ struct ServedCalibrator : CalibrationPage {
     static constexpr const char* kFolder = "/pub/Kavo/LCD Monitors/App/LumoraCenterMacOS/";
     lumora::testing::HttpsTestServer server;
     std::shared_ptr<platform::ManualQueue> work = std::make_shared<platform::ManualQueue>();
-    std::filesystem::path downloads = std::filesystem::temp_directory_path() / "chromaset-view-downloads";
+    // Of this process: two test runs on one machine each have their own.
+    std::filesystem::path downloads =
+        std::filesystem::temp_directory_path() / ("chromaset-view-downloads-" + std::to_string(::getpid()));
     std::shared_ptr<sdk::SoftwareUpdateInformation> channel;
     lumora::testing::Ed25519TestKey key;
     std::shared_ptr<platform::RecordingWorkspace> workspace =
