@@ -178,6 +178,21 @@ TEST(SimulatedState, AFileThatCannotBeSavedIsNamedInTheNoticeUntilASaveLands) {
     EXPECT_FALSE(named());
 }
 
+// Monitor "a" at sim/a, whose stored brightness (70 of 100) differs from its definition's (50), beside an
+// entry the store refuses (its first log line).
+static std::shared_ptr<lumora::platform::SimulatedMonitor> monitorA() {
+    lumora::platform::SimulatedMonitorDefinition definition;
+    definition.name = "a";
+    definition.path = "sim/a";
+    definition.edid.assign(128, 0);
+    definition.vcp = {{0x10, {50, 100}}};
+    return std::make_shared<lumora::platform::SimulatedMonitor>(definition);
+}
+
+static void plantStateOfA(const std::filesystem::path& file) {
+    writeText(file, R"({"src|sim/a": {"10": {"current": 70, "maximum": 100}}, "src|sim/b": 5})");
+}
+
 // The window's thread hands the state to a reader of its own and goes on: the reader here stops at its
 // first log line (a refused entry) until the test lets it go, which would hang a read on the caller's
 // thread. The monitor's DDC/CI exchanges wait for the stored values; its EDID does not.
@@ -185,7 +200,7 @@ TEST(SimulatedState, TheStoredStateIsReadOffTheCallersThreadBeforeTheMonitorAnsw
     TemporaryFolder folder;
     ManualClock clock;
     const auto file = SimulatedStateStore::fileIn(folder.path());
-    writeText(file, R"({"src|sim/a": {"10": {"current": 70, "maximum": 100}}, "src|sim/b": 5})");
+    plantStateOfA(file);
     std::promise<void> letGo;
     const std::shared_future<void> released = letGo.get_future().share();
     std::promise<std::thread::id> readOn;
@@ -193,12 +208,7 @@ TEST(SimulatedState, TheStoredStateIsReadOffTheCallersThreadBeforeTheMonitorAnsw
         readOn.set_value(std::this_thread::get_id());
         released.wait();
     });
-    lumora::platform::SimulatedMonitorDefinition definition;
-    definition.name = "a";
-    definition.path = "sim/a";
-    definition.edid.assign(128, 0);
-    definition.vcp = {{0x10, {50, 100}}};
-    const auto monitor = std::make_shared<lumora::platform::SimulatedMonitor>(definition);
+    const auto monitor = monitorA();
 
     auto ready =
         std::async(std::launch::async, [&] { return useStoredSimulatedState(store, "src", {monitor}); });
@@ -230,7 +240,7 @@ TEST(SimulatedState, ACallerThatLetsGoFirstLeavesTheReaderToEndOnItsOwn) {
     TemporaryFolder folder;
     ManualClock clock;
     const auto file = SimulatedStateStore::fileIn(folder.path());
-    writeText(file, R"({"src|sim/a": {"10": {"current": 70, "maximum": 100}}, "src|sim/b": 5})");
+    plantStateOfA(file);
     std::promise<void> letGo;
     const std::shared_future<void> released = letGo.get_future().share();
     std::promise<void> reading;
@@ -238,12 +248,7 @@ TEST(SimulatedState, ACallerThatLetsGoFirstLeavesTheReaderToEndOnItsOwn) {
         reading.set_value();
         released.wait();
     });
-    lumora::platform::SimulatedMonitorDefinition definition;
-    definition.name = "a";
-    definition.path = "sim/a";
-    definition.edid.assign(128, 0);
-    definition.vcp = {{0x10, {50, 100}}};
-    auto monitor = std::make_shared<lumora::platform::SimulatedMonitor>(definition);
+    auto monitor = monitorA();
     std::weak_ptr<lumora::platform::SimulatedMonitor> left = monitor;
     {
         const auto ready = useStoredSimulatedState(store, "src", {monitor});
