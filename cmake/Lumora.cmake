@@ -127,10 +127,14 @@ function(lumora_test target)
   if(NOT LUMORA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "QT" "TIMEOUT" "LABEL;SOURCES;LIBS;ENV;WRAPPER" ${ARGN})
+  cmake_parse_arguments(ARG "QT;UNSANITIZED" "TIMEOUT" "LABEL;SOURCES;LIBS;ENV;WRAPPER" ${ARGN})
   # The sanitizer pass of CI builds the application and its plug-ins, but not the widget and page tests
   # (QT): compiled and run under the sanitizers, they would not fit its time.
   if(ARG_QT AND LUMORA_SANITIZE AND NOT LUMORA_SANITIZE_QT_TESTS)
+    return()
+  endif()
+  # UNSANITIZED: a test the sanitizer pass never runs (scripts/sanitize), so its tree does not build it.
+  if(ARG_UNSANITIZED AND LUMORA_SANITIZE)
     return()
   endif()
   add_executable(${target} ${ARG_SOURCES})

@@ -14,7 +14,7 @@ if(LUMORA_WITH_QT)
     ENV LUMORA_VEYRA_RESOURCES=${LUMORA_FRAMEWORKS_DIR}/VeyraUserInterfacePlugin.framework/Resources
         VEYRA_LAYOUT_PAGE_PROGRAM=$<TARGET_FILE:veyra-layout-page-program>)
   # The page in a program of its own, which the tests end with SIGTERM while an alert is open.
-  if(LUMORA_BUILD_TESTS)
+  if(TARGET veyra_layout_page_tests)
     add_executable(veyra-layout-page-program ${CMAKE_CURRENT_LIST_DIR}/layout_page_program.cpp)
     target_link_libraries(veyra-layout-page-program PRIVATE veyra_pages)
     lumora_warnings(veyra-layout-page-program)
