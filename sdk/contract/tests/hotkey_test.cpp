@@ -119,8 +119,9 @@ TEST_F(HotkeyServiceTest, TheTapIsInstalledFromCreationOnAndRestartedOnEveryChan
 TEST_F(HotkeyServiceTest, TheTapMovesToAKeySourceInstalledLater) {
     const auto id = api.addNewHotkey("Tessaly", hotkey({"K"}, ModifierKey::command));
     auto later = std::make_shared<SimulatedKeyEventSource>(queue);
-    manager.keyboardEventCollector()->useSource(source);
-    EXPECT_EQ(source->stopCount(), 0);
+    const int stops = source->stopCount();
+    manager.keyboardEventCollector()->useSource(source);  // the same source: the tap stays
+    EXPECT_EQ(source->stopCount(), stops);
     manager.keyboardEventCollector()->useSource(later);
     EXPECT_FALSE(source->isRunning());
     EXPECT_TRUE(later->isRunning());
