@@ -807,14 +807,23 @@ void DesktopServices::takePortalAnswerLater(DesktopFacts facts, bool keys, bool 
     std::weak_ptr<bool> alive = opened_->alive;
     opened_->portalProbe->whenAnswered([this, alive, facts = std::move(facts), keys, desktopShortcuts, requests,
                                         queue, log](const std::set<std::string>& interfaces) {
-        queue->post([this, alive, facts, keys, desktopShortcuts, interfaces, requests, queue, log]() mutable {
+        // The task holds no queue of its own: one never drained goes with what it holds.
+        std::weak_ptr<DispatchQueue> itsQueue = queue;
+        queue->post([this, alive, facts, keys, desktopShortcuts, interfaces, requests, itsQueue, log]() mutable {
             if (!alive.lock()) return;
             facts.portalPending = false;
             facts.busServices.insert(interfaces.begin(), interfaces.end());
             auto answered = chooseDesktopBackends(facts);
-            openKeyBackends(answered, *opened_, keys, desktopShortcuts, requests, queue, log);
-            for (const auto service : {DesktopService::keys, DesktopService::desktopShortcuts}) {
-                const bool asked = service == DesktopService::keys ? keys : desktopShortcuts;
+            // Only what the answer changed is opened (an override may have chosen a backend already).
+            const auto changes = [&](DesktopService service, bool asked) {
+                return asked && answered[service].backend != choice_[service].backend;
+            };
+            const bool keysChange = changes(DesktopService::keys, keys);
+            const bool shortcutsChange = changes(DesktopService::desktopShortcuts, desktopShortcuts);
+            openKeyBackends(answered, *opened_, keysChange, shortcutsChange, requests, itsQueue.lock(), log);
+            // The reasons of all that was asked follow the answer; the backends of only what changed.
+            for (const auto& [service, asked] : {std::pair{DesktopService::keys, keys},
+                                                 std::pair{DesktopService::desktopShortcuts, desktopShortcuts}}) {
                 if (!asked) continue;
                 choice_[service] = answered[service];
                 if (log) log->write(SystemLogType::Info, "Desktop", logLine(choice_, service));

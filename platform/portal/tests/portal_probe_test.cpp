@@ -174,6 +174,8 @@ TEST(PortalProbeTest, TheKeysAndTheDesktopsShortcutsAreChosenOnTheQueueOnceTheFr
         }
         EXPECT_EQ(queue->runUntilIdle(), c.answers);
         EXPECT_EQ(capabilityChanges, c.answers > 0 ? 2 : 1);
+        for (const auto service : {DesktopService::keys, DesktopService::desktopShortcuts})
+            EXPECT_NE(services->choice()[service].reason, kPortalNotAnsweredYet) << desktopServiceName(service);
         EXPECT_EQ(services->choice()[DesktopService::keys].backend, c.keysAfter);
         EXPECT_EQ(services->choice()[DesktopService::desktopShortcuts].backend, c.shortcutsAfter);
         EXPECT_EQ(desktopCapabilities().bindsGlobalShortcuts, c.keysAfter == DesktopBackend::portal);
