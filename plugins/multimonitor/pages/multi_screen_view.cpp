@@ -124,6 +124,7 @@ MultiScreenView::MultiScreenView(std::shared_ptr<MultiScreenController> controll
 }
 
 void MultiScreenView::remakeCapabilityTabs() {
+    model_.desktopCapabilitiesChanged();
     const ModePageParts parts{model_, theme_, bundle_, themeEnvironment_};
     const auto remake = [this](QWidget* old, QWidget* made) {
         const int index = modes_->indexOf(old);

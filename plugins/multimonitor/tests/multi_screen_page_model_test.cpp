@@ -406,6 +406,38 @@ TEST_F(KVMDesktopShortcutModelTest, OfferedOnlyWhereNoHotkeyHearsTheKeysAndTheDe
     EXPECT_EQ(shortcuts->writeCount(), 1) << "written only where offered";
 }
 
+// The desktop's portal answers while the KVM tab is shown, and GNOME's own shortcuts serve the hotkey:
+// the desktop's entry is read then, as when the tab is shown.
+TEST_F(KVMDesktopShortcutModelTest, ReadOnceTheDesktopOffersItsShortcutsAfterTheTabWasShown) {
+    ControllerServices services = fixture.services();
+    services.desktopShortcuts = shortcuts;
+    services.programPath = "/opt/Lumora Center/lumora-center";
+    auto answered = std::make_shared<bool>(false);
+    services.desktopCapabilities = [answered] {
+        platform::DesktopCapabilities desktop;
+        desktop.watchesGlobalKeys = false;
+        desktop.addsDesktopShortcuts = *answered;
+        desktop.whyNoGlobalKeys = *answered ? "a Wayland compositor lets no program watch its keys"
+                                            : platform::kPortalNotAnsweredYet;
+        return desktop;
+    };
+    controller = MultiScreenController::create(services);
+    page = std::make_unique<MultiScreenPageModel>(controller, AlertPresenter{});
+    controller->setDevice(testing::simulatedDevice("NK27QG", "vcp(F3(02 03))", {{0xF3, {2, 3}}}).first);
+    page->pageShown();
+    page->select(MultiScreenMode::kvm);
+    fixture.drain();
+    EXPECT_FALSE(page->offersKVMDesktopShortcut());
+    EXPECT_EQ(state().phase, KVMShortcutState::Phase::unknown);
+
+    *answered = true;
+    page->desktopCapabilitiesChanged();
+    fixture.drain();
+    EXPECT_TRUE(page->offersKVMDesktopShortcut());
+    EXPECT_EQ(state().phase, KVMShortcutState::Phase::known);
+    EXPECT_EQ(shortcuts->writeCount(), 0);
+}
+
 // The desktop's binder of hotkeys as a portal answers: the trigger it grants, or a refusal.
 class AnsweringGlobalShortcuts final : public platform::GlobalShortcuts {
 public:
