@@ -218,7 +218,9 @@ DesktopChoice chooseDesktopBackends(const DesktopFacts& facts) {
     }
     if (facts.sessionType == DesktopSessionType::wayland) {
         const std::string closed = "a Wayland compositor lets no program watch or take other programs' ";
-        if (facts.busServices.count(kPortalGlobalShortcutsService) == 0) {
+        if (facts.portalPending) {
+            chooseOne(DesktopService::keys, DesktopBackend::none, kPortalNotAnsweredYet);
+        } else if (facts.busServices.count(kPortalGlobalShortcutsService) == 0) {
             chooseOne(DesktopService::keys, DesktopBackend::none, closed + "keys");
         } else if (!facts.appId.empty()) {
             chooseOne(DesktopService::keys, DesktopBackend::portal,
@@ -237,7 +239,7 @@ DesktopChoice chooseDesktopBackends(const DesktopFacts& facts) {
         chooseOne(DesktopService::windowControl, DesktopBackend::none, closed + "windows");
         if (namesDesktop(facts.currentDesktop, "KDE")) {
             // Behind the portal, which binds them where the program has an app id.
-            if (facts.busServices.count(kKdeGlobalShortcutsService) &&
+            if (facts.busServices.count(kKdeGlobalShortcutsService) && !facts.portalPending &&
                 choice[DesktopService::keys].backend != DesktopBackend::portal) {
                 chooseOne(DesktopService::keys, DesktopBackend::kde,
                           "KDE's global shortcuts answer on the session bus and bind the hotkeys");
@@ -277,7 +279,7 @@ DesktopChoice chooseDesktopBackends(const DesktopFacts& facts) {
         // The portal first: it is the desktop's own way to share its monitors, asked once and kept.
         const bool mutterCasts = mutter && facts.busServices.count(kMutterScreenCastService) > 0;
         const std::string screenCasts = "GNOME's screen casts answer on the session bus";
-        if (facts.busServices.count(kPortalScreenCastService) > 0) {
+        if (facts.portalPending || facts.busServices.count(kPortalScreenCastService) > 0) {
             chooseOne(DesktopService::capture, DesktopBackend::portal,
                       "the desktop's screen-cast portal shares its monitors");
         } else if (mutterCasts) {
@@ -305,6 +307,9 @@ DesktopChoice chooseDesktopBackends(const DesktopFacts& facts) {
         } else if (!isGnome(facts.currentDesktop)) {
             chooseOne(DesktopService::desktopShortcuts, DesktopBackend::none,
                       "this desktop's own keyboard shortcuts are not reached here");
+        } else if (facts.portalPending) {
+            // Bound now, they would be taken back once the portal binds the hotkey itself.
+            chooseOne(DesktopService::desktopShortcuts, DesktopBackend::none, kPortalNotAnsweredYet);
         } else if (facts.gnomeShortcutSchema) {
             chooseOne(DesktopService::desktopShortcuts, DesktopBackend::gnome,
                       "GNOME's custom keyboard shortcuts run a command for a key combination");

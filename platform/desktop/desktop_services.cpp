@@ -177,9 +177,6 @@ void fallBack(DesktopChoice& choice, DesktopService service, std::string reason)
 
 // The portals' calls answer at once; their dialogs wait for a person.
 constexpr auto kPortalCallTimeout = std::chrono::seconds(5);
-// What the opening gives a live frontend to answer before it goes on without it: a frontend answers in
-// a few milliseconds, and the window shows a few hundred after the opening.
-constexpr auto kPortalProbeGrace = std::chrono::milliseconds(100);
 // How long a capture asked before the frontend answered waits for it: the probe's calls run side by side.
 constexpr auto kPortalProbeWait = kPortalCallTimeout + std::chrono::seconds(1);
 
@@ -428,13 +425,15 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
         }
     }
     // Which of the portals' interfaces answer, and the app id they know us by, where a Wayland session
-    // could use them: asked without waiting, so that a frontend that does not answer holds no window.
-    // Its answer is taken now when it comes within a moment; later, capture waits for it at its first
-    // use and the keys take it in on the queue.
+    // could use them: asked without waiting, so that the window never waits for the frontend (a live one
+    // answers in milliseconds, a stopped one never). Until it answered, capture is the portal's and waits
+    // for the answer at its first use; the keys and the desktop's shortcuts are opened on the queue once
+    // it came, since GNOME's custom shortcuts bound now would be taken back for the portal's.
     std::shared_ptr<PortalRequests> portalRequests;
     bool portalAnswerPending = false;
     if (mayUseBus && request.facts.sessionType == DesktopSessionType::wayland &&
-        (wanted(DesktopService::capture) || wanted(DesktopService::keys))) {
+        (wanted(DesktopService::capture) || wanted(DesktopService::keys) ||
+         wanted(DesktopService::desktopShortcuts))) {
         const auto connection = sessionBusConnection();
         const auto bus = connection ? sessionMessageBus() : nullptr;
         if (connection && bus && bus->ownerOf(kPortalService)) {
@@ -442,17 +441,13 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
             auto probe = std::make_shared<PortalProbe>();
             opened->portalProbe = probe;
             probe->ask(*connection, kPortalCallTimeout);
-            if (const auto interfaces = probe->waitFor(kPortalProbeGrace)) {
-                request.facts.busServices.insert(interfaces->begin(), interfaces->end());
-            } else {
-                // Capture through the portal until it says otherwise; the keys only once it said so.
-                portalAnswerPending = true;
-                request.facts.busServices.insert(kPortalScreenCastService);
-            }
+            portalAnswerPending = true;
+            request.facts.portalPending = true;
         }
         if (connection) {
+            // A caller may name the app id (a test's start from a menu entry); else the cgroup's.
             const std::string cgroup = ownCgroup();
-            request.facts.appId = appIdOfCgroup(cgroup);
+            if (request.facts.appId.empty()) request.facts.appId = appIdOfCgroup(cgroup);
             request.facts.systemdUnit = systemdUnitOfCgroup(cgroup);
             choice = chooseDesktopBackends(request.facts);
         }
@@ -481,21 +476,11 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
         return wanted(service) ? choice[service].backend : DesktopBackend::none;
     };
 
-    if (backendOf(DesktopService::keys) == DesktopBackend::x11) {
-        setSystemKeyEventSource(std::make_shared<X11KeyEventSource>(connection, request.queue));
-    }
+    openKeyBackends(choice, *opened, wanted(DesktopService::keys), wanted(DesktopService::desktopShortcuts),
+                    portalRequests, request.queue, request.log);
     const auto kdeLog = [log = request.log](const std::string& line) {
         if (log) log->write(SystemLogType::Info, "KDE", line);
     };
-    if (backendOf(DesktopService::keys) == DesktopBackend::kde) {
-        std::string why;
-        if (auto keys = KGlobalAccelKeySource::open(sessionBusConnection(), request.queue, kdeLog, &why)) {
-            setSystemKeyEventSource(keys);
-            opened->keys = std::move(keys);
-        } else {
-            fallBack(choice, DesktopService::keys, why);
-        }
-    }
     if (backendOf(DesktopService::windowControl) == DesktopBackend::kde ||
         backendOf(DesktopService::pointer) == DesktopBackend::kde) {
         // The script calls back under the program's bus name, which must be ours before it runs.
@@ -661,25 +646,6 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
                 break;
         }
     }
-    if (backendOf(DesktopService::keys) == DesktopBackend::portal) {
-        if (auto shortcuts = portalRequests ? PortalGlobalShortcuts::open(portalRequests, kPortalCallTimeout,
-                                                                          kPortalDialogTimeout)
-                                            : nullptr) {
-            setSystemGlobalShortcuts(std::move(shortcuts));
-            opened->globalShortcuts = true;
-        } else {
-            fallBack(choice, DesktopService::keys, "the desktop's GlobalShortcuts portal cannot be listened to");
-        }
-    }
-    if (backendOf(DesktopService::desktopShortcuts) == DesktopBackend::gnome) {
-        std::string why;
-        if (auto shortcuts = GnomeCustomShortcuts::open(&why)) {
-            setSystemDesktopShortcuts(std::move(shortcuts));
-            opened->desktopShortcuts = true;
-        } else {
-            fallBack(choice, DesktopService::desktopShortcuts, why);
-        }
-    }
     if (backendOf(DesktopService::hostDesktop) == DesktopBackend::x11) {
         setProcessHostDesktop(std::make_shared<X11HostDesktop>(connection));
     }
@@ -733,8 +699,11 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
     }
     services->choice_ = std::move(choice);
     setDesktopCapabilities(services->capabilities());
-    if (portalAnswerPending && wanted(DesktopService::keys) && request.queue) {
-        services->takePortalAnswerLater(request.facts, portalRequests, request.queue, request.log);
+    if (portalAnswerPending && (wanted(DesktopService::keys) || wanted(DesktopService::desktopShortcuts)) &&
+        request.queue) {
+        services->takePortalAnswerLater(request.facts, wanted(DesktopService::keys),
+                                        wanted(DesktopService::desktopShortcuts), portalRequests, request.queue,
+                                        request.log);
     }
     if (request.log) {
         for (const auto service : kDesktopServices) {
@@ -791,26 +760,75 @@ DesktopCapabilities DesktopServices::capabilities() const {
     return capabilities;
 }
 
-// The frontend answered after the opening: where it binds hotkeys for this program, the keys become its,
-// on the queue (the main queue, where the services are used).
-void DesktopServices::takePortalAnswerLater(DesktopFacts facts, std::shared_ptr<PortalRequests> requests,
+void DesktopServices::openKeyBackends(DesktopChoice& choice, Opened& opened, bool keys, bool desktopShortcuts,
+                                      const std::shared_ptr<PortalRequests>& requests,
+                                      const std::shared_ptr<DispatchQueue>& queue, SystemLog* log) {
+    if (keys && choice[DesktopService::keys].backend == DesktopBackend::x11) {
+        setSystemKeyEventSource(std::make_shared<X11KeyEventSource>(opened.connection, queue));
+    }
+    if (keys && choice[DesktopService::keys].backend == DesktopBackend::kde) {
+        const auto kdeLog = [log](const std::string& line) {
+            if (log) log->write(SystemLogType::Info, "KDE", line);
+        };
+        std::string why;
+        if (auto source = KGlobalAccelKeySource::open(sessionBusConnection(), queue, kdeLog, &why)) {
+            setSystemKeyEventSource(source);
+            opened.keys = std::move(source);
+        } else {
+            fallBack(choice, DesktopService::keys, why);
+        }
+    }
+    if (keys && choice[DesktopService::keys].backend == DesktopBackend::portal) {
+        if (auto shortcuts =
+                requests ? PortalGlobalShortcuts::open(requests, kPortalCallTimeout, kPortalDialogTimeout) : nullptr) {
+            setSystemGlobalShortcuts(std::move(shortcuts));
+            opened.globalShortcuts = true;
+        } else {
+            fallBack(choice, DesktopService::keys, "the desktop's GlobalShortcuts portal cannot be listened to");
+        }
+    }
+    if (desktopShortcuts && choice[DesktopService::desktopShortcuts].backend == DesktopBackend::gnome) {
+        std::string why;
+        if (auto shortcuts = GnomeCustomShortcuts::open(&why)) {
+            setSystemDesktopShortcuts(std::move(shortcuts));
+            opened.desktopShortcuts = true;
+        } else {
+            fallBack(choice, DesktopService::desktopShortcuts, why);
+        }
+    }
+}
+
+// The frontend answered after the opening (or its calls timed out: then it offers nothing): the keys and
+// the desktop's shortcuts are chosen from its answer and opened on the queue (the main queue, where the
+// services are used), and the pages hear of it through the capabilities.
+void DesktopServices::takePortalAnswerLater(DesktopFacts facts, bool keys, bool desktopShortcuts,
+                                            std::shared_ptr<PortalRequests> requests,
                                             std::shared_ptr<DispatchQueue> queue, SystemLog* log) {
     std::weak_ptr<bool> alive = opened_->alive;
-    opened_->portalProbe->whenAnswered([this, alive, facts = std::move(facts), requests, queue,
-                                        log](const std::set<std::string>& interfaces) {
-        if (interfaces.count(kPortalGlobalShortcutsService) == 0) return;
-        queue->post([this, alive, facts, interfaces, requests, log]() mutable {
+    opened_->portalProbe->whenAnswered([this, alive, facts = std::move(facts), keys, desktopShortcuts, requests,
+                                        queue, log](const std::set<std::string>& interfaces) {
+        // The task holds no queue of its own: one never drained goes with what it holds.
+        std::weak_ptr<DispatchQueue> itsQueue = queue;
+        queue->post([this, alive, facts, keys, desktopShortcuts, interfaces, requests, itsQueue, log]() mutable {
             if (!alive.lock()) return;
+            facts.portalPending = false;
             facts.busServices.insert(interfaces.begin(), interfaces.end());
-            const auto probed = chooseDesktopBackends(facts);
-            if (probed[DesktopService::keys].backend != DesktopBackend::portal) return;
-            auto shortcuts = PortalGlobalShortcuts::open(requests, kPortalCallTimeout, kPortalDialogTimeout);
-            if (!shortcuts) return;
-            setSystemGlobalShortcuts(std::move(shortcuts));
-            opened_->globalShortcuts = true;
-            choice_[DesktopService::keys] = probed[DesktopService::keys];
+            auto answered = chooseDesktopBackends(facts);
+            // Only what the answer changed is opened (an override may have chosen a backend already).
+            const auto changes = [&](DesktopService service, bool asked) {
+                return asked && answered[service].backend != choice_[service].backend;
+            };
+            const bool keysChange = changes(DesktopService::keys, keys);
+            const bool shortcutsChange = changes(DesktopService::desktopShortcuts, desktopShortcuts);
+            openKeyBackends(answered, *opened_, keysChange, shortcutsChange, requests, itsQueue.lock(), log);
+            // The reasons of all that was asked follow the answer; the backends of only what changed.
+            for (const auto& [service, asked] : {std::pair{DesktopService::keys, keys},
+                                                 std::pair{DesktopService::desktopShortcuts, desktopShortcuts}}) {
+                if (!asked) continue;
+                choice_[service] = answered[service];
+                if (log) log->write(SystemLogType::Info, "Desktop", logLine(choice_, service));
+            }
             setDesktopCapabilities(capabilities());
-            if (log) log->write(SystemLogType::Info, "Desktop", logLine(choice_, DesktopService::keys));
         });
     });
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+
+#include "lumora/platform/x11/x11_randr_configuration.h"
 
 #include "xcb_support.h"
 
@@ -16,20 +19,50 @@ std::optional<DisplayBounds> x11RootBounds(const X11Connection& connection) {
     return DisplayBounds{0, 0, static_cast<double>(geometry->width), static_cast<double>(geometry->height)};
 }
 
-std::vector<DesktopDisplay> x11DisplayAreas(const X11Connection& connection,
+namespace {
+
+std::optional<DisplayBounds> clippedTo(const DisplayBounds& root, const DisplayBounds& b) {
+    const double left = std::max(b.x, root.x);
+    const double top = std::max(b.y, root.y);
+    const double right = std::min(b.x + b.width, root.x + root.width);
+    const double bottom = std::min(b.y + b.height, root.y + root.height);
+    if (right <= left || bottom <= top) return std::nullopt;
+    return DisplayBounds{left, top, right - left, bottom - top};
+}
+
+// RandR's outputs with a picture, numbered by the registry's connectors where one shows it, else by
+// the output's name, as the display configuration lists and places them.
+std::vector<DesktopDisplay> randrAreas(const std::shared_ptr<X11Connection>& connection, const DisplayBounds& root,
+                                       const std::vector<OnlineDisplay>& registryDisplays) {
+    auto calls = makeXcbRandrCalls(connection);
+    if (!calls) return {};
+    std::vector<std::pair<ConnectorIdentity, std::uint32_t>> connectors;
+    for (const auto& display : registryDisplays) {
+        connectors.push_back(
+            {{std::filesystem::path(display.connection).filename().string(), display.edid}, display.displayId});
+    }
+    X11DisplayConfiguration randr(std::move(calls), [connectors] { return connectors; }, {});
+    std::vector<DesktopDisplay> areas;
+    for (const auto& output : randr.placedOutputs().value_or(std::vector<X11DisplayConfiguration::PlacedOutput>{})) {
+        if (const auto area = clippedTo(root, output.bounds))
+            areas.push_back({output.displayID, *area, "RandR output " + output.name});
+    }
+    return areas;
+}
+
+}  // namespace
+
+std::vector<DesktopDisplay> x11DisplayAreas(const std::shared_ptr<X11Connection>& connection,
                                             const std::vector<OnlineDisplay>& registryDisplays) {
-    const auto root = x11RootBounds(connection);
+    if (!connection) return {};
+    const auto root = x11RootBounds(*connection);
     if (!root) return {};
     std::vector<DesktopDisplay> areas;
     for (const auto& display : registryDisplays) {
-        const auto& b = display.bounds;
-        const double left = std::max(b.x, root->x);
-        const double top = std::max(b.y, root->y);
-        const double right = std::min(b.x + b.width, root->x + root->width);
-        const double bottom = std::min(b.y + b.height, root->y + root->height);
-        if (right <= left || bottom <= top) continue;
-        areas.push_back({display.displayId, {left, top, right - left, bottom - top}, display.listingName});
+        if (const auto area = clippedTo(*root, display.bounds))
+            areas.push_back({display.displayId, *area, display.listingName});
     }
+    if (areas.empty()) areas = randrAreas(connection, *root, registryDisplays);
     if (areas.empty()) {
         areas.push_back({kX11ScreenDisplayId, *root, "X screen"});
     }

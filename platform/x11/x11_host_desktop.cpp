@@ -40,7 +40,7 @@ X11HostDesktop::X11HostDesktop(std::shared_ptr<X11Connection> connection, Displa
 
 std::vector<DesktopDisplay> X11HostDesktop::displays() const {
     if (displays_) return displays_(*connection_);
-    return x11DisplayAreas(*connection_, displayRegistry()->onlineDisplays());
+    return x11DisplayAreas(connection_, displayRegistry()->onlineDisplays());
 }
 
 std::vector<std::uint32_t> X11HostDesktop::activeDisplays() {

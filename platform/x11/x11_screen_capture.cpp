@@ -346,7 +346,7 @@ ScreenCaptureService::Content X11ScreenCapture::fetchContent() {
         return Content{{}, "the X server " + serverName(display_) + " does not answer"};
     }
     const auto areas = displays_ ? displays_(*connection)
-                                 : x11DisplayAreas(*connection, displayRegistry()->onlineDisplays());
+                                 : x11DisplayAreas(connection, displayRegistry()->onlineDisplays());
     connection->close();
     Content content;
     std::lock_guard lock(mutex_);

@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "lumora/platform/desktop_capabilities.h"
+
 namespace lumora::sdk {
 namespace {
 
@@ -73,6 +75,13 @@ void KeyboardEventCollector::stop() {
     }
 }
 
+void KeyboardEventCollector::useSource(std::shared_ptr<platform::KeyEventSource> source) {
+    if (source == source_) return;
+    stop();
+    source_ = std::move(source);
+    start();
+}
+
 void KeyboardEventCollector::handleKeyEvent(const platform::KeyEvent& event) {
     const bool tableKey = event.keyCode >= 0 && event.keyCode <= kHighestKeyCode;
     switch (event.type) {
@@ -112,6 +121,8 @@ void KeyboardEventCollector::handleKeyEvent(const platform::KeyEvent& event) {
 HotkeyManager& HotkeyManager::shared() {
     // Never destroyed: the tap and its callback live for the process.
     static HotkeyManager* const manager = new HotkeyManager(platform::systemKeyEventSource());
+    static const auto following = platform::whenDesktopCapabilitiesChange(
+        [] { manager->keyboardEventCollector()->useSource(platform::systemKeyEventSource()); });
     return *manager;
 }
 

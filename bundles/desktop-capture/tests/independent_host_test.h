@@ -127,4 +127,14 @@ inline std::vector<std::uint32_t> displayIds(const std::string& json) {
     return ids;
 }
 
+// The display ids of the display services' listing, {"count":N,"infos":[{"displayID":ID,...},...]}.
+inline std::vector<std::uint32_t> listedIds(const std::string& json) {
+    std::vector<std::uint32_t> ids;
+    const std::string key = "\"displayID\":";
+    for (auto at = json.find(key); at != std::string::npos; at = json.find(key, at + key.size())) {
+        ids.push_back(static_cast<std::uint32_t>(std::strtoul(json.c_str() + at + key.size(), nullptr, 10)));
+    }
+    return ids;
+}
+
 }  // namespace lumora::capture::testing

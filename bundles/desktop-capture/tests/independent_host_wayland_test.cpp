@@ -83,8 +83,8 @@ TEST_F(IndependentHostWaylandTest, CapturesEachMonitorMakesAVirtualOneAndMovesGn
     const auto folder = data_.path();
     const auto step = [&folder](const char* name) { return (folder / name).string(); };
     const pid_t host = session().start(
-        {std::getenv("INDEPENDENT_HOST"), std::getenv("VEYRA_PLUGINS"), "veyra", "main", "k7", "capture",
-         folder.string(), "mouse", "300", "200", "mouse", "2000", "500", "virtual", "1", "1280", "720",
+        {std::getenv("INDEPENDENT_HOST"), std::getenv("VEYRA_PLUGINS"), "veyra", "main", "k7", "list", "capture",
+         folder.string(), "mouse", "300", "200", "mouse", "2000", "500", "list", "virtual", "1", "1280", "720",
          "virtuals", "placelast", "0", "1080", "hold", step("made"), "framelast", folder.string(), "30b050",
          "hold", step("captured"), "remove", "1", "hold", step("removed")},
         "host.log", {{"LUMORA_SIM_SCREENS", ""}, {"LUMORA_DATA_DIR", (folder / "data").string()}});
@@ -112,6 +112,10 @@ TEST_F(IndependentHostWaylandTest, CapturesEachMonitorMakesAVirtualOneAndMovesGn
     ASSERT_EQ(moves.size(), 2u) << output;
     EXPECT_EQ(moves[0], "300.0,200.0 display " + std::to_string(left)) << output;
     EXPECT_EQ(moves[1], "2000.0,500.0 display " + std::to_string(right)) << output;
+    // The screens' listing numbers the monitors as capture and the pointer do, on every call.
+    const auto lists = answers(output, "list");
+    ASSERT_EQ(lists.size(), 2u) << output;
+    for (const auto& list : lists) EXPECT_EQ(listedIds(list), (std::vector<std::uint32_t>{left, right})) << output;
     // The virtual display is a monitor of GNOME's of the asked size.
     const std::int64_t virtualId = std::atoll(firstAnswer(output, "virtual").c_str());
     ASSERT_GT(virtualId, 0) << output;

@@ -54,7 +54,7 @@ TEST_F(IndependentHostX11Test, CapturesWhatTheServerShowsAndMovesItsPointer) {
     painter.paint(1270, 700, 20, 20, 0x30B050);
 
     const std::string output =
-        host({"veyra", "main", "k7", "capture", data_.path().string(), "mouse", "123", "456"});
+        host({"list", "veyra", "main", "k7", "capture", data_.path().string(), "mouse", "123", "456", "list"});
     EXPECT_EQ(firstAnswer(output, "capture"), "completed") << output;
     EXPECT_EQ(firstAnswer(output, "main"), "2560.0,1440.0") << output;
     EXPECT_EQ(firstAnswer(output, "k7"), "-1") << output;
@@ -79,6 +79,10 @@ TEST_F(IndependentHostX11Test, CapturesWhatTheServerShowsAndMovesItsPointer) {
 
     // The pointer as the server has it.
     EXPECT_EQ(firstAnswer(output, "mouse"), "123.0,456.0 display " + std::to_string(ids[0])) << output;
+    // The screens' listing numbers the display as capture and the pointer do, on every call.
+    const auto lists = answers(output, "list");
+    ASSERT_EQ(lists.size(), 2u) << output;
+    for (const auto& list : lists) EXPECT_EQ(listedIds(list), ids) << output;
     std::string location;
     ASSERT_EQ(server_.run({"xdotool", "getmouselocation"}, &location), 0);
     EXPECT_EQ(location.rfind("x:123 y:456 ", 0), 0u) << location;

@@ -77,6 +77,14 @@ std::vector<SessionCase> sessionCases() {
     portalsWithoutAppId.systemdUnit = "session-2.scope";
     DesktopFacts screenCastOnly = waylandSession("GNOME");
     screenCastOnly.busServices = {kPortalScreenCastService};
+    // The frontend owns its name and has not answered yet: GNOME with its schemas, KDE with its global
+    // shortcuts.
+    DesktopFacts gnomePending = gnomeShortcuts;
+    gnomePending.portalPending = true;
+    gnomePending.appId = kProgramAppId;
+    DesktopFacts kdePending = waylandSession("KDE");
+    kdePending.busServices = {kKdeGlobalShortcutsService};
+    kdePending.portalPending = true;
     DesktopFacts overriddenShortcuts = x11Session();
     overriddenShortcuts.override = "desktopShortcuts=x11";
     return {
@@ -174,6 +182,15 @@ std::vector<SessionCase> sessionCases() {
         {"the screen-cast portal alone (GNOME 43)", screenCastOnly,
          "none none none none compositorScreens none portal none none colord none", DesktopService::capture,
          "the desktop's screen-cast portal shares its monitors"},
+        {"GNOME's portal not answered yet: no keys", gnomePending,
+         "none none none none compositorScreens none portal none none colord none", DesktopService::keys,
+         "the desktop's portal has not answered yet"},
+        {"GNOME's portal not answered yet: no custom shortcuts", gnomePending,
+         "none none none none compositorScreens none portal none none colord none",
+         DesktopService::desktopShortcuts, "the desktop's portal has not answered yet"},
+        {"KDE's portal not answered yet: not KDE's global shortcuts", kdePending,
+         "none none none none compositorScreens none portal none none colord none", DesktopService::keys,
+         "the desktop's portal has not answered yet"},
         {"GNOME on Wayland with its screen casts on the bus",
          [] {
              DesktopFacts facts = waylandSession("GNOME");

@@ -105,7 +105,7 @@ TEST_F(X11HostDesktopTest, DisplaysAndScreensComeFromTheDisplaySource) {
     EXPECT_EQ(screens[1].frame.x, 960);
     EXPECT_EQ(screens[1].frame.y, 0);  // flipped about the main display, which has the same height
 
-    // Without a source of its own: the registry's displays on the root window, else the whole screen.
+    // Without a source of its own: the registry's displays on the root window, else RandR's outputs.
     X11HostDesktop registryDesktop(connection_);
     const auto displays = registryDesktop.activeDisplays();
     ASSERT_FALSE(displays.empty());

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "kvm/kvm_desktop_shortcut.h"
+#include "lumora/platform/desktop_capabilities.h"
 #include "lumora/platform/serial_queue.h"
 
 namespace lumora::multimonitor {
@@ -23,6 +24,16 @@ platform::DispatchQueue& KVMGlobalShortcut::settingsQueue() {
 }
 
 void KVMGlobalShortcut::bind(KVMHotkey hotkey, bool again) {
+    wanted_ = hotkey;
+    if (!capabilitiesChanged_) {
+        capabilitiesChanged_ = platform::whenDesktopCapabilitiesChange(
+            [weak = weak_from_this(), main = platform::queueOrMain(services_.mainQueue)] {
+                main->post([weak] {
+                    // The same keys bound already are not asked again.
+                    if (auto self = weak.lock(); self && self->wanted_) self->bind(*self->wanted_);
+                });
+            });
+    }
     const auto binder = shortcuts();
     if (!binder || !services_.capabilities().bindsGlobalShortcuts) return;
     hotkey = actingHotkey(hotkey);

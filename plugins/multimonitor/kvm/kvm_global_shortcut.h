@@ -49,6 +49,9 @@ private:
     std::function<void()> activated_;
     std::shared_ptr<platform::DispatchQueue> ownQueue_;
     std::optional<KVMHotkey> asked_;
+    // What was last asked for, bound once the desktop binds hotkeys (its portal may answer after start).
+    std::optional<KVMHotkey> wanted_;
+    std::shared_ptr<void> capabilitiesChanged_;
     bool listening_ = false;
 };
 

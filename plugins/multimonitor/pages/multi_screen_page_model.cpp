@@ -106,6 +106,11 @@ void MultiScreenPageModel::activate(MultiScreenMode mode) {
     }
 }
 
+void MultiScreenPageModel::desktopCapabilitiesChanged() {
+    if (selectedMode() == MultiScreenMode::kvm && offersKVMDesktopShortcut())
+        controller_->kvmController->desktopShortcut->read();
+}
+
 void MultiScreenPageModel::deactivate(MultiScreenMode mode) {
     switch (mode) {
         case MultiScreenMode::multiFrame:

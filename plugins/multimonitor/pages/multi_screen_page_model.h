@@ -49,6 +49,9 @@ public:
     void pageShown();
     void pageHidden();
     void select(MultiScreenMode mode);
+    // The desktop's capabilities changed while the page was up (its portal answered): the KVM tab, where
+    // shown, reads the desktop's own shortcut it may now offer.
+    void desktopCapabilitiesChanged();
 
     bool isApplyEnabled() const { return controller_->isUserConfigChanged.get(); }
     // Saves every mode; the change flag is cleared once the file was written, unless the user changed

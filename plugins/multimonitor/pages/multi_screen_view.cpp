@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <utility>
 
+#include "lumora/platform/desktop_capabilities.h"
 #include "lumora/uikit/button_styles.h"
 #include "lumora/uikit/dialog_sheet.h"
 #include "lumora/uikit/kit_button.h"
@@ -41,7 +43,8 @@ MultiScreenView::MultiScreenView(std::shared_ptr<MultiScreenController> controll
     : controller_(std::move(controller)),
       theme_(theme),
       bundle_(std::move(bundle)),
-      model_(controller_, std::move(alert), withUnopenedReport(std::move(links), *this, themeEnvironment)) {
+      model_(controller_, std::move(alert), withUnopenedReport(std::move(links), *this, themeEnvironment)),
+      themeEnvironment_(themeEnvironment) {
     sdk::withThemeEnvironment(*this, themeEnvironment);
     setFixedSize(kPageWidth, kPageHeight);
     auto* layout = new QVBoxLayout(this);
@@ -113,6 +116,26 @@ MultiScreenView::MultiScreenView(std::shared_ptr<MultiScreenController> controll
     refreshOnChange(controller_->kvmController->tempIsKVMEnable);
     refreshOnChange(controller_->kvmController->tempHotkey);
     refreshOnChange(controller_->kvmController->desktopShortcut->state);
+    capabilitiesChanged_ = platform::whenDesktopCapabilitiesChange([this] {
+        // Cancelled with the page; on the GUI thread whichever thread set them.
+        QMetaObject::invokeMethod(this, [this] { remakeCapabilityTabs(); }, Qt::QueuedConnection);
+    });
+    refresh();
+}
+
+void MultiScreenView::remakeCapabilityTabs() {
+    model_.desktopCapabilitiesChanged();
+    const ModePageParts parts{model_, theme_, bundle_, themeEnvironment_};
+    const auto remake = [this](QWidget* old, QWidget* made) {
+        const int index = modes_->indexOf(old);
+        modes_->removeWidget(old);
+        modes_->insertWidget(index, made);
+        old->deleteLater();
+    };
+    auto* frames = new MultiFrameView(parts, modes_);
+    remake(std::exchange(frames_, frames), frames);
+    auto* kvm = new KVMView(parts, modes_);
+    remake(std::exchange(kvm_, kvm), kvm);
     refresh();
 }
 

@@ -44,11 +44,17 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The Multi Frame and KVM tabs made again for the desktop's capabilities now (they are read when a
+    // tab is made; the desktop's portal may answer after the page was made).
+    void remakeCapabilityTabs();
+
     std::shared_ptr<MultiScreenController> controller_;
     ThemeManager theme_;
     sdk::BundlePtr bundle_;
     MultiScreenPageModel model_;
+    sdk::ThemeEnvironment& themeEnvironment_;
     std::vector<sdk::Connection> connections_;
+    std::shared_ptr<void> capabilitiesChanged_;
     std::array<PaintedButton*, 3> tabs_{};
     QStackedWidget* modes_ = nullptr;
     MultiFrameView* frames_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lumora/platform/desktop/desktop_choice.h"
 #include "lumora/platform/key_event_source.h"
 #include "lumora/platform/sim/simulated_desktop_shortcuts.h"
 #include "tessaly_fixture.h"
@@ -405,6 +406,38 @@ TEST_F(KVMDesktopShortcutModelTest, OfferedOnlyWhereNoHotkeyHearsTheKeysAndTheDe
     EXPECT_EQ(shortcuts->writeCount(), 1) << "written only where offered";
 }
 
+// The desktop's portal answers while the KVM tab is shown, and GNOME's own shortcuts serve the hotkey:
+// the desktop's entry is read then, as when the tab is shown.
+TEST_F(KVMDesktopShortcutModelTest, ReadOnceTheDesktopOffersItsShortcutsAfterTheTabWasShown) {
+    ControllerServices services = fixture.services();
+    services.desktopShortcuts = shortcuts;
+    services.programPath = "/opt/Lumora Center/lumora-center";
+    auto answered = std::make_shared<bool>(false);
+    services.desktopCapabilities = [answered] {
+        platform::DesktopCapabilities desktop;
+        desktop.watchesGlobalKeys = false;
+        desktop.addsDesktopShortcuts = *answered;
+        desktop.whyNoGlobalKeys = *answered ? "a Wayland compositor lets no program watch its keys"
+                                            : platform::kPortalNotAnsweredYet;
+        return desktop;
+    };
+    controller = MultiScreenController::create(services);
+    page = std::make_unique<MultiScreenPageModel>(controller, AlertPresenter{});
+    controller->setDevice(testing::simulatedDevice("NK27QG", "vcp(F3(02 03))", {{0xF3, {2, 3}}}).first);
+    page->pageShown();
+    page->select(MultiScreenMode::kvm);
+    fixture.drain();
+    EXPECT_FALSE(page->offersKVMDesktopShortcut());
+    EXPECT_EQ(state().phase, KVMShortcutState::Phase::unknown);
+
+    *answered = true;
+    page->desktopCapabilitiesChanged();
+    fixture.drain();
+    EXPECT_TRUE(page->offersKVMDesktopShortcut());
+    EXPECT_EQ(state().phase, KVMShortcutState::Phase::known);
+    EXPECT_EQ(shortcuts->writeCount(), 0);
+}
+
 // The desktop's binder of hotkeys as a portal answers: the trigger it grants, or a refusal.
 class AnsweringGlobalShortcuts final : public platform::GlobalShortcuts {
 public:
@@ -475,6 +508,50 @@ TEST(KVMGlobalShortcutModelTest, TheDesktopsAnswerIsSaidWhereItBindsTheHotkey) {
     EXPECT_EQ(page.kvmGlobalShortcutStatus(),
               "The desktop did not bind the hotkey: the desktop refused the shortcut (BindShortcuts). Apply "
               "tries again.");
+}
+
+// The desktop's portal answers after the page was used: the combination applied meanwhile is bound once
+// the desktop binds hotkeys, and only once.
+TEST(KVMGlobalShortcutModelTest, TheCombinationAppliedBeforeThePortalAnsweredIsBoundOnceItDid) {
+    testing::TessalyFixture fixture;
+    auto binder = std::make_shared<AnsweringGlobalShortcuts>();
+    ControllerServices services = fixture.services();
+    services.globalShortcuts = binder;
+    services.desktopShortcuts = std::make_shared<platform::SimulatedDesktopShortcuts>();
+    auto answered = std::make_shared<bool>(false);
+    services.desktopCapabilities = [answered] {
+        platform::DesktopCapabilities desktop;
+        desktop.watchesGlobalKeys = false;
+        desktop.bindsGlobalShortcuts = *answered;
+        desktop.addsDesktopShortcuts = false;
+        if (!*answered) desktop.whyNoGlobalKeys = platform::kPortalNotAnsweredYet;
+        return desktop;
+    };
+    auto controller = MultiScreenController::create(services);
+    MultiScreenPageModel page(controller, AlertPresenter{});
+    const auto [device, monitor] = testing::simulatedDevice("NK27QG", "vcp(F3(02 03))", {{0xF3, {2, 3}}});
+    controller->setDevice(device);
+    controller->kvmController->connectedDevices = {device};
+    page.pageShown();
+    page.select(MultiScreenMode::kvm);
+    fixture.drain();
+    page.clickHotkeyKey(KVMHotkey::left);
+    page.apply();
+    fixture.drain();
+    EXPECT_TRUE(binder->asked.empty());
+
+    const auto before = platform::desktopCapabilities();
+    *answered = true;
+    platform::setDesktopCapabilities(before);  // the services say so as they take the answer
+    fixture.drain();
+    ASSERT_EQ(binder->asked.size(), 1u);
+    EXPECT_EQ(binder->asked[0][0].preferred, (platform::ShortcutKeys{platform::key_flags::option, "Left"}));
+    EXPECT_EQ(
+        page.kvmGlobalShortcutStatus(),
+        "The desktop binds the switch to Alt+Super+Left. Change it in the desktop's keyboard settings.");
+    platform::setDesktopCapabilities(before);
+    fixture.drain();
+    EXPECT_EQ(binder->asked.size(), 1u);
 }
 
 }  // namespace

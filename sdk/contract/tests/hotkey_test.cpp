@@ -114,6 +114,25 @@ TEST_F(HotkeyServiceTest, TheTapIsInstalledFromCreationOnAndRestartedOnEveryChan
     EXPECT_TRUE(manager.keyboardEventCollector()->hotkeyTable().at("Tessaly").empty());
 }
 
+// The desktop's key source installed after the service started (the portal answered late): the tap
+// moves to it, the stored combinations with it, and the first source hears no more.
+TEST_F(HotkeyServiceTest, TheTapMovesToAKeySourceInstalledLater) {
+    const auto id = api.addNewHotkey("Tessaly", hotkey({"K"}, ModifierKey::command));
+    auto later = std::make_shared<SimulatedKeyEventSource>(queue);
+    const int stops = source->stopCount();
+    manager.keyboardEventCollector()->useSource(source);  // the same source: the tap stays
+    EXPECT_EQ(source->stopCount(), stops);
+    manager.keyboardEventCollector()->useSource(later);
+    EXPECT_FALSE(source->isRunning());
+    EXPECT_TRUE(later->isRunning());
+    EXPECT_EQ(later->startCount(), 1);
+    source->inject(KeyEvent{KeyEventType::keyDown, kK, key_flags::command});
+    later->inject(KeyEvent{KeyEventType::keyDown, kK, key_flags::command});
+    queue->runUntilIdle();
+    ASSERT_EQ(triggered.size(), 1u);
+    EXPECT_EQ(triggered[0].second, id);
+}
+
 TEST_F(HotkeyServiceTest, ConflictsEditsAndRemovals) {
     const auto kvm = api.addNewHotkey("Tessaly", hotkey({"K"}, ModifierKey::command));
     const auto other = api.addNewHotkey("Pellora", hotkey({"P"}, ModifierKey::command | ModifierKey::shift));

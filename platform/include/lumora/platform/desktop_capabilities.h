@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace lumora::platform {
@@ -32,5 +33,10 @@ struct DesktopCapabilities {
 // The process's; thread-safe.
 DesktopCapabilities desktopCapabilities();
 void setDesktopCapabilities(const DesktopCapabilities& capabilities);
+
+// Runs `changed` after each later setDesktopCapabilities, on the setter's thread (the services set them
+// on the program's main queue, e.g. when the desktop's portal answers after the window showed), while
+// the returned hold lives.
+[[nodiscard]] std::shared_ptr<void> whenDesktopCapabilitiesChange(std::function<void()> changed);
 
 }  // namespace lumora::platform

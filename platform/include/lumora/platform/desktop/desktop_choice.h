@@ -94,7 +94,12 @@ struct DesktopFacts {
     ShellExtensionState shellExtension = ShellExtensionState::unknown;  // asked of GNOME Shell on Wayland
     std::string shellVersion;          // GNOME Shell's, e.g. "43.9"
     std::string shellExtensionError;   // the Shell's words where it could not run the extension
+    // The desktop's portal frontend owns its name on the session bus but has not said yet what it offers.
+    bool portalPending = false;
 };
+
+// Why the keys and the desktop's shortcuts have no backend yet while the portal's answer is pending.
+inline constexpr const char* kPortalNotAnsweredYet = "the desktop's portal has not answered yet";
 
 // One service's backend and why it was chosen (or why the one it would have had is not there).
 struct DesktopServiceChoice {
@@ -135,7 +140,9 @@ inline constexpr const char* kDesktopOverrideVariable = "LUMORA_DESKTOP_BACKENDS
 //  5. A Wayland session: the compositor lets no program watch or take other programs' keys, pointer or
 //     windows, nor read the screens, so those are none, but for what the desktop's portals offer: the
 //     screen-cast portal shares the monitors (capture), the GlobalShortcuts portal binds the hotkeys
-//     (keys) for a process with an app id, ahead of GNOME's custom shortcuts; the screens' places and the display
+//     (keys) for a process with an app id, ahead of GNOME's custom shortcuts and KDE's global shortcuts
+//     (so while its frontend has not answered, neither keys nor the desktop's shortcuts have a backend,
+//     and capture is the portal's until the answer says otherwise); the screens' places and the display
 //     configuration are GNOME's where its display configuration answers on the session bus (and so is
 //     the glasses' host's desktop: its screens, and the pointer through GNOME's remote desktop), else the
 //     places come from the compositor through Qt where our window is on it; colord for the profiles.

@@ -65,8 +65,14 @@ public:
 private:
     struct Opened;
     explicit DesktopServices(std::unique_ptr<Opened> opened);
-    void takePortalAnswerLater(DesktopFacts facts, std::shared_ptr<PortalRequests> requests,
-                               std::shared_ptr<DispatchQueue> queue, SystemLog* log);
+    // Opens the backends `choice` gives the keys and the desktop's shortcuts, where `keys` and
+    // `desktopShortcuts` ask for them; one that cannot be opened falls back with its reason.
+    static void openKeyBackends(DesktopChoice& choice, Opened& opened, bool keys, bool desktopShortcuts,
+                                const std::shared_ptr<PortalRequests>& requests,
+                                const std::shared_ptr<DispatchQueue>& queue, SystemLog* log);
+    void takePortalAnswerLater(DesktopFacts facts, bool keys, bool desktopShortcuts,
+                               std::shared_ptr<PortalRequests> requests, std::shared_ptr<DispatchQueue> queue,
+                               SystemLog* log);
 
     DesktopChoice choice_;
     std::shared_ptr<DisplaySettings> displaySettings_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,9 +19,12 @@ inline constexpr std::uint32_t kX11ScreenDisplayId = 1;
 std::optional<DisplayBounds> x11RootBounds(const X11Connection& connection);
 
 // The displays of the X screen in root-window coordinates: the registry's online displays in its order,
-// each clipped to the root window (one wholly outside it is left out), or the whole root window as
-// kX11ScreenDisplayId when none lies on it. Empty when the server does not answer.
-std::vector<DesktopDisplay> x11DisplayAreas(const X11Connection& connection,
+// each clipped to the root window (one wholly outside it is left out). Where none lies on it, RandR's
+// outputs that show a picture, numbered as the display configuration numbers them (X11DisplayConfiguration:
+// the number of a name of the output, stable across calls), so that the screens' listing and placement
+// name them as capture and the pointer do; the whole root window as kX11ScreenDisplayId only without
+// RandR. Empty when the server does not answer.
+std::vector<DesktopDisplay> x11DisplayAreas(const std::shared_ptr<X11Connection>& connection,
                                             const std::vector<OnlineDisplay>& registryDisplays);
 
 }  // namespace lumora::platform

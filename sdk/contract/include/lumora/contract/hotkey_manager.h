@@ -115,6 +115,8 @@ public:
     // Copies the store and installs the tap unless it is installed; no tap when the system refuses.
     virtual void start();
     virtual void stop();
+    // Listens to `source` from now on where it is another than the one listened to.
+    void useSource(std::shared_ptr<platform::KeyEventSource> source);
 
     bool isTapInstalled() const { return tapInstalled_; }
     const HotkeyStorage& hotkeyTable() const { return hotkeyTable_; }
@@ -136,7 +138,8 @@ private:
 class HotkeyManager {
 public:
     // The one manager of the process over the system's key source, created (and its tap started) on
-    // first use and never destroyed.
+    // first use and never destroyed; it follows the key source the desktop's services install later
+    // (KDE's, once the desktop's portal answered).
     static HotkeyManager& shared();
 
     // Creates the collector and starts it.
