@@ -273,12 +273,14 @@ TEST_F(ShellWindows, AUsersDragIsToldAsPressDragsAndReleaseAndTheWindowIsPlacedW
     EXPECT_EQ(windows->size(*window), (WindowSize{moved.width, moved.height}));
     EXPECT_NE(moved, frame) << "the Shell did not move the window with the pointer";
 
-    // Placed on the second monitor's bottom half, in one request; read back from the Shell, and told.
+    // Placed on the second monitor's bottom half, in one request that the Shell answers once the window
+    // has it; read back from the Shell at once, and told.
     const GnomeShellTestSession::Frame region{1920, 540, 1920, 540};
     ASSERT_TRUE(windows->setFrame(*window, {region.x, region.y}, {region.width, region.height}));
-    EXPECT_TRUE(GnomeShellTestSession::waitFor([&] { return session->windowFrame("snap-target") == region; }))
-        << "the Shell has it at " << session->windowFrame("snap-target")->x << ","
-        << session->windowFrame("snap-target")->y;
+    const auto placed = session->windowFrame("snap-target");
+    ASSERT_TRUE(placed);
+    EXPECT_TRUE(placed == region) << "the Shell has it at " << placed->width << "x" << placed->height << "+"
+                                  << placed->x << "+" << placed->y;
     EXPECT_TRUE(drainUntil([&] { return windows->size(*window) == WindowSize{1920, 540}; }));
     // Work areas: the top bar on the primary monitor only.
     const auto screens = windows->withWorkAreas(

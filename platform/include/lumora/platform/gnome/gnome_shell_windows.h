@@ -137,7 +137,8 @@ public:
     std::optional<WindowSize> size(WindowHandle window) override;
     bool setPosition(WindowHandle window, WindowPoint position) override;
     bool setSize(WindowHandle window, WindowSize size) override;
-    // One request: the Shell sets the whole frame at once.
+    // One request: the Shell sets the whole frame at once, and answers once the window has it (false
+    // when the window did not take it).
     bool setFrame(WindowHandle window, WindowPoint position, WindowSize size) override;
     // Our window of that title, placed once the Shell shows it, above the others, outside the overview
     // and the window switcher.
