@@ -278,19 +278,13 @@ std::shared_ptr<GnomeShellWindows> GnomeShellWindows::open(std::shared_ptr<sdbus
     try {
         windows->object_ = sdbus::createObject(*windows->connection_, kShellWindowsPath);
         const std::weak_ptr<GnomeShellWindows> weak = windows;
-        windows->object_->registerMethod(kShellWindowsInterface, "Report", "ss", "",
-                                         [weak](sdbus::MethodCall call) {
-                                             const auto self = weak.lock();
-                                             if (!self || !self->fromShell(call.getSender())) {
-                                                 throw sdbus::Error("org.freedesktop.DBus.Error.AccessDenied",
-                                                                    "only GNOME Shell reports window moves");
-                                             }
-                                             std::string event;
-                                             std::string details;
-                                             call >> event >> details;
-                                             self->reported(event, details);
-                                             call.createReply().send();
-                                         });
+        windows->moves_->exportReport(
+            *windows->object_, kShellWindowsInterface,
+            [weak](const std::string& sender) {
+                const auto self = weak.lock();
+                return self && self->fromShell(sender);
+            },
+            "only GNOME Shell reports window moves");
         windows->object_->finishRegistration();
         windows->extension_ =
             sdbus::createProxy(*windows->connection_, kGnomeShellService, kShellWindowsPath);
@@ -313,8 +307,7 @@ std::shared_ptr<GnomeShellWindows> GnomeShellWindows::open(std::shared_ptr<sdbus
 GnomeShellWindows::GnomeShellWindows(std::shared_ptr<sdbus::IConnection> connection,
                                      std::shared_ptr<DispatchQueue> queue, pid_t ownProcess, Log log)
     : connection_(std::move(connection)),
-      queue_(std::move(queue)),
-      ownProcess_(ownProcess),
+      moves_(std::make_shared<ReportedWindowMoves>(std::move(queue), ownProcess)),
       log_(std::move(log)) {}
 
 GnomeShellWindows::~GnomeShellWindows() { shutDown(); }
@@ -324,6 +317,7 @@ void GnomeShellWindows::shutDown() {
         std::lock_guard lock(mutex_);
         open_ = false;
     }
+    moves_->stop();
     object_.reset();
     extension_.reset();
 }
@@ -333,115 +327,19 @@ bool GnomeShellWindows::fromShell(const std::string& sender) {
     return open_ && !sender.empty() && sender == shellOwner_;
 }
 
-std::optional<std::string> GnomeShellWindows::shellId(WindowHandle window) const {
-    std::lock_guard lock(mutex_);
-    const auto it = windows_.find(window);
-    if (it == windows_.end()) return std::nullopt;
-    return it->second.id;
-}
-
-void GnomeShellWindows::reported(const std::string& event, const std::string& details) {
-    const auto parsed = nlohmann::json::parse(details, nullptr, false);
-    const auto number = [&parsed](const char* key, std::size_t i) -> std::optional<double> {
-        const auto it = parsed.find(key);
-        if (it == parsed.end() || !it->is_array() || it->size() <= i || !(*it)[i].is_number())
-            return std::nullopt;
-        const double value = (*it)[i].get<double>();
-        return finiteNumber(value) ? std::optional<double>(value) : std::nullopt;
-    };
-    if (!parsed.is_object() || !parsed.contains("id") || !parsed["id"].is_string() ||
-        !parsed.contains("pid") || !parsed["pid"].is_number_integer()) {
-        return;
-    }
-    const auto x = number("frame", 0), y = number("frame", 1), width = number("frame", 2),
-               height = number("frame", 3), cursorX = number("cursor", 0), cursorY = number("cursor", 1);
-    if (!x || !y || !width || !height || !cursorX || !cursorY) return;
-    Window window;
-    window.id = parsed["id"].get<std::string>();
-    window.process = parsed["pid"].get<std::int64_t>();
-    if (parsed.contains("resourceClass") && parsed["resourceClass"].is_string()) {
-        window.resourceClass = parsed["resourceClass"].get<std::string>();
-    }
-    window.x = *x;
-    window.y = *y;
-    window.width = *width;
-    window.height = *height;
-    if (window.process == ownProcess_)
-        return;  // ours are neither followed nor moved, whatever the Shell says
-
-    std::optional<PointerEventType> type;
-    if (event == "start")
-        type = PointerEventType::leftMouseDown;
-    else if (event == "step")
-        type = PointerEventType::leftMouseDragged;
-    else if (event == "finish")
-        type = PointerEventType::leftMouseUp;
-    else if (event != "frame" && event != "closed")
-        return;
-    // Taken in on the main queue with its event, so that a handler reads the window as it was then.
-    queue_->post(
-        [weak = weak_from_this(), window, type, closed = event == "closed", px = *cursorX, py = *cursorY] {
-            const auto self = weak.lock();
-            if (!self) return;
-            {
-                std::lock_guard lock(self->mutex_);
-                if (!self->open_) return;
-                if (closed) {
-                    if (const auto it = self->handles_.find(window.id); it != self->handles_.end()) {
-                        self->windows_.erase(it->second);
-                        if (self->front_ == it->second) self->front_.reset();
-                        self->handles_.erase(it);
-                    }
-                    return;
-                }
-                auto [it, added] = self->handles_.emplace(window.id, self->nextHandle_);
-                if (added) ++self->nextHandle_;
-                self->windows_[it->second] = window;
-                // The window a user moves is the one in front, as the Shell raises it.
-                if (type) self->front_ = it->second;
-            }
-            if (type) self->deliver(*type, px, py);
-        });
-}
-
-void GnomeShellWindows::deliver(PointerEventType type, double x, double y) {
-    std::vector<Handler> handlers;
-    for (const auto& [token, monitor] : monitors_) {
-        if (monitor.mask & pointerEventMaskBit(type)) handlers.push_back(monitor.handler);
-    }
-    const PointerEvent event{type, x, y, std::chrono::steady_clock::now(), false};
-    for (const auto& handler : handlers) handler(event);
-}
+std::optional<std::string> GnomeShellWindows::shellId(WindowHandle window) const { return moves_->id(window); }
 
 std::optional<RunningApplication> GnomeShellWindows::frontmostApplication() {
-    std::lock_guard lock(mutex_);
-    if (!front_) return std::nullopt;
-    const Window& window = windows_.at(*front_);
-    return RunningApplication{window.resourceClass, window.process};
+    return moves_->frontmostApplication();
 }
 
 std::optional<WindowHandle> GnomeShellWindows::frontWindow(std::int64_t processIdentifier) {
-    std::lock_guard lock(mutex_);
-    if (front_ && windows_.at(*front_).process == processIdentifier) return front_;
-    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
-        if (it->second.process == processIdentifier) return it->first;
-    }
-    return std::nullopt;
+    return moves_->frontWindow(processIdentifier);
 }
 
-std::optional<WindowPoint> GnomeShellWindows::position(WindowHandle window) {
-    std::lock_guard lock(mutex_);
-    const auto it = windows_.find(window);
-    if (it == windows_.end()) return std::nullopt;
-    return WindowPoint{it->second.x, it->second.y};
-}
+std::optional<WindowPoint> GnomeShellWindows::position(WindowHandle window) { return moves_->position(window); }
 
-std::optional<WindowSize> GnomeShellWindows::size(WindowHandle window) {
-    std::lock_guard lock(mutex_);
-    const auto it = windows_.find(window);
-    if (it == windows_.end()) return std::nullopt;
-    return WindowSize{it->second.width, it->second.height};
-}
+std::optional<WindowSize> GnomeShellWindows::size(WindowHandle window) { return moves_->size(window); }
 
 bool GnomeShellWindows::setPosition(WindowHandle window, WindowPoint position) {
     const auto current = size(window);
@@ -454,14 +352,8 @@ bool GnomeShellWindows::setSize(WindowHandle window, WindowSize size) {
 }
 
 bool GnomeShellWindows::setFrame(WindowHandle window, WindowPoint position, WindowSize size) {
-    std::string id;
-    {
-        std::lock_guard lock(mutex_);
-        const auto it = windows_.find(window);
-        if (!open_ || it == windows_.end() || it->second.process == ownProcess_) return false;
-        id = it->second.id;
-    }
-    return call("SetFrame", id, position.x, position.y, size.width, size.height);
+    const auto id = moves_->movableId(window);
+    return id && call("SetFrame", *id, position.x, position.y, size.width, size.height);
 }
 
 bool GnomeShellWindows::placeOwnWindow(const std::string& title, WindowPoint position, WindowSize size) {
@@ -526,11 +418,9 @@ bool GnomeShellWindows::call(const char* method, const std::string& text, double
 
 std::optional<PointerEventSource::Token> GnomeShellWindows::addGlobalMonitor(std::uint64_t eventMask,
                                                                              Handler handler) {
-    const Token token = nextToken_++;
-    monitors_[token] = {eventMask, std::move(handler)};
-    return token;
+    return moves_->addMonitor(eventMask, std::move(handler));
 }
 
-void GnomeShellWindows::removeMonitor(Token token) { monitors_.erase(token); }
+void GnomeShellWindows::removeMonitor(Token token) { moves_->removeMonitor(token); }
 
 }  // namespace lumora::platform

@@ -52,19 +52,13 @@ std::shared_ptr<KWinWindowMoves> KWinWindowMoves::open(std::shared_ptr<sdbus::IC
     try {
         moves->object_ = sdbus::createObject(*moves->connection_, kKWinMovesPath);
         const std::weak_ptr<KWinWindowMoves> weak = moves;
-        moves->object_->registerMethod(kKWinMovesInterface, "Report", "ss", "",
-                                       [weak](sdbus::MethodCall call) {
-                                           const auto self = weak.lock();
-                                           if (!self || !self->fromKWin(call.getSender())) {
-                                               throw sdbus::Error("org.freedesktop.DBus.Error.AccessDenied",
-                                                                  "only KWin reports window moves");
-                                           }
-                                           std::string event;
-                                           std::string details;
-                                           call >> event >> details;
-                                           self->reported(event, details);
-                                           call.createReply().send();
-                                       });
+        moves->moves_->exportReport(
+            *moves->object_, kKWinMovesInterface,
+            [weak](const std::string& sender) {
+                const auto self = weak.lock();
+                return self && self->fromKWin(sender);
+            },
+            "only KWin reports window moves");
         moves->object_->registerMethod(kKWinMovesInterface, "NextRequest", "", "s",
                                        [weak](sdbus::MethodCall call) {
                                            const auto self = weak.lock();
@@ -111,6 +105,7 @@ KWinWindowMoves::KWinWindowMoves(std::shared_ptr<sdbus::IConnection> connection,
     : connection_(std::move(connection)),
       queue_(std::move(queue)),
       ownProcess_(ownProcess),
+      moves_(std::make_shared<ReportedWindowMoves>(queue_, ownProcess)),
       log_(std::move(log)) {}
 
 KWinWindowMoves::~KWinWindowMoves() { shutDown(); }
@@ -124,6 +119,7 @@ void KWinWindowMoves::shutDown() {
         waiting = std::move(waiting_);
         requests_.clear();
     }
+    moves_->stop();
     if (waiting) answer(std::move(*waiting), "{\"quit\":true}");
     if (loaded && scripting_) {
         try {
@@ -145,89 +141,11 @@ bool KWinWindowMoves::fromKWin(const std::string& sender) {
     return loaded_ && !sender.empty() && sender == kwinOwner_;
 }
 
-std::optional<std::string> KWinWindowMoves::kwinId(WindowHandle window) const {
-    std::lock_guard lock(mutex_);
-    const auto it = windows_.find(window);
-    if (it == windows_.end()) return std::nullopt;
-    return it->second.id;
-}
+std::optional<std::string> KWinWindowMoves::kwinId(WindowHandle window) const { return moves_->id(window); }
 
 bool KWinWindowMoves::scriptAnswers() const {
     std::lock_guard lock(mutex_);
     return polled_;
-}
-
-void KWinWindowMoves::reported(const std::string& event, const std::string& details) {
-    const auto parsed = nlohmann::json::parse(details, nullptr, false);
-    const auto number = [&parsed](const char* key, std::size_t i) -> std::optional<double> {
-        const auto it = parsed.find(key);
-        if (it == parsed.end() || !it->is_array() || it->size() <= i || !(*it)[i].is_number())
-            return std::nullopt;
-        const double value = (*it)[i].get<double>();
-        return finiteValue(value) ? std::optional<double>(value) : std::nullopt;
-    };
-    if (!parsed.is_object() || !parsed.contains("id") || !parsed["id"].is_string() ||
-        !parsed.contains("pid") || !parsed["pid"].is_number_integer()) {
-        return;
-    }
-    const auto x = number("frame", 0), y = number("frame", 1), width = number("frame", 2),
-               height = number("frame", 3), cursorX = number("cursor", 0), cursorY = number("cursor", 1);
-    if (!x || !y || !width || !height || !cursorX || !cursorY) return;
-    Window window;
-    window.id = parsed["id"].get<std::string>();
-    window.process = parsed["pid"].get<std::int64_t>();
-    if (parsed.contains("resourceClass") && parsed["resourceClass"].is_string()) {
-        window.resourceClass = parsed["resourceClass"].get<std::string>();
-    }
-    window.x = *x;
-    window.y = *y;
-    window.width = *width;
-    window.height = *height;
-    if (window.process == ownProcess_) return;  // our own windows are neither followed nor moved
-
-    std::optional<PointerEventType> type;
-    if (event == "start")
-        type = PointerEventType::leftMouseDown;
-    else if (event == "step")
-        type = PointerEventType::leftMouseDragged;
-    else if (event == "finish")
-        type = PointerEventType::leftMouseUp;
-    else if (event != "frame" && event != "closed")
-        return;
-    // Taken in on the main queue with the event it comes with, so that a handler reads the window as
-    // it was at that event, not as later reports already on their way have it.
-    queue_->post(
-        [weak = weak_from_this(), window, type, closed = event == "closed", px = *cursorX, py = *cursorY] {
-            const auto self = weak.lock();
-            if (!self) return;
-            {
-                std::lock_guard lock(self->mutex_);
-                if (closed) {
-                    if (const auto it = self->handles_.find(window.id); it != self->handles_.end()) {
-                        self->windows_.erase(it->second);
-                        if (self->front_ == it->second) self->front_.reset();
-                        self->handles_.erase(it);
-                    }
-                    return;
-                }
-                auto [it, added] = self->handles_.emplace(window.id, self->nextHandle_);
-                if (added) ++self->nextHandle_;
-                self->windows_[it->second] = window;
-                // The window a user moves is the one in front, as KWin raises it.
-                if (type) self->front_ = it->second;
-            }
-            if (type) self->deliver(*type, px, py);
-        });
-}
-
-void KWinWindowMoves::deliver(PointerEventType type, double x, double y) {
-    // Copied first: a handler may add or remove monitors.
-    std::vector<Handler> handlers;
-    for (const auto& [token, monitor] : monitors_) {
-        if (monitor.mask & pointerEventMaskBit(type)) handlers.push_back(monitor.handler);
-    }
-    const PointerEvent event{type, x, y, std::chrono::steady_clock::now(), false};
-    for (const auto& handler : handlers) handler(event);
 }
 
 void KWinWindowMoves::nextRequest(sdbus::MethodCall call) {
@@ -291,34 +209,16 @@ void KWinWindowMoves::answer(sdbus::MethodCall call, const std::string& text) {
 }
 
 std::optional<RunningApplication> KWinWindowMoves::frontmostApplication() {
-    std::lock_guard lock(mutex_);
-    if (!front_) return std::nullopt;
-    const Window& window = windows_.at(*front_);
-    return RunningApplication{window.resourceClass, window.process};
+    return moves_->frontmostApplication();
 }
 
 std::optional<WindowHandle> KWinWindowMoves::frontWindow(std::int64_t processIdentifier) {
-    std::lock_guard lock(mutex_);
-    if (front_ && windows_.at(*front_).process == processIdentifier) return front_;
-    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
-        if (it->second.process == processIdentifier) return it->first;
-    }
-    return std::nullopt;
+    return moves_->frontWindow(processIdentifier);
 }
 
-std::optional<WindowPoint> KWinWindowMoves::position(WindowHandle window) {
-    std::lock_guard lock(mutex_);
-    const auto it = windows_.find(window);
-    if (it == windows_.end()) return std::nullopt;
-    return WindowPoint{it->second.x, it->second.y};
-}
+std::optional<WindowPoint> KWinWindowMoves::position(WindowHandle window) { return moves_->position(window); }
 
-std::optional<WindowSize> KWinWindowMoves::size(WindowHandle window) {
-    std::lock_guard lock(mutex_);
-    const auto it = windows_.find(window);
-    if (it == windows_.end()) return std::nullopt;
-    return WindowSize{it->second.width, it->second.height};
-}
+std::optional<WindowSize> KWinWindowMoves::size(WindowHandle window) { return moves_->size(window); }
 
 bool KWinWindowMoves::setPosition(WindowHandle window, WindowPoint position) {
     const auto current = size(window);
@@ -335,20 +235,10 @@ bool KWinWindowMoves::setFrame(WindowHandle window, WindowPoint position, Window
         !finiteValue(size.height) || size.width < 1 || size.height < 1) {
         return false;
     }
-    Request request;
-    {
-        std::lock_guard lock(mutex_);
-        const auto it = windows_.find(window);
-        if (!loaded_ || it == windows_.end() || it->second.process == ownProcess_) return false;
-        request = {it->second.id,
-                   {},
-                   0,
-                   std::round(position.x),
-                   std::round(position.y),
-                   std::round(size.width),
-                   std::round(size.height)};
-    }
-    return send(std::move(request));
+    const auto id = moves_->movableId(window);
+    if (!id) return false;
+    return send({*id, {}, 0, std::round(position.x), std::round(position.y), std::round(size.width),
+                 std::round(size.height)});
 }
 
 bool KWinWindowMoves::placeOwnWindow(const std::string& title, WindowPoint position, WindowSize size) {
@@ -380,11 +270,9 @@ bool KWinWindowMoves::send(Request request) {
 
 std::optional<PointerEventSource::Token> KWinWindowMoves::addGlobalMonitor(std::uint64_t eventMask,
                                                                            Handler handler) {
-    const Token token = nextToken_++;
-    monitors_[token] = {eventMask, std::move(handler)};
-    return token;
+    return moves_->addMonitor(eventMask, std::move(handler));
 }
 
-void KWinWindowMoves::removeMonitor(Token token) { monitors_.erase(token); }
+void KWinWindowMoves::removeMonitor(Token token) { moves_->removeMonitor(token); }
 
 }  // namespace lumora::platform

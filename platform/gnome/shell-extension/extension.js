@@ -23,6 +23,12 @@ const INTERFACE_VERSION = 1;
 // While a grab lasts, the pointer is looked at this often: a window held by the Shell's constraints
 // stops moving while the pointer goes on.
 const POINTER_STEP_MS = 50;
+// A frame asked for is answered once the window has it. A client may leave it unsaid (Debian 12's Qt
+// takes the new size but keeps its old window geometry when the Shell had stopped drawing it, as under
+// our overlay), so the frame is asked again this often, at most this many times, and then given up
+// well inside the caller's own timeout of its call.
+const PLACE_AGAIN_MS = 150;
+const PLACE_ATTEMPTS = 8;
 
 const INTERFACE_XML = `
 <node>
@@ -154,6 +160,7 @@ var LumoraWindows = class LumoraWindows {
         this._ownPlaces = new Map();  // title -> frame, for our windows not shown yet
         this._overlays = new Set();  // our windows placed on request: above, out of the overview
         this._followed = new Map();  // window -> signal ids, for the windows we moved
+        this._placing = new Map();  // window -> the end of its placement under way
         this._grab = null;
 
         this._object = Gio.DBusExportedObject.wrapJSObject(INTERFACE_XML, this);
@@ -182,6 +189,8 @@ var LumoraWindows = class LumoraWindows {
         Workspace.Workspace.prototype._isOverviewWindow = this._isOverviewWindow;
         AltTab.WindowSwitcherPopup.prototype._getWindowList = this._getWindowList;
         this._grabEnded();
+        for (const end of [...this._placing.values()])
+            end(false);
         for (const id of this._displaySignals)
             global.display.disconnect(id);
         for (const [window, ids] of this._followed)
@@ -226,6 +235,8 @@ var LumoraWindows = class LumoraWindows {
 
     _grabBegan(window, op) {
         this._grabEnded();
+        // The user's own move or resize of a window being placed wins.
+        this._placing.get(window)?.(false);
         if (!isNormal(window) || op === Meta.GrabOp.NONE)
             return;
         const step = () => this._report('step', window);
@@ -313,6 +324,66 @@ var LumoraWindows = class LumoraWindows {
         }
     }
 
+    // Places a window at a frame (the Shell's coordinates); true once it has it, false when it does not
+    // take it, a newer placement or a user's grab of the window came first, or the window went.
+    _place(window, x, y, width, height) {
+        this._placing.get(window)?.(false);
+        return new Promise(resolve => {
+            const holds = () => {
+                const frame = window.get_frame_rect();
+                return frame.x === x && frame.y === y && frame.width === width && frame.height === height;
+            };
+            let asked = 0, settling = 0, again = 0;
+            const signals = [];
+            const end = placed => {
+                if (this._placing.get(window) !== end)
+                    return;
+                this._placing.delete(window);
+                signals.forEach(id => window.disconnect(id));
+                if (settling)
+                    GLib.source_remove(settling);
+                if (again)
+                    GLib.source_remove(again);
+                resolve(placed);
+            };
+            const ask = () => {
+                ++asked;
+                window.move_resize_frame(true, x, y, width, height);
+            };
+            // Looked at once the Shell has handled what the client committed.
+            const settle = () => {
+                settling = 0;
+                if (holds())
+                    end(true);
+                return GLib.SOURCE_REMOVE;
+            };
+            const changed = () => {
+                if (!settling)
+                    settling = GLib.idle_add(GLib.PRIORITY_DEFAULT_IDLE, settle);
+            };
+            this._placing.set(window, end);
+            signals.push(window.connect('position-changed', changed), window.connect('size-changed', changed),
+                window.connect('unmanaged', () => end(false)));
+            again = GLib.timeout_add(GLib.PRIORITY_DEFAULT, PLACE_AGAIN_MS, () => {
+                if (holds()) {
+                    again = 0;
+                    end(true);
+                    return GLib.SOURCE_REMOVE;
+                }
+                if (asked >= PLACE_ATTEMPTS) {
+                    again = 0;
+                    end(false);
+                    return GLib.SOURCE_REMOVE;
+                }
+                ask();
+                return GLib.SOURCE_CONTINUE;
+            });
+            ask();
+            // A move alone is taken within the call; a window already there says nothing.
+            changed();
+        });
+    }
+
     // The front normal window of a process not ours.
     _windowOf(pid) {
         const all = global.display.get_tab_list(Meta.TabList.NORMAL_ALL, null);
@@ -336,7 +407,7 @@ var LumoraWindows = class LumoraWindows {
             return;
         }
         try {
-            invocation.return_value(work());
+            invocation.return_value(await work());
         } catch (e) {
             invocation.return_dbus_error('org.freedesktop.DBus.Error.Failed', String(e));
         }
@@ -360,8 +431,7 @@ var LumoraWindows = class LumoraWindows {
                 window.unmaximize(Meta.MaximizeFlags.BOTH);
             this._follow(window);
             const [ox, oy] = origin();
-            window.move_resize_frame(true, x + ox, y + oy, width, height);
-            return new GLib.Variant('(b)', [true]);
+            return this._place(window, x + ox, y + oy, width, height).then(placed => new GLib.Variant('(b)', [placed]));
         });
     }
 
@@ -419,8 +489,7 @@ var LumoraWindows = class LumoraWindows {
             if (window.get_maximized())
                 window.unmaximize(Meta.MaximizeFlags.BOTH);
             const [ox, oy] = origin();
-            window.move_resize_frame(true, x + ox, y + oy, width, height);
-            return new GLib.Variant('(b)', [true]);
+            return this._place(window, x + ox, y + oy, width, height).then(placed => new GLib.Variant('(b)', [placed]));
         });
     }
 

@@ -4,13 +4,17 @@
 // title bar through the Shell's remote input and placed through the extension, read back from the Shell.
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "lumora/gnome_shell_test_session.h"
@@ -64,6 +68,73 @@ TEST_F(GnomeShellExtension, TheShellSaysWhereOurExtensionStandsAndEnablesItWhenA
                       .find("lumora-center@kavo.com"),
                   std::string::npos);
     }
+}
+
+// The processes of the test's session that name its folder (the buses' configuration, the runtime folder
+// in the environment of the others).
+std::vector<pid_t> processesOf(const std::filesystem::path& folder) {
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        for (const char* part : {"cmdline", "environ"}) {
+            std::ifstream file(entry.path() / part);
+            const std::string text(std::istreambuf_iterator<char>(file), {});
+            if (text.find(folder.string()) != std::string::npos) {
+                found.push_back(static_cast<pid_t>(std::stol(name)));
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+constexpr const char* kLeftBehindReport = "LUMORA_SESSION_LEFT_BEHIND";
+
+// The test process that ends as Qt ends a client whose compositor went: _exit, without a destructor or
+// any clean-up, its session (the Shell, the two buses, PipeWire and WirePlumber) running. Run only by
+// the test below, in a process of its own.
+TEST_F(GnomeShellExtension, DISABLED_EndsWithoutItsCleanUp) {
+    const char* report = std::getenv(kLeftBehindReport);
+    if (!report) GTEST_SKIP() << "run by WhatASessionStartedEndsWithATestProcessThatEndsWithoutItsCleanUp";
+    auto* session = new GnomeShellTestSession(builtExtension(), Extension::missing);
+    if (!session->ready() || !session->startPipeWire()) _exit(2);
+    std::ofstream(report) << session->runtimeFolder().string();
+    _exit(1);
+}
+
+TEST_F(GnomeShellExtension, WhatASessionStartedEndsWithATestProcessThatEndsWithoutItsCleanUp) {
+    const auto report = std::filesystem::temp_directory_path() / ("lumora-left-behind-" + std::to_string(::getpid()));
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable) environment.emplace_back(*variable);
+    environment.push_back(std::string(kLeftBehindReport) + "=" + report.string());
+    std::vector<char*> envp;
+    for (auto& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string filter = "--gtest_filter=GnomeShellExtension.DISABLED_EndsWithoutItsCleanUp";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    char self[] = "/proc/self/exe";
+    char* argv[] = {self, filter.data(), disabled.data(), nullptr};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execve(self, argv, envp.data());
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the session did not start: " << status;
+    std::ifstream file(report);
+    const std::filesystem::path folder(std::string(std::istreambuf_iterator<char>(file), {}));
+    std::filesystem::remove(report);
+    ASSERT_FALSE(folder.empty());
+    EXPECT_TRUE(GnomeShellTestSession::waitFor([&] { return processesOf(folder).empty(); }, std::chrono::seconds(10)))
+        << processesOf(folder).size() << " of its processes are still running";
+    // What the session left (nothing runs in it now), and whatever still ran.
+    for (const pid_t pid : processesOf(folder)) ::kill(pid, SIGKILL);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 // Another program's window under the Shell, followed and placed through the extension.
@@ -202,12 +273,14 @@ TEST_F(ShellWindows, AUsersDragIsToldAsPressDragsAndReleaseAndTheWindowIsPlacedW
     EXPECT_EQ(windows->size(*window), (WindowSize{moved.width, moved.height}));
     EXPECT_NE(moved, frame) << "the Shell did not move the window with the pointer";
 
-    // Placed on the second monitor's bottom half, in one request; read back from the Shell, and told.
+    // Placed on the second monitor's bottom half, in one request that the Shell answers once the window
+    // has it; read back from the Shell at once, and told.
     const GnomeShellTestSession::Frame region{1920, 540, 1920, 540};
     ASSERT_TRUE(windows->setFrame(*window, {region.x, region.y}, {region.width, region.height}));
-    EXPECT_TRUE(GnomeShellTestSession::waitFor([&] { return session->windowFrame("snap-target") == region; }))
-        << "the Shell has it at " << session->windowFrame("snap-target")->x << ","
-        << session->windowFrame("snap-target")->y;
+    const auto placed = session->windowFrame("snap-target");
+    ASSERT_TRUE(placed);
+    EXPECT_TRUE(placed == region) << "the Shell has it at " << placed->width << "x" << placed->height << "+"
+                                  << placed->x << "+" << placed->y;
     EXPECT_TRUE(drainUntil([&] { return windows->size(*window) == WindowSize{1920, 540}; }));
     // Work areas: the top bar on the primary monitor only.
     const auto screens = windows->withWorkAreas(

@@ -313,10 +313,14 @@ TEST_F(FramesOnGnome, ADraggedWindowSnapsIntoTheFrameItIsDroppedOnAndOurOwnWindo
         }
         const auto before = session->windowFrame("snap-target");
         release();
+        // The release has been handled with the controller's request, which the Shell answers once the
+        // window has its frame: read back at once, not after a wait.
+        const auto dropped = session->windowFrame("snap-target");
+        EXPECT_EQ(text(dropped), text(drop.region));
         EXPECT_TRUE(pumpUntil([&] { return !overlay->windowFrame(kFrameEventTitle); })) << "the overlay stayed";
-        EXPECT_TRUE(frameBecomes("snap-target", drop.region));
+        EXPECT_EQ(session->windowFrame("snap-target"), dropped) << "the frame did not hold";
         std::printf("GNOME Shell, %s: dragged to %s, dropped: %s\n", drop.what, text(before).c_str(),
-                    text(session->windowFrame("snap-target")).c_str());
+                    text(dropped).c_str());
     }
 
     // A short drag, which opens no overlay, snaps nothing: the window stays where the Shell put it.

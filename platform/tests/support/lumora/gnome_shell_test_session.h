@@ -6,7 +6,9 @@
 // the user's dconf) and its extensions in a data folder there: ours from the build tree, installed and
 // enabled as the test asks, and a small one of the tests' that opens the Shell's Eval, through which
 // results are read back from the Shell itself. A watchdog ends the Shell and every process the test
-// registers by their ids when the test overruns its time; the fixture ends them all when it goes.
+// registers by their ids when the test overruns its time; the fixture ends them all when it goes, and a
+// test process that ends without its clean-up (Qt's _exit when the Shell went) takes them along, as the
+// parent whose end they are told of.
 #include <sdbus-c++/sdbus-c++.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -39,7 +41,7 @@ public:
     // `extension`: ours from `extensionFolder` (the build tree's), enabled, only installed, or absent.
     GnomeShellTestSession(const std::filesystem::path& extensionFolder, Extension extension,
                           std::chrono::seconds limit = std::chrono::seconds(150))
-        : session_("/tmp/lumora-shell-XXXXXX") {
+        : session_("/tmp/lumora-shell-XXXXXX", SIGKILL) {
         if (!session_.made()) return;
         session_.children().watch("GnomeShellTestSession", limit);
         const auto& folder = session_.folder();

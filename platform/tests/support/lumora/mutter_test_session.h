@@ -4,7 +4,8 @@
 // folder, which is also the compositor's XDG_RUNTIME_DIR, so every Wayland socket name in it is free)
 // and `mutter --headless --wayland --no-x11` with two 1920x1080 virtual monitors on it. A watchdog
 // thread ends the compositor and every process the test registers by their ids when the test overruns
-// its time; the fixture ends them all when it goes. What the compositor stores (its monitors.xml) stays
+// its time; the fixture ends them all when it goes, and a test process that ends without its clean-up
+// takes them along. What the compositor stores (its monitors.xml) stays
 // in that folder, so each session starts from the virtual monitors alone.
 #include <sdbus-c++/sdbus-c++.h>
 #include <stdlib.h>
@@ -31,7 +32,7 @@ public:
     static bool available() { return std::system("command -v mutter >/dev/null 2>&1") == 0; }
 
     explicit MutterTestSession(std::chrono::seconds limit = std::chrono::seconds(40))
-        : session_("/tmp/lumora-mutter-XXXXXX") {
+        : session_("/tmp/lumora-mutter-XXXXXX", SIGKILL) {
         if (!session_.made()) return;
         session_.children().watch("MutterTestSession", limit);
         if (!session_.startBus(sessionEnvironment({}), std::chrono::seconds(20))) return;

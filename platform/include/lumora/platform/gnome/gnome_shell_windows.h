@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lumora/platform/desktop/desktop_choice.h"
+#include "lumora/platform/desktop/reported_window_moves.h"
 #include "lumora/platform/dispatch.h"
 #include "lumora/platform/host_desktop.h"
 #include "lumora/platform/pointer_event_source.h"
@@ -136,7 +137,8 @@ public:
     std::optional<WindowSize> size(WindowHandle window) override;
     bool setPosition(WindowHandle window, WindowPoint position) override;
     bool setSize(WindowHandle window, WindowSize size) override;
-    // One request: the Shell sets the whole frame at once.
+    // One request: the Shell sets the whole frame at once, and answers once the window has it (false
+    // when the window did not take it).
     bool setFrame(WindowHandle window, WindowPoint position, WindowSize size) override;
     // Our window of that title, placed once the Shell shows it, above the others, outside the overview
     // and the window switcher.
@@ -153,23 +155,13 @@ public:
     std::optional<std::string> shellId(WindowHandle window) const;
 
 private:
-    struct Window {
-        std::string id;  // the Shell's
-        std::int64_t process = 0;
-        std::string resourceClass;
-        double x = 0, y = 0, width = 0, height = 0;
-    };
-
     GnomeShellWindows(std::shared_ptr<sdbus::IConnection> connection, std::shared_ptr<DispatchQueue> queue,
                       pid_t ownProcess, Log log);
     bool fromShell(const std::string& sender);
-    void reported(const std::string& event, const std::string& details);  // reader
-    void deliver(PointerEventType type, double x, double y);               // main queue
     bool call(const char* method, const std::string& text, double x, double y, double width, double height);
 
     std::shared_ptr<sdbus::IConnection> connection_;
-    std::shared_ptr<DispatchQueue> queue_;
-    pid_t ownProcess_;
+    std::shared_ptr<ReportedWindowMoves> moves_;
     Log log_;
     std::unique_ptr<sdbus::IObject> object_;
     std::unique_ptr<sdbus::IProxy> extension_;
@@ -177,18 +169,6 @@ private:
     mutable std::mutex mutex_;
     bool open_ = false;
     std::string shellOwner_;  // the Shell's unique name when opened
-    std::map<std::string, WindowHandle> handles_;
-    WindowHandle nextHandle_ = 1;
-    std::map<WindowHandle, Window> windows_;
-    std::optional<WindowHandle> front_;
-
-    // Main queue.
-    struct Monitor {
-        std::uint64_t mask = 0;
-        Handler handler;
-    };
-    std::map<Token, Monitor> monitors_;
-    Token nextToken_ = 1;
 };
 
 }  // namespace lumora::platform

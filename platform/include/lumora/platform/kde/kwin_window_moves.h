@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "lumora/platform/desktop/reported_window_moves.h"
 #include "lumora/platform/dispatch.h"
 #include "lumora/platform/pointer_event_source.h"
 #include "lumora/platform/window_control.h"
@@ -94,12 +95,6 @@ public:
     bool scriptAnswers() const;
 
 private:
-    struct Window {
-        std::string id;  // KWin's
-        std::int64_t process = 0;
-        std::string resourceClass;
-        double x = 0, y = 0, width = 0, height = 0;
-    };
     struct Request {
         std::string id;     // another program's window, by KWin's id
         std::string title;  // or one of ours, by its title
@@ -110,17 +105,16 @@ private:
     KWinWindowMoves(std::shared_ptr<sdbus::IConnection> connection, std::shared_ptr<DispatchQueue> queue,
                     pid_t ownProcess, Log log);
     bool fromKWin(const std::string& sender);
-    void reported(const std::string& event, const std::string& details);  // reader
-    void nextRequest(sdbus::MethodCall call);                             // reader
+    void nextRequest(sdbus::MethodCall call);  // reader
     bool send(Request request);
     static void answerIdle(const std::weak_ptr<KWinWindowMoves>& weak, std::uint64_t serial);
     static void answer(sdbus::MethodCall call, const Request& request);
     static void answer(sdbus::MethodCall call, const std::string& text);
-    void deliver(PointerEventType type, double x, double y);  // main queue
 
     std::shared_ptr<sdbus::IConnection> connection_;
     std::shared_ptr<DispatchQueue> queue_;
     pid_t ownProcess_;
+    std::shared_ptr<ReportedWindowMoves> moves_;
     Log log_;
     std::unique_ptr<sdbus::IObject> object_;
     std::unique_ptr<sdbus::IProxy> scripting_;
@@ -129,21 +123,9 @@ private:
     bool loaded_ = false;
     bool polled_ = false;
     std::string kwinOwner_;                    // KWin's unique name when the script was loaded
-    std::map<std::string, WindowHandle> handles_;
-    WindowHandle nextHandle_ = 1;
-    std::map<WindowHandle, Window> windows_;
-    std::optional<WindowHandle> front_;
     std::deque<Request> requests_;
     std::unique_ptr<sdbus::MethodCall> waiting_;  // the script's call for work, answered with the next request
     std::uint64_t waitingSerial_ = 0;
-
-    // Main queue.
-    struct Monitor {
-        std::uint64_t mask = 0;
-        Handler handler;
-    };
-    std::map<Token, Monitor> monitors_;
-    Token nextToken_ = 1;
 };
 
 }  // namespace lumora::platform

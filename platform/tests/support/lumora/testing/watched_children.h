@@ -72,10 +72,14 @@ public:
     pid_t spawn(const std::vector<std::string>& argv, const std::filesystem::path& log,
                 const Environment& environment) {
         const std::string logPath = log.string();
+        const pid_t parent = ::getpid();
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::setpgid(0, 0);
-            if (deathSignal_ != 0) ::prctl(PR_SET_PDEATHSIG, deathSignal_);
+            // The signal comes when the thread that forked ends, so sessions are made on the test's main
+            // thread; a child whose parent ended before the call would never get it, so it ends now.
+            if (deathSignal_ != 0 && (::prctl(PR_SET_PDEATHSIG, deathSignal_) != 0 || ::getppid() != parent))
+                _exit(127);
             const int out = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             ::dup2(out, 1);
             ::dup2(out, 2);
