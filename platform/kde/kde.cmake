@@ -1,8 +1,9 @@
 # KDE Plasma on the process's session-bus connection, in libLumoraPlatform.so beside the bus: the
-# hotkeys through KGlobalAccel, and other programs' windows through a KWin script of ours, which is
+# hotkeys through KGlobalAccel, and other programs' windows and the glasses' host's window through a KWin script of ours, which is
 # installed in the application folder (Contents/Resources/KWin/) and loaded into KWin at start.
 target_sources(lumora_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/kglobalaccel_keys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kwin_host_windows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kwin_window_moves.cpp)
 target_link_libraries(lumora_platform PRIVATE ${CMAKE_DL_LIBS})
 add_custom_command(TARGET lumora_platform POST_BUILD

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,6 +108,55 @@ public:
         }
     }
 
+    // Whether KWin has that window in full screen (getWindowInfo's "fullscreen"), by KWin's id.
+    std::optional<bool> windowFullScreen(const std::string& id) {
+        try {
+            auto proxy = sdbus::createProxy(*session_.connection(), "org.kde.KWin", "/KWin");
+            std::map<std::string, sdbus::Variant> info;
+            proxy->callMethod("getWindowInfo").onInterface("org.kde.KWin").withArguments(id).storeResultsTo(info);
+            const auto it = info.find("fullscreen");
+            if (it == info.end() || !it->second.containsValueOfType<bool>()) return std::nullopt;
+            return it->second.get<bool>();
+        } catch (const sdbus::Error&) {
+            return std::nullopt;
+        }
+    }
+
+    // KWin's id of the window of that title, asked of KWin by a script of the test's that calls back
+    // the test's connection; nothing while KWin shows no such window.
+    std::optional<std::string> windowIdOf(const std::string& caption) {
+        const std::string path = "/com/kavo/LumoraCenter/Test/Windows" + std::to_string(++lookups_);
+        auto found = std::make_shared<std::optional<std::string>>();
+        auto mutex = std::make_shared<std::mutex>();
+        try {
+            auto object = sdbus::createObject(*session_.connection(), path);
+            object->registerMethod("com.kavo.LumoraCenter.Test", "Found", "s", "", [found, mutex](sdbus::MethodCall call) {
+                std::string id;
+                call >> id;
+                std::lock_guard lock(*mutex);
+                *found = id;
+                call.createReply().send();
+            });
+            object->finishRegistration();
+            const std::string quoted = scriptString(caption);
+            if (!runScript("find" + std::to_string(lookups_),
+                           "var all = workspace.clientList();\n"
+                           "for (var i = 0; i < all.length; ++i) if (all[i].caption === " + quoted + ")\n"
+                           "    callDBus(\"" + session_.connection()->getUniqueName() + "\", \"" + path +
+                               "\", \"com.kavo.LumoraCenter.Test\", \"Found\", String(all[i].internalId));\n")) {
+                return std::nullopt;
+            }
+            waitFor([&] {
+                std::lock_guard lock(*mutex);
+                return found->has_value();
+            }, std::chrono::seconds(2));
+        } catch (const sdbus::Error&) {
+            return std::nullopt;
+        }
+        std::lock_guard lock(*mutex);
+        return *found;
+    }
+
     // Loads a script of the test's into KWin and runs it; false when KWin refused it.
     bool runScript(const std::string& name, const std::string& text) {
         const auto file = session_.folder() / (name + ".js");
@@ -169,8 +219,19 @@ private:
         return session_.spawn(argv, log, environment());
     }
 
+    // A JavaScript string of `text`: quotes and backslashes escaped.
+    static std::string scriptString(const std::string& text) {
+        std::string quoted = "\"";
+        for (const char c : text) {
+            if (c == '"' || c == '\\') quoted += '\\';
+            quoted += c;
+        }
+        return quoted + "\"";
+    }
+
     PrivateSession session_;
     bool ready_ = false;
+    int lookups_ = 0;
 };
 
 }  // namespace lumora::testing
