@@ -167,7 +167,7 @@ void KWinHostWindows::shutDown() {
         open_ = false;
         loaded = std::exchange(loaded_, false);
         waiting = std::move(waiting_);
-        requests_.clear();
+        pending_.reset();
     }
     changed_.notify_all();
     if (idle_.joinable()) idle_.join();
@@ -209,9 +209,9 @@ void KWinHostWindows::nextRequest(sdbus::MethodCall call) {
     {
         std::lock_guard lock(mutex_);
         ++polls_;
-        if (!requests_.empty()) {
-            request = std::move(requests_.front());
-            requests_.pop_front();
+        if (pending_ && !pendingPoll_) {
+            request = pending_;
+            pendingPoll_ = polls_;
         } else {
             replaced = std::exchange(waiting_, std::make_unique<sdbus::MethodCall>(std::move(call)));
             waitingSince_ = std::chrono::steady_clock::now();
@@ -231,7 +231,7 @@ void KWinHostWindows::answered(const std::string& serial, const std::string& tex
     }
     {
         std::lock_guard lock(mutex_);
-        if (number == 0 || number > serial_) return;
+        if (number != serial_ || !pending_) return;  // a request given up on, or none
         answers_[number] = text;
     }
     changed_.notify_all();
@@ -289,22 +289,33 @@ std::optional<KWinHostAnswer> KWinHostWindows::ask(const std::string& request) {
     std::lock_guard asking(askMutex_);
     std::unique_lock lock(mutex_);
     if (!open_ || !ensureScript(lock)) return std::nullopt;
-    const std::uint64_t serial = ++serial_;
     auto text = nlohmann::json::parse(request, nullptr, false);
     if (!text.is_object()) return std::nullopt;
+    const std::uint64_t serial = ++serial_;
     text["serial"] = serial;
-    std::unique_ptr<sdbus::MethodCall> waiting = std::move(waiting_);
-    if (waiting) {
-        lock.unlock();
-        reply(std::move(*waiting), text.dump());
-        lock.lock();
-    } else {
-        requests_.push_back(text.dump());
+    pending_ = text.dump();
+    pendingPoll_.reset();
+    const auto deadline = std::chrono::steady_clock::now() + timeout_;
+    for (int sent = 0; sent < 3; ++sent) {
+        // With the script's waiting call, else with its next one (nextRequest).
+        if (auto waiting = std::move(waiting_)) {
+            pendingPoll_ = polls_;
+            lock.unlock();
+            reply(std::move(*waiting), *pending_);
+            lock.lock();
+        }
+        changed_.wait_until(lock, deadline, [this, serial] {
+            return !open_ || answers_.count(serial) > 0 || (pendingPoll_ && polls_ > *pendingPoll_);
+        });
+        if (!open_ || answers_.count(serial) > 0 || !pendingPoll_ || polls_ == *pendingPoll_) break;
+        pendingPoll_.reset();  // lost with an unloaded script: to the script that asks now
     }
-    const bool came = changed_.wait_for(lock, timeout_, [this, serial] { return !open_ || answers_.count(serial) > 0; });
+    pending_.reset();
+    pendingPoll_.reset();
     const auto it = answers_.find(serial);
-    if (!came || it == answers_.end()) {
+    if (it == answers_.end()) {
         answers_.clear();
+        loaded_ = false;  // loaded again at the next request
         return std::nullopt;
     }
     const std::string answer = std::move(it->second);

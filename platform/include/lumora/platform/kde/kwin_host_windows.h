@@ -5,7 +5,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -116,7 +115,10 @@ private:
     bool loaded_ = false;  // by this object
     std::uint64_t polls_ = 0;  // the script's calls for work so far
     std::uint64_t serial_ = 0;
-    std::deque<std::string> requests_;
+    // The request being asked, and the script's call for work it went with: a later call without its
+    // answer means it went to a script that was unloaded meanwhile, and it is sent again.
+    std::optional<std::string> pending_;
+    std::optional<std::uint64_t> pendingPoll_;
     std::unique_ptr<sdbus::MethodCall> waiting_;
     std::chrono::steady_clock::time_point waitingSince_;
     std::map<std::uint64_t, std::string> answers_;
