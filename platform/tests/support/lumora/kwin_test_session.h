@@ -6,7 +6,7 @@
 // global shortcuts (org.kde.kglobalaccel). The compositor runs from a copy of its binary in that
 // folder: the installed one carries a file capability that a container may not grant, and a copy has
 // none. Window decorations are off (the session has no decoration theme), so a window's frame is its
-// own surface. A watchdog thread ends every process of the session by its id when the test overruns
+// own surface; the barrier between the outputs is off. A watchdog thread ends every process of the session by its id when the test overruns
 // its time; the fixture ends them all when it goes.
 #include <sdbus-c++/sdbus-c++.h>
 #include <unistd.h>
@@ -46,7 +46,10 @@ public:
         if (!session_.made()) return;
         const auto& folder = session_.folder();
         std::filesystem::create_directories(folder / "config");
-        std::ofstream(folder / "config" / "kwinrc") << "[org.kde.kdecoration2]\nNoPlugin=true\n";
+        // No barrier between the outputs either: it holds a pointer that jumps from one to the other at
+        // their common edge, as a played pointer does.
+        std::ofstream(folder / "config" / "kwinrc")
+            << "[org.kde.kdecoration2]\nNoPlugin=true\n[EdgeBarrier]\nEdgeBarrier=0\nCornerBarrier=false\n";
         std::error_code error;
         const auto kwin = folder / "kwin_wayland";
         std::filesystem::copy_file(binary(), kwin, error);
@@ -83,6 +86,20 @@ public:
     void end(pid_t pid) { session_.children().end(pid); }
 
     bool hasOwner(const std::string& name) { return session_.hasOwner(name); }
+
+    // Lets the program at `executable` use KWin's fake input (org_kde_kwin_fake_input), as KDE lets a
+    // program whose desktop entry names that protocol in X-KDE-Wayland-Interfaces: the entry goes into
+    // the session's data folder, where KWin looks for it when the program connects.
+    bool allowFakeInput(const std::filesystem::path& executable) {
+        const auto folder = session_.folder() / "data" / "applications";
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        std::ofstream entry(folder / ("lumora-test-" + executable.filename().string() + ".desktop"));
+        entry << "[Desktop Entry]\nType=Application\nName=" << executable.filename().string()
+              << "\nExec=" << executable.string() << "\nNoDisplay=true\n"
+              << "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n";
+        return bool(entry.flush());
+    }
 
     // A window's frame as KWin itself gives it (getWindowInfo), by KWin's id of the window.
     struct Frame {
