@@ -13,15 +13,15 @@
 namespace lumora::platform {
 namespace {
 
-constexpr const char* kScriptingInterface = "org.kde.kwin.Scripting";
+constexpr const char* kHostScriptingInterface = "org.kde.kwin.Scripting";
 // How long the script's call for work waits when there is none: well inside the bus's own timeout of
 // its call, so that the script's next call follows the answer.
-constexpr std::chrono::milliseconds kIdleAnswer{10000};
+constexpr std::chrono::milliseconds kHostIdleAnswer{10000};
 // How long a request waits for the script to ask for work before it is loaded again: a script that
 // is running asks again at once after each answer.
-constexpr std::chrono::milliseconds kPollWait{1000};
+constexpr std::chrono::milliseconds kHostPollWait{1000};
 
-std::optional<DisplayBounds> fourNumbers(const nlohmann::json& value) {
+std::optional<DisplayBounds> hostFourNumbers(const nlohmann::json& value) {
     if (!value.is_array() || value.size() != 4) return std::nullopt;
     double numbers[4];
     for (std::size_t i = 0; i < 4; ++i) {
@@ -32,14 +32,14 @@ std::optional<DisplayBounds> fourNumbers(const nlohmann::json& value) {
     return DisplayBounds{numbers[0], numbers[1], numbers[2], numbers[3]};
 }
 
-bool sensibleFrame(const DisplayBounds& frame) {
+bool sensibleHostFrame(const DisplayBounds& frame) {
     for (const double value : {frame.x, frame.y, frame.width, frame.height}) {
         if (!std::isfinite(value) || std::fabs(value) > 1e6) return false;
     }
     return frame.width >= 1 && frame.height >= 1;
 }
 
-bool holds(const DisplayBounds& area, double x, double y) {
+bool hostScreenHolds(const DisplayBounds& area, double x, double y) {
     return x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
 }
 
@@ -48,20 +48,20 @@ bool holds(const DisplayBounds& area, double x, double y) {
 bool loadKWinScript(sdbus::IProxy& scripting, const std::filesystem::path& script, const std::string& name,
                     std::string* why) {
     bool loaded = false;
-    scripting.callMethod("isScriptLoaded").onInterface(kScriptingInterface).withArguments(name).storeResultsTo(loaded);
+    scripting.callMethod("isScriptLoaded").onInterface(kHostScriptingInterface).withArguments(name).storeResultsTo(loaded);
     if (loaded) {
-        scripting.callMethod("unloadScript").onInterface(kScriptingInterface).withArguments(name).storeResultsTo(loaded);
+        scripting.callMethod("unloadScript").onInterface(kHostScriptingInterface).withArguments(name).storeResultsTo(loaded);
     }
     std::int32_t id = -1;
     scripting.callMethod("loadScript")
-        .onInterface(kScriptingInterface)
+        .onInterface(kHostScriptingInterface)
         .withArguments(std::filesystem::absolute(script).string(), name)
         .storeResultsTo(id);
     if (id < 0) {
         if (why) *why = "KWin refused our script (" + script.string() + ")";
         return false;
     }
-    scripting.callMethod("start").onInterface(kScriptingInterface);
+    scripting.callMethod("start").onInterface(kHostScriptingInterface);
     return true;
 }
 
@@ -73,8 +73,8 @@ std::optional<KWinHostAnswer> parseKWinHostAnswer(const std::string& text) {
     if (screens == parsed.end() || !screens->is_array()) return std::nullopt;
     for (const auto& screen : *screens) {
         if (!screen.is_object() || !screen.contains("frame") || !screen.contains("work")) return std::nullopt;
-        const auto frame = fourNumbers(screen["frame"]);
-        const auto work = fourNumbers(screen["work"]);
+        const auto frame = hostFourNumbers(screen["frame"]);
+        const auto work = hostFourNumbers(screen["work"]);
         if (!frame || !work) return std::nullopt;
         answer.screens.push_back({*frame, *work});
     }
@@ -86,7 +86,7 @@ std::optional<KWinHostAnswer> parseKWinHostAnswer(const std::string& text) {
     }
     if (const auto window = parsed.find("window"); window != parsed.end()) {
         if (!window->is_object() || !window->contains("frame")) return std::nullopt;
-        const auto frame = fourNumbers((*window)["frame"]);
+        const auto frame = hostFourNumbers((*window)["frame"]);
         if (!frame) return std::nullopt;
         KWinHostAnswer::Window found{*frame, false};
         if (const auto full = window->find("fullscreen"); full != window->end() && full->is_boolean())
@@ -177,7 +177,7 @@ void KWinHostWindows::shutDown() {
         try {
             bool unloaded = false;
             scripting_->callMethod("unloadScript")
-                .onInterface(kScriptingInterface)
+                .onInterface(kHostScriptingInterface)
                 .withArguments(std::string(kKWinScriptName))
                 .storeResultsTo(unloaded);
         } catch (const sdbus::Error& error) {
@@ -240,15 +240,15 @@ void KWinHostWindows::answered(const std::string& serial, const std::string& tex
 void KWinHostWindows::answerIdleCalls() {
     std::unique_lock lock(mutex_);
     while (open_) {
-        if (waiting_ && std::chrono::steady_clock::now() - waitingSince_ >= kIdleAnswer) {
+        if (waiting_ && std::chrono::steady_clock::now() - waitingSince_ >= kHostIdleAnswer) {
             auto idle = std::move(waiting_);
             lock.unlock();
             reply(std::move(*idle), "{}");
             lock.lock();
             continue;
         }
-        changed_.wait_for(lock, waiting_ ? kIdleAnswer - (std::chrono::steady_clock::now() - waitingSince_)
-                                         : kIdleAnswer);
+        changed_.wait_for(lock, waiting_ ? kHostIdleAnswer - (std::chrono::steady_clock::now() - waitingSince_)
+                                         : kHostIdleAnswer);
     }
 }
 
@@ -256,7 +256,7 @@ bool KWinHostWindows::ensureScript(std::unique_lock<std::mutex>& lock) {
     if (loaded_) {
         // Running, it asks again at once after each answer; one that stopped (unloaded by Lumora Center,
         // or loaded by it before our name was ours) is loaded again.
-        if (waiting_ || changed_.wait_for(lock, kPollWait, [this] { return !open_ || waiting_ != nullptr; }))
+        if (waiting_ || changed_.wait_for(lock, kHostPollWait, [this] { return !open_ || waiting_ != nullptr; }))
             return open_;
     }
     if (!open_) return false;
@@ -335,7 +335,7 @@ std::optional<HostWindowState> KWinHostWindows::mainWindow() {
     // The window's monitor is the screen holding its centre, else the first.
     const double x = state.frame.x + state.frame.width / 2, y = state.frame.y + state.frame.height / 2;
     for (const auto& screen : answer->screens) {
-        if (holds(screen.frame, x, y)) {
+        if (hostScreenHolds(screen.frame, x, y)) {
             state.monitor = screen.frame;
             return state;
         }
@@ -356,7 +356,7 @@ bool KWinHostWindows::setMainWindowFullScreen(bool on) {
 }
 
 bool KWinHostWindows::setMainWindowFrame(const DisplayBounds& frame) {
-    if (!sensibleFrame(frame)) return false;
+    if (!sensibleHostFrame(frame)) return false;
     const nlohmann::json request{{"pid", static_cast<std::int64_t>(process_)},
                                  {"frame",
                                   {std::lround(frame.x), std::lround(frame.y), std::lround(frame.width),

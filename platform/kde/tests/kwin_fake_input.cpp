@@ -27,11 +27,11 @@ namespace {
 void announced(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
     auto* state = static_cast<KWinFakeInput::State*>(data);
     if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) != 0 || state->input) return;
-    // Absolute motion since version 3.
-    if (version < 3) return;
+    // Absolute motion since version 3, keys since 4.
+    if (version < 4) return;
     state->version = version;
     state->input = static_cast<org_kde_kwin_fake_input*>(
-        wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 3));
+        wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4));
 }
 
 void withdrawn(void*, wl_registry*, std::uint32_t) {}
@@ -50,7 +50,7 @@ std::unique_ptr<KWinFakeInput> KWinFakeInput::open(const std::string& socket, st
     state->registry = wl_display_get_registry(state->display);
     wl_registry_add_listener(state->registry, &kRegistry, state.get());
     if (wl_display_roundtrip(state->display) < 0 || !state->input) {
-        if (why) *why = "KWin does not offer org_kde_kwin_fake_input (version 3 or later) to this program";
+        if (why) *why = "KWin does not offer org_kde_kwin_fake_input (version 4 or later) to this program";
         return nullptr;
     }
     org_kde_kwin_fake_input_authenticate(state->input, "Lumora Center tests", "plays a user's drags");
@@ -75,6 +75,15 @@ bool KWinFakeInput::moveTo(double x, double y) {
 
 bool KWinFakeInput::button(bool pressed) {
     org_kde_kwin_fake_input_button(state_->input, BTN_LEFT, pressed ? 1 : 0);
+    return roundTrip();
+}
+
+}  // namespace lumora::testing
+
+namespace lumora::testing {
+
+bool KWinFakeInput::metaKey(bool pressed) {
+    org_kde_kwin_fake_input_keyboard_key(state_->input, KEY_LEFTMETA, pressed ? 1 : 0);
     return roundTrip();
 }
 

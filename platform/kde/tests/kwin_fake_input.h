@@ -1,7 +1,7 @@
 #pragma once
 
 // The pointer of a KWin of a test's own, played through KWin's fake-input Wayland protocol
-// (org_kde_kwin_fake_input), as a user's hand would: absolute moves and the left button, each one
+// (org_kde_kwin_fake_input), as a user's hand would: absolute moves, the left button and the Meta key, each one
 // handled by KWin before the call returns (a round trip). KWin offers the protocol only to a program
 // whose desktop entry names it (X-KDE-Wayland-Interfaces): KWinTestSession::allowFakeInput() writes
 // one for the test program.
@@ -22,6 +22,8 @@ public:
     // False once the connection broke.
     bool moveTo(double x, double y);
     bool button(bool pressed);
+    // The Meta key, with which KWin moves the window under the pointer at a left press.
+    bool metaKey(bool pressed);
 
     struct State;
 
