@@ -374,10 +374,11 @@ protected:
     std::pair<double, double> pointer{2400, 700};  // on the second output's empty corner
 };
 
-// Disabled: under this real drag our script reports the end of KWin's move as the overlay opens, with
-// the button still held, so the drop is decided where the overlay opened (and a new move starts at
-// the next motion). A window shown, activated, kept above or placed by a script during a move does
-// not end it there; what does is not found yet.
+// Disabled: under this real drag our script reports the end of KWin's move, with the button still
+// held, once the pointer goes from over the open overlay to below it (the first step off its target),
+// and a new move starts at the next motion; the drop is then decided there. A window shown, activated,
+// kept above or placed by a script during a move, and the overlay opening itself, do not end it; what
+// does is not found yet.
 TEST_F(RealDragsOnKDE, DISABLED_ADraggedWindowSnapsIntoTheFrameItIsDroppedOn) {
     client = session->start({std::getenv("LUMORA_KWIN_TEST_CLIENT"), "snap-target", "400", "300"}, "client.log");
     ASSERT_GT(client, 0);
