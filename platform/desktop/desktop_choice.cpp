@@ -49,7 +49,7 @@ bool serves(DesktopBackend backend, DesktopService service) {
             return service == DesktopService::capture || service == DesktopService::keys;
         case DesktopBackend::kde:
             return service == DesktopService::keys || service == DesktopService::pointer ||
-                   service == DesktopService::windowControl;
+                   service == DesktopService::windowControl || service == DesktopService::hostDesktop;
         case DesktopBackend::gnomeShell:
             return service == DesktopService::pointer || service == DesktopService::windowControl;
     }
@@ -296,6 +296,10 @@ DesktopChoice chooseDesktopBackends(const DesktopFacts& facts) {
             chooseOne(DesktopService::hostDesktop, DesktopBackend::gnome,
                       "GNOME's display configuration lists the screens, and its remote desktop tells and moves the "
                       "pointer");
+        } else if (namesDesktop(facts.currentDesktop, "KDE") && facts.busServices.count(kKWinBusService)) {
+            chooseOne(DesktopService::hostDesktop, DesktopBackend::kde,
+                      "KWin answers on the session bus and runs our script, which lists the screens and places the "
+                      "host's window");
         } else {
             chooseOne(DesktopService::hostDesktop, DesktopBackend::none, closed + "windows or pointer");
         }

@@ -29,6 +29,7 @@
 #include "lumora/platform/portal/portal_screen_cast.h"
 #include "lumora/platform/host_desktop.h"
 #include "lumora/platform/kde/kglobalaccel_keys.h"
+#include "lumora/platform/kde/kwin_host_windows.h"
 #include "lumora/platform/kde/kwin_window_moves.h"
 #include "lumora/platform/key_event_source.h"
 #include "lumora/platform/linux/colord_color_profiles.h"
@@ -143,6 +144,7 @@ struct DesktopServices::Opened {
     bool virtualDisplays = false;            // GNOME's virtual monitors installed
     std::shared_ptr<MutterHostDesktop> gnomeHostDesktop;  // whose remote-desktop session this set holds
     std::shared_ptr<KWinWindowMoves> kwin;   // whose script this set loaded
+    std::shared_ptr<KWinHostWindows> kwinHost;  // the host's window through the same script
     std::shared_ptr<GnomeShellWindows> shell;  // our GNOME Shell extension's reports and moves
     bool windowControl = false;
     std::shared_ptr<KGlobalAccelKeySource> keys;  // whose shortcuts this set registered
@@ -395,7 +397,8 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
     // Whether KDE's global shortcuts and KWin answer, asked once where a KDE Wayland session could use
     // them.
     if (mayUseBus && request.facts.sessionType == DesktopSessionType::wayland &&
-        (wanted(DesktopService::keys) || wanted(DesktopService::pointer) || wanted(DesktopService::windowControl))) {
+        (wanted(DesktopService::keys) || wanted(DesktopService::pointer) || wanted(DesktopService::windowControl) ||
+         wanted(DesktopService::hostDesktop))) {
         if (const auto bus = sessionMessageBus()) {
             for (const char* name : {kKdeGlobalShortcutsService, kKWinBusService}) {
                 if (bus->ownerOf(name)) request.facts.busServices.insert(name);
@@ -667,6 +670,19 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
         }
     }
 
+    if (backendOf(DesktopService::hostDesktop) == DesktopBackend::kde) {
+        // KWin's screens and the host's window through our script, which reaches this process under the
+        // relay's name (claimed by the relay at its start) and is loaded at the first use.
+        std::string why;
+        if (auto windows = KWinHostWindows::open(sessionBusConnection(), installedKWinScript(), ::getpid(), kdeLog,
+                                                 &why)) {
+            setProcessHostDesktop(withHostWindowManager(std::make_shared<KWinHostDesktop>(windows), windows));
+            opened->kwinHost = std::move(windows);
+        } else {
+            fallBack(choice, DesktopService::hostDesktop, why);
+        }
+    }
+
     if (backendOf(DesktopService::colorProfiles) == DesktopBackend::colord) {
         if (request.log) {
             setSystemColorProfiles(std::make_shared<ColordColorProfiles>(drmColorDisplays(), *request.log));
@@ -840,6 +856,7 @@ void DesktopServices::shutDown() {
     if (opened_->portalProbe) opened_->portalProbe->end();
     if (opened_->windowControl) setSystemWindowControl(nullptr);
     if (opened_->kwin) opened_->kwin->shutDown();  // KWin unloads our script
+    if (opened_->kwinHost) opened_->kwinHost->shutDown();  // the script stays for Lumora Center if it runs
     if (opened_->shell) opened_->shell->shutDown();
     if (opened_->keys) opened_->keys->shutDown();  // KDE keeps our shortcuts, inactive
     if (opened_->desktopShortcuts) setSystemDesktopShortcuts(nullptr);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "lumora/platform/dbus/session_bus_connection.h"
+#include "lumora/platform/kde/kwin_host_windows.h"
 
 namespace lumora::platform {
 namespace {
@@ -70,29 +71,17 @@ std::shared_ptr<KWinWindowMoves> KWinWindowMoves::open(std::shared_ptr<sdbus::IC
                                        });
         moves->object_->finishRegistration();
         moves->scripting_ = sdbus::createProxy(*moves->connection_, kKWinService, kScriptingPath);
-        bool loaded = false;
-        moves->scripting_->callMethod("isScriptLoaded")
-            .onInterface(kScriptingInterface)
-            .withArguments(std::string(kKWinScriptName))
-            .storeResultsTo(loaded);
-        if (loaded) {
-            // Left by a run of ours that did not quit: its calls would reach this object too.
-            moves->scripting_->callMethod("unloadScript")
-                .onInterface(kScriptingInterface)
-                .withArguments(std::string(kKWinScriptName))
-                .storeResultsTo(loaded);
-        }
-        std::int32_t id = -1;
-        moves->scripting_->callMethod("loadScript")
-            .onInterface(kScriptingInterface)
-            .withArguments(std::filesystem::absolute(script).string(), std::string(kKWinScriptName))
-            .storeResultsTo(id);
-        if (id < 0) return fail("KWin refused our script (" + script.string() + ")");
         {
+            // Set first: the script's first calls may come before loadScript's answer.
             std::lock_guard lock(moves->mutex_);
             moves->loaded_ = true;
         }
-        moves->scripting_->callMethod("start").onInterface(kScriptingInterface);
+        // A script of ours left loaded (a run that did not quit, or the glasses' host's) is loaded anew.
+        std::string refused;
+        if (!loadKWinScript(*moves->scripting_, script, kKWinScriptName, &refused)) {
+            moves->shutDown();
+            return fail(refused);
+        }
     } catch (const sdbus::Error& failure) {
         moves->shutDown();
         return fail("KWin's scripting did not answer: " + failure.getMessage());

@@ -1,7 +1,9 @@
 // Lumora Center's window moves under KWin. Lumora Center loads this script over D-Bus when it starts
 // and unloads it when it quits. The script says when a user starts, steps and ends a move (or resize)
 // of a window, and where a window went once KWin placed it; and it places the windows Lumora Center
-// asks for. Everything goes over Lumora Center's object on the session bus.
+// asks for. Everything goes over Lumora Center's object on the session bus. The glasses' host (a
+// process of its own, which may load this script where Lumora Center does not run) has its main window
+// put on a screen and in or out of full screen over its own bus name, from the same script.
 var service = "com.kavo.LumoraCenter";
 var path = "/com/kavo/LumoraCenter/KWinWindows";
 var iface = "com.kavo.LumoraCenter.KWinWindows";
@@ -100,6 +102,63 @@ function poll() {
     });
 }
 
+// The glasses' host's requests, over the bus name of its relay: each is answered by its serial with
+// what KWin has now (the host's front window, the screens).
+var hostService = "com.kavo.LumoraCenter.VeyraHost";
+var hostPath = "/com/kavo/LumoraCenter/KWinHostWindow";
+var hostIface = "com.kavo.LumoraCenter.KWinHostWindow";
+
+// The process's front window: the active one where it is that process's, else its last normal one.
+function windowOfProcess(pid) {
+    var active = workspace.activeClient;
+    if (active && active.pid === pid && active.normalWindow) return active;
+    var found = null;
+    var all = workspace.clientList();
+    for (var i = 0; i < all.length; ++i) {
+        if (all[i].pid === pid && all[i].normalWindow) found = all[i];
+    }
+    return found;
+}
+
+function rectangle(r) { return [r.x, r.y, r.width, r.height]; }
+
+function hostScreens() {
+    var screens = [];
+    for (var i = 0; i < workspace.numScreens; ++i) {
+        screens.push({frame: rectangle(workspace.clientArea(KWin.ScreenArea, i, workspace.currentDesktop)),
+                      work: rectangle(workspace.clientArea(KWin.PlacementArea, i, workspace.currentDesktop))});
+    }
+    return screens;
+}
+
+function hostAnswer(request) {
+    var answer = {screens: hostScreens(), cursor: [workspace.cursorPos.x, workspace.cursorPos.y]};
+    var window = request.pid > 0 ? windowOfProcess(request.pid) : null;
+    if (window && request.fullscreen !== undefined) window.fullScreen = request.fullscreen;
+    if (window && request.frame && request.frame.length === 4) {
+        window.fullScreen = false;
+        setFrame(window, request.frame);
+    }
+    if (window) answer.window = {frame: rectangle(window.frameGeometry), fullscreen: window.fullScreen};
+    return answer;
+}
+
+function hostPoll() {
+    callDBus(hostService, hostPath, hostIface, "NextRequest", function (text) {
+        var request = {};
+        try {
+            request = JSON.parse(text);
+        } catch (e) {
+        }
+        if (request.quit) return;
+        if (request.serial !== undefined) {
+            callDBus(hostService, hostPath, hostIface, "Answer", String(request.serial),
+                     JSON.stringify(hostAnswer(request)));
+        }
+        hostPoll();
+    });
+}
+
 var windows = workspace.clientList();
 for (var i = 0; i < windows.length; ++i) follow(windows[i]);
 workspace.clientAdded.connect(follow);
@@ -108,3 +167,4 @@ workspace.clientRemoved.connect(function (window) {
     if (window && window.normalWindow) report("closed", window);
 });
 poll();
+hostPoll();

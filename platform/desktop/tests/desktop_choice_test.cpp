@@ -216,8 +216,16 @@ std::vector<SessionCase> sessionCases() {
              facts.busServices = {kKdeGlobalShortcutsService, kKWinBusService};
              return facts;
          }(),
-         "kde none kde kde compositorScreens none none none none colord none", DesktopService::windowControl,
+         "kde none kde kde compositorScreens none none kde none colord none", DesktopService::windowControl,
          "KWin answers on the session bus and runs our script"},
+        {"KDE Plasma with KWin on the bus: the host's window is KWin's",
+         [] {
+             DesktopFacts facts = waylandSession("KDE");
+             facts.busServices = {kKWinBusService};
+             return facts;
+         }(),
+         "none none kde kde compositorScreens none none kde none colord none", DesktopService::hostDesktop,
+         "KWin answers on the session bus and runs our script, which lists the screens and places the host's window"},
         {"KDE Plasma with its global shortcuts alone",
          [] {
              DesktopFacts facts = waylandSession("KDE");

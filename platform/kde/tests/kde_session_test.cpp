@@ -12,6 +12,7 @@
 
 #include "lumora/kwin_test_session.h"
 #include "lumora/platform/kde/kglobalaccel_keys.h"
+#include "lumora/platform/kde/kwin_host_windows.h"
 #include "lumora/platform/kde/kwin_window_moves.h"
 #include "lumora/platform/run_loop_queue.h"
 #include "lumora/testing/guarded_run.h"
@@ -348,6 +349,139 @@ if (!found) workspace.clientAdded.connect(function (w) { if (w.caption === "snap
         return session->windowFrame(id) == KWinTestSession::Frame{100, 120, 400, 300};
     })) << "our window was not placed";
     EXPECT_FALSE(moves->frontWindow(client)) << "our own window was followed";
+}
+
+// --- The glasses' host's window -------------------------------------------------------------------
+
+TEST(KWinHostAnswers, OnlyWholeAnswersAreTaken) {
+    const auto good = parseKWinHostAnswer(
+        R"({"screens":[{"frame":[0,0,1280,800],"work":[0,0,1280,760]}],"cursor":[5,6],)"
+        R"("window":{"frame":[10,20,300,200],"fullscreen":true}})");
+    ASSERT_TRUE(good);
+    ASSERT_EQ(good->screens.size(), 1u);
+    EXPECT_EQ(good->screens[0].work, (DisplayBounds{0, 0, 1280, 760}));
+    ASSERT_TRUE(good->cursor && good->window);
+    EXPECT_EQ(good->cursor->x, 5);
+    EXPECT_EQ(good->window->frame, (DisplayBounds{10, 20, 300, 200}));
+    EXPECT_TRUE(good->window->fullScreen);
+    const auto windowless = parseKWinHostAnswer(R"({"screens":[]})");
+    ASSERT_TRUE(windowless);
+    EXPECT_FALSE(windowless->window);
+    for (const char* junk : {"", "[]", "{}", R"({"screens":{}})", R"({"screens":[{"frame":[0,0,1,1]}]})",
+                             R"({"screens":[{"frame":[0,0,"1",1],"work":[0,0,1,1]}]})",
+                             R"({"screens":[],"window":{"frame":[0,0,1]}})", R"({"screens":[],"window":5})"}) {
+        EXPECT_FALSE(parseKWinHostAnswer(junk)) << junk;
+    }
+}
+
+class KWinHost : public KDESession {
+protected:
+    void SetUp() override {
+        KDESession::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        client = session->start({std::getenv("LUMORA_KWIN_TEST_CLIENT"), "host-window", "400", "300"}, "client.log");
+        ASSERT_GT(client, 0);
+        ASSERT_TRUE(KWinTestSession::waitFor([&] {
+            id = session->windowIdOf("host-window").value_or("");
+            return !id.empty();
+        }));
+    }
+    std::shared_ptr<KWinHostWindows> open() {
+        std::string why;
+        auto windows = KWinHostWindows::open(session->connection(), installedKWinScript(), client, {}, &why);
+        EXPECT_TRUE(windows) << why;
+        return windows;
+    }
+
+    pid_t client = -1;
+    std::string id;
+};
+
+TEST_F(KWinHost, TheHostsWindowIsReadPlacedAndPutInFullScreenThroughOurScript) {
+    const auto windows = open();
+    ASSERT_TRUE(windows);
+    // Not under the relay's name, the script could not reach us: nothing is loaded or answered.
+    EXPECT_FALSE(windows->mainWindow());
+    EXPECT_FALSE(session->scriptLoaded(kKWinScriptName));
+
+    session->connection()->requestName(kKWinHostService);
+    const auto window = windows->mainWindow();
+    ASSERT_TRUE(window) << "KWin did not answer through our script";
+    EXPECT_EQ(window->frame.width, 400);
+    EXPECT_EQ(window->frame.height, 300);
+    EXPECT_FALSE(window->fullScreen);
+    // No panel takes any of the outputs.
+    const auto areas = windows->workAreas();
+    const std::vector<DisplayBounds> outputs = {{0, 0, 1280, 800}, {1280, 0, 1280, 800}};
+    ASSERT_EQ(areas.size(), outputs.size());
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        EXPECT_EQ(areas[i].frame, outputs[i]);
+        EXPECT_EQ(areas[i].work, outputs[i]);
+    }
+
+    EXPECT_TRUE(windows->setMainWindowFrame({1380, 100, 640, 480}));
+    EXPECT_TRUE(KWinTestSession::waitFor([&] {
+        return session->windowFrame(id) == KWinTestSession::Frame{1380, 100, 640, 480};
+    })) << "KWin has the window at " << session->windowFrame(id)->x << "," << session->windowFrame(id)->y;
+    ASSERT_TRUE(windows->mainWindow());
+    EXPECT_EQ(windows->mainWindow()->monitor, (DisplayBounds{1280, 0, 1280, 800}));
+
+    EXPECT_TRUE(windows->setMainWindowFullScreen(true));
+    EXPECT_TRUE(KWinTestSession::waitFor([&] {
+        return session->windowFullScreen(id) == true &&
+               session->windowFrame(id) == KWinTestSession::Frame{1280, 0, 1280, 800};
+    }));
+    EXPECT_TRUE(windows->mainWindow()->fullScreen);
+    // A frame asked for takes it out of full screen.
+    EXPECT_TRUE(windows->setMainWindowFrame({0, 0, 1280, 800}));
+    EXPECT_TRUE(KWinTestSession::waitFor([&] {
+        return session->windowFullScreen(id) == false &&
+               session->windowFrame(id) == KWinTestSession::Frame{0, 0, 1280, 800};
+    }));
+    EXPECT_FALSE(windows->setMainWindowFrame({0, 0, 0, 800})) << "an empty frame was asked of KWin";
+
+    // Only KWin is heard.
+    auto object = sdbus::createProxy(*session->connection(), kKWinHostService, kKWinHostPath);
+    for (const char* method : {"NextRequest", "Answer"}) {
+        try {
+            auto call = object->createMethodCall(kKWinHostInterface, method);
+            if (std::string(method) == "Answer") call << std::string("1") << std::string(R"({"screens":[]})");
+            object->callMethod(call);
+            ADD_FAILURE() << method << " from another program than KWin was taken";
+        } catch (const sdbus::Error& error) {
+            EXPECT_EQ(error.getName(), "org.freedesktop.DBus.Error.AccessDenied") << method;
+        }
+    }
+
+    windows->shutDown();
+    EXPECT_FALSE(session->scriptLoaded(kKWinScriptName)) << "the script stays loaded after the host quit";
+    EXPECT_FALSE(windows->mainWindow());
+}
+
+// Lumora Center and the glasses' host share the one script: each may load it, and the host leaves it
+// loaded for Lumora Center.
+TEST_F(KWinHost, TheScriptServesLumoraCenterAndTheHostAlike) {
+    session->connection()->requestName(kKWinMovesService);
+    session->connection()->requestName(kKWinHostService);
+    std::string why;
+    const auto moves = KWinWindowMoves::open(session->connection(), queue, installedKWinScript(), ::getpid(), {}, &why);
+    ASSERT_TRUE(moves) << why;
+    ASSERT_TRUE(runUntil([&moves] { return moves->scriptAnswers(); }));
+    const auto windows = open();
+    ASSERT_TRUE(windows);
+    ASSERT_TRUE(windows->mainWindow()) << "the script Lumora Center loaded did not answer the host";
+    // Loaded anew by Lumora Center, the script goes on answering the host.
+    moves->shutDown();
+    const auto again = KWinWindowMoves::open(session->connection(), queue, installedKWinScript(), ::getpid(), {}, &why);
+    ASSERT_TRUE(again) << why;
+    EXPECT_TRUE(windows->setMainWindowFrame({200, 100, 400, 300}));
+    EXPECT_TRUE(KWinTestSession::waitFor([&] {
+        return session->windowFrame(id) == KWinTestSession::Frame{200, 100, 400, 300};
+    }));
+    windows->shutDown();
+    EXPECT_TRUE(session->scriptLoaded(kKWinScriptName)) << "the host unloaded Lumora Center's script";
+    ASSERT_TRUE(runUntil([&again] { return again->scriptAnswers(); }));
+    again->shutDown();
 }
 
 }  // namespace

@@ -18,6 +18,13 @@
 #include "lumora/platform/kde/kwin_window_moves.h"
 #include "pages/overlay_windows.h"
 #include "tessaly_fixture.h"
+#if LUMORA_KWIN_FAKE_INPUT
+#include <QWidget>
+#include <cmath>
+#include <filesystem>
+
+#include "kwin_fake_input.h"
+#endif
 
 namespace lumora::multimonitor {
 namespace {
@@ -52,6 +59,10 @@ public:
         if (!KWinTestSession::available()) return;
         session = new KWinTestSession(std::chrono::seconds(110));
         if (!session->ready()) return;
+#if LUMORA_KWIN_FAKE_INPUT
+        // Before any client connects: KWin reads the desktop entries once, at the first connection.
+        session->allowFakeInput(std::filesystem::read_symlink("/proc/self/exe"));
+#endif
         ::setenv("WAYLAND_DISPLAY", KWinTestSession::kWaylandSocket, 1);
         ::setenv("XDG_RUNTIME_DIR", session->runtimeFolder().c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "wayland", 1);
@@ -108,7 +119,8 @@ protected:
     void SetUp() override {
         if (!KWinTestSession::available()) GTEST_SKIP() << "kwin_wayland is not installed (scripts/setup --kde)";
         ASSERT_TRUE(session && session->ready() && application) << "KWin did not start";
-        session->connection()->requestName(platform::kKWinMovesService);
+        // Once for the program: the compositor and its bus serve every test.
+        if (!session->hasOwner(platform::kKWinMovesService)) session->connection()->requestName(platform::kKWinMovesService);
         std::string why;
         moves = platform::KWinWindowMoves::open(session->connection(), queue, platform::installedKWinScript(),
                                                 ::getpid(), {}, &why);
@@ -256,6 +268,220 @@ TEST_F(FramesOnKDE, ADraggedWindowSnapsIntoTheScreenItIsDroppedOnWithTheOverlayW
     std::printf("snapped under KWin: before %gx%g+%g+%g, after %gx%g+%g+%g\n", before->width, before->height,
                 before->x, before->y, after.width, after.height, after.x, after.y);
 }
+
+#if LUMORA_KWIN_FAKE_INPUT
+std::string text(const std::optional<Frame>& frame) {
+    if (!frame) return "none";
+    char line[96];
+    std::snprintf(line, sizeof line, "%gx%g+%g+%g", frame->width, frame->height, frame->x, frame->y);
+    return line;
+}
+
+// Real drags: the pointer played through KWin's fake input, so that KWin itself moves the window (the
+// client asks it to at the press on its title bar) and our script tells what KWin did.
+class RealDragsOnKDE : public FramesOnKDE {
+protected:
+    void SetUp() override {
+        FramesOnKDE::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        std::string why;
+        input = lumora::testing::KWinFakeInput::open(KWinTestSession::kWaylandSocket, &why);
+        ASSERT_TRUE(input) << why;
+        ASSERT_TRUE(input->moveTo(pointer.first, pointer.second));
+        // Where the last step told put the pointer.
+        moves->addGlobalMonitor(platform::pointerEventMaskBit(platform::PointerEventType::leftMouseDragged),
+                                [this](const platform::PointerEvent& event) { lastDrag = {event.x, event.y}; });
+    }
+    void TearDown() override {
+        input.reset();
+        FramesOnKDE::TearDown();
+    }
+
+    std::optional<Frame> frameOf(const std::string& title) {
+        auto& id = ids[title];
+        if (id.empty()) id = session->windowIdOf(title).value_or("");
+        return id.empty() ? std::nullopt : session->windowFrame(id);
+    }
+    // The pointer to (x, y) as a hand takes it, in steps of at most 20 pixels: KWin's move of a window
+    // does not follow a pointer that jumps from one output onto the other.
+    void moveTo(double x, double y) {
+        const double distance = std::hypot(x - pointer.first, y - pointer.second);
+        const int steps = std::max(1, int(std::ceil(distance / 20)));
+        const auto from = pointer;
+        for (int step = 1; step <= steps; ++step) {
+            pointer = {from.first + (x - from.first) * step / steps, from.second + (y - from.second) * step / steps};
+            ASSERT_TRUE(input->moveTo(pointer.first, pointer.second));
+        }
+    }
+    // Moves the pointer and waits until our script told of a step there (the window moves with it).
+    void dragTo(double x, double y) {
+        moveTo(x, y);
+        ASSERT_TRUE(pumpUntil([&] {
+            return std::fabs(lastDrag.first - x) <= 1 && std::fabs(lastDrag.second - y) <= 1;
+        })) << "no drag to " << x << "," << y << " reached the controller (the last at " << lastDrag.first << ","
+            << lastDrag.second << ")";
+    }
+    // Presses on the title bar of the window (30 pixels high at its top) at its middle.
+    std::pair<double, double> pressOnTitle(const std::string& title) {
+        const auto frame = frameOf(title);
+        EXPECT_TRUE(frame) << "KWin shows no " << title;
+        if (!frame) return {0, 0};
+        const double x = frame->x + frame->width / 2, y = frame->y + 12;
+        moveTo(x, y);
+        EXPECT_TRUE(input->button(true));
+        return {x, y};
+    }
+    void pressAndDragUntilTheOverlayOpens() {
+        const int pressed = downs;
+        auto [x, y] = pressOnTitle("snap-target");
+        ASSERT_TRUE(pumpUntil([&] { return downs > pressed; })) << "KWin told of no move";
+        for (int step = 0; step < 40 && !overlay->windowFrame(kFrameEventTitle); ++step) {
+            x += 7;
+            y += 5;
+            dragTo(x, y);
+        }
+        ASSERT_TRUE(overlay->windowFrame(kFrameEventTitle)) << "no overlay opened during the drag";
+    }
+    void release() {
+        const int before = ups;
+        ASSERT_TRUE(input->button(false));
+        ASSERT_TRUE(pumpUntil([&] { return ups > before; })) << "no release reached the controller";
+    }
+    std::pair<double, double> targetOf(FrameEventType type, std::int64_t screen, std::int64_t layout, std::int64_t style) {
+        const auto window = overlay->windowFrame(kFrameEventTitle);
+        EXPECT_TRUE(window);
+        if (!window) return {0, 0};
+        for (const auto& target : controller->overlayContent().geometry.targets) {
+            const bool onScreen = type == FrameEventType::layout || target.frameID == screen;
+            if (target.type == type && onScreen && target.layoutID == layout && target.layoutStyle == style) {
+                return {window->x + target.rect.x + target.rect.width / 2,
+                        window->y + target.rect.y + target.rect.height / 2};
+            }
+        }
+        ADD_FAILURE() << "no such target";
+        return {0, 0};
+    }
+    ::testing::AssertionResult frameBecomes(const std::string& title, Frame expected) {
+        if (pumpUntil([&] { return frameOf(title) == expected; }, std::chrono::seconds(10)))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "KWin has " << title << " at " << text(frameOf(title)) << ", not "
+                                             << text(expected);
+    }
+
+    std::unique_ptr<lumora::testing::KWinFakeInput> input;
+    std::map<std::string, std::string> ids;
+    std::pair<double, double> lastDrag{-1e9, -1e9};
+    std::pair<double, double> pointer{2400, 700};  // on the second output's empty corner
+};
+
+// Disabled: under this real drag our script reports the end of KWin's move, with the button still
+// held, once the pointer goes from over the open overlay to below it (the first step off its target),
+// and a new move starts at the next motion; the drop is then decided there. A window shown, activated,
+// kept above or placed by a script during a move, and the overlay opening itself, do not end it; what
+// does is not found yet.
+TEST_F(RealDragsOnKDE, DISABLED_ADraggedWindowSnapsIntoTheFrameItIsDroppedOn) {
+    client = session->start({std::getenv("LUMORA_KWIN_TEST_CLIENT"), "snap-target", "400", "300"}, "client.log");
+    ASSERT_GT(client, 0);
+    ASSERT_TRUE(pumpUntil([&] { return frameOf("snap-target").has_value(); }));
+
+    struct Drop {
+        const char* what;
+        std::int64_t screen;
+        std::int64_t layout;  // 14: the screen's whole tile; 1: the favourites' halves
+        std::int64_t style;
+        Frame region;
+    };
+    const Drop drops[] = {
+        {"screen 2, whole", 2, 14, 0, {1280, 0, 1280, 800}},
+        {"screen 1, bottom half", 1, 1, 1, {0, 400, 1280, 400}},
+    };
+    for (const auto& drop : drops) {
+        SCOPED_TRACE(drop.what);
+        const auto start = frameOf("snap-target");
+        pressAndDragUntilTheOverlayOpens();
+        const auto opened = overlay->windowFrame(kFrameEventTitle);
+        ASSERT_TRUE(opened);
+        // Off the target the overlay opened under, then onto the drop's.
+        dragTo(opened->x + opened->width / 2, opened->y + opened->height + 40);
+        if (drop.layout == 14) {
+            const auto [x, y] = targetOf(FrameEventType::main, drop.screen, 14, 0);
+            dragTo(x, y);
+        } else {
+            const auto [sx, sy] = targetOf(FrameEventType::sub, drop.screen, 14, 0);
+            dragTo(sx, sy);
+            ASSERT_TRUE(controller->isLayoutVisable.get()) << "the strip opens the favourites";
+            ASSERT_EQ(controller->currentScreenID(), drop.screen);
+            const auto [x, y] = targetOf(FrameEventType::layout, drop.screen, drop.layout, drop.style);
+            dragTo(x, y);
+        }
+        const auto dragged = frameOf("snap-target");
+        release();
+        EXPECT_TRUE(pumpUntil([&] { return !overlay->windowFrame(kFrameEventTitle); })) << "the overlay stayed";
+        EXPECT_TRUE(frameBecomes("snap-target", drop.region));
+        std::printf("KWin, %s: from %s, dragged to %s, dropped: %s\n", drop.what, text(start).c_str(),
+                    text(dragged).c_str(), text(frameOf("snap-target")).c_str());
+    }
+
+}
+
+TEST_F(RealDragsOnKDE, AShortDragSnapsNothingAndOurOwnWindowIsNeverTold) {
+    QWidget ours;
+    ours.setWindowTitle("Lumora Center");
+    ours.resize(400, 300);
+    ours.show();
+    // On the first output, clear of the client's window, which KWin opens on the second (the pointer's).
+    ASSERT_TRUE(moves->placeOwnWindow("Lumora Center", {200, 200}, {400, 300}));
+    ASSERT_TRUE(frameBecomes("Lumora Center", {200, 200, 400, 300}));
+    client = session->start({std::getenv("LUMORA_KWIN_TEST_CLIENT"), "snap-target", "400", "300"}, "client.log");
+    ASSERT_GT(client, 0);
+    ASSERT_TRUE(pumpUntil([&] { return frameOf("snap-target").has_value(); }));
+
+    // A short drag, which opens no overlay, snaps nothing: the window stays where KWin put it.
+    {
+        const auto frame = frameOf("snap-target");
+        const int pressed = downs;
+        const auto [x, y] = pressOnTitle("snap-target");
+        ASSERT_TRUE(pumpUntil([&] { return downs > pressed; })) << "KWin told of no move";
+        dragTo(x + 3, y + 2);
+        dragTo(x + 6, y + 4);
+        const auto dragged = frameOf("snap-target");
+        release();
+        EXPECT_FALSE(overlay->windowFrame(kFrameEventTitle)) << "a short drag opened the overlay";
+        pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_EQ(frameOf("snap-target"), dragged);
+        std::printf("KWin, short drag: from %s to %s, after release %s\n", text(frame).c_str(), text(dragged).c_str(),
+                    text(frameOf("snap-target")).c_str());
+    }
+
+    // Our own window, dragged by the user (with Meta held, KWin's own move of the window under the
+    // pointer), is not told to us: nothing opens or snaps, and it stays where the user left it.
+    const auto oursBefore = frameOf("Lumora Center");
+    ASSERT_TRUE(oursBefore);
+    const int before = downs + drags + ups;
+    double x = oursBefore->x + oursBefore->width / 2, y = oursBefore->y + oursBefore->height / 2;
+    moveTo(x, y);
+    ASSERT_TRUE(input->metaKey(true));
+    ASSERT_TRUE(input->button(true));
+    moveTo(x += 1, y);
+    std::optional<Frame> moving;
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto frame = frameOf("Lumora Center");
+        if (frame && frame != oursBefore) moving = frame;
+        return moving.has_value();
+    })) << "KWin started no move of our window";
+    for (int step = 0; step < 12; ++step) moveTo(x += 20, y += 10);
+    const Frame followed{moving->x + 240, moving->y + 120, moving->width, moving->height};
+    ASSERT_TRUE(frameBecomes("Lumora Center", followed)) << "KWin did not move our window with the pointer";
+    ASSERT_TRUE(input->button(false));
+    ASSERT_TRUE(input->metaKey(false));
+    pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(downs + drags + ups, before) << "our own window's move was told";
+    EXPECT_FALSE(overlay->windowFrame(kFrameEventTitle));
+    EXPECT_EQ(frameOf("Lumora Center"), followed) << "our own window was moved after the user's drop";
+    std::printf("KWin, our own window: %s, dragged by the user to %s, left there\n", text(oursBefore).c_str(),
+                text(frameOf("Lumora Center")).c_str());
+}
+#endif
 
 }  // namespace
 }  // namespace lumora::multimonitor

@@ -6,7 +6,7 @@
 // global shortcuts (org.kde.kglobalaccel). The compositor runs from a copy of its binary in that
 // folder: the installed one carries a file capability that a container may not grant, and a copy has
 // none. Window decorations are off (the session has no decoration theme), so a window's frame is its
-// own surface. A watchdog thread ends every process of the session by its id when the test overruns
+// own surface; the barrier between the outputs is off. A watchdog thread ends every process of the session by its id when the test overruns
 // its time; the fixture ends them all when it goes.
 #include <sdbus-c++/sdbus-c++.h>
 #include <unistd.h>
@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,7 +46,10 @@ public:
         if (!session_.made()) return;
         const auto& folder = session_.folder();
         std::filesystem::create_directories(folder / "config");
-        std::ofstream(folder / "config" / "kwinrc") << "[org.kde.kdecoration2]\nNoPlugin=true\n";
+        // No barrier between the outputs either: it holds a pointer that jumps from one to the other at
+        // their common edge, as a played pointer does.
+        std::ofstream(folder / "config" / "kwinrc")
+            << "[org.kde.kdecoration2]\nNoPlugin=true\n[EdgeBarrier]\nEdgeBarrier=0\nCornerBarrier=false\n";
         std::error_code error;
         const auto kwin = folder / "kwin_wayland";
         std::filesystem::copy_file(binary(), kwin, error);
@@ -83,6 +87,20 @@ public:
 
     bool hasOwner(const std::string& name) { return session_.hasOwner(name); }
 
+    // Lets the program at `executable` use KWin's fake input (org_kde_kwin_fake_input), as KDE lets a
+    // program whose desktop entry names that protocol in X-KDE-Wayland-Interfaces: the entry goes into
+    // the session's data folder, where KWin looks for it when the program connects.
+    bool allowFakeInput(const std::filesystem::path& executable) {
+        const auto folder = session_.folder() / "data" / "applications";
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        std::ofstream entry(folder / ("lumora-test-" + executable.filename().string() + ".desktop"));
+        entry << "[Desktop Entry]\nType=Application\nName=" << executable.filename().string()
+              << "\nExec=" << executable.string() << "\nNoDisplay=true\n"
+              << "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n";
+        return bool(entry.flush());
+    }
+
     // A window's frame as KWin itself gives it (getWindowInfo), by KWin's id of the window.
     struct Frame {
         double x = 0, y = 0, width = 0, height = 0;
@@ -105,6 +123,55 @@ public:
         } catch (const sdbus::Error&) {
             return std::nullopt;
         }
+    }
+
+    // Whether KWin has that window in full screen (getWindowInfo's "fullscreen"), by KWin's id.
+    std::optional<bool> windowFullScreen(const std::string& id) {
+        try {
+            auto proxy = sdbus::createProxy(*session_.connection(), "org.kde.KWin", "/KWin");
+            std::map<std::string, sdbus::Variant> info;
+            proxy->callMethod("getWindowInfo").onInterface("org.kde.KWin").withArguments(id).storeResultsTo(info);
+            const auto it = info.find("fullscreen");
+            if (it == info.end() || !it->second.containsValueOfType<bool>()) return std::nullopt;
+            return it->second.get<bool>();
+        } catch (const sdbus::Error&) {
+            return std::nullopt;
+        }
+    }
+
+    // KWin's id of the window of that title, asked of KWin by a script of the test's that calls back
+    // the test's connection; nothing while KWin shows no such window.
+    std::optional<std::string> windowIdOf(const std::string& caption) {
+        const std::string path = "/com/kavo/LumoraCenter/Test/Windows" + std::to_string(++lookups_);
+        auto found = std::make_shared<std::optional<std::string>>();
+        auto mutex = std::make_shared<std::mutex>();
+        try {
+            auto object = sdbus::createObject(*session_.connection(), path);
+            object->registerMethod("com.kavo.LumoraCenter.Test", "Found", "s", "", [found, mutex](sdbus::MethodCall call) {
+                std::string id;
+                call >> id;
+                std::lock_guard lock(*mutex);
+                *found = id;
+                call.createReply().send();
+            });
+            object->finishRegistration();
+            const std::string quoted = scriptString(caption);
+            if (!runScript("find" + std::to_string(lookups_),
+                           "var all = workspace.clientList();\n"
+                           "for (var i = 0; i < all.length; ++i) if (all[i].caption === " + quoted + ")\n"
+                           "    callDBus(\"" + session_.connection()->getUniqueName() + "\", \"" + path +
+                               "\", \"com.kavo.LumoraCenter.Test\", \"Found\", String(all[i].internalId));\n")) {
+                return std::nullopt;
+            }
+            waitFor([&] {
+                std::lock_guard lock(*mutex);
+                return found->has_value();
+            }, std::chrono::seconds(2));
+        } catch (const sdbus::Error&) {
+            return std::nullopt;
+        }
+        std::lock_guard lock(*mutex);
+        return *found;
     }
 
     // Loads a script of the test's into KWin and runs it; false when KWin refused it.
@@ -169,8 +236,19 @@ private:
         return session_.spawn(argv, log, environment());
     }
 
+    // A JavaScript string of `text`: quotes and backslashes escaped.
+    static std::string scriptString(const std::string& text) {
+        std::string quoted = "\"";
+        for (const char c : text) {
+            if (c == '"' || c == '\\') quoted += '\\';
+            quoted += c;
+        }
+        return quoted + "\"";
+    }
+
     PrivateSession session_;
     bool ready_ = false;
+    int lookups_ = 0;
 };
 
 }  // namespace lumora::testing

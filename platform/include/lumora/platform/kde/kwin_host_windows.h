@@ -1,0 +1,154 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lumora/platform/host_desktop.h"
+
+namespace sdbus {
+class IConnection;
+class IObject;
+class IProxy;
+class MethodCall;
+}  // namespace sdbus
+
+namespace lumora::platform {
+
+// What our KWin script calls for the glasses' host: the bus name of the host's relay, and our object
+// under it.
+inline constexpr const char* kKWinHostService = "com.kavo.LumoraCenter.VeyraHost";
+inline constexpr const char* kKWinHostPath = "/com/kavo/LumoraCenter/KWinHostWindow";
+inline constexpr const char* kKWinHostInterface = "com.kavo.LumoraCenter.KWinHostWindow";
+
+// Loads `script` into KWin under `name` (through KWin's /Scripting on `scripting`) and starts it; a script
+// of that name already loaded is unloaded first, since its calls would reach the same objects. False,
+// with `why`, when KWin refuses it; throws sdbus::Error when KWin does not answer.
+bool loadKWinScript(sdbus::IProxy& scripting, const std::filesystem::path& script, const std::string& name,
+                    std::string* why);
+
+// What the script answers to a request of the host: KWin's screens (each one's frame and the part its
+// panels leave to windows, in KWin's coordinates, which are ours: the first screen's corner is 0,0),
+// the pointer, and the host's front window where it has one.
+struct KWinHostAnswer {
+    struct Window {
+        DisplayBounds frame;
+        bool fullScreen = false;
+    };
+    std::vector<HostWorkArea> screens;
+    std::optional<PointerLocation> cursor;
+    std::optional<Window> window;
+};
+// The script's answer; nothing when it is not one (not JSON, fields missing or not finite numbers).
+std::optional<KWinHostAnswer> parseKWinHostAnswer(const std::string& text);
+
+// The glasses' host's main window (the front window of `process`, another process than the one that
+// loaded it, or this one) under KWin, through our KWin script: KWin reads and moves it for us, since
+// no Wayland client may. The script reaches us only under kKWinHostService, which this process's
+// connection must own (the host's relay claims it at its start); it is loaded at the first request
+// (once the name is ours) and again when it stopped asking (Lumora Center, quitting, unloads it). Its
+// calls are taken only from KWin's connection. Each request waits at most `timeout` for KWin's answer.
+// Thread-safe; never call it on the connection's own reader.
+class KWinHostWindows final : public HostWindowManager, public std::enable_shared_from_this<KWinHostWindows> {
+public:
+    using Log = std::function<void(const std::string&)>;
+    static constexpr std::chrono::milliseconds kAnswerTimeout{3000};
+
+    // Exports our object on `connection`; null, with `why`, when there is no connection or KWin.
+    static std::shared_ptr<KWinHostWindows> open(std::shared_ptr<sdbus::IConnection> connection,
+                                                 const std::filesystem::path& script, pid_t process,
+                                                 Log log = {}, std::string* why = nullptr,
+                                                 std::chrono::milliseconds timeout = kAnswerTimeout);
+    ~KWinHostWindows() override;
+    KWinHostWindows(const KWinHostWindows&) = delete;
+    KWinHostWindows& operator=(const KWinHostWindows&) = delete;
+
+    // Stops answering the script (it stops asking) and unloads it where Lumora Center, which shares
+    // it, does not run; later requests fail. Called by the destructor.
+    void shutDown();
+
+    // KWin's screens, the pointer and the host's window now; nothing when KWin did not answer.
+    std::optional<KWinHostAnswer> now();
+
+    // HostWindowManager.
+    std::optional<HostWindowState> mainWindow() override;
+    std::vector<HostWorkArea> workAreas() override;
+    bool setMainWindowFullScreen(bool on) override;
+    bool setMainWindowFrame(const DisplayBounds& frame) override;
+
+private:
+    KWinHostWindows(std::shared_ptr<sdbus::IConnection> connection, std::filesystem::path script,
+                    pid_t process, Log log, std::chrono::milliseconds timeout);
+    // Sends one request (JSON without its serial) and waits for its answer.
+    std::optional<KWinHostAnswer> ask(const std::string& request);
+    bool ensureScript(std::unique_lock<std::mutex>& lock);
+    bool fromKWin(const std::string& sender);
+    void nextRequest(sdbus::MethodCall call);                              // reader
+    void answered(const std::string& serial, const std::string& text);    // reader
+    void answerIdleCalls();                                                // idle thread
+    static void reply(sdbus::MethodCall call, const std::string& text);
+
+    std::shared_ptr<sdbus::IConnection> connection_;
+    std::filesystem::path script_;
+    pid_t process_;
+    Log log_;
+    std::chrono::milliseconds timeout_;
+    std::unique_ptr<sdbus::IObject> object_;
+    std::unique_ptr<sdbus::IProxy> scripting_;
+    std::string kwinOwner_;
+
+    std::mutex askMutex_;  // one request at a time
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+    bool loaded_ = false;  // by this object
+    std::uint64_t polls_ = 0;  // the script's calls for work so far
+    std::uint64_t serial_ = 0;
+    // The request being asked, and the script's call for work it went with: a later call without its
+    // answer means it went to a script that was unloaded meanwhile, and it is sent again.
+    std::optional<std::string> pending_;
+    std::optional<std::uint64_t> pendingPoll_;
+    std::unique_ptr<sdbus::MethodCall> waiting_;
+    std::chrono::steady_clock::time_point waitingSince_;
+    std::map<std::uint64_t, std::string> answers_;
+    std::thread idle_;
+};
+
+// The glasses' host's desktop under KWin: its displays and screens are KWin's screens (numbered from 1
+// in KWin's order, named by the display registry's display at the same place where it has one), the
+// pointer's place is KWin's; the pointer cannot be moved (KWin lets no program move it). Thread-safe.
+class KWinHostDesktop final : public HostDesktop {
+public:
+    explicit KWinHostDesktop(std::shared_ptr<KWinHostWindows> windows);
+
+    std::vector<std::uint32_t> activeDisplays() override;
+    std::optional<DisplayBounds> displayBounds(std::uint32_t displayId) override;
+    std::optional<PointerLocation> pointerLocation() override;
+    void warpPointer(double x, double y) override;
+    void associateMouseAndPointer(bool associated) override;
+    std::vector<DesktopScreen> screens() override;
+    // The main window is the window manager's (withHostWindowManager); alone this desktop shows none.
+    bool hasMainWindow() override { return false; }
+    std::optional<std::size_t> mainWindowScreen() override { return std::nullopt; }
+    bool mainWindowIsFullScreen() override { return false; }
+    void toggleMainWindowFullScreen() override {}
+    void setMainWindowFrame(const DisplayBounds&) override {}
+
+private:
+    std::vector<DesktopDisplay> displays();
+
+    std::shared_ptr<KWinHostWindows> windows_;
+};
+
+}  // namespace lumora::platform
