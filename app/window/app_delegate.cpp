@@ -186,7 +186,9 @@ void AppDelegate::statusNotifierChanged(bool owned) {
         activationPolicy_ = ActivationPolicy::regular;
         bringMainWindowToFront();
     }
-    showStatusItemWhenPossible();
+    // The toolkit may not have seen the service go yet: the item comes back with the next service,
+    // or, where a tray of its own may hold it, at the next look.
+    if (statusAreaNeedsAsking()) showStatusItemWhenPossible();
 }
 
 void AppDelegate::showStatusItemOfNewService(int looksLeft) {
