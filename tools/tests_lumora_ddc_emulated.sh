@@ -124,7 +124,7 @@ for row in "get 71 0x10|$denied" "set 71 0x10 5|$denied" "caps 71|$denied" \
     check "${row%%|*} on the unreachable desk gives detect's reason" $? "exit $rc: $output"
 done
 
-# detect on a desk whose two monitors of the maker have DDC/CI off: each is asked for one cycle, side by
+# detect on a desk whose two monitors of the maker have DDC/CI off: each is asked one write, side by
 # side, and both are told with the reason (the counting clock counts the waits without sleeping them).
 silentDesk=$(dirname "$machine")/all-silent.json
 "$emulate" write "$work/silent" "$silentDesk" || exit 1
@@ -135,8 +135,9 @@ rc=$?
     grep -qF "no display can be driven over DDC/CI" <<<"$output"
 check "detect tells both silent monitors why" $? "exit $rc: $output"
 root=$work/silent
-[ "$(wire 5)/$(wire 6)" == "1/1/1/1" ]
-check "detect asks each silent monitor one request: a write and a read" $? \
+# The write no device acknowledged is the answer: no read after it.
+[ "$(wire 5)/$(wire 6)" == "1/0/1/0" ]
+check "detect asks each silent monitor one write and reads nothing after it" $? \
     "writes/reads of buses 5 and 6: $(wire 5) $(wire 6)"
 
 # The troubled desk: an NK27QG ignoring VCP 0xF3 (display 71), one cutting its capability string
@@ -146,14 +147,14 @@ root=$work/troubled
 "$emulate" write "$root" "$troubled" || exit 1
 export LUMORA_DATA_DIR=$work/troubled-data
 trun() { "$emulate" run --keep "$root" "$troubled" "$tool" "$@" 2>&1; }
-# One request, a write and a read: not the retries, and detect's reason does not ask again.
+# One write, refused: not the retries, no read after it, and detect's reason does not ask again.
 output=$(trun get 73 0x10)
 rc=$?
-[ "$rc" -eq 1 ] && grep -qF "display 73: no answer over DDC/CI on /dev/i2c-7" <<<"$output" && [ "$(wire 7)" == "1/1" ]
+[ "$rc" -eq 1 ] && grep -qF "display 73: no answer over DDC/CI on /dev/i2c-7" <<<"$output" && [ "$(wire 7)" == "1/0" ]
 check "get on a silent monitor is told after one request, not the retries" $? "exit $rc: $output; $(wire 7)"
 output=$(trun set 73 0x10 5)
 rc=$?
-[ "$rc" -eq 1 ] && [ "$(wire 7)" == "2/2" ]
+[ "$rc" -eq 1 ] && [ "$(wire 7)" == "2/0" ]
 check "so is set" $? "exit $rc: $output; $(wire 7)"
 gets=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1])).get("vcpGetsByCode",{}).get("F3",0))' "$root/state/i2c-5.json")
 output=$(trun get 71 0xF3)

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -32,6 +33,10 @@ constexpr int kPopupHeight = 40;
 constexpr std::chrono::milliseconds kPopupTime{3000};
 constexpr std::chrono::milliseconds kResumeDelay{100};
 constexpr const char* kStatusNotifierService = "org.kde.StatusNotifierWatcher";
+// Qt learns of a new status-notifier service over a connection of its own, a moment after ours: how
+// often, and how far apart, a service that has just come is asked for again before the item shows.
+constexpr int kNewServiceLooks = 20;
+constexpr std::chrono::milliseconds kNewServiceLookGap{100};
 
 // "AppIcon" of the application's bundle, at 24 × 24 and its twice-as-dense picture; a null icon when
 // the bundle has neither. Without it most Linux desktops show no tray item at all.
@@ -52,6 +57,7 @@ AppDelegate::AppDelegate(Parts parts) : parts_(std::move(parts)) {}
 AppDelegate::~AppDelegate() {
     *alive_ = false;
     if (parts_.desktopNotices && busLossObserver_ != 0) parts_.desktopNotices->removeObserver(busLossObserver_);
+    if (parts_.desktopNotices && ownerObserver_ != 0) parts_.desktopNotices->removeObserver(ownerObserver_);
     delete popup_;
 }
 
@@ -118,6 +124,11 @@ void AppDelegate::applicationDidFinishLaunching() {
             platform::queueOrMain(parts_.mainQueue), [this, alive] {
                 if (alive.lock()) sessionBusLost();
             });
+        // The bus tells when the service comes or goes: nothing needs asking meanwhile.
+        ownerObserver_ = parts_.desktopNotices->observeOwner(
+            kStatusNotifierService, platform::queueOrMain(parts_.mainQueue), [this, alive](bool owned) {
+                if (alive.lock()) statusNotifierChanged(owned);
+            });
     }
     showStatusItemWhenPossible();
 
@@ -140,16 +151,56 @@ bool AppDelegate::statusAreaAvailable() const {
                                       : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
+bool AppDelegate::statusAreaNeedsAsking() const {
+    return !itemOnBus_ && QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
 void AppDelegate::showStatusItemWhenPossible() {
     if (!statusItem_ || statusItem_->isVisible() || (busLost_ && itemOnBus_)) return;
     if (statusAreaAvailable()) {
         statusItem_->show();
         return;
     }
-    // A panel or tray may start after the program (a session's autostart order, a tray started by hand).
+    // A panel or tray may start after the program (a session's autostart order, a tray started by hand):
+    // a status-notifier service is told by the bus, an X tray only by asking.
+    if (!statusAreaNeedsAsking()) return;
     std::weak_ptr<bool> alive = alive_;
     mainQueue().postAfter(kStatusAreaWatch, [this, alive] {
         if (alive.lock()) showStatusItemWhenPossible();
+    });
+}
+
+void AppDelegate::statusNotifierChanged(bool owned) {
+    if (!statusItem_ || busLost_) return;
+    if (owned) {
+        itemOnBus_ = true;
+        showStatusItemOfNewService(kNewServiceLooks);
+        return;
+    }
+    if (!itemOnBus_) return;
+    itemOnBus_ = false;
+    // The item went with the service: a hidden window has nothing else to bring it back.
+    statusItem_->hide();
+    QWidget* window = mainWindow();
+    if (window && !window->isVisible() && !quitting_) {
+        activationPolicy_ = ActivationPolicy::regular;
+        bringMainWindowToFront();
+    }
+    // The toolkit may not have seen the service go yet: the item comes back with the next service,
+    // or, where a tray of its own may hold it, at the next look.
+    if (statusAreaNeedsAsking()) showStatusItemWhenPossible();
+}
+
+void AppDelegate::showStatusItemOfNewService(int looksLeft) {
+    if (!statusItem_ || statusItem_->isVisible() || busLost_ || !itemOnBus_) return;
+    if (statusAreaAvailable()) {
+        statusItem_->show();
+        return;
+    }
+    if (looksLeft <= 1) return;
+    std::weak_ptr<bool> alive = alive_;
+    mainQueue().postAfter(kNewServiceLookGap, [this, alive, looksLeft] {
+        if (alive.lock()) showStatusItemOfNewService(looksLeft - 1);
     });
 }
 
@@ -193,6 +244,8 @@ void AppDelegate::toggleMainWindow() {
 }
 
 void AppDelegate::watchStatusAreaWhileHidden() {
+    // An item of the bus's service is told gone by the bus (statusNotifierChanged).
+    if (!statusAreaNeedsAsking()) return;
     std::weak_ptr<bool> alive = alive_;
     mainQueue().postAfter(kStatusAreaWatch, [this, alive] {
         if (!alive.lock()) return;

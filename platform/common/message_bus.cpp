@@ -63,6 +63,11 @@ MessageBus::ObserverId MessageBus::observeConnectionLoss(std::shared_ptr<Dispatc
     return 0;
 }
 
+MessageBus::ObserverId MessageBus::observeOwner(const std::string&, std::shared_ptr<DispatchQueue>,
+                                                std::function<void(bool)>) {
+    return 0;
+}
+
 std::uint32_t currentUserId() { return static_cast<std::uint32_t>(::getuid()); }
 
 SimulatedMessageBus::SimulatedMessageBus(std::string uniqueName) : uniqueName_(std::move(uniqueName)) {}
@@ -114,6 +119,16 @@ void SimulatedMessageBus::removeObserver(ObserverId id) {
     std::lock_guard lock(mutex_);
     std::erase_if(entries_, [id](const Entry& entry) { return entry.id == id; });
     lossObservers_.erase(id);
+    ownerObservers_.erase(id);
+}
+
+MessageBus::ObserverId SimulatedMessageBus::observeOwner(const std::string& name,
+                                                         std::shared_ptr<DispatchQueue> queue,
+                                                         std::function<void(bool owned)> changed) {
+    std::lock_guard lock(mutex_);
+    const ObserverId id = nextId_++;
+    ownerObservers_.emplace(id, OwnerObserver{name, std::move(queue), std::move(changed)});
+    return id;
 }
 
 bool SimulatedMessageBus::connected() const {
@@ -161,11 +176,22 @@ std::optional<BusSender> SimulatedMessageBus::ownerOf(const std::string& name) {
 }
 
 void SimulatedMessageBus::setOwner(const std::string& name, std::optional<BusSender> owner) {
-    std::lock_guard lock(mutex_);
-    if (owner) {
-        owners_[name] = *owner;
-    } else {
-        owners_.erase(name);
+    std::vector<OwnerObserver> told;
+    {
+        std::lock_guard lock(mutex_);
+        const bool owned = owners_.count(name) != 0;
+        if (owner) {
+            owners_[name] = *owner;
+        } else {
+            owners_.erase(name);
+        }
+        if (owned == owner.has_value() || !connected_) return;
+        for (const auto& [id, observer] : ownerObservers_) {
+            if (observer.name == name) told.push_back(observer);
+        }
+    }
+    for (auto& observer : told) {
+        observer.queue->post([changed = std::move(observer.changed), owned = owner.has_value()] { changed(owned); });
     }
 }
 

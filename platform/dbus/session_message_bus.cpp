@@ -327,17 +327,21 @@ public:
                 } catch (const sdbus::Error&) {
                     return;
                 }
-                std::lock_guard lock(ownersMutex_);
-                if (newOwner.empty()) {
-                    userIds_.erase(name);  // a connection gone: its unique name never comes back
+                {
+                    std::lock_guard lock(ownersMutex_);
+                    if (newOwner.empty()) {
+                        userIds_.erase(name);  // a connection gone: its unique name never comes back
+                    }
+                    if (watched_.count(name) != 0) {
+                        if (newOwner.empty()) {
+                            owners_.erase(name);
+                        } else {
+                            owners_[name] = newOwner;
+                        }
+                    }
                 }
-                if (watched_.count(name) == 0) {
-                    return;
-                }
-                if (newOwner.empty()) {
-                    owners_.erase(name);
-                } else {
-                    owners_[name] = newOwner;
+                if (oldOwner.empty() != newOwner.empty()) {
+                    tellOwnerObservers(name, !newOwner.empty());
                 }
             });
         // What tells whether the connection is still open, read without a call.
@@ -399,6 +403,28 @@ public:
     }
 
     bool connected() const override { return !lost_.load() && sd_bus_is_open(raw_) > 0; }
+
+    ObserverId observeOwner(const std::string& name, std::shared_ptr<DispatchQueue> queue,
+                            std::function<void(bool owned)> changed) override {
+        std::lock_guard lock(mutex_);
+        const ObserverId id = nextId_++;
+        ownerObservers_.emplace(id, OwnerObserver{name, std::move(queue), std::move(changed)});
+        return id;
+    }
+
+    // Posted outside the lock: a queue that runs at once may call back into the bus.
+    void tellOwnerObservers(const std::string& name, bool owned) {
+        std::vector<OwnerObserver> told;
+        {
+            std::lock_guard lock(mutex_);
+            for (const auto& [id, observer] : ownerObservers_) {
+                if (observer.name == name) told.push_back(observer);
+            }
+        }
+        for (auto& observer : told) {
+            observer.queue->post([changed = std::move(observer.changed), owned] { changed(owned); });
+        }
+    }
 
     ObserverId observeConnectionLoss(std::shared_ptr<DispatchQueue> queue, std::function<void()> lost) override {
         std::lock_guard lock(mutex_);
@@ -471,6 +497,7 @@ public:
         std::lock_guard lock(mutex_);
         observers_.erase(id);
         lossObservers_.erase(id);
+        ownerObservers_.erase(id);
     }
 
     bool claimName(const std::string& name) override {
@@ -685,6 +712,12 @@ private:
     std::mutex mutex_;
     std::map<ObserverId, Registration> observers_;
     std::map<ObserverId, LossObserver> lossObservers_;
+    struct OwnerObserver {
+        std::string name;
+        std::shared_ptr<DispatchQueue> queue;
+        std::function<void(bool owned)> changed;
+    };
+    std::map<ObserverId, OwnerObserver> ownerObservers_;
     std::atomic<bool> lost_{false};  // set under mutex_, read without it
     std::mutex ownersMutex_;
     std::set<std::string> watched_;

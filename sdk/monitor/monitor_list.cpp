@@ -60,13 +60,15 @@ std::vector<MonitorData> MonitorList::build(std::optional<std::uint32_t> only) {
         std::lock_guard lock(mutex_);
         monitors_.clear();
     }
-    auto registry = manager_.registry();
-    const auto listing = parseDisplayListing(registry->profilerListing());
+    // One look at the registry for the listing, the displays and their buses: each look reads every
+    // connector again.
+    const auto snapshot = manager_.registry()->snapshot();
+    const auto listing = parseDisplayListing(snapshot.listing);
     if (!listing || listing->empty()) {
         std::fprintf(out_, "Get SPDisplaysDataType information failed\n");
         return {};
     }
-    auto online = registry->onlineDisplays();
+    auto online = snapshot.online;
     if (online.size() > DisplayManager::kMaxDisplays) {
         online.resize(DisplayManager::kMaxDisplays);
     }
@@ -90,7 +92,7 @@ std::vector<MonitorData> MonitorList::build(std::optional<std::uint32_t> only) {
         std::fprintf(out_, "FindDisplay\xEF\xBC\x9A%u\n", number);
         std::string name = listed.name;
         std::string serial = listed.serialNumber;
-        auto service = manager_.serviceAtDisplayLocation(number);
+        auto service = DisplayManager::serviceAtDisplayLocation(snapshot, number);
         if (service) {
             std::fprintf(out_, "FindService\xEF\xBC\x9A%s\n", service->path().c_str());
             const auto known =

@@ -34,11 +34,14 @@ bool capabilityReplyValid(std::span<const std::uint8_t> reply) {
 // The cycles shared by the VCP and the capability exchanges; the caller holds the exchange lock.
 // How many cycles of how many writes an exchange may make: the protocol's retries, or the one request
 // of a probe.
+// A probe ends at a write no device acknowledged: nothing took the request, so there is nothing to
+// wait for, and the read after it could only go unacknowledged as well. The retries read even then.
 struct Attempts {
     int cycles = SiliconDDC::kCycles;
     int writesPerCycle = SiliconDDC::kWritesPerCycle;
+    bool endAtRefusedWrite = false;
 };
-constexpr Attempts kOneRequest{1, 1};
+constexpr Attempts kOneRequest{1, 1, true};
 
 template <typename Validator>
 bool runCycles(SiliconDDC::Channel& service, std::span<const std::uint8_t> frame,
@@ -47,6 +50,7 @@ bool runCycles(SiliconDDC::Channel& service, std::span<const std::uint8_t> frame
         bool written = false;
         for (int attempt = 0; attempt < attempts.writesPerCycle && !written; ++attempt) {
             written = service.write(SiliconDDC::kChipAddress, SiliconDDC::kRequestDataAddress, frame);
+            if (!written && attempts.endAtRefusedWrite) return false;
             clock.sleepFor(SiliconDDC::kTransferWait);
         }
         if (reply.empty()) {

@@ -98,6 +98,8 @@ TEST(MonitorReachCheck, WhenNoneAnswersTheDisplaysAreToldWithoutAskingAgain) {
     first->setSilent(true);
     second->setSilent(true);
     const auto check = f.start();
+    const auto writesBefore = first->statistics().writes + second->statistics().writes;
+    const auto readsBefore = first->statistics().reads + second->statistics().reads;
     f.list({recordOn(first, "KR32U"), recordOn(second, "NK27QG")});
     f.runUntilDecided();
     ASSERT_THAT(f.outcomes, SizeIs(1));
@@ -105,7 +107,10 @@ TEST(MonitorReachCheck, WhenNoneAnswersTheDisplaysAreToldWithoutAskingAgain) {
     EXPECT_THAT(f.outcomes[0].displays, SizeIs(1)) << "what the detection told";
     EXPECT_EQ(f.detections, 1);
     EXPECT_EQ(f.known, (std::vector<std::optional<bool>>{false, false})) << "each asked once, not again";
-    EXPECT_EQ(f.clock.sleepCount(), 2 * 2) << "one request each: a write and a read";
+    EXPECT_EQ(first->statistics().writes + second->statistics().writes - writesBefore, 2) << "one write each";
+    EXPECT_EQ(first->statistics().reads + second->statistics().reads - readsBefore, 0)
+        << "a write no device acknowledged is the answer: nothing is read after it";
+    EXPECT_EQ(f.clock.sleepCount(), 0) << "nor waited for";
 }
 
 // No monitor of the maker at all: the first report, empty, is enough to tell.

@@ -117,18 +117,28 @@ TEST_F(DelegateFixture, AClickOnTheItemHidesAndShowsTheWindow) {
     EXPECT_EQ(delegate.activationPolicy(), AppDelegate::ActivationPolicy::regular);
 }
 
+// The status-notifier service going while the window is hidden takes the item with it: the bus tells,
+// the window comes back, and the service's return brings the item back; nothing is asked meanwhile.
 TEST_F(DelegateFixture, AStatusAreaThatGoesWhileTheWindowIsHiddenBringsTheWindowBack) {
+    auto bus = std::make_shared<platform::SimulatedMessageBus>();
+    const platform::BusSender watcher{":1.7", platform::currentUserId(), {}};
+    bus->setOwner("org.kde.StatusNotifierWatcher", watcher);
+    AppDelegate onBus({&centre, &tap, queue, [this] { return statusArea; }, bus});
+    onBus.applicationDidFinishLaunching();
     window->hide();
-    EXPECT_FALSE(delegate.applicationShouldTerminateAfterLastWindowClosed());
+    EXPECT_FALSE(onBus.applicationShouldTerminateAfterLastWindowClosed());
     queue->advance(AppDelegate::kStatusAreaWatch * 3);
     EXPECT_FALSE(window->isVisible()) << "the status area is still there";
+    EXPECT_EQ(queue->pendingCount(), 0u) << "no look is due while the bus can tell";
     statusArea = false;
-    queue->advance(AppDelegate::kStatusAreaWatch);
+    bus->setOwner("org.kde.StatusNotifierWatcher", std::nullopt);
+    queue->runUntilIdle();
     EXPECT_TRUE(window->isVisible());
-    EXPECT_FALSE(delegate.statusItem()->isVisible());
+    EXPECT_FALSE(onBus.statusItem()->isVisible());
     statusArea = true;
-    queue->advance(AppDelegate::kStatusAreaWatch);
-    EXPECT_TRUE(delegate.statusItem()->isVisible()) << "a status area that comes back gets the item again";
+    bus->setOwner("org.kde.StatusNotifierWatcher", watcher);
+    queue->runUntilIdle();
+    EXPECT_TRUE(onBus.statusItem()->isVisible()) << "a status area that comes back gets the item again";
 }
 
 // The session bus going away (a logout, the bus restarted): an item held by the bus's status-notifier
@@ -219,16 +229,23 @@ TEST_F(DelegateFixture, WithoutAStatusAreaClosingTheWindowQuits) {
     EXPECT_EQ(centre.posts.front().first, "VeyraMessageFromLCX") << "the glasses are told, as by Quit";
 }
 
-// A tray started after the program gets its item at the next look; until then none is shown.
+// A status-notifier service started after the program gets the item when the bus tells of it, also
+// when the toolkit sees the service a moment later than the bus; until then none is shown, and nothing
+// is asked meanwhile.
 TEST_F(DelegateFixture, AStatusAreaThatComesLaterGetsTheItem) {
     statusArea = false;
-    AppDelegate later{{&centre, &tap, queue, [this] { return statusArea; }, nullptr}};
+    auto bus = std::make_shared<platform::SimulatedMessageBus>();
+    AppDelegate later{{&centre, &tap, queue, [this] { return statusArea; }, bus}};
     later.applicationDidFinishLaunching();
     EXPECT_FALSE(later.statusItem()->isVisible());
     queue->advance(AppDelegate::kStatusAreaWatch * 3);
     EXPECT_FALSE(later.statusItem()->isVisible());
+    EXPECT_EQ(queue->pendingCount(), 0u) << "no timer runs while there is no status area";
+    bus->setOwner("org.kde.StatusNotifierWatcher", platform::BusSender{":1.7", platform::currentUserId(), {}});
+    queue->runUntilIdle();
+    EXPECT_FALSE(later.statusItem()->isVisible()) << "the toolkit has not seen it yet";
     statusArea = true;
-    queue->advance(AppDelegate::kStatusAreaWatch);
+    queue->advance(std::chrono::milliseconds(100));
     EXPECT_TRUE(later.statusItem()->isVisible());
     EXPECT_FALSE(later.applicationShouldTerminateAfterLastWindowClosed()) << "now the window may hide";
 }

@@ -257,3 +257,34 @@ TEST_F(NotificationTest, RefusedLargeMessagesLeaveNoMemoryBehind) {
         EXPECT_LT(growthMiB, 4.0) << "a refused message's 8 MiB buffer was kept";
     }
 }
+
+// A name's owner coming and going is told to its observer, once each, and to no observer of another
+// name; an observer removed is told nothing.
+TEST_F(NotificationTest, AnOwnerThatComesAndGoesIsTold) {
+    if (!sessionBusReachable() || peer().empty())
+        GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    const auto bus = sessionMessageBus();
+    ASSERT_NE(bus, nullptr);
+    std::vector<bool> told, toldOther, toldRemoved;
+    const auto id = bus->observeOwner("com.kavo.Test.Owner", queue, [&](bool owned) { told.push_back(owned); });
+    const auto other =
+        bus->observeOwner("com.kavo.Test.Other", queue, [&](bool owned) { toldOther.push_back(owned); });
+    const auto removed =
+        bus->observeOwner("com.kavo.Test.Owner", queue, [&](bool owned) { toldRemoved.push_back(owned); });
+    bus->removeObserver(removed);
+    FILE* owner = popen((peer() + " judge Unheard com.kavo.Test.Owner").c_str(), "r");
+    ASSERT_NE(owner, nullptr);
+    char line[256] = {};
+    ASSERT_NE(fgets(line, sizeof line, owner), nullptr);
+    int pid = 0;
+    ASSERT_EQ(std::sscanf(line, "ready %d", &pid), 1) << line;
+    EXPECT_TRUE(pumpUntil([&] { return !told.empty(); }));
+    ::kill(pid, SIGTERM);
+    pclose(owner);
+    EXPECT_TRUE(pumpUntil([&] { return told.size() >= 2; }));
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(toldOther.empty());
+    EXPECT_TRUE(toldRemoved.empty());
+    bus->removeObserver(id);
+    bus->removeObserver(other);
+}

@@ -479,6 +479,12 @@ void DropdownCardController::readGains() {
         });
 }
 
+void DropdownCardController::disappear() {
+    if (type_ == DropdownType::autoRotation && poller_) {
+        poller_->stop();
+    }
+}
+
 void DropdownCardController::rotate(const DropdownNewOption& option) {
     const auto table = dropdownTable(DropdownType::autoRotation, line_);
     if (std::none_of(table.begin(), table.end(),

@@ -82,6 +82,9 @@ public:
 
     // When the dropdown comes on screen.
     void appear();
+    // When it leaves the screen (another page, the window hidden): the monitor's orientation is read
+    // only while it shows.
+    void disappear();
     // The user picked a row: the selected stored option is written.
     void picked();
 

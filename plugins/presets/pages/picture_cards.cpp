@@ -93,6 +93,11 @@ void CardDropdownView::showEvent(QShowEvent* event) {
     controller_->appear();
 }
 
+void CardDropdownView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    controller_->disappear();
+}
+
 void CardDropdownView::refresh() {
     const SettingValue value = controller_->setting().get();
     setVisible(value.isVisible);

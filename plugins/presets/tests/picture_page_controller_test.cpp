@@ -315,7 +315,7 @@ TEST(PicturePageTest, APictureModeTheMonitorDoesNotAnswerIsReportedToThePage) {
 
 // A wholly silent monitor (DDC/CI off): the load ends at its first unanswered request and says so,
 // without the popup for another maker's monitor; a monitor the start's check found silent costs that
-// request only (a write and its read), not the transport's retries.
+// request only (one write, refused, with no wait), not the transport's retries.
 TEST(PicturePageTest, AWhollySilentMonitorEndsTheLoadAtItsFirstRequestAndSaysSo) {
     for (const bool probedSilent : {false, true}) {
         SCOPED_TRACE(probedSilent ? "found silent at start" : "not checked at start");
@@ -335,7 +335,7 @@ TEST(PicturePageTest, AWhollySilentMonitorEndsTheLoadAtItsFirstRequestAndSaysSo)
         EXPECT_EQ(f.monitor->statistics().writes - writesBefore,
                   probedSilent ? 1 : lumora::sdk::SiliconDDC::kCycles * lumora::sdk::SiliconDDC::kWritesPerCycle)
             << "one request, asked once";
-        EXPECT_EQ(f.clock.sleepCount(), probedSilent ? 2 : 110);
+        EXPECT_EQ(f.clock.sleepCount(), probedSilent ? 0 : 110);
         EXPECT_EQ(f.monitor->statistics().capabilityRequests, 0);
         EXPECT_EQ(f.host->busyViews(), (std::vector<bool>{true, false}));
         DeviceStatus::Series.store(ProductLine::NONE);

@@ -63,6 +63,26 @@ protected:
     }
 };
 
+// "Auto" follows the monitor's sensor while the card shows, and only then: another page or the hidden
+// window ends the reads, its return starts them again.
+TEST_F(PicturePageTest, AutoRotationReadsTheMonitorOnlyWhileTheCardShows) {
+    SimulatedDisplay display("KR32U", "A", {{0xAA, {1, 4}}});
+    display.device->deviceInformation()["DisplayId"] = "2";
+    modify(settings.inputAutoRotation, [](SettingValue& v) {
+        v.isVisible = true;
+        v.isEnable = true;
+        v.curValue = 0;  // "Auto"
+    });
+    CardDropdownView view(services(display.device, ProductLine::Velmor), "Rotation",
+                          DropdownType::autoRotation, 32, DropdownDirection::drop_down);
+    view.show();
+    EXPECT_TRUE(view.poller()->hasTask());
+    view.hide();
+    EXPECT_FALSE(view.poller()->hasTask());
+    view.show();
+    EXPECT_TRUE(view.poller()->hasTask());
+}
+
 TEST_F(PicturePageTest, RotationSaysWhyADisplayCannotTurnAndWhatTheDesktopDidWithAPick) {
     SimulatedDisplay display("KR32U", "A", {{0xAA, {1, 4}}});
     display.device->deviceInformation()["DisplayId"] = "2";

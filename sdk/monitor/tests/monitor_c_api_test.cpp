@@ -401,17 +401,20 @@ TEST_F(CInterface, TheSystemsEDIDsNameTheMonitorsWithoutABusRead) {
     EXPECT_EQ(makerA->statistics().edidReads + makerB->statistics().edidReads + other->statistics().edidReads, 0);
 }
 
-// A monitor this process has not heard from is asked once (a write and its read): a silent one is told
-// in 100 ms of waits, a get or a set alike; one that answered gets the transport's retries afterwards.
+// A monitor this process has not heard from is asked once: a silent one refuses the write, which is its
+// answer (no wait, no read after it), a get or a set alike; one that answered gets the transport's
+// retries afterwards.
 TEST_F(CInterface, AMonitorNotYetHeardFromIsAskedOnce) {
     ASSERT_EQ(enumerate(), 2u);
     makerA->setSilent(true);
     std::uint32_t current = 0, maximum = 0;
     clock.resetSleeps();
+    const auto before = makerA->statistics();
     EXPECT_EQ(GetVCPResult("2", 0x10, &current, &maximum), static_cast<std::uint32_t>(CVCPNoAnswer));
-    EXPECT_EQ(clock.sleepCount(), 2);
     EXPECT_EQ(SetBrightness("2", 5), 0u);
-    EXPECT_EQ(clock.sleepCount(), 3) << "one write";
+    EXPECT_EQ(clock.sleepCount(), 0);
+    EXPECT_EQ(makerA->statistics().writes - before.writes, 2) << "one write each";
+    EXPECT_EQ(makerA->statistics().reads - before.reads, 0);
     makerA->setSilent(false);
     EXPECT_EQ(GetVCPResult("2", 0x10, &current, &maximum), static_cast<std::uint32_t>(CVCPRead));
     makerA->setSilentCode(0x12, true);
@@ -475,17 +478,22 @@ TEST_F(CInterface, ListingOneMonitorReadsThatMonitorOnly) {
     EXPECT_EQ(edidReads(), (std::vector<std::int64_t>{1, 1, 1}));
 }
 
-// detect asks each display once, all at once: two monitors of the maker that never answer cost one
-// request's waits each (a write and the read), and both are told with detect's reason.
+// detect asks each display once, all at once: two monitors of the maker that never answer refuse one
+// write each, which tells them without a wait or a read, and both are told with detect's reason.
 TEST_F(CInterface, DetectTellsTwoSilentMonitorsInOneRequestEach) {
     makerA->setSilent(true);
     makerB->setSilent(true);
     std::vector<char> report(16384);
     std::uint32_t length = 0;
     clock.resetSleeps();
+    const auto beforeA = makerA->statistics();
+    const auto beforeB = makerB->statistics();
     EXPECT_EQ(DetectDisplaysText(report.data(), static_cast<std::uint32_t>(report.size()), &length), 0u);
-    EXPECT_EQ(clock.sleepCount(), 2 * 2) << "one write and one read each";
-    EXPECT_GT(clock.sleepCount(), 0);
+    EXPECT_EQ(clock.sleepCount(), 0);
+    for (const auto& [monitor, before] : {std::pair{makerA, beforeA}, std::pair{makerB, beforeB}}) {
+        EXPECT_EQ(monitor->statistics().writes - before.writes, 1);
+        EXPECT_EQ(monitor->statistics().reads - before.reads, 0);
+    }
     const std::string text(report.data(), length);
     std::size_t silent = 0;
     for (auto at = text.find("no answer over DDC/CI"); at != std::string::npos;
@@ -495,7 +503,10 @@ TEST_F(CInterface, DetectTellsTwoSilentMonitorsInOneRequestEach) {
     EXPECT_EQ(silent, 2u) << text;
     EXPECT_NE(text.find("(DDC/CI may be off in the monitor's menu)"), std::string::npos) << text;
 
-    // Side by side: each monitor's waits end only once both are under way.
+    // Side by side: each monitor's waits end only once both are under way (monitors that take the
+    // write, so that there are waits).
+    makerA->setSilent(false);
+    makerB->setSilent(false);
     lumora::testing::MeetingClock bothAtOnce(2);
     MonitorList::shared().setClock(&bothAtOnce);
     DetectDisplaysText(report.data(), static_cast<std::uint32_t>(report.size()), &length);
@@ -512,7 +523,7 @@ TEST_F(CInterface, DetectOfOneDisplayAsksNothingItAlreadyKnows) {
     std::uint32_t max = 0;
     clock.resetSleeps();
     EXPECT_EQ(GetBrightness("2", &current, &max), 0u);
-    EXPECT_EQ(clock.sleepCount(), 2) << "one write and one read";
+    EXPECT_EQ(clock.sleepCount(), 0) << "one write, refused";
     std::vector<char> report(16384);
     std::uint32_t length = 0;
     struct Case {

@@ -114,32 +114,43 @@ TEST(SiliconDDCExchange, SilentMonitorCostsTenCyclesOfWaits) {
 }
 
 // The quick question whether a monitor answers at all: one request, a write and the read with their
-// waits, the fewest the protocol's timing allows, where a feature's get keeps the ten cycles above.
+// waits, the fewest the protocol's timing allows, where a feature's get keeps the ten cycles above. A
+// write no device acknowledges is the answer itself: no wait, no read.
 TEST(SiliconDDCExchange, AProbeOfASilentMonitorCostsOneRequest) {
-    ScriptedChannel channel;
-    channel.writeResults.assign(1000, false);
-    ManualClock clock;
-    std::uint16_t current = 7, maximum = 9;
-    EXPECT_EQ(SiliconDDC::probeVCPFeature(&channel, 0x10, current, maximum, clock),
-              SiliconDDC::VCPReadResult::NoAnswer);
-    EXPECT_EQ(current, 7);
-    EXPECT_EQ(channel.writes(), 1);
-    EXPECT_EQ(channel.reads(), 1);
-    EXPECT_EQ(clock.sleptTotal(), 100ms);
-
-    clock.resetSleeps();
-    EXPECT_FALSE(SiliconDDC::probeWriteVCP(&channel, 0x10, 1, clock));
-    EXPECT_EQ(channel.writes(), 2) << "a set asked once is one write";
-    EXPECT_EQ(clock.sleptTotal(), 50ms);
-
-    ScriptedChannel answering;
-    answering.replies = {vcpReply(0x10, 42, 100)};
-    clock.resetSleeps();
-    EXPECT_EQ(SiliconDDC::probeVCPFeature(&answering, 0x10, current, maximum, clock),
-              SiliconDDC::VCPReadResult::Read);
-    EXPECT_EQ(current, 42);
-    EXPECT_EQ(maximum, 100);
-    EXPECT_EQ(clock.sleptTotal(), 100ms);
+    struct Case {
+        const char* what;
+        bool writeTaken;
+        std::vector<std::uint8_t> reply;  // empty: the read fails
+        SiliconDDC::VCPReadResult result;
+        int reads;
+        std::chrono::milliseconds slept;
+    };
+    const Case cases[] = {
+        {"refused write", false, {}, SiliconDDC::VCPReadResult::NoAnswer, 0, 0ms},
+        {"taken write, no reply", true, {}, SiliconDDC::VCPReadResult::NoAnswer, 1, 100ms},
+        {"answer", true, vcpReply(0x10, 42, 100), SiliconDDC::VCPReadResult::Read, 1, 100ms},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedChannel channel;
+        channel.writeResults.assign(1000, c.writeTaken);
+        channel.replies = {c.reply};
+        ManualClock clock;
+        std::uint16_t current = 7, maximum = 9;
+        EXPECT_EQ(SiliconDDC::probeVCPFeature(&channel, 0x10, current, maximum, clock), c.result);
+        EXPECT_EQ(current, c.result == SiliconDDC::VCPReadResult::Read ? 42 : 7);
+        EXPECT_EQ(channel.writes(), 1);
+        EXPECT_EQ(channel.reads(), c.reads);
+        EXPECT_EQ(clock.sleptTotal(), c.slept);
+    }
+    for (const bool taken : {false, true}) {
+        ScriptedChannel channel;
+        channel.writeResults.assign(1000, taken);
+        ManualClock clock;
+        EXPECT_EQ(SiliconDDC::probeWriteVCP(&channel, 0x10, 1, clock), taken);
+        EXPECT_EQ(channel.writes(), 1) << "a set asked once is one write";
+        EXPECT_EQ(clock.sleptTotal(), taken ? 50ms : 0ms);
+    }
 }
 
 TEST(SiliconDDCExchange, GetReadsAfterTenFailedWritesAndTakesAValidReply) {

@@ -392,7 +392,7 @@ TEST(VCPAPI, AReadingTheStartMadeIsHandedToTheNextReaderOnce) {
     f.monitor->setSilent(true);
     f.clock.resetSleeps();
     EXPECT_FALSE(lumora::sdk::probeMonitor(f.handle, f.clock));
-    EXPECT_EQ(f.clock.sleepCount(), 2) << "one request: a write and a read";
+    EXPECT_EQ(f.clock.sleepCount(), 0) << "one write, refused: nothing to wait for";
     EXPECT_FALSE(lumora::sdk::probeMonitor(std::make_shared<ChannelCell>(nullptr), f.clock));
 }
 

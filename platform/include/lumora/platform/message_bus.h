@@ -87,6 +87,11 @@ public:
     virtual void watchName(const std::string& name) = 0;
     // The current owner of a well-known name, with its user id; nothing when the name has none.
     virtual std::optional<BusSender> ownerOf(const std::string& name) = 0;
+    // Runs `changed` on `queue` each time the well-known name gets an owner (true) or loses its owner
+    // (false); a hand-over from one owner to the next is no change. Ended like any observer, with
+    // removeObserver(). This base never tells of one.
+    virtual ObserverId observeOwner(const std::string& name, std::shared_ptr<DispatchQueue> queue,
+                                    std::function<void(bool owned)> changed);
     // Waits until the name has an owner; false at the time-out.
     virtual bool waitForOwner(const std::string& name, std::chrono::milliseconds timeout);
     // Returns true once the owner of the name has handled what this connection sent before the call:
@@ -131,6 +136,8 @@ public:
     bool claimName(const std::string& name) override;
     void watchName(const std::string&) override {}
     std::optional<BusSender> ownerOf(const std::string& name) override;
+    ObserverId observeOwner(const std::string& name, std::shared_ptr<DispatchQueue> queue,
+                            std::function<void(bool owned)> changed) override;
     std::string uniqueName() const override { return uniqueName_; }
     bool connected() const override;
     ObserverId observeConnectionLoss(std::shared_ptr<DispatchQueue> queue, std::function<void()> lost) override;
@@ -157,6 +164,12 @@ private:
     std::map<std::string, BusSender> owners_;
     std::vector<BusNotification> posted_;
     std::map<ObserverId, std::pair<std::shared_ptr<DispatchQueue>, std::function<void()>>> lossObservers_;
+    struct OwnerObserver {
+        std::string name;
+        std::shared_ptr<DispatchQueue> queue;
+        std::function<void(bool owned)> changed;
+    };
+    std::map<ObserverId, OwnerObserver> ownerObservers_;
     bool connected_ = true;
     ObserverId nextId_ = 1;
 };

@@ -42,7 +42,8 @@ public:
         std::shared_ptr<platform::MessageBus> desktopNotices;
     };
 
-    // How often a desktop without a status area is asked again whether one has come.
+    // How often an X desktop without a status-notifier service is asked again whether a tray has come
+    // or gone: a tray of its own tells nobody. The service itself is told by the session bus.
     static constexpr std::chrono::milliseconds kStatusAreaWatch{2000};
 
     explicit AppDelegate(Parts parts);
@@ -85,10 +86,18 @@ protected:
 private:
     platform::DispatchQueue& mainQueue() const;
     bool statusAreaAvailable() const;
-    // Shows the item once the desktop has a status area, asking again every kStatusAreaWatch until then.
+    // True where a status area can come or go without the bus telling: an X tray of its own.
+    bool statusAreaNeedsAsking() const;
+    // Shows the item once the desktop has a status area: at once, when the bus tells of the service,
+    // or, where statusAreaNeedsAsking(), at a look every kStatusAreaWatch.
     void showStatusItemWhenPossible();
-    // While the window is hidden, asks every kStatusAreaWatch whether the status area is still there,
-    // and brings the window back when it has gone.
+    // The status-notifier service came (shows the item) or went (the item with it, and a hidden
+    // window comes back).
+    void statusNotifierChanged(bool owned);
+    // Shows the item of a service that has just come, looking again a few times shortly after.
+    void showStatusItemOfNewService(int looksLeft);
+    // While the window is hidden, where statusAreaNeedsAsking(), asks every kStatusAreaWatch whether
+    // the status area is still there, and brings the window back when it has gone.
     void watchStatusAreaWhileHidden();
     QWidget* mainWindow() const;  // the window titled kMainWindowTitle; null when there is none
     void showToolTipPopup();
@@ -101,9 +110,10 @@ private:
     bool isWindowVisible_ = true;
     bool quitting_ = false;  // a quit is closing the windows: no popup for that
     ActivationPolicy activationPolicy_ = ActivationPolicy::regular;
-    bool itemOnBus_ = false;  // the desktop's status area was a service on the session bus at launch
+    bool itemOnBus_ = false;  // the desktop's status area is a service on the session bus
     bool busLost_ = false;
     std::uint64_t busLossObserver_ = 0;
+    std::uint64_t ownerObserver_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // delayed work checks it
 };
 

@@ -44,8 +44,9 @@ using KnownAnswer = std::function<std::optional<bool>(const platform::I2CChannel
 
 // Every external online display of the registry (one reading of it), with its bus opened and, where it
 // opens and `known` cannot tell, one request of a brightness read over DDC/CI, the displays side by
-// side: a monitor that does not answer costs one write and one read (100 ms of waits) and delays no other. Blocks the
-// caller for the reads; any thread.
+// side: a monitor that does not answer costs one request (one write, no wait, where no device
+// acknowledges it; else the write and a read, 100 ms of waits) and delays no other. Blocks the caller for
+// the reads; any thread.
 // With `only`, that display alone is looked at, and no other is asked anything.
 std::vector<DetectedDisplay> detectDisplays(platform::DisplayRegistry& registry, platform::Clock& clock,
                                             const KnownAnswer& known = {},

@@ -11,7 +11,7 @@ namespace lumora::sdk {
 
 // What this process has learned of whether the monitor on a channel answers over DDC/CI. The transport
 // retries every request of a monitor that answered; one not known to answer is asked once first (one
-// write and its read, 100 ms of waits), so a silent monitor is told at once instead of after the
+// write and its read, 100 ms of waits at most), so a silent monitor is told at once instead of after the
 // retries' 5.5 s. Kept per channel object for the process's life (a channel that is gone is
 // forgotten); thread-safe.
 class MonitorAnswers {

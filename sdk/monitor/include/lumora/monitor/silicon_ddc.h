@@ -69,11 +69,13 @@ public:
     static VCPReadResult readVCPFeature(Channel* service, std::uint8_t code, std::uint16_t& current,
                                         std::uint16_t& maximum, Clock& clock = platform::systemClock());
     // That get as one request: one write and one read, each with its 50 ms, the fewest the protocol's
-    // timing allows. For telling a monitor that has not answered yet from a silent one in 100 ms
-    // instead of the retries' 5.5 s; a monitor that answered once gets the retries.
+    // timing allows; a write no device acknowledges ends it at once, without waits or the read. For
+    // telling a monitor that has not answered yet from a silent one in one request instead of the
+    // retries' 5.5 s; a monitor that answered once gets the retries.
     static VCPReadResult probeVCPFeature(Channel* service, std::uint8_t code, std::uint16_t& current,
                                          std::uint16_t& maximum, Clock& clock = platform::systemClock());
-    // A VCP set as one write with its 50 ms: true when the monitor acknowledged it.
+    // A VCP set as one write with its 50 ms (none when no device acknowledged it): true when the
+    // monitor acknowledged it.
     static bool probeWriteVCP(Channel* service, std::uint8_t code, std::uint16_t value,
                               Clock& clock = platform::systemClock());
     // As readVCPFeature(), true only when read.
