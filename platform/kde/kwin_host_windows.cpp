@@ -65,6 +65,17 @@ bool loadKWinScript(sdbus::IProxy& scripting, const std::filesystem::path& scrip
     return true;
 }
 
+void unloadKWinScript(sdbus::IProxy& scripting, const std::string& name,
+                      const std::function<void(const std::string&)>& log) {
+    try {
+        bool unloaded = false;
+        scripting.callMethod("unloadScript").onInterface(kHostScriptingInterface).withArguments(name).storeResultsTo(
+            unloaded);
+    } catch (const sdbus::Error& error) {
+        if (log) log("KWin did not unload our script: " + error.getMessage());
+    }
+}
+
 std::optional<KWinHostAnswer> parseKWinHostAnswer(const std::string& text) {
     const auto parsed = nlohmann::json::parse(text, nullptr, false);
     if (!parsed.is_object()) return std::nullopt;
@@ -174,15 +185,7 @@ void KWinHostWindows::shutDown() {
     if (waiting) reply(std::move(*waiting), "{\"quit\":true}");
     // Lumora Center's window moves run in the same script: it stays for them while Lumora Center runs.
     if (loaded && scripting_ && connection_ && !busNameOwner(*connection_, kKWinMovesService)) {
-        try {
-            bool unloaded = false;
-            scripting_->callMethod("unloadScript")
-                .onInterface(kHostScriptingInterface)
-                .withArguments(std::string(kKWinScriptName))
-                .storeResultsTo(unloaded);
-        } catch (const sdbus::Error& error) {
-            if (log_) log_("KWin did not unload our script: " + error.getMessage());
-        }
+        unloadKWinScript(*scripting_, kKWinScriptName, log_);
     }
     object_.reset();
     scripting_.reset();

@@ -15,7 +15,6 @@ namespace lumora::platform {
 namespace {
 
 constexpr const char* kScriptingPath = "/Scripting";
-constexpr const char* kScriptingInterface = "org.kde.kwin.Scripting";
 // How long the script's call for work waits when there is none: well inside the bus's own timeout of
 // its call, so that the script's next call follows the answer.
 constexpr std::chrono::milliseconds kIdleAnswer{10000};
@@ -110,17 +109,7 @@ void KWinWindowMoves::shutDown() {
     }
     moves_->stop();
     if (waiting) answer(std::move(*waiting), "{\"quit\":true}");
-    if (loaded && scripting_) {
-        try {
-            bool unloaded = false;
-            scripting_->callMethod("unloadScript")
-                .onInterface(kScriptingInterface)
-                .withArguments(std::string(kKWinScriptName))
-                .storeResultsTo(unloaded);
-        } catch (const sdbus::Error& error) {
-            if (log_) log_("KWin did not unload our script: " + error.getMessage());
-        }
-    }
+    if (loaded && scripting_) unloadKWinScript(*scripting_, kKWinScriptName, log_);
     object_.reset();
     scripting_.reset();
 }

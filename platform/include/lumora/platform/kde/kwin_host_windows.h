@@ -37,6 +37,9 @@ inline constexpr const char* kKWinHostInterface = "com.kavo.LumoraCenter.KWinHos
 // with `why`, when KWin refuses it; throws sdbus::Error when KWin does not answer.
 bool loadKWinScript(sdbus::IProxy& scripting, const std::filesystem::path& script, const std::string& name,
                     std::string* why);
+// Unloads the script of that name; where KWin does not answer, `log` says so.
+void unloadKWinScript(sdbus::IProxy& scripting, const std::string& name,
+                      const std::function<void(const std::string&)>& log);
 
 // What the script answers to a request of the host: KWin's screens (each one's frame and the part its
 // panels leave to windows, in KWin's coordinates, which are ours: the first screen's corner is 0,0),
