@@ -234,8 +234,9 @@ private:
     bool string() {
         ++at_;
         std::size_t run = at_;  // the start of the bytes since the last escape, checked as UTF-8 at once
-        const auto wellFormedRun = [this, &run] {
-            return run == at_ || isWellFormedUtf8(text_.substr(run, at_ - run)) || fail("a text not UTF-8");
+        bool ascii = true;      // whether they are all ASCII, which needs no check
+        const auto wellFormedRun = [this, &run, &ascii] {
+            return ascii || isWellFormedUtf8(text_.substr(run, at_ - run)) || fail("a text not UTF-8");
         };
         while (at_ < text_.size()) {
             const auto c = static_cast<unsigned char>(text_[at_]);
@@ -246,6 +247,7 @@ private:
             }
             if (c < 0x20) return fail("a control character in a text");
             if (c != '\\') {
+                ascii = ascii && c < 0x80;
                 ++at_;
                 continue;
             }
@@ -266,6 +268,7 @@ private:
                 return fail("an unknown escape");
             }
             run = at_;
+            ascii = true;
         }
         return fail("a text not closed");
     }
