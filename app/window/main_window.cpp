@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -58,6 +59,10 @@ private:
     bool simulated_ = false;
 };
 static_assert(sdk::BaseDropdownOption<DeviceOption>);
+
+// The stored files' and simulated monitors' notice, inset in the sidebar as its divider is.
+constexpr int kSidebarNoticeLeft = 20;
+constexpr int kSidebarNoticeWidth = MainWindow::kMenuWidth - 2 * kSidebarNoticeLeft;
 
 }  // namespace
 
@@ -171,12 +176,31 @@ void MainWindow::buildSimulationNotice() {
     };
     recolour();
     noticeConnections_.push_back(theme.observe(recolour));
-    constexpr int kNoticeWidth = kMenuWidth - 2 * 20;
-    const int height = std::min(notice->heightForWidth(kNoticeWidth), kFeatureListHeight / 2);
-    const int bottom = kWindowHeight - 160 - 16 - 1 - 12;
-    notice->setGeometry(20, bottom - height, kNoticeWidth, height);
     notice_ = notice;
-    featureScroll_->setGeometry(0, kFeatureListTop, kMenuWidth, bottom - height - 12 - kFeatureListTop);
+    // The room the notice may take at most, its text at the bottom; fitted to the text once the window
+    // is on screen. Measuring text loads the font database, a start's largest single cost, which the
+    // window's first frame pays anyway: measured before the window shows, a damaged file's notice held
+    // every other part of the start back by that much.
+    placeNotice(kFeatureListHeight / 2);
+    if (windowHandle() && windowHandle()->isExposed()) fitNotice();
+}
+
+void MainWindow::placeNotice(int height) {
+    constexpr int kBottom = kWindowHeight - 160 - 16 - 1 - 12;
+    notice_->setGeometry(kSidebarNoticeLeft, kBottom - height, kSidebarNoticeWidth, height);
+    featureScroll_->setGeometry(0, kFeatureListTop, kMenuWidth, kBottom - height - 12 - kFeatureListTop);
+}
+
+void MainWindow::fitNotice() {
+    if (notice_) placeNotice(std::min(notice_->heightForWidth(kSidebarNoticeWidth), kFeatureListHeight / 2));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Before the expose paints the window: the notice gets its height in the first frame.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        fitNotice();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::showSimulationNotice(std::vector<std::string> lines) {
@@ -295,6 +319,9 @@ MainWindow::~MainWindow() {
 
 void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (QWindow* handle = windowHandle(); handle && !std::exchange(exposeWatched_, true)) {
+        handle->installEventFilter(this);
+    }
     // The window itself holds the focus at first, so that the first Tab goes to the first control drawn
     // (Qt would give it to the first one made).
     if (!focusWidget()) setFocus(Qt::OtherFocusReason);

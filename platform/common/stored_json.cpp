@@ -1,6 +1,10 @@
 #include "lumora/platform/stored_json.h"
 
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
+
+#include "lumora/platform/utf8.h"
 
 namespace lumora::platform {
 
@@ -105,6 +109,183 @@ bool jsonWithinBounds(std::string_view text, const StoredJsonBounds& bounds, std
     // What is no JSON at all is the parser's to refuse.
     valuesTaken().fetch_add(values);
     return true;
+}
+
+namespace {
+
+// A recursive descent over JSON text that builds nothing: the parser's grammar and its refusals (control
+// characters and malformed UTF-8 in strings, lone surrogates in escapes, numbers past a double).
+class WellFormedJson {
+public:
+    explicit WellFormedJson(std::string_view text) : text_(text) {}
+
+    bool document() {
+        if (text_.starts_with("\xEF\xBB\xBF")) at_ = 3;  // a byte order mark, which the parser skips
+        skipSpace();
+        if (!value()) return false;
+        skipSpace();
+        return at_ == text_.size() || fail("text after the value");
+    }
+    std::string problem() const { return problem_ + " at byte " + std::to_string(failedAt_); }
+
+private:
+    bool fail(const char* why) {
+        if (problem_.empty()) {
+            problem_ = why;
+            failedAt_ = at_;
+        }
+        return false;
+    }
+    void skipSpace() {
+        while (at_ < text_.size() && isJsonSpace(text_[at_])) ++at_;
+    }
+    bool next(char c) {
+        skipSpace();
+        if (at_ < text_.size() && text_[at_] == c) {
+            ++at_;
+            return true;
+        }
+        return false;
+    }
+    bool value() {
+        if (at_ >= text_.size()) return fail("the text ends where a value belongs");
+        switch (text_[at_]) {
+            case '{': return object();
+            case '[': return array();
+            case '"': return string();
+            case 't': return word("true");
+            case 'f': return word("false");
+            case 'n': return word("null");
+            default: return number();
+        }
+    }
+    bool object() {
+        ++at_;
+        if (next('}')) return true;
+        do {
+            skipSpace();
+            if (at_ >= text_.size() || text_[at_] != '"') return fail("a member without a quoted name");
+            if (!string()) return false;
+            if (!next(':')) return fail("a member without a colon");
+            skipSpace();
+            if (!value()) return false;
+        } while (next(','));
+        return next('}') || fail("an object not closed");
+    }
+    bool array() {
+        ++at_;
+        if (next(']')) return true;
+        do {
+            skipSpace();
+            if (!value()) return false;
+        } while (next(','));
+        return next(']') || fail("an array not closed");
+    }
+    bool word(std::string_view word) {
+        if (text_.substr(at_, word.size()) != word) return fail("not a value");
+        at_ += word.size();
+        return true;
+    }
+    std::size_t digits() {
+        const std::size_t start = at_;
+        while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
+        return at_ - start;
+    }
+    bool number() {
+        const std::size_t start = at_;
+        if (text_[at_] == '-') ++at_;
+        if (at_ < text_.size() && text_[at_] == '0') {
+            ++at_;
+        } else if (digits() == 0) {
+            return fail("not a value");
+        }
+        bool integer = true;
+        if (at_ < text_.size() && text_[at_] == '.') {
+            ++at_;
+            integer = false;
+            if (digits() == 0) return fail("a number without digits after its point");
+        }
+        if (at_ < text_.size() && (text_[at_] == 'e' || text_[at_] == 'E')) {
+            ++at_;
+            integer = false;
+            if (at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-')) ++at_;
+            if (digits() == 0) return fail("a number without digits in its exponent");
+        }
+        // Integers too large for 64 bits are doubles to the parser; only a double's overflow is refused.
+        if (integer && at_ - start < 19) return true;
+        const std::string token(text_.substr(start, at_ - start));
+        return std::isfinite(std::strtod(token.c_str(), nullptr)) || fail("a number past a double");
+    }
+    int hex4() {
+        if (at_ + 4 > text_.size()) return -1;
+        int value = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const char c = text_[at_ + k];
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0) return -1;
+            value = value * 16 + digit;
+        }
+        at_ += 4;
+        return value;
+    }
+    bool string() {
+        ++at_;
+        std::size_t run = at_;  // the start of the bytes since the last escape, checked as UTF-8 at once
+        bool ascii = true;      // whether they are all ASCII, which needs no check
+        const auto wellFormedRun = [this, &run, &ascii] {
+            return ascii || isWellFormedUtf8(text_.substr(run, at_ - run)) || fail("a text not UTF-8");
+        };
+        while (at_ < text_.size()) {
+            const auto c = static_cast<unsigned char>(text_[at_]);
+            if (c == '"') {
+                if (!wellFormedRun()) return false;
+                ++at_;
+                return true;
+            }
+            if (c < 0x20) return fail("a control character in a text");
+            if (c != '\\') {
+                ascii = ascii && c < 0x80;
+                ++at_;
+                continue;
+            }
+            if (!wellFormedRun()) return false;
+            if (++at_ >= text_.size()) break;
+            const char escaped = text_[at_++];
+            if (escaped == 'u') {
+                const int unit = hex4();
+                if (unit < 0) return fail("a \\u escape without four hexadecimal digits");
+                if (unit >= 0xDC00 && unit <= 0xDFFF) return fail("a lone low surrogate");
+                if (unit >= 0xD800 && unit <= 0xDBFF) {
+                    if (text_.substr(at_, 2) != "\\u") return fail("a lone high surrogate");
+                    at_ += 2;
+                    const int low = hex4();
+                    if (low < 0xDC00 || low > 0xDFFF) return fail("a lone high surrogate");
+                }
+            } else if (std::string_view("\"\\/bfnrt").find(escaped) == std::string_view::npos) {
+                return fail("an unknown escape");
+            }
+            run = at_;
+            ascii = true;
+        }
+        return fail("a text not closed");
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+    std::string problem_;
+    std::size_t failedAt_ = 0;
+};
+
+}  // namespace
+
+bool jsonWellFormed(std::string_view text, std::string* problem) {
+    WellFormedJson scan(text);
+    if (scan.document()) return true;
+    if (problem != nullptr) *problem = scan.problem();
+    return false;
 }
 
 bool jsonNestsWithin(std::string_view text, int limit) {

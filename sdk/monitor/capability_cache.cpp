@@ -1,5 +1,6 @@
 #include "lumora/monitor/capability_cache.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -135,38 +136,34 @@ std::size_t startBefore(const std::string& text, std::size_t end) {
     return decodeAt(text, start).second == end - start ? start : end - 1;
 }
 
-// The records of the file: parsed for the lookup, and the text of each as it stands, written back
+// The records of the file, the text of each as it stands: looked up one by one, and written back
 // unchanged so that nothing of a record this version does not understand is encoded again.
 struct StoredRecords {
-    json parsed = json::array();
     std::vector<std::string> texts;
 };
 
-// The records of the file's bytes; nothing for a file that is not an array of objects (or nests deeper
-// than any record does), with the lookup's line about it when `logger` is given.
+// The records of the file's bytes; nothing for a file that is not an array of objects (or breaks
+// kCacheBounds), with the lookup's line about it when `logger` is given. The whole file is checked, but
+// a record is parsed only when a lookup may find it there: a cache of a few hundred monitors parsed
+// whole cost each start more than all else it reads.
 std::optional<StoredRecords> parseRecords(const std::string& bytes, ILogger* logger) {
     std::string problem;
-    auto parsed = platform::parseStoredJson(bytes, kCacheBounds, &problem);
-    if (!parsed) {
+    if (!platform::jsonWithinBounds(bytes, kCacheBounds, &problem) || !platform::jsonWellFormed(bytes, &problem)) {
         logLine(logger, LoggerLevel::Error, cacheText(CacheText::notJson) + problem);
         return std::nullopt;
     }
-    bool arrayOfObjects = parsed->is_array();
-    for (const auto& item : *parsed) {
-        arrayOfObjects = arrayOfObjects && item.is_object();
+    const auto elements = platform::jsonArrayElementTexts(bytes);
+    const std::size_t open = bytes.find_first_not_of(" \t\n\r");
+    bool arrayOfObjects = open != std::string::npos && bytes[open] == '[';
+    for (const auto element : elements) {
+        arrayOfObjects = arrayOfObjects && element.front() == '{';
     }
     if (!arrayOfObjects) {
         logLine(logger, LoggerLevel::Warning, cacheText(CacheText::notRecords));
         return std::nullopt;
     }
     StoredRecords records;
-    for (const auto text : platform::jsonArrayElementTexts(bytes)) {
-        records.texts.emplace_back(text);
-    }
-    if (records.texts.size() != parsed->size()) {
-        return std::nullopt;  // cannot happen for an array the parser took
-    }
-    records.parsed = std::move(*parsed);
+    records.texts.assign(elements.begin(), elements.end());
     return records;
 }
 
@@ -205,9 +202,28 @@ private:
     std::map<fs::path, std::pair<platform::FileStamp, std::shared_ptr<const StoredRecords>>> files_;
 };
 
-std::optional<std::string> findRecord(const json& records, const std::string& modelName,
+// Whether the record `text` may hold the model name `quoted` (the name as a JSON text, with its quotes):
+// a record without escapes holds its texts as they are, so without the quoted name it cannot match.
+// Names that would need escapes leave every record to the parse.
+bool mayHold(std::string_view text, const std::string& quoted, bool plainName) {
+    return !plainName || text.find('\\') != std::string_view::npos || text.find(quoted) != std::string_view::npos;
+}
+
+std::optional<std::string> findRecord(const std::vector<std::string>& records, const std::string& modelName,
                                       const std::string& fw) {
-    for (const auto& record : records) {
+    const bool plainName = std::none_of(modelName.begin(), modelName.end(), [](char c) {
+        return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+    });
+    const std::string quoted = "\"" + modelName + "\"";
+    for (const auto& text : records) {
+        if (!mayHold(text, quoted, plainName)) {
+            continue;
+        }
+        // Checked whole with the file, so it parses.
+        const json record = json::parse(text, nullptr, false);
+        if (!record.is_object()) {
+            continue;
+        }
         const auto model = record.find("ModelName");
         const auto version = record.find("FWVersion");
         const auto capability = record.find("CapabilityString");
@@ -306,7 +322,7 @@ std::string CapabilityCache::capabilities(const fs::path& dataFolder, const std:
         helperLine = line;
     };
 
-    const auto lookUp = [&](const json& parsed) -> std::optional<std::string> {
+    const auto lookUp = [&](const std::vector<std::string>& parsed) -> std::optional<std::string> {
         if (auto stored = findRecord(parsed, modelName, fw)) {
             logLine(logger, LoggerLevel::Information, cacheText(CacheText::found) + modelName + " - " + fw);
             return stored;
@@ -322,7 +338,7 @@ std::string CapabilityCache::capabilities(const fs::path& dataFolder, const std:
     const auto onDiskBytes =
         kept ? std::optional<std::string>() : platform::readOwnFile(path, error, kCacheBounds.bytes);
     if (kept) {
-        if (auto stored = lookUp(kept->parsed)) {
+        if (auto stored = lookUp(kept->texts)) {
             return *stored;
         }
     } else if (!onDiskBytes && error == std::errc::no_such_file_or_directory) {
@@ -339,7 +355,7 @@ std::string CapabilityCache::capabilities(const fs::path& dataFolder, const std:
         if (stamp) {
             ReadRecords::shared().keep(path, *stamp, std::make_shared<const StoredRecords>(records));
         }
-        if (auto stored = lookUp(records.parsed)) {
+        if (auto stored = lookUp(records.texts)) {
             return *stored;
         }
     }
@@ -370,7 +386,7 @@ std::string CapabilityCache::capabilities(const fs::path& dataFolder, const std:
     const bool written = platform::mergeIntoSharedFile(
         path, clock, accept,
         [&]() -> std::string {
-            if (findRecord(records.parsed, modelName, fw)) {
+            if (findRecord(records.texts, modelName, fw)) {
                 storedMeanwhile = true;
                 return {};
             }

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWindow>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -114,9 +116,23 @@ TEST_F(MainWindowView, SimulatedMonitorsAreNamedSoWithTheReasonsUnderThem) {
     EXPECT_THAT(notice->text().toStdString(),
                 ::testing::AllOf(::testing::HasSubstr("simulated"), ::testing::HasSubstr("permission denied"),
                                  ::testing::HasSubstr("no answer over DDC/CI")));
-    EXPECT_GE(notice->height(), notice->heightForWidth(notice->width())) << "no line cut";
-    EXPECT_LE(window.featureScroll()->geometry().bottom(), notice->geometry().top());
-    EXPECT_LE(notice->geometry().bottom(), MainWindow::kWindowHeight - 160 - 16 - 1);
+    // Placed in the room it may take before the window is on screen, fitted to its text at the expose:
+    // measuring text loads the fonts, which the window's first frame does anyway.
+    for (const bool exposed : {false, true}) {
+        if (exposed) {
+            // The offscreen platform exposes a shown window once its events are handled.
+            for (int turn = 0; turn < 500 && !window.windowHandle()->isExposed(); ++turn) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
+            ASSERT_TRUE(window.windowHandle()->isExposed());
+            EXPECT_EQ(notice->height(),
+                      std::min(notice->heightForWidth(notice->width()), MainWindow::kFeatureListHeight / 2))
+                << "as high as its text";
+        }
+        EXPECT_GE(notice->height(), notice->heightForWidth(notice->width())) << "no line cut";
+        EXPECT_LE(window.featureScroll()->geometry().bottom(), notice->geometry().top());
+        EXPECT_LE(notice->geometry().bottom(), MainWindow::kWindowHeight - 160 - 16 - 1);
+    }
     auto* dropdown = static_cast<lumora::sdk::DropdownView*>(window.deviceDropdown());
     EXPECT_EQ(dropdown->model().headText(), "NK27QG (simulated)");
 

@@ -527,6 +527,24 @@ TEST(StoredJson, TheElementsOfAnArrayAreGivenAsTheyStand) {
     EXPECT_EQ(platform::jsonArrayElementTexts("{\"a\": [1]}"), Texts{});
 }
 
+// The check a reader makes before it parses only part of a file takes what the parser takes, and
+// refuses what it refuses.
+TEST(StoredJson, WellFormedIsWhatTheParserTakes) {
+    const std::string texts[] = {
+        "[]", " {\"a\" : [1, -0.5e+3, true, false, null, \"\"]}\n", "\xEF\xBB\xBF[1]", "\"\\u00e9\\ud83d\\ude00\"",
+        "12345678901234567890123", "-0", "1E400", "1" + std::string(400, '0'), "[1,]", "{\"a\":1,}", "[1 2]",
+        "{\"a\" 1}", "{1:2}", "01", "1.", ".5", "-", "1e", "+1", "tru", "nul", "[1]]", "[1] x", "", "   ",
+        "\"a", "\"\\x\"", "\"\\u12\"", "\"\\ud800\"", "\"\\udc00\"", "\"\\ud800\\u0041\"", "\"\x01\"",
+        "\"\xC3\xA9\"", "\"\xC3\"", "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"", "\"\xC0\xAF\"", "[\"a\\\"b\"]",
+        std::string("[0\0]", 4), "{\"a\":{\"b\":[{}]}}", "[[[[", "NaN", "[Infinity]"};
+    for (const auto& text : texts) {
+        const bool parsed = !nlohmann::json::parse(text, nullptr, false).is_discarded();
+        std::string problem;
+        EXPECT_EQ(lumora::platform::jsonWellFormed(text, &problem), parsed) << text << ": " << problem;
+        EXPECT_EQ(problem.empty(), parsed) << text;
+    }
+}
+
 // Every stored file's reader: a file nested too deep, cut or empty is kept aside as it is, after one
 // read; the next save starts a new file.
 TEST(StoredJson, ADamagedFileIsReadOnceAndKeptAsideByEveryReader) {

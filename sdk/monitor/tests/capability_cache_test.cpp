@@ -478,6 +478,27 @@ TEST(CapabilityCache, AMegabyteOfRecordsIsAnsweredFrom) {
     EXPECT_EQ(lumora::platform::storedJsonValuesTaken() - takenBefore, 1 + 6 * records.size());
 }
 
+// Records are looked up in the file's text and parsed only where the monitor's name stands: a record that
+// writes its texts with escapes is still found, and a look-alike of another firmware is not taken.
+TEST(CapabilityCache, ARecordIsFoundHoweverItsTextsAreWritten) {
+    const std::string others =
+        R"json([{"ModelName":"KVO Q27","FWVersion":"6","CapabilityString":"(six)"},)json"
+        R"json({"ModelName":"KVO Q270","FWVersion":"7","CapabilityString":"(longer name)"},)json";
+    const std::pair<const char*, std::string> files[] = {
+        {"as written", others + R"json({"ModelName":"KVO Q27","FWVersion":"7","CapabilityString":"(stored)"}])json"},
+        {"escaped",
+         others + R"json({"ModelName":"KVO\u0020Q\u00327","FWVersion":"\u0037","CapabilityString":"(stored)"}])json"},
+        {"spaced", others + R"json({ "CapabilityString" : "(stored)",
+                                     "FWVersion" : "7", "ModelName" : "KVO Q27" } ])json"},
+    };
+    for (const auto& [what, text] : files) {
+        CacheFixture f;
+        f.write(text);
+        EXPECT_EQ(f.get(), "(stored)") << what;
+        EXPECT_EQ(f.monitor->statistics().capabilityRequests, 0) << what;
+    }
+}
+
 // The lines are in the user's language: English where the maker ships no translation, the maker's
 // Traditional Chinese where the locale asks for it.
 TEST(CapabilityCache, ItsLinesAreInTheUsersLanguage) {

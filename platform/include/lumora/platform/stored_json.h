@@ -38,6 +38,13 @@ std::uint64_t storedJsonValuesTaken();
 // broken, with the reason in `problem` when given. Nothing is built. Texts are measured as written.
 bool jsonWithinBounds(std::string_view text, const StoredJsonBounds& bounds, std::string* problem = nullptr);
 
+// Whether `text` is one JSON value with nothing but white space around it, as the parser takes it (UTF-8
+// strings, numbers a double holds), with the reason in `problem` when given. One pass, nothing built: a
+// reader that needs one record of a file of hundreds checks the whole file with it and parses only that
+// record, at a fraction of the parser's cost. Call it on text jsonWithinBounds() took: it nests as deep
+// as the text does.
+bool jsonWellFormed(std::string_view text, std::string* problem = nullptr);
+
 // The one reader of a stored JSON file's bytes: nothing for text that is not JSON or that breaks one of
 // `bounds`, with the reason in `problem` when given. Text past a bound is refused before it is parsed,
 // by jsonWithinBounds(): the parser's own callbacks cost the square of an array's length.

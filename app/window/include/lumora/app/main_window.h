@@ -59,11 +59,16 @@ protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildSidebar(sdk::ThemeEnvironment& theme);
     void buildDeviceDropdown(sdk::ThemeEnvironment& theme);
     void buildSimulationNotice();
+    // The notice `height` high above the divider, the feature list above it.
+    void placeNotice(int height);
+    // The notice as high as its text, up to half the feature list's room.
+    void fitNotice();
     // Builds the notice again from the model's lines.
     void rebuildNotice();
     void observeModel(sdk::ThemeEnvironment& theme);
@@ -92,6 +97,7 @@ private:
     QWidget* overlay_ = nullptr;
     QWidget* dropdown_ = nullptr;
     QWidget* notice_ = nullptr;
+    bool exposeWatched_ = false;  // the native window's expose is watched, see eventFilter()
     sdk::DownloadProgressView* download_ = nullptr;
     sdk::Published<bool> isDropdownVisible_{false};
     std::vector<sdk::Connection> connections_;
