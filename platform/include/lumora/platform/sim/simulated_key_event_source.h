@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "lumora/platform/dispatch.h"
 #include "lumora/platform/key_event_source.h"
@@ -18,10 +20,17 @@ public:
     bool start(std::uint64_t eventMask, Handler handler) override;
     void stop() override;
     bool isRunning() const override;
+    // Answers as a desktop that binds would: refuses the combinations refuseBinding() named.
+    void listenFor(const std::vector<KeyCombination>& combinations) override;
+    void setRefusalHandler(RefusalHandler handler) override;
 
     void inject(const KeyEvent& event);
     // While refused, start() fails as it does when input monitoring is not allowed.
     void setRefused(bool refused);
+    // From the next listenFor() on, `combination` is refused with `why`, as a desktop whose other
+    // shortcut holds it; an empty `why` binds it again.
+    void refuseBinding(const KeyCombination& combination, std::string why);
+    int listenCount() const;
     int startCount() const;
     int stopCount() const;
 
@@ -32,7 +41,10 @@ private:
     std::uint64_t mask_ = 0;
     int startCount_ = 0;
     int stopCount_ = 0;
+    int listenCount_ = 0;
+    std::vector<KeyRefusal> refusing_;
     PostedHandler<KeyEvent> handler_;
+    PostedHandler<std::vector<KeyRefusal>> answers_;
 };
 
 }  // namespace lumora::platform
