@@ -35,6 +35,7 @@ void SimulatedKeyEventSource::listenFor(const std::vector<KeyCombination>& combi
     std::vector<KeyRefusal> refusals;
     std::lock_guard lock(mutex_);
     ++listenCount_;
+    if (!binds_) return;
     for (const auto& combination : combinations) {
         for (const auto& refusal : refusing_) {
             if (refusal.combination == combination) refusals.push_back(refusal);
@@ -47,6 +48,7 @@ void SimulatedKeyEventSource::setRefusalHandler(RefusalHandler handler) { answer
 
 void SimulatedKeyEventSource::refuseBinding(const KeyCombination& combination, std::string why) {
     std::lock_guard lock(mutex_);
+    binds_ = true;
     std::erase_if(refusing_, [&](const KeyRefusal& refusal) { return refusal.combination == combination; });
     if (!why.empty()) refusing_.push_back({combination, std::move(why)});
 }

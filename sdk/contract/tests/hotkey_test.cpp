@@ -162,7 +162,7 @@ TEST_F(HotkeyServiceTest, TheSourcesRefusalsNameTheStoredShortcutsTheyConcern) {
                 ElementsAre(HotkeyRefusal{"Other", bound, "another KDE shortcut holds Meta+J"}));
     manager.keyboardEventCollector()->useSource(std::make_shared<SimulatedKeyEventSource>(queue));
     queue->runUntilIdle();
-    EXPECT_TRUE(manager.refusals.get().empty()) << "the new source bound everything";
+    EXPECT_TRUE(manager.refusals.get().empty()) << "a tap refuses nothing";
     EXPECT_EQ(answers, 4);
 }
 
