@@ -115,7 +115,8 @@ KGlobalAccelKeySource::KGlobalAccelKeySource(std::shared_ptr<sdbus::IConnection>
     : connection_(std::move(connection)),
       queue_(std::move(queue)),
       log_(std::move(log)),
-      worker_(std::make_shared<SerialQueue>("kglobalaccel")) {}
+      worker_(std::make_shared<SerialQueue>("kglobalaccel")),
+      refused_(queue_) {}
 
 KGlobalAccelKeySource::~KGlobalAccelKeySource() { shutDown(); }
 
@@ -171,6 +172,8 @@ void KGlobalAccelKeySource::listenFor(const std::vector<KeyCombination>& combina
     });
 }
 
+void KGlobalAccelKeySource::setRefusalHandler(RefusalHandler handler) { refused_.set(std::move(handler)); }
+
 std::vector<KGlobalAccelKeySource::Grant> KGlobalAccelKeySource::grants() const {
     std::lock_guard lock(mutex_);
     return grants_;
@@ -183,9 +186,14 @@ void KGlobalAccelKeySource::waitForRegistrations() {
 void KGlobalAccelKeySource::bind(const std::vector<KeyCombination>& combinations) {
     std::map<std::string, KeyCombination> wanted;
     std::vector<Grant> grants;
+    std::vector<KeyRefusal> refusals;
     for (const auto& combination : combinations) {
-        if (kglobalaccelKeyCode(combination)) wanted.emplace(kglobalaccelActionName(combination), combination);
-        else grants.push_back({combination, false});
+        if (kglobalaccelKeyCode(combination)) {
+            wanted.emplace(kglobalaccelActionName(combination), combination);
+        } else {
+            grants.push_back({combination, false});
+            refusals.push_back({combination, "KDE has no key for " + kglobalaccelActionName(combination)});
+        }
     }
     std::map<std::string, KeyCombination> bound;
     {
@@ -228,6 +236,7 @@ void KGlobalAccelKeySource::bind(const std::vector<KeyCombination>& combinations
                     .withArguments(std::string(kKGlobalAccelComponent), action)
                     .storeResultsTo(removed);
                 say("KDE's global shortcuts refused " + action + ": another shortcut holds it");
+                refusals.push_back({combination, "another KDE shortcut holds " + action});
             }
         }
         if (!component_ && !nowBound.empty()) {
@@ -251,11 +260,17 @@ void KGlobalAccelKeySource::bind(const std::vector<KeyCombination>& combinations
         bound_ = std::move(nowBound);
         grants_ = std::move(grants);
     } catch (const sdbus::Error& error) {
-        say("KDE's global shortcuts did not answer: " + error.getMessage());
+        const std::string why = "KDE's global shortcuts did not answer: " + error.getMessage();
+        say(why);
         std::lock_guard lock(mutex_);
         grants_.clear();
-        for (const auto& combination : combinations) grants_.push_back({combination, false});
+        refusals.clear();
+        for (const auto& combination : combinations) {
+            grants_.push_back({combination, false});
+            refusals.push_back({combination, why});
+        }
     }
+    refused_.post(std::move(refusals));
 }
 
 void KGlobalAccelKeySource::pressed(const std::string& component, const std::string& action) {

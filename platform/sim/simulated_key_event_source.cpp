@@ -5,7 +5,7 @@
 namespace lumora::platform {
 
 SimulatedKeyEventSource::SimulatedKeyEventSource(std::shared_ptr<DispatchQueue> queue)
-    : handler_(std::move(queue)) {}
+    : handler_(queue), answers_(queue) {}
 
 bool SimulatedKeyEventSource::start(std::uint64_t eventMask, Handler handler) {
     std::lock_guard lock(mutex_);
@@ -29,6 +29,33 @@ void SimulatedKeyEventSource::stop() {
 bool SimulatedKeyEventSource::isRunning() const {
     std::lock_guard lock(mutex_);
     return running_;
+}
+
+void SimulatedKeyEventSource::listenFor(const std::vector<KeyCombination>& combinations) {
+    std::vector<KeyRefusal> refusals;
+    std::lock_guard lock(mutex_);
+    ++listenCount_;
+    if (!binds_) return;
+    for (const auto& combination : combinations) {
+        for (const auto& refusal : refusing_) {
+            if (refusal.combination == combination) refusals.push_back(refusal);
+        }
+    }
+    answers_.post(std::move(refusals));
+}
+
+void SimulatedKeyEventSource::setRefusalHandler(RefusalHandler handler) { answers_.set(std::move(handler)); }
+
+void SimulatedKeyEventSource::refuseBinding(const KeyCombination& combination, std::string why) {
+    std::lock_guard lock(mutex_);
+    binds_ = true;
+    std::erase_if(refusing_, [&](const KeyRefusal& refusal) { return refusal.combination == combination; });
+    if (!why.empty()) refusing_.push_back({combination, std::move(why)});
+}
+
+int SimulatedKeyEventSource::listenCount() const {
+    std::lock_guard lock(mutex_);
+    return listenCount_;
 }
 
 void SimulatedKeyEventSource::inject(const KeyEvent& event) {

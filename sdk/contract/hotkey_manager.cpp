@@ -1,5 +1,6 @@
 #include "lumora/contract/hotkey_manager.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -22,23 +23,27 @@ ModifierKey modifiersOf(std::uint64_t flags) {
     return modifiers;
 }
 
-// The table's single-key shortcuts as the key source reports them; a shortcut of several keys at once
-// is no combination a desktop binds.
+// A single-key shortcut as the key source reports it; a shortcut of several keys at once is no
+// combination a desktop binds.
+std::optional<platform::KeyCombination> combinationOf(const Hotkey& hotkey) {
+    if (hotkey.keys.size() != 1) return std::nullopt;
+    for (const auto& [code, name] : keyNameTable()) {
+        if (name != *hotkey.keys.begin()) continue;
+        std::uint64_t flags = 0;
+        if (hotkey.modifiers.contains(ModifierKey::command)) flags |= platform::key_flags::command;
+        if (hotkey.modifiers.contains(ModifierKey::option)) flags |= platform::key_flags::option;
+        if (hotkey.modifiers.contains(ModifierKey::control)) flags |= platform::key_flags::control;
+        if (hotkey.modifiers.contains(ModifierKey::shift)) flags |= platform::key_flags::shift;
+        return platform::KeyCombination{code, flags};
+    }
+    return std::nullopt;
+}
+
 std::vector<platform::KeyCombination> combinationsOf(const HotkeyStorage& table) {
     std::vector<platform::KeyCombination> combinations;
     for (const auto& [plugin, hotkeys] : table) {
         for (const auto& [id, hotkey] : hotkeys) {
-            if (hotkey.keys.size() != 1) continue;
-            for (const auto& [code, name] : keyNameTable()) {
-                if (name != *hotkey.keys.begin()) continue;
-                std::uint64_t flags = 0;
-                if (hotkey.modifiers.contains(ModifierKey::command)) flags |= platform::key_flags::command;
-                if (hotkey.modifiers.contains(ModifierKey::option)) flags |= platform::key_flags::option;
-                if (hotkey.modifiers.contains(ModifierKey::control)) flags |= platform::key_flags::control;
-                if (hotkey.modifiers.contains(ModifierKey::shift)) flags |= platform::key_flags::shift;
-                combinations.push_back({code, flags});
-                break;
-            }
+            if (const auto combination = combinationOf(hotkey)) combinations.push_back(*combination);
         }
     }
     return combinations;
@@ -65,11 +70,16 @@ void KeyboardEventCollector::start() {
     }
     tapInstalled_ =
         source_->start(kKeyEventMask, [this](const platform::KeyEvent& event) { handleKeyEvent(event); });
-    if (tapInstalled_) source_->listenFor(combinationsOf(hotkeyTable_));
+    if (!tapInstalled_) return;
+    // Cleared by stop(), which the destructor calls: no answer reaches a collector gone.
+    source_->setRefusalHandler(
+        [this](const std::vector<platform::KeyRefusal>& refusals) { handleRefusals(refusals); });
+    source_->listenFor(combinationsOf(hotkeyTable_));
 }
 
 void KeyboardEventCollector::stop() {
     if (tapInstalled_) {
+        source_->setRefusalHandler(nullptr);
         source_->stop();
         tapInstalled_ = false;
     }
@@ -79,7 +89,26 @@ void KeyboardEventCollector::useSource(std::shared_ptr<platform::KeyEventSource>
     if (source == source_) return;
     stop();
     source_ = std::move(source);
+    hotkeyManager_.refusals.set({});  // the old source's answer; the new one gives its own
     start();
+}
+
+void KeyboardEventCollector::handleRefusals(const std::vector<platform::KeyRefusal>& refusals) {
+    // Matched against the table the answer was asked for at the latest; an answer to an older table
+    // is followed by the one to this.
+    std::vector<HotkeyRefusal> refused;
+    for (const auto& [plugin, hotkeys] : hotkeyTable_) {
+        for (const auto& [id, hotkey] : hotkeys) {
+            const auto combination = combinationOf(hotkey);
+            if (!combination) continue;
+            for (const auto& refusal : refusals) {
+                if (refusal.combination != *combination) continue;
+                refused.push_back({plugin, id, refusal.why});
+                break;
+            }
+        }
+    }
+    hotkeyManager_.refusals.set(std::move(refused));
 }
 
 void KeyboardEventCollector::handleKeyEvent(const platform::KeyEvent& event) {

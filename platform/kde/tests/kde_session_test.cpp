@@ -132,6 +132,40 @@ TEST_F(KDESession, AnInvokedShortcutArrivesAsItsKeysAndFollowsTheCombinationsAsk
     EXPECT_TRUE(events.empty());
 }
 
+// Another program's shortcut holds the combination (and KWin's own another): both are refused, and the
+// handler hears each with why, once per combinations asked for; bound again, none is refused.
+TEST_F(KDESession, ACombinationAnotherProgramHoldsIsRefusedToTheHandler) {
+    constexpr KeyCombination kControlShiftK{40, key_flags::control | key_flags::shift};
+    auto accel = sdbus::createProxy(*session->connection(), kKGlobalAccelService, "/kglobalaccel");
+    const std::vector<std::string> other{"org.example.Other", "take", "Other Program", "Take"};
+    accel->callMethod("doRegister").onInterface("org.kde.KGlobalAccel").withArguments(other);
+    std::vector<std::int32_t> given;
+    accel->callMethod("setShortcut")
+        .onInterface("org.kde.KGlobalAccel")
+        .withArguments(other, std::vector<std::int32_t>{*kglobalaccelKeyCode(kControlShiftK)}, std::uint32_t{6})
+        .storeResultsTo(given);
+    ASSERT_EQ(given, std::vector<std::int32_t>{*kglobalaccelKeyCode(kControlShiftK)}) << "the other program's";
+
+    std::string why;
+    const auto keys = KGlobalAccelKeySource::open(session->connection(), queue, {}, &why);
+    ASSERT_TRUE(keys) << why;
+    ASSERT_TRUE(keys->start(keyEventMaskBit(KeyEventType::keyDown), [](const KeyEvent&) {}));
+    std::vector<std::vector<KeyRefusal>> answers;
+    keys->setRefusalHandler([&answers](const std::vector<KeyRefusal>& refusals) { answers.push_back(refusals); });
+    keys->listenFor({kControlShiftK, kControlOptionK, kOptionCommandLeft});
+    keys->waitForRegistrations();
+    queue->runPending();  // the answer was posted before the registrations ended
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0], (std::vector<KeyRefusal>{{kOptionCommandLeft, "another KDE shortcut holds Alt+Meta+Left"},
+                                                   {kControlShiftK, "another KDE shortcut holds Shift+Ctrl+K"}}));
+
+    keys->listenFor({kControlOptionK});
+    keys->waitForRegistrations();
+    queue->runPending();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_TRUE(answers[1].empty());
+}
+
 // --- Window moves ------------------------------------------------------------------------------
 
 // Stands in for a user's drag inside KWin: moves the test client's window in three steps, telling our

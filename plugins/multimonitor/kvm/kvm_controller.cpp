@@ -110,7 +110,28 @@ KVMController::KVMController(ControllerServices services)
                                                              // lives: the controller owns the binder's holder.
                                                              switchSource();
                                                          })),
-      services_(std::move(services)) {}
+      services_(std::move(services)) {
+    if (services_.hotkeyAPI) {
+        // The connection goes with the controller, before the manager (the process's, or a test's
+        // that outlives it).
+        refusalsWatched_ = services_.hotkeyAPI->manager().refusals.observe(
+            [this](const std::vector<sdk::HotkeyRefusal>& refusals) { hotkeysRefused(refusals); });
+    }
+}
+
+void KVMController::hotkeysRefused(const std::vector<sdk::HotkeyRefusal>& refusals) {
+    using Phase = KVMGlobalShortcutState::Phase;
+    if (globalShortcut->available()) return;  // the desktop's binder answers for itself
+    for (const auto& refusal : refusals) {
+        if (refusal.plugin == kPluginName && nimbleKVMID_ && refusal.id == *nimbleKVMID_) {
+            services_.logWarning(std::string(kLogPrefix) + "KVM switch hotkey " + kvmHotkey_.description() +
+                                 " was refused: " + refusal.why);
+            globalShortcut->state.set({Phase::refused, {}, refusal.why});
+            return;
+        }
+    }
+    if (globalShortcut->state.get().phase == Phase::refused) globalShortcut->state.set({});
+}
 
 void KVMController::setUserConfig(std::optional<bool> enable, std::int64_t hotkey,
                                   std::optional<KVMMonitor> monitor,

@@ -106,6 +106,9 @@ private:
     void addRegistration();
     void editRegistration();
     bool registeredHotkeyActsAs(KVMHotkey hotkey) const;
+    // The hotkey service's key source refused some of the stored hotkeys (KDE's global shortcuts):
+    // the switch's, when among them, is shown refused as the desktop's binder shows its refusals.
+    void hotkeysRefused(const std::vector<sdk::HotkeyRefusal>& refusals);
 
     ControllerServices services_;
     bool isKVMEnable_ = false;
@@ -120,6 +123,7 @@ private:
         bool joined = false;  // asked while a switch was already queued
     };
     std::vector<SwitchWaiter> switchWaiters_;
+    sdk::Connection refusalsWatched_;
 };
 
 // One read of VCP 0xF3 with the retrying helper: the current value or -1.

@@ -137,14 +137,16 @@ KVMView::KVMView(const ModePageParts& parts, QWidget* parent) : QWidget(parent),
     hotkeyChoice_->layout()->addWidget(pageText("Choose frequently used items as hotkey options", 14,
                                                 TextWeight::light, description, hotkeyChoice_));
     const auto desktop = parts_.model.desktopCapabilities();
-    if (desktop.bindsGlobalShortcuts) {
+    if (desktop.bindsGlobalShortcuts || desktop.watchesGlobalKeys) {
+        // Where the keys are watched, the line shows only a refusal (KDE's global shortcuts bind them).
         globalShortcutStatus_ = pageText("", 14, TextWeight::light, description, hotkeyChoice_);
         globalShortcutStatus_->setWordWrap(true);
         hotkeyChoice_->layout()->addWidget(globalShortcutStatus_);
         // The desktop answers later (it may ask its user): the line follows it.
         globalShortcutChanged_ = parts_.model.controller()->kvmController->globalShortcut->state.observe(
             [this](const KVMGlobalShortcutState&) { refresh(); });
-    } else if (!desktop.watchesGlobalKeys) {
+    }
+    if (!desktop.bindsGlobalShortcuts && !desktop.watchesGlobalKeys) {
         const bool desktopShortcut = parts_.model.offersKVMDesktopShortcut();
         auto* noHotkey = pageText(
             "A global hotkey is not available here (" + desktop.whyNoGlobalKeys +
@@ -257,7 +259,9 @@ void KVMView::refresh() {
         sdk::toQString(parts_.model.hotkeyText(sdk::kitText(MultiScreenPageModel::kHotkeyTextKey))));
     for (auto* key : keys_) key->update();
     if (globalShortcutStatus_ != nullptr) {
-        globalShortcutStatus_->setText(sdk::toQString(parts_.model.kvmGlobalShortcutStatus()));
+        const std::string status = parts_.model.kvmGlobalShortcutStatus();
+        globalShortcutStatus_->setText(sdk::toQString(status));
+        globalShortcutStatus_->setVisible(!status.empty());
     }
     if (addShortcut_ != nullptr) {
         const auto line = parts_.model.kvmDesktopShortcut();

@@ -193,6 +193,11 @@ bool MultiScreenPageModel::areHotkeyKeysEnabled() const {
 std::string MultiScreenPageModel::kvmGlobalShortcutStatus() const {
     using Phase = KVMGlobalShortcutState::Phase;
     const KVMGlobalShortcutState& state = controller_->kvmController->globalShortcut->state.get();
+    if (!desktopCapabilities().bindsGlobalShortcuts) {
+        // The hotkey service's own keys: nothing to say unless the desktop refused them (KDE's
+        // global shortcuts gave the combination to another).
+        if (state.phase != Phase::refused) return {};
+    }
     switch (state.phase) {
         case Phase::binding:
             return "Asking the desktop to bind the hotkey\xE2\x80\xA6";

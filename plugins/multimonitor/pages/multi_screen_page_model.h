@@ -84,7 +84,8 @@ public:
     KVMShortcutLine kvmDesktopShortcut() const;
     // Writes (or updates) the desktop's shortcut with the working hotkey's keys.
     void addKVMDesktopShortcut();
-    // Where the desktop binds the hotkey for us (its GlobalShortcuts portal): what it answered, in words.
+    // Where the desktop binds the hotkey for us (its GlobalShortcuts portal): what it answered, in words;
+    // where the keys are watched, only a refusal of the desktop's (KDE's global shortcuts), else empty.
     std::string kvmGlobalShortcutStatus() const;
     // What the switch runs, as a person pastes it into a desktop's settings.
     std::string kvmSwitchCommandLine() const;

@@ -335,6 +335,11 @@ protected:
         const int pressed = downs;
         auto [x, y] = pressOnTitle("snap-target");
         ASSERT_TRUE(pumpUntil([&] { return downs > pressed; })) << "KWin told of no move";
+        // The first step goes past the distance KWin waits for before it moves a window that fills its
+        // screen (a window snapped to a whole screen moves, and is told, only beyond it).
+        x += 14;
+        y += 10;
+        dragTo(x, y);
         for (int step = 0; step < 40 && !overlay->windowFrame(kFrameEventTitle); ++step) {
             x += 7;
             y += 5;
@@ -374,12 +379,9 @@ protected:
     std::pair<double, double> pointer{2400, 700};  // on the second output's empty corner
 };
 
-// Disabled: under this real drag our script reports the end of KWin's move, with the button still
-// held, once the pointer goes from over the open overlay to below it (the first step off its target),
-// and a new move starts at the next motion; the drop is then decided there. A window shown, activated,
-// kept above or placed by a script during a move, and the overlay opening itself, do not end it; what
-// does is not found yet.
-TEST_F(RealDragsOnKDE, DISABLED_ADraggedWindowSnapsIntoTheFrameItIsDroppedOn) {
+// A real drag onto a target of the overlay: the window lands in that target's frame; the second drag
+// starts from the whole screen the first filled.
+TEST_F(RealDragsOnKDE, ADraggedWindowSnapsIntoTheFrameItIsDroppedOn) {
     client = session->start({std::getenv("LUMORA_KWIN_TEST_CLIENT"), "snap-target", "400", "300"}, "client.log");
     ASSERT_GT(client, 0);
     ASSERT_TRUE(pumpUntil([&] { return frameOf("snap-target").has_value(); }));

@@ -66,6 +66,12 @@ protected:
         fixture.drain();
     }
 
+    // KDE's answers to the registrations made so far, which the source posted before they ended.
+    void runAnswers() {
+        keyQueue->post([this] { keyQueue->quit(); });
+        ASSERT_TRUE(lumora::testing::runGuarded(*keyQueue, std::chrono::seconds(20)));
+    }
+
     std::uint16_t kvmMode() const { return monitor->vcp(sdk::vcp::kKVMMode)->current; }
 
     std::unique_ptr<KWinTestSession> session;
@@ -98,11 +104,20 @@ TEST_F(KVMHotkeyOnKDE, TheShortcutSwitchesTheInputAndFollowsThePage) {
     EXPECT_EQ(presses, 3) << "the old shortcut still switched";
     EXPECT_EQ(kvmMode(), 3);
 
-    // A combination KWin holds itself (Alt+Meta+Left) is refused, and said so.
+    // A combination KWin holds itself (Alt+Meta+Left) is refused, and said so on the page as the
+    // portal's refusals are.
     apply(KVMHotkey{KVMHotkey::option, KVMHotkey::command});
     const auto grants = keys->grants();
     ASSERT_EQ(grants.size(), 1u);
     EXPECT_FALSE(grants.front().granted);
+    runAnswers();
+    EXPECT_EQ(controller->globalShortcut->state.get(),
+              (KVMGlobalShortcutState{KVMGlobalShortcutState::Phase::refused, {},
+                                      "another KDE shortcut holds Alt+Meta+Left"}));
+
+    apply(KVMHotkey{KVMHotkey::option, KVMHotkey::shift});
+    runAnswers();
+    EXPECT_EQ(controller->globalShortcut->state.get().phase, KVMGlobalShortcutState::Phase::unbound);
 }
 
 }  // namespace

@@ -161,6 +161,28 @@ TEST_F(ModePagesTest, ApplyFollowsTheEditsOfTheShownPageAndSavesOncePerPress) {
     EXPECT_EQ(writes, 1) << "a disabled Apply saves nothing";
 }
 
+// Where the keys are watched and KDE's global shortcuts bind them: the status line shows only KDE's
+// refusal, under the hotkey's title.
+TEST_F(ModePagesTest, TheDesktopsRefusalOfTheWatchedKeysIsShownOnThePage) {
+    adjustServices = [](ControllerServices& services) {
+        services.desktopCapabilities = [] { return platform::DesktopCapabilities{}; };
+    };
+    fixture.keys->refuseBinding({123, platform::key_flags::option}, "another KDE shortcut holds Alt+Left");
+    open("vcp(F3(02 03))");
+    choose(M::kvm);
+    ASSERT_NE(view->kvmView()->globalShortcutStatus(), nullptr);
+    EXPECT_TRUE(view->kvmView()->globalShortcutStatus()->isHidden()) << "nothing to say before a refusal";
+    view->kvmView()->keys()[3]->click();  // Option + Left
+    view->applyButton()->click();
+    fixture.drain();
+    // The root page builds its mode page anew on Apply.
+    QLabel* status = view->kvmView()->globalShortcutStatus();
+    ASSERT_NE(status, nullptr);
+    EXPECT_FALSE(status->isHidden());
+    EXPECT_EQ(status->text().toStdString(),
+              "The desktop did not bind the hotkey: another KDE shortcut holds Alt+Left. Apply tries again.");
+}
+
 TEST_F(ModePagesTest, ApplyStaysEnabledWhenTheFileIsNotWritten) {
     open("vcp(F3(02 03))");
     choose(M::kvm);

@@ -510,6 +510,41 @@ TEST(KVMGlobalShortcutModelTest, TheDesktopsAnswerIsSaidWhereItBindsTheHotkey) {
               "tries again.");
 }
 
+// Where the hotkey service binds the keys itself (KDE's global shortcuts): the line says nothing until
+// the desktop refuses the combination, then says it as for the portal's refusal; a combination bound
+// clears it. The portal's path is not asked.
+TEST(KVMGlobalShortcutModelTest, TheKeySourcesRefusalIsSaidWhereTheKeysAreWatched) {
+    testing::TessalyFixture fixture;
+    auto binder = std::make_shared<AnsweringGlobalShortcuts>();
+    ControllerServices services = fixture.services();
+    services.globalShortcuts = binder;
+    services.desktopCapabilities = [] { return platform::DesktopCapabilities{}; };  // watches the keys
+    auto controller = MultiScreenController::create(services);
+    MultiScreenPageModel page(controller, AlertPresenter{});
+    const auto [device, monitor] = testing::simulatedDevice("NK27QG", "vcp(F3(02 03))", {{0xF3, {2, 3}}});
+    controller->setDevice(device);
+    controller->kvmController->connectedDevices = {device};
+    page.pageShown();
+    page.select(MultiScreenMode::kvm);
+    fixture.drain();
+    EXPECT_EQ(page.kvmGlobalShortcutStatus(), "");
+
+    const platform::KeyCombination optionLeft{123, platform::key_flags::option};
+    fixture.keys->refuseBinding(optionLeft, "another KDE shortcut holds Alt+Left");
+    page.clickHotkeyKey(KVMHotkey::left);  // Option + Left
+    page.apply();
+    fixture.drain();
+    EXPECT_EQ(page.kvmGlobalShortcutStatus(),
+              "The desktop did not bind the hotkey: another KDE shortcut holds Alt+Left. Apply tries again.");
+    EXPECT_EQ(fixture.logger->count("was refused: another KDE shortcut holds Alt+Left"), 1);
+
+    page.clickHotkeyKey(KVMHotkey::shift);  // Option + Shift + Left, which nothing else holds
+    page.apply();
+    fixture.drain();
+    EXPECT_EQ(page.kvmGlobalShortcutStatus(), "");
+    EXPECT_TRUE(binder->asked.empty());
+}
+
 // The desktop's portal answers after the page was used: the combination applied meanwhile is bound once
 // the desktop binds hotkeys, and only once.
 TEST(KVMGlobalShortcutModelTest, TheCombinationAppliedBeforeThePortalAnsweredIsBoundOnceItDid) {

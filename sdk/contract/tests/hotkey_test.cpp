@@ -133,6 +133,39 @@ TEST_F(HotkeyServiceTest, TheTapMovesToAKeySourceInstalledLater) {
     EXPECT_EQ(triggered[0].second, id);
 }
 
+// A key source that binds (KDE's global shortcuts) refuses a combination another shortcut holds: the
+// service names the stored shortcuts refused, one answer per change of the store, and forgets the
+// answer when the tap moves to another source.
+TEST_F(HotkeyServiceTest, TheSourcesRefusalsNameTheStoredShortcutsTheyConcern) {
+    const lumora::platform::KeyCombination commandK{kK, key_flags::command};
+    source->refuseBinding(commandK, "another KDE shortcut holds Meta+K");
+    int answers = 0;
+    const auto watched = manager.refusals.observe([&](const std::vector<HotkeyRefusal>&) { ++answers; });
+    const auto refused = api.addNewHotkey("Tessaly", hotkey({"K"}, ModifierKey::command));
+    const auto bound = api.addNewHotkey("Other", hotkey({"J"}, ModifierKey::command));
+    EXPECT_TRUE(manager.refusals.get().empty()) << "nothing is said before the source answers";
+    queue->runUntilIdle();
+    EXPECT_THAT(manager.refusals.get(),
+                ElementsAre(HotkeyRefusal{"Tessaly", refused, "another KDE shortcut holds Meta+K"}));
+    EXPECT_EQ(answers, 1) << "the same refusal answered twice changes nothing";
+    EXPECT_EQ(source->listenCount(), 3);
+
+    source->refuseBinding(commandK, "");  // the other shortcut let it go: applied again, it binds
+    api.editHotkey(refused, hotkey({"K"}, ModifierKey::command));
+    queue->runUntilIdle();
+    EXPECT_TRUE(manager.refusals.get().empty());
+
+    source->refuseBinding({kJ, key_flags::command}, "another KDE shortcut holds Meta+J");
+    api.editHotkey(bound, hotkey({"J"}, ModifierKey::command));
+    queue->runUntilIdle();
+    EXPECT_THAT(manager.refusals.get(),
+                ElementsAre(HotkeyRefusal{"Other", bound, "another KDE shortcut holds Meta+J"}));
+    manager.keyboardEventCollector()->useSource(std::make_shared<SimulatedKeyEventSource>(queue));
+    queue->runUntilIdle();
+    EXPECT_TRUE(manager.refusals.get().empty()) << "a tap refuses nothing";
+    EXPECT_EQ(answers, 4);
+}
+
 TEST_F(HotkeyServiceTest, ConflictsEditsAndRemovals) {
     const auto kvm = api.addNewHotkey("Tessaly", hotkey({"K"}, ModifierKey::command));
     const auto other = api.addNewHotkey("Pellora", hotkey({"P"}, ModifierKey::command | ModifierKey::shift));

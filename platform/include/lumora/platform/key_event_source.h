@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace lumora::platform {
@@ -44,11 +45,20 @@ struct KeyCombination {
     friend bool operator==(const KeyCombination&, const KeyCombination&) = default;
 };
 
+// A combination the desktop would not bind for us, and why, in words the page can show ("another
+// KDE shortcut holds Alt+Meta+Left").
+struct KeyRefusal {
+    KeyCombination combination;
+    std::string why;
+    friend bool operator==(const KeyRefusal&, const KeyRefusal&) = default;
+};
+
 // A global, listen-only source of key events (it never swallows a key). Started and stopped on the
 // main queue; the events reach the handler on the main queue.
 class KeyEventSource {
 public:
     using Handler = std::function<void(const KeyEvent&)>;
+    using RefusalHandler = std::function<void(const std::vector<KeyRefusal>&)>;
 
     virtual ~KeyEventSource() = default;
 
@@ -61,6 +71,10 @@ public:
     // what it bound (a desktop's shortcut service, not a key tap) binds these, and reports a press of
     // one as its key going down and up with its flags. A tap hears every key: by default nothing.
     virtual void listenFor(const std::vector<KeyCombination>& combinations) { (void)combinations; }
+    // A source that binds hands `handler` its answer to each listenFor(), on the main queue: the
+    // combinations it could not bind, none when it bound them all. Null stops the answers. A tap
+    // binds nothing and so refuses nothing: by default never called.
+    virtual void setRefusalHandler(RefusalHandler handler) { (void)handler; }
 };
 
 // The source of this machine: the one the program installed for its session (X11's at start), else a

@@ -11,6 +11,7 @@
 
 #include "lumora/platform/dispatch.h"
 #include "lumora/platform/key_event_source.h"
+#include "lumora/platform/posted_handler.h"
 
 namespace sdbus {
 class IConnection;
@@ -60,6 +61,7 @@ public:
     void stop() override;
     bool isRunning() const override;
     void listenFor(const std::vector<KeyCombination>& combinations) override;
+    void setRefusalHandler(RefusalHandler handler) override;
 
     // Makes our shortcuts inactive in KDE (kept for the next run, as for a program that ended) and
     // ends the worker; presses and combinations given afterwards are dropped. Called by the
@@ -86,6 +88,7 @@ private:
     std::unique_ptr<sdbus::IProxy> component_;  // the worker's; its signal handler runs on the reader
     // Main queue.
     Handler handler_;
+    PostedHandler<std::vector<KeyRefusal>> refused_;  // set on the main queue, posted by the worker
     std::uint64_t mask_ = 0;
     bool running_ = false;
     bool shutDown_ = false;

@@ -8,7 +8,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "lumora/contract/observable.h"
 #include "lumora/contract/uuid.h"
 #include "lumora/platform/key_event_source.h"
 
@@ -101,6 +103,14 @@ using HotkeyMap = std::map<Uuid, Hotkey>;
 using HotkeyStorage = std::map<std::string, HotkeyMap>;  // plug-in name to its shortcuts
 using HotkeyTriggeredCallback = std::function<void(const std::string& pluginName, const Uuid& id)>;
 
+// A stored shortcut the key source would not bind (the desktop gave its keys to another), and why.
+struct HotkeyRefusal {
+    std::string plugin;
+    Uuid id;
+    std::string why;
+    friend bool operator==(const HotkeyRefusal&, const HotkeyRefusal&) = default;
+};
+
 class HotkeyManager;
 
 // The key event tap of the hotkey service: matches what is held down against a copy of the store.
@@ -127,6 +137,8 @@ public:
     void handleKeyEvent(const platform::KeyEvent& event);
 
 private:
+    void handleRefusals(const std::vector<platform::KeyRefusal>& refusals);
+
     HotkeyManager& hotkeyManager_;
     std::shared_ptr<platform::KeyEventSource> source_;
     bool tapInstalled_ = false;
@@ -152,6 +164,9 @@ public:
     const HotkeyStorage& storage() const { return storage_; }
     const HotkeyTriggeredCallback& onHotkeyTriggered() const { return onHotkeyTriggered_; }
     void setOnHotkeyTriggered(HotkeyTriggeredCallback callback) { onHotkeyTriggered_ = std::move(callback); }
+    // The stored shortcuts the key source refused in its last answer, as a source that binds (KDE's
+    // global shortcuts) answers each change of the store; empty with a source that hears every key.
+    Published<std::vector<HotkeyRefusal>> refusals;
 
     // Throws hotkeyConflict when any stored shortcut has the same combination.
     virtual Uuid addHotkey(const std::string& plugin, const Hotkey& hotkey);
