@@ -406,17 +406,23 @@ public:
 
     ObserverId observeOwner(const std::string& name, std::shared_ptr<DispatchQueue> queue,
                             std::function<void(bool owned)> changed) override {
-        std::lock_guard lock(mutex_);
-        const ObserverId id = nextId_++;
+        ObserverId id = 0;
+        {
+            std::lock_guard lock(mutex_);
+            id = nextId_++;
+        }
+        std::lock_guard lock(ownerObserversMutex_);
         ownerObservers_.emplace(id, OwnerObserver{name, std::move(queue), std::move(changed)});
         return id;
     }
 
-    // Posted outside the lock: a queue that runs at once may call back into the bus.
+    // On the reader's thread, inside the connection's dispatch, which holds the connection's own lock:
+    // mutex_ is held around calls into the connection (addMatch), so the observers have a lock of their
+    // own. Posted outside it: a queue that runs at once may call back into the bus.
     void tellOwnerObservers(const std::string& name, bool owned) {
         std::vector<OwnerObserver> told;
         {
-            std::lock_guard lock(mutex_);
+            std::lock_guard lock(ownerObserversMutex_);
             for (const auto& [id, observer] : ownerObservers_) {
                 if (observer.name == name) told.push_back(observer);
             }
@@ -494,9 +500,12 @@ public:
     }
 
     void removeObserver(ObserverId id) override {
-        std::lock_guard lock(mutex_);
-        observers_.erase(id);
-        lossObservers_.erase(id);
+        {
+            std::lock_guard lock(mutex_);
+            observers_.erase(id);
+            lossObservers_.erase(id);
+        }
+        std::lock_guard lock(ownerObserversMutex_);
         ownerObservers_.erase(id);
     }
 
@@ -717,6 +726,7 @@ private:
         std::shared_ptr<DispatchQueue> queue;
         std::function<void(bool owned)> changed;
     };
+    std::mutex ownerObserversMutex_;  // never held around a call into the connection
     std::map<ObserverId, OwnerObserver> ownerObservers_;
     std::atomic<bool> lost_{false};  // set under mutex_, read without it
     std::mutex ownersMutex_;

@@ -5,8 +5,10 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -287,4 +289,39 @@ TEST_F(NotificationTest, AnOwnerThatComesAndGoesIsTold) {
     EXPECT_TRUE(toldRemoved.empty());
     bus->removeObserver(id);
     bus->removeObserver(other);
+}
+
+// Connections that come and go are owner changes, which the bus's thread takes in while it holds the
+// connection; observers added and removed meanwhile hold the bus's own lock around their calls into
+// the connection. Neither may wait for the other.
+TEST_F(NotificationTest, ObserversComeAndGoWhileConnectionsDo) {
+    if (!sessionBusReachable()) GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    const auto bus = sessionMessageBus();
+    ASSERT_NE(bus, nullptr);
+    const auto owner = bus->observeOwner("com.kavo.Test.Churn", queue, [](bool) {});
+    FILE* churn = popen(
+        "for i in $(seq 150); do dbus-send --session --dest=org.freedesktop.DBus / "
+        "org.freedesktop.DBus.Peer.Ping; done; echo done",
+        "r");
+    ASSERT_NE(churn, nullptr);
+    std::atomic<bool> churning{true};
+    auto adding = std::async(std::launch::async, [&] {
+        int rounds = 0;
+        while (churning.load() || rounds < 50) {
+            bus->removeObserver(bus->observe("LumoraChurn", queue, [](const BusNotification&) {}));
+            ++rounds;
+        }
+        return rounds;
+    });
+    char line[64] = {};
+    const bool ended = fgets(line, sizeof line, churn) != nullptr;
+    pclose(churn);
+    churning = false;
+    if (adding.wait_for(60s) != std::future_status::ready) {
+        std::fprintf(stderr, "adding an observer waits for the bus's thread, which waits for it\n");
+        std::_Exit(1);  // the deadlocked threads would hold the test's end too
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_GE(adding.get(), 50);
+    bus->removeObserver(owner);
 }
