@@ -65,6 +65,22 @@ bool loadKWinScript(sdbus::IProxy& scripting, const std::filesystem::path& scrip
     return true;
 }
 
+std::optional<std::string> kwinForScript(sdbus::IConnection* connection, const std::filesystem::path& script,
+                                         std::string* why) {
+    const auto fail = [why](std::string text) -> std::optional<std::string> {
+        if (why) *why = std::move(text);
+        return std::nullopt;
+    };
+    if (!connection) return fail("no session bus");
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(script, error)) {
+        return fail("our KWin script is not installed (" + script.string() + ")");
+    }
+    auto kwin = busNameOwner(*connection, kKWinService);
+    if (!kwin) return fail("KWin (org.kde.KWin) does not answer on the session bus");
+    return kwin;
+}
+
 void unloadKWinScript(sdbus::IProxy& scripting, const std::string& name,
                       const std::function<void(const std::string&)>& log) {
     try {
@@ -111,17 +127,12 @@ std::shared_ptr<KWinHostWindows> KWinHostWindows::open(std::shared_ptr<sdbus::IC
                                                        const std::filesystem::path& script, pid_t process,
                                                        Log log, std::string* why,
                                                        std::chrono::milliseconds timeout) {
+    const auto kwin = kwinForScript(connection.get(), script, why);
+    if (!kwin) return nullptr;
     const auto fail = [why](std::string text) -> std::shared_ptr<KWinHostWindows> {
         if (why) *why = std::move(text);
         return nullptr;
     };
-    if (!connection) return fail("no session bus");
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(script, error)) {
-        return fail("our KWin script is not installed (" + script.string() + ")");
-    }
-    const auto kwin = busNameOwner(*connection, kKWinService);
-    if (!kwin) return fail("KWin (org.kde.KWin) does not answer on the session bus");
     auto windows = std::shared_ptr<KWinHostWindows>(
         new KWinHostWindows(std::move(connection), script, process, std::move(log), timeout));
     windows->kwinOwner_ = *kwin;

@@ -35,17 +35,12 @@ std::shared_ptr<KWinWindowMoves> KWinWindowMoves::open(std::shared_ptr<sdbus::IC
                                                        std::shared_ptr<DispatchQueue> queue,
                                                        const std::filesystem::path& script, pid_t ownProcess,
                                                        Log log, std::string* why) {
+    const auto kwin = kwinForScript(connection.get(), script, why);
+    if (!kwin) return nullptr;
     const auto fail = [why](std::string text) -> std::shared_ptr<KWinWindowMoves> {
         if (why) *why = std::move(text);
         return nullptr;
     };
-    if (!connection) return fail("no session bus");
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(script, error)) {
-        return fail("our KWin script is not installed (" + script.string() + ")");
-    }
-    const auto kwin = busNameOwner(*connection, kKWinService);
-    if (!kwin) return fail("KWin (org.kde.KWin) does not answer on the session bus");
     auto moves = std::shared_ptr<KWinWindowMoves>(
         new KWinWindowMoves(std::move(connection), std::move(queue), ownProcess, std::move(log)));
     moves->kwinOwner_ = *kwin;

@@ -37,6 +37,10 @@ inline constexpr const char* kKWinHostInterface = "com.kavo.LumoraCenter.KWinHos
 // with `why`, when KWin refuses it; throws sdbus::Error when KWin does not answer.
 bool loadKWinScript(sdbus::IProxy& scripting, const std::filesystem::path& script, const std::string& name,
                     std::string* why);
+// KWin's unique name on `connection` where KWin answers there and `script` is installed; else nothing,
+// with `why`.
+std::optional<std::string> kwinForScript(sdbus::IConnection* connection, const std::filesystem::path& script,
+                                         std::string* why);
 // Unloads the script of that name; where KWin does not answer, `log` says so.
 void unloadKWinScript(sdbus::IProxy& scripting, const std::string& name,
                       const std::function<void(const std::string&)>& log);
