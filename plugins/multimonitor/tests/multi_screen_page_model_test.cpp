@@ -460,6 +460,19 @@ public:
     std::function<void(const std::string&)> activated;
 };
 
+// Shows the page's KVM tab for one connected NK27QG that answers 0xF3; what it returns keeps the
+// simulated monitor.
+auto showKVMTabOfAnNK27QG(MultiScreenController& controller, MultiScreenPageModel& page,
+                          testing::TessalyFixture& fixture) {
+    auto simulated = testing::simulatedDevice("NK27QG", "vcp(F3(02 03))", {{0xF3, {2, 3}}});
+    controller.setDevice(simulated.first);
+    controller.kvmController->connectedDevices = {simulated.first};
+    page.pageShown();
+    page.select(MultiScreenMode::kvm);
+    fixture.drain();
+    return simulated;
+}
+
 TEST(KVMGlobalShortcutModelTest, TheDesktopsAnswerIsSaidWhereItBindsTheHotkey) {
     testing::TessalyFixture fixture;
     auto binder = std::make_shared<AnsweringGlobalShortcuts>();
@@ -475,12 +488,7 @@ TEST(KVMGlobalShortcutModelTest, TheDesktopsAnswerIsSaidWhereItBindsTheHotkey) {
     };
     auto controller = MultiScreenController::create(services);
     MultiScreenPageModel page(controller, AlertPresenter{});
-    const auto [device, monitor] = testing::simulatedDevice("NK27QG", "vcp(F3(02 03))", {{0xF3, {2, 3}}});
-    controller->setDevice(device);
-    controller->kvmController->connectedDevices = {device};
-    page.pageShown();
-    page.select(MultiScreenMode::kvm);
-    fixture.drain();
+    const auto [device, monitor] = showKVMTabOfAnNK27QG(*controller, page, fixture);
     EXPECT_FALSE(page.offersKVMDesktopShortcut());
     EXPECT_TRUE(page.areHotkeyKeysEnabled());
     EXPECT_EQ(page.kvmGlobalShortcutStatus(),
@@ -521,12 +529,7 @@ TEST(KVMGlobalShortcutModelTest, TheKeySourcesRefusalIsSaidWhereTheKeysAreWatche
     services.desktopCapabilities = [] { return platform::DesktopCapabilities{}; };  // watches the keys
     auto controller = MultiScreenController::create(services);
     MultiScreenPageModel page(controller, AlertPresenter{});
-    const auto [device, monitor] = testing::simulatedDevice("NK27QG", "vcp(F3(02 03))", {{0xF3, {2, 3}}});
-    controller->setDevice(device);
-    controller->kvmController->connectedDevices = {device};
-    page.pageShown();
-    page.select(MultiScreenMode::kvm);
-    fixture.drain();
+    const auto kept = showKVMTabOfAnNK27QG(*controller, page, fixture);
     EXPECT_EQ(page.kvmGlobalShortcutStatus(), "");
 
     const platform::KeyCombination optionLeft{123, platform::key_flags::option};
@@ -564,12 +567,7 @@ TEST(KVMGlobalShortcutModelTest, TheCombinationAppliedBeforeThePortalAnsweredIsB
     };
     auto controller = MultiScreenController::create(services);
     MultiScreenPageModel page(controller, AlertPresenter{});
-    const auto [device, monitor] = testing::simulatedDevice("NK27QG", "vcp(F3(02 03))", {{0xF3, {2, 3}}});
-    controller->setDevice(device);
-    controller->kvmController->connectedDevices = {device};
-    page.pageShown();
-    page.select(MultiScreenMode::kvm);
-    fixture.drain();
+    const auto kept = showKVMTabOfAnNK27QG(*controller, page, fixture);
     page.clickHotkeyKey(KVMHotkey::left);
     page.apply();
     fixture.drain();
