@@ -432,10 +432,11 @@ void GnomeShellWindows::ask(const char* method, const std::string& text, double 
             .withArguments(
                 text, static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y)),
                 static_cast<std::int32_t>(std::lround(width)), static_cast<std::int32_t>(std::lround(height)))
-            .uponReplyInvoke([once, log = log_, what = std::string(method)](const sdbus::Error* error, bool done) {
-                if (error && log) log("GNOME Shell did not take " + what + ": " + error->getMessage());
-                (*once)(!error && done);
-            });
+            .uponReplyInvoke(
+                [once, log = log_, what = std::string(method)](const sdbus::Error* error, bool done) {
+                    if (error && log) log("GNOME Shell did not take " + what + ": " + error->getMessage());
+                    (*once)(!error && done);
+                });
     } catch (const sdbus::Error& error) {
         if (log_) log_(std::string("GNOME Shell did not take ") + method + ": " + error.getMessage());
         (*once)(false);

@@ -397,8 +397,8 @@ void MultiFrameController::moveRunningApp(const ScreenInfo& screen, std::int64_t
     ++framesAwaitingAnswer_;
     const std::string asked = pair(frame->x, frame->y) + " " + pair(frame->width, frame->height);
     services_.windowControl->requestFrame(
-        window, {frame->x, frame->y}, {frame->width, frame->height}, platform::queueOrMain(services_.mainQueue),
-        [weak = weak_from_this(), asked](bool placed) {
+        window, {frame->x, frame->y}, {frame->width, frame->height},
+        platform::queueOrMain(services_.mainQueue), [weak = weak_from_this(), asked](bool placed) {
             const auto self = weak.lock();
             if (!self) return;
             --self->framesAwaitingAnswer_;

@@ -331,7 +331,8 @@ TEST_F(MultiFrameControllerTest, ADropReturnsBeforeTheWindowManagerAnswersAndIsD
         windows->moveWindow(window, {100, 100});
         windows->resizeWindow(window, ownSize);
         windows->clearCallLog();
-        const char* const untaken = "[Tessaly] moveRunningApp: the window did not take (0.0, 0.0) (1920.0, 1055.0)";
+        const char* const untaken =
+            "[Tessaly] moveRunningApp: the window did not take (0.0, 0.0) (1920.0, 1055.0)";
         const int untakenBefore = fixture.logger->count(untaken);
 
         controller->onLeftMouseDown();
