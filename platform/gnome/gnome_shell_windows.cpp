@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <future>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
@@ -356,6 +358,16 @@ bool GnomeShellWindows::setFrame(WindowHandle window, WindowPoint position, Wind
     return id && call("SetFrame", *id, position.x, position.y, size.width, size.height);
 }
 
+void GnomeShellWindows::requestFrame(WindowHandle window, WindowPoint position, WindowSize size,
+                                     std::shared_ptr<DispatchQueue> queue, FrameAnswer answer) {
+    auto told = [queue = queueOrMain(std::move(queue)), answer = std::move(answer)](bool placed) mutable {
+        queue->post([answer = std::move(answer), placed] { answer(placed); });
+    };
+    const auto id = moves_->movableId(window);
+    if (!id) return told(false);
+    ask("SetFrame", *id, position.x, position.y, size.width, size.height, std::move(told));
+}
+
 bool GnomeShellWindows::placeOwnWindow(const std::string& title, WindowPoint position, WindowSize size) {
     if (title.empty()) return false;
     return call("PlaceOwnWindow", title, position.x, position.y, size.width, size.height);
@@ -392,27 +404,42 @@ std::vector<ScreenGeometry> GnomeShellWindows::withWorkAreas(std::vector<ScreenG
 
 bool GnomeShellWindows::call(const char* method, const std::string& text, double x, double y, double width,
                              double height) {
+    auto result = std::make_shared<std::promise<bool>>();
+    auto answered = result->get_future();
+    ask(method, text, x, y, width, height, [result](bool done) { result->set_value(done); });
+    try {
+        return answered.get();
+    } catch (const std::future_error&) {
+        return false;  // shut down meanwhile: the call went with the proxy, unanswered
+    }
+}
+
+void GnomeShellWindows::ask(const char* method, const std::string& text, double x, double y, double width,
+                            double height, std::function<void(bool)> answered) {
     if (!finiteNumber(x) || !finiteNumber(y) || !finiteNumber(width) || !finiteNumber(height) || width < 1 ||
         height < 1 || std::abs(x) > 1e6 || std::abs(y) > 1e6 || width > 1e6 || height > 1e6) {
-        return false;
+        return answered(false);
     }
     {
         std::lock_guard lock(mutex_);
-        if (!open_ || !extension_) return false;
+        if (!open_ || !extension_) return answered(false);
     }
+    auto once = std::make_shared<std::function<void(bool)>>(std::move(answered));
     try {
-        bool done = false;
-        extension_->callMethod(method)
+        extension_->callMethodAsync(method)
             .onInterface(kShellWindowsInterface)
             .withTimeout(kShellTimeout)
             .withArguments(
                 text, static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y)),
                 static_cast<std::int32_t>(std::lround(width)), static_cast<std::int32_t>(std::lround(height)))
-            .storeResultsTo(done);
-        return done;
+            .uponReplyInvoke(
+                [once, log = log_, what = std::string(method)](const sdbus::Error* error, bool done) {
+                    if (error && log) log("GNOME Shell did not take " + what + ": " + error->getMessage());
+                    (*once)(!error && done);
+                });
     } catch (const sdbus::Error& error) {
         if (log_) log_(std::string("GNOME Shell did not take ") + method + ": " + error.getMessage());
-        return false;
+        (*once)(false);
     }
 }
 

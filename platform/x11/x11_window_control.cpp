@@ -484,6 +484,15 @@ bool X11WindowControl::setFrame(WindowHandle window, WindowPoint position, Windo
     return true;
 }
 
+void X11WindowControl::requestFrame(WindowHandle window, WindowPoint position, WindowSize size,
+                                    std::shared_ptr<DispatchQueue> queue, FrameAnswer answer) {
+    moves_.post([this, window, position, size, queue = queueOrMain(std::move(queue)),
+                 answer = std::move(answer)]() mutable {
+        const bool placed = setFrame(window, position, size);
+        queue->post([answer = std::move(answer), placed] { answer(placed); });
+    });
+}
+
 WindowFrame workAreaOfScreen(const WindowFrame& screen, const std::optional<WindowFrame>& workArea,
                              const std::vector<DockStrut>& struts, double rootWidth, double rootHeight) {
     double left = screen.x, top = screen.y, right = screen.x + screen.width,

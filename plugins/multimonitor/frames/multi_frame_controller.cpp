@@ -393,7 +393,17 @@ void MultiFrameController::moveRunningApp(const ScreenInfo& screen, std::int64_t
         return;
     }
     // One request: a window that refuses sizes (a dialog of one size) still goes to the frame's corner.
-    services_.windowControl->setFrame(window, {frame->x, frame->y}, {frame->width, frame->height});
+    // Asked without waiting: the desktop answers once the window has its frame, which takes a while.
+    ++framesAwaitingAnswer_;
+    const std::string asked = pair(frame->x, frame->y) + " " + pair(frame->width, frame->height);
+    services_.windowControl->requestFrame(
+        window, {frame->x, frame->y}, {frame->width, frame->height},
+        platform::queueOrMain(services_.mainQueue), [weak = weak_from_this(), asked](bool placed) {
+            const auto self = weak.lock();
+            if (!self) return;
+            --self->framesAwaitingAnswer_;
+            if (!placed) self->services_.logDebug(log("moveRunningApp: the window did not take " + asked));
+        });
 }
 
 }  // namespace lumora::multimonitor

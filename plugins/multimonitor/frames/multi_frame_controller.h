@@ -59,8 +59,10 @@ public:
 
     // Moves the recorded front window into a frame of a screen, place and size in one request. An
     // unknown frame moves nothing; a window that refuses sizes goes to the frame's corner with its own
-    // size.
+    // size. Returns without waiting for the desktop, whose answer comes on the main queue.
     void moveRunningApp(const ScreenInfo& screen, std::int64_t layoutID, std::int64_t index);
+    // The moves asked that the desktop has not answered yet: read back a drop's frame once none is.
+    std::size_t framesAwaitingAnswer() const { return framesAwaitingAnswer_; }
 
     // State of the current press, for the pages and tests.
     const std::vector<ScreenInfo>& screens() const { return screens_; }
@@ -114,6 +116,7 @@ private:
     platform::WindowSize runningAppSize_;
     bool isWindowCreated_ = false;
     std::optional<std::size_t> highlighted_;
+    std::size_t framesAwaitingAnswer_ = 0;
 };
 
 }  // namespace lumora::multimonitor

@@ -280,6 +280,9 @@ protected:
         const int released = ups;
         ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
         ASSERT_TRUE(pumpUntil([&] { return ups > released; }));
+        // A drop asks for its frame without waiting; the window manager's answer comes on the loop.
+        ASSERT_TRUE(pumpUntil([&] { return controller->framesAwaitingAnswer() == 0; }))
+            << "no answer to the drop";
     }
 
     ::testing::AssertionResult frameBecomes(std::uint32_t window, Frame expected) {

@@ -207,6 +207,9 @@ protected:
         const int before = ups;
         input->button(false);
         ASSERT_TRUE(pumpUntil([&] { return ups > before; })) << "no release reached the controller";
+        // A drop asks for its frame without waiting; the Shell's answer comes on the loop.
+        ASSERT_TRUE(pumpUntil([&] { return controller->framesAwaitingAnswer() == 0; }))
+            << "no answer to the drop";
     }
 
     std::pair<double, double> pointOf(FrameEventType type, std::int64_t frameID, std::int64_t layout = 14,
@@ -313,8 +316,8 @@ TEST_F(FramesOnGnome, ADraggedWindowSnapsIntoTheFrameItIsDroppedOnAndOurOwnWindo
         }
         const auto before = session->windowFrame("snap-target");
         release();
-        // The release has been handled with the controller's request, which the Shell answers once the
-        // window has its frame: read back at once, not after a wait.
+        // The release has been answered by the Shell, which answers once the window has its frame: read
+        // back at once, not after a wait.
         const auto dropped = session->windowFrame("snap-target");
         EXPECT_EQ(text(dropped), text(drop.region));
         EXPECT_TRUE(pumpUntil([&] { return !overlay->windowFrame(kFrameEventTitle); })) << "the overlay stayed";

@@ -186,6 +186,9 @@ protected:
         run("release", "tell('finish', w, " + std::to_string(client) + ", " + std::to_string(int(cursor.first)) +
                            ", " + std::to_string(int(cursor.second)) + ");");
         ASSERT_TRUE(pumpUntil([&] { return ups > before; })) << "no release reached the controller";
+        // A drop asks for its frame without waiting; the answer comes on the loop.
+        ASSERT_TRUE(pumpUntil([&] { return controller->framesAwaitingAnswer() == 0; }))
+            << "no answer to the drop";
     }
     // Where KWin has one of our windows, as far as it has told yet: a script of the test's has KWin tell
     // of it as another program's (process 1), whose frame is then read from KWin.
@@ -351,6 +354,9 @@ protected:
         const int before = ups;
         ASSERT_TRUE(input->button(false));
         ASSERT_TRUE(pumpUntil([&] { return ups > before; })) << "no release reached the controller";
+        // A drop asks for its frame without waiting; the answer comes on the loop.
+        ASSERT_TRUE(pumpUntil([&] { return controller->framesAwaitingAnswer() == 0; }))
+            << "no answer to the drop";
     }
     std::pair<double, double> targetOf(FrameEventType type, std::int64_t screen, std::int64_t layout, std::int64_t style) {
         const auto window = overlay->windowFrame(kFrameEventTitle);

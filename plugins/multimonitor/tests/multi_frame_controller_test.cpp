@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "lumora/platform/sim/simulated_window_control.h"
 #include "recording_overlay_host.h"
 #include "tessaly_fixture.h"
@@ -11,6 +13,50 @@ namespace {
 
 using platform::WindowPoint;
 using platform::WindowSize;
+
+// The simulated windows under a window manager that answers a frame late: a frame asked without
+// waiting is held until the test releases it, and only then placed (through the simulated windows'
+// setFrame, so logged) and answered. A drop that waits on the desktop calls setFrame itself: counted.
+class LateWindowManager final : public platform::WindowControl {
+public:
+    explicit LateWindowManager(std::shared_ptr<platform::SimulatedWindowControl> windows)
+        : windows_(std::move(windows)) {}
+
+    std::optional<platform::RunningApplication> frontmostApplication() override {
+        return windows_->frontmostApplication();
+    }
+    std::optional<platform::WindowHandle> frontWindow(std::int64_t process) override {
+        return windows_->frontWindow(process);
+    }
+    std::optional<WindowPoint> position(platform::WindowHandle w) override { return windows_->position(w); }
+    std::optional<WindowSize> size(platform::WindowHandle w) override { return windows_->size(w); }
+    bool setPosition(platform::WindowHandle w, WindowPoint p) override { return windows_->setPosition(w, p); }
+    bool setSize(platform::WindowHandle w, WindowSize s) override { return windows_->setSize(w, s); }
+    bool setFrame(platform::WindowHandle w, WindowPoint p, WindowSize s) override {
+        ++waitedMoves;
+        return windows_->setFrame(w, p, s);
+    }
+    void requestFrame(platform::WindowHandle w, WindowPoint p, WindowSize s,
+                      std::shared_ptr<platform::DispatchQueue> queue, FrameAnswer answer) override {
+        held.push_back([=, this, answer = std::move(answer)](bool takes) {
+            const bool placed = takes && windows_->setFrame(w, p, s);
+            queue->post([answer, placed] { answer(placed); });
+        });
+    }
+
+    // The window manager answers the oldest frame held: the window takes it or not.
+    void answerOne(bool takes) {
+        auto next = std::move(held.front());
+        held.erase(held.begin());
+        next(takes);
+    }
+
+    std::vector<std::function<void(bool)>> held;
+    int waitedMoves = 0;
+
+private:
+    std::shared_ptr<platform::SimulatedWindowControl> windows_;
+};
 
 class MultiFrameControllerTest : public ::testing::Test {
 protected:
@@ -268,6 +314,60 @@ TEST_F(MultiFrameControllerTest, ScriptedDragIntoScreenTwosRightHalf) {
     EXPECT_EQ(windows->size(window), (WindowSize{1280, 1440}));
     EXPECT_TRUE(fixture.logger->contains("[Tessaly] ScreenID:2, Type: 2_1"));
     EXPECT_TRUE(overlay->windows.empty());
+}
+
+// A drop returns to the event loop before the window manager has answered: the loop goes on turning
+// (and takes the next press) with the move still held; the window gets its frame once the answer is
+// released, and only then is the drop done, with a window that did not take its frame told in the log.
+TEST_F(MultiFrameControllerTest, ADropReturnsBeforeTheWindowManagerAnswersAndIsDoneInTheAnswer) {
+    const WindowPoint target{0, 0}, dragged{150, 120};
+    const WindowSize targetSize{1920, 1055}, ownSize{800, 600};
+    for (const bool takes : {true, false}) {
+        SCOPED_TRACE(takes ? "the window takes its frame" : "the window does not take it");
+        auto late = std::make_shared<LateWindowManager>(windows);
+        ControllerServices s = services();
+        s.windowControl = late;
+        controller = std::make_shared<MultiFrameController>(s);
+        windows->moveWindow(window, {100, 100});
+        windows->resizeWindow(window, ownSize);
+        windows->clearCallLog();
+        const char* const untaken =
+            "[Tessaly] moveRunningApp: the window did not take (0.0, 0.0) (1920.0, 1055.0)";
+        const int untakenBefore = fixture.logger->count(untaken);
+
+        controller->onLeftMouseDown();
+        windows->moveWindow(window, dragged);
+        drag(900, 500);
+        ASSERT_TRUE(controller->isWindowCreated());
+        const auto [mx, my] = pointOf(targetIndex(FrameEventType::main, 1));
+        drag(mx, my);
+        release(mx, my);
+
+        // Back in the loop with the move asked and nothing answered.
+        ASSERT_EQ(late->held.size(), 1u);
+        EXPECT_EQ(late->waitedMoves, 0) << "the drop waited on the desktop";
+        EXPECT_EQ(controller->framesAwaitingAnswer(), 1u);
+        EXPECT_TRUE(overlay->windows.empty()) << "the release closed the overlay at once";
+        int turns = 0;
+        for (int i = 0; i < 3; ++i) {
+            fixture.mainQueue->post([&turns] { ++turns; });
+            fixture.mainQueue->runUntilIdle();
+        }
+        controller->onLeftMouseDown();  // the user's next press is taken meanwhile
+        EXPECT_EQ(turns, 3);
+        EXPECT_EQ(controller->framesAwaitingAnswer(), 1u);
+        EXPECT_EQ(windows->position(window), dragged) << "placed before the answer";
+        EXPECT_TRUE(windows->callLog().empty());
+
+        late->answerOne(takes);
+        EXPECT_EQ(controller->framesAwaitingAnswer(), 1u) << "the answer comes on the main queue";
+        fixture.mainQueue->runUntilIdle();
+        EXPECT_EQ(controller->framesAwaitingAnswer(), 0u);
+        EXPECT_EQ(windows->position(window), takes ? target : dragged);
+        EXPECT_EQ(windows->size(window), takes ? targetSize : ownSize);
+        EXPECT_EQ(fixture.logger->count(untaken), untakenBefore + (takes ? 0 : 1));
+        EXPECT_EQ(late->waitedMoves, 0);
+    }
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "lumora/platform/dispatch.h"
 
 namespace lumora::platform {
 
@@ -60,6 +63,17 @@ public:
         const bool placed = setPosition(window, position);
         const bool sized = setSize(window, size);
         return placed || sized;
+    }
+    // What setFrame would return, told as a task on the queue the caller gave.
+    using FrameAnswer = std::function<void(bool placed)>;
+    // setFrame for the main queue, which nothing may hold up: returns at once, and `answer` gets
+    // setFrame's result on `queue` (the main queue when null) once the desktop has answered the move
+    // and whatever setFrame reads back and corrects is done; never before this returns. By default
+    // setFrame's own result, for controls whose setFrame waits on nothing.
+    virtual void requestFrame(WindowHandle window, WindowPoint position, WindowSize size,
+                              std::shared_ptr<DispatchQueue> queue, FrameAnswer answer) {
+        const bool placed = setFrame(window, position, size);
+        queueOrMain(std::move(queue))->post([answer = std::move(answer), placed] { answer(placed); });
     }
     // Places one of this program's own windows, found by its title, where its toolkit cannot (a
     // Wayland compositor places every window itself): for the overlays of a drag. False where the

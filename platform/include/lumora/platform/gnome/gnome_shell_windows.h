@@ -140,6 +140,9 @@ public:
     // One request: the Shell sets the whole frame at once, and answers once the window has it (false
     // when the window did not take it).
     bool setFrame(WindowHandle window, WindowPoint position, WindowSize size) override;
+    // The same request, answered on `queue` when the Shell answers it.
+    void requestFrame(WindowHandle window, WindowPoint position, WindowSize size,
+                      std::shared_ptr<DispatchQueue> queue, FrameAnswer answer) override;
     // Our window of that title, placed once the Shell shows it, above the others, outside the overview
     // and the window switcher.
     bool placeOwnWindow(const std::string& title, WindowPoint position, WindowSize size) override;
@@ -158,6 +161,10 @@ private:
     GnomeShellWindows(std::shared_ptr<sdbus::IConnection> connection, std::shared_ptr<DispatchQueue> queue,
                       pid_t ownProcess, Log log);
     bool fromShell(const std::string& sender);
+    // Asks the extension without waiting: `answered` gets its result on the bus's reader, or at once
+    // where nothing could be asked. Never from the reader itself for call(), which waits on it.
+    void ask(const char* method, const std::string& text, double x, double y, double width, double height,
+             std::function<void(bool)> answered);
     bool call(const char* method, const std::string& text, double x, double y, double width, double height);
 
     std::shared_ptr<sdbus::IConnection> connection_;

@@ -77,7 +77,8 @@ public:
     std::optional<WindowSize> size(WindowHandle window) override;
     bool setPosition(WindowHandle window, WindowPoint position) override;
     bool setSize(WindowHandle window, WindowSize size) override;
-    // One request to the script: KWin sets the whole frame at once.
+    // One request to the script: KWin sets the whole frame at once. Only queued for the script, it
+    // waits on nothing: requestFrame() answers with this on the caller's queue.
     bool setFrame(WindowHandle window, WindowPoint position, WindowSize size) override;
 
     // Asks the script to place our window of that title once KWin shows it, above the others, outside

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lumora/platform/serial_queue.h"
 #include "lumora/platform/window_control.h"
 #include "lumora/platform/x11/x11_connection.h"
 
@@ -88,7 +89,8 @@ std::string identifierOfWMClass(std::string_view wmClass);
 // window manager (_NET_MOVERESIZE_WINDOW), a maximised window unmaximised first. Windows of this
 // process carry `ownIdentifier` and are never moved; a window whose size is fixed (equal minimum and
 // maximum in WM_NORMAL_HINTS) refuses any other size. Main queue: each call waits for the server's
-// answers (one round trip or a few); only a move waits for the window manager's answer to it.
+// answers (one round trip or a few); only a move waits for the window manager's answer to it, which
+// requestFrame() waits for off the caller's thread.
 class X11WindowControl final : public WindowControl {
 public:
     X11WindowControl(std::shared_ptr<X11Connection> connection, std::string ownIdentifier);
@@ -103,6 +105,10 @@ public:
     // (waited for two seconds at most), the frame is read back and the request corrected once where the
     // window manager put it a frame's widths elsewhere, never to more than the size asked for.
     bool setFrame(WindowHandle window, WindowPoint position, WindowSize size) override;
+    // setFrame on a thread of this control's, one move after another in the order asked: its waits
+    // for the window manager never hold up the caller.
+    void requestFrame(WindowHandle window, WindowPoint position, WindowSize size,
+                      std::shared_ptr<DispatchQueue> queue, FrameAnswer answer) override;
 
     // Each screen's work area from the struts of the docks on it, else the window manager's
     // _NET_WORKAREA (workAreaOfScreen()), read now; screens are left as given where the server cannot be
@@ -143,6 +149,8 @@ private:
     std::mutex pressedMutex_;
     xcb_window_t pressedFrame_ = XCB_WINDOW_NONE;  // the top-level last pressed, and the client in it
     xcb_window_t pressedClient_ = XCB_WINDOW_NONE;
+    // Last: destroyed first, it finishes the moves already asked while the rest is still here.
+    SerialQueue moves_{"X11WindowMoves"};
 };
 
 }  // namespace lumora::platform
