@@ -109,8 +109,8 @@ BENCHMARK(BM_CapabilityString200NoWaits)->UseRealTime();
 struct CacheFixture {
     static constexpr std::size_t kSize = 1024 * 1024;
     lumora::platform::TemporaryFolder folder{"lumora-ddc-bench-cache"};
-    std::filesystem::path file = folder.path() / lumora::sdk::CapabilityCache::kFolderName /
-                                 lumora::sdk::CapabilityCache::kFileName;
+    std::filesystem::path file =
+        folder.path() / lumora::sdk::CapabilityCache::kFolderName / lumora::sdk::CapabilityCache::kFileName;
     std::string text;
     std::string lastModel;
     int records = 0;
@@ -118,7 +118,8 @@ struct CacheFixture {
     static std::string capabilityString(int monitor) {
         char model[16];
         std::snprintf(model, sizeof model, "NK%04d", monitor);
-        std::string text = std::string("(prot(monitor)type(LCD)model(") + model + ")cmds(01 02 03 07 0C E3 F3)vcp(";
+        std::string text =
+            std::string("(prot(monitor)type(LCD)model(") + model + ")cmds(01 02 03 07 0C E3 F3)vcp(";
         char code[48];
         for (int c = 0; c < 300; ++c) {
             std::snprintf(code, sizeof code, c % 8 == 0 ? "%02X(00 01 02 03 04 05 06) " : "%02X ", c % 256);
@@ -134,15 +135,18 @@ struct CacheFixture {
             lastModel = model;
             const int monitor = records;
             lumora::sdk::CapabilityCache::capabilities(
-                folder.path(), model, "S" + std::to_string(100000 + monitor), [] { return std::string("1.0"); },
-                [monitor] { return capabilityString(monitor); }, nullptr, clock);
+                folder.path(), model, "S" + std::to_string(100000 + monitor),
+                [] { return std::string("1.0"); }, [monitor] { return capabilityString(monitor); }, nullptr,
+                clock);
             std::error_code error;
             const auto before = text.size();
             text = lumora::platform::readOwnFile(file, error, 2 * kSize).value_or("");
             if (text.size() <= before) break;  // kept aside: past one of the file's bounds
         }
     }
-    bool whole() const { return lumora::platform::jsonArrayElementTexts(text).size() == std::size_t(records); }
+    bool whole() const {
+        return lumora::platform::jsonArrayElementTexts(text).size() == std::size_t(records);
+    }
 };
 
 CacheFixture& cacheFixture() {
@@ -193,8 +197,8 @@ void BM_CacheLookUp(benchmark::State& state) {
     std::size_t answered = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::filesystem::last_write_time(cache.file, std::filesystem::last_write_time(cache.file) +
-                                                         std::chrono::milliseconds(1));
+        std::filesystem::last_write_time(
+            cache.file, std::filesystem::last_write_time(cache.file) + std::chrono::milliseconds(1));
         state.ResumeTiming();
         answered += lumora::sdk::CapabilityCache::capabilities(
                         cache.folder.path(), cache.lastModel, "", [] { return std::string("1.0"); },
