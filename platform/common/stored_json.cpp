@@ -115,6 +115,8 @@ namespace {
 
 // A recursive descent over JSON text that builds nothing: the parser's grammar and its refusals (control
 // characters and malformed UTF-8 in strings, lone surrogates in escapes, numbers past a double).
+// The parser's own accept() agrees by construction but runs its lexer, at about a parse's cost: on a 1 MB
+// capability cache some ten times this pass, the cache's whole lookup 2.4 times as long (bench/ddc_bench).
 class WellFormedJson {
 public:
     explicit WellFormedJson(std::string_view text) : text_(text) {}
