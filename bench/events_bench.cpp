@@ -1,7 +1,8 @@
 // Usage events against bare libcurl to a local HTTPS server in a process of its own (this program run
 // with --serve), so that what is counted is the client's alone:
 //   eventsAgainstBareLibcurl  in turn: sendCountEvent with its completion awaited, then one
-//                             curl_easy_perform of the same POST (same headers, body, kept connection);
+//                             curl_easy_perform of the same POST (the sender's own request, recorded:
+//                             address, headers, body; one easy handle, kept connection, same TLS);
 //                             per event each side's time, CPU and context switches (the thread
 //                             hand-offs and the waits for the server), and the ratio of the times
 //   httpClientAgainstBareLibcurl  the same, with the platform's HTTP client on the calling thread
@@ -175,20 +176,55 @@ private:
     bool failed_ = false;
 };
 
-// The same POST as the sender's, over one easy handle that keeps its connection.
+// An HTTP client that only keeps the last request it was given, and answers 201.
+class RequestRecorder final : public lumora::platform::HttpClient {
+public:
+    lumora::platform::HttpResult send(const lumora::platform::HttpRequest& request,
+                                      const lumora::platform::TransferControl&) override {
+        last = request;
+        lumora::platform::HttpResult result;
+        result.status = 201;
+        return result;
+    }
+    lumora::platform::HttpResult download(const lumora::platform::HttpRequest&, const std::filesystem::path&,
+                                          const lumora::platform::TransferControl&) override {
+        return {};
+    }
+    lumora::platform::HttpRequest last;
+};
+
+// The request the sender makes of the event every side sends, taken from a sender of the same options
+// whose client only records it: the bare side posts the very bytes, to the very address, with the very
+// headers.
+lumora::platform::HttpRequest senderRequest() {
+    auto recorder = std::make_shared<RequestRecorder>();
+    lumora::corvane::AppEventOptions options;
+    options.endpoint = lumora::corvane::EventEndpoint{server().address(), kBenchKey};
+    options.log = std::make_shared<lumora::platform::MemorySystemLog>();
+    options.http = recorder;
+    {
+        lumora::corvane::AppEvent sender(std::move(options));
+        Completions completions;
+        completions.expect(1);
+        sender.sendCountEvent(lumora::corvane::DateType::day, "Gaming", "open", "first", "", "",
+                              [&](bool sent) { completions.done(sent); });
+        completions.wait();
+    }
+    return recorder->last;
+}
+
+// The sender's POST over one easy handle that keeps its connection, as an application would make it.
 class BarePost {
 public:
     BarePost() {
-        // The body the sender posts: one pretty-printed record of eight keys.
-        body_ =
-            "[\n  {\n    \"app_name\": \"LumoraCenterMacOS\",\n    \"app_version\": \"1.0.0.0\",\n"
-            "    \"datetime\": \"20240315\",\n    \"label_1\": \"first\",\n    \"label_2\": \"\",\n"
-            "    \"label_3\": \"\",\n    \"name\": \"open\",\n    \"type\": \"Gaming\"\n  }\n]";
-        url_ = server().address() + "/api/app_event?code=" + kBenchKey;
+        const auto request = senderRequest();
+        body_ = request.body;
+        url_ = request.url;
         curl_global_init(CURL_GLOBAL_DEFAULT);
         curl_ = curl_easy_init();
-        headers_ = curl_slist_append(nullptr, "Content-Type: application/json; charset=UTF-8");
-        headers_ = curl_slist_append(headers_, "Accept: application/json");
+        for (const auto& [name, value] : request.headers) {
+            headers_ = curl_slist_append(headers_, (name + ": " + value).c_str());
+        }
         curl_easy_setopt(curl_, CURLOPT_URL, url_.c_str());
         curl_easy_setopt(curl_, CURLOPT_CAINFO, server().caFile().c_str());
         curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
@@ -218,8 +254,9 @@ private:
 };
 
 // What one side of the comparison used, summed over its events: the time until the last of them ended,
-// the CPU and context switches until the sender's thread, which looks for a next event a little while
-// before it sleeps, has gone to sleep.
+// and the CPU and context switches of the whole process (the server is a process of its own for both
+// sides) until a millisecond later, by when the sender's thread has gone back to sleep after its last
+// completion.
 struct Side {
     double wall = 0, cpu = 0;
     long switches = 0;
@@ -323,11 +360,7 @@ void httpClientAgainstBareLibcurl(benchmark::State& state) {
     lumora::platform::HttpSettings settings;
     settings.caFile = server().caFile();
     lumora::platform::CurlHttpClient client(settings);
-    lumora::platform::HttpRequest request;
-    request.method = "POST";
-    request.url = server().address() + "/api/app_event?code=" + kBenchKey;
-    request.headers = {{"Content-Type", "application/json; charset=UTF-8"}, {"Accept", "application/json"}};
-    request.body = std::string(250, 'x');
+    const lumora::platform::HttpRequest request = senderRequest();
     BarePost bare;
     if (!client.send(request).ok() || !bare.post()) {
         state.SkipWithError("the warm-up POST failed");
