@@ -7,6 +7,8 @@
 //                             hand-offs and the waits for the server), and the ratio of the times
 //   httpClientAgainstBareLibcurl  the same, with the platform's HTTP client on the calling thread
 //   appEventBurst             many sendCountEvent calls at once, then the last completion awaited
+//   queueHandOff              an empty task handed to a sleeping queue thread and back: the floor of
+//                             what an awaited event costs beyond the transfer
 //   appEventAwaited, bareLibcurlPost  one side alone, 200 events, for counting system calls
 // Run by hand: build/bench/events_bench
 #include <benchmark/benchmark.h>
@@ -30,6 +32,7 @@
 
 #include "lumora/corvane/app_event.h"
 #include "lumora/platform/http_client.h"
+#include "lumora/platform/serial_queue.h"
 #include "lumora/platform/system_log.h"
 #include "lumora/testing/test_certificates.h"
 
@@ -424,6 +427,31 @@ void appEventBurst(benchmark::State& state) {
     state.counters["event_switches"] = double(events.switches) / n;
 }
 
+// The hand-off alone: an empty task posted to a sleeping queue thread and its end awaited, as an awaited
+// event is handed to the sender's thread and back. What an awaited event costs beyond its transfer and
+// the sender's own work, whatever the sender does: two threads that each sleep and are woken once.
+void queueHandOff(benchmark::State& state) {
+    lumora::platform::SerialQueue queue("bench.handoff");
+    Completions completions;
+    const auto handOne = [&] {
+        completions.expect(1);
+        queue.post([&] { completions.done(true); });
+        completions.wait();
+    };
+    handOne();  // the thread is started
+    constexpr int kTurn = 20;
+    Side handOffs;
+    for (auto _ : state) {
+        handOffs.measure([&] {
+            for (int i = 0; i < kTurn; ++i) handOne();
+        });
+    }
+    const double n = double(state.iterations() * kTurn);
+    state.counters["handoff_us"] = handOffs.wall * 1e6 / n;
+    state.counters["handoff_cpu_us"] = handOffs.cpu * 1e6 / n;
+    state.counters["handoff_switches"] = double(handOffs.switches) / n;
+}
+
 }  // namespace
 
 BENCHMARK(eventsAgainstBareLibcurl)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -436,6 +464,7 @@ BENCHMARK(appEventAwaited)->Iterations(200)->Unit(benchmark::kMicrosecond)->UseR
 BENCHMARK(bareLibcurlPost)->Iterations(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(httpClientAgainstBareLibcurl)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(appEventBurst)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(queueHandOff)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--serve") == 0) return serve();
