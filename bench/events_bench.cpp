@@ -5,6 +5,8 @@
 //                             address, headers, body; one easy handle, kept connection, same TLS);
 //                             per event each side's time, CPU and context switches (the thread
 //                             hand-offs and the waits for the server), and the ratio of the times
+//   pacedEventsAgainstBareLibcurl  in turn, one every 2 ms: sendCountEvent without waiting, then a
+//                             bare POST on the caller's thread; delivery time, CPU and switches per event
 //   httpClientAgainstBareLibcurl  the same, with the platform's HTTP client on the calling thread
 //   appEventBurst             many sendCountEvent calls at once, then the last completion awaited
 //   queueHandOff              an empty task handed to a sleeping queue thread and back: the floor of
@@ -321,6 +323,75 @@ void eventsAgainstBareLibcurl(benchmark::State& state) {
     state.counters["libcurl_switches"] = double(curl.switches) / n;
 }
 
+// Events as an application sends them, now and then and without waiting, against bare POSTs made at the
+// same pace on the caller's thread: 20 a side, one every 2 ms, each side's delivery time (from the call
+// to the end of its transfer) and the CPU and context switches of the whole process over its turn, the
+// pauses between events included on both sides.
+void pacedEventsAgainstBareLibcurl(benchmark::State& state) {
+    if (server().address().empty()) {
+        state.SkipWithError("the server did not start");
+        return;
+    }
+    auto sender = makeSender();
+    BarePost bare;
+    Completions completions;
+    completions.expect(1);
+    sender->sendCountEvent(lumora::corvane::DateType::day, "Gaming", "open", "first", "", "",
+                           [&](bool sent) { completions.done(sent); });
+    if (!completions.wait() || !bare.post()) {
+        state.SkipWithError("the warm-up POST failed");
+        return;
+    }
+    constexpr int kTurn = 20;
+    constexpr auto kPace = std::chrono::milliseconds(2);
+    using Clock = std::chrono::steady_clock;
+    Side events, curl;
+    double eventDelivery = 0, curlDelivery = 0;
+    for (auto _ : state) {
+        bool posted = true;
+        std::mutex deliveryMutex;
+        events.measure([&] {
+            completions.expect(kTurn);
+            auto next = Clock::now();
+            for (int i = 0; i < kTurn; ++i) {
+                std::this_thread::sleep_until(next += kPace);
+                const auto called = Clock::now();
+                sender->sendCountEvent(lumora::corvane::DateType::day, "Gaming", "open", "first", "", "",
+                                       [&, called](bool sent) {
+                                           {
+                                               std::lock_guard lock(deliveryMutex);
+                                               eventDelivery +=
+                                                   std::chrono::duration<double>(Clock::now() - called).count();
+                                           }
+                                           completions.done(sent);
+                                       });
+            }
+            posted = completions.wait();
+        });
+        curl.measure([&] {
+            auto next = Clock::now();
+            for (int i = 0; i < kTurn; ++i) {
+                std::this_thread::sleep_until(next += kPace);
+                const auto called = Clock::now();
+                posted = bare.post() && posted;
+                curlDelivery += std::chrono::duration<double>(Clock::now() - called).count();
+            }
+        });
+        if (!posted) {
+            state.SkipWithError("a POST failed");
+            return;
+        }
+    }
+    const double n = double(state.iterations() * kTurn);
+    state.counters["event_us"] = eventDelivery * 1e6 / n;
+    state.counters["libcurl_us"] = curlDelivery * 1e6 / n;
+    state.counters["ratio"] = eventDelivery / curlDelivery;
+    state.counters["event_cpu_us"] = events.cpu * 1e6 / n;
+    state.counters["libcurl_cpu_us"] = curl.cpu * 1e6 / n;
+    state.counters["event_switches"] = double(events.switches) / n;
+    state.counters["libcurl_switches"] = double(curl.switches) / n;
+}
+
 // One side alone, 200 events, for counting their system calls under strace (see the end of the file).
 void appEventAwaited(benchmark::State& state) {
     if (server().address().empty()) {
@@ -455,6 +526,7 @@ void queueHandOff(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(eventsAgainstBareLibcurl)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(pacedEventsAgainstBareLibcurl)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // The system calls of 200 events, the client's alone, with the server started apart:
 //   build/bench/events_bench --serve          (prints "<port> <CA file>"; ends when its input does)
 //   EVENTS_BENCH_SERVER="<port> <CA file>" strace -f -c -e trace=futex build/bench/events_bench
