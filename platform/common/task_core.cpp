@@ -10,7 +10,7 @@ void TaskCore::post(Task task) {
     bool wake = false;
     {
         std::lock_guard lock(mutex_);
-        wake = ready_.empty() && waiting_;
+        wake = ready_.empty() && waiting_ > 0;
         ready_.push_back(std::move(task));
         if (wake) {
             ++wakeUps_;
@@ -52,13 +52,13 @@ bool TaskCore::runNext(std::unique_lock<std::mutex>& lock, bool wait, const bool
         if (stop || !wait) {
             return false;
         }
-        waiting_ = true;
+        ++waiting_;
         if (auto next = delayed_.nextDue()) {
             wake_.wait_until(lock, *next);
         } else {
             wake_.wait(lock);
         }
-        waiting_ = false;
+        --waiting_;
     }
 }
 

@@ -37,7 +37,7 @@ private:
     std::condition_variable wake_;
     std::deque<Task> ready_;
     DelayedTasks delayed_;
-    bool waiting_ = false;  // the runner sleeps in runNext()
+    std::size_t waiting_ = 0;  // runners asleep in runNext()
     std::size_t wakeUps_ = 0;
 };
 
