@@ -1,11 +1,16 @@
 // Usage events against bare libcurl to a local HTTPS server in a process of its own (this program run
 // with --serve), so that what is counted is the client's alone:
 //   eventsAgainstBareLibcurl  in turn: sendCountEvent with its completion awaited, then one
-//                             curl_easy_perform of the same POST (same headers, body, kept connection);
+//                             curl_easy_perform of the same POST (the sender's own request, recorded:
+//                             address, headers, body; one easy handle, kept connection, same TLS);
 //                             per event each side's time, CPU and context switches (the thread
 //                             hand-offs and the waits for the server), and the ratio of the times
+//   pacedEventsAgainstBareLibcurl  in turn, one every 2 ms: sendCountEvent without waiting, then a
+//                             bare POST on the caller's thread; delivery time, CPU and switches per event
 //   httpClientAgainstBareLibcurl  the same, with the platform's HTTP client on the calling thread
 //   appEventBurst             many sendCountEvent calls at once, then the last completion awaited
+//   queueHandOff              an empty task handed to a sleeping queue thread and back: the floor of
+//                             what an awaited event costs beyond the transfer
 //   appEventAwaited, bareLibcurlPost  one side alone, 200 events, for counting system calls
 // Run by hand: build/bench/events_bench
 #include <benchmark/benchmark.h>
@@ -29,6 +34,7 @@
 
 #include "lumora/corvane/app_event.h"
 #include "lumora/platform/http_client.h"
+#include "lumora/platform/serial_queue.h"
 #include "lumora/platform/system_log.h"
 #include "lumora/testing/test_certificates.h"
 
@@ -175,20 +181,55 @@ private:
     bool failed_ = false;
 };
 
-// The same POST as the sender's, over one easy handle that keeps its connection.
+// An HTTP client that only keeps the last request it was given, and answers 201.
+class RequestRecorder final : public lumora::platform::HttpClient {
+public:
+    lumora::platform::HttpResult send(const lumora::platform::HttpRequest& request,
+                                      const lumora::platform::TransferControl&) override {
+        last = request;
+        lumora::platform::HttpResult result;
+        result.status = 201;
+        return result;
+    }
+    lumora::platform::HttpResult download(const lumora::platform::HttpRequest&, const std::filesystem::path&,
+                                          const lumora::platform::TransferControl&) override {
+        return {};
+    }
+    lumora::platform::HttpRequest last;
+};
+
+// The request the sender makes of the event every side sends, taken from a sender of the same options
+// whose client only records it: the bare side posts the very bytes, to the very address, with the very
+// headers.
+lumora::platform::HttpRequest senderRequest() {
+    auto recorder = std::make_shared<RequestRecorder>();
+    lumora::corvane::AppEventOptions options;
+    options.endpoint = lumora::corvane::EventEndpoint{server().address(), kBenchKey};
+    options.log = std::make_shared<lumora::platform::MemorySystemLog>();
+    options.http = recorder;
+    {
+        lumora::corvane::AppEvent sender(std::move(options));
+        Completions completions;
+        completions.expect(1);
+        sender.sendCountEvent(lumora::corvane::DateType::day, "Gaming", "open", "first", "", "",
+                              [&](bool sent) { completions.done(sent); });
+        completions.wait();
+    }
+    return recorder->last;
+}
+
+// The sender's POST over one easy handle that keeps its connection, as an application would make it.
 class BarePost {
 public:
     BarePost() {
-        // The body the sender posts: one pretty-printed record of eight keys.
-        body_ =
-            "[\n  {\n    \"app_name\": \"LumoraCenterMacOS\",\n    \"app_version\": \"1.0.0.0\",\n"
-            "    \"datetime\": \"20240315\",\n    \"label_1\": \"first\",\n    \"label_2\": \"\",\n"
-            "    \"label_3\": \"\",\n    \"name\": \"open\",\n    \"type\": \"Gaming\"\n  }\n]";
-        url_ = server().address() + "/api/app_event?code=" + kBenchKey;
+        const auto request = senderRequest();
+        body_ = request.body;
+        url_ = request.url;
         curl_global_init(CURL_GLOBAL_DEFAULT);
         curl_ = curl_easy_init();
-        headers_ = curl_slist_append(nullptr, "Content-Type: application/json; charset=UTF-8");
-        headers_ = curl_slist_append(headers_, "Accept: application/json");
+        for (const auto& [name, value] : request.headers) {
+            headers_ = curl_slist_append(headers_, (name + ": " + value).c_str());
+        }
         curl_easy_setopt(curl_, CURLOPT_URL, url_.c_str());
         curl_easy_setopt(curl_, CURLOPT_CAINFO, server().caFile().c_str());
         curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
@@ -218,8 +259,9 @@ private:
 };
 
 // What one side of the comparison used, summed over its events: the time until the last of them ended,
-// the CPU and context switches until the sender's thread, which looks for a next event a little while
-// before it sleeps, has gone to sleep.
+// and the CPU and context switches of the whole process (the server is a process of its own for both
+// sides) until a millisecond later, by when the sender's thread has gone back to sleep after its last
+// completion.
 struct Side {
     double wall = 0, cpu = 0;
     long switches = 0;
@@ -281,6 +323,75 @@ void eventsAgainstBareLibcurl(benchmark::State& state) {
     state.counters["libcurl_switches"] = double(curl.switches) / n;
 }
 
+// Events as an application sends them, now and then and without waiting, against bare POSTs made at the
+// same pace on the caller's thread: 20 a side, one every 2 ms, each side's delivery time (from the call
+// to the end of its transfer) and the CPU and context switches of the whole process over its turn, the
+// pauses between events included on both sides.
+void pacedEventsAgainstBareLibcurl(benchmark::State& state) {
+    if (server().address().empty()) {
+        state.SkipWithError("the server did not start");
+        return;
+    }
+    auto sender = makeSender();
+    BarePost bare;
+    Completions completions;
+    completions.expect(1);
+    sender->sendCountEvent(lumora::corvane::DateType::day, "Gaming", "open", "first", "", "",
+                           [&](bool sent) { completions.done(sent); });
+    if (!completions.wait() || !bare.post()) {
+        state.SkipWithError("the warm-up POST failed");
+        return;
+    }
+    constexpr int kTurn = 20;
+    constexpr auto kPace = std::chrono::milliseconds(2);
+    using Clock = std::chrono::steady_clock;
+    Side events, curl;
+    double eventDelivery = 0, curlDelivery = 0;
+    for (auto _ : state) {
+        bool posted = true;
+        std::mutex deliveryMutex;
+        events.measure([&] {
+            completions.expect(kTurn);
+            auto next = Clock::now();
+            for (int i = 0; i < kTurn; ++i) {
+                std::this_thread::sleep_until(next += kPace);
+                const auto called = Clock::now();
+                sender->sendCountEvent(lumora::corvane::DateType::day, "Gaming", "open", "first", "", "",
+                                       [&, called](bool sent) {
+                                           {
+                                               std::lock_guard lock(deliveryMutex);
+                                               eventDelivery +=
+                                                   std::chrono::duration<double>(Clock::now() - called).count();
+                                           }
+                                           completions.done(sent);
+                                       });
+            }
+            posted = completions.wait();
+        });
+        curl.measure([&] {
+            auto next = Clock::now();
+            for (int i = 0; i < kTurn; ++i) {
+                std::this_thread::sleep_until(next += kPace);
+                const auto called = Clock::now();
+                posted = bare.post() && posted;
+                curlDelivery += std::chrono::duration<double>(Clock::now() - called).count();
+            }
+        });
+        if (!posted) {
+            state.SkipWithError("a POST failed");
+            return;
+        }
+    }
+    const double n = double(state.iterations() * kTurn);
+    state.counters["event_us"] = eventDelivery * 1e6 / n;
+    state.counters["libcurl_us"] = curlDelivery * 1e6 / n;
+    state.counters["ratio"] = eventDelivery / curlDelivery;
+    state.counters["event_cpu_us"] = events.cpu * 1e6 / n;
+    state.counters["libcurl_cpu_us"] = curl.cpu * 1e6 / n;
+    state.counters["event_switches"] = double(events.switches) / n;
+    state.counters["libcurl_switches"] = double(curl.switches) / n;
+}
+
 // One side alone, 200 events, for counting their system calls under strace (see the end of the file).
 void appEventAwaited(benchmark::State& state) {
     if (server().address().empty()) {
@@ -323,11 +434,7 @@ void httpClientAgainstBareLibcurl(benchmark::State& state) {
     lumora::platform::HttpSettings settings;
     settings.caFile = server().caFile();
     lumora::platform::CurlHttpClient client(settings);
-    lumora::platform::HttpRequest request;
-    request.method = "POST";
-    request.url = server().address() + "/api/app_event?code=" + kBenchKey;
-    request.headers = {{"Content-Type", "application/json; charset=UTF-8"}, {"Accept", "application/json"}};
-    request.body = std::string(250, 'x');
+    const lumora::platform::HttpRequest request = senderRequest();
     BarePost bare;
     if (!client.send(request).ok() || !bare.post()) {
         state.SkipWithError("the warm-up POST failed");
@@ -391,9 +498,35 @@ void appEventBurst(benchmark::State& state) {
     state.counters["event_switches"] = double(events.switches) / n;
 }
 
+// The hand-off alone: an empty task posted to a sleeping queue thread and its end awaited, as an awaited
+// event is handed to the sender's thread and back. What an awaited event costs beyond its transfer and
+// the sender's own work, whatever the sender does: two threads that each sleep and are woken once.
+void queueHandOff(benchmark::State& state) {
+    lumora::platform::SerialQueue queue("bench.handoff");
+    Completions completions;
+    const auto handOne = [&] {
+        completions.expect(1);
+        queue.post([&] { completions.done(true); });
+        completions.wait();
+    };
+    handOne();  // the thread is started
+    constexpr int kTurn = 20;
+    Side handOffs;
+    for (auto _ : state) {
+        handOffs.measure([&] {
+            for (int i = 0; i < kTurn; ++i) handOne();
+        });
+    }
+    const double n = double(state.iterations() * kTurn);
+    state.counters["handoff_us"] = handOffs.wall * 1e6 / n;
+    state.counters["handoff_cpu_us"] = handOffs.cpu * 1e6 / n;
+    state.counters["handoff_switches"] = double(handOffs.switches) / n;
+}
+
 }  // namespace
 
 BENCHMARK(eventsAgainstBareLibcurl)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(pacedEventsAgainstBareLibcurl)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // The system calls of 200 events, the client's alone, with the server started apart:
 //   build/bench/events_bench --serve          (prints "<port> <CA file>"; ends when its input does)
 //   EVENTS_BENCH_SERVER="<port> <CA file>" strace -f -c -e trace=futex build/bench/events_bench
@@ -403,6 +536,7 @@ BENCHMARK(appEventAwaited)->Iterations(200)->Unit(benchmark::kMicrosecond)->UseR
 BENCHMARK(bareLibcurlPost)->Iterations(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(httpClientAgainstBareLibcurl)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(appEventBurst)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(queueHandOff)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--serve") == 0) return serve();

@@ -46,6 +46,11 @@ const char* errorName(platform::HttpErrorKind kind) {
 
 }  // namespace
 
+struct AppEvent::Request {
+    platform::HttpRequest http;
+    platform::TransferControl control;  // the cancel check of a closing sender
+};
+
 struct AppEvent::Event {
     DateType dateType;
     std::string type;
@@ -57,7 +62,8 @@ struct AppEvent::Event {
 
 AppEvent::AppEvent() : AppEvent(AppEventOptions{}) {}
 
-AppEvent::AppEvent(AppEventOptions options) : options_(std::move(options)) {
+AppEvent::AppEvent(AppEventOptions options)
+    : options_(std::move(options)), request_(std::make_unique<Request>()) {
     if (!options_.log) {
         options_.log = std::make_shared<platform::Syslog>("com.kavo.LumoraCenter");
     }
@@ -71,6 +77,7 @@ AppEvent::AppEvent(AppEventOptions options) : options_(std::move(options)) {
     if (!options_.version) {
         options_.version = AppVersionKeys{kCorvaneVersion, kCorvaneBuildNumber};
     }
+    request_->control.isCancelled = [this] { return closing_.load(); };
     // Out of events, the sender's thread sleeps until the next is posted: looking for it meanwhile
     // cost a core on a busy machine and more than the wake-up it saved.
     worker_ = std::make_unique<platform::SerialQueue>("Corvane.sender");
@@ -95,11 +102,12 @@ void AppEvent::sendCountEvent(DateType dateType, std::string type, std::string n
                               std::string label2, std::string label3, Completion completion) {
     Event event{dateType,          std::move(type),   std::move(name),
                 std::move(label1), std::move(label2), std::move(label3)};
-    worker_->post(
-        [this, event = std::move(event), completion = std::move(completion)] { send(event, completion); });
+    worker_->post([this, event = std::move(event), completion = std::move(completion)]() mutable {
+        send(std::move(event), completion);
+    });
 }
 
-void AppEvent::send(const Event& event, const Completion& completion) {
+void AppEvent::send(Event event, const Completion& completion) {
     if (closing_) {
         ++dropped_;
         if (completion) {
@@ -115,18 +123,24 @@ void AppEvent::send(const Event& event, const Completion& completion) {
         }
         version = appVersion_;
     }
-    AppInfo info{appName_,     version,      event.type,   event.name,
-                 event.label1, event.label2, event.label3, makeDateTime(event.dateType, options_.dates)};
+    AppInfo info{appName_,
+                 std::move(version),
+                 std::move(event.type),
+                 std::move(event.name),
+                 std::move(event.label1),
+                 std::move(event.label2),
+                 std::move(event.label3),
+                 makeDateTime(event.dateType, options_.dates)};
     bool sent = false;
     if (auto body = encodeEventBody(info); body && isSendEventEnable()) {
-        sent = upload(*body);
+        sent = upload(std::move(*body));
     }
     if (completion) {
         completion(sent);
     }
 }
 
-bool AppEvent::upload(const std::string& json) {
+bool AppEvent::upload(std::string json) {
     auto endpoint = options_.endpoint ? options_.endpoint : configuredEndpoint(*options_.log);
     if (!endpoint) {
         return false;
@@ -137,16 +151,13 @@ bool AppEvent::upload(const std::string& json) {
             return false;  // not kept: each send that meets it logs it
         }
         urlEndpoint_ = endpoint;
-        url_ = std::move(*url);
+        request_->http.method = "POST";
+        request_->http.url = std::move(*url);
+        request_->http.headers = {{"Content-Type", "application/json; charset=UTF-8"},
+                                  {"Accept", "application/json"}};
     }
-    platform::HttpRequest request;
-    request.method = "POST";
-    request.url = url_;
-    request.headers = {{"Content-Type", "application/json; charset=UTF-8"}, {"Accept", "application/json"}};
-    request.body = json;
-    platform::TransferControl control;
-    control.isCancelled = [this] { return closing_.load(); };
-    const auto result = options_.http->send(request, control);
+    request_->http.body = std::move(json);
+    const auto result = options_.http->send(request_->http, request_->control);
     if (result.ok()) {
         return true;
     }

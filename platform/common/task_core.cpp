@@ -4,12 +4,26 @@
 
 namespace lumora::platform {
 
+// Only a post that finds the runner asleep wakes it: one busy with a task, or already woken by the post
+// that filled the queue, takes this task in the same round, and a wake-up costs another CPU a switch.
 void TaskCore::post(Task task) {
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
+        wake = ready_.empty() && waiting_ > 0;
         ready_.push_back(std::move(task));
+        if (wake) {
+            ++wakeUps_;
+        }
     }
-    wake_.notify_one();
+    if (wake) {
+        wake_.notify_one();
+    }
+}
+
+std::size_t TaskCore::wakeUps() const {
+    std::lock_guard lock(mutex_);
+    return wakeUps_;
 }
 
 void TaskCore::postAfter(std::chrono::milliseconds delay, Task task) {
@@ -38,11 +52,13 @@ bool TaskCore::runNext(std::unique_lock<std::mutex>& lock, bool wait, const bool
         if (stop || !wait) {
             return false;
         }
+        ++waiting_;
         if (auto next = delayed_.nextDue()) {
             wake_.wait_until(lock, *next);
         } else {
             wake_.wait(lock);
         }
+        --waiting_;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "lumora/platform/run_loop_queue.h"
 #include "lumora/platform/serial_queue.h"
 #include "lumora/platform/sim/manual_queue.h"
+#include "lumora/platform/task_core.h"
 #include "lumora/testing/process_threads.h"
 
 using namespace std::chrono_literals;
@@ -161,6 +162,45 @@ TEST(SerialQueue, SleepingBetweenTasksKeepsOrderAndLosesNothing) {
         ASSERT_EQ(order.size(), 100u);
         for (int i = 0; i < 100; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
     }
+}
+
+// Tasks posted while the runner is busy wake nobody: it takes them in the same round, in order.
+TEST(TaskCore, PostsWhileTheRunnerIsBusyWakeNobody) {
+    lumora::platform::TaskCore tasks;
+    bool stop = false;
+    std::thread runner([&] {
+        auto lock = tasks.lock();
+        while (tasks.runNext(lock, true, stop)) {
+        }
+    });
+    std::promise<void> entered, release, lastRan;
+    std::shared_future<void> released = release.get_future().share();
+    tasks.post([&entered, released] {
+        entered.set_value();
+        released.wait();
+    });
+    ASSERT_EQ(entered.get_future().wait_for(30s), std::future_status::ready);
+    const std::size_t before = tasks.wakeUps();  // the first post woke the runner if it was asleep yet
+    EXPECT_LE(before, 1u);
+    constexpr int kQueued = 100;
+    std::vector<int> order;
+    for (int i = 0; i < kQueued; ++i) {
+        tasks.post([&order, &lastRan, i] {
+            order.push_back(i);
+            if (i == kQueued - 1) lastRan.set_value();
+        });
+    }
+    release.set_value();
+    ASSERT_EQ(lastRan.get_future().wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(tasks.wakeUps(), before);
+    {
+        auto lock = tasks.lock();
+        stop = true;
+    }
+    tasks.wakeAll();
+    runner.join();
+    ASSERT_EQ(order.size(), std::size_t{kQueued});
+    for (int i = 0; i < kQueued; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
 }
 
 TEST(SerialQueue, DelayedTaskWaitsAtLeastItsDelay) {

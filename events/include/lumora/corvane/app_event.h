@@ -75,8 +75,8 @@ public:
 
 private:
     struct Event;
-    void send(const Event& event, const Completion& completion);
-    bool upload(const std::string& json);
+    void send(Event event, const Completion& completion);
+    bool upload(std::string json);
 
     AppEventOptions options_;
     std::string appName_ = "LumoraCenterMacOS";
@@ -84,10 +84,11 @@ private:
     std::string appVersion_;
     std::atomic<bool> closing_{false};
     std::atomic<int> dropped_{0};
-    // The request address of the last endpoint that formed one, used by the worker alone: the same
-    // endpoint gives the same address.
+    // The request of the last endpoint that formed an address, used by the worker alone: the same
+    // endpoint gives the same address and headers, so a send changes only its body.
     std::optional<EventEndpoint> urlEndpoint_;
-    std::string url_;
+    struct Request;
+    std::unique_ptr<Request> request_;
     // Last: the worker stops before the members it uses go.
     std::unique_ptr<platform::SerialQueue> worker_;
 };

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <mutex>
 
@@ -28,11 +29,16 @@ public:
     // it waits for one, and returns false only once `stop` (read under the lock) is true.
     bool runNext(std::unique_lock<std::mutex>& lock, bool wait, const bool& stop);
 
+    // How often a post has woken a waiting runner: a post that finds the runner awake wakes nobody.
+    std::size_t wakeUps() const;
+
 private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Task> ready_;
     DelayedTasks delayed_;
+    std::size_t waiting_ = 0;  // runners asleep in runNext()
+    std::size_t wakeUps_ = 0;
 };
 
 }  // namespace lumora::platform
