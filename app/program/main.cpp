@@ -190,9 +190,14 @@ std::string lookFolderName(const sdk::ThemeKey& look) {
     return name;
 }
 
-long long millisecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-        .count();
+// To a hundredth of a millisecond ("6.25"): the window comes a few milliseconds after main(), and whole
+// milliseconds cannot tell one start from another. Written with a point whatever the locale says.
+std::string millisecondsSince(std::chrono::steady_clock::time_point start) {
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const long long hundredths = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() / 10;
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld.%02lld", hundredths / 100, hundredths % 100);
+    return text;
 }
 
 // "--kvm-switch": the running application on this data folder switches its monitor's KVM source. It
@@ -550,9 +555,9 @@ int main(int argc, char** argv) {
         tap.setEventTapEnabled(false);
     }
     mainQueue->post([&lumora, started] {
-        std::printf("Ready: %s, window shown, %lld ms\n",
+        std::printf("Ready: %s, window shown, %s ms\n",
                     monitorCount(lumora.devicesList()->deviceList.get().size()).c_str(),
-                    millisecondsSince(started));
+                    millisecondsSince(started).c_str());
         reportCountedWaits("the window");
         std::fflush(stdout);
     });
@@ -569,8 +574,8 @@ int main(int argc, char** argv) {
         lumora.devicesList()->deviceList.observe([&listed, started](const auto& devices) {
             if (listed || devices.empty()) return;
             listed = true;
-            std::printf("Listed: %s, %lld ms\n", monitorCount(devices.size()).c_str(),
-                        millisecondsSince(started));
+            std::printf("Listed: %s, %s ms\n", monitorCount(devices.size()).c_str(),
+                        millisecondsSince(started).c_str());
             reportCountedWaits("the listing");
             std::fflush(stdout);
         });

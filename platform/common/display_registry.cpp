@@ -14,6 +14,8 @@ std::string DisplayRegistry::profilerListing() { return profilerListingOf(online
 
 RegistrySnapshot DisplayRegistry::snapshot() { return {onlineDisplays(), registryRecords(), profilerListing()}; }
 
+RegistrySnapshot DisplayRegistry::snapshotOf(std::uint32_t) { return snapshot(); }
+
 bool DisplayRegistry::setScreenChangeCallback(std::shared_ptr<DispatchQueue>, std::function<void()>) {
     return false;
 }

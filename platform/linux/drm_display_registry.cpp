@@ -114,7 +114,7 @@ std::uint32_t DrmDisplayRegistry::derivedDisplayNumber(const std::string& name) 
     return hash | 0x80000000u;
 }
 
-std::vector<DrmDisplayRegistry::Connector> DrmDisplayRegistry::scan() const {
+std::vector<DrmDisplayRegistry::Connector> DrmDisplayRegistry::scan(std::optional<std::uint32_t> only) const {
     std::vector<Connector> connectors;
     std::error_code error;
     std::vector<fs::path> folders;
@@ -130,8 +130,10 @@ std::vector<DrmDisplayRegistry::Connector> DrmDisplayRegistry::scan() const {
         connector.displayId = displayNumberOf(folder);
         connector.connected = readText(folder / "status") == "connected";
         connector.builtIn = isBuiltInType(folder.filename().string());
-        connector.edid = readBytes(folder / "edid");
-        connector.busDevice = busDeviceOf(folder, deviceRoot_);
+        if (!only || connector.displayId == *only) {
+            connector.edid = readBytes(folder / "edid");
+            connector.busDevice = busDeviceOf(folder, deviceRoot_);
+        }
         readPreferredMode(folder, connector.width, connector.height);
         connectors.push_back(std::move(connector));
     }
@@ -162,8 +164,18 @@ std::vector<OnlineDisplay> DrmDisplayRegistry::onlineDisplaysOf(const std::vecto
     return displays;
 }
 
-RegistrySnapshot DrmDisplayRegistry::snapshot() {
-    const auto connectors = scan();
+RegistrySnapshot DrmDisplayRegistry::snapshot() { return snapshotFrom(scan()); }
+
+RegistrySnapshot DrmDisplayRegistry::snapshotOf(std::uint32_t displayId) {
+    {
+        // A desktop's layout finds every connector's screen by its EDID: then all of them are read.
+        std::lock_guard lock(layoutMutex_);
+        if (layout_) return snapshotFrom(scan());
+    }
+    return snapshotFrom(scan(displayId));
+}
+
+RegistrySnapshot DrmDisplayRegistry::snapshotFrom(const std::vector<Connector>& connectors) {
     RegistrySnapshot snapshot{onlineDisplaysOf(connectors), recordsOf(connectors), {}};
     snapshot.listing = profilerListingOf(snapshot.online);
     return snapshot;

@@ -283,8 +283,15 @@ public:
                 ::close(std::exchange(devWatch_, -1));
             }
         }
-        rescanLocked();
-        watcher_ = std::thread([this] { watch(); });
+        // The first listing on the watcher's thread: read on the caller's, it held back a program's first
+        // frame. Nothing matches before setMatching, which reports what this listing finds either way.
+        watcher_ = std::thread([this] {
+            {
+                std::lock_guard listing(mutex_);
+                rescanLocked();
+            }
+            watch();
+        });
         return true;
     }
 

@@ -60,9 +60,10 @@ std::vector<MonitorData> MonitorList::build(std::optional<std::uint32_t> only) {
         std::lock_guard lock(mutex_);
         monitors_.clear();
     }
-    // One look at the registry for the listing, the displays and their buses: each look reads every
-    // connector again.
-    const auto snapshot = manager_.registry()->snapshot();
+    // One look at the registry for the listing, the displays and their buses; for one display asked,
+    // the others are not read beyond what places it.
+    const auto registry = manager_.registry();
+    const auto snapshot = only ? registry->snapshotOf(*only) : registry->snapshot();
     const auto listing = parseDisplayListing(snapshot.listing);
     if (!listing || listing->empty()) {
         std::fprintf(out_, "Get SPDisplaysDataType information failed\n");

@@ -175,6 +175,23 @@ TEST(DrmDisplayRegistry, ReadsConnectorsAndBindsEachToItsOwnBusOnly) {
     EXPECT_TRUE(snapshot.online[3].edid.empty());
     EXPECT_FALSE(snapshot.online[3].information);
     EXPECT_EQ(snapshot.online[3].connection, (drm / "card0-eDP-1").string());
+
+    // One display asked for: its EDID and bus alone are read, its place is the whole walk's.
+    opened.clear();
+    const std::uint32_t hdmi = snapshot.online[2].displayId;
+    const auto one = registry.snapshotOf(hdmi);
+    ASSERT_EQ(one.online.size(), 4u);
+    ASSERT_EQ(one.records.size(), 5u);
+    EXPECT_EQ(opened, (std::vector<std::string>{"/dev/i2c-7"}));
+    EXPECT_EQ(one.online[2].edid, edid);
+    EXPECT_EQ(one.online[2].listingName, snapshot.online[2].listingName);
+    EXPECT_EQ(one.online[2].information->displayLocation, snapshot.online[2].information->displayLocation);
+    for (std::size_t i = 0; i < one.online.size(); ++i) {
+        EXPECT_EQ(one.online[i].displayId, snapshot.online[i].displayId);
+        EXPECT_EQ(one.online[i].bounds.x, snapshot.online[i].bounds.x) << i;
+        EXPECT_EQ(one.online[i].bounds.width, snapshot.online[i].bounds.width) << i;
+    }
+    EXPECT_TRUE(one.online[0].edid.empty());
 }
 
 TEST(DrmDisplayRegistry, AMachineWithoutDrmListsNothing) {

@@ -96,6 +96,9 @@ public:
     // All three from one reading of the system, so a scan that needs them together reads it once. The
     // base asks the three calls below in turn.
     virtual RegistrySnapshot snapshot();
+    // A snapshot for a caller that wants the one display `displayId`: that display and its record are
+    // whole, the others may lack their EDID facts and channels. The base gives the whole snapshot.
+    virtual RegistrySnapshot snapshotOf(std::uint32_t displayId);
 
     virtual std::vector<OnlineDisplay> onlineDisplays() = 0;
     // In registry order, each with its 1-based serviceLocation.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "lumora/platform/desktop_layout.h"
 #include "lumora/platform/display_registry.h"
@@ -29,6 +30,9 @@ public:
     std::vector<RegistryRecord> registryRecords() override;
     // One walk of the connector folders for all three.
     RegistrySnapshot snapshot() override;
+    // The same walk, with the other connectors read only as far as the asked display's bounds need
+    // (status and mode): neither their EDID nor their bus, and no channel opened for them.
+    RegistrySnapshot snapshotOf(std::uint32_t displayId) override;
     // Through the layout's own change callback; false without a layout.
     bool setScreenChangeCallback(std::shared_ptr<DispatchQueue> queue,
                                  std::function<void()> changed) override;
@@ -60,7 +64,9 @@ private:
         double height = 0;
     };
 
-    std::vector<Connector> scan() const;
+    // Every connector; with `only`, the EDID and bus of that display's connector alone.
+    std::vector<Connector> scan(std::optional<std::uint32_t> only = std::nullopt) const;
+    RegistrySnapshot snapshotFrom(const std::vector<Connector>& connectors);
     std::vector<OnlineDisplay> onlineDisplaysOf(const std::vector<Connector>& connectors);
     std::vector<RegistryRecord> recordsOf(const std::vector<Connector>& connectors) const;
     // Sets the bounds of `displays` (made from `connectors` in order) from the layout, or side by side.
