@@ -58,7 +58,8 @@ struct Host {
         }
         return false;
     }
-    // Waits, message by message, until `done` holds; false after the guard.
+    // Waits, message by message, until `done` holds; false after the guard, however often messages
+    // come meanwhile.
     static bool waitUntil(const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + kGuard;
         std::unique_lock lock(mutex);
@@ -67,10 +68,9 @@ struct Host {
             const bool holds = done();
             lock.lock();
             if (holds) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
             // Woken by each message; the short slice only covers a frame published after its message.
-            if (changed.wait_for(lock, std::chrono::milliseconds(50)) == std::cv_status::timeout &&
-                std::chrono::steady_clock::now() > deadline)
-                return false;
+            changed.wait_for(lock, std::chrono::milliseconds(50));
         }
     }
 };
@@ -92,19 +92,38 @@ struct FrameCopy {
     }
 };
 
+// A copy into a buffer runs between an odd count and the next even one. The looks at a counter and the
+// copies of a frame are bounded, so that a counter left odd or moving on and on fails the caller's wait
+// instead of hanging the test: the callers look again within Host::waitUntil.
+constexpr int kCopyLooks = 10000;
+constexpr int kFrameCopies = 100;
+
+// The buffer's counter once no copy runs; nothing when every look met a copy under way.
+std::optional<std::uint64_t> evenSequence(const KavoFrameBuffer& buffer) {
+    for (int look = 0; look < kCopyLooks; ++look) {
+        const std::uint64_t sequence = __atomic_load_n(&buffer.sequence, __ATOMIC_ACQUIRE);
+        if (sequence % 2 == 0) return sequence;
+        std::this_thread::yield();  // the writer's turn
+    }
+    return std::nullopt;
+}
+
+// A copy overtaken by a copy into the buffer is taken again, of the frame the bundle hands out then.
 std::optional<FrameCopy> copyFrame(CaptureBundle& bundle, std::uint32_t displayId) {
-    FrameCopy copy;
-    copy.entity = bundle.getTexture(displayId);
-    const auto* buffer = static_cast<const KavoFrameBuffer*>(copy.entity.texturePtr);
-    if (buffer == nullptr) return std::nullopt;
-    for (;;) {
-        const std::uint64_t before = __atomic_load_n(&buffer->sequence, __ATOMIC_ACQUIRE);
-        if (before % 2 != 0) continue;
+    for (int attempt = 0; attempt < kFrameCopies; ++attempt) {
+        FrameCopy copy;
+        copy.entity = bundle.getTexture(displayId);
+        const auto* buffer = static_cast<const KavoFrameBuffer*>(copy.entity.texturePtr);
+        if (buffer == nullptr) return std::nullopt;
+        const auto settled = evenSequence(*buffer);
+        if (!settled) return std::nullopt;
+        const std::uint64_t before = *settled;
         copy.header = {buffer->magic, buffer->pixelFormat, buffer->width, buffer->height, buffer->stride};
         copy.pixels.assign(buffer->pixels, buffer->pixels + buffer->stride * buffer->height);
         std::atomic_thread_fence(std::memory_order_acquire);
         if (__atomic_load_n(&buffer->sequence, __ATOMIC_ACQUIRE) == before) return copy;
     }
+    return std::nullopt;
 }
 
 // Two displays side by side on the 1920 × 1080 screen.
@@ -331,12 +350,11 @@ protected:
         return static_cast<std::size_t>(
             std::count(Host::messages.begin(), Host::messages.end(), "stream capture"));
     }
-    // The counter once no copy runs.
-    static std::uint64_t settledSequence(const KavoFrameBuffer& buffer) {
-        for (;;) {
-            const std::uint64_t sequence = __atomic_load_n(&buffer.sequence, __ATOMIC_ACQUIRE);
-            if (sequence % 2 == 0) return sequence;
-        }
+    // The counter once no copy runs; nothing after the guard.
+    static std::optional<std::uint64_t> settledSequence(const KavoFrameBuffer& buffer) {
+        std::optional<std::uint64_t> sequence;
+        Host::waitUntil([&] { return (sequence = evenSequence(buffer)).has_value(); });
+        return sequence;
     }
 };
 
@@ -345,7 +363,8 @@ TEST_F(X11CaptureWithoutDamageTest, AnUnchangedScreenKeepsTheSequenceAndAChangeM
     bundle_->startWithDisplayID(7);
     ASSERT_TRUE(waitForPixel(7, 15, 15, kBlue));
     const auto& buffer = *static_cast<const KavoFrameBuffer*>(bundle_->getTexture(7).texturePtr);
-    const std::uint64_t unchanged = settledSequence(buffer);
+    const auto unchanged = settledSequence(buffer);
+    ASSERT_TRUE(unchanged) << "a copy that never ends";
     const std::size_t handled = framesHandled();
     ASSERT_TRUE(Host::waitUntil([&] { return framesHandled() >= handled + 3; })) << "read again and again";
     EXPECT_EQ(settledSequence(buffer), unchanged);
