@@ -278,26 +278,57 @@ struct Side {
     }
 };
 
+// Both sides of a pairing with their connections made by one warm-up POST each; nothing (and the
+// benchmark skipped) where the server did not start or a warm-up failed.
+struct Pairing {
+    std::unique_ptr<lumora::corvane::AppEvent> sender = makeSender();
+    BarePost bare;
+    Completions completions;
+};
+std::unique_ptr<Pairing> warmedUpPairing(benchmark::State& state) {
+    if (server().address().empty()) {
+        state.SkipWithError("the server did not start");
+        return nullptr;
+    }
+    auto pairing = std::make_unique<Pairing>();
+    pairing->completions.expect(1);
+    pairing->sender->sendCountEvent(
+        lumora::corvane::DateType::day, "Gaming", "open", "first", "", "",
+        [&completions = pairing->completions](bool sent) { completions.done(sent); });
+    if (!pairing->completions.wait() || !pairing->bare.post()) {
+        state.SkipWithError("the warm-up POST failed");
+        return nullptr;
+    }
+    return pairing;
+}
+
+// A pairing's figures per event: each side's time (`eventTime`, `curlTime`, summed over its `n` events),
+// CPU and context switches.
+void reportPairing(benchmark::State& state, double n, double eventTime, double curlTime, const Side& events,
+                   const Side& curl) {
+    state.counters["event_us"] = eventTime * 1e6 / n;
+    state.counters["libcurl_us"] = curlTime * 1e6 / n;
+    state.counters["ratio"] = eventTime / curlTime;
+    state.counters["event_cpu_us"] = events.cpu * 1e6 / n;
+    state.counters["libcurl_cpu_us"] = curl.cpu * 1e6 / n;
+    state.counters["event_switches"] = double(events.switches) / n;
+    state.counters["libcurl_switches"] = double(curl.switches) / n;
+}
+
 // Events of the sender's, each awaited, then as many bare POSTs, in turn, 20 a side, so that both meet
 // the same machine.
 void eventsAgainstBareLibcurl(benchmark::State& state) {
-    if (server().address().empty()) {
-        state.SkipWithError("the server did not start");
-        return;
-    }
-    auto sender = makeSender();
-    BarePost bare;
-    Completions completions;
+    const auto pairing = warmedUpPairing(state);
+    if (!pairing) return;
+    auto& sender = pairing->sender;
+    auto& bare = pairing->bare;
+    auto& completions = pairing->completions;
     const auto sendOne = [&] {
         completions.expect(1);
         sender->sendCountEvent(lumora::corvane::DateType::day, "Gaming", "open", "first", "", "",
                                [&](bool sent) { completions.done(sent); });
         return completions.wait();
     };
-    if (!sendOne() || !bare.post()) {  // both connections are made
-        state.SkipWithError("the warm-up POST failed");
-        return;
-    }
     constexpr int kTurn = 20;
     Side events, curl;
     for (auto _ : state) {
@@ -313,14 +344,7 @@ void eventsAgainstBareLibcurl(benchmark::State& state) {
             return;
         }
     }
-    const double n = double(state.iterations() * kTurn);
-    state.counters["event_us"] = events.wall * 1e6 / n;
-    state.counters["libcurl_us"] = curl.wall * 1e6 / n;
-    state.counters["ratio"] = events.wall / curl.wall;
-    state.counters["event_cpu_us"] = events.cpu * 1e6 / n;
-    state.counters["libcurl_cpu_us"] = curl.cpu * 1e6 / n;
-    state.counters["event_switches"] = double(events.switches) / n;
-    state.counters["libcurl_switches"] = double(curl.switches) / n;
+    reportPairing(state, double(state.iterations() * kTurn), events.wall, curl.wall, events, curl);
 }
 
 // Events as an application sends them, now and then and without waiting, against bare POSTs made at the
@@ -328,20 +352,11 @@ void eventsAgainstBareLibcurl(benchmark::State& state) {
 // to the end of its transfer) and the CPU and context switches of the whole process over its turn, the
 // pauses between events included on both sides.
 void pacedEventsAgainstBareLibcurl(benchmark::State& state) {
-    if (server().address().empty()) {
-        state.SkipWithError("the server did not start");
-        return;
-    }
-    auto sender = makeSender();
-    BarePost bare;
-    Completions completions;
-    completions.expect(1);
-    sender->sendCountEvent(lumora::corvane::DateType::day, "Gaming", "open", "first", "", "",
-                           [&](bool sent) { completions.done(sent); });
-    if (!completions.wait() || !bare.post()) {
-        state.SkipWithError("the warm-up POST failed");
-        return;
-    }
+    const auto pairing = warmedUpPairing(state);
+    if (!pairing) return;
+    auto& sender = pairing->sender;
+    auto& bare = pairing->bare;
+    auto& completions = pairing->completions;
     constexpr int kTurn = 20;
     constexpr auto kPace = std::chrono::milliseconds(2);
     using Clock = std::chrono::steady_clock;
@@ -356,15 +371,15 @@ void pacedEventsAgainstBareLibcurl(benchmark::State& state) {
             for (int i = 0; i < kTurn; ++i) {
                 std::this_thread::sleep_until(next += kPace);
                 const auto called = Clock::now();
-                sender->sendCountEvent(lumora::corvane::DateType::day, "Gaming", "open", "first", "", "",
-                                       [&, called](bool sent) {
-                                           {
-                                               std::lock_guard lock(deliveryMutex);
-                                               eventDelivery +=
-                                                   std::chrono::duration<double>(Clock::now() - called).count();
-                                           }
-                                           completions.done(sent);
-                                       });
+                sender->sendCountEvent(
+                    lumora::corvane::DateType::day, "Gaming", "open", "first", "", "",
+                    [&, called](bool sent) {
+                        {
+                            std::lock_guard lock(deliveryMutex);
+                            eventDelivery += std::chrono::duration<double>(Clock::now() - called).count();
+                        }
+                        completions.done(sent);
+                    });
             }
             posted = completions.wait();
         });
@@ -382,14 +397,7 @@ void pacedEventsAgainstBareLibcurl(benchmark::State& state) {
             return;
         }
     }
-    const double n = double(state.iterations() * kTurn);
-    state.counters["event_us"] = eventDelivery * 1e6 / n;
-    state.counters["libcurl_us"] = curlDelivery * 1e6 / n;
-    state.counters["ratio"] = eventDelivery / curlDelivery;
-    state.counters["event_cpu_us"] = events.cpu * 1e6 / n;
-    state.counters["libcurl_cpu_us"] = curl.cpu * 1e6 / n;
-    state.counters["event_switches"] = double(events.switches) / n;
-    state.counters["libcurl_switches"] = double(curl.switches) / n;
+    reportPairing(state, double(state.iterations() * kTurn), eventDelivery, curlDelivery, events, curl);
 }
 
 // One side alone, 200 events, for counting their system calls under strace (see the end of the file).
