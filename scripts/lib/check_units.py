@@ -7,8 +7,9 @@ GoogleTest headers come from a header precompiled once per set of language optio
 precompiles the same ones for its tests and Qt code). Those few system headers are therefore not checked
 for; every header of ours is.
 
-Usage: check_units.py BUILD_DIR [--jobs N] [--shipped]   (BUILD_DIR configured with Clang, one unit per file and
-CMAKE_EXPORT_COMPILE_COMMANDS, as scripts/units does)
+Usage: check_units.py BUILD_DIR [--jobs N] [--shipped] [--unity-tree TREE]   (BUILD_DIR configured with Clang, one
+unit per file and CMAKE_EXPORT_COMPILE_COMMANDS, as scripts/units does; TREE: a built tree of unity units,
+whose first source of each unit is not checked again)
 """
 
 import argparse
@@ -54,6 +55,26 @@ def unit_command(entry):
         else:
             kept.append(arg)
     return kept
+
+
+def target_folder(entry):
+    """The folder of the target an entry compiles for (".../CMakeFiles/NAME.dir"), from its object file."""
+    args = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+    output = pathlib.PurePath(args[args.index("-o") + 1])
+    return next((str(pathlib.PurePath(*output.parts[:index + 1])) for index, part in enumerate(output.parts)
+                 if part.endswith(".dir")), None)
+
+
+def first_in_unity_units(tree):
+    """(target folder, source) of the first source of each of a tree's unity units: nothing precedes it
+    in its unit, so that tree has already compiled it on its own."""
+    first = set()
+    for unit in tree.glob("**/CMakeFiles/*.dir/Unity/unity_*_cxx.cxx"):
+        for line in unit.read_text().splitlines():
+            if line.startswith('#include "'):
+                first.add((str(unit.parent.parent.relative_to(tree)), line[len('#include "'):-1]))
+                break
+    return first
 
 
 def test_code(source, args):
@@ -112,16 +133,24 @@ def main():
     parser.add_argument("--jobs", type=int, default=os.cpu_count())
     parser.add_argument("--shipped", action="store_true",
                         help="only the code the program ships, not the tests' and benchmarks' own")
+    parser.add_argument("--unity-tree", type=pathlib.Path,
+                        help="a built tree of unity units: the first source of each unit is not checked again")
     options = parser.parse_args()
     build = pathlib.Path(options.build).resolve()
     entries = json.loads((build / "compile_commands.json").read_text())
+    compiled_alone = first_in_unity_units(options.unity_tree.resolve()) if options.unity_tree else set()
     units = []
+    skipped = 0
     for entry in entries:
         if "/Unity/unity_" in entry["file"]:
             sys.exit(f"check_units: {build} builds unity units; configure it one unit per file")
         entry["build"] = build
         args = unit_command(entry)
-        if args is not None and not (options.shipped and test_code(entry["file"], args)):
+        if args is None or (options.shipped and test_code(entry["file"], args)):
+            continue
+        if (target_folder(entry), entry["file"]) in compiled_alone:
+            skipped += 1
+        else:
             units.append((entry, args))
     folder = build / "units-check"
     folder.mkdir(exist_ok=True)
@@ -136,7 +165,9 @@ def main():
     for source, code, errors, command in failed:
         print(f"check_units: {source} does not compile on its own (exit {code}):\n{shlex.join(command)}\n{errors}")
     print(f"check_units: {len(results) - len(failed)} of {len(results)} sources compile on their own "
-          f"({len(headers)} precompiled headers)")
+          f"({len(headers)} precompiled headers" +
+          (f"; {skipped} more compile first in a unity unit of {options.unity_tree})"
+           if options.unity_tree else ")"))
     return 1 if failed else 0
 
 
