@@ -922,6 +922,20 @@ EMULATED_EXPORT int statfs64(const char* path, struct statfs64* buffer) noexcept
     return result;
 }
 
+// ---- for emulated-machine, which opens this library rather than linking the platform layer ----
+
+// Writes the fake tree of the machine defined in `machineFile` under `root` (see writeEmulatedTree);
+// 1 on success, else 0 with the reason in `error`.
+EMULATED_EXPORT int lumora_emulated_write_tree(const char* root, const char* machineFile, char* error,
+                                               size_t capacity) {
+    Inside guard;
+    std::string reason;
+    const auto machine = EmulatedMachine::fromFile(machineFile, &reason);
+    if (machine && writeEmulatedTree(*machine, root, &reason)) return 1;
+    if (error && capacity > 0) snprintf(error, capacity, "%s", reason.c_str());
+    return 0;
+}
+
 // ---- control, for tests in the same process (look them up with dlsym(RTLD_DEFAULT, ...)) ----
 
 // Sends an input report from hidraw<node> to every opener; 0 when the node is not open.
