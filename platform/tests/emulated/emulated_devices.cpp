@@ -277,8 +277,11 @@ public:
         return ok;
     }
 
-    // Written to a temporary file in the same folder and renamed over the state; called under the
+    // Written to a temporary file in the same folder and swapped with the state; called under the
     // state's lock, so one temporary name serves every process. A failed write leaves the old state.
+    // Swapped, not renamed over: ext4 starts writing a file renamed over another to disk at once, and
+    // dropping the replaced file then waits for its own such write, half a millisecond or more a
+    // transfer for state that lives no longer than the test. What was swapped out is removed unwritten.
     static void replaceState(const fs::path& stateFile, const std::string& text) {
         const std::string temporary = stateFile.string() + ".new";
         const int fd = REAL(open)(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -291,6 +294,12 @@ public:
             done += static_cast<std::size_t>(wrote);
         }
         const bool complete = REAL(close)(fd) == 0 && done == text.size();
+        if (complete &&
+            ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, stateFile.c_str(), RENAME_EXCHANGE) == 0) {
+            ::unlink(temporary.c_str());
+            return;
+        }
+        // A file system that cannot swap (or a state that is not there) takes the plain rename.
         if (!complete || ::rename(temporary.c_str(), stateFile.c_str()) != 0) ::unlink(temporary.c_str());
     }
 
