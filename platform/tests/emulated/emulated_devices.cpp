@@ -215,7 +215,16 @@ public:
         if (file == i2cFiles_.end()) return false;
         const int bus = file->second.bus;
         auto& monitor = monitors_[bus];
-        if (!monitor) monitor = std::make_shared<SimulatedMonitor>(machine_.monitorOnBus(bus)->definition);
+        if (!monitor) {
+            std::string error;
+            auto definition =
+                SimulatedMonitorDefinition::fromFile(machine_.monitorOnBus(bus)->definitionFile, &error);
+            if (!definition) {
+                fprintf(stderr, "emulated devices: %s\n", error.c_str());
+                return false;
+            }
+            monitor = std::make_shared<SimulatedMonitor>(std::move(*definition));
+        }
         const auto stateFile = busStateFile(root_, bus);
         // The writers of every process take turns on a lock file beside the state, and the state is
         // replaced whole by a rename: a reader that takes no lock (a test, another process) sees the
@@ -559,7 +568,7 @@ Emulation* emulation() {
         const char* devices = getenv("LUMORA_EMULATED_DEVICES");
         if (!root || !*root || !devices || !*devices) return nullptr;
         std::string error;
-        auto machine = EmulatedMachine::fromFile(devices, &error);
+        auto machine = EmulatedMachine::fromFile(devices, &error, EmulatedMachine::Definitions::later);
         if (!machine) {
             fprintf(stderr, "emulated devices: %s\n", error.c_str());
             return nullptr;
