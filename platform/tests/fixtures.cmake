@@ -31,15 +31,16 @@ if(LUMORA_BUILD_TESTS AND NOT LUMORA_SANITIZE)
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     BUILD_RPATH "${LUMORA_TREE_RPATH}")
 
+  # The C library alone: it opens the emulation library to write a tree (see its source).
   add_executable(emulated-machine ${CMAKE_CURRENT_LIST_DIR}/emulated/emulated_machine_tool.cpp)
-  target_link_libraries(emulated-machine PRIVATE lumora_emulated_machine)
+  target_link_libraries(emulated-machine PRIVATE ${CMAKE_DL_LIBS})
+  target_link_options(emulated-machine PRIVATE -Wl,--as-needed)
   target_compile_definitions(emulated-machine PRIVATE
     LUMORA_EMULATED_DEVICES_LIBRARY="$<TARGET_FILE:lumora_emulated_devices>")
   add_dependencies(emulated-machine lumora_emulated_devices)
   lumora_warnings(emulated-machine)
-  set_target_properties(emulated-machine PROPERTIES
-    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    BUILD_RPATH "${LUMORA_TREE_RPATH}")
+  # No run path: the library it opens brings its own.
+  set_target_properties(emulated-machine PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endif()
 
 # Fuzz targets of the platform's parsers of outside input, each over its seed corpus in fuzz/corpus.

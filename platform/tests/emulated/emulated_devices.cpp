@@ -215,7 +215,16 @@ public:
         if (file == i2cFiles_.end()) return false;
         const int bus = file->second.bus;
         auto& monitor = monitors_[bus];
-        if (!monitor) monitor = std::make_shared<SimulatedMonitor>(machine_.monitorOnBus(bus)->definition);
+        if (!monitor) {
+            std::string error;
+            auto definition =
+                SimulatedMonitorDefinition::fromFile(machine_.monitorOnBus(bus)->definitionFile, &error);
+            if (!definition) {
+                fprintf(stderr, "emulated devices: %s\n", error.c_str());
+                return false;
+            }
+            monitor = std::make_shared<SimulatedMonitor>(std::move(*definition));
+        }
         const auto stateFile = busStateFile(root_, bus);
         // The writers of every process take turns on a lock file beside the state, and the state is
         // replaced whole by a rename: a reader that takes no lock (a test, another process) sees the
@@ -277,8 +286,11 @@ public:
         return ok;
     }
 
-    // Written to a temporary file in the same folder and renamed over the state; called under the
+    // Written to a temporary file in the same folder and swapped with the state; called under the
     // state's lock, so one temporary name serves every process. A failed write leaves the old state.
+    // Swapped, not renamed over: ext4 starts writing a file renamed over another to disk at once, and
+    // dropping the replaced file then waits for its own such write, half a millisecond or more a
+    // transfer for state that lives no longer than the test. What was swapped out is removed unwritten.
     static void replaceState(const fs::path& stateFile, const std::string& text) {
         const std::string temporary = stateFile.string() + ".new";
         const int fd = REAL(open)(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -291,6 +303,12 @@ public:
             done += static_cast<std::size_t>(wrote);
         }
         const bool complete = REAL(close)(fd) == 0 && done == text.size();
+        if (complete &&
+            ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, stateFile.c_str(), RENAME_EXCHANGE) == 0) {
+            ::unlink(temporary.c_str());
+            return;
+        }
+        // A file system that cannot swap (or a state that is not there) takes the plain rename.
         if (!complete || ::rename(temporary.c_str(), stateFile.c_str()) != 0) ::unlink(temporary.c_str());
     }
 
@@ -550,7 +568,7 @@ Emulation* emulation() {
         const char* devices = getenv("LUMORA_EMULATED_DEVICES");
         if (!root || !*root || !devices || !*devices) return nullptr;
         std::string error;
-        auto machine = EmulatedMachine::fromFile(devices, &error);
+        auto machine = EmulatedMachine::fromFile(devices, &error, EmulatedMachine::Definitions::later);
         if (!machine) {
             fprintf(stderr, "emulated devices: %s\n", error.c_str());
             return nullptr;
@@ -920,6 +938,20 @@ EMULATED_EXPORT int statfs64(const char* path, struct statfs64* buffer) noexcept
     const int result = REAL(statfs64)(redirected(target) ? target.path.c_str() : path, buffer);
     if (result == 0 && redirected(target)) buffer->f_type = kSysfsMagic;
     return result;
+}
+
+// ---- for emulated-machine, which opens this library rather than linking the platform layer ----
+
+// Writes the fake tree of the machine defined in `machineFile` under `root` (see writeEmulatedTree);
+// 1 on success, else 0 with the reason in `error`.
+EMULATED_EXPORT int lumora_emulated_write_tree(const char* root, const char* machineFile, char* error,
+                                               size_t capacity) {
+    Inside guard;
+    std::string reason;
+    const auto machine = EmulatedMachine::fromFile(machineFile, &reason);
+    if (machine && writeEmulatedTree(*machine, root, &reason)) return 1;
+    if (error && capacity > 0) snprintf(error, capacity, "%s", reason.c_str());
+    return 0;
 }
 
 // ---- control, for tests in the same process (look them up with dlsym(RTLD_DEFAULT, ...)) ----

@@ -62,7 +62,7 @@ std::optional<std::uint32_t> number(const nlohmann::json& object, const char* ke
 }
 
 std::optional<EmulatedMonitor> monitorFrom(const nlohmann::json& entry, const fs::path& folder,
-                                           std::string* error) {
+                                           bool readDefinition, std::string* error) {
     EmulatedMonitor monitor;
     const auto bus = entry.is_object() ? number(entry, "bus") : std::nullopt;
     if (!bus || *bus > 1024) {
@@ -84,9 +84,11 @@ std::optional<EmulatedMonitor> monitorFrom(const nlohmann::json& entry, const fs
         return std::nullopt;
     }
     monitor.definitionFile = folder / entry["definition"].get<std::string>();
-    auto definition = SimulatedMonitorDefinition::fromFile(monitor.definitionFile, error);
-    if (!definition) return std::nullopt;
-    monitor.definition = std::move(*definition);
+    if (readDefinition) {
+        auto definition = SimulatedMonitorDefinition::fromFile(monitor.definitionFile, error);
+        if (!definition) return std::nullopt;
+        monitor.definition = std::move(*definition);
+    }
     monitor.accessDenied = entry.value("access", std::string("granted")) == "denied";
     monitor.ddcci = entry.value("ddcci", true);
     return monitor;
@@ -278,7 +280,8 @@ std::optional<std::vector<std::uint8_t>> bytesFromHex(const std::string& text) {
     return bytes;
 }
 
-std::optional<EmulatedMachine> EmulatedMachine::fromFile(const fs::path& file, std::string* error) {
+std::optional<EmulatedMachine> EmulatedMachine::fromFile(const fs::path& file, std::string* error,
+                                                         Definitions definitions) {
     std::ifstream stream(file, std::ios::binary);
     std::ostringstream text;
     text << stream.rdbuf();
@@ -289,7 +292,7 @@ std::optional<EmulatedMachine> EmulatedMachine::fromFile(const fs::path& file, s
     }
     EmulatedMachine machine;
     for (const auto& entry : json.value("monitors", nlohmann::json::array())) {
-        auto monitor = monitorFrom(entry, file.parent_path(), error);
+        auto monitor = monitorFrom(entry, file.parent_path(), definitions == Definitions::read, error);
         if (!monitor) return std::nullopt;
         if (machine.monitorOnBus(monitor->bus)) {
             fail(error, "two monitors on bus " + std::to_string(monitor->bus));

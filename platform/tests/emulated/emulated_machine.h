@@ -22,8 +22,8 @@ struct EmulatedMonitor {
     bool accessDenied = false;
     // "ddcci": false: the EDID answers, DDC/CI never does (a monitor without it, or with it switched off)
     bool ddcci = true;
-    std::filesystem::path definitionFile;  // "definition": a simulated monitor definition
-    SimulatedMonitorDefinition definition;
+    std::filesystem::path definitionFile;   // "definition": a simulated monitor definition
+    SimulatedMonitorDefinition definition;  // empty when read with Definitions::later
 };
 
 // One hidraw node and the HID device behind it.
@@ -51,7 +51,12 @@ struct EmulatedMachine {
     std::vector<EmulatedMonitor> monitors;
     std::vector<EmulatedHidDevice> hidDevices;
 
-    static std::optional<EmulatedMachine> fromFile(const std::filesystem::path& file, std::string* error);
+    // Definitions::later leaves every monitor's definition unread, for the emulation to read the
+    // definition of a bus when it is first used: a process that uses one monitor of the desk, or none,
+    // does not parse them all at its start.
+    enum class Definitions { read, later };
+    static std::optional<EmulatedMachine> fromFile(const std::filesystem::path& file, std::string* error,
+                                                   Definitions definitions = Definitions::read);
 
     const EmulatedMonitor* monitorOnBus(int bus) const;
     const EmulatedHidDevice* hidDevice(int node) const;
