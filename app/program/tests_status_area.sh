@@ -31,9 +31,14 @@ until_true() {
 }
 
 mkfifo "$work/displayfd"
+# A cookie of this run's own, as the C++ tests' servers ask for: the server's abstract socket is open to
+# the whole network namespace, where another program naming the same display number would reach it.
+# One entry for any address and display number (libXau's FamilyWild, the other fields empty).
+export XAUTHORITY="$work/xauthority"
+{ printf '\xff\xff\x00\x00\x00\x00\x00\x12MIT-MAGIC-COOKIE-1\x00\x10'; head -c 16 /dev/urandom; } >"$XAUTHORITY"
 # -noreset, as the C++ tests' servers: otherwise the server starts afresh each time its last client
 # leaves, as every probe below does before openbox connects.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$work/displayfd" &
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset -auth "$XAUTHORITY" 3>"$work/displayfd" &
 pids+=($!)
 read -r number <"$work/displayfd"
 export DISPLAY=:$number

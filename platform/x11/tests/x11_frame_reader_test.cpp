@@ -1,5 +1,6 @@
 // The X11 frame reader against an X server of the test's own: what the server's DAMAGE says about the
-// reader's rectangle, and what a reader without it, or with the server gone, says.
+// reader's rectangle, and what a reader without it, or with the server gone, says. And who else that
+// server lets in.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -62,6 +63,18 @@ TEST(X11FrameReaderTest, WithoutDamageOrWithTheServerGoneEveryLookReads) {
     EXPECT_TRUE(reader->mayHaveChanged()) << "so that the read says why";
     EXPECT_EQ(reader->read(failure), nullptr);
     EXPECT_EQ(failure, "the connection to the X server ended");
+}
+
+// The servers of the tests take only clients with this process's cookie: its own and its children's.
+// Another program that names the same display number is turned away instead of drawing on the screen.
+TEST(XTestServerTest, TakesOnlyThisProcessAndItsChildren) {
+    const XTestServer first("640x480x24"), second("320x240x24");
+    ASSERT_FALSE(first.display().empty() || second.display().empty()) << "Xvfb did not start";
+    for (const XTestServer* server : {&first, &second}) {
+        EXPECT_TRUE(XTestServer::acceptsClients(server->display()));
+        EXPECT_EQ(server->run({"xprop", "-root", "-len", "0"}), 0);
+        EXPECT_NE(server->run({"env", "XAUTHORITY=/dev/null", "xprop", "-root", "-len", "0"}), 0);
+    }
 }
 
 }  // namespace

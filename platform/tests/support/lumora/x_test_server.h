@@ -2,8 +2,9 @@
 
 // An X server of a test's own: Xvfb on a free display number it picks itself (-displayfd), ended with
 // the fixture; the programs that play the user against it (xdotool), and those that run beside it (a
-// window manager, other programs' windows), ended before it.
+// window manager, other programs' windows), ended before it. Only this process and its children get in.
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -25,12 +26,14 @@ class XTestServer {
 public:
     // `screen` is Xvfb's WIDTHxHEIGHTxDEPTH; `options` go to Xvfb as well (e.g. "-extension" "MIT-SHM").
     explicit XTestServer(const std::string& screen = "1920x1080x24", std::vector<std::string> options = {}) {
+        const std::string& cookies = authority();
         int fds[2];
-        if (::pipe(fds) != 0) return;
+        if (cookies.empty() || ::pipe(fds) != 0) return;
         // Built before the fork: the child of a threaded test allocates nothing.
         std::vector<std::string> argv = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
                                          "-screen",   "0",          screen,
-                                         "-nolisten", "tcp",        "-noreset"};
+                                         "-nolisten", "tcp",        "-noreset",
+                                         "-auth",     cookies};
         argv.insert(argv.end(), options.begin(), options.end());
         std::vector<char*> args;
         for (auto& arg : argv) args.push_back(arg.data());
@@ -481,6 +484,49 @@ public:
     }
 
 private:
+    // The file of the one cookie every server of this process asks for, named by XAUTHORITY for the
+    // process and its children; empty when it cannot be written. A server's abstract socket is open to
+    // every process in the network namespace, other machines' containers included: without it, a
+    // program elsewhere that names the same display number (an `Xvfb :1` whose own socket came second,
+    // a client that outlived its server) draws on this test's screen.
+    static const std::string& authority() {
+        // Removed when the process ends.
+        static const struct File {
+            std::string path = writeAuthority();
+            ~File() {
+                if (!path.empty()) ::unlink(path.c_str());
+            }
+        } file;
+        return file.path;
+    }
+    static std::string writeAuthority() {
+        unsigned char cookie[16];
+        if (::getrandom(cookie, sizeof cookie, 0) != static_cast<ssize_t>(sizeof cookie)) return {};
+        char path[] = "/tmp/lumora-xauth-XXXXXX";
+        const int fd = ::mkstemp(path);
+        if (fd < 0) return {};
+        // One entry for any address and any display number (libXau's FamilyWild, the other fields
+        // empty): each field is a big-endian length followed by its bytes.
+        std::string entry = "\xFF\xFF";
+        const auto field = [&entry](const void* data, std::size_t length) {
+            entry += static_cast<char>(length >> 8);
+            entry += static_cast<char>(length & 0xFF);
+            entry.append(static_cast<const char*>(data), length);
+        };
+        field("", 0);  // address
+        field("", 0);  // display number
+        field("MIT-MAGIC-COOKIE-1", 18);
+        field(cookie, sizeof cookie);
+        const bool written = ::write(fd, entry.data(), entry.size()) == static_cast<ssize_t>(entry.size());
+        ::close(fd);
+        if (!written) {
+            ::unlink(path);
+            return {};
+        }
+        ::setenv("XAUTHORITY", path, 1);
+        return path;
+    }
+
     // Asks the child to end and reaps it; one that has not ended within 10 s (fluxbox, once the
     // test's own connections are gone, may not) is killed.
     static void endChild(pid_t child) {
