@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -50,6 +51,10 @@ struct Host {
         std::lock_guard lock(mutex);
         messages.clear();
         onMessage = nullptr;
+    }
+    static std::size_t count(const std::string& text) {
+        std::lock_guard lock(mutex);
+        return static_cast<std::size_t>(std::count(messages.begin(), messages.end(), text));
     }
     static bool received(const std::string& text) {
         std::lock_guard lock(mutex);
@@ -109,27 +114,42 @@ std::optional<std::uint64_t> evenSequence(const KavoFrameBuffer& buffer) {
 }
 
 // A copy overtaken by a copy into the buffer is taken again, of the frame the bundle hands out then.
-std::optional<FrameCopy> copyFrame(CaptureBundle& bundle, std::uint32_t displayId) {
+// Without a copy, `why` says what the last look met.
+std::optional<FrameCopy> copyFrame(CaptureBundle& bundle, std::uint32_t displayId,
+                                   std::string* why = nullptr) {
+    const auto fail = [why](std::string text) -> std::optional<FrameCopy> {
+        if (why) *why = std::move(text);
+        return std::nullopt;
+    };
+    std::uint64_t first = 0, last = 0;
     for (int attempt = 0; attempt < kFrameCopies; ++attempt) {
         FrameCopy copy;
         copy.entity = bundle.getTexture(displayId);
         const auto* buffer = static_cast<const KavoFrameBuffer*>(copy.entity.texturePtr);
-        if (buffer == nullptr) return std::nullopt;
+        if (buffer == nullptr) return fail("the bundle handed out no frame");
         const auto settled = evenSequence(*buffer);
-        if (!settled) return std::nullopt;
+        if (!settled) {
+            return fail("the buffer's counter stayed odd (" +
+                        std::to_string(__atomic_load_n(&buffer->sequence, __ATOMIC_ACQUIRE)) + ")");
+        }
         const std::uint64_t before = *settled;
         copy.header = {buffer->magic, buffer->pixelFormat, buffer->width, buffer->height, buffer->stride};
         copy.pixels.assign(buffer->pixels, buffer->pixels + buffer->stride * buffer->height);
         std::atomic_thread_fence(std::memory_order_acquire);
-        if (__atomic_load_n(&buffer->sequence, __ATOMIC_ACQUIRE) == before) return copy;
+        last = __atomic_load_n(&buffer->sequence, __ATOMIC_ACQUIRE);
+        if (last == before) return copy;
+        if (attempt == 0) first = before;
     }
-    return std::nullopt;
+    return fail("a copy into the buffer overtook every copy of it (its counter went from " +
+                std::to_string(first) + " to " + std::to_string(last) + ")");
 }
 
 // Two displays side by side on the 1920 × 1080 screen.
 std::vector<platform::DesktopDisplay> twoHalves(const platform::X11Connection&) {
     return {{7, {0, 0, 960, 1080}, "left"}, {9, {960, 0, 960, 1080}, "right"}};
 }
+// Where a display of these tests begins on the screen: only the right half moves it.
+constexpr int leftEdgeOf(std::uint32_t displayId) { return displayId == 9 ? 960 : 0; }
 std::vector<platform::DesktopDisplay> wholeScreen(const platform::X11Connection&) {
     return {{1, {0, 0, 1920, 1080}, "screen"}};
 }
@@ -167,15 +187,31 @@ protected:
         return copy;
     }
 
-    // Waits until the display's frame holds `rgb` at (x, y) of the display.
+    // The display's frame once it holds `rgb` at (x, y) of the display. Nothing after the guard, with a
+    // failure that says what the bundle, the stream and the server showed then.
     std::optional<FrameCopy> waitForPixel(std::uint32_t displayId, std::int64_t x, std::int64_t y,
                                           std::uint32_t rgb) {
         std::optional<FrameCopy> seen;
-        Host::waitUntil([&] {
-            seen = copyFrame(*bundle_, displayId);
-            return seen && seen->at(x, y) == (kOpaque | rgb);
-        });
-        return seen;
+        std::string why;
+        const std::size_t handled = Host::count("stream capture");
+        if (Host::waitUntil([&] {
+                seen = copyFrame(*bundle_, displayId, &why);
+                return seen && seen->at(x, y) == (kOpaque | rgb);
+            })) {
+            return seen;
+        }
+        const auto onServer = server_.pixels({leftEdgeOf(displayId) + int(x), int(y), 1, 1});
+        ADD_FAILURE() << "display #" << displayId << " never held " << hex(rgb) << " at (" << x << ", " << y
+                      << "): " << (seen ? "its frame holds " + hex(seen->at(x, y) & 0xFFFFFF) : why) << "; "
+                      << Host::count("stream capture") - handled << " frames were handled meanwhile; "
+                      << (onServer.empty() ? std::string("the server does not answer")
+                                           : "the server shows " + hex(onServer.front()));
+        return std::nullopt;
+    }
+    static std::string hex(std::uint32_t rgb) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%06X", rgb);
+        return text;
     }
 
     lumora::testing::XTestServer server_;
@@ -345,11 +381,6 @@ class X11CaptureWithoutDamageTest : public X11CaptureTest {
 protected:
     X11CaptureWithoutDamageTest() : X11CaptureTest({"-extension", "DAMAGE"}) {}
 
-    static std::size_t framesHandled() {
-        std::lock_guard lock(Host::mutex);
-        return static_cast<std::size_t>(
-            std::count(Host::messages.begin(), Host::messages.end(), "stream capture"));
-    }
     // The counter once no copy runs; nothing after the guard.
     static std::optional<std::uint64_t> settledSequence(const KavoFrameBuffer& buffer) {
         std::optional<std::uint64_t> sequence;
@@ -365,8 +396,9 @@ TEST_F(X11CaptureWithoutDamageTest, AnUnchangedScreenKeepsTheSequenceAndAChangeM
     const auto& buffer = *static_cast<const KavoFrameBuffer*>(bundle_->getTexture(7).texturePtr);
     const auto unchanged = settledSequence(buffer);
     ASSERT_TRUE(unchanged) << "a copy that never ends";
-    const std::size_t handled = framesHandled();
-    ASSERT_TRUE(Host::waitUntil([&] { return framesHandled() >= handled + 3; })) << "read again and again";
+    const std::size_t handled = Host::count("stream capture");
+    ASSERT_TRUE(Host::waitUntil([&] { return Host::count("stream capture") >= handled + 3; }))
+        << "read again and again";
     EXPECT_EQ(settledSequence(buffer), unchanged);
 
     painter_->repaint(window, kGreen);
