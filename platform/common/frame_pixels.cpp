@@ -104,6 +104,11 @@ std::uint64_t copyFramePixels(std::uint8_t* target, std::int64_t targetStride, c
         rowPixels *= rows;
         rows = 1;
     }
+#if defined(__SSE2__)
+    // Streamed stores may pass earlier plain ones: whatever the caller stored before (a sequence
+    // counter that says a copy is under way) reaches memory before the first streamed pixel.
+    if (mode.makeOpaque && !mode.hash) _mm_sfence();
+#endif
     ChangeHash hash;
     for (std::size_t y = 0; y < rows; ++y) {
         std::uint8_t* to = target + static_cast<std::ptrdiff_t>(y) * targetStride;
