@@ -66,8 +66,10 @@ public:
         const auto config = folder / "xorg.conf";
         std::ofstream(config) << kDummyConfiguration;
         const auto log = folder / "xorg.log";
+        // The cookie of the tests' Xvfb servers, so that no program elsewhere gets in either.
+        const std::string& cookies = lumora::testing::XTestServer::authority();
         int fds[2];
-        if (::pipe(fds) != 0) return;
+        if (cookies.empty() || ::pipe(fds) != 0) return;
         const std::string fd = std::to_string(fds[1]);
         server_ = ::fork();
         if (server_ == 0) {
@@ -77,8 +79,8 @@ public:
             ::dup2(null, 1);
             ::dup2(null, 2);
             execlp("Xorg", "Xorg", "-displayfd", fd.c_str(), "-config", config.c_str(), "-logfile",
-                   log.c_str(), "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts",
-                   static_cast<char*>(nullptr));
+                   log.c_str(), "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts", "-auth",
+                   cookies.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         ::close(fds[1]);
@@ -174,10 +176,12 @@ TEST(RandrMirroringOnXorg, UnmirroringPutsTheMirrorBackAtItsOwnPlaceAndMode) {
     // The dummy driver offers no rotation: the display says so, and a rotation asked all the same is
     // refused with the reason in the log and told to the page.
     EXPECT_FALSE(displays.displays().at(0).canChangeOrientation);
-    EXPECT_THAT(displays.displays().at(0).whyFixedOrientation, HasSubstr("driver offers no rotation of DUMMY0"));
+    EXPECT_THAT(displays.displays().at(0).whyFixedOrientation,
+                HasSubstr("driver offers no rotation of DUMMY0"));
     auto queue = std::make_shared<ManualQueue>();
     std::vector<OrientationOutcome> outcomes;
-    displays.setOrientationOutcomes(queue, [&outcomes](const OrientationOutcome& o) { outcomes.push_back(o); });
+    displays.setOrientationOutcomes(queue,
+                                    [&outcomes](const OrientationOutcome& o) { outcomes.push_back(o); });
     displays.setOrientation(active[0], 90, OrientationRequest::chosenByUser);
     ASSERT_FALSE(log.empty());
     EXPECT_THAT(log.back(), HasSubstr("offers no rotation of 90 degrees"));

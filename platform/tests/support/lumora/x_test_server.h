@@ -483,12 +483,11 @@ public:
         return framed;
     }
 
-private:
     // The file of the one cookie every server of this process asks for, named by XAUTHORITY for the
     // process and its children; empty when it cannot be written. A server's abstract socket is open to
-    // every process in the network namespace, other machines' containers included: without it, a
-    // program elsewhere that names the same display number (an `Xvfb :1` whose own socket came second,
-    // a client that outlived its server) draws on this test's screen.
+    // every process in its network namespace, those of other containers that share it too: without
+    // the cookie, a program elsewhere that names the same display number (an `Xvfb :1` whose own
+    // socket came second, a client that outlived its server) draws on this test's screen.
     static const std::string& authority() {
         // Removed when the process ends.
         static const struct File {
@@ -499,6 +498,8 @@ private:
         } file;
         return file.path;
     }
+
+private:
     static std::string writeAuthority() {
         unsigned char cookie[16];
         if (::getrandom(cookie, sizeof cookie, 0) != static_cast<ssize_t>(sizeof cookie)) return {};
