@@ -97,20 +97,26 @@ struct FrameCopy {
     }
 };
 
-// A copy into a buffer runs between an odd count and the next even one. The looks at a counter and the
+// A copy into a buffer runs between an odd count and the next even one. The waits for a counter and the
 // copies of a frame are bounded, so that a counter left odd or moving on and on fails the caller's wait
 // instead of hanging the test: the callers look again within Host::waitUntil.
-constexpr int kCopyLooks = 10000;
+//
+// A look waits for the counter by the clock, not by a number of tries. Under the sanitizers on a
+// loaded machine, one copy can outlast the stream's interval, so that the next follows as soon as the
+// server has answered, and the stream's message, which wakes the test, comes just before each copy:
+// a fixed number of tries then always ran out within the copy it woke to.
+constexpr auto kCopyWait = std::chrono::seconds(2);
 constexpr int kFrameCopies = 100;
 
-// The buffer's counter once no copy runs; nothing when every look met a copy under way.
+// The buffer's counter once no copy runs; nothing when one copy ran for all of kCopyWait.
 std::optional<std::uint64_t> evenSequence(const KavoFrameBuffer& buffer) {
-    for (int look = 0; look < kCopyLooks; ++look) {
+    const auto deadline = std::chrono::steady_clock::now() + kCopyWait;
+    for (;;) {
         const std::uint64_t sequence = __atomic_load_n(&buffer.sequence, __ATOMIC_ACQUIRE);
         if (sequence % 2 == 0) return sequence;
+        if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
         std::this_thread::yield();  // the writer's turn
     }
-    return std::nullopt;
 }
 
 // A copy overtaken by a copy into the buffer is taken again, of the frame the bundle hands out then.
