@@ -113,9 +113,10 @@ bool countingClockInUse() {
 }
 
 Clock& systemClock() {
-    static SystemClock real;
-    static CountingClock counting;
-    return countingClockInUse() ? static_cast<Clock&>(counting) : static_cast<Clock&>(real);
+    // Never destroyed, as the wait record: a monitor's thread may still wait on one while the process exits.
+    static auto* real = new SystemClock;
+    static auto* counting = new CountingClock;
+    return countingClockInUse() ? static_cast<Clock&>(*counting) : static_cast<Clock&>(*real);
 }
 
 ManualClock::ManualClock(std::chrono::system_clock::time_point start) : wall_(start) {}

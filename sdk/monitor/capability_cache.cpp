@@ -55,8 +55,9 @@ bool userReadsTraditionalChinese() {
         const char* value = std::getenv(name);
         if (value != nullptr && *value != '\0') {
             const std::string_view locale(value);
-            return locale.starts_with("zh_TW") || locale.starts_with("zh_HK") || locale.starts_with("zh_MO") ||
-                   locale.starts_with("zh-Hant") || locale.starts_with("zh_Hant");
+            return locale.starts_with("zh_TW") || locale.starts_with("zh_HK") ||
+                   locale.starts_with("zh_MO") || locale.starts_with("zh-Hant") ||
+                   locale.starts_with("zh_Hant");
         }
     }
     return false;
@@ -148,7 +149,8 @@ struct StoredRecords {
 // whole cost each start more than all else it reads.
 std::optional<StoredRecords> parseRecords(const std::string& bytes, ILogger* logger) {
     std::string problem;
-    if (!platform::jsonWithinBounds(bytes, kCacheBounds, &problem) || !platform::jsonWellFormed(bytes, &problem)) {
+    if (!platform::jsonWithinBounds(bytes, kCacheBounds, &problem) ||
+        !platform::jsonWellFormed(bytes, &problem)) {
         logLine(logger, LoggerLevel::Error, cacheText(CacheText::notJson) + problem);
         return std::nullopt;
     }
@@ -183,16 +185,19 @@ std::string recordsText(const std::vector<std::string>& stored, const json& adde
 // shows asks for its monitor's string, and the file is read again only once a writer has replaced it.
 class ReadRecords {
 public:
+    // Never destroyed: a monitor queue's exchange in progress at exit asks for a string while the
+    // process's static objects go.
     static ReadRecords& shared() {
-        static ReadRecords read;
-        return read;
+        static auto* read = new ReadRecords;
+        return *read;
     }
     std::shared_ptr<const StoredRecords> find(const fs::path& file, const platform::FileStamp& stamp) {
         std::lock_guard lock(mutex_);
         const auto found = files_.find(file);
         return found != files_.end() && found->second.first == stamp ? found->second.second : nullptr;
     }
-    void keep(const fs::path& file, const platform::FileStamp& stamp, std::shared_ptr<const StoredRecords> read) {
+    void keep(const fs::path& file, const platform::FileStamp& stamp,
+              std::shared_ptr<const StoredRecords> read) {
         std::lock_guard lock(mutex_);
         files_[file] = {stamp, std::move(read)};
     }
@@ -206,7 +211,8 @@ private:
 // a record without escapes holds its texts as they are, so without the quoted name it cannot match.
 // Names that would need escapes leave every record to the parse.
 bool mayHold(std::string_view text, const std::string& quoted, bool plainName) {
-    return !plainName || text.find('\\') != std::string_view::npos || text.find(quoted) != std::string_view::npos;
+    return !plainName || text.find('\\') != std::string_view::npos ||
+           text.find(quoted) != std::string_view::npos;
 }
 
 std::optional<std::string> findRecord(const std::vector<std::string>& records, const std::string& modelName,

@@ -50,14 +50,16 @@ std::mutex& environmentMutex() {
     return mutex;
 }
 
+// Never destroyed: a monitor queue's exchange in progress at exit opens its bus while the process's
+// static objects go.
 lumora::sdk::FramebufferI2CEnvironment& environment() {
-    static lumora::sdk::FramebufferI2CEnvironment current{
+    static auto* current = new lumora::sdk::FramebufferI2CEnvironment{
         [](uint32_t framebuffer) -> std::shared_ptr<I2CChannel> {
             if (framebuffer > static_cast<uint32_t>(INT32_MAX)) return nullptr;
             return lumora::platform::LinuxI2CChannel::open(static_cast<int>(framebuffer));
         },
         nullptr};
-    return current;
+    return *current;
 }
 
 std::shared_ptr<I2CChannel> channelOf(uint32_t framebuffer) {
@@ -194,11 +196,13 @@ void ReleaseAllMonitorFramebufferImpl(const uint32_t*, uint32_t) {}  // framebuf
 int SupportedTransactionType(void) { return kFramebufferI2CDDCciReplyTransaction; }
 
 I2CRequestSemaphore* I2CRequestQueue(uint32_t framebuffer) {
-    // Entries are never removed, so a semaphore handed out stays valid; the table grows as needed.
-    static std::mutex mutex;
-    static std::map<uint32_t, std::unique_ptr<I2CRequestSemaphore>> table;
-    std::lock_guard lock(mutex);
-    auto& entry = table[framebuffer];
+    // Entries are never removed, so a semaphore handed out stays valid; the table grows as needed. Never
+    // destroyed either: a monitor queue's exchange in progress at exit waits on its bus's semaphore while
+    // the process's static objects go.
+    static auto* mutex = new std::mutex;
+    static auto* table = new std::map<uint32_t, std::unique_ptr<I2CRequestSemaphore>>;
+    std::lock_guard lock(*mutex);
+    auto& entry = (*table)[framebuffer];
     if (!entry) entry = std::make_unique<I2CRequestSemaphore>();
     return entry.get();
 }

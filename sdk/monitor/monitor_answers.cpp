@@ -15,14 +15,16 @@ struct Record {
     std::uint64_t unanswered = 0;
 };
 
+// Never destroyed, as the records: a monitor queue's exchange in progress at exit notes its outcome while
+// the process's static objects go.
 std::mutex& recordsMutex() {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 
 std::vector<Record>& records() {
-    static std::vector<Record> all;
-    return all;
+    static auto* all = new std::vector<Record>;
+    return *all;
 }
 
 // The channel's record; a gone channel's record is dropped first, so a new channel at its address

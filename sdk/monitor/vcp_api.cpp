@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdio>
 #include <mutex>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "lumora/contract/file_logger.h"
 #include "lumora/contract/logger.h"
@@ -519,14 +519,16 @@ struct CutCapabilities {
     CapabilityText text;
 };
 
+// Never destroyed, as the list: a monitor queue's exchange in progress at exit reads it while the
+// process's static objects go.
 std::mutex& cutCapabilitiesMutex() {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 
 std::vector<CutCapabilities>& cutCapabilities() {
-    static std::vector<CutCapabilities> known;
-    return known;
+    static auto* known = new std::vector<CutCapabilities>;
+    return *known;
 }
 
 std::optional<CapabilityText> knownCut(const std::shared_ptr<platform::I2CChannel>& channel,

@@ -11,7 +11,10 @@ if(TARGET emulated-machine)
       ${CMAKE_CURRENT_LIST_DIR}/test_support.cpp
     LIBS lumora_app_core lumora_contract_test_support lumora_emulated_machine Qt6::Widgets
     WRAPPER $<TARGET_FILE:emulated-machine> run ${emulated_app_root}
-            ${CMAKE_SOURCE_DIR}/platform/tests/emulated/machines/desk.json ${startup_bus_wrapper})
+            ${CMAKE_SOURCE_DIR}/platform/tests/emulated/machines/desk.json ${startup_bus_wrapper}
+    # Freed memory is overwritten: a quit on the troubled desk, with a page's reads of the silent
+    # monitor still under way, then fails at once where it touched what the exit had already freed.
+    ENV "MALLOC_PERTURB_=165")
   add_dependencies(app_emulated_tests Orlinde lumora-center emulated-machine)
   target_compile_definitions(app_emulated_tests PRIVATE LUMORA_FRAMEWORKS_DIR="${LUMORA_FRAMEWORKS_DIR}"
     LUMORA_CENTER_PROGRAM="$<TARGET_FILE:lumora-center>"

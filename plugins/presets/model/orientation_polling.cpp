@@ -22,9 +22,11 @@ void OrientationPollingService::start(sdk::LumoraDevicePtr device, sdk::MainAppS
     if (task_.joinable()) {
         return;
     }
-    task_ =
-        std::jthread([this, device = std::move(device), host = std::move(host), logger = std::move(logger),
-                      interval](std::stop_token stop) { run(stop, device, host, logger, interval); });
+    // The host weakly: the poll would otherwise keep it, and with it every plug-in and this service,
+    // past the end of main.
+    task_ = std::jthread([this, device = std::move(device), host = std::weak_ptr<sdk::IMainAppService>(host),
+                          logger = std::move(logger),
+                          interval](std::stop_token stop) { run(stop, device, host, logger, interval); });
 }
 
 void OrientationPollingService::stop() {
@@ -36,8 +38,8 @@ void OrientationPollingService::stop() {
 }
 
 void OrientationPollingService::run(std::stop_token stop, const sdk::LumoraDevicePtr& device,
-                                    const sdk::MainAppServicePtr& host, const sdk::LoggerPtr& logger,
-                                    std::chrono::nanoseconds interval) {
+                                    const std::weak_ptr<sdk::IMainAppService>& host,
+                                    const sdk::LoggerPtr& logger, std::chrono::nanoseconds interval) {
     sdk::VCPAPI api(clock_);
     const std::weak_ptr<OrientationPollingService*> target = self_;
     while (!stop.stop_requested()) {
@@ -51,7 +53,8 @@ void OrientationPollingService::run(std::stop_token stop, const sdk::LumoraDevic
         if (!displayID) {
             return;
         }
-        const int degrees = host ? host->getDisplayRotation(*displayID) : 0;
+        const auto liveHost = host.lock();
+        const int degrees = liveHost ? liveHost->getDisplayRotation(*displayID) : 0;
         const std::uint32_t expected = static_cast<std::uint32_t>(degrees / 90 + 1);
         if (logger) {
             logger->logDebug("[Pellora]rotationValue:" + std::to_string(degrees) + " currentValue:" +
@@ -61,8 +64,8 @@ void OrientationPollingService::run(std::stop_token stop, const sdk::LumoraDevic
         // otherwise turn the display every cycle.
         if (read && current >= 1 && current <= 4 && expected != current) {
             const int newDegrees = static_cast<int>(current) * 90 - 90;
-            if (host) {
-                host->setDisplayRotation(*displayID, newDegrees);
+            if (liveHost) {
+                liveHost->setDisplayRotation(*displayID, newDegrees);
             }
             if (logger) {
                 logger->logInformation("[Pellora]Set Screen Rotation to degrees:" +

@@ -40,8 +40,9 @@ public:
     bool hasTask() const { return task_.joinable(); }
 
 private:
-    void run(std::stop_token stop, const sdk::LumoraDevicePtr& device, const sdk::MainAppServicePtr& host,
-             const sdk::LoggerPtr& logger, std::chrono::nanoseconds interval);
+    void run(std::stop_token stop, const sdk::LumoraDevicePtr& device,
+             const std::weak_ptr<sdk::IMainAppService>& host, const sdk::LoggerPtr& logger,
+             std::chrono::nanoseconds interval);
 
     platform::DispatchQueue& mainQueue_;
     platform::Clock& clock_;

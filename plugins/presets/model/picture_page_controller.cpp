@@ -122,13 +122,15 @@ void PicturePageController::appear() {
                 busy_.end();
                 return;
             }
+            // Not the host itself: a load still under way at a quit would keep the host, and with it every
+            // plug-in and this monitor queue, past the end of main.
             work_.run<PageLoad>(
                 alive_,
-                [context = context_, device = device_, host = host_, logger = logger_, bundle = bundle_,
+                [context = context_, device = device_,
+                 dataFolder = host_ ? host_->dataFolder() : std::string{}, logger = logger_, bundle = bundle_,
                  clock = &clock_, line = deviceSeries_] {
                     sdk::VCPAPI api(*clock);
-                    const auto read =
-                        api.GetCapabilities(*device, host ? host->dataFolder() : std::string{}, logger.get());
+                    const auto read = api.GetCapabilities(*device, dataFolder, logger.get());
                     const std::string& capabilities = read.text;
                     if (logger) {
                         logger->logInformation("[Pellora] paserCapabilityStringMain capabilitiesString: " +

@@ -91,9 +91,12 @@ bool PresetChangeController::choose(const PresetTile& tile,
     // the re-read, which nobody would see, is left out then.
     work_.runWrite(
         alive_,
+        // The host weakly: a change still under way at a quit would otherwise keep it, and with it every
+        // plug-in and this monitor queue, past the end of main.
         [alive = std::weak_ptr<const int>(alive_), context = context_, device = device_, line = deviceSeries_,
-         host = host_, logger = logger_, clock = &clock_, tile, outcome, listed = settings_.listedCodes] {
-            switchHDRIfNeeded(*device, tile.isHDREnabled, host.get(), *clock);
+         host = std::weak_ptr<sdk::IMainAppService>(host_), logger = logger_, clock = &clock_, tile, outcome,
+         listed = settings_.listedCodes] {
+            switchHDRIfNeeded(*device, tile.isHDREnabled, host.lock().get(), *clock);
             auto api = std::make_shared<sdk::VCPAPI>(*clock);
             auto& manager = context->deviceManager();
             const auto targets = manager.writeTargets(*device).size();
