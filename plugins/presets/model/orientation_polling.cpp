@@ -53,8 +53,11 @@ void OrientationPollingService::run(std::stop_token stop, const sdk::LumoraDevic
         if (!displayID) {
             return;
         }
-        const auto liveHost = host.lock();
-        const int degrees = liveHost ? liveHost->getDisplayRotation(*displayID) : 0;
+        // The host is held only for each call, never across the wait below.
+        const int degrees = [&] {
+            const auto liveHost = host.lock();
+            return liveHost ? liveHost->getDisplayRotation(*displayID) : 0;
+        }();
         const std::uint32_t expected = static_cast<std::uint32_t>(degrees / 90 + 1);
         if (logger) {
             logger->logDebug("[Pellora]rotationValue:" + std::to_string(degrees) + " currentValue:" +
@@ -64,7 +67,7 @@ void OrientationPollingService::run(std::stop_token stop, const sdk::LumoraDevic
         // otherwise turn the display every cycle.
         if (read && current >= 1 && current <= 4 && expected != current) {
             const int newDegrees = static_cast<int>(current) * 90 - 90;
-            if (liveHost) {
+            if (const auto liveHost = host.lock()) {
                 liveHost->setDisplayRotation(*displayID, newDegrees);
             }
             if (logger) {
