@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -275,6 +276,35 @@ TEST_F(DesktopStepsTest, ALaterPortalAnswerBuildsAgainExactlyTheServicesWhoseBac
         EXPECT_EQ(record.opened["gnome display configuration"], 1);
         services->shutDown();
         EXPECT_TRUE(answer->ended);
+    }
+}
+
+// X11's services that the override asks for in a Wayland session where no X server answers: each falls
+// back with the connection's reason, and none is built over a connection that is not there.
+TEST_F(DesktopStepsTest, X11ServicesAskedWhereNoXServerAnswersFallBackWithItsReason) {
+    DesktopSteps steps;
+    for (const auto& probe : desktopSteps().probes) {
+        if (probe.name == "x11::probeDesktop") steps.probes.push_back(probe);
+    }
+    ASSERT_EQ(steps.probes.size(), 1u);
+    const char* display = std::getenv("DISPLAY");
+    const std::string before = display ? display : "";
+    ::setenv("DISPLAY", ":4711", 1);  // no server: nothing listens there
+    steps.tables = desktopSteps().tables;
+    auto request = requestFor(DesktopSessionType::wayland, "", "wayland");
+    request.facts.override = "keys=x11,mediaKeys=x11,pointer=x11,windowControl=x11";
+    request.services = {DesktopService::keys, DesktopService::mediaKeys, DesktopService::pointer,
+                        DesktopService::windowControl};
+    auto services = DesktopServices::open(request, steps);
+    for (const auto service : request.services) {
+        EXPECT_EQ(services->choice()[service].backend, DesktopBackend::none) << desktopServiceName(service);
+        EXPECT_EQ(services->choice()[service].reason, "no X server answers on DISPLAY") << desktopServiceName(service);
+    }
+    services->shutDown();
+    if (display) {
+        ::setenv("DISPLAY", before.c_str(), 1);
+    } else {
+        ::unsetenv("DISPLAY");
     }
 }
 
