@@ -60,8 +60,9 @@ DesktopSteps makeSteps() {
 }  // namespace
 
 const DesktopSteps& desktopSteps() {
-    static const DesktopSteps steps = makeSteps();
-    return steps;
+    // Never destroyed: a set opened for a process's libraries is ended at its exit, and may still ask.
+    static const auto* steps = new DesktopSteps(makeSteps());
+    return *steps;
 }
 
 }  // namespace lumora::platform

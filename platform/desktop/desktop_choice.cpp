@@ -110,11 +110,7 @@ void choose(DesktopChoice& choice, const std::array<bool, kDesktopServiceCount>&
     choice[service] = {backend, refused[index] + std::move(reason)};
 }
 
-bool namesDesktop(const std::string& currentDesktop, std::string_view desktop) {
-    return currentDesktopNames(currentDesktop, desktop);
-}
-
-bool isGnome(const std::string& currentDesktop) { return namesDesktop(currentDesktop, "GNOME"); }
+bool isGnome(const std::string& currentDesktop) { return currentDesktopNames(currentDesktop, "GNOME"); }
 
 // Why our GNOME Shell extension does not serve the windows, as the Multi Frame tab says it; empty where
 // it does.
@@ -153,9 +149,13 @@ struct Chooser {
     }
 };
 
-const std::string kNoVirtualDisplays = "no desktop's virtual displays are reached here";
-const std::string kMutterReason = "GNOME's display configuration answers on the session bus";
-const std::string kClosed = "a Wayland compositor lets no program watch or take other programs' ";
+constexpr const char* kNoVirtualDisplays = "no desktop's virtual displays are reached here";
+constexpr const char* kMutterReason = "GNOME's display configuration answers on the session bus";
+
+// What a Wayland compositor keeps to itself: "keys", "pointer", "windows".
+std::string closed(const char* what) {
+    return std::string("a Wayland compositor lets no program watch or take other programs' ") + what;
+}
 
 bool hasMutter(const DesktopFacts& facts) { return facts.busServices.count(kMutterDisplayConfigService) > 0; }
 
@@ -188,7 +188,7 @@ void chooseWaylandKeys(Chooser& chooseOne, const DesktopFacts& facts) {
     if (facts.portalPending) {
         chooseOne(DesktopService::keys, DesktopBackend::none, kPortalNotAnsweredYet);
     } else if (facts.busServices.count(kPortalGlobalShortcutsService) == 0) {
-        chooseOne(DesktopService::keys, DesktopBackend::none, kClosed + "keys");
+        chooseOne(DesktopService::keys, DesktopBackend::none, closed("keys"));
     } else if (!facts.appId.empty()) {
         chooseOne(DesktopService::keys, DesktopBackend::portal,
                   "the desktop's GlobalShortcuts portal binds the hotkeys for " + facts.appId);
@@ -200,8 +200,8 @@ void chooseWaylandKeys(Chooser& chooseOne, const DesktopFacts& facts) {
                       ", not in the app-" + kProgramAppId + "-….scope of a start from its menu entry " +
                       kProgramAppId + ".desktop): start Lumora Center from the desktop's menu");
     }
-    chooseOne(DesktopService::mediaKeys, DesktopBackend::none, kClosed + "keys");
-    if (namesDesktop(facts.currentDesktop, "KDE") && facts.busServices.count(kKdeGlobalShortcutsService) &&
+    chooseOne(DesktopService::mediaKeys, DesktopBackend::none, closed("keys"));
+    if (currentDesktopNames(facts.currentDesktop, "KDE") && facts.busServices.count(kKdeGlobalShortcutsService) &&
         !facts.portalPending && chooseOne.choice[DesktopService::keys].backend != DesktopBackend::portal) {
         // Behind the portal, which binds them where the program has an app id.
         chooseOne(DesktopService::keys, DesktopBackend::kde,
@@ -211,9 +211,9 @@ void chooseWaylandKeys(Chooser& chooseOne, const DesktopFacts& facts) {
 
 // Other programs' windows and the pointer: KWin's script or our GNOME Shell extension, where they answer.
 void chooseWaylandWindows(Chooser& chooseOne, const DesktopFacts& facts) {
-    chooseOne(DesktopService::pointer, DesktopBackend::none, kClosed + "pointer");
-    chooseOne(DesktopService::windowControl, DesktopBackend::none, kClosed + "windows");
-    if (namesDesktop(facts.currentDesktop, "KDE") && facts.busServices.count(kKWinBusService)) {
+    chooseOne(DesktopService::pointer, DesktopBackend::none, closed("pointer"));
+    chooseOne(DesktopService::windowControl, DesktopBackend::none, closed("windows"));
+    if (currentDesktopNames(facts.currentDesktop, "KDE") && facts.busServices.count(kKWinBusService)) {
         const std::string kwin = "KWin answers on the session bus and runs our script";
         chooseOne(DesktopService::pointer, DesktopBackend::kde, kwin + ", which reports window moves");
         chooseOne(DesktopService::windowControl, DesktopBackend::kde, kwin + ", which places windows");
@@ -224,8 +224,8 @@ void chooseWaylandWindows(Chooser& chooseOne, const DesktopFacts& facts) {
         chooseOne(DesktopService::pointer, DesktopBackend::gnomeShell, shell + " and reports window moves");
         chooseOne(DesktopService::windowControl, DesktopBackend::gnomeShell, shell + " and places windows");
     } else {
-        chooseOne(DesktopService::pointer, DesktopBackend::none, kClosed + "pointer, and " + why);
-        chooseOne(DesktopService::windowControl, DesktopBackend::none, kClosed + "windows, and " + why);
+        chooseOne(DesktopService::pointer, DesktopBackend::none, closed("pointer, and ") + why);
+        chooseOne(DesktopService::windowControl, DesktopBackend::none, closed("windows, and ") + why);
     }
 }
 
@@ -267,12 +267,12 @@ void chooseWaylandScreens(Chooser& chooseOne, const DesktopFacts& facts) {
         chooseOne(DesktopService::hostDesktop, DesktopBackend::gnome,
                   "GNOME's display configuration lists the screens, and its remote desktop tells and moves the "
                   "pointer");
-    } else if (namesDesktop(facts.currentDesktop, "KDE") && facts.busServices.count(kKWinBusService)) {
+    } else if (currentDesktopNames(facts.currentDesktop, "KDE") && facts.busServices.count(kKWinBusService)) {
         chooseOne(DesktopService::hostDesktop, DesktopBackend::kde,
                   "KWin answers on the session bus and runs our script, which lists the screens and places the "
                   "host's window");
     } else {
-        chooseOne(DesktopService::hostDesktop, DesktopBackend::none, kClosed + "windows or pointer");
+        chooseOne(DesktopService::hostDesktop, DesktopBackend::none, closed("windows or pointer"));
     }
     chooseOne(DesktopService::colorProfiles, DesktopBackend::colord, "colord keeps the session's profiles");
 }
