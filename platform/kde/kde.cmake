@@ -4,7 +4,8 @@
 target_sources(lumora_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/kglobalaccel_keys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kwin_host_windows.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/kwin_window_moves.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/kwin_window_moves.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kde_desktop.cpp)
 target_link_libraries(lumora_platform PRIVATE ${CMAKE_DL_LIBS})
 add_custom_command(TARGET lumora_platform POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E make_directory ${LUMORA_RESOURCES_DIR}/KWin
