@@ -19,6 +19,7 @@
 #include "pages/custom_text.h"
 #include "pages/picture_cards.h"
 #include "pages/preset_select_mode_view.h"
+#include "pages/slider_views.h"
 #include "pages/sub_mode_row_view.h"
 #include "pages/switch_rows.h"
 
@@ -207,12 +208,21 @@ void TavrinPage::showNotice(MonitorNotice notice) {
             break;
     }
     noAnswer_->setVisible(notice != MonitorNotice::none);
+    notice_ = notice;
+    refreshSupport();
 }
 
 void TavrinPage::refreshSupport() {
     const bool supported = context_->isSupportedMonitor.get() && context_->capabilitiesWhole.get();
-    reset_->setEnabled(supported);
-    compare_->setEnabled(supported);
+    // A monitor that left the page's last exchange unanswered takes nothing the page could send until it
+    // answers again: Reset, Compare and the sliders wait, with the page's message saying why.
+    const bool answering = notice_ != MonitorNotice::didNotAnswer && notice_ != MonitorNotice::stoppedAnswering;
+    reset_->setEnabled(supported && answering);
+    compare_->setEnabled(supported && answering);
+    // By their class itself: a row class without its own meta-object would match every widget.
+    for (auto* child : findChildren<QWidget*>()) {
+        if (auto* slider = dynamic_cast<CardSliderItemView*>(child)) slider->setEnabled(answering);
+    }
 }
 
 void TavrinPage::showEvent(QShowEvent* event) {

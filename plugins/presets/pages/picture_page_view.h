@@ -89,6 +89,7 @@ private:
     SubModeRowView* hdrRow_ = nullptr;
     SubModeRowView* p3Row_ = nullptr;
     sdk::KitButton* reset_ = nullptr;
+    MonitorNotice notice_ = MonitorNotice::none;
     sdk::KitButton* compare_ = nullptr;
     PictureCardView* imageCard_ = nullptr;
     PictureCardView* colorCard_ = nullptr;
