@@ -308,6 +308,10 @@ TEST_F(FramesOnGnome, ADraggedWindowSnapsIntoTheFrameItIsDroppedOnAndOurOwnWindo
             const auto [x, y] = pointOf(FrameEventType::main, drop.screen);
             dragTo(x, y);
         } else {
+            // By the screen's tile, as a hand goes to the strip under it: its preview opens and closes
+            // on the way, and the frame's preview replaces it.
+            const auto [mx, my] = pointOf(FrameEventType::main, drop.screen);
+            dragTo(mx, my);
             const auto [sx, sy] = pointOf(FrameEventType::sub, drop.screen);
             dragTo(sx, sy);
             ASSERT_TRUE(controller->isLayoutVisable.get()) << "the strip opens the favourites";

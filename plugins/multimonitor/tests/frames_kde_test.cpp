@@ -416,6 +416,10 @@ TEST_F(RealDragsOnKDE, ADraggedWindowSnapsIntoTheFrameItIsDroppedOn) {
             const auto [x, y] = targetOf(FrameEventType::main, drop.screen, 14, 0);
             dragTo(x, y);
         } else {
+            // By the screen's tile, as a hand goes to the strip under it: its preview opens and closes
+            // on the way, and the frame's preview replaces it.
+            const auto [mx, my] = targetOf(FrameEventType::main, drop.screen, 14, 0);
+            dragTo(mx, my);
             const auto [sx, sy] = targetOf(FrameEventType::sub, drop.screen, 14, 0);
             dragTo(sx, sy);
             ASSERT_TRUE(controller->isLayoutVisable.get()) << "the strip opens the favourites";
