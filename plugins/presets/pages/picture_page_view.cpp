@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "lumora/monitor/monitor_answers.h"
 #include "lumora/uikit/button_styles.h"
 #include "lumora/uikit/kit_button.h"
 #include "lumora/uikit/kit_resources.h"
@@ -52,6 +53,7 @@ TavrinPage::TavrinPage(sdk::ThemeEnvironment& theme, std::shared_ptr<PelloraCont
                        sdk::LoggerPtr logger, sdk::MainAppServicePtr host, platform::Clock& clock,
                        QWidget* parent)
     : QWidget(parent), context_(context) {
+    device_ = device;
     controller_ = std::make_unique<PicturePageController>(context, work, device, host, logger, bundle, clock);
     auto& settings = controller_->settings();
     const sdk::ProductLine line = controller_->deviceSeries();
@@ -214,9 +216,14 @@ void TavrinPage::showNotice(MonitorNotice notice) {
 
 void TavrinPage::refreshSupport() {
     const bool supported = context_->isSupportedMonitor.get() && context_->capabilitiesWhole.get();
-    // A monitor that left the page's last exchange unanswered takes nothing the page could send until it
-    // answers again: Reset, Compare and the sliders wait, with the page's message saying why.
-    const bool answering = notice_ != MonitorNotice::didNotAnswer && notice_ != MonitorNotice::stoppedAnswering;
+    // A monitor that left the page's last exchange unanswered and that the transport now holds silent
+    // takes nothing the page could send until it answers again: Reset, Compare and the sliders wait,
+    // with the page's message saying why. One code left unanswered alone leaves them as they are.
+    const auto handle = device_ ? device_->handle() : nullptr;
+    const auto channel = handle ? handle->channel() : nullptr;
+    const bool silent = channel && sdk::MonitorAnswers::known(channel.get()) == sdk::MonitorAnswers::Known::silent;
+    const bool answering =
+        !silent || (notice_ != MonitorNotice::didNotAnswer && notice_ != MonitorNotice::stoppedAnswering);
     reset_->setEnabled(supported && answering);
     compare_->setEnabled(supported && answering);
     // By their class itself: a row class without its own meta-object would match every widget.

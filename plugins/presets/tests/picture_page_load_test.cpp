@@ -279,6 +279,13 @@ TEST_F(SupportedPageTest, AMonitorThatStopsAnsweringCostsOneExchangeThenOneWrite
     const auto [againWrites, againHold] = click("a click after that");
     (void)againHold;
     EXPECT_GE(againWrites, 1);
+
+    // One code left unanswered by a monitor that takes writes is no silence: the page says so and keeps
+    // its controls.
+    monitor->setSilentCode(0x10, true);
+    click("a click whose re-read finds brightness unanswered");
+    EXPECT_FALSE(page->noAnswerMessage()->isHidden());
+    EXPECT_EQ(controlsEnabled(), (std::vector<bool>{true, true, true}));
 }
 
 // A preset click on the professional monitor re-reads only what its capability string lists: a code
