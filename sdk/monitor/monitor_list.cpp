@@ -76,6 +76,10 @@ std::vector<MonitorData> MonitorList::build(std::optional<std::uint32_t> only) {
     SiliconDDCfunc ddc(manager_, clock(), sdkSystemLog());
     const std::string& makerVendor = productSettings().displayVendorId;
     std::vector<MonitorData> monitors;
+    // The one display's number, written whole even when none is asked for: the compiler folds the test
+    // of the optional and of its number into one jump, which read storage an empty optional never wrote.
+    std::uint32_t wanted = 0;
+    if (only) wanted = *only;
     for (const auto& listed : *listing) {
         const auto display =
             std::find_if(online.begin(), online.end(), [&](const platform::OnlineDisplay& d) {
@@ -87,7 +91,7 @@ std::vector<MonitorData> MonitorList::build(std::optional<std::uint32_t> only) {
         const std::uint32_t number = display->displayId;
         const bool ofTheMaker = listed.vendorId && *listed.vendorId == makerVendor;
         // One display asked for: the others cost an EDID read each (50 ms) and could not be its answer.
-        if (only && (number != *only || !ofTheMaker)) {
+        if (only && (number != wanted || !ofTheMaker)) {
             continue;
         }
         std::fprintf(out_, "FindDisplay\xEF\xBC\x9A%u\n", number);
