@@ -245,6 +245,9 @@ KVMView::KVMView(const ModePageParts& parts, QWidget* parent) : QWidget(parent),
         rowLayout->addWidget(keys_[i]);
     }
     hotkeyChoice_->layout()->addWidget(hotkeyRow);
+    hotkeyOwner_ = pageText("", 14, TextWeight::light, description, hotkeyChoice_);
+    hotkeyOwner_->setWordWrap(true);
+    hotkeyChoice_->layout()->addWidget(hotkeyOwner_);
     body->layout()->addWidget(hotkeyChoice_);
     static_cast<QVBoxLayout*>(body->layout())->addStretch();
     refresh();
@@ -257,6 +260,9 @@ void KVMView::refresh() {
     hotkeyChoice_->setVisible(!parts_.model.showsInstructions());
     hotkeyText_->setText(
         sdk::toQString(parts_.model.hotkeyText(sdk::kitText(MultiScreenPageModel::kHotkeyTextKey))));
+    const std::string owner = parts_.model.hotkeyOwnerText();
+    hotkeyOwner_->setText(sdk::toQString(owner));
+    hotkeyOwner_->setVisible(!owner.empty());
     for (auto* key : keys_) key->update();
     if (globalShortcutStatus_ != nullptr) {
         const std::string status = parts_.model.kvmGlobalShortcutStatus();

@@ -126,12 +126,15 @@ public:
     }
 
     // Whether KWin has that window in full screen (getWindowInfo's "fullscreen"), by KWin's id.
-    std::optional<bool> windowFullScreen(const std::string& id) {
+    std::optional<bool> windowFullScreen(const std::string& id) { return windowFlag(id, "fullscreen"); }
+
+    // A yes-or-no entry of getWindowInfo ("fullscreen", "keepAbove"), by KWin's id.
+    std::optional<bool> windowFlag(const std::string& id, const std::string& key) {
         try {
             auto proxy = sdbus::createProxy(*session_.connection(), "org.kde.KWin", "/KWin");
             std::map<std::string, sdbus::Variant> info;
             proxy->callMethod("getWindowInfo").onInterface("org.kde.KWin").withArguments(id).storeResultsTo(info);
-            const auto it = info.find("fullscreen");
+            const auto it = info.find(key);
             if (it == info.end() || !it->second.containsValueOfType<bool>()) return std::nullopt;
             return it->second.get<bool>();
         } catch (const sdbus::Error&) {

@@ -174,9 +174,9 @@ public:
     }
 
     // Starts a window manager (ending the one this server runs, if any) and waits until it handles
-    // requests. icewm and fluxbox run without their own panels, so that the only docks are the test's,
-    // from a home folder of the server's own, where they write their files.
-    bool startWindowManager(WindowManager manager = WindowManager::openbox) {
+    // requests. icewm and fluxbox run without their own panels (unless `ownPanel`), so that the only
+    // docks are the test's, from a home folder of the server's own, where they write their files.
+    bool startWindowManager(WindowManager manager = WindowManager::openbox, bool ownPanel = false) {
         if (windowManager_ > 0) {
             end(windowManager_);
             windowManager_ = -1;
@@ -201,9 +201,11 @@ public:
         }
         const std::string configuration = windowManagerHome_ + "/" + nameOf(manager) + ".conf";
         if (std::FILE* file = std::fopen(configuration.c_str(), "w")) {
-            std::fputs(manager == WindowManager::icewm ? "ShowTaskBar=0\n"
-                                                       : "session.screen0.toolbar.visible: false\n",
-                       file);
+            if (!ownPanel) {
+                std::fputs(manager == WindowManager::icewm ? "ShowTaskBar=0\n"
+                                                           : "session.screen0.toolbar.visible: false\n",
+                           file);
+            }
             std::fclose(file);
         } else {
             return false;
