@@ -4,8 +4,50 @@
 target_sources(lumora_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/kglobalaccel_keys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kwin_host_windows.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/kwin_window_moves.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/kwin_window_moves.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kde_output_devices.cpp)
 target_link_libraries(lumora_platform PRIVATE ${CMAKE_DL_LIBS})
+
+# KWin's Wayland protocols, from their descriptions (plasma-wayland-protocols) through wayland-scanner
+# (libwayland-bin): the output devices and their management. A build without them answers that it
+# cannot reach KDE's outputs.
+find_program(LUMORA_WAYLAND_SCANNER wayland-scanner)
+pkg_check_modules(LUMORA_WAYLAND_CLIENT IMPORTED_TARGET wayland-client)
+set(LUMORA_KDE_PROTOCOLS_DIR /usr/share/plasma-wayland-protocols)
+set(LUMORA_KDE_PROTOCOLS_BINARY_DIR ${CMAKE_BINARY_DIR}/kde-protocols)
+# Generates the client header and code of protocol `name` (kde-output-device-v2.xml and so on); true in
+# `found` when its description is installed.
+function(lumora_kde_protocol name found)
+  set(xml ${LUMORA_KDE_PROTOCOLS_DIR}/${name}.xml)
+  if(NOT LUMORA_WAYLAND_SCANNER OR NOT EXISTS ${xml})
+    set(${found} FALSE PARENT_SCOPE)
+    return()
+  endif()
+  set(out ${LUMORA_KDE_PROTOCOLS_BINARY_DIR})
+  add_custom_command(
+    OUTPUT ${out}/${name}-client-protocol.h ${out}/${name}-protocol.c
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
+    COMMAND ${LUMORA_WAYLAND_SCANNER} client-header ${xml} ${out}/${name}-client-protocol.h
+    COMMAND ${LUMORA_WAYLAND_SCANNER} private-code ${xml} ${out}/${name}-protocol.c
+    DEPENDS ${xml})
+  set(${found} TRUE PARENT_SCOPE)
+endfunction()
+lumora_kde_protocol(kde-output-device-v2 have_output_device)
+lumora_kde_protocol(kde-output-management-v2 have_output_management)
+if(have_output_device AND have_output_management AND LUMORA_WAYLAND_CLIENT_FOUND)
+  add_library(lumora_kde_protocols OBJECT
+    ${LUMORA_KDE_PROTOCOLS_BINARY_DIR}/kde-output-device-v2-protocol.c
+    ${LUMORA_KDE_PROTOCOLS_BINARY_DIR}/kde-output-management-v2-protocol.c)
+  set_target_properties(lumora_kde_protocols PROPERTIES POSITION_INDEPENDENT_CODE ON C_VISIBILITY_PRESET hidden)
+  target_link_libraries(lumora_kde_protocols PRIVATE PkgConfig::LUMORA_WAYLAND_CLIENT)
+  target_sources(lumora_platform PRIVATE $<TARGET_OBJECTS:lumora_kde_protocols>
+    ${LUMORA_KDE_PROTOCOLS_BINARY_DIR}/kde-output-device-v2-client-protocol.h
+    ${LUMORA_KDE_PROTOCOLS_BINARY_DIR}/kde-output-management-v2-client-protocol.h)
+  target_include_directories(lumora_platform PRIVATE ${LUMORA_KDE_PROTOCOLS_BINARY_DIR})
+  target_link_libraries(lumora_platform PRIVATE PkgConfig::LUMORA_WAYLAND_CLIENT)
+  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/kde_output_devices.cpp PROPERTIES
+    COMPILE_DEFINITIONS LUMORA_KDE_OUTPUT_PROTOCOLS=1)
+endif()
 add_custom_command(TARGET lumora_platform POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E make_directory ${LUMORA_RESOURCES_DIR}/KWin
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_LIST_DIR}/lumora-window-moves.js
@@ -21,7 +63,7 @@ if(LUMORA_BUILD_TESTS AND LUMORA_KWIN_WAYLAND)
   lumora_warnings(kwin_test_client)
   set_target_properties(kwin_test_client PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   lumora_test(platform_kde_tests LABEL "kde"
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/kde_session_test.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/kde_session_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/kde_outputs_test.cpp
     LIBS lumora_platform lumora_test_support
     ENV "LUMORA_KWIN_TEST_CLIENT=${CMAKE_BINARY_DIR}/tests/kwin_test_client"
     TIMEOUT 120)
@@ -29,9 +71,7 @@ if(LUMORA_BUILD_TESTS AND LUMORA_KWIN_WAYLAND)
 
   # A user's pointer played through KWin's fake input (kwin_fake_input.h), where the protocol's
   # description and the Wayland client library are installed (scripts/setup --kde).
-  find_program(LUMORA_WAYLAND_SCANNER wayland-scanner)
   find_file(LUMORA_FAKE_INPUT_XML fake-input.xml PATHS /usr/share/plasma-wayland-protocols NO_DEFAULT_PATH)
-  pkg_check_modules(LUMORA_WAYLAND_CLIENT IMPORTED_TARGET wayland-client)
   if(LUMORA_WAYLAND_SCANNER AND LUMORA_FAKE_INPUT_XML AND LUMORA_WAYLAND_CLIENT_FOUND)
     set(fake_input_dir ${CMAKE_CURRENT_BINARY_DIR}/fake-input)
     add_custom_command(
