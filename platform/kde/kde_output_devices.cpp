@@ -32,6 +32,12 @@ std::map<std::string, std::uint32_t> kdeOutputNumbers(
     return numbers;
 }
 
+std::map<std::string, std::uint32_t> kdeOutputNumbers(const std::vector<ArrangedScreen>& screens) {
+    const auto drm = std::dynamic_pointer_cast<DrmDisplayRegistry>(displayRegistry());
+    return kdeOutputNumbers(screens, drm ? drm->connectedConnectors()
+                                         : std::vector<std::pair<ConnectorIdentity, std::uint32_t>>{});
+}
+
 #if LUMORA_KDE_OUTPUT_PROTOCOLS
 
 namespace {

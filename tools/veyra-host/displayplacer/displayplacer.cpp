@@ -22,7 +22,6 @@
 #include "lumora/platform/dispatch.h"
 #include "lumora/platform/gnome/mutter_display_configuration.h"
 #include "lumora/platform/kde/kde_output_devices.h"
-#include "lumora/platform/linux/drm_display_registry.h"
 #include "lumora/platform/paths.h"
 #include "lumora/platform/shared_file.h"
 #include "lumora/platform/sim/simulated_screens.h"
@@ -46,13 +45,6 @@ constexpr lumora::platform::StoredJsonBounds kPlacementBounds{64 * 1024, lumora:
                                                               1024, 256};
 
 void logLine(const std::string& line) { std::fprintf(stderr, "displayplacer: %s\n", line.c_str()); }
-
-// The registry's connectors with their numbers, which a desktop's outputs are numbered by.
-std::vector<std::pair<lumora::platform::ConnectorIdentity, std::uint32_t>> registryConnectors() {
-    const auto drm = std::dynamic_pointer_cast<lumora::platform::DrmDisplayRegistry>(lumora::platform::displayRegistry());
-    return drm ? drm->connectedConnectors()
-               : std::vector<std::pair<lumora::platform::ConnectorIdentity, std::uint32_t>>{};
-}
 
 // The placements of the file's bytes; nothing for a file that is not an object of them.
 std::optional<Placements> parsePlacements(const std::string& bytes) {
@@ -293,7 +285,7 @@ int listKde(lumora::platform::KdeOutputDevices& kde) {
         logLine(screens ? "KWin shows no enabled output" : "KWin does not answer");
         return 1;
     }
-    const auto numbers = lumora::platform::kdeOutputNumbers(*screens, registryConnectors());
+    const auto numbers = lumora::platform::kdeOutputNumbers(*screens);
     for (const auto& screen : *screens) {
         printScreen(numbers.at(screen.name), screen.bounds, "KDE output " + screen.name, screen.rotationDegrees);
     }
@@ -307,7 +299,7 @@ int placeKde(lumora::platform::KdeOutputDevices& kde, const std::vector<std::str
         logLine("KWin does not answer");
         return 1;
     }
-    const auto numbers = lumora::platform::kdeOutputNumbers(*before, registryConnectors());
+    const auto numbers = lumora::platform::kdeOutputNumbers(*before);
     std::map<std::string, std::pair<int, int>> origins;
     std::map<std::string, std::uint32_t> placed;
     for (const auto& argument : arguments) {

@@ -46,5 +46,7 @@ private:
 std::map<std::string, std::uint32_t> kdeOutputNumbers(
     const std::vector<ArrangedScreen>& screens,
     const std::vector<std::pair<ConnectorIdentity, std::uint32_t>>& connectors);
+// The same with the connectors of the process's display registry (none where it is not DRM's).
+std::map<std::string, std::uint32_t> kdeOutputNumbers(const std::vector<ArrangedScreen>& screens);
 
 }  // namespace lumora::platform
