@@ -38,6 +38,35 @@ std::map<std::string, std::uint32_t> kdeOutputNumbers(const std::vector<Arranged
                                          : std::vector<std::pair<ConnectorIdentity, std::uint32_t>>{});
 }
 
+class KdeDisplayConfiguration::KdeChange final : public DisplayConfiguration::Change {
+public:
+    void setMirror(std::uint32_t, std::optional<std::uint32_t>) override { mirrors_ = true; }
+    bool complete(bool) override { return !mirrors_; }
+    void cancel() override {}
+
+private:
+    bool mirrors_ = false;
+};
+
+KdeDisplayConfiguration::KdeDisplayConfiguration(std::unique_ptr<KdeOutputDevices> outputs)
+    : outputs_(std::move(outputs)) {}
+
+KdeDisplayConfiguration::~KdeDisplayConfiguration() = default;
+
+std::unique_ptr<DisplayConfiguration::Change> KdeDisplayConfiguration::begin() { return std::make_unique<KdeChange>(); }
+
+std::optional<std::vector<std::uint32_t>> KdeDisplayConfiguration::activeDisplays(std::size_t maxCount) const {
+    const auto screens = outputs_->screens();
+    if (!screens) return std::nullopt;
+    const auto numbers = kdeOutputNumbers(*screens);
+    std::vector<std::uint32_t> displays;
+    for (const auto& screen : *screens) {
+        if (displays.size() == maxCount) break;
+        displays.push_back(numbers.at(screen.name));
+    }
+    return displays;
+}
+
 #if LUMORA_KDE_OUTPUT_PROTOCOLS
 
 namespace {

@@ -438,19 +438,19 @@ int main(int argc, char** argv) {
                       ? dynamic_cast<lumora::platform::X11DisplayConfiguration*>(
                             &lumora::platform::systemDisplayConfiguration())
                       : nullptr;
-    // KWin's outputs through KDE's output protocols, on a connection of this run's own.
-    std::string why = desktop->choice()[lumora::platform::DesktopService::displayConfiguration].reason;
-    std::unique_ptr<lumora::platform::KdeOutputDevices> kde;
-    if (backend == lumora::platform::DesktopBackend::kde) kde = lumora::platform::KdeOutputDevices::connect({}, &why);
+    auto* kde = backend == lumora::platform::DesktopBackend::kde
+                    ? dynamic_cast<lumora::platform::KdeDisplayConfiguration*>(&lumora::platform::systemDisplayConfiguration())
+                    : nullptr;
     int status = 0;
     if (gnome) {
         status = listing ? listGnome(*gnome) : placeGnome(*gnome, arguments);
     } else if (randr) {
         status = listing ? listX11(*randr) : placeX11(*randr, arguments);
     } else if (kde) {
-        status = listing ? listKde(*kde) : placeKde(*kde, arguments);
+        status = listing ? listKde(kde->outputs()) : placeKde(kde->outputs(), arguments);
     } else {
-        status = listing ? list(why) : place(arguments);
+        status = listing ? list(desktop->choice()[lumora::platform::DesktopService::displayConfiguration].reason)
+                         : place(arguments);
     }
     desktop->shutDown();
     return status;

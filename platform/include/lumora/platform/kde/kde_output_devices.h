@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lumora/platform/desktop_layout.h"
+#include "lumora/platform/display_configuration.h"
 
 namespace lumora::platform {
 
@@ -39,6 +40,22 @@ public:
 private:
     explicit KdeOutputDevices(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
+};
+
+// The display arrangement under KWin: its outputs listed and placed (outputs()), numbered by
+// kdeOutputNumbers. KWin 5.27's output management mirrors no output, so a configuration that asks for a
+// mirror is refused; one that asks nothing completes.
+class KdeDisplayConfiguration final : public DisplayConfiguration {
+public:
+    explicit KdeDisplayConfiguration(std::unique_ptr<KdeOutputDevices> outputs);
+    ~KdeDisplayConfiguration() override;
+    std::unique_ptr<Change> begin() override;
+    std::optional<std::vector<std::uint32_t>> activeDisplays(std::size_t maxCount) const override;
+    KdeOutputDevices& outputs() const { return *outputs_; }
+
+private:
+    class KdeChange;
+    std::unique_ptr<KdeOutputDevices> outputs_;
 };
 
 // The display number of each of KDE's outputs by its name: the registry's connector that shows it
