@@ -6,7 +6,8 @@ target_sources(lumora_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/kwin_host_windows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kwin_window_moves.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kde_output_devices.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/kwin_casts.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/kwin_casts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kde_desktop.cpp)
 target_link_libraries(lumora_platform PRIVATE ${CMAKE_DL_LIBS})
 
 # KWin's Wayland protocols, from their descriptions (plasma-wayland-protocols) through wayland-scanner

@@ -337,5 +337,22 @@ TEST(DesktopChoiceTest, TheFactsComeFromTheEnvironment) {
         << "a named simulated screen set is simulated mode";
 }
 
+// A later fact's choice against the one before: the services whose backend changed are built again; a
+// new reason alone is only said.
+TEST(DesktopChoiceTest, TheDiffOfTwoChoicesSaysWhichBackendsAndWhichReasonsChanged) {
+    auto pending = waylandSession("GNOME");
+    pending.busServices = {kMutterDisplayConfigService, kMutterScreenCastService};
+    pending.gnomeShortcutSchema = true;
+    pending.appId = kProgramAppId;
+    pending.portalPending = true;
+    auto answered = pending;
+    answered.portalPending = false;
+    answered.busServices.insert(kPortalGlobalShortcutsService);
+    const auto diff = diffDesktopChoices(chooseDesktopBackends(pending), chooseDesktopBackends(answered));
+    EXPECT_EQ(diff.backends, (std::set<DesktopService>{DesktopService::keys, DesktopService::capture}));
+    EXPECT_EQ(diff.reasons, std::set<DesktopService>{DesktopService::desktopShortcuts});
+    EXPECT_TRUE(diffDesktopChoices(chooseDesktopBackends(answered), chooseDesktopBackends(answered)).backends.empty());
+}
+
 }  // namespace
 }  // namespace lumora::platform
