@@ -25,7 +25,7 @@ DesktopSteps makeSteps() {
     steps.tables = {
         {DesktopService::displayConfiguration,
          {LUMORA_BUILDER(x11, x11::buildDisplayConfiguration), LUMORA_BUILDER(gnome, gnome::buildDisplayConfiguration),
-          LUMORA_BUILDER(simulation, sim::buildDisplaySettings), LUMORA_BUILDER(none, sim::buildDisplaySettingsStandIn)}},
+          LUMORA_BUILDER(kde, kde::buildDisplayConfiguration), LUMORA_BUILDER(simulation, sim::buildDisplaySettings), LUMORA_BUILDER(none, sim::buildDisplaySettingsStandIn)}},
         {DesktopService::screenLayout,
          {LUMORA_BUILDER(x11, x11::buildScreenLayout), LUMORA_BUILDER(gnome, gnome::buildScreenLayout),
           LUMORA_BUILDER(compositorScreens, drm::buildCompositorScreens),
@@ -34,7 +34,8 @@ DesktopSteps makeSteps() {
         {DesktopService::hostDesktop,
          {LUMORA_BUILDER(x11, x11::buildHostDesktop), LUMORA_BUILDER(gnome, gnome::buildHostDesktop),
           LUMORA_BUILDER(kde, kde::buildHostDesktop)}},
-        {DesktopService::virtualDisplays, {LUMORA_BUILDER(gnome, gnome::buildVirtualDisplays)}},
+        {DesktopService::virtualDisplays,
+         {LUMORA_BUILDER(gnome, gnome::buildVirtualDisplays), LUMORA_BUILDER(kde, kde::buildVirtualDisplays)}},
         {DesktopService::capture,
          {LUMORA_BUILDER(x11, x11::buildCapture), LUMORA_BUILDER(gnome, gnome::buildCapture),
           LUMORA_BUILDER(portal, portal::buildCapture), LUMORA_BUILDER(simulation, sim::buildCapture),
