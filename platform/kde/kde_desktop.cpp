@@ -102,7 +102,7 @@ std::optional<std::string> buildDisplayConfiguration(DesktopBuild&) {
 // KWin's virtual outputs, each kept by a cast of our helper's and captured from it.
 std::optional<std::string> buildVirtualDisplays(DesktopBuild& build) {
     std::string why;
-    auto outputs = KWinVirtualOutputs::open(installedKWinHelper(), &why);
+    auto outputs = KWinVirtualOutputs::open(installedKWinHelper(), &why, build.logLines("KDE"));
     if (!outputs) return why;
     setProcessVirtualDisplays(outputs);
     shareOwnVirtualDisplays(build, outputs->virtualOutputs());

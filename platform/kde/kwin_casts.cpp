@@ -236,14 +236,15 @@ private:
     std::weak_ptr<KWinVirtualOutputs> owner_;
 };
 
-std::shared_ptr<KWinVirtualOutputs> KWinVirtualOutputs::open(std::filesystem::path helper, std::string* why) {
+std::shared_ptr<KWinVirtualOutputs> KWinVirtualOutputs::open(std::filesystem::path helper, std::string* why, Log log) {
     auto outputs = KdeOutputDevices::connect({}, why);
     if (!outputs) return nullptr;
-    return std::shared_ptr<KWinVirtualOutputs>(new KWinVirtualOutputs(std::move(helper), std::move(outputs)));
+    return std::shared_ptr<KWinVirtualOutputs>(
+        new KWinVirtualOutputs(std::move(helper), std::move(outputs), std::move(log)));
 }
 
-KWinVirtualOutputs::KWinVirtualOutputs(std::filesystem::path helper, std::unique_ptr<KdeOutputDevices> outputs)
-    : helper_(std::move(helper)), outputs_(std::move(outputs)) {}
+KWinVirtualOutputs::KWinVirtualOutputs(std::filesystem::path helper, std::unique_ptr<KdeOutputDevices> outputs, Log log)
+    : helper_(std::move(helper)), outputs_(std::move(outputs)), log_(std::move(log)) {}
 
 KWinVirtualOutputs::~KWinVirtualOutputs() = default;
 
@@ -255,6 +256,7 @@ std::string KWinVirtualOutputs::lastFailure() const {
 std::unique_ptr<VirtualDisplay> KWinVirtualOutputs::create(const VirtualDisplayDescriptor& descriptor, bool,
                                                            const std::vector<VirtualDisplayMode>& modes) {
     const auto failed = [this](std::string why) -> std::unique_ptr<VirtualDisplay> {
+        if (log_) log_("no virtual display was made: " + why);
         std::lock_guard lock(mutex_);
         lastFailure_ = std::move(why);
         return nullptr;

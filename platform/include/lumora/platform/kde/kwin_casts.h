@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -61,8 +62,10 @@ public:
     // How long KWin may take to make the output and hand out its node.
     static constexpr std::chrono::seconds kAnswerTimeout{5};
 
-    // Null, with `why`, where KWin's outputs cannot be read (no KWin on the Wayland socket).
-    static std::shared_ptr<KWinVirtualOutputs> open(std::filesystem::path helper, std::string* why);
+    using Log = std::function<void(const std::string&)>;
+    // Null, with `why`, where KWin's outputs cannot be read (no KWin on the Wayland socket). `log` hears
+    // why KWin made no output for a display asked for.
+    static std::shared_ptr<KWinVirtualOutputs> open(std::filesystem::path helper, std::string* why, Log log = {});
     ~KWinVirtualOutputs() override;
 
     // An output of the first mode's size; nothing when KWin refuses (the reason in the log line the
@@ -78,7 +81,7 @@ public:
     std::string lastFailure() const;
 
 private:
-    KWinVirtualOutputs(std::filesystem::path helper, std::unique_ptr<KdeOutputDevices> outputs);
+    KWinVirtualOutputs(std::filesystem::path helper, std::unique_ptr<KdeOutputDevices> outputs, Log log);
     class Output;
     class Outputs;
     struct Made {
@@ -89,6 +92,7 @@ private:
 
     std::filesystem::path helper_;
     std::unique_ptr<KdeOutputDevices> outputs_;
+    Log log_;
     mutable std::mutex mutex_;
     std::map<std::uint32_t, Made> made_;
     std::string lastFailure_;
