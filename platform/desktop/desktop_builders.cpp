@@ -15,48 +15,56 @@ namespace lumora::platform {
 
 namespace {
 
-#define LUMORA_BUILDER(backend, function) DesktopBuilderEntry{DesktopBackend::backend, #function, function}
-#define LUMORA_PROBE(function) DesktopProbeEntry{#function, function}
-
 DesktopSteps makeSteps() {
     DesktopSteps steps;
-    steps.probes = {LUMORA_PROBE(x11::probeDesktop), LUMORA_PROBE(gnome::probeDesktop),
-                    LUMORA_PROBE(kde::probeDesktop), LUMORA_PROBE(portal::startProbe)};
+    steps.probes = {{"x11::probeDesktop", x11::probeDesktop}, {"gnome::probeDesktop", gnome::probeDesktop},
+                    {"kde::probeDesktop", kde::probeDesktop}, {"portal::startProbe", portal::startProbe}};
     steps.tables = {
         {DesktopService::displayConfiguration,
-         {LUMORA_BUILDER(x11, x11::buildDisplayConfiguration), LUMORA_BUILDER(gnome, gnome::buildDisplayConfiguration),
-          LUMORA_BUILDER(kde, kde::buildDisplayConfiguration), LUMORA_BUILDER(simulation, sim::buildDisplaySettings), LUMORA_BUILDER(none, sim::buildDisplaySettingsStandIn)}},
+         {{DesktopBackend::x11, "x11::buildDisplayConfiguration", x11::buildDisplayConfiguration},
+          {DesktopBackend::gnome, "gnome::buildDisplayConfiguration", gnome::buildDisplayConfiguration},
+          {DesktopBackend::kde, "kde::buildDisplayConfiguration", kde::buildDisplayConfiguration},
+          {DesktopBackend::simulation, "sim::buildDisplaySettings", sim::buildDisplaySettings},
+          {DesktopBackend::none, "sim::buildDisplaySettingsStandIn", sim::buildDisplaySettingsStandIn}}},
         {DesktopService::screenLayout,
-         {LUMORA_BUILDER(x11, x11::buildScreenLayout), LUMORA_BUILDER(gnome, gnome::buildScreenLayout),
-          LUMORA_BUILDER(compositorScreens, drm::buildCompositorScreens),
-          LUMORA_BUILDER(none, drm::buildScreenLayoutStandIn)}},
-        {DesktopService::colorProfiles, {LUMORA_BUILDER(colord, colord::buildColorProfiles)}},
+         {{DesktopBackend::x11, "x11::buildScreenLayout", x11::buildScreenLayout},
+          {DesktopBackend::gnome, "gnome::buildScreenLayout", gnome::buildScreenLayout},
+          {DesktopBackend::compositorScreens, "drm::buildCompositorScreens", drm::buildCompositorScreens},
+          {DesktopBackend::none, "drm::buildScreenLayoutStandIn", drm::buildScreenLayoutStandIn}}},
+        {DesktopService::colorProfiles,
+         {{DesktopBackend::colord, "colord::buildColorProfiles", colord::buildColorProfiles}}},
         {DesktopService::hostDesktop,
-         {LUMORA_BUILDER(x11, x11::buildHostDesktop), LUMORA_BUILDER(gnome, gnome::buildHostDesktop),
-          LUMORA_BUILDER(kde, kde::buildHostDesktop)}},
+         {{DesktopBackend::x11, "x11::buildHostDesktop", x11::buildHostDesktop},
+          {DesktopBackend::gnome, "gnome::buildHostDesktop", gnome::buildHostDesktop},
+          {DesktopBackend::kde, "kde::buildHostDesktop", kde::buildHostDesktop}}},
         {DesktopService::virtualDisplays,
-         {LUMORA_BUILDER(gnome, gnome::buildVirtualDisplays), LUMORA_BUILDER(kde, kde::buildVirtualDisplays)}},
+         {{DesktopBackend::gnome, "gnome::buildVirtualDisplays", gnome::buildVirtualDisplays},
+          {DesktopBackend::kde, "kde::buildVirtualDisplays", kde::buildVirtualDisplays}}},
         {DesktopService::capture,
-         {LUMORA_BUILDER(x11, x11::buildCapture), LUMORA_BUILDER(gnome, gnome::buildCapture),
-          LUMORA_BUILDER(portal, portal::buildCapture), LUMORA_BUILDER(simulation, sim::buildCapture),
-          LUMORA_BUILDER(none, sim::buildCaptureStandIn)}},
+         {{DesktopBackend::x11, "x11::buildCapture", x11::buildCapture},
+          {DesktopBackend::gnome, "gnome::buildCapture", gnome::buildCapture},
+          {DesktopBackend::portal, "portal::buildCapture", portal::buildCapture},
+          {DesktopBackend::simulation, "sim::buildCapture", sim::buildCapture},
+          {DesktopBackend::none, "sim::buildCaptureStandIn", sim::buildCaptureStandIn}}},
         {DesktopService::keys,
-         {LUMORA_BUILDER(x11, x11::buildKeys), LUMORA_BUILDER(kde, kde::buildKeys),
-          LUMORA_BUILDER(portal, portal::buildKeys)}},
-        {DesktopService::desktopShortcuts, {LUMORA_BUILDER(gnome, gnome::buildDesktopShortcuts)}},
-        {DesktopService::mediaKeys, {LUMORA_BUILDER(x11, x11::buildMediaKeys)}},
+         {{DesktopBackend::x11, "x11::buildKeys", x11::buildKeys},
+          {DesktopBackend::kde, "kde::buildKeys", kde::buildKeys},
+          {DesktopBackend::portal, "portal::buildKeys", portal::buildKeys}}},
+        {DesktopService::desktopShortcuts,
+         {{DesktopBackend::gnome, "gnome::buildDesktopShortcuts", gnome::buildDesktopShortcuts}}},
+        {DesktopService::mediaKeys,
+         {{DesktopBackend::x11, "x11::buildMediaKeys", x11::buildMediaKeys}}},
         {DesktopService::pointer,
-         {LUMORA_BUILDER(x11, x11::buildPointer), LUMORA_BUILDER(kde, kde::buildPointer),
-          LUMORA_BUILDER(gnomeShell, gnome::buildShellPointer)}},
+         {{DesktopBackend::x11, "x11::buildPointer", x11::buildPointer},
+          {DesktopBackend::kde, "kde::buildPointer", kde::buildPointer},
+          {DesktopBackend::gnomeShell, "gnome::buildShellPointer", gnome::buildShellPointer}}},
         {DesktopService::windowControl,
-         {LUMORA_BUILDER(x11, x11::buildWindowControl), LUMORA_BUILDER(kde, kde::buildWindowControl),
-          LUMORA_BUILDER(gnomeShell, gnome::buildShellWindowControl)}},
+         {{DesktopBackend::x11, "x11::buildWindowControl", x11::buildWindowControl},
+          {DesktopBackend::kde, "kde::buildWindowControl", kde::buildWindowControl},
+          {DesktopBackend::gnomeShell, "gnome::buildShellWindowControl", gnome::buildShellWindowControl}}},
     };
     return steps;
 }
-
-#undef LUMORA_BUILDER
-#undef LUMORA_PROBE
 
 }  // namespace
 

@@ -197,13 +197,15 @@ void chooseWaylandKeys(Chooser& chooseOne, const DesktopFacts& facts) {
         chooseOne(DesktopService::keys, DesktopBackend::none,
                   "the desktop's GlobalShortcuts portal binds hotkeys only for a program it knows by its app "
                   "id, and this start has none (it runs in " +
-                      (facts.systemdUnit.empty() ? std::string("no systemd unit") : "\"" + facts.systemdUnit + "\"") +
+                      (facts.systemdUnit.empty() ? std::string("no systemd unit")
+                                                 : "\"" + facts.systemdUnit + "\"") +
                       ", not in the app-" + kProgramAppId + "-….scope of a start from its menu entry " +
                       kProgramAppId + ".desktop): start Lumora Center from the desktop's menu");
     }
     chooseOne(DesktopService::mediaKeys, DesktopBackend::none, closed("keys"));
-    if (currentDesktopNames(facts.currentDesktop, "KDE") && facts.busServices.count(kKdeGlobalShortcutsService) &&
-        !facts.portalPending && chooseOne.choice[DesktopService::keys].backend != DesktopBackend::portal) {
+    if (currentDesktopNames(facts.currentDesktop, "KDE") &&
+        facts.busServices.count(kKdeGlobalShortcutsService) && !facts.portalPending &&
+        chooseOne.choice[DesktopService::keys].backend != DesktopBackend::portal) {
         // Behind the portal, which binds them where the program has an app id.
         chooseOne(DesktopService::keys, DesktopBackend::kde,
                   "KDE's global shortcuts answer on the session bus and bind the hotkeys");
@@ -260,7 +262,8 @@ void chooseWaylandScreens(Chooser& chooseOne, const DesktopFacts& facts) {
     const bool mutterCasts = mutter && facts.busServices.count(kMutterScreenCastService) > 0;
     const std::string screenCasts = "GNOME's screen casts answer on the session bus";
     if (facts.portalPending || facts.busServices.count(kPortalScreenCastService) > 0) {
-        chooseOne(DesktopService::capture, DesktopBackend::portal, "the desktop's screen-cast portal shares its monitors");
+        chooseOne(DesktopService::capture, DesktopBackend::portal,
+                  "the desktop's screen-cast portal shares its monitors");
     } else if (mutterCasts) {
         chooseOne(DesktopService::capture, DesktopBackend::gnome, screenCasts);
     } else {
@@ -275,13 +278,15 @@ void chooseWaylandScreens(Chooser& chooseOne, const DesktopFacts& facts) {
         chooseOne(DesktopService::virtualDisplays, DesktopBackend::none, kNoVirtualDisplays);
     }
     if (mutter) {
-        chooseOne(DesktopService::hostDesktop, DesktopBackend::gnome,
-                  "GNOME's display configuration lists the screens, and its remote desktop tells and moves the "
-                  "pointer");
+        chooseOne(
+            DesktopService::hostDesktop, DesktopBackend::gnome,
+            "GNOME's display configuration lists the screens, and its remote desktop tells and moves the "
+            "pointer");
     } else if (currentDesktopNames(facts.currentDesktop, "KDE") && facts.busServices.count(kKWinBusService)) {
-        chooseOne(DesktopService::hostDesktop, DesktopBackend::kde,
-                  "KWin answers on the session bus and runs our script, which lists the screens and places the "
-                  "host's window");
+        chooseOne(
+            DesktopService::hostDesktop, DesktopBackend::kde,
+            "KWin answers on the session bus and runs our script, which lists the screens and places the "
+            "host's window");
     } else {
         chooseOne(DesktopService::hostDesktop, DesktopBackend::none, closed("windows or pointer"));
     }
@@ -328,11 +333,13 @@ DesktopChoice chooseDesktopBackends(const DesktopFacts& facts) {
         chooser.all(DesktopBackend::simulation, "offscreen: no screen of our own");
         chooser(DesktopService::screenLayout, DesktopBackend::none,
                 "offscreen: no desktop to follow, so the registry's side-by-side guess");
-    } else if (facts.sessionType == DesktopSessionType::x11 && (facts.qtPlatform.empty() || facts.qtPlatform == "xcb")) {
+    } else if (facts.sessionType == DesktopSessionType::x11 &&
+               (facts.qtPlatform.empty() || facts.qtPlatform == "xcb")) {
         chooseX11(chooser, facts);
     } else if (facts.sessionType == DesktopSessionType::x11) {
         // The server is there, but our window is not on it (e.g. Qt on Wayland through a nested server).
-        chooser.all(DesktopBackend::none, "our window is not on the X server (Qt's platform is \"" + facts.qtPlatform + "\")");
+        chooser.all(DesktopBackend::none,
+                    "our window is not on the X server (Qt's platform is \"" + facts.qtPlatform + "\")");
         chooser(DesktopService::colorProfiles, DesktopBackend::colord, "colord keeps the session's profiles");
     } else if (facts.sessionType == DesktopSessionType::wayland) {
         chooseWaylandKeys(chooser, facts);
@@ -397,7 +404,8 @@ DesktopCapabilities desktopCapabilitiesOf(const DesktopChoice& choice) {
     capabilities.bindsGlobalShortcuts = choice[DesktopService::keys].backend == DesktopBackend::portal;
     capabilities.watchesGlobalKeys = offered(DesktopService::keys) && !capabilities.bindsGlobalShortcuts;
     capabilities.takesBrightnessKeys = offered(DesktopService::mediaKeys);
-    capabilities.movesOtherWindows = offered(DesktopService::windowControl) && offered(DesktopService::pointer);
+    capabilities.movesOtherWindows =
+        offered(DesktopService::windowControl) && offered(DesktopService::pointer);
     capabilities.capturesDisplays = offered(DesktopService::capture);
     capabilities.configuresDisplays = offered(DesktopService::displayConfiguration);
     capabilities.addsVirtualDisplays = offered(DesktopService::virtualDisplays);
@@ -408,8 +416,9 @@ DesktopCapabilities desktopCapabilitiesOf(const DesktopChoice& choice) {
     capabilities.whyNoCapture = why(DesktopService::capture);
     capabilities.whyNoVirtualDisplays = why(DesktopService::virtualDisplays);
     capabilities.whyNoDesktopShortcuts = why(DesktopService::desktopShortcuts);
-    capabilities.whyNoWindowMoves = offered(DesktopService::windowControl) ? why(DesktopService::pointer)
-                                                                          : why(DesktopService::windowControl);
+    capabilities.whyNoWindowMoves = offered(DesktopService::windowControl)
+                                        ? why(DesktopService::pointer)
+                                        : why(DesktopService::windowControl);
     return capabilities;
 }
 

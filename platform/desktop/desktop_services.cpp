@@ -26,9 +26,9 @@ struct DesktopServices::Opened {
 
     DesktopOpenRequest request;
     const DesktopSteps& steps;
-    DesktopFacts facts;     // as the probes and the later facts left them
-    DesktopChoice chosen;   // the chooser's last choice, before any fallback
-    DesktopOwner owner;     // the shared connections and what each service built
+    DesktopFacts facts;    // as the probes and the later facts left them
+    DesktopChoice chosen;  // the chooser's last choice, before any fallback
+    DesktopOwner owner;    // the shared connections and what each service built
     std::vector<std::shared_ptr<LaterDesktopFact>> later;
     std::function<bool(std::string*)> enableWindowMoves;
     // Cleared at the shut-down, on the queue, where a later fact is taken in.
@@ -63,18 +63,19 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
     return open(std::move(request), desktopSteps());
 }
 
-std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest request, const DesktopSteps& steps) {
+std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest request,
+                                                       const DesktopSteps& steps) {
     auto opened = std::make_unique<Opened>(std::move(request), steps);
     DesktopProbe probe{opened->facts, opened->request.services, opened->owner, {}};  // 1. facts
     for (const auto& entry : steps.probes) {
         if (auto later = entry.probe(probe)) opened->later.push_back(std::move(later));
     }
     opened->enableWindowMoves = std::move(probe.enableWindowMoves);
-    opened->chosen = chooseDesktopBackends(opened->facts);     // 2. the choice
+    opened->chosen = chooseDesktopBackends(opened->facts);  // 2. the choice
     auto services = std::unique_ptr<DesktopServices>(new DesktopServices(std::move(opened)));
     openSets().fetch_add(1);
     services->choice_ = services->opened_->chosen;
-    for (const auto& table : steps.tables) {                   // 3. construction
+    for (const auto& table : steps.tables) {  // 3. construction
         if (services->wanted(table.service)) services->build(table.service);
     }
     if (!services->displaySettings_) {
@@ -83,7 +84,8 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
             services->choice_[DesktopService::displayConfiguration].reason);
     }
     for (const auto service : kDesktopServices) {
-        if (!services->wanted(service)) services->choice_[service] = {DesktopBackend::none, "not asked for by this program"};
+        if (!services->wanted(service))
+            services->choice_[service] = {DesktopBackend::none, "not asked for by this program"};
     }
     setDesktopCapabilities(services->capabilities());
     services->takeLaterFacts();
@@ -143,8 +145,8 @@ void DesktopServices::takeLaterFacts() {
         bool waited = false;
         for (const auto service : fact->waiting()) waited = waited || wanted(service);
         if (!waited) continue;
-        fact->whenKnown([this, alive = std::weak_ptr<bool>(opened_->alive), queue](
-                            std::function<void(DesktopFacts&)> change) {
+        fact->whenKnown([this, alive = std::weak_ptr<bool>(opened_->alive),
+                         queue](std::function<void(DesktopFacts&)> change) {
             // The task holds no queue of its own: one never drained goes with what it holds.
             queue->post([this, alive, change = std::move(change)] {
                 if (alive.lock()) takeFact(change);

@@ -8,7 +8,8 @@
 namespace lumora::platform {
 
 const DesktopOwner::Shared* DesktopOwner::find(const std::string& name) const {
-    const auto found = std::find_if(shared_.begin(), shared_.end(), [&name](const Shared& s) { return s.name == name; });
+    const auto found =
+        std::find_if(shared_.begin(), shared_.end(), [&name](const Shared& s) { return s.name == name; });
     return found == shared_.end() ? nullptr : &*found;
 }
 
@@ -73,8 +74,9 @@ std::shared_ptr<ScreenCaptureService> withOwnVirtualDisplays(DesktopBuild& build
 }
 
 const DesktopBuilderEntry* DesktopServiceTable::builderOf(DesktopBackend backend) const {
-    const auto found = std::find_if(builders.begin(), builders.end(),
-                                    [backend](const DesktopBuilderEntry& entry) { return entry.backend == backend; });
+    const auto found =
+        std::find_if(builders.begin(), builders.end(),
+                     [backend](const DesktopBuilderEntry& entry) { return entry.backend == backend; });
     return found == builders.end() ? nullptr : &*found;
 }
 

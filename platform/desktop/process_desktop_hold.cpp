@@ -65,5 +65,4 @@ ProcessDesktopHold::~ProcessDesktopHold() {
     if (--state.holds == 0) closeLibraryDesktop(state);
 }
 
-
 }  // namespace lumora::platform

@@ -25,10 +25,12 @@ namespace {
 // Which of GNOME's display services answer, asked where a session could offer them (GNOME on X11 too).
 void probeMutter(DesktopProbe& probe, MessageBus& bus) {
     const bool casts = probe.wantsAny({DesktopService::capture, DesktopService::virtualDisplays});
-    if (!casts && !probe.wantsAny({DesktopService::screenLayout, DesktopService::displayConfiguration})) return;
+    if (!casts && !probe.wantsAny({DesktopService::screenLayout, DesktopService::displayConfiguration}))
+        return;
     if (!bus.ownerOf(kMutterDisplayConfigService)) return;
     probe.facts.busServices.insert(kMutterDisplayConfigService);
-    if (casts && bus.ownerOf(kMutterScreenCastService)) probe.facts.busServices.insert(kMutterScreenCastService);
+    if (casts && bus.ownerOf(kMutterScreenCastService))
+        probe.facts.busServices.insert(kMutterScreenCastService);
 }
 
 // Where our Shell extension stands. It answers only the owner of the program's bus name, which must be
@@ -45,7 +47,8 @@ void probeShellExtension(DesktopProbe& probe, MessageBus& bus) {
     facts.shellExtensionError = status.why;
     if (status.state == ShellExtensionState::answers && !ours) {
         facts.shellExtension = ShellExtensionState::failed;
-        facts.shellExtensionError = std::string("the session-bus name ") + kShellWindowsService + " is another program's";
+        facts.shellExtensionError =
+            std::string("the session-bus name ") + kShellWindowsService + " is another program's";
     }
     if (facts.shellExtension == ShellExtensionState::notEnabled) {
         // Offered on the Multi Frame tab; the extension serves the next start.
@@ -84,7 +87,8 @@ std::shared_ptr<LaterDesktopFact> probeDesktop(DesktopProbe& probe) {
     const auto bus = sessionMessageBus();
     if (!bus) return nullptr;
     probeMutter(probe, *bus);
-    if (probe.onWayland() && currentDesktopNames(facts.currentDesktop, "GNOME")) probeShellExtension(probe, *bus);
+    if (probe.onWayland() && currentDesktopNames(facts.currentDesktop, "GNOME"))
+        probeShellExtension(probe, *bus);
     return nullptr;
 }
 
@@ -92,8 +96,9 @@ std::shared_ptr<MutterDisplays> sharedDisplays(DesktopBuild& build, std::string*
     return build.owner.shared<MutterDisplays>(
         "gnome display configuration",
         [&build](std::string* reason) {
-            auto displays = MutterDisplays::open(makeDbusMutterCalls(build.owner.sessionBus()),
-                                                 drm::registryConnectors, build.logLines("DisplayConfiguration"));
+            auto displays =
+                MutterDisplays::open(makeDbusMutterCalls(build.owner.sessionBus()), drm::registryConnectors,
+                                     build.logLines("DisplayConfiguration"));
             if (!displays) *reason = "GNOME's display configuration gave no monitors on the session bus";
             return displays;
         },
@@ -105,10 +110,13 @@ std::shared_ptr<MutterDisplays> sharedDisplays(DesktopBuild& build, std::string*
 }
 
 std::shared_ptr<MutterScreenCast> sharedScreenCasts(DesktopBuild& build, std::string* why) {
-    return build.owner.shared<MutterScreenCast>("gnome screen casts", [&build](std::string* reason) {
-        auto displays = sharedDisplays(build, reason);
-        return displays ? MutterScreenCast::open(build.owner.sessionBus(), displays, reason) : nullptr;
-    }, {}, why);
+    return build.owner.shared<MutterScreenCast>(
+        "gnome screen casts",
+        [&build](std::string* reason) {
+            auto displays = sharedDisplays(build, reason);
+            return displays ? MutterScreenCast::open(build.owner.sessionBus(), displays, reason) : nullptr;
+        },
+        {}, why);
 }
 
 std::optional<std::string> buildScreenLayout(DesktopBuild& build) {

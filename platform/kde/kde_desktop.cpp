@@ -53,7 +53,8 @@ std::shared_ptr<LaterDesktopFact> probeDesktop(DesktopProbe& probe) {
 
 std::optional<std::string> buildKeys(DesktopBuild& build) {
     std::string why;
-    auto source = KGlobalAccelKeySource::open(build.owner.sessionBus(), build.request.queue, build.logLines("KDE"), &why);
+    auto source = KGlobalAccelKeySource::open(build.owner.sessionBus(), build.request.queue,
+                                              build.logLines("KDE"), &why);
     if (!source) return why;
     setSystemKeyEventSource(source);
     build.end = [source] { source->shutDown(); };  // KDE keeps our shortcuts, inactive

@@ -17,7 +17,8 @@ void followLayout(DesktopBuild& build, std::shared_ptr<DesktopLayout> layout) {
 
 std::vector<std::pair<ConnectorIdentity, std::uint32_t>> registryConnectors() {
     const auto registry = std::dynamic_pointer_cast<DrmDisplayRegistry>(displayRegistry());
-    return registry ? registry->connectedConnectors() : std::vector<std::pair<ConnectorIdentity, std::uint32_t>>{};
+    return registry ? registry->connectedConnectors()
+                    : std::vector<std::pair<ConnectorIdentity, std::uint32_t>>{};
 }
 
 std::optional<std::string> buildScreenLayoutStandIn(DesktopBuild& build) {

@@ -148,7 +148,8 @@ public:
         : probe_(std::move(probe)), choose_(std::move(choose)) {}
 
     Content fetchContent() override { return service()->fetchContent(); }
-    std::unique_ptr<CaptureStream> makeStream(const CaptureDisplay& display, const CaptureConfiguration& configuration,
+    std::unique_ptr<CaptureStream> makeStream(const CaptureDisplay& display,
+                                              const CaptureConfiguration& configuration,
                                               CaptureHandlers handlers, std::string* error) override {
         return service()->makeStream(display, configuration, std::move(handlers), error);
     }
@@ -161,7 +162,8 @@ private:
             chosen_ = choose_(interfaces->count(kPortalScreenCastService) > 0);
         } else {
             // Asked again at the next use: the frontend may yet wake up.
-            return unavailableScreenCapture("the desktop's portal frontend does not answer on the session bus");
+            return unavailableScreenCapture(
+                "the desktop's portal frontend does not answer on the session bus");
         }
         return chosen_;
     }
@@ -229,10 +231,10 @@ std::shared_ptr<LaterDesktopFact> startProbe(DesktopProbe& probe) {
     if (!connection) return nullptr;
     std::shared_ptr<LaterDesktopFact> later;
     if (const auto bus = sessionMessageBus(); bus && bus->ownerOf(kPortalService)) {
-        probe.owner.shared<PortalRequests>(kRequests, [&connection](std::string*) {
-            return std::make_shared<PortalRequests>(connection);
-        });
-        auto asked = probe.owner.shared<PortalProbe>(kProbe, [](std::string*) { return std::make_shared<PortalProbe>(); });
+        probe.owner.shared<PortalRequests>(
+            kRequests, [&connection](std::string*) { return std::make_shared<PortalRequests>(connection); });
+        auto asked = probe.owner.shared<PortalProbe>(
+            kProbe, [](std::string*) { return std::make_shared<PortalProbe>(); });
         asked->ask(*connection, kPortalCallTimeout);
         probe.facts.portalPending = true;
         later = std::make_shared<PortalAnswer>(std::move(asked));
@@ -246,7 +248,8 @@ std::shared_ptr<LaterDesktopFact> startProbe(DesktopProbe& probe) {
 
 std::optional<std::string> buildKeys(DesktopBuild& build) {
     const auto requests = build.owner.ifOpen<PortalRequests>(kRequests);
-    auto shortcuts = requests ? PortalGlobalShortcuts::open(requests, kPortalCallTimeout, kPortalDialogTimeout) : nullptr;
+    auto shortcuts =
+        requests ? PortalGlobalShortcuts::open(requests, kPortalCallTimeout, kPortalDialogTimeout) : nullptr;
     if (!shortcuts) return "the desktop's GlobalShortcuts portal cannot be listened to";
     setSystemGlobalShortcuts(std::move(shortcuts));
     build.end = [] { setSystemGlobalShortcuts(nullptr); };  // its session closes with the last holder
@@ -263,9 +266,12 @@ std::optional<std::string> buildCapture(DesktopBuild& build) {
     }
     // Until the frontend answered: GNOME's screen casts stand behind the portal where they answer.
     std::shared_ptr<ScreenCaptureService> casts;
-    if (mutter && build.facts.busServices.count(kMutterScreenCastService) > 0) casts = gnome::sharedScreenCasts(build);
+    if (mutter && build.facts.busServices.count(kMutterScreenCastService) > 0)
+        casts = gnome::sharedScreenCasts(build);
     setProcessScreenCapture(withOwnVirtualDisplays(build, std::make_shared<PortalProbedCapture>(
-        probe, [portal = portalScreenCapture(build, mutter), casts](bool portalShares) -> std::shared_ptr<ScreenCaptureService> {
+        probe,
+        [portal = portalScreenCapture(build, mutter),
+         casts](bool portalShares) -> std::shared_ptr<ScreenCaptureService> {
             if (portalShares) return portal;
             if (casts) return casts;
             return unavailableScreenCapture(kWaylandCaptureUnavailable);

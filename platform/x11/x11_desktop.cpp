@@ -39,15 +39,16 @@ std::shared_ptr<X11Connection> sharedConnection(DesktopOwner& owner, std::string
 
 std::shared_ptr<LaterDesktopFact> probeDesktop(DesktopProbe& probe) {
     const auto& facts = probe.facts;
-    const bool ourWindowOnX = facts.sessionType == DesktopSessionType::x11 && !facts.simulate && !facts.offscreen &&
-                              (facts.qtPlatform.empty() || facts.qtPlatform == "xcb");
-    const bool served = probe.wantsAny({DesktopService::keys, DesktopService::mediaKeys, DesktopService::pointer,
-                                        DesktopService::windowControl, DesktopService::screenLayout,
-                                        DesktopService::displayConfiguration, DesktopService::capture,
-                                        DesktopService::hostDesktop});
+    const bool ourWindowOnX = facts.sessionType == DesktopSessionType::x11 && !facts.simulate &&
+                              !facts.offscreen && (facts.qtPlatform.empty() || facts.qtPlatform == "xcb");
+    const bool served = probe.wantsAny({DesktopService::keys, DesktopService::mediaKeys,
+                                        DesktopService::pointer, DesktopService::windowControl,
+                                        DesktopService::screenLayout, DesktopService::displayConfiguration,
+                                        DesktopService::capture, DesktopService::hostDesktop});
     if (!served || (!ourWindowOnX && facts.override.find("x11") == std::string::npos)) return nullptr;
     // What only the server can tell is asked once, over the connection every X11 service shares.
-    if (const auto connection = sharedConnection(probe.owner)) probe.facts.windowManager = x11WindowManagerAnswers(*connection);
+    if (const auto connection = sharedConnection(probe.owner))
+        probe.facts.windowManager = x11WindowManagerAnswers(*connection);
     return nullptr;
 }
 

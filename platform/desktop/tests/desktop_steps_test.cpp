@@ -18,11 +18,11 @@ namespace {
 
 // The facts each fake probe adds, as a desktop's probe would find them.
 struct FakeDesktop {
-    bool windowManager = true;                 // x11::probeDesktop
-    std::set<std::string> busServices;         // gnome::probeDesktop, kde::probeDesktop
+    bool windowManager = true;          // x11::probeDesktop
+    std::set<std::string> busServices;  // gnome::probeDesktop, kde::probeDesktop
     ShellExtensionState shellExtension = ShellExtensionState::unknown;
     bool gnomeShortcutSchema = false;
-    bool portal = false;                       // portal::startProbe: its frontend owns its name
+    bool portal = false;  // portal::startProbe: its frontend owns its name
 };
 
 FakeDesktop x11Desktop(bool windowManager) {
@@ -52,7 +52,9 @@ public:
     std::set<DesktopService> waiting() const override {
         return {DesktopService::keys, DesktopService::desktopShortcuts};
     }
-    void whenKnown(std::function<void(std::function<void(DesktopFacts&)>)> then) override { then_ = std::move(then); }
+    void whenKnown(std::function<void(std::function<void(DesktopFacts&)>)> then) override {
+        then_ = std::move(then);
+    }
     void end() override { ended = true; }
 
     void answer(std::set<std::string> interfaces) {
@@ -80,17 +82,21 @@ struct Record {
 // its folder's builder takes from the owner.
 DesktopSteps fakeSteps(const FakeDesktop& desktop, Record& record, std::shared_ptr<FakePortalAnswer> answer) {
     const auto open = [&record](DesktopOwner& owner, const std::string& name) {
-        owner.shared<int>(name, [&record, name](std::string*) {
-            ++record.opened[name];
-            record.made.push_back(name);
-            return std::make_shared<int>(0);
-        }, [&record, name](int&) { record.ended.push_back(name); });
+        owner.shared<int>(
+            name,
+            [&record, name](std::string*) {
+                ++record.opened[name];
+                record.made.push_back(name);
+                return std::make_shared<int>(0);
+            },
+            [&record, name](int&) { record.ended.push_back(name); });
     };
     DesktopSteps steps;
     steps.probes = {
         {"x11::probeDesktop",
          [&desktop, open](DesktopProbe& probe) -> std::shared_ptr<LaterDesktopFact> {
-             if (probe.facts.sessionType != DesktopSessionType::x11 || probe.facts.simulate || probe.facts.offscreen)
+             if (probe.facts.sessionType != DesktopSessionType::x11 || probe.facts.simulate ||
+                 probe.facts.offscreen)
                  return nullptr;
              open(probe.owner, "x11 connection");
              probe.facts.windowManager = desktop.windowManager;
@@ -133,7 +139,8 @@ DesktopSteps fakeSteps(const FakeDesktop& desktop, Record& record, std::shared_p
     return steps;
 }
 
-DesktopOpenRequest requestFor(DesktopSessionType session, std::string currentDesktop, std::string qtPlatform) {
+DesktopOpenRequest requestFor(DesktopSessionType session, std::string currentDesktop,
+                              std::string qtPlatform) {
     DesktopOpenRequest request;
     request.facts.sessionType = session;
     request.facts.currentDesktop = std::move(currentDesktop);
@@ -171,36 +178,53 @@ TEST_F(DesktopStepsTest, EachDesktopsFactsBuildEachServiceWithItsFoldersBuilderO
     auto simulated = requestFor(DesktopSessionType::x11, "", "xcb");
     simulated.facts.simulate = true;
     const Case cases[] = {
-        {"X11 with a window manager", requestFor(DesktopSessionType::x11, "", "xcb"), x11Desktop(true),
-         "x11::buildKeys x11::buildMediaKeys x11::buildPointer x11::buildWindowControl x11::buildScreenLayout "
-         "x11::buildDisplayConfiguration x11::buildCapture x11::buildHostDesktop - colord::buildColorProfiles -",
+        {"X11 with a window manager",
+         requestFor(DesktopSessionType::x11, "", "xcb"),
+         x11Desktop(true),
+         "x11::buildKeys x11::buildMediaKeys x11::buildPointer x11::buildWindowControl "
+         "x11::buildScreenLayout "
+         "x11::buildDisplayConfiguration x11::buildCapture x11::buildHostDesktop - "
+         "colord::buildColorProfiles -",
          {"x11 connection"}},
-        {"X11 without a window manager", requestFor(DesktopSessionType::x11, "", "xcb"), x11Desktop(false),
+        {"X11 without a window manager",
+         requestFor(DesktopSessionType::x11, "", "xcb"),
+         x11Desktop(false),
          "x11::buildKeys x11::buildMediaKeys x11::buildPointer - x11::buildScreenLayout "
-         "x11::buildDisplayConfiguration x11::buildCapture x11::buildHostDesktop - colord::buildColorProfiles -",
+         "x11::buildDisplayConfiguration x11::buildCapture x11::buildHostDesktop - "
+         "colord::buildColorProfiles -",
          {"x11 connection"}},
         {"GNOME on Wayland with the portal and the extension",
          requestFor(DesktopSessionType::wayland, "GNOME", "wayland"),
          gnomeDesktop(true, true),
          "- - gnome::buildShellPointer gnome::buildShellWindowControl gnome::buildScreenLayout "
-         "gnome::buildDisplayConfiguration portal::buildCapture gnome::buildHostDesktop gnome::buildVirtualDisplays "
+         "gnome::buildDisplayConfiguration portal::buildCapture gnome::buildHostDesktop "
+         "gnome::buildVirtualDisplays "
          "colord::buildColorProfiles -",
          {"session bus", "gnome display configuration"}},
         {"GNOME on Wayland without the portal and the extension",
          requestFor(DesktopSessionType::wayland, "GNOME", "wayland"),
          gnomeDesktop(false, false),
          "- - - - gnome::buildScreenLayout gnome::buildDisplayConfiguration gnome::buildCapture "
-         "gnome::buildHostDesktop gnome::buildVirtualDisplays colord::buildColorProfiles gnome::buildDesktopShortcuts",
+         "gnome::buildHostDesktop gnome::buildVirtualDisplays colord::buildColorProfiles "
+         "gnome::buildDesktopShortcuts",
          {"session bus", "gnome display configuration"}},
-        {"KDE on Wayland", requestFor(DesktopSessionType::wayland, "KDE", "wayland"), kdeDesktop(),
+        {"KDE on Wayland",
+         requestFor(DesktopSessionType::wayland, "KDE", "wayland"),
+         kdeDesktop(),
          "kde::buildKeys - kde::buildPointer kde::buildWindowControl drm::buildCompositorScreens "
          "kde::buildDisplayConfiguration sim::buildCaptureStandIn kde::buildHostDesktop kde::buildVirtualDisplays "
          "colord::buildColorProfiles -",
          {"session bus"}},
-        {"offscreen", requestFor(DesktopSessionType::wayland, "GNOME", "offscreen"), gnomeDesktop(true, true),
-         "- - - - drm::buildScreenLayoutStandIn sim::buildDisplaySettings sim::buildCapture - - - -", {}},
-        {"simulated", simulated, gnomeDesktop(true, true),
-         "- - - - - sim::buildDisplaySettings sim::buildCapture - - - -", {}},
+        {"offscreen",
+         requestFor(DesktopSessionType::wayland, "GNOME", "offscreen"),
+         gnomeDesktop(true, true),
+         "- - - - drm::buildScreenLayoutStandIn sim::buildDisplaySettings sim::buildCapture - - - -",
+         {}},
+        {"simulated",
+         simulated,
+         gnomeDesktop(true, true),
+         "- - - - - sim::buildDisplaySettings sim::buildCapture - - - -",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,7 +251,9 @@ TEST_F(DesktopStepsTest, ABuilderThatCannotFallsBackToNonesBuilderWithItsReason)
     for (auto& table : steps.tables) {
         for (auto& entry : table.builders) {
             if (table.service == DesktopService::capture && entry.backend == DesktopBackend::simulation)
-                entry.build = [](DesktopBuild&) { return std::optional<std::string>("no simulated screens"); };
+                entry.build = [](DesktopBuild&) {
+                    return std::optional<std::string>("no simulated screens");
+                };
         }
     }
     auto request = requestFor(DesktopSessionType::wayland, "KDE", "wayland");
@@ -249,9 +275,16 @@ TEST_F(DesktopStepsTest, ALaterPortalAnswerBuildsAgainExactlyTheServicesWhoseBac
     const Case cases[] = {
         {"it binds the hotkeys and shares the monitors",
          {kPortalGlobalShortcutsService, kPortalScreenCastService},
-         {"portal::buildKeys"}, DesktopBackend::portal, DesktopBackend::none, DesktopBackend::portal},
-        {"it offers neither", {}, {"gnome::buildCapture", "gnome::buildDesktopShortcuts"}, DesktopBackend::none,
-         DesktopBackend::gnome, DesktopBackend::gnome},
+         {"portal::buildKeys"},
+         DesktopBackend::portal,
+         DesktopBackend::none,
+         DesktopBackend::portal},
+        {"it offers neither",
+         {},
+         {"gnome::buildCapture", "gnome::buildDesktopShortcuts"},
+         DesktopBackend::none,
+         DesktopBackend::gnome,
+         DesktopBackend::gnome},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,8 +300,9 @@ TEST_F(DesktopStepsTest, ALaterPortalAnswerBuildsAgainExactlyTheServicesWhoseBac
 
         answer->answer(c.interfaces);
         EXPECT_EQ(queue->runUntilIdle(), 1u);
-        EXPECT_EQ(std::vector<std::string>(record.calls.begin() + static_cast<long>(before), record.calls.end()),
-                  c.rebuilt);
+        EXPECT_EQ(
+            std::vector<std::string>(record.calls.begin() + static_cast<long>(before), record.calls.end()),
+            c.rebuilt);
         EXPECT_EQ(services->choice()[DesktopService::keys].backend, c.keys);
         EXPECT_NE(services->choice()[DesktopService::keys].reason, kPortalNotAnsweredYet);
         EXPECT_EQ(services->choice()[DesktopService::desktopShortcuts].backend, c.desktopShortcuts);
@@ -299,7 +333,8 @@ TEST_F(DesktopStepsTest, X11ServicesAskedWhereNoXServerAnswersFallBackWithItsRea
     auto services = DesktopServices::open(request, steps);
     for (const auto service : request.services) {
         EXPECT_EQ(services->choice()[service].backend, DesktopBackend::none) << desktopServiceName(service);
-        EXPECT_EQ(services->choice()[service].reason, "no X server answers on DISPLAY") << desktopServiceName(service);
+        EXPECT_EQ(services->choice()[service].reason, "no X server answers on DISPLAY")
+            << desktopServiceName(service);
     }
     services->shutDown();
     if (display) {

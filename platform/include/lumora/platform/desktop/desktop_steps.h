@@ -48,7 +48,8 @@ public:
     // The shared object `name`: opened by `open` at the first ask only; `end` runs at the owner's end.
     // Null, with `why`, where it could not be opened.
     template <class T>
-    std::shared_ptr<T> shared(const std::string& name, const std::function<std::shared_ptr<T>(std::string* why)>& open,
+    std::shared_ptr<T> shared(const std::string& name,
+                              const std::function<std::shared_ptr<T>(std::string* why)>& open,
                               std::function<void(T&)> end = {}, std::string* why = nullptr) {
         if (const auto* found = find(name)) {
             if (why) *why = found->why;
@@ -57,7 +58,8 @@ public:
         std::string reason;
         auto object = open(&reason);
         shared_.push_back({name, object, reason});
-        if (object && end) endings_.push_back({std::nullopt, [object, end = std::move(end)] { end(*object); }});
+        if (object && end)
+            endings_.push_back({std::nullopt, [object, end = std::move(end)] { end(*object); }});
         if (why) *why = reason;
         return object;
     }
