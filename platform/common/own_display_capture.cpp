@@ -7,7 +7,8 @@ namespace {
 
 class OwnDisplayCapture final : public ScreenCaptureService {
 public:
-    OwnDisplayCapture(std::shared_ptr<ScreenCaptureService> monitors, std::shared_ptr<ScreenCaptureService> own)
+    OwnDisplayCapture(std::shared_ptr<ScreenCaptureService> monitors,
+                      std::shared_ptr<ScreenCaptureService> own)
         : monitors_(std::move(monitors)), own_(std::move(own)) {}
 
     Content fetchContent() override {
@@ -24,11 +25,13 @@ public:
         return content;
     }
 
-    std::unique_ptr<CaptureStream> makeStream(const CaptureDisplay& display, const CaptureConfiguration& configuration,
+    std::unique_ptr<CaptureStream> makeStream(const CaptureDisplay& display,
+                                              const CaptureConfiguration& configuration,
                                               CaptureHandlers handlers, std::string* error) override {
         const auto own = own_->fetchContent();
-        const bool isOwn = std::any_of(own.displays.begin(), own.displays.end(),
-                                       [&display](const auto& o) { return o.displayId == display.displayId; });
+        const bool isOwn = std::any_of(own.displays.begin(), own.displays.end(), [&display](const auto& o) {
+            return o.displayId == display.displayId;
+        });
         return (isOwn ? own_ : monitors_)->makeStream(display, configuration, std::move(handlers), error);
     }
 

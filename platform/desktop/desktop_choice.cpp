@@ -50,7 +50,8 @@ bool serves(DesktopBackend backend, DesktopService service) {
         case DesktopBackend::kde:
             return service == DesktopService::keys || service == DesktopService::pointer ||
                    service == DesktopService::windowControl || service == DesktopService::hostDesktop ||
-                   service == DesktopService::displayConfiguration || service == DesktopService::virtualDisplays;
+                   service == DesktopService::displayConfiguration ||
+                   service == DesktopService::virtualDisplays;
         case DesktopBackend::gnomeShell:
             return service == DesktopService::pointer || service == DesktopService::windowControl;
     }
@@ -238,7 +239,8 @@ void chooseWaylandWindows(Chooser& chooseOne, const DesktopFacts& facts) {
 // once and kept.
 void chooseWaylandScreens(Chooser& chooseOne, const DesktopFacts& facts) {
     const bool mutter = hasMutter(facts);
-    const bool kwin = currentDesktopNames(facts.currentDesktop, "KDE") && facts.busServices.count(kKWinBusService) > 0;
+    const bool kwin =
+        currentDesktopNames(facts.currentDesktop, "KDE") && facts.busServices.count(kKWinBusService) > 0;
     if (mutter) {
         chooseOne(DesktopService::screenLayout, DesktopBackend::gnome, kMutterReason);
         chooseOne(DesktopService::displayConfiguration, DesktopBackend::gnome, kMutterReason);
@@ -251,8 +253,9 @@ void chooseWaylandScreens(Chooser& chooseOne, const DesktopFacts& facts) {
                       "our window is not on the compositor: the registry's side-by-side guess");
         }
         if (kwin) {
-            chooseOne(DesktopService::displayConfiguration, DesktopBackend::kde,
-                      "KWin's output devices list and place its outputs (its output management mirrors none)");
+            chooseOne(
+                DesktopService::displayConfiguration, DesktopBackend::kde,
+                "KWin's output devices list and place its outputs (its output management mirrors none)");
         } else {
             const std::string desktop = isGnome(facts.currentDesktop) ? "GNOME's" : "the compositor's";
             chooseOne(DesktopService::displayConfiguration, DesktopBackend::none,

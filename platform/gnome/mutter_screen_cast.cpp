@@ -391,7 +391,8 @@ std::optional<std::string> MutterScreenCast::connectorOf(std::uint32_t displayId
 }
 
 std::unique_ptr<CaptureStream> MutterScreenCast::virtualMonitorStream(std::uint32_t displayId,
-                                                                      CaptureHandlers handlers, std::string* error) {
+                                                                      CaptureHandlers handlers,
+                                                                      std::string* error) {
     std::lock_guard lock(mutex_);
     const auto found = virtualCasts_.find(displayId);
     if (found == virtualCasts_.end()) {
@@ -450,8 +451,8 @@ std::shared_ptr<ScreenCaptureService> MutterScreenCast::virtualMonitors() {
 }
 
 std::unique_ptr<CaptureStream> MutterScreenCast::makeStream(const CaptureDisplay& display,
-                                                            const CaptureConfiguration&, CaptureHandlers handlers,
-                                                            std::string* error) {
+                                                            const CaptureConfiguration&,
+                                                            CaptureHandlers handlers, std::string* error) {
     if (auto stream = virtualMonitorStream(display.displayId, handlers, nullptr)) return stream;
     const auto connector = connectorOf(display.displayId);
     if (!connector) {

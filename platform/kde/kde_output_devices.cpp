@@ -22,7 +22,8 @@ std::map<std::string, std::uint32_t> kdeOutputNumbers(
     const std::vector<ArrangedScreen>& screens,
     const std::vector<std::pair<ConnectorIdentity, std::uint32_t>>& connectors) {
     std::map<std::string, std::uint32_t> numbers;
-    for (const auto& screen : screens) numbers[screen.name] = DrmDisplayRegistry::derivedDisplayNumber(screen.name);
+    for (const auto& screen : screens)
+        numbers[screen.name] = DrmDisplayRegistry::derivedDisplayNumber(screen.name);
     std::vector<ConnectorIdentity> identities;
     for (const auto& [identity, number] : connectors) identities.push_back(identity);
     const auto match = matchConnectorsToScreens(identities, screens);
@@ -53,9 +54,12 @@ KdeDisplayConfiguration::KdeDisplayConfiguration(std::unique_ptr<KdeOutputDevice
 
 KdeDisplayConfiguration::~KdeDisplayConfiguration() = default;
 
-std::unique_ptr<DisplayConfiguration::Change> KdeDisplayConfiguration::begin() { return std::make_unique<KdeChange>(); }
+std::unique_ptr<DisplayConfiguration::Change> KdeDisplayConfiguration::begin() {
+    return std::make_unique<KdeChange>();
+}
 
-std::optional<std::vector<std::uint32_t>> KdeDisplayConfiguration::activeDisplays(std::size_t maxCount) const {
+std::optional<std::vector<std::uint32_t>> KdeDisplayConfiguration::activeDisplays(
+    std::size_t maxCount) const {
     const auto screens = outputs_->screens();
     if (!screens) return std::nullopt;
     const auto numbers = kdeOutputNumbers(*screens);
@@ -158,7 +162,8 @@ void scale(void* data, kde_output_device_v2*, wl_fixed_t factor) {
 }
 void edid(void* data, kde_output_device_v2*, const char* raw) {
     const auto bytes = base64Decode(raw ? raw : "");
-    deviceOf(data).edid = bytes ? std::vector<std::uint8_t>(bytes->begin(), bytes->end()) : std::vector<std::uint8_t>{};
+    deviceOf(data).edid =
+        bytes ? std::vector<std::uint8_t>(bytes->begin(), bytes->end()) : std::vector<std::uint8_t>{};
 }
 void enabled(void* data, kde_output_device_v2*, int on) { deviceOf(data).enabled = on != 0; }
 void uuid(void*, kde_output_device_v2*, const char*) {}
@@ -170,8 +175,8 @@ void vrrPolicy(void*, kde_output_device_v2*, std::uint32_t) {}
 void rgbRange(void*, kde_output_device_v2*, std::uint32_t) {}
 void name(void* data, kde_output_device_v2*, const char* text) { deviceOf(data).name = text ? text : ""; }
 const kde_output_device_v2_listener kDeviceListener = {
-    geometry, currentMode, newMode, done, scale, edid, enabled, uuid, serialNumber, eisaId,
-    capabilities, overscan, vrrPolicy, rgbRange, name};
+    geometry,     currentMode, newMode,      done,     scale,     edid,     enabled, uuid,
+    serialNumber, eisaId,      capabilities, overscan, vrrPolicy, rgbRange, name};
 
 void announced(void* data, wl_registry* registry, std::uint32_t global, const char* interface,
                std::uint32_t version) {
@@ -203,19 +208,28 @@ struct Outcome {
     bool applied = false;
     bool failed = false;
 };
-void configurationApplied(void* data, kde_output_configuration_v2*) { static_cast<Outcome*>(data)->applied = true; }
-void configurationFailed(void* data, kde_output_configuration_v2*) { static_cast<Outcome*>(data)->failed = true; }
-const kde_output_configuration_v2_listener kConfigurationListener = {configurationApplied, configurationFailed};
+void configurationApplied(void* data, kde_output_configuration_v2*) {
+    static_cast<Outcome*>(data)->applied = true;
+}
+void configurationFailed(void* data, kde_output_configuration_v2*) {
+    static_cast<Outcome*>(data)->failed = true;
+}
+const kde_output_configuration_v2_listener kConfigurationListener = {configurationApplied,
+                                                                     configurationFailed};
 
 int rotationOf(int transform) {
     switch (transform) {
         case WL_OUTPUT_TRANSFORM_90:
-        case WL_OUTPUT_TRANSFORM_FLIPPED_90: return 90;
+        case WL_OUTPUT_TRANSFORM_FLIPPED_90:
+            return 90;
         case WL_OUTPUT_TRANSFORM_180:
-        case WL_OUTPUT_TRANSFORM_FLIPPED_180: return 180;
+        case WL_OUTPUT_TRANSFORM_FLIPPED_180:
+            return 180;
         case WL_OUTPUT_TRANSFORM_270:
-        case WL_OUTPUT_TRANSFORM_FLIPPED_270: return 270;
-        default: return 0;
+        case WL_OUTPUT_TRANSFORM_FLIPPED_270:
+            return 270;
+        default:
+            return 0;
     }
 }
 
@@ -299,7 +313,8 @@ std::string KdeOutputDevices::place(const std::map<std::string, std::pair<int, i
 struct KdeOutputDevices::State {};
 
 std::unique_ptr<KdeOutputDevices> KdeOutputDevices::connect(const std::string&, std::string* why) {
-    if (why) *why = "this build has no client of KDE's output protocols (plasma-wayland-protocols was missing)";
+    if (why)
+        *why = "this build has no client of KDE's output protocols (plasma-wayland-protocols was missing)";
     return nullptr;
 }
 KdeOutputDevices::KdeOutputDevices(std::unique_ptr<State> state) : state_(std::move(state)) {}

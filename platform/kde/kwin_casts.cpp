@@ -33,7 +33,8 @@ struct Started {
     int errors = -1;
 };
 
-Started startHelper(const std::filesystem::path& helper, const std::vector<std::string>& arguments, std::string* why) {
+Started startHelper(const std::filesystem::path& helper, const std::vector<std::string>& arguments,
+                    std::string* why) {
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0) return {};
     if (::pipe2(out, O_CLOEXEC) != 0) {
@@ -94,7 +95,8 @@ std::optional<std::string> readLine(int fd, std::chrono::milliseconds timeout) {
     std::string line;
     const auto until = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) return std::nullopt;
         pollfd ready{fd, POLLIN, 0};
         if (::poll(&ready, 1, int(left.count())) <= 0) continue;
@@ -118,7 +120,8 @@ std::filesystem::path installedKWinHelper() {
 std::string moveKWinPointer(const std::filesystem::path& helper, double x, double y) {
     if (!std::isfinite(x) || !std::isfinite(y)) return "no place to move the pointer to";
     std::string why;
-    const auto started = startHelper(helper, {"pointer", std::to_string(std::lround(x)), std::to_string(std::lround(y))}, &why);
+    const auto started = startHelper(
+        helper, {"pointer", std::to_string(std::lround(x)), std::to_string(std::lround(y))}, &why);
     if (started.pid < 0) return why.empty() ? "our KWin helper does not start" : why;
     ::close(started.input);
     ::close(started.output);
@@ -130,7 +133,8 @@ std::string moveKWinPointer(const std::filesystem::path& helper, double x, doubl
     return line.empty() ? "our KWin helper failed" : line;
 }
 
-std::unique_ptr<KWinCast> KWinCast::start(const std::filesystem::path& helper, const std::vector<std::string>& arguments,
+std::unique_ptr<KWinCast> KWinCast::start(const std::filesystem::path& helper,
+                                          const std::vector<std::string>& arguments,
                                           std::chrono::milliseconds timeout, std::string* why) {
     const auto started = startHelper(helper, arguments, why);
     if (started.pid < 0) return nullptr;
@@ -146,7 +150,10 @@ std::unique_ptr<KWinCast> KWinCast::start(const std::filesystem::path& helper, c
     reap(started.pid, std::chrono::seconds(2));
     const std::string reason = lastLine(started.errors);
     ::close(started.errors);
-    if (why) *why = !reason.empty() ? reason : line ? "KWin's cast gave no PipeWire node" : "KWin's cast did not answer in time";
+    if (why)
+        *why = !reason.empty() ? reason
+               : line          ? "KWin's cast gave no PipeWire node"
+                               : "KWin's cast did not answer in time";
     return nullptr;
 }
 
@@ -162,7 +169,8 @@ void KWinCast::end() {
 // A virtual output of ours: the cast keeps it.
 class KWinVirtualOutputs::Output final : public VirtualDisplay {
 public:
-    Output(std::weak_ptr<KWinVirtualOutputs> owner, std::uint32_t displayId) : owner_(std::move(owner)), displayId_(displayId) {}
+    Output(std::weak_ptr<KWinVirtualOutputs> owner, std::uint32_t displayId)
+        : owner_(std::move(owner)), displayId_(displayId) {}
     ~Output() override {
         std::shared_ptr<KWinCast> cast;
         if (const auto owner = owner_.lock()) {
@@ -206,7 +214,8 @@ public:
             if (found != owner->made_.end()) made = found->second;
         }
         if (!made.cast) {
-            if (error) *error = "display " + std::to_string(display.displayId) + " is no virtual display of ours";
+            if (error)
+                *error = "display " + std::to_string(display.displayId) + " is no virtual display of ours";
             return nullptr;
         }
         PipeWireSource source;
@@ -236,14 +245,16 @@ private:
     std::weak_ptr<KWinVirtualOutputs> owner_;
 };
 
-std::shared_ptr<KWinVirtualOutputs> KWinVirtualOutputs::open(std::filesystem::path helper, std::string* why, Log log) {
+std::shared_ptr<KWinVirtualOutputs> KWinVirtualOutputs::open(std::filesystem::path helper, std::string* why,
+                                                             Log log) {
     auto outputs = KdeOutputDevices::connect({}, why);
     if (!outputs) return nullptr;
     return std::shared_ptr<KWinVirtualOutputs>(
         new KWinVirtualOutputs(std::move(helper), std::move(outputs), std::move(log)));
 }
 
-KWinVirtualOutputs::KWinVirtualOutputs(std::filesystem::path helper, std::unique_ptr<KdeOutputDevices> outputs, Log log)
+KWinVirtualOutputs::KWinVirtualOutputs(std::filesystem::path helper,
+                                       std::unique_ptr<KdeOutputDevices> outputs, Log log)
     : helper_(std::move(helper)), outputs_(std::move(outputs)), log_(std::move(log)) {}
 
 KWinVirtualOutputs::~KWinVirtualOutputs() = default;
@@ -261,15 +272,18 @@ std::unique_ptr<VirtualDisplay> KWinVirtualOutputs::create(const VirtualDisplayD
         lastFailure_ = std::move(why);
         return nullptr;
     };
-    if (modes.empty() || modes.front().width <= 0 || modes.front().height <= 0) return failed("no mode to make");
+    if (modes.empty() || modes.front().width <= 0 || modes.front().height <= 0)
+        return failed("no mode to make");
     const auto before = outputs_->screens();
     if (!before) return failed("KWin does not answer");
     std::set<std::string> known;
     for (const auto& screen : *before) known.insert(screen.name);
     std::string why;
-    std::shared_ptr<KWinCast> cast = KWinCast::start(
-        helper_, {"stream-virtual", descriptor.name, std::to_string(modes.front().width), std::to_string(modes.front().height)},
-        kAnswerTimeout, &why);
+    std::shared_ptr<KWinCast> cast =
+        KWinCast::start(helper_,
+                        {"stream-virtual", descriptor.name, std::to_string(modes.front().width),
+                         std::to_string(modes.front().height)},
+                        kAnswerTimeout, &why);
     if (!cast) return failed(why);
     // The output KWin made is the one that was not there before.
     const auto until = std::chrono::steady_clock::now() + kAnswerTimeout;
@@ -280,7 +294,8 @@ std::unique_ptr<VirtualDisplay> KWinVirtualOutputs::create(const VirtualDisplayD
             if (known.count(screen.name)) continue;
             const std::uint32_t id = kdeOutputNumbers(*screens).at(screen.name);
             std::lock_guard lock(mutex_);
-            made_[id] = {std::move(cast), std::int64_t(screen.bounds.width), std::int64_t(screen.bounds.height)};
+            made_[id] = {std::move(cast), std::int64_t(screen.bounds.width),
+                         std::int64_t(screen.bounds.height)};
             return std::make_unique<Output>(weak_from_this(), id);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -380,7 +380,8 @@ bool KWinHostWindows::setMainWindowFrame(const DisplayBounds& frame) {
     return answer && answer->window;
 }
 
-KWinHostDesktop::KWinHostDesktop(std::shared_ptr<KWinHostWindows> windows, std::filesystem::path helper, Log log)
+KWinHostDesktop::KWinHostDesktop(std::shared_ptr<KWinHostWindows> windows, std::filesystem::path helper,
+                                 Log log)
     : windows_(std::move(windows)), helper_(std::move(helper)), log_(std::move(log)) {}
 
 KWinHostDesktop::~KWinHostDesktop() = default;

@@ -50,15 +50,18 @@ void outputGeometry(void*, wl_output*, int, int, int, int, int, const char*, con
 void outputMode(void*, wl_output*, std::uint32_t, int, int, int) {}
 void outputDone(void*, wl_output*) {}
 void outputScale(void*, wl_output*, int) {}
-void outputName(void* data, wl_output*, const char* name) { static_cast<Output*>(data)->name = name ? name : ""; }
+void outputName(void* data, wl_output*, const char* name) {
+    static_cast<Output*>(data)->name = name ? name : "";
+}
 void outputDescription(void*, wl_output*, const char*) {}
-const wl_output_listener kOutputListener = {outputGeometry, outputMode, outputDone, outputScale, outputName,
-                                            outputDescription};
+const wl_output_listener kOutputListener = {outputGeometry, outputMode, outputDone,
+                                            outputScale,    outputName, outputDescription};
 
 void announced(void* data, wl_registry* registry, std::uint32_t global, const char* interface,
                std::uint32_t version) {
     auto& session = *static_cast<Session*>(data);
-    if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0 && version >= 4 && !session.input) {
+    if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0 && version >= 4 &&
+        !session.input) {
         // Absolute motion since version 3, the pointer's frame since 4.
         session.input = static_cast<org_kde_kwin_fake_input*>(
             wl_registry_bind(registry, global, &org_kde_kwin_fake_input_interface, 4));
@@ -77,14 +80,17 @@ void announced(void* data, wl_registry* registry, std::uint32_t global, const ch
 void withdrawn(void*, wl_registry*, std::uint32_t) {}
 const wl_registry_listener kRegistryListener = {announced, withdrawn};
 
-void streamClosed(void* data, zkde_screencast_stream_unstable_v1*) { static_cast<Session*>(data)->closed = true; }
+void streamClosed(void* data, zkde_screencast_stream_unstable_v1*) {
+    static_cast<Session*>(data)->closed = true;
+}
 void streamCreated(void* data, zkde_screencast_stream_unstable_v1*, std::uint32_t node) {
     static_cast<Session*>(data)->node = node;
 }
 void streamFailed(void* data, zkde_screencast_stream_unstable_v1*, const char* error) {
     static_cast<Session*>(data)->failure = error ? error : "no reason given";
 }
-const zkde_screencast_stream_unstable_v1_listener kStreamListener = {streamClosed, streamCreated, streamFailed};
+const zkde_screencast_stream_unstable_v1_listener kStreamListener = {streamClosed, streamCreated,
+                                                                     streamFailed};
 
 int fail(const std::string& line) {
     std::fprintf(stderr, "lumora-kwin-helper: %s\n", line.c_str());
@@ -99,9 +105,11 @@ std::optional<int> number(const char* text) {
 }
 
 int movePointer(Session& session, int x, int y) {
-    if (!session.input) return fail("KWin does not let this program move the pointer (fake input is not offered to it)");
+    if (!session.input)
+        return fail("KWin does not let this program move the pointer (fake input is not offered to it)");
     org_kde_kwin_fake_input_authenticate(session.input, "Lumora Center", "moves the pointer for the glasses");
-    org_kde_kwin_fake_input_pointer_motion_absolute(session.input, wl_fixed_from_int(x), wl_fixed_from_int(y));
+    org_kde_kwin_fake_input_pointer_motion_absolute(session.input, wl_fixed_from_int(x),
+                                                    wl_fixed_from_int(y));
     if (wl_display_roundtrip(session.display) < 0) return fail("KWin ended the connection");
     return 0;
 }
@@ -165,17 +173,21 @@ int main(int argc, char** argv) {
         return movePointer(session, *x, *y);
     }
     if ((command == "stream-virtual" && argc == 5) || (command == "stream-output" && argc == 3)) {
-        if (!session.screencast) return fail("KWin does not let this program cast the screen (its screen cast is not offered to it)");
+        if (!session.screencast)
+            return fail(
+                "KWin does not let this program cast the screen (its screen cast is not offered to it)");
         zkde_screencast_stream_unstable_v1* stream = nullptr;
         if (command == "stream-virtual") {
             const auto width = number(argv[3]), height = number(argv[4]);
-            if (!width || !height || *width <= 0 || *height <= 0) return fail("no size in \"" + std::string(argv[3]) + "x" + argv[4] + "\"");
-            stream = zkde_screencast_unstable_v1_stream_virtual_output(session.screencast, argv[2], *width, *height,
-                                                                       wl_fixed_from_int(1), kPointerEmbedded);
+            if (!width || !height || *width <= 0 || *height <= 0)
+                return fail("no size in \"" + std::string(argv[3]) + "x" + argv[4] + "\"");
+            stream = zkde_screencast_unstable_v1_stream_virtual_output(
+                session.screencast, argv[2], *width, *height, wl_fixed_from_int(1), kPointerEmbedded);
         } else {
             for (const auto& output : session.outputs) {
                 if (output.name == argv[2]) {
-                    stream = zkde_screencast_unstable_v1_stream_output(session.screencast, output.proxy, kPointerEmbedded);
+                    stream = zkde_screencast_unstable_v1_stream_output(session.screencast, output.proxy,
+                                                                       kPointerEmbedded);
                 }
             }
             if (!stream) return fail("KWin has no output " + std::string(argv[2]));

@@ -268,14 +268,15 @@ std::optional<std::string> buildCapture(DesktopBuild& build) {
     std::shared_ptr<ScreenCaptureService> casts;
     if (mutter && build.facts.busServices.count(kMutterScreenCastService) > 0)
         casts = gnome::sharedScreenCasts(build);
-    setProcessScreenCapture(withOwnVirtualDisplays(build, std::make_shared<PortalProbedCapture>(
+    auto probed = std::make_shared<PortalProbedCapture>(
         probe,
         [portal = portalScreenCapture(build, mutter),
          casts](bool portalShares) -> std::shared_ptr<ScreenCaptureService> {
             if (portalShares) return portal;
             if (casts) return casts;
             return unavailableScreenCapture(kWaylandCaptureUnavailable);
-        })));
+        });
+    setProcessScreenCapture(withOwnVirtualDisplays(build, std::move(probed)));
     return std::nullopt;
 }
 

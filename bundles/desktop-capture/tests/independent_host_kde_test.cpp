@@ -28,7 +28,8 @@ constexpr double kHeight = KWinTestSession::kOutputHeight;
 class IndependentHostKdeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!KWinTestSession::available()) GTEST_SKIP() << "kwin_wayland is not installed (scripts/setup --kde)";
+        if (!KWinTestSession::available())
+            GTEST_SKIP() << "kwin_wayland is not installed (scripts/setup --kde)";
         ASSERT_NE(std::getenv("INDEPENDENT_HOST"), nullptr);
         ASSERT_NE(std::getenv("LUMORA_KWIN_HELPER"), nullptr);
         session = std::make_unique<KWinTestSession>(std::chrono::seconds(100));
@@ -44,11 +45,13 @@ protected:
         std::vector<std::string> argv{std::getenv("INDEPENDENT_HOST"), std::getenv("VEYRA_PLUGINS")};
         argv.insert(argv.end(), steps.begin(), steps.end());
         const auto data = folder_.path() / "data";
-        std::vector<std::string> withEnvironment{"/usr/bin/env", "LUMORA_SIM_SCREENS=", "LUMORA_DATA_DIR=" + data.string()};
+        std::vector<std::string> withEnvironment{"/usr/bin/env",
+                                                 "LUMORA_SIM_SCREENS=", "LUMORA_DATA_DIR=" + data.string()};
         withEnvironment.insert(withEnvironment.end(), argv.begin(), argv.end());
         const pid_t pid = session->start(withEnvironment, "host.log");
         int status = -1;
-        if (!KWinTestSession::waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(60))) {
+        if (!KWinTestSession::waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
+                                      std::chrono::seconds(60))) {
             session->end(pid);
             return -1;
         }
@@ -62,9 +65,12 @@ protected:
 TEST_F(IndependentHostKdeTest, ListsPlacesAndPointsOnKWinsOutputs) {
     const std::uint32_t first = platform::DrmDisplayRegistry::derivedDisplayNumber("Virtual-0");
     const std::uint32_t second = platform::DrmDisplayRegistry::derivedDisplayNumber("Virtual-1");
-    const std::string placement = "\"id:" + std::to_string(second) + " origin:(0," + std::to_string(int(kHeight)) + ")\"";
+    const std::string placement =
+        "\"id:" + std::to_string(second) + " origin:(0," + std::to_string(int(kHeight)) + ")\"";
     // A host installs its message callback first: the relay then holds the name our KWin script calls.
-    ASSERT_EQ(run({"relay", "main", "list", "mouse", "300", "200", "mouse", "2000", "500", "place", placement, "list"}), 0)
+    ASSERT_EQ(run({"relay", "main", "list", "mouse", "300", "200", "mouse", "2000", "500", "place", placement,
+                   "list"}),
+              0)
         << log("host.log");
     const std::string output = log("host.log");
     EXPECT_EQ(firstAnswer(output, "main"), "1280.0,800.0") << output;
@@ -89,7 +95,8 @@ TEST_F(IndependentHostKdeTest, ListsPlacesAndPointsOnKWinsOutputs) {
 }
 
 TEST_F(IndependentHostKdeTest, AVirtualDisplayIsKWinsOutputOrRefusedWithoutOne) {
-    ASSERT_EQ(run({"relay", "virtual", "1", "1280", "720", "virtuals", "update", "remove", "1", "virtuals"}), 0)
+    ASSERT_EQ(run({"relay", "virtual", "1", "1280", "720", "virtuals", "update", "remove", "1", "virtuals"}),
+              0)
         << log("host.log");
     const std::string output = log("host.log");
     const std::int64_t made = std::atoll(firstAnswer(output, "virtual").c_str());
@@ -100,7 +107,8 @@ TEST_F(IndependentHostKdeTest, AVirtualDisplayIsKWinsOutputOrRefusedWithoutOne) 
         // find output"): refused, and nothing stands in for it.
         EXPECT_EQ(screens->size(), 2u);
         EXPECT_EQ(firstAnswer(output, "virtuals"), "{\"count\":0,\"virtualDisplays\":[]}") << output;
-        GTEST_SKIP() << "KWin's virtual backend makes no virtual output here; the host was refused:\n" << output;
+        GTEST_SKIP() << "KWin's virtual backend makes no virtual output here; the host was refused:\n"
+                     << output;
     }
     EXPECT_GT(made, 0) << output;
     EXPECT_NE(answers(output, "displays").front().find(std::to_string(made)), std::string::npos) << output;

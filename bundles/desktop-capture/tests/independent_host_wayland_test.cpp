@@ -206,7 +206,8 @@ public:
             << "[portal]\nDBusName=" << lumora::testing::TestPortalBackend::kName
             << "\nInterfaces=org.freedesktop.impl.portal.ScreenCast;\nUseIn=lumoratest\n";
         if (left_.node() == 0 || right_.node() == 0) return;
-        backend_ = std::make_unique<lumora::testing::TestPortalBackend>(cast.session().busAddress(), true, false);
+        backend_ =
+            std::make_unique<lumora::testing::TestPortalBackend>(cast.session().busAddress(), true, false);
         backend_->change([&](auto& state) {
             state.streams = {{left_.node(), 0, 0, 1920, 1080}, {right_.node(), 1920, 0, 1920, 1080}};
         });
@@ -216,7 +217,8 @@ public:
             {"GIO_USE_VFS", "local"}};
         cast.session().start({"/usr/libexec/xdg-permission-store", "--replace"}, "permission-store.log",
                              portalEnvironment);
-        cast.session().start({"/usr/libexec/xdg-desktop-portal", "--replace"}, "portal.log", portalEnvironment);
+        cast.session().start({"/usr/libexec/xdg-desktop-portal", "--replace"}, "portal.log",
+                             portalEnvironment);
         auto watcher = cast.session().connection();
         auto daemon = sdbus::createProxy(*watcher, "org.freedesktop.DBus", "/org/freedesktop/DBus");
         ready_ = MutterTestSession::waitFor([&] {
@@ -293,13 +295,31 @@ TEST_F(IndependentHostWaylandTest, AVirtualDisplayIsCapturedBesideThePortalsMoni
     ASSERT_TRUE(portal.ready()) << log("portal.log");
     const auto step = [&folder](const char* name) { return (folder / name).string(); };
     const pid_t host = session().start(
-        {std::getenv("INDEPENDENT_HOST"), std::getenv("VEYRA_PLUGINS"), "capture", folder.string(), "virtual", "1",
-         "1280", "720", "list", "update", "hold", step("made"), "framelast", folder.string(), "30b050", "remove", "1",
-         "update", "hold", step("removed")},
+        {std::getenv("INDEPENDENT_HOST"),
+         std::getenv("VEYRA_PLUGINS"),
+         "capture",
+         folder.string(),
+         "virtual",
+         "1",
+         "1280",
+         "720",
+         "list",
+         "update",
+         "hold",
+         step("made"),
+         "framelast",
+         folder.string(),
+         "30b050",
+         "remove",
+         "1",
+         "update",
+         "hold",
+         step("removed")},
         "host.log", {{"LUMORA_SIM_SCREENS", ""}, {"LUMORA_DATA_DIR", (folder / "data").string()}});
     const auto holding = [&](const std::string& file) {
-        return MutterTestSession::waitFor([&] { return log("host.log").find("holding " + file) != std::string::npos; },
-                                          std::chrono::seconds(60));
+        return MutterTestSession::waitFor(
+            [&] { return log("host.log").find("holding " + file) != std::string::npos; },
+            std::chrono::seconds(60));
     };
     const auto release = [](const std::string& file) { std::ofstream(file) << "go\n"; };
     const std::uint32_t left = platform::DrmDisplayRegistry::derivedDisplayNumber("Meta-0");
@@ -316,7 +336,8 @@ TEST_F(IndependentHostWaylandTest, AVirtualDisplayIsCapturedBesideThePortalsMoni
     const auto lists = answers(output, "displays");
     ASSERT_EQ(lists.size(), 2u) << output;
     EXPECT_EQ(displayIds(lists[0]), (std::vector<std::uint32_t>{left, right})) << output;
-    EXPECT_EQ(displayIds(lists[1]), (std::vector<std::uint32_t>{left, right, std::uint32_t(virtualId)})) << output;
+    EXPECT_EQ(displayIds(lists[1]), (std::vector<std::uint32_t>{left, right, std::uint32_t(virtualId)}))
+        << output;
     const auto listed = listedIds(firstAnswer(output, "list"));
     EXPECT_NE(std::find(listed.begin(), listed.end(), std::uint32_t(virtualId)), listed.end()) << output;
     paint({*connector + "=#30b050"}, "painter-virtual.log");
@@ -334,7 +355,8 @@ TEST_F(IndependentHostWaylandTest, AVirtualDisplayIsCapturedBesideThePortalsMoni
     ASSERT_EQ(after.size(), 4u) << output;  // the second update's, after framelast's own
     EXPECT_EQ(displayIds(after[3]), (std::vector<std::uint32_t>{left, right})) << output;
     EXPECT_EQ(portal.backend().state().choosersShown, 1);
-    EXPECT_TRUE(MutterTestSession::waitFor([&] { return !connectorOf(virtualId); })) << *connector << " stayed";
+    EXPECT_TRUE(MutterTestSession::waitFor([&] { return !connectorOf(virtualId); }))
+        << *connector << " stayed";
     release(step("removed"));
     int status = -1;
     ASSERT_TRUE(MutterTestSession::waitFor([&] { return ::waitpid(host, &status, WNOHANG) == host; }));

@@ -19,11 +19,14 @@ constexpr double kHeight = KWinTestSession::kOutputHeight;
 class KdeOutputs : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!KWinTestSession::available()) GTEST_SKIP() << "kwin_wayland is not installed (scripts/setup --kde)";
+        if (!KWinTestSession::available())
+            GTEST_SKIP() << "kwin_wayland is not installed (scripts/setup --kde)";
         session = std::make_unique<KWinTestSession>();
         ASSERT_TRUE(session->ready()) << "KWin did not start; see " << session->kwinLog();
     }
-    std::string socket() const { return (session->runtimeFolder() / KWinTestSession::kWaylandSocket).string(); }
+    std::string socket() const {
+        return (session->runtimeFolder() / KWinTestSession::kWaylandSocket).string();
+    }
 
     std::unique_ptr<KWinTestSession> session;
 };
@@ -59,8 +62,9 @@ TEST_F(KdeOutputs, BothOutputsAreListedAtKWinsPlacesAndOneIsPlacedBelowTheOther)
     ASSERT_EQ(after->size(), 2u);
     EXPECT_EQ((*after)[1].name, second);
     EXPECT_EQ((*after)[1].bounds, (DisplayBounds{0, kHeight, kWidth, kHeight}));
-    std::printf("KWin's outputs after the move: %s at %gx%g+%g+%g\n", second.c_str(), (*after)[1].bounds.width,
-                (*after)[1].bounds.height, (*after)[1].bounds.x, (*after)[1].bounds.y);
+    std::printf("KWin's outputs after the move: %s at %gx%g+%g+%g\n", second.c_str(),
+                (*after)[1].bounds.width, (*after)[1].bounds.height, (*after)[1].bounds.x,
+                (*after)[1].bounds.y);
 }
 
 TEST_F(KdeOutputs, AnOutputKWinDoesNotHaveIsRefusedAndNothingMoves) {

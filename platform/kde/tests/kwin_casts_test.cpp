@@ -3,6 +3,8 @@
 // helper named in a desktop entry as the package installs it: KWin's pointer moved and read back from
 // KWin's scripting, a virtual output made among KWin's outputs, captured with what a client painted on
 // it, and gone when removed. Without the entry, KWin refuses, and the answer says so.
+#include "lumora/platform/kde/kwin_casts.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -12,7 +14,6 @@
 #include "lumora/kwin_test_session.h"
 #include "lumora/pipewire_test_daemon.h"
 #include "lumora/platform/kde/kde_output_devices.h"
-#include "lumora/platform/kde/kwin_casts.h"
 
 namespace lumora::platform {
 namespace {
@@ -24,7 +25,8 @@ using Frame = KWinTestSession::Frame;
 class KWinHelper : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!KWinTestSession::available()) GTEST_SKIP() << "kwin_wayland is not installed (scripts/setup --kde)";
+        if (!KWinTestSession::available())
+            GTEST_SKIP() << "kwin_wayland is not installed (scripts/setup --kde)";
         ASSERT_NE(std::getenv("LUMORA_KWIN_HELPER"), nullptr);
         helper = std::getenv("LUMORA_KWIN_HELPER");
         session = std::make_unique<KWinTestSession>(std::chrono::seconds(100));
@@ -99,15 +101,19 @@ TEST_F(KWinHelper, AVirtualOutputIsMadeAmongKWinsOutputsCapturedAndGoesWhenRemov
     EXPECT_EQ(content.displays[0].displayId, display->displayId());
 
     // A client's window over the whole output, painted 0x306090 below its 30-pixel title.
-    const pid_t client = session->start({std::getenv("LUMORA_KWIN_TEST_CLIENT"), "on-virtual", "400", "300"}, "client.log");
+    const pid_t client =
+        session->start({std::getenv("LUMORA_KWIN_TEST_CLIENT"), "on-virtual", "400", "300"}, "client.log");
     ASSERT_GT(client, 0);
     ASSERT_TRUE(KWinTestSession::waitFor([&] { return session->windowIdOf("on-virtual").has_value(); }));
     char place[256];
-    std::snprintf(place, sizeof place, "{x: %g, y: %g, width: %g, height: %g}", made.x, made.y, made.width, made.height);
-    ASSERT_TRUE(session->runScript("place-on-virtual",
-                                   std::string("var all = workspace.clientList();\n"
-                                               "for (var i = 0; i < all.length; ++i) if (all[i].caption === \"on-virtual\")\n"
-                                               "    all[i].frameGeometry = ") + place + ";\n"));
+    std::snprintf(place, sizeof place, "{x: %g, y: %g, width: %g, height: %g}", made.x, made.y, made.width,
+                  made.height);
+    ASSERT_TRUE(session->runScript(
+        "place-on-virtual",
+        std::string("var all = workspace.clientList();\n"
+                    "for (var i = 0; i < all.length; ++i) if (all[i].caption === \"on-virtual\")\n"
+                    "    all[i].frameGeometry = ") +
+            place + ";\n"));
     std::atomic<int> painted{0};
     std::atomic<std::int64_t> width{0}, height{0};
     CaptureHandlers handlers;

@@ -3,8 +3,8 @@
 // session (the desktop's services chosen as the application chooses them) the screens are GNOME's
 // monitors, placed for the session through its display configuration and read back from it; in KDE
 // Plasma on Wayland they are KWin's outputs, through KDE's output-device and output-management
-// protocols; in another X11 session they are RandR's outputs, placed for the X session through RandR; otherwise
-// the simulated screens of LUMORA_SIM_SCREENS, moved and resized in the data folder's
+// protocols; in another X11 session they are RandR's outputs, placed for the X session through RandR;
+// otherwise the simulated screens of LUMORA_SIM_SCREENS, moved and resized in the data folder's
 // Simulation/DisplayPlacement.json for the next runs.
 #include <algorithm>
 #include <cstdio>
@@ -287,7 +287,8 @@ int listKde(lumora::platform::KdeOutputDevices& kde) {
     }
     const auto numbers = lumora::platform::kdeOutputNumbers(*screens);
     for (const auto& screen : *screens) {
-        printScreen(numbers.at(screen.name), screen.bounds, "KDE output " + screen.name, screen.rotationDegrees);
+        printScreen(numbers.at(screen.name), screen.bounds, "KDE output " + screen.name,
+                    screen.rotationDegrees);
     }
     return 0;
 }
@@ -317,7 +318,8 @@ int placeKde(lumora::platform::KdeOutputDevices& kde, const std::vector<std::str
         }
         const auto& bounds = screen->bounds;
         if (wanted.width != 0 && (wanted.width != bounds.width || wanted.height != bounds.height)) {
-            std::fprintf(stderr, "displayplacer: screen %u stays %.0fx%.0f: KWin's outputs keep their modes here\n",
+            std::fprintf(stderr,
+                         "displayplacer: screen %u stays %.0fx%.0f: KWin's outputs keep their modes here\n",
                          id, bounds.width, bounds.height);
             return 1;
         }
@@ -439,7 +441,8 @@ int main(int argc, char** argv) {
                             &lumora::platform::systemDisplayConfiguration())
                       : nullptr;
     auto* kde = backend == lumora::platform::DesktopBackend::kde
-                    ? dynamic_cast<lumora::platform::KdeDisplayConfiguration*>(&lumora::platform::systemDisplayConfiguration())
+                    ? dynamic_cast<lumora::platform::KdeDisplayConfiguration*>(
+                          &lumora::platform::systemDisplayConfiguration())
                     : nullptr;
     int status = 0;
     if (gnome) {
@@ -449,8 +452,9 @@ int main(int argc, char** argv) {
     } else if (kde) {
         status = listing ? listKde(kde->outputs()) : placeKde(kde->outputs(), arguments);
     } else {
-        status = listing ? list(desktop->choice()[lumora::platform::DesktopService::displayConfiguration].reason)
-                         : place(arguments);
+        status = listing
+                     ? list(desktop->choice()[lumora::platform::DesktopService::displayConfiguration].reason)
+                     : place(arguments);
     }
     desktop->shutDown();
     return status;

@@ -147,9 +147,12 @@ public:
     // KWin's id of the window of that title, asked of KWin by a script of the test's; nothing while
     // KWin shows no such window.
     std::optional<std::string> windowIdOf(const std::string& caption) {
-        return askKWin("var all = workspace.clientList();\n"
-                       "for (var i = 0; i < all.length; ++i) if (all[i].caption === " + scriptString(caption) + ")\n"
-                       "    answer(String(all[i].internalId));\n");
+        return askKWin(
+            "var all = workspace.clientList();\n"
+            "for (var i = 0; i < all.length; ++i) if (all[i].caption === " +
+            scriptString(caption) +
+            ")\n"
+            "    answer(String(all[i].internalId));\n");
     }
 
     // KWin's screens as its scripting has them (each one's whole area, in KWin's order); nothing when
@@ -190,19 +193,22 @@ public:
         auto mutex = std::make_shared<std::mutex>();
         try {
             auto object = sdbus::createObject(*session_.connection(), path);
-            object->registerMethod("com.kavo.LumoraCenter.Test", "Found", "s", "", [found, mutex](sdbus::MethodCall call) {
-                std::string text;
-                call >> text;
-                std::lock_guard lock(*mutex);
-                *found = text;
-                call.createReply().send();
-            });
+            object->registerMethod("com.kavo.LumoraCenter.Test", "Found", "s", "",
+                                   [found, mutex](sdbus::MethodCall call) {
+                                       std::string text;
+                                       call >> text;
+                                       std::lock_guard lock(*mutex);
+                                       *found = text;
+                                       call.createReply().send();
+                                   });
             object->finishRegistration();
             if (!runScript("ask" + std::to_string(lookups_),
                            "function answer(text) {\n"
-                           "    callDBus(\"" + session_.connection()->getUniqueName() + "\", \"" + path +
+                           "    callDBus(\"" +
+                               session_.connection()->getUniqueName() + "\", \"" + path +
                                "\", \"com.kavo.LumoraCenter.Test\", \"Found\", text);\n"
-                           "}\n" + body)) {
+                               "}\n" +
+                               body)) {
                 return std::nullopt;
             }
             waitFor([&] {

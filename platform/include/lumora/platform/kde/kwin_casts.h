@@ -65,7 +65,8 @@ public:
     using Log = std::function<void(const std::string&)>;
     // Null, with `why`, where KWin's outputs cannot be read (no KWin on the Wayland socket). `log` hears
     // why KWin made no output for a display asked for.
-    static std::shared_ptr<KWinVirtualOutputs> open(std::filesystem::path helper, std::string* why, Log log = {});
+    static std::shared_ptr<KWinVirtualOutputs> open(std::filesystem::path helper, std::string* why,
+                                                    Log log = {});
     ~KWinVirtualOutputs() override;
 
     // An output of the first mode's size; nothing when KWin refuses (the reason in the log line the
