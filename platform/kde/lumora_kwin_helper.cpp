@@ -10,11 +10,9 @@
 // Every failure is one line on standard error and exit status 1.
 #include <linux/input-event-codes.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -155,8 +153,7 @@ int main(int argc, char** argv) {
             "to the program its desktop entry names.\n");
         return argc < 2 ? 1 : 0;
     }
-    // A cast never outlives the service that asked for it.
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // A cast never outlives the process that asked for it: its end closes our standard input.
     Session session;
     session.display = wl_display_connect(nullptr);
     if (!session.display) return fail("no Wayland compositor answers");
