@@ -28,6 +28,8 @@ for path in ./usr/bin/lumora-center ./usr/bin/lumora-ddc \
     ./usr/lib/lumora-center/LumoraCenter.app/Contents/MacOS/lumora-ddc \
     ./usr/lib/lumora-center/LumoraCenter.app/Contents/Frameworks/LumoraCenter-SDK.framework/libLumoraCenter-SDK.so \
     ./usr/share/applications/com.kavo.LumoraCenter.desktop \
+    ./usr/share/applications/com.kavo.LumoraCenter.KWinHelper.desktop \
+    ./usr/lib/lumora-center/LumoraCenter.app/Contents/Resources/KWin/lumora-kwin-helper \
     ./usr/share/icons/hicolor/scalable/apps/lumora-center.svg \
     ./usr/share/icons/hicolor/48x48/apps/lumora-center.png \
     ./usr/lib/udev/rules.d/70-lumora-center.rules \

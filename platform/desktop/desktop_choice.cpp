@@ -49,7 +49,9 @@ bool serves(DesktopBackend backend, DesktopService service) {
             return service == DesktopService::capture || service == DesktopService::keys;
         case DesktopBackend::kde:
             return service == DesktopService::keys || service == DesktopService::pointer ||
-                   service == DesktopService::windowControl || service == DesktopService::hostDesktop;
+                   service == DesktopService::windowControl || service == DesktopService::hostDesktop ||
+                   service == DesktopService::displayConfiguration ||
+                   service == DesktopService::virtualDisplays;
         case DesktopBackend::gnomeShell:
             return service == DesktopService::pointer || service == DesktopService::windowControl;
     }
@@ -232,10 +234,13 @@ void chooseWaylandWindows(Chooser& chooseOne, const DesktopFacts& facts) {
 }
 
 // The screens' places, the display configuration, capture, virtual displays, the host's desktop and the
-// profiles: GNOME's where its display configuration answers; capture the portal's first, the desktop's
-// own way to share its monitors, asked once and kept.
+// profiles: GNOME's where its display configuration answers, else KWin's outputs and virtual outputs
+// where KWin answers; capture the portal's first, the desktop's own way to share its monitors, asked
+// once and kept.
 void chooseWaylandScreens(Chooser& chooseOne, const DesktopFacts& facts) {
     const bool mutter = hasMutter(facts);
+    const bool kwin =
+        currentDesktopNames(facts.currentDesktop, "KDE") && facts.busServices.count(kKWinBusService) > 0;
     if (mutter) {
         chooseOne(DesktopService::screenLayout, DesktopBackend::gnome, kMutterReason);
         chooseOne(DesktopService::displayConfiguration, DesktopBackend::gnome, kMutterReason);
@@ -247,9 +252,15 @@ void chooseWaylandScreens(Chooser& chooseOne, const DesktopFacts& facts) {
             chooseOne(DesktopService::screenLayout, DesktopBackend::none,
                       "our window is not on the compositor: the registry's side-by-side guess");
         }
-        const std::string desktop = isGnome(facts.currentDesktop) ? "GNOME's" : "the compositor's";
-        chooseOne(DesktopService::displayConfiguration, DesktopBackend::none,
-                  desktop + " display configuration is not reached here");
+        if (kwin) {
+            chooseOne(
+                DesktopService::displayConfiguration, DesktopBackend::kde,
+                "KWin's output devices list and place its outputs (its output management mirrors none)");
+        } else {
+            const std::string desktop = isGnome(facts.currentDesktop) ? "GNOME's" : "the compositor's";
+            chooseOne(DesktopService::displayConfiguration, DesktopBackend::none,
+                      desktop + " display configuration is not reached here");
+        }
     }
     const bool mutterCasts = mutter && facts.busServices.count(kMutterScreenCastService) > 0;
     const std::string screenCasts = "GNOME's screen casts answer on the session bus";
@@ -263,6 +274,9 @@ void chooseWaylandScreens(Chooser& chooseOne, const DesktopFacts& facts) {
     }
     if (mutterCasts) {
         chooseOne(DesktopService::virtualDisplays, DesktopBackend::gnome, screenCasts);
+    } else if (kwin) {
+        chooseOne(DesktopService::virtualDisplays, DesktopBackend::kde,
+                  "KWin's screen cast makes virtual outputs for our helper, which its desktop entry names");
     } else {
         chooseOne(DesktopService::virtualDisplays, DesktopBackend::none, kNoVirtualDisplays);
     }

@@ -59,6 +59,20 @@ std::function<void(const std::string&)> DesktopBuild::logLines(std::string categ
     };
 }
 
+namespace {
+constexpr const char* kOwnVirtualDisplays = "own virtual displays capture";
+}  // namespace
+
+void shareOwnVirtualDisplays(DesktopBuild& build, std::shared_ptr<ScreenCaptureService> own) {
+    build.owner.shared<ScreenCaptureService>(kOwnVirtualDisplays, [&own](std::string*) { return own; });
+}
+
+std::shared_ptr<ScreenCaptureService> withOwnVirtualDisplays(DesktopBuild& build,
+                                                             std::shared_ptr<ScreenCaptureService> capture) {
+    const auto own = build.owner.ifOpen<ScreenCaptureService>(kOwnVirtualDisplays);
+    return own ? withOwnDisplays(std::move(capture), own) : capture;
+}
+
 const DesktopBuilderEntry* DesktopServiceTable::builderOf(DesktopBackend backend) const {
     const auto found =
         std::find_if(builders.begin(), builders.end(),

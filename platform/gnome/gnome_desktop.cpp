@@ -151,6 +151,7 @@ std::optional<std::string> buildVirtualDisplays(DesktopBuild& build) {
     auto casts = sharedScreenCasts(build, &why);
     if (!casts) return why;
     setProcessVirtualDisplays(casts);
+    shareOwnVirtualDisplays(build, casts->virtualMonitors());
     build.end = [] { setProcessVirtualDisplays(nullptr); };
     return std::nullopt;
 }

@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include "lumora/platform/display_configuration.h"
 #include "lumora/platform/host_desktop.h"
+#include "lumora/platform/kde/kde_output_devices.h"
 #include "lumora/platform/kde/kglobalaccel_keys.h"
+#include "lumora/platform/kde/kwin_casts.h"
 #include "lumora/platform/kde/kwin_host_windows.h"
 #include "lumora/platform/kde/kwin_window_moves.h"
 #include "lumora/platform/key_event_source.h"
@@ -37,7 +40,8 @@ std::shared_ptr<KWinWindowMoves> sharedWindowMoves(DesktopBuild& build, std::str
 std::shared_ptr<LaterDesktopFact> probeDesktop(DesktopProbe& probe) {
     if (!probe.onWayland() || !currentDesktopNames(probe.facts.currentDesktop, "KDE") ||
         !probe.wantsAny({DesktopService::keys, DesktopService::pointer, DesktopService::windowControl,
-                         DesktopService::hostDesktop}))
+                         DesktopService::hostDesktop, DesktopService::displayConfiguration,
+                         DesktopService::virtualDisplays}))
         return nullptr;
     if (const auto bus = sessionMessageBus()) {
         for (const char* name : {kKdeGlobalShortcutsService, kKWinBusService}) {
@@ -81,8 +85,29 @@ std::optional<std::string> buildHostDesktop(DesktopBuild& build) {
     auto windows = KWinHostWindows::open(build.owner.sessionBus(), installedKWinScript(), ::getpid(),
                                          build.logLines("KDE"), &why);
     if (!windows) return why;
-    setProcessHostDesktop(withHostWindowManager(std::make_shared<KWinHostDesktop>(windows), windows));
+    setProcessHostDesktop(withHostWindowManager(
+        std::make_shared<KWinHostDesktop>(windows, installedKWinHelper(), build.logLines("KDE")), windows));
     build.end = [windows] { windows->shutDown(); };  // the script stays for Lumora Center if it runs
+    return std::nullopt;
+}
+
+// KWin's outputs, listed and placed through KDE's output protocols on a connection of their own.
+std::optional<std::string> buildDisplayConfiguration(DesktopBuild&) {
+    std::string why;
+    auto outputs = KdeOutputDevices::connect({}, &why);
+    if (!outputs) return why;
+    setSystemDisplayConfiguration(std::make_shared<KdeDisplayConfiguration>(std::move(outputs)));
+    return std::nullopt;
+}
+
+// KWin's virtual outputs, each kept by a cast of our helper's and captured from it.
+std::optional<std::string> buildVirtualDisplays(DesktopBuild& build) {
+    std::string why;
+    auto outputs = KWinVirtualOutputs::open(installedKWinHelper(), &why, build.logLines("KDE"));
+    if (!outputs) return why;
+    setProcessVirtualDisplays(outputs);
+    shareOwnVirtualDisplays(build, outputs->virtualOutputs());
+    build.end = [] { setProcessVirtualDisplays(nullptr); };
     return std::nullopt;
 }
 

@@ -261,21 +261,22 @@ std::optional<std::string> buildCapture(DesktopBuild& build) {
     const auto mutter = build.owner.ifOpen<MutterDisplays>("gnome display configuration");
     const auto probe = build.owner.ifOpen<PortalProbe>(kProbe);
     if (!probe) {
-        setProcessScreenCapture(portalScreenCapture(build, mutter));
+        setProcessScreenCapture(withOwnVirtualDisplays(build, portalScreenCapture(build, mutter)));
         return std::nullopt;
     }
     // Until the frontend answered: GNOME's screen casts stand behind the portal where they answer.
     std::shared_ptr<ScreenCaptureService> casts;
     if (mutter && build.facts.busServices.count(kMutterScreenCastService) > 0)
         casts = gnome::sharedScreenCasts(build);
-    setProcessScreenCapture(std::make_shared<PortalProbedCapture>(
+    auto probed = std::make_shared<PortalProbedCapture>(
         probe,
         [portal = portalScreenCapture(build, mutter),
          casts](bool portalShares) -> std::shared_ptr<ScreenCaptureService> {
             if (portalShares) return portal;
             if (casts) return casts;
             return unavailableScreenCapture(kWaylandCaptureUnavailable);
-        }));
+        });
+    setProcessScreenCapture(withOwnVirtualDisplays(build, std::move(probed)));
     return std::nullopt;
 }
 

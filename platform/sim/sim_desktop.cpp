@@ -14,7 +14,8 @@ std::optional<std::string> buildCapture(DesktopBuild&) {
 }
 
 std::optional<std::string> buildCaptureStandIn(DesktopBuild& build) {
-    setProcessScreenCapture(unavailableScreenCapture(build.chosen.reason));
+    // Our own virtual displays are captured where the desktop's monitors are not.
+    setProcessScreenCapture(withOwnVirtualDisplays(build, unavailableScreenCapture(build.chosen.reason)));
     return std::nullopt;
 }
 

@@ -212,8 +212,8 @@ TEST_F(DesktopStepsTest, EachDesktopsFactsBuildEachServiceWithItsFoldersBuilderO
          requestFor(DesktopSessionType::wayland, "KDE", "wayland"),
          kdeDesktop(),
          "kde::buildKeys - kde::buildPointer kde::buildWindowControl drm::buildCompositorScreens "
-         "sim::buildDisplaySettingsStandIn sim::buildCaptureStandIn kde::buildHostDesktop - "
-         "colord::buildColorProfiles -",
+         "kde::buildDisplayConfiguration sim::buildCaptureStandIn kde::buildHostDesktop "
+         "kde::buildVirtualDisplays colord::buildColorProfiles -",
          {"session bus"}},
         {"offscreen",
          requestFor(DesktopSessionType::wayland, "GNOME", "offscreen"),

@@ -11,6 +11,7 @@
 #include "lumora/platform/desktop/desktop_choice.h"
 #include "lumora/platform/desktop/desktop_services.h"
 #include "lumora/platform/display_settings.h"
+#include "lumora/platform/screen_capture.h"
 
 namespace sdbus {
 class IConnection;
@@ -143,6 +144,13 @@ struct DesktopBuild {
     // A log line writer of `category` for the services (nothing without the program's log).
     std::function<void(const std::string&)> logLines(std::string category) const;
 };
+
+// Our virtual displays are captured from the streams that keep them, never through the desktop's grant:
+// a virtual-display builder shares their capture, and a capture builder lists them beside the monitors
+// it reaches (withOwnDisplays).
+void shareOwnVirtualDisplays(DesktopBuild& build, std::shared_ptr<ScreenCaptureService> own);
+std::shared_ptr<ScreenCaptureService> withOwnVirtualDisplays(DesktopBuild& build,
+                                                             std::shared_ptr<ScreenCaptureService> capture);
 
 // Builds one service and installs it for the process; returns why it cannot where it cannot (the
 // service then falls back to none with that reason, and none's builder runs).

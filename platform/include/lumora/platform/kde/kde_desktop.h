@@ -17,5 +17,8 @@ std::optional<std::string> buildKeys(DesktopBuild& build);
 std::optional<std::string> buildPointer(DesktopBuild& build);
 std::optional<std::string> buildWindowControl(DesktopBuild& build);
 std::optional<std::string> buildHostDesktop(DesktopBuild& build);
+// KWin's outputs through KDE's output protocols; its virtual outputs through our helper.
+std::optional<std::string> buildDisplayConfiguration(DesktopBuild& build);
+std::optional<std::string> buildVirtualDisplays(DesktopBuild& build);
 
 }  // namespace lumora::platform::kde
