@@ -109,7 +109,8 @@ uint32_t perform(I2CChannel& channel, const IOI2CRequest& request) {
         return kFramebufferI2CTransferFailed;
     }
     if (replies) {
-        if (!pause(std::chrono::microseconds(request.minReplyDelay / 1000))) return kFramebufferI2CTransferFailed;
+        if (!pause(std::chrono::microseconds(request.minReplyDelay / 1000)))
+            return kFramebufferI2CTransferFailed;
         if (!channel.read(replyChip, request.replySubAddress, reply)) return kFramebufferI2CTransferFailed;
     }
     return kFramebufferI2CSuccess;

@@ -8,8 +8,8 @@
 
 #include "lumora/platform/hex_digits.h"
 #include "lumora/platform/latin1.h"
-#include "lumora/platform/running_work.h"
 #include "lumora/platform/paths.h"
+#include "lumora/platform/running_work.h"
 #include "lumora/platform/shared_file.h"
 #include "lumora/platform/stored_json.h"
 #include "lumora/platform/utf8.h"

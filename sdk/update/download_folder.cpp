@@ -237,8 +237,9 @@ void tidyDownloadFolder(const std::filesystem::path& folder,
     try {
         opened.emplace(folder, false);
     } catch (const UpdateError& error) {
-        tempLog(LoggerLevel::Warning, "[SoftwareUpdate] Not tidied: " + folderFailureText(error.code(), folder) +
-                                          " (" + error.message() + ")");
+        tempLog(LoggerLevel::Warning,
+                "[SoftwareUpdate] Not tidied: " + folderFailureText(error.code(), folder) + " (" +
+                    error.message() + ")");
         return;
     }
     if (!opened->isOpen()) {
@@ -269,7 +270,8 @@ void tidyDownloadFolder(const std::filesystem::path& folder,
             continue;
         }
         struct stat info {};
-        if (::fstatat(opened->fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
+        if (::fstatat(opened->fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode)) {
             continue;
         }
         files.push_back({name, partial, info.st_mtim});
@@ -307,7 +309,8 @@ void tidyDownloadFolder(const std::filesystem::path& folder,
                            (std::find(recorded.begin(), recorded.end(), *kept) != recorded.end() || keep);
     const std::string rest = keptThere ? *kept + "\n" : std::string();
     const std::string fresh = std::string(kInstallerRecordName) + ".new";
-    const int fd = ::openat(opened->fd(), fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd =
+        ::openat(opened->fd(), fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         return;
     }

@@ -195,7 +195,8 @@ fs::path resourcesWithLateHost(const fs::path& folder, const std::string& delay)
     const fs::path copy = folder / "Resources";
     fs::create_directories(copy / "VeyraHost");
     for (const auto& entry : fs::directory_iterator(real)) {
-        if (entry.path().filename() != "VeyraHost") fs::create_symlink(entry.path(), copy / entry.path().filename());
+        if (entry.path().filename() != "VeyraHost")
+            fs::create_symlink(entry.path(), copy / entry.path().filename());
     }
     for (const auto& entry : fs::directory_iterator(real / "VeyraHost")) {
         if (entry.path().filename() != "veyra-host") {
@@ -203,8 +204,8 @@ fs::path resourcesWithLateHost(const fs::path& folder, const std::string& delay)
         }
     }
     const fs::path host = copy / "VeyraHost" / "veyra-host";
-    std::ofstream(host) << "#!/bin/sh\nsleep " << delay << "\nexec " << (real / "VeyraHost" / "veyra-host").string()
-                        << " \"$@\"\n";
+    std::ofstream(host) << "#!/bin/sh\nsleep " << delay << "\nexec "
+                        << (real / "VeyraHost" / "veyra-host").string() << " \"$@\"\n";
     fs::permissions(host, fs::perms::owner_all);
     return copy;
 }
@@ -239,11 +240,10 @@ TEST(ProgramExit, HundredExitsDuringAnUpdateCheckAllEndCleanly) {
     SlowServer server;
     const auto resources =
         resourcesWithUpdateHost(folder.path(), "127.0.0.1:" + std::to_string(server.port()));
-    const std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen",
-                                               "LUMORA_SDK_RESOURCES=" + resources.string(),
-                                               "LUMORA_DATA_DIR=" + (folder.path() / "data").string(),
-                                               "XDG_CONFIG_HOME=" + (folder.path() / "config").string(),
-                                               "LUMORA_REPORT_RUNNING_WORK=1"};
+    const std::vector<std::string> environment{
+        "QT_QPA_PLATFORM=offscreen", "LUMORA_SDK_RESOURCES=" + resources.string(),
+        "LUMORA_DATA_DIR=" + (folder.path() / "data").string(),
+        "XDG_CONFIG_HOME=" + (folder.path() / "config").string(), "LUMORA_REPORT_RUNNING_WORK=1"};
     const std::string output = (folder.path() / "output.txt").string();
     std::vector<std::string> failures;
     int requestsMet = 0;
@@ -281,11 +281,10 @@ TEST(ProgramExit, ExitsAtEveryMomentOfStartUpEndCleanly) {
     SlowServer server;
     const auto resources =
         resourcesWithUpdateHost(folder.path(), "127.0.0.1:" + std::to_string(server.port()));
-    const std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen",
-                                               "LUMORA_SDK_RESOURCES=" + resources.string(),
-                                               "LUMORA_DATA_DIR=" + (folder.path() / "data").string(),
-                                               "XDG_CONFIG_HOME=" + (folder.path() / "config").string(),
-                                               "LUMORA_REPORT_RUNNING_WORK=1"};
+    const std::vector<std::string> environment{
+        "QT_QPA_PLATFORM=offscreen", "LUMORA_SDK_RESOURCES=" + resources.string(),
+        "LUMORA_DATA_DIR=" + (folder.path() / "data").string(),
+        "XDG_CONFIG_HOME=" + (folder.path() / "config").string(), "LUMORA_REPORT_RUNNING_WORK=1"};
     const std::string more = definitions() + "/more/";
     const std::string picture = (folder.path() / "page.png").string();
     struct Moment {
@@ -310,7 +309,8 @@ TEST(ProgramExit, ExitsAtEveryMomentOfStartUpEndCleanly) {
         int pictures = 0;
         for (int round = 0; round < rounds; ++round) {
             const int status = runQuietly(moment.arguments, environment, output.string(), moment.endAt);
-            if (const auto failure = endOfRun(status, output.string()); !failure.empty()) failures.push_back(failure);
+            if (const auto failure = endOfRun(status, output.string()); !failure.empty())
+                failures.push_back(failure);
             std::ifstream in(output);
             const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             if (printed.find("Screenshot written to") != std::string::npos) ++pictures;
@@ -333,10 +333,9 @@ TEST(ProgramExit, QuitsOnTheGlassesDeskEndCleanly) {
     lumora::platform::TemporaryFolder folder;
     const std::string k7 = definitions() + "/more/K7.json";
     const fs::path output = folder.path() / "output.txt";
-    const std::vector<std::string> common{"QT_QPA_PLATFORM=offscreen",
-                                          "LUMORA_DATA_DIR=" + (folder.path() / "data").string(),
-                                          "XDG_CONFIG_HOME=" + (folder.path() / "config").string(),
-                                          "LUMORA_REPORT_RUNNING_WORK=1"};
+    const std::vector<std::string> common{
+        "QT_QPA_PLATFORM=offscreen", "LUMORA_DATA_DIR=" + (folder.path() / "data").string(),
+        "XDG_CONFIG_HOME=" + (folder.path() / "config").string(), "LUMORA_REPORT_RUNNING_WORK=1"};
     std::vector<std::string> late = common;
     late.push_back("LUMORA_MAIN_BUNDLE=" + resourcesWithLateHost(folder.path(), "3").string());
     std::random_device seeds;
@@ -360,17 +359,18 @@ TEST(ProgramExit, QuitsOnTheGlassesDeskEndCleanly) {
                 return listed && steady_clock::now() >= *listed + after;
             });
             if (const auto failure = endOfRun(status, output.string()); !failure.empty()) {
-                failures.push_back(failure + " (quit " + std::to_string(after.count()) + " ms after the listing)");
+                failures.push_back(failure + " (quit " + std::to_string(after.count()) +
+                                   " ms after the listing)");
             }
         }
         EXPECT_THAT(failures, ::testing::IsEmpty());
     }
     const std::string picture = (folder.path() / "page.png").string();
-    for (const char* page :
-         {"Virtual Screen Setting", "Distance Settings", "Display Settings", "Gesture Tutorial", "System Settings"}) {
+    for (const char* page : {"Virtual Screen Setting", "Distance Settings", "Display Settings",
+                             "Gesture Tutorial", "System Settings"}) {
         SCOPED_TRACE(page);
-        const int status =
-            runQuietly({"--simulate", k7, "--feature", page, "--screenshot", picture}, common, output.string());
+        const int status = runQuietly({"--simulate", k7, "--feature", page, "--screenshot", picture}, common,
+                                      output.string());
         EXPECT_EQ(endOfRun(status, output.string()), "");
         std::ifstream in(output);
         const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -395,27 +395,29 @@ TEST(ProgramExit, ALostDisplayOnTheTutorialEndsLikeAQuit) {
         std::optional<steady_clock::time_point> listed;
         bool killed = false;
         const auto started = steady_clock::now();
-        const int status = runQuietly(
-            {"--simulate", definitions() + "/more/K7.json", "--feature", "Gesture Tutorial"}, environment,
-            output.string(), [&] {
-                if (!listed) {
-                    std::ifstream in(output);
-                    const std::string printed((std::istreambuf_iterator<char>(in)),
-                                              std::istreambuf_iterator<char>());
-                    if (printed.find("Listed:") != std::string::npos) listed = steady_clock::now();
-                }
-                // The tutorial's page and its video come within a moment of the listing.
-                if (listed && !killed && steady_clock::now() >= *listed + milliseconds(1500)) {
-                    std::string window;
-                    server.run({"xdotool", "search", "--name", "Kavo Lumora Center"}, &window);
-                    if (const auto end = window.find('\n'); end != std::string::npos) window.resize(end);
-                    killed = !window.empty() && server.run({"xkill", "-id", window}) == 0;
-                }
-                return steady_clock::now() >= started + std::chrono::seconds(60);  // a hang
-            });
+        const int status =
+            runQuietly({"--simulate", definitions() + "/more/K7.json", "--feature", "Gesture Tutorial"},
+                       environment, output.string(), [&] {
+                           if (!listed) {
+                               std::ifstream in(output);
+                               const std::string printed((std::istreambuf_iterator<char>(in)),
+                                                         std::istreambuf_iterator<char>());
+                               if (printed.find("Listed:") != std::string::npos) listed = steady_clock::now();
+                           }
+                           // The tutorial's page and its video come within a moment of the listing.
+                           if (listed && !killed && steady_clock::now() >= *listed + milliseconds(1500)) {
+                               std::string window;
+                               server.run({"xdotool", "search", "--name", "Kavo Lumora Center"}, &window);
+                               if (const auto end = window.find('\n'); end != std::string::npos)
+                                   window.resize(end);
+                               killed = !window.empty() && server.run({"xkill", "-id", window}) == 0;
+                           }
+                           return steady_clock::now() >= started + std::chrono::seconds(60);  // a hang
+                       });
         if (!killed) failures.push_back("the window was never killed");
         if (status != 0 && status != 1) failures.push_back("exit status " + std::to_string(status));
-        if (const auto left = workLeftAtTheEnd(output.string()); status == 0 && !left.empty()) failures.push_back(left);
+        if (const auto left = workLeftAtTheEnd(output.string()); status == 0 && !left.empty())
+            failures.push_back(left);
     }
     EXPECT_THAT(failures, ::testing::IsEmpty());
 }
@@ -426,10 +428,9 @@ TEST(ProgramExit, ALostDisplayOnTheTutorialEndsLikeAQuit) {
 TEST(ProgramExit, AQuitDuringSlowReadsEndsAtOnceAndTheNextStartStarts) {
     lumora::platform::TemporaryFolder folder;
     const std::string desk = deskWithASlowMonitor(folder.path()).string();
-    const std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen",
-                                               "LUMORA_DATA_DIR=" + (folder.path() / "data").string(),
-                                               "XDG_CONFIG_HOME=" + (folder.path() / "config").string(),
-                                               "LUMORA_REPORT_RUNNING_WORK=1"};
+    const std::vector<std::string> environment{
+        "QT_QPA_PLATFORM=offscreen", "LUMORA_DATA_DIR=" + (folder.path() / "data").string(),
+        "XDG_CONFIG_HOME=" + (folder.path() / "config").string(), "LUMORA_REPORT_RUNNING_WORK=1"};
     const fs::path first = folder.path() / "first.txt";
     const fs::path second = folder.path() / "second.txt";
     std::vector<std::string> failures;
@@ -443,7 +444,8 @@ TEST(ProgramExit, AQuitDuringSlowReadsEndsAtOnceAndTheNextStartStarts) {
         });
         const auto ended = steady_clock::now();
         if (quit) endings.push_back(std::chrono::duration_cast<milliseconds>(ended - *quit).count());
-        if (const auto failure = endOfRun(status, first.string()); !failure.empty()) failures.push_back(failure);
+        if (const auto failure = endOfRun(status, first.string()); !failure.empty())
+            failures.push_back(failure);
     }
     // Before, the process stayed up to a second here, finishing the slow monitor's tries (30 of 50 ms for
     // each value read); now it ends within a few tens of milliseconds.
@@ -464,9 +466,11 @@ TEST(ProgramExit, AQuitDuringSlowReadsEndsAtOnceAndTheNextStartStarts) {
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, first.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, first.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        ASSERT_EQ(posix_spawn(&firstRun, LUMORA_CENTER_PROGRAM, &actions, nullptr, argv.data(), envp.data()), 0);
+        ASSERT_EQ(posix_spawn(&firstRun, LUMORA_CENTER_PROGRAM, &actions, nullptr, argv.data(), envp.data()),
+                  0);
         posix_spawn_file_actions_destroy(&actions);
     }
     for (int turn = 0; turn < 60'000 && printedTo(first).find("Listed:") == std::string::npos; ++turn) {
@@ -479,7 +483,8 @@ TEST(ProgramExit, AQuitDuringSlowReadsEndsAtOnceAndTheNextStartStarts) {
     ::waitpid(firstRun, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first run's end: " << status;
     EXPECT_EQ(next, 0);
-    EXPECT_THAT(printedTo(second), ::testing::HasSubstr("Ready:")) << "the next start opened no window of its own";
+    EXPECT_THAT(printedTo(second), ::testing::HasSubstr("Ready:"))
+        << "the next start opened no window of its own";
     EXPECT_THAT(printedTo(second), ::testing::Not(::testing::HasSubstr("already running")));
 }
 
@@ -510,9 +515,11 @@ TEST(ProgramExit, ASecondStartBringsAMinimizedWindowBack) {
         }
         const auto id = static_cast<std::uint32_t>(std::stoul(window));
         if (server.wmState(id) != 3u) return false;  // not yet iconic
-        second = runQuietly({"--simulate", definitions()}, environment, (folder.path() / "second.txt").string());
+        second =
+            runQuietly({"--simulate", definitions()}, environment, (folder.path() / "second.txt").string());
         const bool back = lumora::testing::XTestServer::waitFor(
-            [&] { return server.wmState(id) == 1u && server.activeWindow() == id; }, std::chrono::seconds(20));
+            [&] { return server.wmState(id) == 1u && server.activeWindow() == id; },
+            std::chrono::seconds(20));
         EXPECT_TRUE(back) << "WM_STATE " << server.wmState(id).value_or(0) << ", active "
                           << server.activeWindow().value_or(0) << " of " << id;
         return true;

@@ -67,7 +67,8 @@ bool isGlasses(const sdk::LumoraDevicePtr& device) {
     return device && device->deviceName() == VeyraUserInterfacePlugin::kGlassesName;
 }
 
-void logTo(const sdk::LoggerPtr& logger, sdk::LoggerLevel level, const char* tag, const std::string& message) {
+void logTo(const sdk::LoggerPtr& logger, sdk::LoggerLevel level, const char* tag,
+           const std::string& message) {
     if (logger) {
         logger->log(level, tag, message);
     }
@@ -371,9 +372,9 @@ void VeyraUserInterfacePlugin::launchFinished(const std::shared_ptr<Launch>& lau
     // another process holding the host's name is not this host. Without a push the wait still tells
     // Extend Mode whether "Quit" can reach the host.
     // The task holds what it uses, not the plug-in, and stops at the plug-in's end.
-    services_.backgroundQueue->post([launch, device, recoverLastMode, ending = ending_, wait = services_.waitForHost,
-                                     settings = services_.settings, channel = services_.channel,
-                                     profiles = profiles_, logger = logger()] {
+    services_.backgroundQueue->post([launch, device, recoverLastMode, ending = ending_,
+                                     wait = services_.waitForHost, settings = services_.settings,
+                                     channel = services_.channel, profiles = profiles_, logger = logger()] {
         const auto stopped = [&] { return *ending || launch->cancelled || launch->exited; };
         if (!wait) {
             launch->listening = true;
@@ -419,7 +420,8 @@ void VeyraUserInterfacePlugin::enterExtendMode(const sdk::LumoraDevicePtr&) {
 }
 
 void VeyraUserInterfacePlugin::initVeyraParameters(const sdk::LumoraDevicePtr& device) {
-    pushSettings(*services_.settings, *services_.channel, *profiles_, device ? device : lastDevice_, logger());
+    pushSettings(*services_.settings, *services_.channel, *profiles_, device ? device : lastDevice_,
+                 logger());
 }
 
 std::shared_ptr<platform::ChildProcess> VeyraUserInterfacePlugin::hostProcess() const {

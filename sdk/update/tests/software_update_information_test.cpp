@@ -561,8 +561,8 @@ TEST_F(SoftwareUpdateTest, TheTidyTouchesNothingButOurOwnFiles) {
         for (const auto& name : users) {
             std::ofstream(held / name) << name;
         }
-        std::filesystem::last_write_time(held / "Old-tool.deb",
-                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        std::filesystem::last_write_time(
+            held / "Old-tool.deb", std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
         if (linked) {
             std::filesystem::create_directory_symlink(elsewhere, folder);
         }

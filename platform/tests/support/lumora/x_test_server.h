@@ -445,8 +445,8 @@ public:
         if (!xcb_connection_has_error(c)) {
             auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, 8, "WM_STATE"), nullptr);
             if (atom && atom->atom != XCB_ATOM_NONE) {
-                auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom->atom, atom->atom, 0, 2),
-                                                     nullptr);
+                auto* reply = xcb_get_property_reply(
+                    c, xcb_get_property(c, 0, window, atom->atom, atom->atom, 0, 2), nullptr);
                 if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4) {
                     state = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
                 }

@@ -70,7 +70,8 @@ public:
     // may be starting itself), for at most `timeout`, and before each new ask until `stopAsking` holds
     // (a start that found the other one quitting asks whether the folder is free now). True only once
     // it answered that it has shown it.
-    bool askToShowWindow(platform::MessageBus& bus, std::chrono::milliseconds timeout = std::chrono::seconds(15),
+    bool askToShowWindow(platform::MessageBus& bus,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(15),
                          const std::function<bool()>& stopAsking = {}) const;
 
     // Asks the start that holds the data folder to switch its monitor's KVM source and waits, for at
