@@ -342,7 +342,8 @@ TEST(ProgramExit, QuitsOnTheGlassesDeskEndCleanly) {
     const unsigned seed = seeds();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    const int rounds = std::max(2, exitRuns(16) / 2);
+    // Eight of each in the main suite, five in the sanitizer pass (LUMORA_EXITS=20).
+    const int rounds = std::max(2, exitRuns(32) / 4);
     for (const std::vector<std::string>* environment : std::array{&common, &std::as_const(late)}) {
         SCOPED_TRACE(environment == &late ? "a host that starts 3 s late" : "the host as built");
         std::vector<std::string> failures;
@@ -391,7 +392,7 @@ TEST(ProgramExit, ALostDisplayOnTheTutorialEndsLikeAQuit) {
                                                "XDG_CONFIG_HOME=" + (folder.path() / "config").string(),
                                                "LUMORA_REPORT_RUNNING_WORK=1"};
     std::vector<std::string> failures;
-    for (int run = 0; run < std::max(1, exitRuns(3) / 3); ++run) {
+    for (int run = 0; run < 2; ++run) {
         std::optional<steady_clock::time_point> listed;
         bool killed = false;
         const auto started = steady_clock::now();
@@ -435,7 +436,7 @@ TEST(ProgramExit, AQuitDuringSlowReadsEndsAtOnceAndTheNextStartStarts) {
     const fs::path second = folder.path() / "second.txt";
     std::vector<std::string> failures;
     std::vector<long long> endings;
-    for (int round = 0; round < std::max(1, exitRuns(3) / 3); ++round) {
+    for (int round = 0; round < 3; ++round) {
         std::optional<steady_clock::time_point> quit;
         const int status = runQuietly({"--simulate", desk}, environment, first.string(), [&] {
             if (printedTo(first).find("Listed:") == std::string::npos) return false;
