@@ -234,7 +234,8 @@ bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed() {
 
 void AppDelegate::toggleMainWindow() {
     QWidget* window = mainWindow();
-    if (window && window->isVisible()) {
+    // A minimized window is still "visible" to Qt: the click brings it back rather than hiding it.
+    if (window && window->isVisible() && !window->isMinimized()) {
         window->hide();
         activationPolicy_ = ActivationPolicy::accessory;
         watchStatusAreaWhileHidden();
@@ -356,6 +357,10 @@ void AppDelegate::resumeApp() {
 
 void AppDelegate::bringMainWindowToFront() {
     if (QWidget* window = mainWindow()) {
+        // A minimized window comes back too: shown and raised alone, it would stay an icon.
+        if (window->isMinimized()) {
+            window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        }
         window->show();
         window->raise();
         window->activateWindow();

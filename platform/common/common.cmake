@@ -4,6 +4,8 @@
 target_sources(lumora_platform_base PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/delayed_tasks.cpp
+  # The count of our work still running, which a program's end reads.
+  ${CMAKE_CURRENT_LIST_DIR}/running_work.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_queue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_loop_queue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shared_file.cpp

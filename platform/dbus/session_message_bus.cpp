@@ -756,9 +756,11 @@ void keepLargeBuffersMapped() {
 #endif
 }
 
+// Never destroyed: threads of plug-ins and libraries that a program need not end may still reach the
+// bus while the static destructors run; its reader ends at exit (below).
 std::shared_ptr<SessionMessageBus>& processSessionBus() {
-    static std::shared_ptr<SessionMessageBus> bus;
-    return bus;
+    static auto* bus = new std::shared_ptr<SessionMessageBus>;
+    return *bus;
 }
 
 }  // namespace
@@ -782,9 +784,9 @@ std::shared_ptr<sdbus::IConnection> sessionBusConnection() {
 }
 
 std::shared_ptr<MessageBus> sessionMessageBus() {
-    static std::mutex mutex;
+    static auto* mutex = new std::mutex;
     static bool tried = false;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(*mutex);
     auto& bus = processSessionBus();
     if (!tried) {
         tried = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lumora/platform/clock.h"
 #include "lumora/platform/edid_facts.h"
 #include "lumora/platform/latin1.h"
 
@@ -57,7 +58,8 @@ bool runCycles(SiliconDDC::Channel& service, std::span<const std::uint8_t> frame
         for (int attempt = 0; attempt < attempts.writesPerCycle && !written; ++attempt) {
             written = service.write(SiliconDDC::kChipAddress, SiliconDDC::kRequestDataAddress, frame);
             if (!written && attempts.endAtRefusedWrite) return failed();
-            clock.sleepFor(SiliconDDC::kTransferWait);
+            // The program's quit abandons the exchange at its next pause.
+            if (!platform::exchangePause(clock, SiliconDDC::kTransferWait)) return false;
         }
         anyWritten = anyWritten || written;
         if (reply.empty()) {
@@ -66,7 +68,7 @@ bool runCycles(SiliconDDC::Channel& service, std::span<const std::uint8_t> frame
         }
         // The reply is read even after ten failed writes: a write may have arrived unacknowledged.
         const bool read = service.read(SiliconDDC::kChipAddress, SiliconDDC::kReplyDataAddress, reply);
-        clock.sleepFor(SiliconDDC::kTransferWait);
+        if (!platform::exchangePause(clock, SiliconDDC::kTransferWait)) return false;
         if (read && valid(std::span<const std::uint8_t>(reply))) return true;
     }
     return failed();
@@ -245,7 +247,7 @@ bool SiliconDDC::readEDIDBlock(Channel* service, EDIDBlock& block, Clock& clock)
     auto lock = service->lockExchange();
     for (int attempt = 0; attempt < kEDIDAttempts; ++attempt) {
         const bool read = service->read(kEDIDChipAddress, 0x00, block);
-        clock.sleepFor(kTransferWait);
+        if (!platform::exchangePause(clock, kTransferWait)) return false;
         if (read && passesHeaderTest(block)) return true;
     }
     return false;

@@ -77,33 +77,10 @@ UpdateError transportError(const platform::HttpError& error) {
     return {UpdateError::kURLErrorDomain, UpdateError::kUnknown, error.message};
 }
 
-// What the user reads about a file error: every file of an installation lives in the download folder,
-// so the sentence names that folder as the settings give it; the system's own words go to the log.
-std::string folderFailureText(int error, const std::filesystem::path& folder) {
-    const std::string quoted = "\"" + folder.string() + "\"";
-    switch (error) {
-        case ENOSPC:
-        case EDQUOT:
-            return "There is not enough free disk space for the update in " + quoted + ".";
-        case ENOTDIR:
-        case EEXIST:
-        case ELOOP:
-            return "The update cannot be stored: " + quoted +
-                   " is not a folder of yours (a file or a link is in its place). Move it away and try "
-                   "again.";
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return "The update cannot be stored: " + quoted + " may not be written to.";
-        default:
-            return "The update could not be stored in " + quoted + ".";
-    }
-}
-
 // What the user reads about a failed installation; the transport's own words go to the log.
 std::string updateFailureText(const UpdateError& error, const std::filesystem::path& folder) {
     if (error.domain() == UpdateError::kPOSIXErrorDomain) {
-        return folderFailureText(error.code(), folder);
+        return update_detail::folderFailureText(error.code(), folder);
     }
     if (error.domain() != UpdateError::kURLErrorDomain) {
         return error.message();
@@ -549,9 +526,11 @@ SoftwareUpdateInformation::PartialDownload SoftwareUpdateInformation::downloadPa
     if (!name) {
         throw UpdateError::badServerResponse();
     }
-    update_detail::preparePrivateFolder(settings_.downloadFolder);
+    // Named in the folder's record first, so the tidy knows the file for one of ours, whatever becomes of it.
+    update_detail::recordInstaller(settings_.downloadFolder, *name);
+    const update_detail::PrivateFolder folder(settings_.downloadFolder, true);
     PartialDownload result;
-    result.lock = update_detail::FolderLock::shared(settings_.downloadFolder);
+    result.lock = update_detail::FolderLock::shared(folder);
     result.destination = settings_.downloadFolder / *name;
     result.partial = update_detail::partialDownloadPath(result.destination);
 

@@ -169,7 +169,7 @@ protected:
         std::vector<std::filesystem::path> files;
         std::error_code ignored;
         for (const auto& entry : std::filesystem::directory_iterator(scratch.path() / "Updates", ignored)) {
-            if (entry.path().filename() != ".downloads.lock") {
+            if (entry.path().filename() != ".downloads.lock" && entry.path().filename() != ".installers") {
                 files.push_back(entry.path());
             }
         }
@@ -499,6 +499,7 @@ TEST_F(SoftwareUpdateTest, LeftoversOfEarlierRunsAndListsWrittenByHand) {
     for (const auto& file : {older, newest, unverified, oldForm}) {
         std::ofstream(file) << "left";
     }
+    std::ofstream(folder / ".installers") << "older.pkg\nnewest.pkg\n";  // as the earlier runs stored them
     std::filesystem::last_write_time(older,
                                      std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
     std::filesystem::create_symlink("/etc/hostname", folder / "link.pkg");
@@ -541,6 +542,42 @@ TEST_F(SoftwareUpdateTest, LeftoversOfEarlierRunsAndListsWrittenByHand) {
     update->softwareUpdate();
     EXPECT_DOUBLE_EQ(update->downloadProgress.get(), 0.0);
     runAll();
+}
+
+// The tidy at each start removes only what this program wrote: files of the user in the folder stay, and
+// a folder that is a link, or no folder of this user, is not touched at all (not even the lock is made
+// there).
+TEST_F(SoftwareUpdateTest, TheTidyTouchesNothingButOurOwnFiles) {
+    const auto folder = scratch.path() / "Updates";
+    const auto elsewhere = scratch.path() / "Documents";
+    const std::vector<std::string> users{"notes.txt", "photo.jpg", "thesis.pdf", "Old-tool.deb"};
+    for (const bool linked : {true, false}) {
+        SCOPED_TRACE(linked ? "a link to a folder of the user's" : "the user's own files in the folder");
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(elsewhere);
+        const auto held = linked ? elsewhere : folder;
+        std::filesystem::create_directories(held);
+        ::chmod(held.c_str(), 0700);
+        for (const auto& name : users) {
+            std::ofstream(held / name) << name;
+        }
+        std::filesystem::last_write_time(
+            held / "Old-tool.deb", std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        if (linked) {
+            std::filesystem::create_directory_symlink(elsewhere, folder);
+        }
+        SoftwareUpdateSettings s = settings();
+        s.tidyFolderAtStart = true;
+        for (int start = 0; start < 3; ++start) {
+            SoftwareUpdateInformation::create("UpdateInformation.txt", false, true, s);
+            runAll();
+        }
+        for (const auto& name : users) {
+            EXPECT_TRUE(std::filesystem::exists(held / name)) << name;
+        }
+        EXPECT_FALSE(std::filesystem::exists(elsewhere / ".downloads.lock"));
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // A download that breaks off or stalls half-way: the user reads what happened, not the transport's

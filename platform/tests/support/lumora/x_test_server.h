@@ -440,6 +440,26 @@ public:
         return answered;
     }
 
+    // The ICCCM state of a client window (WM_STATE: 1 normal, 3 iconic), or none while it has none.
+    std::optional<std::uint32_t> wmState(std::uint32_t window) const {
+        xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
+        std::optional<std::uint32_t> state;
+        if (!xcb_connection_has_error(c)) {
+            auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, 8, "WM_STATE"), nullptr);
+            if (atom && atom->atom != XCB_ATOM_NONE) {
+                auto* reply = xcb_get_property_reply(
+                    c, xcb_get_property(c, 0, window, atom->atom, atom->atom, 0, 2), nullptr);
+                if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4) {
+                    state = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+                }
+                std::free(reply);
+            }
+            std::free(atom);
+        }
+        xcb_disconnect(c);
+        return state;
+    }
+
     // The window the window manager names active (_NET_ACTIVE_WINDOW), or none.
     std::optional<std::uint32_t> activeWindow() const {
         xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
