@@ -58,7 +58,10 @@ std::optional<std::string> installerFileName(const std::string& encodedPath) {
 }
 
 std::string folderFailureText(int error, const std::filesystem::path& folder) {
-    const std::string quoted = "\"" + folder.string() + "\"";
+    // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) on a literal prefixed to a string temporary.
+    std::string quoted = folder.string();
+    quoted.insert(quoted.begin(), '"');
+    quoted.push_back('"');
     switch (error) {
         case ENOSPC:
         case EDQUOT:
