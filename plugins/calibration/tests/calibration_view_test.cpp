@@ -232,7 +232,8 @@ struct ServedCalibrator : CalibrationPage {
         std::vector<std::filesystem::path> files;
         std::error_code ignored;
         for (const auto& entry : std::filesystem::directory_iterator(downloads, ignored)) {
-            if (entry.path().filename() != ".downloads.lock") {
+            const auto name = entry.path().filename();
+            if (name != ".downloads.lock" && name != ".installers") {
                 files.push_back(entry.path());
             }
         }
