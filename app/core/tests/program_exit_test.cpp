@@ -448,9 +448,11 @@ TEST(ProgramExit, AQuitDuringSlowReadsEndsAtOnceAndTheNextStartStarts) {
         if (const auto failure = endOfRun(status, first.string()); !failure.empty())
             failures.push_back(failure);
     }
-    // Before, the process stayed up to a second here, finishing the slow monitor's tries (30 of 50 ms for
-    // each value read); now it ends within a few tens of milliseconds.
-    for (const auto ms : endings) EXPECT_LT(ms, 500) << "ms from the quit to the process's end";
+    // Finishing the slow monitor's tries would keep the process up to a second (30 of 50 ms for each
+    // value read); abandoned at their next pause, it ends within tens of milliseconds. The sanitizer
+    // pass (LUMORA_EXITS set) ends each process with a leak scan, which takes its own time.
+    const long long bound = std::getenv("LUMORA_EXITS") ? 3000 : 500;
+    for (const auto ms : endings) EXPECT_LT(ms, bound) << "ms from the quit to the process's end";
     EXPECT_THAT(failures, ::testing::IsEmpty());
 
     // The next start 0.1 s after a quit, while the first may still be ending.
