@@ -4,7 +4,8 @@
  *   plain_ddc BUS get CODE              one VCP read (write the request, read the reply)
  *   plain_ddc BUS set CODE VALUE        a verified set: the write and its read-back
  *   plain_ddc BUS checked-set CODE VALUE  the read that gives the maximum, then a verified set
- * Exits 0 when the monitor answered (and, for a set, holds the value), 1 otherwise.
+ * Exits 0 when the monitor answered (a get also when it answered that it does not support the code; a
+ * set when it holds the value), 1 otherwise.
  */
 #define _POSIX_C_SOURCE 200809L
 
@@ -46,23 +47,28 @@ static int writeFrame(int fd, const uint8_t* payload, uint8_t length) {
     return transfer(fd, &write);
 }
 
+enum { kNoAnswer = 0, kRead = 1, kUnsupported = 2 };
+
 static int get(int fd, uint8_t code, unsigned* current, unsigned* max) {
     const uint8_t request[] = {0x01, code};
     uint8_t reply[kReplyLength] = {0};
     struct i2c_msg read = {kChip, I2C_M_RD, kReplyLength, reply};
     if (!writeFrame(fd, request, sizeof request) || !transfer(fd, &read)) {
-        return 0;
+        return kNoAnswer;
     }
     uint8_t sum = kReplySeed;
     for (int i = 0; i < kReplyLength - 1; ++i) {
         sum ^= reply[i];
     }
-    if (sum != reply[kReplyLength - 1] || reply[3] != 0) {
-        return 0;
+    if (sum != reply[kReplyLength - 1]) {
+        return kNoAnswer;
+    }
+    if (reply[3] != 0) {
+        return kUnsupported;
     }
     *max = (unsigned)(reply[6] << 8 | reply[7]);
     *current = (unsigned)(reply[8] << 8 | reply[9]);
-    return 1;
+    return kRead;
 }
 
 int main(int argc, char** argv) {
@@ -82,17 +88,17 @@ int main(int argc, char** argv) {
     unsigned current = 0;
     unsigned max = 0;
     if (strcmp(command, "get") == 0) {
-        return get(fd, code, &current, &max) ? 0 : 1;
+        return get(fd, code, &current, &max) != kNoAnswer ? 0 : 1;
     }
     if (argc < 5) {
         return 2;
     }
     const unsigned value = (unsigned)strtoul(argv[4], NULL, 0);
-    if (strcmp(command, "checked-set") == 0 && (!get(fd, code, &current, &max) || value > max)) {
+    if (strcmp(command, "checked-set") == 0 && (get(fd, code, &current, &max) != kRead || value > max)) {
         return 1;
     }
     const uint8_t request[] = {0x03, code, (uint8_t)(value >> 8), (uint8_t)(value & 0xFF)};
-    if (!writeFrame(fd, request, sizeof request) || !get(fd, code, &current, &max)) {
+    if (!writeFrame(fd, request, sizeof request) || get(fd, code, &current, &max) != kRead) {
         return 1;
     }
     return current == value ? 0 : 1;
