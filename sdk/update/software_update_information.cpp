@@ -105,6 +105,14 @@ std::string updateFailureText(const UpdateError& error, const std::filesystem::p
     if (error.domain() == UpdateError::kPOSIXErrorDomain) {
         return folderFailureText(error.code(), folder);
     }
+    if (error.domain() == UpdateError::checksumMismatch().domain()) {
+        return "The downloaded installer is not the one the list names (its checksum differs), so it was not "
+               "opened. Try again later.";
+    }
+    if (error.domain() == UpdateError::signatureFailed().domain() && error.code() == UpdateError::signatureFailed().code()) {
+        return "The installer's signature does not match, so it was not opened. Try again later; if it stays "
+               "so, tell the maker's support.";
+    }
     if (error.domain() != UpdateError::kURLErrorDomain) {
         return error.message();
     }
@@ -122,6 +130,9 @@ std::string updateFailureText(const UpdateError& error, const std::filesystem::p
             return "The installer's address is not a secure download address.";
         case UpdateError::kDataLengthExceedsMaximum:
             return "The server sent more than the installer's listed size.";
+        case UpdateError::kNetworkConnectionLost:
+            return "The download was cut short: fewer bytes arrived than the installer's listed size. Try "
+                   "again.";
         default:
             return "The download was interrupted.";
     }
@@ -216,6 +227,14 @@ std::string fileDigest(const std::filesystem::path& path, const std::shared_ptr<
     const auto digest = checkStoredFile<std::optional<platform::Bytes>>(
         path, task, false, [](const platform::StreamReader& read) { return platform::sha256Stream(read); });
     return digest ? platform::toHex(*digest) : std::string();
+}
+
+// What the page says when no program of the desktop took the verified installer: where it is, so the
+// user can open it there, and that the next press opens it again without a new download.
+std::string openFailureText(const std::filesystem::path& installer) {
+    return "No program of this desktop opened the installer. Open \"" + installer.filename().string() +
+           "\" from its folder, " + installer.parent_path().string() +
+           ", or press Update again to open it without a new download.";
 }
 
 void removeQuietly(const std::filesystem::path& path) {
@@ -387,6 +406,7 @@ void SoftwareUpdateInformation::publish(std::vector<SoftwareUpdateModel> package
 
 void SoftwareUpdateInformation::softwareUpdate() {
     installFailure.set(std::nullopt);
+    installerNotOpened.set(false);
     // A new try starts its dialog at 0 %, not where the last one stopped.
     downloadProgress.set(0.0);
     showDownloadProgress.set(true);
@@ -416,6 +436,19 @@ void SoftwareUpdateInformation::softwareUpdate() {
         };
         try {
             const bool opened = self->performUpdateProcess(*package, progress, task);
+            if (!opened) {
+                // Not a failed installation: the file is whole and kept; the same package is offered
+                // again at once.
+                const auto installer = self->installerPath(package->downloadURL);
+                tempLog(LoggerLevel::Error, "[SoftwareUpdate] No program opened the installer " +
+                                                (installer ? installer->string() : package->downloadURL));
+                if (installer) {
+                    self->postToMain([text = openFailureText(*installer)](auto& channel) {
+                        channel.installFailure.set(text);
+                        channel.installerNotOpened.set(true);
+                    });
+                }
+            }
             if (!(opened && self->restartRequired_)) {
                 hideDialog();
             }
@@ -452,6 +485,14 @@ bool SoftwareUpdateInformation::performUpdateProcess(const SoftwareUpdateModel& 
     if (!platform::parseUrl(softwareUpdateInfo.downloadURL)) {
         throw UpdateError::invalidFileURL();
     }
+    // An installer this channel downloaded and verified before, which no program opened then, is
+    // opened from where it was kept: no second download.
+    if (const auto kept = installerPath(softwareUpdateInfo.downloadURL);
+        kept && std::filesystem::is_regular_file(std::filesystem::symlink_status(*kept)) &&
+        sameChecksum(fileDigest(*kept, task), softwareUpdateInfo.checksum)) {
+        throwIfCancelled(task);
+        return openInstaller(*kept);
+    }
     const auto listed = update_detail::listedSize(softwareUpdateInfo.fileSize);
     const std::uint64_t maxBytes = update_detail::listedSizeLimit(softwareUpdateInfo.fileSize)
                                        .value_or(settings_.defaultMaxInstallerBytes);
@@ -476,11 +517,24 @@ bool SoftwareUpdateInformation::performUpdateProcess(const SoftwareUpdateModel& 
         throw;
     }
     download.lock.reset();
+    return openInstaller(download.destination);
+}
+
+std::optional<std::filesystem::path> SoftwareUpdateInformation::installerPath(const std::string& url) const {
+    const auto parts = platform::parseUrl(url);
+    const auto name = parts ? update_detail::installerFileName(parts->path) : std::nullopt;
+    if (!name) {
+        return std::nullopt;
+    }
+    return settings_.downloadFolder / *name;
+}
+
+bool SoftwareUpdateInformation::openInstaller(const std::filesystem::path& installer) {
     // Still "Verifying" while the opener takes the installer: the download's 100 % is long past.
-    const bool opened = settings_.workspace->open(download.destination.string());
+    const bool opened = settings_.workspace->open(installer.string());
     if (opened) {
         // Handed over: older installers and what other runs left unfinished have no more use.
-        update_detail::tidyDownloadFolder(settings_.downloadFolder, download.destination);
+        update_detail::tidyDownloadFolder(settings_.downloadFolder, installer);
         if (restartRequired_) {
             settings_.endProcess();
         }
@@ -606,6 +660,16 @@ SoftwareUpdateInformation::PartialDownload SoftwareUpdateInformation::downloadPa
             throw transportError(*response.error);
         }
         throw UpdateError::badServerResponse();
+    }
+    // A body that ended before the listed size was cut short on its way (a server that sends no length
+    // closes the connection as it likes): said so, not left to the checksum.
+    std::error_code sizeError;
+    const auto received = std::filesystem::file_size(result.partial, sizeError);
+    if (listedBytes && !sizeError && received < *listedBytes) {
+        removeQuietly(result.partial);
+        throw UpdateError(UpdateError::kURLErrorDomain, UpdateError::kNetworkConnectionLost,
+                          "the download ended after " + std::to_string(received) + " of the listed " +
+                              std::to_string(*listedBytes) + " bytes");
     }
     if (progressCallback) {
         progressCallback(1.0);
