@@ -393,6 +393,9 @@ int main(int argc, char** argv) {
     // window's WM_CLASS class (the application name), on Wayland its app id (the desktop file name).
     QApplication::setApplicationName(QString::fromUtf8(platform::kProgramAppId));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(platform::kProgramAppId));
+    // Where a person reads or hears the program's name (a title a box leaves empty, a screen reader's
+    // name of the application): the desktop entry's Name, never the id.
+    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(app::AppDelegate::kDisplayName));
     QApplication::setApplicationVersion(QString::fromUtf8(sdk::sdkVersionText()));
     auto mainQueue = std::make_shared<app::QtMainQueue>();
     platform::setMainQueue(mainQueue);
