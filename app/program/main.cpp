@@ -40,6 +40,7 @@
 #include "lumora/platform/desktop_layout.h"
 #include "lumora/platform/display_registry.h"
 #include "lumora/platform/message_bus.h"
+#include "lumora/platform/process_runner.h"
 #include "lumora/platform/system_log.h"
 #include "lumora/platform/user_defaults.h"
 #include "lumora/platform/window_control.h"
@@ -650,5 +651,7 @@ int main(int argc, char** argv) {
     desktop->shutDown();
     // The last changes land before the program ends, and the store's threads with them.
     platform::standardUserDefaults().flush();
+    // An opener still running (the installer's) is left to the system; the thread waiting for it ends.
+    platform::stopReapingLeftChildren();
     return status;
 }
