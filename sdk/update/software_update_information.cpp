@@ -477,6 +477,8 @@ struct SoftwareUpdateInformation::PartialDownload {
     std::filesystem::path destination;
     // Held until the file is stored under its own name or removed, so no tidying takes it meanwhile.
     std::optional<update_detail::FolderLock> lock;
+    std::uint64_t received = 0;
+    bool lengthAnnounced = false;  // the server said how long the body is
 };
 
 bool SoftwareUpdateInformation::performUpdateProcess(const SoftwareUpdateModel& softwareUpdateInfo,
@@ -485,17 +487,19 @@ bool SoftwareUpdateInformation::performUpdateProcess(const SoftwareUpdateModel& 
     if (!platform::parseUrl(softwareUpdateInfo.downloadURL)) {
         throw UpdateError::invalidFileURL();
     }
-    // An installer this channel downloaded and verified before, which no program opened then, is
-    // opened from where it was kept: no second download.
+    const auto listed = update_detail::listedSize(softwareUpdateInfo.fileSize);
+    const std::uint64_t maxBytes = update_detail::listedSizeLimit(softwareUpdateInfo.fileSize)
+                                       .value_or(settings_.defaultMaxInstallerBytes);
+    // An installer this channel downloaded and verified before (one no program opened then) is opened
+    // from where it was kept, when it is still the listed one, digest and size: no second download.
+    std::error_code keptError;
     if (const auto kept = installerPath(softwareUpdateInfo.downloadURL);
-        kept && std::filesystem::is_regular_file(std::filesystem::symlink_status(*kept)) &&
+        kept && std::filesystem::is_regular_file(std::filesystem::symlink_status(*kept, keptError)) &&
+        std::filesystem::file_size(*kept, keptError) <= maxBytes && !keptError &&
         sameChecksum(fileDigest(*kept, task), softwareUpdateInfo.checksum)) {
         throwIfCancelled(task);
         return openInstaller(*kept);
     }
-    const auto listed = update_detail::listedSize(softwareUpdateInfo.fileSize);
-    const std::uint64_t maxBytes = update_detail::listedSizeLimit(softwareUpdateInfo.fileSize)
-                                       .value_or(settings_.defaultMaxInstallerBytes);
     PartialDownload download =
         downloadPartial(softwareUpdateInfo.downloadURL, progressCallback, task, maxBytes, listed);
     // Checked under its partial name and stored under its own only once it passed: a program that ends
@@ -503,6 +507,13 @@ bool SoftwareUpdateInformation::performUpdateProcess(const SoftwareUpdateModel& 
     postToMain([](auto& channel) { channel.isVerifying.set(true); });
     try {
         if (!sameChecksum(fileDigest(download.partial, task), softwareUpdateInfo.checksum)) {
+            // A body that ended short of the listed size, from a server that announced no length (it
+            // closes the connection as it likes), was cut on its way: said so, not as another file.
+            if (!download.lengthAnnounced && listed && download.received < *listed) {
+                throw UpdateError(UpdateError::kURLErrorDomain, UpdateError::kNetworkConnectionLost,
+                                  "the download ended after " + std::to_string(download.received) +
+                                      " of the listed " + std::to_string(*listed) + " bytes");
+            }
             throw UpdateError::checksumMismatch();
         }
         throwIfCancelled(task);
@@ -617,10 +628,12 @@ SoftwareUpdateInformation::PartialDownload SoftwareUpdateInformation::downloadPa
     bool stalled = false;
     // More than the list allows, arrived or announced: the download stops there, not when the disk is full.
     bool oversized = false;
+    bool announced = false;
     platform::TransferControl control;
-    control.progress = [&progressCallback, &lastData, &oversized, maxBytes, listedBytes](
+    control.progress = [&progressCallback, &lastData, &oversized, &announced, maxBytes, listedBytes](
                            std::int64_t received, std::int64_t expected) {
         lastData = std::chrono::steady_clock::now();
+        announced = announced || expected > 0;
         if (static_cast<std::uint64_t>(received) > maxBytes ||
             (expected > 0 && static_cast<std::uint64_t>(expected) > maxBytes)) {
             oversized = true;
@@ -661,16 +674,9 @@ SoftwareUpdateInformation::PartialDownload SoftwareUpdateInformation::downloadPa
         }
         throw UpdateError::badServerResponse();
     }
-    // A body that ended before the listed size was cut short on its way (a server that sends no length
-    // closes the connection as it likes): said so, not left to the checksum.
     std::error_code sizeError;
-    const auto received = std::filesystem::file_size(result.partial, sizeError);
-    if (listedBytes && !sizeError && received < *listedBytes) {
-        removeQuietly(result.partial);
-        throw UpdateError(UpdateError::kURLErrorDomain, UpdateError::kNetworkConnectionLost,
-                          "the download ended after " + std::to_string(received) + " of the listed " +
-                              std::to_string(*listedBytes) + " bytes");
-    }
+    result.received = std::filesystem::file_size(result.partial, sizeError);
+    result.lengthAnnounced = announced;
     if (progressCallback) {
         progressCallback(1.0);
     }
