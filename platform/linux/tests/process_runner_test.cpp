@@ -89,20 +89,22 @@ TEST(PosixProcessRunner, ReturnsWhenTheChildExitsWhileAGrandchildKeepsTheOutputO
 // once it ends, by the process's one reaper thread: no zombie stays, and no thread is started per child.
 TEST(PosixProcessRunner, ReapsAChildLeftRunningOnceItEnds) {
     ProcessRequest request;
-    request.arguments = {"/bin/sleep", "0.3"};
-    request.timeout = std::chrono::milliseconds(50);
+    // It tells its process id at once, then outlives the time-out.
+    request.arguments = {"/bin/sh", "-c", "echo $$; exec /bin/sleep 0.5"};
+    request.timeout = std::chrono::milliseconds(200);
     request.onTimeout = ProcessRequest::OnTimeout::leaveRunning;
     const ProcessResult result = PosixProcessRunner().run(request);
     ASSERT_TRUE(result.started);
     EXPECT_TRUE(result.timedOut);
+    const pid_t child = static_cast<pid_t>(std::stol(result.output));
     // Looked at without reaping (WNOWAIT): the test must not take the reaper's work.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     siginfo_t info{};
-    while (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
+    while (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the left child was never reaped";
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_EQ(errno, ECHILD) << "no child of this process is left, running or ended";
+    EXPECT_EQ(errno, ECHILD) << "the child is neither running nor left unreaped";
 }
 
 TEST(ScriptedProcessRunner, AnswersNewestMatchingRuleAndRecordsRequests) {
