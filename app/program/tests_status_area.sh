@@ -128,7 +128,9 @@ sleep 1
 kill -0 "$app" 2>/dev/null
 check "with the watcher's item, closing the window keeps the program" $? "$(tail -20 "$work/third")"
 echo activate >&4
-until_true 30 mapped
+# Shown again, perhaps as a new X window: looked for by its title.
+shown() { [ -n "$(xdotool search --onlyvisible --name '^Kavo Lumora Center$' 2>/dev/null)" ]; }
+until_true 30 shown
 check "a click on the item brings the window back" $? "$(cat "$work/watcher")"
 exec 4>&-
 kill -TERM "$app"
