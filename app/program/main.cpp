@@ -397,6 +397,7 @@ int main(int argc, char** argv) {
     // Where a person reads or hears the program's name (a title a box leaves empty, a screen reader's
     // name of the application): the desktop entry's Name, never the id.
     QGuiApplication::setApplicationDisplayName(QString::fromUtf8(app::AppDelegate::kDisplayName));
+    app::AppDelegate::nameApplicationForAssistiveTechnology();
     QApplication::setApplicationVersion(QString::fromUtf8(sdk::sdkVersionText()));
     auto mainQueue = std::make_shared<app::QtMainQueue>();
     platform::setMainQueue(mainQueue);

@@ -1,5 +1,7 @@
 #include "lumora/app/app_delegate.h"
 
+#include <QAccessible>
+#include <QAccessibleObject>
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
@@ -83,7 +85,21 @@ platform::StatusItemLook busItemLook() {
     return look;
 }
 
+// The application's accessible object, named for people.
+class NamedApplication final : public QAccessibleApplication {
+public:
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? QString::fromUtf8(AppDelegate::kDisplayName) : QAccessibleApplication::text(t);
+    }
+};
+
+QAccessibleInterface* namedApplication(const QString&, QObject* object) {
+    return object == qApp ? new NamedApplication : nullptr;
+}
+
 }  // namespace
+
+void AppDelegate::nameApplicationForAssistiveTechnology() { QAccessible::installFactory(namedApplication); }
 
 AppDelegate::AppDelegate(Parts parts) : parts_(std::move(parts)) {}
 

@@ -5,6 +5,7 @@
 #include <sdbus-c++/sdbus-c++.h>
 
 #include <QAction>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -248,6 +249,22 @@ TEST_F(DelegateFixture, AStatusAreaThatComesLaterGetsTheItem) {
     queue->advance(std::chrono::milliseconds(100));
     EXPECT_TRUE(later.statusItem()->isVisible());
     EXPECT_FALSE(later.applicationShouldTerminateAfterLastWindowClosed()) << "now the window may hide";
+}
+
+// A screen reader announces the application by the name people read, while the application name
+// (the window class) stays the app id.
+TEST(AppDelegateName, TheApplicationsAccessibleNameIsTheDisplayName) {
+    testing::ensureQtApplication();
+    QApplication::setApplicationName("com.kavo.LumoraCenter");
+    // An object an earlier test of this process asked for was made without the name: asked anew.
+    if (QAccessibleInterface* earlier = QAccessible::queryAccessibleInterface(qApp)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(earlier));
+    }
+    AppDelegate::nameApplicationForAssistiveTechnology();
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_NE(application, nullptr);
+    EXPECT_EQ(application->text(QAccessible::Name).toStdString(), "Lumora Center");
+    EXPECT_EQ(QCoreApplication::applicationName().toStdString(), "com.kavo.LumoraCenter");
 }
 
 TEST_F(DelegateFixture, QuitFromTheMenuSendsTheGlassesMessageTwice) {

@@ -51,6 +51,11 @@ public:
     // or gone: a tray of its own tells nobody. The service itself is told by the session bus.
     static constexpr std::chrono::milliseconds kStatusAreaWatch{2000};
 
+    // The name a screen reader announces for the application: kDisplayName, where the toolkit would give
+    // the application name, which stays the app id for the window class. Once, right after the
+    // QApplication is made, before anything asks for the application's accessible object.
+    static void nameApplicationForAssistiveTechnology();
+
     explicit AppDelegate(Parts parts);
     ~AppDelegate() override;
 
