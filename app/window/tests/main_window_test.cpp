@@ -578,6 +578,10 @@ TEST_F(MainWindowView, AFailedUpdateIsSaidOnTheSettingsPageUntilTheNextCheck) {
         EXPECT_EQ(failure->text().toStdString(), notOpened);
         EXPECT_TRUE(updateButton->isEnabled());
         EXPECT_TRUE(window.page()->rect().contains(failure->geometry())) << "the text fits in the page";
+        if (const char* folder = std::getenv("LUMORA_TEST_ARTIFACTS")) {
+            window.grab().save(
+                QString::fromStdString(std::string(folder) + "/update-not-opened-" + name + ".png"));
+        }
         update->installerNotOpened.set(false);
         update->installFailure.set(std::nullopt);
     }
