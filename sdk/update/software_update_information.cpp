@@ -109,7 +109,8 @@ std::string updateFailureText(const UpdateError& error, const std::filesystem::p
         return "The downloaded installer is not the one the list names (its checksum differs), so it was not "
                "opened. Try again later.";
     }
-    if (error.domain() == UpdateError::signatureFailed().domain() && error.code() == UpdateError::signatureFailed().code()) {
+    if (error.domain() == UpdateError::signatureFailed().domain() &&
+        error.code() == UpdateError::signatureFailed().code()) {
         return "The installer's signature does not match, so it was not opened. Try again later; if it stays "
                "so, tell the maker's support.";
     }
@@ -235,6 +236,25 @@ std::string openFailureText(const std::filesystem::path& installer) {
     return "No program of this desktop opened the installer. Open \"" + installer.filename().string() +
            "\" from its folder, " + installer.parent_path().string() +
            ", or press Update again to open it without a new download.";
+}
+
+// Whether the installer stored under its name is the listed one, digest and size; false also when it
+// cannot be read (another run's tidying may have just taken it): then it is downloaded anew.
+bool keptInstallerIsListed(const std::filesystem::path& kept, std::string_view checksum,
+                           std::uint64_t maxBytes, const std::shared_ptr<TaskHandle>& task) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(kept, error)) ||
+        std::filesystem::file_size(kept, error) > maxBytes || error) {
+        return false;
+    }
+    try {
+        return sameChecksum(fileDigest(kept, task), checksum);
+    } catch (const UpdateError& failure) {
+        if (failure.isCancelled()) {
+            throw;
+        }
+        return false;
+    }
 }
 
 void removeQuietly(const std::filesystem::path& path) {
@@ -492,11 +512,8 @@ bool SoftwareUpdateInformation::performUpdateProcess(const SoftwareUpdateModel& 
                                        .value_or(settings_.defaultMaxInstallerBytes);
     // An installer this channel downloaded and verified before (one no program opened then) is opened
     // from where it was kept, when it is still the listed one, digest and size: no second download.
-    std::error_code keptError;
     if (const auto kept = installerPath(softwareUpdateInfo.downloadURL);
-        kept && std::filesystem::is_regular_file(std::filesystem::symlink_status(*kept, keptError)) &&
-        std::filesystem::file_size(*kept, keptError) <= maxBytes && !keptError &&
-        sameChecksum(fileDigest(*kept, task), softwareUpdateInfo.checksum)) {
+        kept && keptInstallerIsListed(*kept, softwareUpdateInfo.checksum, maxBytes, task)) {
         throwIfCancelled(task);
         return openInstaller(*kept);
     }
