@@ -354,7 +354,8 @@ static CodeListing listingOnDisplay(const char* display, unsigned long code) {
  * code's own read judges an amount by its maximum; the capability string is asked only where that read
  * cannot judge: a code the monitor does not report (listed write-only, or not listed) and a code whose
  * values are choices, which the string lists. */
-static int mayWrite(const char* display, unsigned long code, unsigned long value, uint32_t before, uint32_t max) {
+static int mayWrite(const char* display, unsigned long code, unsigned long value, uint32_t before,
+                    uint32_t max) {
     CodeListing listing;
     memset(&listing, 0, sizeof listing);
     if (before != CVCPRead || choicesOf(code)) {
@@ -384,7 +385,8 @@ static int mayWrite(const char* display, unsigned long code, unsigned long value
         }
     }
     if (listing.valueCount > 0) {
-        fprintf(stderr, "lumora-ddc: %lu (0x%02lX) is not one of the values display %s lists for VCP 0x%02lX (",
+        fprintf(stderr,
+                "lumora-ddc: %lu (0x%02lX) is not one of the values display %s lists for VCP 0x%02lX (",
                 value, value, display, code);
         printValues(stderr, &listing);
         fprintf(stderr, "; --force writes it anyway)\n");

@@ -89,7 +89,8 @@ platform::StatusItemLook busItemLook() {
 class NamedApplication final : public QAccessibleApplication {
 public:
     QString text(QAccessible::Text t) const override {
-        return t == QAccessible::Name ? QString::fromUtf8(AppDelegate::kDisplayName) : QAccessibleApplication::text(t);
+        return t == QAccessible::Name ? QString::fromUtf8(AppDelegate::kDisplayName)
+                                      : QAccessibleApplication::text(t);
     }
 };
 
@@ -186,8 +187,9 @@ void AppDelegate::applicationDidFinishLaunching() {
             menu_->popup(x != 0 || y != 0 ? QPoint(x, y) : QCursor::pos());
         };
         actions.registeredChanged = [this](bool registered) { busItemChanged(registered); };
-        busItem_ = platform::openStatusNotifierItem(parts_.desktopNotices, platform::queueOrMain(parts_.mainQueue),
-                                                    busItemLook(), std::move(actions));
+        busItem_ =
+            platform::openStatusNotifierItem(parts_.desktopNotices, platform::queueOrMain(parts_.mainQueue),
+                                             busItemLook(), std::move(actions));
     }
     showStatusItemWhenPossible();
 

@@ -186,7 +186,8 @@ void SettingsPage::build() {
             updateVersion->setText(version ? sdk::toQString("Update Version: " + *version) : QString());
             const bool failed = channel->installFailedSinceCheck.get();
             // An installer no program opened is kept: the sentence says where, and Update stays offered.
-            const auto& notOpened = channel->installerNotOpened.get() ? channel->installFailure.get() : std::nullopt;
+            const auto& notOpened =
+                channel->installerNotOpened.get() ? channel->installFailure.get() : std::nullopt;
             failure->setText(failed      ? sdk::toQString(updateFailureText(channel->installFailure.get(),
                                                                             channel->isAutoUpdateEnabled.get()))
                              : notOpened ? sdk::toQString(*notOpened)

@@ -27,7 +27,8 @@ using ToolTip = sdbus::Struct<std::string, std::vector<Pixmap>, std::string, std
 class BusStatusNotifierItem final : public StatusNotifierItem {
 public:
     BusStatusNotifierItem(std::shared_ptr<MessageBus> bus, std::shared_ptr<sdbus::IConnection> connection,
-                          std::shared_ptr<DispatchQueue> queue, StatusItemLook look, StatusItemActions actions)
+                          std::shared_ptr<DispatchQueue> queue, StatusItemLook look,
+                          StatusItemActions actions)
         : bus_(std::move(bus)),
           connection_(std::move(connection)),
           queue_(std::move(queue)),
@@ -46,14 +47,20 @@ public:
         try {
             object_ = sdbus::createObject(*connection_, kItemPath);
             const auto text = [](std::string value) { return [value] { return value; }; };
-            object_->registerProperty("Category").onInterface(kItemInterface).withGetter(text("ApplicationStatus"));
+            object_->registerProperty("Category")
+                .onInterface(kItemInterface)
+                .withGetter(text("ApplicationStatus"));
             object_->registerProperty("Id").onInterface(kItemInterface).withGetter(text(look_.id));
             object_->registerProperty("Title").onInterface(kItemInterface).withGetter(text(look_.title));
             object_->registerProperty("Status").onInterface(kItemInterface).withGetter(text("Active"));
-            object_->registerProperty("WindowId").onInterface(kItemInterface).withGetter([] { return std::int32_t{0}; });
+            object_->registerProperty("WindowId").onInterface(kItemInterface).withGetter([] {
+                return std::int32_t{0};
+            });
             object_->registerProperty("IconThemePath").onInterface(kItemInterface).withGetter(text(""));
             object_->registerProperty("IconName").onInterface(kItemInterface).withGetter(text(""));
-            object_->registerProperty("IconPixmap").onInterface(kItemInterface).withGetter([this] { return pixmaps_; });
+            object_->registerProperty("IconPixmap").onInterface(kItemInterface).withGetter([this] {
+                return pixmaps_;
+            });
             for (const char* name : {"OverlayIconName", "AttentionIconName", "AttentionMovieName"}) {
                 object_->registerProperty(name).onInterface(kItemInterface).withGetter(text(""));
             }
@@ -66,18 +73,23 @@ public:
                 return ToolTip(std::string(), pixmaps_, look_.toolTip, std::string());
             });
             // No exported menu: a host without one asks for the menu with ContextMenu, and ours shows.
-            object_->registerProperty("ItemIsMenu").onInterface(kItemInterface).withGetter([] { return false; });
-            object_->registerMethod("Activate").onInterface(kItemInterface).implementedAs(
-                [this](std::int32_t x, std::int32_t y) { run(actions_.activate, x, y); });
+            object_->registerProperty("ItemIsMenu").onInterface(kItemInterface).withGetter([] {
+                return false;
+            });
+            object_->registerMethod("Activate")
+                .onInterface(kItemInterface)
+                .implementedAs([this](std::int32_t x, std::int32_t y) { run(actions_.activate, x, y); });
             object_->registerMethod("SecondaryActivate")
                 .onInterface(kItemInterface)
                 .implementedAs([](std::int32_t, std::int32_t) {});
-            object_->registerMethod("ContextMenu").onInterface(kItemInterface).implementedAs(
-                [this](std::int32_t x, std::int32_t y) { run(actions_.contextMenu, x, y); });
+            object_->registerMethod("ContextMenu")
+                .onInterface(kItemInterface)
+                .implementedAs([this](std::int32_t x, std::int32_t y) { run(actions_.contextMenu, x, y); });
             object_->registerMethod("Scroll")
                 .onInterface(kItemInterface)
                 .implementedAs([](std::int32_t, const std::string&) {});
-            for (const char* name : {"NewTitle", "NewIcon", "NewAttentionIcon", "NewOverlayIcon", "NewToolTip"}) {
+            for (const char* name :
+                 {"NewTitle", "NewIcon", "NewAttentionIcon", "NewOverlayIcon", "NewToolTip"}) {
                 object_->registerSignal(name).onInterface(kItemInterface);
             }
             object_->registerSignal("NewStatus").onInterface(kItemInterface).withParameters<std::string>();
@@ -156,13 +168,13 @@ private:
 }  // namespace
 
 std::unique_ptr<StatusNotifierItem> openStatusNotifierItem(const std::shared_ptr<MessageBus>& bus,
-                                                           std::shared_ptr<DispatchQueue> queue, StatusItemLook look,
-                                                           StatusItemActions actions) {
+                                                           std::shared_ptr<DispatchQueue> queue,
+                                                           StatusItemLook look, StatusItemActions actions) {
     if (!bus || bus != sessionMessageBus() || !bus->connected()) return nullptr;
     auto connection = sessionBusConnection();
     if (!connection) return nullptr;
-    auto item = std::make_unique<BusStatusNotifierItem>(bus, std::move(connection), queueOrMain(std::move(queue)),
-                                                        std::move(look), std::move(actions));
+    auto item = std::make_unique<BusStatusNotifierItem>(
+        bus, std::move(connection), queueOrMain(std::move(queue)), std::move(look), std::move(actions));
     if (!item->open()) return nullptr;
     return item;
 }

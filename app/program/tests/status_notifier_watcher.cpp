@@ -50,15 +50,25 @@ int main(int argc, char** argv) {
             registrations.pending.push_back(service.empty() || service[0] == '/' ? sender : service);
             registrations.arrived.notify_all();
         });
-    watcher->registerMethod("RegisterStatusNotifierHost").onInterface(kWatcher).implementedAs([](const std::string&) {});
-    watcher->registerProperty("IsStatusNotifierHostRegistered").onInterface(kWatcher).withGetter([] { return true; });
-    watcher->registerProperty("ProtocolVersion").onInterface(kWatcher).withGetter([] { return std::int32_t{0}; });
+    watcher->registerMethod("RegisterStatusNotifierHost")
+        .onInterface(kWatcher)
+        .implementedAs([](const std::string&) {});
+    watcher->registerProperty("IsStatusNotifierHostRegistered").onInterface(kWatcher).withGetter([] {
+        return true;
+    });
+    watcher->registerProperty("ProtocolVersion").onInterface(kWatcher).withGetter([] {
+        return std::int32_t{0};
+    });
     watcher->registerProperty("RegisteredStatusNotifierItems").onInterface(kWatcher).withGetter([&] {
         std::lock_guard lock(registrations.mutex);
         return items;
     });
-    watcher->registerSignal("StatusNotifierItemRegistered").onInterface(kWatcher).withParameters<std::string>();
-    watcher->registerSignal("StatusNotifierItemUnregistered").onInterface(kWatcher).withParameters<std::string>();
+    watcher->registerSignal("StatusNotifierItemRegistered")
+        .onInterface(kWatcher)
+        .withParameters<std::string>();
+    watcher->registerSignal("StatusNotifierItemUnregistered")
+        .onInterface(kWatcher)
+        .withParameters<std::string>();
     watcher->registerSignal("StatusNotifierHostRegistered").onInterface(kWatcher);
     watcher->finishRegistration();
     connection->enterEventLoopAsync();
@@ -91,7 +101,9 @@ int main(int argc, char** argv) {
             if (next == "!activate") {
                 if (last) {
                     auto item = sdbus::createProxy(*host, *last, "/StatusNotifierItem");
-                    item->callMethod("Activate").onInterface(kItem).withArguments(std::int32_t{0}, std::int32_t{0});
+                    item->callMethod("Activate")
+                        .onInterface(kItem)
+                        .withArguments(std::int32_t{0}, std::int32_t{0});
                     say("activated");
                 }
                 continue;

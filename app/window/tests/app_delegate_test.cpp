@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
 
-#include <QAction>
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -396,7 +396,8 @@ TEST_F(DelegateFixture, TheBackgroundNoticeGoesToTheDesktopsNotificationService)
         ASSERT_TRUE(runUntil(*queue, [&standIn] { return standIn->calls() > 0; }));
         EXPECT_EQ(standIn->lastSummary(), "Lumora Center is running in the background");
         EXPECT_EQ(standIn->lastApp(), "Lumora Center");
-        EXPECT_EQ(standIn->lastDesktopEntry(), "com.kavo.LumoraCenter") << "the desktop files it under our entry";
+        EXPECT_EQ(standIn->lastDesktopEntry(), "com.kavo.LumoraCenter")
+            << "the desktop files it under our entry";
         // The call's answer has come back and been handled once the queue has run after it.
         ASSERT_TRUE(
             sessionBus->waitUntilOwnerHandled("org.freedesktop.Notifications", std::chrono::seconds(20)));

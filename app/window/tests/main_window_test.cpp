@@ -570,9 +570,10 @@ TEST_F(MainWindowView, AFailedUpdateIsSaidOnTheSettingsPageUntilTheNextCheck) {
 
         // No program opened the verified installer: said as the channel words it, and Update stays
         // offered (it opens the kept file).
-        const std::string notOpened = "No program of this desktop opened the installer. Open \"a.pkg\" from its "
-                                      "folder, /tmp/Updates, or press Update again to open it without a new "
-                                      "download.";
+        const std::string notOpened =
+            "No program of this desktop opened the installer. Open \"a.pkg\" from its "
+            "folder, /tmp/Updates, or press Update again to open it without a new "
+            "download.";
         update->installFailure.set(notOpened);
         update->installerNotOpened.set(true);
         EXPECT_EQ(failure->text().toStdString(), notOpened);

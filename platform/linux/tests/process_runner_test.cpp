@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "lumora/platform/paths.h"
 #include "lumora/platform/linux/posix_process_runner.h"
+#include "lumora/platform/paths.h"
 #include "lumora/platform/sim/scripted_process_runner.h"
 #include "lumora/platform/workspace.h"
 

@@ -141,7 +141,8 @@ MultimediaVideoPlayer::MultimediaVideoPlayer(QObject& receiver, ShowFrame showFr
                          // is never said to fail by the order in which the back-end's news arrives.
                          QTimer::singleShot(kFirstPictureGraceMs, player_.get(),
                                             [this, load = loads_, reason = message.toStdString()] {
-                                                if (load == loads_ && !playingTold_ && onError_) onError_(reason);
+                                                if (load == loads_ && !playingTold_ && onError_)
+                                                    onError_(reason);
                                             });
                      });
 }

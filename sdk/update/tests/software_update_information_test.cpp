@@ -478,9 +478,10 @@ TEST_F(SoftwareUpdateTest, ASignatureThatCannotBeFetchedIsNoFailedSignature) {
     server.serve(std::string(kFolder) + "a.pkg.sig", key.sign("other"));
     update->softwareUpdate();
     runAll();
-    EXPECT_EQ(update->installFailure.get(),
-              std::optional<std::string>("The installer's signature does not match, so it was not opened. Try "
-                                         "again later; if it stays so, tell the maker's support."));
+    EXPECT_EQ(
+        update->installFailure.get(),
+        std::optional<std::string>("The installer's signature does not match, so it was not opened. Try "
+                                   "again later; if it stays so, tell the maker's support."));
     EXPECT_TRUE(workspace->opened().empty());
     EXPECT_TRUE(downloadedFiles().empty());
 }
@@ -1090,11 +1091,12 @@ TEST_F(SoftwareUpdateTest, AnInstallerNoProgramOpenedIsToldAndOpenedFromWhereItI
         SCOPED_TRACE(press);
         update->softwareUpdate();
         runAll();
-        EXPECT_EQ(update->installFailure.get(),
-                  std::optional<std::string>("No program of this desktop opened the installer. Open \"kept.pkg\" "
-                                             "from its folder, " +
-                                             kept.parent_path().string() +
-                                             ", or press Update again to open it without a new download."));
+        EXPECT_EQ(
+            update->installFailure.get(),
+            std::optional<std::string>("No program of this desktop opened the installer. Open \"kept.pkg\" "
+                                       "from its folder, " +
+                                       kept.parent_path().string() +
+                                       ", or press Update again to open it without a new download."));
         EXPECT_FALSE(update->installFailedSinceCheck.get()) << "the same package may be tried again";
         EXPECT_TRUE(update->installerNotOpened.get());
         EXPECT_FALSE(update->showDownloadProgress.get());
@@ -1114,23 +1116,25 @@ TEST_F(SoftwareUpdateTest, AnInstallerNoProgramOpenedIsToldAndOpenedFromWhereItI
 // A body that ends before the installer's listed size, from a server that announced no length: told as
 // cut short, not as a checksum that differs.
 TEST_F(SoftwareUpdateTest, ABodyShorterThanListedIsCalledCutShort) {
-    server.route(std::string(kFolder) + "short.pkg", [](const httplib::Request&, httplib::Response& response) {
-        response.set_chunked_content_provider("application/octet-stream",
-                                              [](std::size_t, httplib::DataSink& sink) {
-                                                  sink.write("part", 4);
-                                                  sink.done();
-                                                  return true;
-                                              });
-    });
+    server.route(std::string(kFolder) + "short.pkg",
+                 [](const httplib::Request&, httplib::Response& response) {
+                     response.set_chunked_content_provider("application/octet-stream",
+                                                           [](std::size_t, httplib::DataSink& sink) {
+                                                               sink.write("part", 4);
+                                                               sink.done();
+                                                               return true;
+                                                           });
+                 });
     const auto update = channel();
     SoftwareUpdateModel model = package("short.pkg", std::string(2048, 'x'));
     model.fileSize = "2 KB";
     update->latestPackage.set(model);
     update->softwareUpdate();
     runAll();
-    EXPECT_EQ(update->installFailure.get(),
-              std::optional<std::string>("The download was cut short: fewer bytes arrived than the installer's "
-                                         "listed size. Try again."));
+    EXPECT_EQ(
+        update->installFailure.get(),
+        std::optional<std::string>("The download was cut short: fewer bytes arrived than the installer's "
+                                   "listed size. Try again."));
     EXPECT_TRUE(downloadedFiles().empty());
     EXPECT_TRUE(workspace->opened().empty());
 }

@@ -49,7 +49,7 @@ public:
 // The item on `bus` when it is the process's session bus; null on any other bus (a simulated one), or
 // when the bus refuses the object.
 std::unique_ptr<StatusNotifierItem> openStatusNotifierItem(const std::shared_ptr<MessageBus>& bus,
-                                                           std::shared_ptr<DispatchQueue> queue, StatusItemLook look,
-                                                           StatusItemActions actions);
+                                                           std::shared_ptr<DispatchQueue> queue,
+                                                           StatusItemLook look, StatusItemActions actions);
 
 }  // namespace lumora::platform

@@ -119,7 +119,7 @@ private:
 
     Parts parts_;
     std::unique_ptr<QMenu> menu_;
-    std::unique_ptr<QSystemTrayIcon> statusItem_;  // the toolkit's, for a tray of the X server's
+    std::unique_ptr<QSystemTrayIcon> statusItem_;            // the toolkit's, for a tray of the X server's
     std::unique_ptr<platform::StatusNotifierItem> busItem_;  // ours, on the session bus
     QWidget* popup_ = nullptr;  // owned by its pending hide, deleted then
     bool isWindowVisible_ = true;
