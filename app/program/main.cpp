@@ -41,6 +41,7 @@
 #include "lumora/platform/desktop_layout.h"
 #include "lumora/platform/display_registry.h"
 #include "lumora/platform/message_bus.h"
+#include "lumora/platform/process_runner.h"
 #include "lumora/platform/running_work.h"
 #include "lumora/platform/system_log.h"
 #include "lumora/platform/user_defaults.h"
@@ -460,6 +461,10 @@ int run(int argc, char** argv, std::chrono::steady_clock::time_point started) {
     // window's WM_CLASS class (the application name), on Wayland its app id (the desktop file name).
     QApplication::setApplicationName(QString::fromUtf8(platform::kProgramAppId));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(platform::kProgramAppId));
+    // Where a person reads or hears the program's name (a title a box leaves empty, a screen reader's
+    // name of the application): the desktop entry's Name, never the id.
+    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(app::AppDelegate::kDisplayName));
+    app::AppDelegate::nameApplicationForAssistiveTechnology();
     QApplication::setApplicationVersion(QString::fromUtf8(sdk::sdkVersionText()));
     auto mainQueue = std::make_shared<app::QtMainQueue>();
     platform::setMainQueue(mainQueue);
@@ -730,6 +735,8 @@ int run(int argc, char** argv, std::chrono::steady_clock::time_point started) {
     desktop->shutDown();
     // The last changes land before the program ends, and the store's threads with them.
     platform::standardUserDefaults().flush();
+    // An opener still running (the installer's) is left to the system; the thread waiting for it ends.
+    platform::stopReapingLeftChildren();
     return status;
 }
 

@@ -309,6 +309,12 @@ std::optional<BusUserInfo> readUserInfo(sdbus::Message& message, const std::set<
     return userInfo;
 }
 
+std::map<std::string, sdbus::Variant> noticeHints(const DesktopNotice& notice) {
+    std::map<std::string, sdbus::Variant> hints;
+    if (!notice.desktopEntry.empty()) hints.emplace("desktop-entry", sdbus::Variant(notice.desktopEntry));
+    return hints;
+}
+
 class SessionMessageBus final : public MessageBus, public std::enable_shared_from_this<SessionMessageBus> {
 public:
     explicit SessionMessageBus(std::unique_ptr<sdbus::IConnection> connection)
@@ -568,8 +574,7 @@ public:
                 .onInterface(kDesktopNoticeService)
                 .withTimeout(kDesktopNoticeTimeout)
                 .withArguments(notice.appName, std::uint32_t{0}, notice.icon, notice.summary, notice.body,
-                               std::vector<std::string>{}, std::map<std::string, sdbus::Variant>{},
-                               std::int32_t{-1})
+                               std::vector<std::string>{}, noticeHints(notice), std::int32_t{-1})
                 .uponReplyInvoke([finish](const sdbus::Error* error, std::uint32_t) { (*finish)(!error); });
         } catch (const sdbus::Error&) {
             (*finish)(false);

@@ -82,6 +82,15 @@ std::string updateFailureText(const UpdateError& error, const std::filesystem::p
     if (error.domain() == UpdateError::kPOSIXErrorDomain) {
         return update_detail::folderFailureText(error.code(), folder);
     }
+    if (error.domain() == UpdateError::checksumMismatch().domain()) {
+        return "The downloaded installer is not the one the list names (its checksum differs), so it was not "
+               "opened. Try again later.";
+    }
+    if (error.domain() == UpdateError::signatureFailed().domain() &&
+        error.code() == UpdateError::signatureFailed().code()) {
+        return "The installer's signature does not match, so it was not opened. Try again later; if it stays "
+               "so, tell the maker's support.";
+    }
     if (error.domain() != UpdateError::kURLErrorDomain) {
         return error.message();
     }
@@ -99,6 +108,9 @@ std::string updateFailureText(const UpdateError& error, const std::filesystem::p
             return "The installer's address is not a secure download address.";
         case UpdateError::kDataLengthExceedsMaximum:
             return "The server sent more than the installer's listed size.";
+        case UpdateError::kNetworkConnectionLost:
+            return "The download was cut short: fewer bytes arrived than the installer's listed size. Try "
+                   "again.";
         default:
             return "The download was interrupted.";
     }
@@ -193,6 +205,33 @@ std::string fileDigest(const std::filesystem::path& path, const std::shared_ptr<
     const auto digest = checkStoredFile<std::optional<platform::Bytes>>(
         path, task, false, [](const platform::StreamReader& read) { return platform::sha256Stream(read); });
     return digest ? platform::toHex(*digest) : std::string();
+}
+
+// What the page says when no program of the desktop took the verified installer: where it is, so the
+// user can open it there, and that the next press opens it again without a new download.
+std::string openFailureText(const std::filesystem::path& installer) {
+    return "No program of this desktop opened the installer. Open \"" + installer.filename().string() +
+           "\" from its folder, " + installer.parent_path().string() +
+           ", or press Update again to open it without a new download.";
+}
+
+// Whether the installer stored under its name is the listed one, digest and size; false also when it
+// cannot be read (another run's tidying may have just taken it): then it is downloaded anew.
+bool keptInstallerIsListed(const std::filesystem::path& kept, std::string_view checksum,
+                           std::uint64_t maxBytes, const std::shared_ptr<TaskHandle>& task) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(kept, error)) ||
+        std::filesystem::file_size(kept, error) > maxBytes || error) {
+        return false;
+    }
+    try {
+        return sameChecksum(fileDigest(kept, task), checksum);
+    } catch (const UpdateError& failure) {
+        if (failure.isCancelled()) {
+            throw;
+        }
+        return false;
+    }
 }
 
 void removeQuietly(const std::filesystem::path& path) {
@@ -364,6 +403,7 @@ void SoftwareUpdateInformation::publish(std::vector<SoftwareUpdateModel> package
 
 void SoftwareUpdateInformation::softwareUpdate() {
     installFailure.set(std::nullopt);
+    installerNotOpened.set(false);
     // A new try starts its dialog at 0 %, not where the last one stopped.
     downloadProgress.set(0.0);
     showDownloadProgress.set(true);
@@ -393,6 +433,19 @@ void SoftwareUpdateInformation::softwareUpdate() {
         };
         try {
             const bool opened = self->performUpdateProcess(*package, progress, task);
+            if (!opened) {
+                // Not a failed installation: the file is whole and kept; the same package is offered
+                // again at once.
+                const auto installer = self->installerPath(package->downloadURL);
+                tempLog(LoggerLevel::Error, "[SoftwareUpdate] No program opened the installer " +
+                                                (installer ? installer->string() : package->downloadURL));
+                if (installer) {
+                    self->postToMain([text = openFailureText(*installer)](auto& channel) {
+                        channel.installFailure.set(text);
+                        channel.installerNotOpened.set(true);
+                    });
+                }
+            }
             if (!(opened && self->restartRequired_)) {
                 hideDialog();
             }
@@ -421,6 +474,8 @@ struct SoftwareUpdateInformation::PartialDownload {
     std::filesystem::path destination;
     // Held until the file is stored under its own name or removed, so no tidying takes it meanwhile.
     std::optional<update_detail::FolderLock> lock;
+    std::uint64_t received = 0;
+    bool lengthAnnounced = false;  // the server said how long the body is
 };
 
 bool SoftwareUpdateInformation::performUpdateProcess(const SoftwareUpdateModel& softwareUpdateInfo,
@@ -432,6 +487,13 @@ bool SoftwareUpdateInformation::performUpdateProcess(const SoftwareUpdateModel& 
     const auto listed = update_detail::listedSize(softwareUpdateInfo.fileSize);
     const std::uint64_t maxBytes = update_detail::listedSizeLimit(softwareUpdateInfo.fileSize)
                                        .value_or(settings_.defaultMaxInstallerBytes);
+    // An installer this channel downloaded and verified before (one no program opened then) is opened
+    // from where it was kept, when it is still the listed one, digest and size: no second download.
+    if (const auto kept = installerPath(softwareUpdateInfo.downloadURL);
+        kept && keptInstallerIsListed(*kept, softwareUpdateInfo.checksum, maxBytes, task)) {
+        throwIfCancelled(task);
+        return openInstaller(*kept);
+    }
     PartialDownload download =
         downloadPartial(softwareUpdateInfo.downloadURL, progressCallback, task, maxBytes, listed);
     // Checked under its partial name and stored under its own only once it passed: a program that ends
@@ -439,6 +501,13 @@ bool SoftwareUpdateInformation::performUpdateProcess(const SoftwareUpdateModel& 
     postToMain([](auto& channel) { channel.isVerifying.set(true); });
     try {
         if (!sameChecksum(fileDigest(download.partial, task), softwareUpdateInfo.checksum)) {
+            // A body that ended short of the listed size, from a server that announced no length (it
+            // closes the connection as it likes), was cut on its way: said so, not as another file.
+            if (!download.lengthAnnounced && listed && download.received < *listed) {
+                throw UpdateError(UpdateError::kURLErrorDomain, UpdateError::kNetworkConnectionLost,
+                                  "the download ended after " + std::to_string(download.received) +
+                                      " of the listed " + std::to_string(*listed) + " bytes");
+            }
             throw UpdateError::checksumMismatch();
         }
         throwIfCancelled(task);
@@ -453,11 +522,24 @@ bool SoftwareUpdateInformation::performUpdateProcess(const SoftwareUpdateModel& 
         throw;
     }
     download.lock.reset();
+    return openInstaller(download.destination);
+}
+
+std::optional<std::filesystem::path> SoftwareUpdateInformation::installerPath(const std::string& url) const {
+    const auto parts = platform::parseUrl(url);
+    const auto name = parts ? update_detail::installerFileName(parts->path) : std::nullopt;
+    if (!name) {
+        return std::nullopt;
+    }
+    return settings_.downloadFolder / *name;
+}
+
+bool SoftwareUpdateInformation::openInstaller(const std::filesystem::path& installer) {
     // Still "Verifying" while the opener takes the installer: the download's 100 % is long past.
-    const bool opened = settings_.workspace->open(download.destination.string());
+    const bool opened = settings_.workspace->open(installer.string());
     if (opened) {
         // Handed over: older installers and what other runs left unfinished have no more use.
-        update_detail::tidyDownloadFolder(settings_.downloadFolder, download.destination);
+        update_detail::tidyDownloadFolder(settings_.downloadFolder, installer);
         if (restartRequired_) {
             settings_.endProcess();
         }
@@ -542,10 +624,12 @@ SoftwareUpdateInformation::PartialDownload SoftwareUpdateInformation::downloadPa
     bool stalled = false;
     // More than the list allows, arrived or announced: the download stops there, not when the disk is full.
     bool oversized = false;
+    bool announced = false;
     platform::TransferControl control;
-    control.progress = [&progressCallback, &lastData, &oversized, maxBytes, listedBytes](
+    control.progress = [&progressCallback, &lastData, &oversized, &announced, maxBytes, listedBytes](
                            std::int64_t received, std::int64_t expected) {
         lastData = std::chrono::steady_clock::now();
+        announced = announced || expected > 0;
         if (static_cast<std::uint64_t>(received) > maxBytes ||
             (expected > 0 && static_cast<std::uint64_t>(expected) > maxBytes)) {
             oversized = true;
@@ -586,6 +670,9 @@ SoftwareUpdateInformation::PartialDownload SoftwareUpdateInformation::downloadPa
         }
         throw UpdateError::badServerResponse();
     }
+    std::error_code sizeError;
+    result.received = std::filesystem::file_size(result.partial, sizeError);
+    result.lengthAnnounced = announced;
     if (progressCallback) {
         progressCallback(1.0);
     }

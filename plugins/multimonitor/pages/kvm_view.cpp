@@ -212,7 +212,10 @@ KVMView::KVMView(const ModePageParts& parts, QWidget* parent) : QWidget(parent),
                 },
                 hotkeyRow);
             plus->setAttribute(Qt::WA_TransparentForMouseEvents);
-            plus->setFocusPolicy(Qt::NoFocus);  // a "+" between the keys, no control
+            // A "+" between the keys: reached by Tab and named, so that going through the row reads
+            // the combination as it is written ("Ctrl", "plus", "K").
+            plus->setAccessibleName(QStringLiteral("plus"));
+            plus->setFocusPolicy(Qt::TabFocus);
             rowLayout->addWidget(plus);
         }
         const KeyRow key = kKeys[i];

@@ -478,7 +478,10 @@ TEST_F(SoftwareUpdateTest, ASignatureThatCannotBeFetchedIsNoFailedSignature) {
     server.serve(std::string(kFolder) + "a.pkg.sig", key.sign("other"));
     update->softwareUpdate();
     runAll();
-    EXPECT_EQ(update->installFailure.get(), std::optional<std::string>("Signature verification failed"));
+    EXPECT_EQ(
+        update->installFailure.get(),
+        std::optional<std::string>("The installer's signature does not match, so it was not opened. Try "
+                                   "again later; if it stays so, tell the maker's support."));
     EXPECT_TRUE(workspace->opened().empty());
     EXPECT_TRUE(downloadedFiles().empty());
 }
@@ -1109,4 +1112,66 @@ TEST_F(SoftwareUpdateTest, AFolderOrDiskErrorIsToldInASentenceThatNamesTheFolder
             << "the system's words stay in the log: " << text;
         std::filesystem::remove_all(s.downloadFolder);
     }
+}
+
+// An opener that takes nothing (xdg-open exits 4: no program for the file): the channel says where the
+// verified installer is kept, offers the package again at once, and the next press opens the kept file
+// without downloading it again.
+TEST_F(SoftwareUpdateTest, AnInstallerNoProgramOpenedIsToldAndOpenedFromWhereItIsKept) {
+    const std::string installer = "installer nobody opens";
+    serveInstaller("kept.pkg", installer, key.sign(installer));
+    workspace = std::make_shared<RecordingWorkspace>(false);
+    const auto update = channel();
+    update->latestPackage.set(package("kept.pkg", installer));
+    const auto kept = scratch.path() / "Updates" / "kept.pkg";
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        update->softwareUpdate();
+        runAll();
+        EXPECT_EQ(
+            update->installFailure.get(),
+            std::optional<std::string>("No program of this desktop opened the installer. Open \"kept.pkg\" "
+                                       "from its folder, " +
+                                       kept.parent_path().string() +
+                                       ", or press Update again to open it without a new download."));
+        EXPECT_FALSE(update->installFailedSinceCheck.get()) << "the same package may be tried again";
+        EXPECT_TRUE(update->installerNotOpened.get());
+        EXPECT_FALSE(update->showDownloadProgress.get());
+        EXPECT_EQ(downloadedFiles(), std::vector<std::filesystem::path>{kept});
+        EXPECT_EQ(workspace->opened(), std::vector<std::string>(press, kept.string()));
+        EXPECT_EQ(server.requestCount(std::string(kFolder) + "kept.pkg"), 1) << "downloaded once";
+    }
+    // A kept file that is not the listed installer any more is downloaded anew.
+    const std::string newer = "the installer listed now";
+    serveInstaller("kept.pkg", newer, key.sign(newer));
+    update->latestPackage.set(package("kept.pkg", newer));
+    update->softwareUpdate();
+    runAll();
+    EXPECT_EQ(server.requestCount(std::string(kFolder) + "kept.pkg"), 2);
+}
+
+// A body that ends before the installer's listed size, from a server that announced no length: told as
+// cut short, not as a checksum that differs.
+TEST_F(SoftwareUpdateTest, ABodyShorterThanListedIsCalledCutShort) {
+    server.route(std::string(kFolder) + "short.pkg",
+                 [](const httplib::Request&, httplib::Response& response) {
+                     response.set_chunked_content_provider("application/octet-stream",
+                                                           [](std::size_t, httplib::DataSink& sink) {
+                                                               sink.write("part", 4);
+                                                               sink.done();
+                                                               return true;
+                                                           });
+                 });
+    const auto update = channel();
+    SoftwareUpdateModel model = package("short.pkg", std::string(2048, 'x'));
+    model.fileSize = "2 KB";
+    update->latestPackage.set(model);
+    update->softwareUpdate();
+    runAll();
+    EXPECT_EQ(
+        update->installFailure.get(),
+        std::optional<std::string>("The download was cut short: fewer bytes arrived than the installer's "
+                                   "listed size. Try again."));
+    EXPECT_TRUE(downloadedFiles().empty());
+    EXPECT_TRUE(workspace->opened().empty());
 }

@@ -45,4 +45,9 @@ public:
 // The real runner of this machine (posix_spawn), shared by code that is not handed one.
 ProcessRunner& systemProcessRunner();
 
+// Ends the thread that reaps the children left running at their time-out, once the program quits: a
+// child still running then is the system's to reap when this process has ended, and later children are
+// left to it as well.
+void stopReapingLeftChildren();
+
 }  // namespace lumora::platform
