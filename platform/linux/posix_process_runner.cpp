@@ -227,6 +227,14 @@ ProcessResult PosixProcessRunner::run(const ProcessRequest& request) {
             }
             waitMs = static_cast<int>(std::min<std::int64_t>(left.count(), 60'000));
         }
+        if (request.stopWaiting) {
+            if (request.stopWaiting()) {
+                result.timedOut = true;
+                break;
+            }
+            const int look = static_cast<int>(ProcessRequest::kStopWaitingLook.count());
+            waitMs = waitMs < 0 ? look : std::min(waitMs, look);
+        }
         if (exitNotice.get() < 0) {
             waitMs = waitMs < 0 ? 20 : std::min(waitMs, 20);  // no pidfd: look for the exit now and then
         }

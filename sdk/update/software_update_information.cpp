@@ -413,14 +413,7 @@ void SoftwareUpdateInformation::softwareUpdate() {
     std::optional<SoftwareUpdateModel> package = latestPackage.get();
     installsPosted_ = true;
     settings_.installQueue->post([self = shared_from_this(), task, package = std::move(package)] {
-        // One block: the dialog goes before its "Verifying" does, so no frame shows the finished download's
-        // 100 % again while the installer is handed over or the failure is told.
-        auto hideDialog = [&self] {
-            self->postToMain([](auto& channel) {
-                channel.showDownloadProgress.set(false);
-                channel.isVerifying.set(false);
-            });
-        };
+        auto hideDialog = [&self] { self->closeDialog(); };
         if (!package) {
             hideDialog();
             return;
@@ -492,7 +485,7 @@ bool SoftwareUpdateInformation::performUpdateProcess(const SoftwareUpdateModel& 
     if (const auto kept = installerPath(softwareUpdateInfo.downloadURL);
         kept && keptInstallerIsListed(*kept, softwareUpdateInfo.checksum, maxBytes, task)) {
         throwIfCancelled(task);
-        return openInstaller(*kept);
+        return openInstaller(*kept, task);
     }
     PartialDownload download =
         downloadPartial(softwareUpdateInfo.downloadURL, progressCallback, task, maxBytes, listed);
@@ -522,7 +515,7 @@ bool SoftwareUpdateInformation::performUpdateProcess(const SoftwareUpdateModel& 
         throw;
     }
     download.lock.reset();
-    return openInstaller(download.destination);
+    return openInstaller(download.destination, task);
 }
 
 std::optional<std::filesystem::path> SoftwareUpdateInformation::installerPath(const std::string& url) const {
@@ -534,10 +527,27 @@ std::optional<std::filesystem::path> SoftwareUpdateInformation::installerPath(co
     return settings_.downloadFolder / *name;
 }
 
-bool SoftwareUpdateInformation::openInstaller(const std::filesystem::path& installer) {
-    // Still "Verifying" while the opener takes the installer: the download's 100 % is long past.
-    const bool opened = settings_.workspace->open(installer.string());
-    if (opened) {
+void SoftwareUpdateInformation::closeDialog() {
+    // One block: the dialog goes before its "Verifying" does, so no frame shows the finished download's
+    // 100 % again while the installer is handed over or the failure is told.
+    postToMain([](auto& channel) {
+        channel.showDownloadProgress.set(false);
+        channel.isVerifying.set(false);
+    });
+}
+
+bool SoftwareUpdateInformation::openInstaller(const std::filesystem::path& installer,
+                                              const std::shared_ptr<TaskHandle>& task) {
+    // Verified and handed over, the download's dialog has done its work: it goes while the opener starts
+    // the installer's program, which the desktop's fallback opener waits for. A quit or a page left (a
+    // cancel) stops waiting for the opener's answer; the opener is reaped in the background. The
+    // program's own installer keeps the dialog until the program ends for it.
+    if (!restartRequired_) {
+        closeDialog();
+    }
+    const bool opened =
+        settings_.workspace->handOver(installer.string(), [task] { return task && task->isCancelled(); });
+    if (opened && !(task && task->isCancelled())) {
         // Handed over: older installers and what other runs left unfinished have no more use.
         update_detail::tidyDownloadFolder(settings_.downloadFolder, installer);
         if (restartRequired_) {

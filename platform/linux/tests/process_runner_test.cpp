@@ -107,6 +107,26 @@ TEST(PosixProcessRunner, ReapsAChildLeftRunningOnceItEnds) {
     EXPECT_EQ(errno, ECHILD) << "the child is neither running nor left unreaped";
 }
 
+// A wait its caller ends (a quit while the desktop's opener waits for the program it started) returns at
+// the next look, long before the child's end or the time-out, and leaves the child to the reaper.
+TEST(PosixProcessRunner, AWaitItsCallerEndsReturnsAndLeavesTheChildRunning) {
+    using std::chrono::steady_clock;
+    ProcessRequest request;
+    request.arguments = {"/bin/sleep", "3"};
+    request.timeout = std::chrono::seconds(10);
+    request.onTimeout = ProcessRequest::OnTimeout::leaveRunning;
+    const auto started = steady_clock::now();
+    int looks = 0;
+    request.stopWaiting = [&] { return ++looks > 2; };
+    const ProcessResult result = PosixProcessRunner().run(request);
+    ASSERT_TRUE(result.started);
+    EXPECT_TRUE(result.timedOut) << "left running, as at a time-out";
+    EXPECT_FALSE(result.exitCode);
+    EXPECT_EQ(looks, 3);
+    // Three looks apart by at most kStopWaitingLook each; the child alone would take 3 s.
+    EXPECT_LT(steady_clock::now() - started, std::chrono::milliseconds(2500));
+}
+
 TEST(ScriptedProcessRunner, AnswersNewestMatchingRuleAndRecordsRequests) {
     ScriptedProcessRunner runner;
     runner.whenProgram("/usr/bin/zip", ScriptedProcessRunner::exited(0, "old"));

@@ -1150,6 +1150,57 @@ TEST_F(SoftwareUpdateTest, AnInstallerNoProgramOpenedIsToldAndOpenedFromWhereItI
     EXPECT_EQ(server.requestCount(std::string(kFolder) + "kept.pkg"), 2);
 }
 
+namespace {
+
+// The desktop's fallback opener: it takes the installer and waits for the program it started, answering
+// only once its caller stops waiting.
+class WaitingWorkspace final : public lumora::platform::Workspace {
+public:
+    bool open(const std::string& target) override { return handOver(target, [] { return true; }); }
+    bool handOver(const std::string&, const std::function<bool()>& stopWaiting) override {
+        started = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!stopWaiting()) {
+            if (std::chrono::steady_clock::now() >= deadline) return true;  // a test that never ends it
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        stopped = true;
+        return true;
+    }
+    std::atomic<bool> started{false};
+    std::atomic<bool> stopped{false};
+};
+
+}  // namespace
+
+// Handed to the opener, the verified installer needs the dialog no more: it goes while the opener still
+// waits, and a quit ends that wait instead of waiting for the program the opener started.
+TEST_F(SoftwareUpdateTest, TheDialogGoesAtTheHandOverAndAQuitDoesNotWaitForTheOpener) {
+    const std::string installer = "installer the opener keeps";
+    serveInstaller("held.pkg", installer, key.sign(installer));
+    const auto opener = std::make_shared<WaitingWorkspace>();
+    SoftwareUpdateSettings s = settings();
+    s.workspace = opener;
+    s.installQueue = std::make_shared<lumora::platform::SerialQueue>("test.install");
+    const auto update = SoftwareUpdateInformation::create("UpdateInformation.txt", false, true, s);
+    update->latestPackage.set(package("held.pkg", installer));
+    update->softwareUpdate();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!opener->started && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(opener->started) << "the installer never reached the opener";
+    main->runUntilIdle();
+    EXPECT_FALSE(update->showDownloadProgress.get()) << "the dialog stays while the opener waits";
+    EXPECT_FALSE(update->isVerifying.get());
+
+    update->shutdown();
+    EXPECT_TRUE(opener->stopped) << "the quit waited for the opener's own end";
+    main->runUntilIdle();
+    EXPECT_FALSE(update->installFailure.get()) << "an opener left running is no failure";
+    EXPECT_EQ(processEnds, 0);
+}
+
 // A body that ends before the installer's listed size, from a server that announced no length: told as
 // cut short, not as a checksum that differs.
 TEST_F(SoftwareUpdateTest, ABodyShorterThanListedIsCalledCutShort) {

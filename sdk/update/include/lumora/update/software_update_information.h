@@ -180,8 +180,11 @@ private:
     void postToMain(std::function<void(SoftwareUpdateInformation&)> work);
     // Where the installer of an address is stored once verified; nothing for an address without a name.
     std::optional<std::filesystem::path> installerPath(const std::string& url) const;
-    // Hands the verified installer to the desktop's opener; true when it took it.
-    bool openInstaller(const std::filesystem::path& installer);
+    // Hands the verified installer to the desktop's opener; true when it took it, or when a cancel ended
+    // the wait for its answer.
+    bool openInstaller(const std::filesystem::path& installer, const std::shared_ptr<TaskHandle>& task);
+    // Closes the download's dialog, on the main queue.
+    void closeDialog();
 
     SoftwareUpdateSettings settings_;
     std::vector<SoftwareUpdateModel> availablePackage_;
