@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -116,7 +117,15 @@ void endExitsFromInsideTheLoop() { ::on_exit(endFromInsideTheLoop, nullptr); }
 // the program.
 void reportRunningWork() {
     if (!std::getenv("LUMORA_REPORT_RUNNING_WORK")) return;
-    const auto names = platform::runningWork();
+    // A task that told its waiter it is done still unwinds (its count, its captures) for a moment; on a
+    // loaded machine the waiter can reach this line first. Work that outlives main runs on far longer.
+    constexpr auto kSettle = std::chrono::seconds(1);
+    const auto settled = std::chrono::steady_clock::now() + kSettle;
+    auto names = platform::runningWork();
+    while (!names.empty() && std::chrono::steady_clock::now() < settled) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        names = platform::runningWork();
+    }
     std::string listed;
     for (const auto& name : names) listed += (listed.empty() ? " (" : ", ") + name;
     if (!listed.empty()) listed += ")";
