@@ -466,6 +466,7 @@ TEST_F(ModePagesTest, MultiFrameOffersToEnableTheShellExtensionAndSaysTheAnswer)
                                                           label->text().contains("installed but not enabled"));
         }
         EXPECT_FALSE(stillSaysNotEnabled) << "one text for the one state";
+        expectPicture(std::string("multiframe_extension_enabled_") + lookName(theme) + ".png", theme);
         // The Shell runs it: the desktop's services say so through the capabilities, and the tab offers
         // snapping in the running program, with nothing more to say of the extension.
         platform::setDesktopCapabilities(platform::DesktopCapabilities{});
@@ -478,7 +479,9 @@ TEST_F(ModePagesTest, MultiFrameOffersToEnableTheShellExtensionAndSaysTheAnswer)
                          label->text() == QString(kEnabledText))
                 << label->text().toStdString();
         }
-        for (auto* button : now.findChildren<sdk::KitButton*>()) EXPECT_NE(button->text().toStdString(), "Enable the extension");
+        for (auto* button : now.findChildren<sdk::KitButton*>())
+            EXPECT_NE(button->text().toStdString(), "Enable the extension");
+        expectPicture(std::string("multiframe_extension_running_") + lookName(theme) + ".png", theme);
         platform::setDesktopCapabilities(desktop);
     }
     platform::setDesktopCapabilities(before);
