@@ -2,7 +2,8 @@
 //
 //   1. facts         each backend's probe, in its own folder, in desktopSteps()'s order
 //                      DesktopFacts  <-  x11::probeDesktop, gnome::probeDesktop, kde::probeDesktop,
-//                                        portal::startProbe (whose answer comes later: a new fact)
+//                                        portal::startProbe (whose answer comes later: a new fact; so
+//                                        does the Shell's, where our extension is not enabled yet)
 //   2. choice        chooseDesktopBackends(facts) -> the whole DesktopChoice, once for the opening
 //                    and once per later fact; diffDesktopChoices says what a later fact changed
 //   3. construction  per service, its table's builder for the chosen backend (desktop_builders.cpp),
@@ -131,13 +132,17 @@ void DesktopServices::build(DesktopService service) {
 
 DesktopCapabilities DesktopServices::capabilities() const {
     auto capabilities = desktopCapabilitiesOf(choice_);
-    if (opened_) capabilities.enableWindowMoves = opened_->enableWindowMoves;
+    // Only while the extension is as the probe found it: once the Shell said more of it (a later fact),
+    // there is nothing to ask.
+    if (opened_ && !capabilities.movesOtherWindows &&
+        opened_->facts.shellExtension == ShellExtensionState::notEnabled)
+        capabilities.enableWindowMoves = opened_->enableWindowMoves;
     return capabilities;
 }
 
-// A later fact (the portal's answer, or its calls' time-out: then it offers nothing) is taken on the
-// request's queue (the main queue, where the services are used), where a service asked waits for it;
-// the pages hear of it through the capabilities.
+// A later fact (the portal's answer, or its calls' time-out: then it offers nothing; the Shell's word on
+// our extension) is taken on the request's queue (the main queue, where the services are used), where a
+// service asked waits for it; the pages hear of it through the capabilities.
 void DesktopServices::takeLaterFacts() {
     const auto& queue = opened_->request.queue;
     if (!queue) return;

@@ -76,4 +76,12 @@ if(LUMORA_BUILD_TESTS AND LUMORA_WITH_QT AND LUMORA_GNOME_SHELL)
         "LUMORA_SHELL_EXTENSION=${LUMORA_SHELL_EXTENSION_DIR}"
     TIMEOUT 300)
   add_dependencies(platform_gnome_shell_tests shell_test_window)
+  # A program of its own: the process's one bus connection is on its one Shell's bus.
+  lumora_test(platform_gnome_extension_tests LABEL "wayland"
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/gnome_extension_enable_test.cpp
+    LIBS lumora_platform lumora_test_support
+    ENV "LUMORA_SHELL_TEST_WINDOW=${CMAKE_BINARY_DIR}/tests/shell_test_window"
+        "LUMORA_SHELL_EXTENSION=${LUMORA_SHELL_EXTENSION_DIR}"
+    TIMEOUT 300)
+  add_dependencies(platform_gnome_extension_tests shell_test_window)
 endif()

@@ -1,6 +1,11 @@
 #include "lumora/platform/gnome/gnome_desktop.h"
 
+#include <sdbus-c++/sdbus-c++.h>
 #include <unistd.h>
+
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "lumora/platform/dbus/session_bus_connection.h"
 #include "lumora/platform/desktop_shortcuts.h"
@@ -33,15 +38,10 @@ void probeMutter(DesktopProbe& probe, MessageBus& bus) {
         probe.facts.busServices.insert(kMutterScreenCastService);
 }
 
-// Where our Shell extension stands. It answers only the owner of the program's bus name, which must be
-// ours before it is asked.
-void probeShellExtension(DesktopProbe& probe, MessageBus& bus) {
-    if (!probe.wantsAny({DesktopService::pointer, DesktopService::windowControl})) return;
-    const auto connection = probe.owner.sessionBus();
-    if (!connection || !bus.ownerOf(kGnomeShellService)) return;
-    const bool ours = bus.claimName(kShellWindowsService);
-    const auto status = shellExtensionStatus(*connection);
-    auto& facts = probe.facts;
+// Where our Shell extension stands, as the Shell says it now. It answers only the owner of the
+// program's bus name, which must be ours (`ours`) before it is asked.
+void readShellExtension(DesktopFacts& facts, sdbus::IConnection& connection, bool ours) {
+    const auto status = shellExtensionStatus(connection);
     facts.shellExtension = status.state;
     facts.shellVersion = status.shellVersion;
     facts.shellExtensionError = status.why;
@@ -50,17 +50,104 @@ void probeShellExtension(DesktopProbe& probe, MessageBus& bus) {
         facts.shellExtensionError =
             std::string("the session-bus name ") + kShellWindowsService + " is another program's";
     }
-    if (facts.shellExtension == ShellExtensionState::notEnabled) {
-        // Offered on the Multi Frame tab; the extension serves the next start.
-        probe.enableWindowMoves = [](std::string* why) {
-            const auto session = sessionBusConnection();
-            if (!session) {
-                if (why) *why = "no session bus";
-                return false;
-            }
-            return enableShellExtension(*session, why);
-        };
+}
+
+// The Shell's word that our extension, installed but not enabled at the opening, was enabled (from the
+// Multi Frame tab or the Shell's own settings) or failed to start: its fact is read again, on the
+// services' queue, so that the window control and the pointer open in the running program.
+class ShellExtensionEnabled final : public LaterDesktopFact,
+                                    public std::enable_shared_from_this<ShellExtensionEnabled> {
+public:
+    ShellExtensionEnabled(std::shared_ptr<sdbus::IConnection> connection, bool ours)
+        : connection_(std::move(connection)), ours_(ours) {}
+    ~ShellExtensionEnabled() override { end(); }
+
+    std::set<DesktopService> waiting() const override {
+        return {DesktopService::pointer, DesktopService::windowControl};
     }
+    void whenKnown(std::function<void(std::function<void(DesktopFacts&)>)> then) override {
+        {
+            std::lock_guard lock(mutex_);
+            if (ended_ || shell_) return;
+            then_ = std::move(then);
+            try {
+                shell_ = sdbus::createProxy(*connection_, kGnomeShellService, kGnomeShellPath);
+                shell_->uponSignal("ExtensionStateChanged")
+                    .onInterface(kShellExtensionsInterface)
+                    .call([weak = weak_from_this()](const std::string& uuid,
+                                                    const std::map<std::string, sdbus::Variant>& state) {
+                        const auto self = weak.lock();
+                        if (self && uuid == kShellExtensionUuid) self->stateChanged(state);
+                    });
+                shell_->finishRegistration();
+            } catch (const sdbus::Error&) {
+                shell_.reset();  // nothing is heard: the opening's fact stands
+                return;
+            }
+        }
+        // Enabled between the probe and the signal's match: its word came already.
+        if (shellExtensionStatus(*connection_).state != ShellExtensionState::notEnabled) tell();
+    }
+    void end() override {
+        std::unique_ptr<sdbus::IProxy> shell;
+        {
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+            then_ = nullptr;
+            shell = std::move(shell_);
+        }
+        if (shell) shell->unregister();
+    }
+
+private:
+    // On the bus's reader. Enabled, or an error in starting it; the states on the way (downloading,
+    // initialized) are not the user's answer.
+    void stateChanged(const std::map<std::string, sdbus::Variant>& state) {
+        const auto it = state.find("state");
+        if (it == state.end() || !it->second.containsValueOfType<double>()) return;
+        const double value = it->second.get<double>();
+        if (value == kShellExtensionEnabled || value == kShellExtensionError) tell();
+    }
+    // The fact read again where it is taken; once.
+    void tell() {
+        std::function<void(std::function<void(DesktopFacts&)>)> then;
+        {
+            std::lock_guard lock(mutex_);
+            then = std::exchange(then_, nullptr);
+        }
+        if (!then) return;
+        then([connection = connection_, ours = ours_](DesktopFacts& facts) {
+            readShellExtension(facts, *connection, ours);
+        });
+    }
+
+    const std::shared_ptr<sdbus::IConnection> connection_;
+    const bool ours_;
+    std::mutex mutex_;
+    bool ended_ = false;
+    std::function<void(std::function<void(DesktopFacts&)>)> then_;
+    std::unique_ptr<sdbus::IProxy> shell_;
+};
+
+// Where our Shell extension stands; where it is installed but not enabled, what the Shell later says of
+// it is heard.
+std::shared_ptr<LaterDesktopFact> probeShellExtension(DesktopProbe& probe, MessageBus& bus) {
+    if (!probe.wantsAny({DesktopService::pointer, DesktopService::windowControl})) return nullptr;
+    const auto connection = probe.owner.sessionBus();
+    if (!connection || !bus.ownerOf(kGnomeShellService)) return nullptr;
+    const bool ours = bus.claimName(kShellWindowsService);
+    readShellExtension(probe.facts, *connection, ours);
+    if (probe.facts.shellExtension != ShellExtensionState::notEnabled) return nullptr;
+    // Offered on the Multi Frame tab while window moves are not.
+    probe.enableWindowMoves = [](std::string* why) {
+        const auto session = sessionBusConnection();
+        if (!session) {
+            if (why) *why = "no session bus";
+            return false;
+        }
+        return enableShellExtension(*session, why);
+    };
+    return std::make_shared<ShellExtensionEnabled>(connection, ours);
 }
 
 std::shared_ptr<GnomeShellWindows> sharedShellWindows(DesktopBuild& build, std::string* why) {
@@ -88,7 +175,7 @@ std::shared_ptr<LaterDesktopFact> probeDesktop(DesktopProbe& probe) {
     if (!bus) return nullptr;
     probeMutter(probe, *bus);
     if (probe.onWayland() && currentDesktopNames(facts.currentDesktop, "GNOME"))
-        probeShellExtension(probe, *bus);
+        return probeShellExtension(probe, *bus);
     return nullptr;
 }
 

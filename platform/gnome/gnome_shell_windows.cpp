@@ -15,13 +15,8 @@
 namespace lumora::platform {
 namespace {
 
-constexpr const char* kShellPath = "/org/gnome/Shell";
-constexpr const char* kExtensionsInterface = "org.gnome.Shell.Extensions";
 // The Shell answers from its main loop; a Shell that does not within this is treated as gone.
 constexpr std::chrono::microseconds kShellTimeout = std::chrono::seconds(3);
-
-// GNOME Shell's extension states, as GetExtensionInfo says them.
-constexpr double kEnabled = 1, kError = 3, kOutOfDate = 4;
 
 bool finiteNumber(double value) { return std::isfinite(value); }
 
@@ -78,12 +73,12 @@ std::vector<HostWorkArea> shellMonitorAreas(const std::string& text) {
 ShellExtensionStatus shellExtensionStatus(sdbus::IConnection& connection) {
     ShellExtensionStatus status;
     try {
-        auto shell = sdbus::createProxy(connection, kGnomeShellService, kShellPath);
+        auto shell = sdbus::createProxy(connection, kGnomeShellService, kGnomeShellPath);
         status.shellVersion =
-            shell->getProperty("ShellVersion").onInterface(kExtensionsInterface).get<std::string>();
+            shell->getProperty("ShellVersion").onInterface(kShellExtensionsInterface).get<std::string>();
         std::map<std::string, sdbus::Variant> info;
         shell->callMethod("GetExtensionInfo")
-            .onInterface(kExtensionsInterface)
+            .onInterface(kShellExtensionsInterface)
             .withTimeout(kShellTimeout)
             .withArguments(std::string(kShellExtensionUuid))
             .storeResultsTo(info);
@@ -98,14 +93,14 @@ ShellExtensionStatus shellExtensionStatus(sdbus::IConnection& connection) {
             return status;
         }
         const double state = number("state");
-        if (!supportedShell(status.shellVersion) || state == kOutOfDate) {
+        if (!supportedShell(status.shellVersion) || state == kShellExtensionOutOfDate) {
             status.state = ShellExtensionState::unsupportedShell;
-        } else if (state == kError) {
+        } else if (state == kShellExtensionError) {
             status.state = ShellExtensionState::failed;
             if (const auto it = info.find("error");
                 it != info.end() && it->second.containsValueOfType<std::string>())
                 status.why = it->second.get<std::string>();
-        } else if (state != kEnabled) {
+        } else if (state != kShellExtensionEnabled) {
             status.state = ShellExtensionState::notEnabled;
         } else {
             auto extension = sdbus::createProxy(connection, kGnomeShellService, kShellWindowsPath);
@@ -121,10 +116,10 @@ ShellExtensionStatus shellExtensionStatus(sdbus::IConnection& connection) {
 
 bool enableShellExtension(sdbus::IConnection& connection, std::string* why) {
     try {
-        auto shell = sdbus::createProxy(connection, kGnomeShellService, kShellPath);
+        auto shell = sdbus::createProxy(connection, kGnomeShellService, kGnomeShellPath);
         bool enabled = false;
         shell->callMethod("EnableExtension")
-            .onInterface(kExtensionsInterface)
+            .onInterface(kShellExtensionsInterface)
             .withTimeout(kShellTimeout)
             .withArguments(std::string(kShellExtensionUuid))
             .storeResultsTo(enabled);

@@ -1,5 +1,7 @@
 #include "lumora/contract/mouse_event_monitor.h"
 
+#include "lumora/platform/desktop_capabilities.h"
+
 namespace lumora::sdk {
 namespace {
 
@@ -17,7 +19,11 @@ platform::PointerEventType platformType(MouseEventType type) {
 
 }  // namespace
 
-MouseEventMonitor::MouseEventMonitor() : MouseEventMonitor(platform::systemPointerEventSource()) {}
+MouseEventMonitor::MouseEventMonitor() : MouseEventMonitor(platform::systemPointerEventSource()) {
+    // On the main queue, where the desktop's services set their capabilities; ended with this object.
+    followingSystemSource_ = platform::whenDesktopCapabilitiesChange(
+        [this] { useSource(platform::systemPointerEventSource()); });
+}
 
 MouseEventMonitor::MouseEventMonitor(std::shared_ptr<platform::PointerEventSource> source)
     : source_(std::move(source)) {}
@@ -49,6 +55,14 @@ void MouseEventMonitor::stopMonitoring() {
     remove(eventMonitorLeftMouseDown_);
     remove(eventMonitorLeftMouseDragged_);
     remove(eventMonitorLeftMouseUp_);
+}
+
+void MouseEventMonitor::useSource(std::shared_ptr<platform::PointerEventSource> source) {
+    if (source == source_) return;
+    const bool monitoring = installedMonitorCount() > 0;
+    stopMonitoring();
+    source_ = std::move(source);
+    if (monitoring) startMonitoring();
 }
 
 int MouseEventMonitor::installedMonitorCount() const {

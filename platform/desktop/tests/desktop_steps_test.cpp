@@ -23,6 +23,8 @@ struct FakeDesktop {
     ShellExtensionState shellExtension = ShellExtensionState::unknown;
     bool gnomeShortcutSchema = false;
     bool portal = false;  // portal::startProbe: its frontend owns its name
+    // gnome::probeDesktop's, where the extension is installed but not enabled: what the Shell says later.
+    std::shared_ptr<LaterDesktopFact> extensionLater;
 };
 
 FakeDesktop x11Desktop(bool windowManager) {
@@ -61,6 +63,29 @@ public:
         then_([interfaces](DesktopFacts& facts) {
             facts.portalPending = false;
             facts.busServices.insert(interfaces.begin(), interfaces.end());
+        });
+    }
+    bool ended = false;
+
+private:
+    std::function<void(std::function<void(DesktopFacts&)>)> then_;
+};
+
+// The fake Shell's word on our extension, given by the test.
+class FakeExtensionState final : public LaterDesktopFact {
+public:
+    std::set<DesktopService> waiting() const override {
+        return {DesktopService::pointer, DesktopService::windowControl};
+    }
+    void whenKnown(std::function<void(std::function<void(DesktopFacts&)>)> then) override {
+        then_ = std::move(then);
+    }
+    void end() override { ended = true; }
+
+    void changed(ShellExtensionState state, std::string error) {
+        then_([state, error](DesktopFacts& facts) {
+            facts.shellExtension = state;
+            facts.shellExtensionError = error;
         });
     }
     bool ended = false;
@@ -108,7 +133,9 @@ DesktopSteps fakeSteps(const FakeDesktop& desktop, Record& record, std::shared_p
              probe.facts.busServices.insert(desktop.busServices.begin(), desktop.busServices.end());
              probe.facts.shellExtension = desktop.shellExtension;
              probe.facts.gnomeShortcutSchema = desktop.gnomeShortcutSchema;
-             return nullptr;
+             if (desktop.shellExtension != ShellExtensionState::notEnabled) return nullptr;
+             probe.enableWindowMoves = [](std::string*) { return true; };
+             return desktop.extensionLater;
          }},
         {"portal::startProbe",
          [&desktop, answer](DesktopProbe& probe) -> std::shared_ptr<LaterDesktopFact> {
@@ -311,6 +338,69 @@ TEST_F(DesktopStepsTest, ALaterPortalAnswerBuildsAgainExactlyTheServicesWhoseBac
         EXPECT_EQ(record.opened["gnome display configuration"], 1);
         services->shutDown();
         EXPECT_TRUE(answer->ended);
+    }
+}
+
+// The Shell's later word on our extension, installed but not enabled at the opening: enabled, the window
+// control and the pointer (which share the extension's connection) are built, and nothing else; failed,
+// nothing is built and the pages read the Shell's reason. The pages hear of it once, and the offer to
+// enable it goes either way.
+TEST_F(DesktopStepsTest, ALaterExtensionStateBuildsAgainExactlyTheServicesThatDependOnIt) {
+    struct Case {
+        const char* name;
+        ShellExtensionState state;
+        std::string error;
+        std::vector<std::string> rebuilt;
+        DesktopBackend windows;
+        std::string why;  // whyNoWindowMoves's end
+    };
+    const Case cases[] = {
+        {"enabled, it answers",
+         ShellExtensionState::answers,
+         "",
+         {"gnome::buildShellPointer", "gnome::buildShellWindowControl"},
+         DesktopBackend::gnomeShell,
+         ""},
+        {"the Shell could not run it",
+         ShellExtensionState::failed,
+         "SyntaxError: missing ;",
+         {},
+         DesktopBackend::none,
+         "is enabled but GNOME Shell could not run it: SyntaxError: missing ;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Record record;
+        auto desktop = gnomeDesktop(false, false);
+        desktop.shellExtension = ShellExtensionState::notEnabled;
+        auto later = std::make_shared<FakeExtensionState>();
+        desktop.extensionLater = later;
+        const auto steps = fakeSteps(desktop, record, nullptr);
+        auto request = requestFor(DesktopSessionType::wayland, "GNOME", "wayland");
+        auto queue = std::static_pointer_cast<ManualQueue>(request.queue);
+        auto services = DesktopServices::open(request, steps);
+        EXPECT_EQ(services->choice()[DesktopService::windowControl].backend, DesktopBackend::none);
+        EXPECT_FALSE(desktopCapabilities().movesOtherWindows);
+        EXPECT_TRUE(desktopCapabilities().enableWindowMoves);
+        int heard = 0;
+        const auto hold = whenDesktopCapabilitiesChange([&heard] { ++heard; });
+        const auto before = record.calls.size();
+
+        later->changed(c.state, c.error);
+        EXPECT_EQ(queue->runUntilIdle(), 1u);
+        EXPECT_EQ(
+            std::vector<std::string>(record.calls.begin() + static_cast<long>(before), record.calls.end()),
+            c.rebuilt);
+        EXPECT_EQ(services->choice()[DesktopService::windowControl].backend, c.windows);
+        EXPECT_EQ(services->choice()[DesktopService::pointer].backend, c.windows);
+        EXPECT_EQ(heard, 1);
+        const auto now = desktopCapabilities();
+        EXPECT_EQ(now.movesOtherWindows, c.why.empty());
+        EXPECT_FALSE(now.enableWindowMoves);
+        EXPECT_TRUE(now.whyNoWindowMoves.ends_with(c.why)) << now.whyNoWindowMoves;
+        services->shutDown();
+        EXPECT_TRUE(later->ended);
+        EXPECT_EQ(record.ended, std::vector<std::string>(record.made.rbegin(), record.made.rend()));
     }
 }
 

@@ -89,10 +89,11 @@ MultiFrameView::MultiFrameView(const ModePageParts& parts, QWidget* parent) : QW
                     [this, needsX11, enable = desktop.enableWindowMoves] {
                 std::string why;
                 if (enable(&why)) {
-                    // One text for the one state: the reason it was not available is past.
+                    // One text for the one state: the reason it was not available is past. The Shell's
+                    // word that it runs the extension remakes the tab (the capabilities change).
                     needsX11->hide();
-                    enableStatus_->setText(QStringLiteral(
-                        "Enabled. Window snapping works from the next start of Lumora Center."));
+                    enableStatus_->setText(
+                        QStringLiteral("Enabled. Window snapping starts once GNOME Shell runs the extension."));
                     enableExtension_->setEnabled(false);
                 } else {
                     enableStatus_->setText(sdk::toQString("GNOME Shell did not enable it: " + why + "."));

@@ -7,6 +7,50 @@
 
 namespace lumora::multimonitor {
 
+namespace {
+
+// The process's window control as installed at each call: the desktop's services build it again when
+// the desktop starts to let other programs' windows move (GNOME Shell, once our extension is enabled
+// from the Multi Frame tab), and snapping goes through it from then on.
+class InstalledWindowControl final : public platform::WindowControl {
+public:
+    std::optional<platform::RunningApplication> frontmostApplication() override {
+        return now()->frontmostApplication();
+    }
+    std::optional<platform::WindowHandle> frontWindow(std::int64_t processIdentifier) override {
+        return now()->frontWindow(processIdentifier);
+    }
+    std::optional<platform::WindowPoint> position(platform::WindowHandle window) override {
+        return now()->position(window);
+    }
+    std::optional<platform::WindowSize> size(platform::WindowHandle window) override { return now()->size(window); }
+    bool setPosition(platform::WindowHandle window, platform::WindowPoint position) override {
+        return now()->setPosition(window, position);
+    }
+    bool setSize(platform::WindowHandle window, platform::WindowSize size) override {
+        return now()->setSize(window, size);
+    }
+    bool setFrame(platform::WindowHandle window, platform::WindowPoint position, platform::WindowSize size) override {
+        return now()->setFrame(window, position, size);
+    }
+    void requestFrame(platform::WindowHandle window, platform::WindowPoint position, platform::WindowSize size,
+                      std::shared_ptr<platform::DispatchQueue> queue, FrameAnswer answer) override {
+        now()->requestFrame(window, position, size, std::move(queue), std::move(answer));
+    }
+    bool placeOwnWindow(const std::string& title, platform::WindowPoint position, platform::WindowSize size) override {
+        return now()->placeOwnWindow(title, position, size);
+    }
+    std::vector<platform::ScreenGeometry> withWorkAreas(std::vector<platform::ScreenGeometry> screens) override {
+        return now()->withWorkAreas(std::move(screens));
+    }
+    bool compositesWindows() override { return now()->compositesWindows(); }
+
+private:
+    static std::shared_ptr<platform::WindowControl> now() { return platform::systemWindowControl(); }
+};
+
+}  // namespace
+
 void ControllerServices::postMain(platform::Task task) const {
     (mainQueue ? *mainQueue : platform::mainQueue()).post(std::move(task));
 }
@@ -79,7 +123,7 @@ ControllerServices defaultControllerServices(sdk::BundlePtr bundle, std::weak_pt
     services.vcpAPI = std::make_shared<sdk::VCPAPI>();
     services.hotkeyAPI = std::make_shared<sdk::HotkeyAPI>(sdk::HotkeyManager::shared());
     services.monitorQueue = std::make_shared<platform::SerialQueue>("Tessaly.monitor");
-    services.windowControl = platform::systemWindowControl();
+    services.windowControl = std::make_shared<InstalledWindowControl>();
     services.settingsQueue = std::make_shared<platform::SerialQueue>("Tessaly.settings");
     services.configQueue = std::make_shared<platform::SerialQueue>("Tessaly.config");
     return services;

@@ -410,8 +410,10 @@ TEST_F(ModePagesTest, AFourthFavouriteShowsTheAlertAndCheckMarksFollowTheSet) {
 }
 
 // Where the desktop can be asked to let windows move (our GNOME Shell extension installed, not enabled),
-// the Multi Frame tab says why snapping is off and offers to ask; the answer is shown.
+// the Multi Frame tab says why snapping is off and offers to ask; the answer is shown, and once the
+// Shell runs the extension the tab offers snapping.
 TEST_F(ModePagesTest, MultiFrameOffersToEnableTheShellExtensionAndSaysTheAnswer) {
+    constexpr const char* kEnabledText = "Enabled. Window snapping starts once GNOME Shell runs the extension.";
     const auto before = platform::desktopCapabilities();
     int asked = 0;
     platform::DesktopCapabilities desktop;
@@ -456,8 +458,7 @@ TEST_F(ModePagesTest, MultiFrameOffersToEnableTheShellExtensionAndSaysTheAnswer)
         EXPECT_TRUE(enable->isEnabled());
         enable->click();
         EXPECT_EQ(asked, 2);
-        EXPECT_THAT(status(),
-                    ::testing::Contains("Enabled. Window snapping works from the next start of Lumora Center."));
+        EXPECT_THAT(status(), ::testing::Contains(kEnabledText));
         EXPECT_FALSE(enable->isEnabled());
         bool stillSaysNotEnabled = false;
         for (auto* label : frames.findChildren<QLabel*>()) {
@@ -465,6 +466,23 @@ TEST_F(ModePagesTest, MultiFrameOffersToEnableTheShellExtensionAndSaysTheAnswer)
                                                           label->text().contains("installed but not enabled"));
         }
         EXPECT_FALSE(stillSaysNotEnabled) << "one text for the one state";
+        expectPicture(std::string("multiframe_extension_enabled_") + lookName(theme) + ".png", theme);
+        // The Shell runs it: the desktop's services say so through the capabilities, and the tab offers
+        // snapping in the running program, with nothing more to say of the extension.
+        platform::setDesktopCapabilities(platform::DesktopCapabilities{});
+        QApplication::processEvents();
+        MultiFrameView& now = *view->multiFrameView();
+        EXPECT_TRUE(now.enableSwitch()->isEnabled());
+        for (auto* label : now.findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(&now)) continue;
+            EXPECT_FALSE(label->text().contains("extension") || label->text().contains("snapping") ||
+                         label->text() == QString(kEnabledText))
+                << label->text().toStdString();
+        }
+        for (auto* button : now.findChildren<sdk::KitButton*>())
+            EXPECT_NE(button->text().toStdString(), "Enable the extension");
+        expectPicture(std::string("multiframe_extension_running_") + lookName(theme) + ".png", theme);
+        platform::setDesktopCapabilities(desktop);
     }
     platform::setDesktopCapabilities(before);
 }

@@ -410,5 +410,20 @@ TEST_F(MultiFrameControllerTest, ADropReturnsBeforeTheWindowManagerAnswersAndIsD
     }
 }
 
+// The program's controller moves windows through the window control the desktop's services install
+// now, also one built after it started (GNOME Shell's, once our extension is enabled).
+TEST(ProgramControllerServices, WindowsMoveThroughTheWindowControlInstalledLater) {
+    const auto services = defaultControllerServices(nullptr, {}, nullptr);
+    auto later = std::make_shared<platform::SimulatedWindowControl>();
+    const auto window = later->addApplication("org.example.editor", 4242, {100, 100}, {600, 400});
+    EXPECT_FALSE(services.windowControl->frontWindow(4242));
+    platform::setSystemWindowControl(later);
+    EXPECT_EQ(services.windowControl->frontmostApplication()->processIdentifier, 4242);
+    EXPECT_EQ(services.windowControl->frontWindow(4242), window);
+    EXPECT_TRUE(services.windowControl->setFrame(window, {960, 0}, {960, 1055}));
+    EXPECT_EQ(later->callLog(), std::vector<std::string>{"setFrame(960,0,960,1055)"});
+    platform::setSystemWindowControl(nullptr);
+}
+
 }  // namespace
 }  // namespace lumora::multimonitor

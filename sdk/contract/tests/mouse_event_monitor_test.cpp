@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "lumora/platform/desktop_capabilities.h"
 #include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/sim/simulated_pointer_event_source.h"
 
@@ -118,6 +119,28 @@ TEST_F(MouseEventMonitorTest, EventsWithoutCallbackOrAfterDestructionAreDropped)
     EXPECT_EQ(source->monitorCount(), 0u);
     queue->runUntilIdle();
     EXPECT_EQ(calls, 0);
+}
+
+// The system's pointer source built again later (GNOME Shell's, once our extension is enabled): the
+// monitor over the system's source moves its monitors to it when the capabilities change.
+TEST_F(MouseEventMonitorTest, TheSystemsMonitorFollowsASourceInstalledLater) {
+    lumora::platform::setSystemPointerEventSource(source);
+    MouseEventMonitor monitor;
+    std::vector<MouseEventType> seen;
+    monitor.setOnMouseEventTriggered([&](MouseEventType type, const MouseEvent&) { seen.push_back(type); });
+    monitor.registerClient("Tessaly");
+    EXPECT_EQ(source->monitorCount(), 3u);
+    auto later = std::make_shared<SimulatedPointerEventSource>(queue);
+    lumora::platform::setSystemPointerEventSource(later);
+    lumora::platform::setDesktopCapabilities(lumora::platform::desktopCapabilities());
+    EXPECT_EQ(source->monitorCount(), 0u);
+    EXPECT_EQ(later->monitorCount(), 3u);
+    later->inject(PointerEvent{PointerEventType::leftMouseDown, 1, 1, {}, false});
+    queue->runUntilIdle();
+    EXPECT_THAT(seen, ElementsAre(MouseEventType::leftMouseDown));
+    monitor.unregisterClient("Tessaly");
+    EXPECT_EQ(later->monitorCount(), 0u);
+    lumora::platform::setSystemPointerEventSource(nullptr);
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ struct DesktopCapabilities {
     std::string whyNoVirtualDisplays;
     std::string whyNoDesktopShortcuts;
     // Where the desktop can be asked to let windows be moved (our GNOME Shell extension is installed
-    // but not enabled): asks it, false with why. Empty where there is nothing to ask.
+    // but not enabled): asks it, false with why; the services hear the desktop's answer and change the
+    // capabilities in the running program. Empty where there is nothing to ask.
     std::function<bool(std::string* why)> enableWindowMoves;
 };
 

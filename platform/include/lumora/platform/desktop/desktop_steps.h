@@ -24,7 +24,7 @@ namespace lumora::platform {
 //  1. Facts: each backend's probe, in its own folder, adds what its desktop offers to one DesktopFacts;
 //     it looks at the session cheaply first (session type, XDG_CURRENT_DESKTOP, a bus name's owner) and
 //     asks only where its desktop could be. A probe may leave a fact that comes later (the portal's
-//     answer).
+//     answer, the Shell's word that our extension was enabled).
 //  2. The choice: chooseDesktopBackends(facts), once for the opening and once per later fact, each
 //     giving the whole choice; only the services whose backend changed between two choices are built
 //     again.
@@ -102,8 +102,8 @@ struct DesktopProbe {
     DesktopFacts& facts;
     const std::set<DesktopService>& services;  // every one when empty
     DesktopOwner& owner;
-    // Set by a probe whose desktop can be asked to move windows from the next start (our Shell
-    // extension, installed but not enabled).
+    // Set by a probe whose desktop can be asked to let windows be moved (our Shell extension, installed
+    // but not enabled); the desktop's answer is a later fact.
     std::function<bool(std::string* why)> enableWindowMoves;
 
     bool wants(DesktopService service) const { return services.empty() || services.count(service) > 0; }
@@ -113,7 +113,8 @@ struct DesktopProbe {
     bool onWayland() const { return mayUseBus() && facts.sessionType == DesktopSessionType::wayland; }
 };
 
-// A fact that comes after the opening (the portal's answer): a new fact, chosen again like the first.
+// A fact that comes after the opening (the portal's answer, our Shell extension enabled): a new fact,
+// chosen again like the first.
 class LaterDesktopFact {
 public:
     virtual ~LaterDesktopFact() = default;

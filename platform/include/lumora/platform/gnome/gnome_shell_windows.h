@@ -30,6 +30,11 @@ namespace lumora::platform {
 // Our GNOME Shell extension, shipped in the system's extensions folder, and its object in the Shell.
 inline constexpr const char* kShellExtensionUuid = "lumora-center@kavo.com";
 inline constexpr const char* kGnomeShellService = "org.gnome.Shell";
+inline constexpr const char* kGnomeShellPath = "/org/gnome/Shell";
+// Where the Shell tells of its extensions (GetExtensionInfo, EnableExtension, ExtensionStateChanged).
+inline constexpr const char* kShellExtensionsInterface = "org.gnome.Shell.Extensions";
+// GNOME Shell's extension states, as its info and its ExtensionStateChanged say them.
+inline constexpr double kShellExtensionEnabled = 1, kShellExtensionError = 3, kShellExtensionOutOfDate = 4;
 inline constexpr const char* kShellWindowsPath = "/com/kavo/LumoraCenter/ShellWindows";
 inline constexpr const char* kShellWindowsInterface = "com.kavo.LumoraCenter.ShellWindows";
 // What the extension calls back: the program's own bus name, which must be ours.

@@ -18,7 +18,9 @@ using MouseEventCallback = std::function<void(MouseEventType type, const MouseEv
 // activeClients are used there, and events arrive there.
 class MouseEventMonitor {
 public:
-    // Over the system's pointer source.
+    // Over the system's pointer source, and the one it installs later (the desktop's services build it
+    // again when the desktop starts to report other programs' windows, as GNOME Shell does once our
+    // extension is enabled).
     MouseEventMonitor();
     explicit MouseEventMonitor(std::shared_ptr<platform::PointerEventSource> source);
     // Removes any installed monitors first.
@@ -44,6 +46,8 @@ public:
 
     // How many of the three monitors are installed.
     int installedMonitorCount() const;
+    // Takes events from `source` from now on; installed monitors move to it.
+    void useSource(std::shared_ptr<platform::PointerEventSource> source);
 
 private:
     void install(std::optional<platform::PointerEventSource::Token>& token, MouseEventType type);
@@ -55,6 +59,7 @@ private:
     std::optional<platform::PointerEventSource::Token> eventMonitorLeftMouseDown_;
     std::optional<platform::PointerEventSource::Token> eventMonitorLeftMouseDragged_;
     std::optional<platform::PointerEventSource::Token> eventMonitorLeftMouseUp_;
+    std::shared_ptr<void> followingSystemSource_;
 };
 
 }  // namespace lumora::sdk
