@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "lumora/platform/x11/x11_randr_configuration.h"
 
@@ -30,22 +31,29 @@ std::optional<DisplayBounds> clippedTo(const DisplayBounds& root, const DisplayB
     return DisplayBounds{left, top, right - left, bottom - top};
 }
 
-// RandR's outputs with a picture, numbered by the registry's connectors where one shows it, else by
-// the output's name, as the display configuration lists and places them.
+// RandR's outputs with a picture, numbered by the registry's connectors where one shows it (by EDID,
+// then by name), else by the output's name, as the display configuration lists and places them; a
+// connector no output shows is on no part of the X screen. A numbered output shows the registry's
+// name of its display (the one its EDID gives).
 std::vector<DesktopDisplay> randrAreas(const std::shared_ptr<X11Connection>& connection, const DisplayBounds& root,
                                        const std::vector<OnlineDisplay>& registryDisplays) {
     auto calls = makeXcbRandrCalls(connection);
     if (!calls) return {};
     std::vector<std::pair<ConnectorIdentity, std::uint32_t>> connectors;
+    std::map<std::uint32_t, std::string> names;
     for (const auto& display : registryDisplays) {
         connectors.push_back(
             {{std::filesystem::path(display.connection).filename().string(), display.edid}, display.displayId});
+        if (!display.listingName.empty()) names[display.displayId] = display.listingName;
     }
     X11DisplayConfiguration randr(std::move(calls), [connectors] { return connectors; }, {});
     std::vector<DesktopDisplay> areas;
     for (const auto& output : randr.placedOutputs().value_or(std::vector<X11DisplayConfiguration::PlacedOutput>{})) {
-        if (const auto area = clippedTo(root, output.bounds))
-            areas.push_back({output.displayID, *area, "RandR output " + output.name});
+        const auto area = clippedTo(root, output.bounds);
+        if (!area) continue;
+        const auto name = names.find(output.displayID);
+        areas.push_back({output.displayID, *area, name != names.end() ? name->second : "RandR output " + output.name,
+                         output.primary});
     }
     return areas;
 }
@@ -57,12 +65,15 @@ std::vector<DesktopDisplay> x11DisplayAreas(const std::shared_ptr<X11Connection>
     if (!connection) return {};
     const auto root = x11RootBounds(*connection);
     if (!root) return {};
-    std::vector<DesktopDisplay> areas;
-    for (const auto& display : registryDisplays) {
-        if (const auto area = clippedTo(*root, display.bounds))
-            areas.push_back({display.displayId, *area, display.listingName});
+    // RandR's outputs where the server has them: the registry's place of a connector that no output
+    // matches is a guess of its own, and would number one display twice.
+    auto areas = randrAreas(connection, *root, registryDisplays);
+    if (areas.empty()) {
+        for (const auto& display : registryDisplays) {
+            if (const auto area = clippedTo(*root, display.bounds))
+                areas.push_back({display.displayId, *area, display.listingName});
+        }
     }
-    if (areas.empty()) areas = randrAreas(connection, *root, registryDisplays);
     if (areas.empty()) {
         areas.push_back({kX11ScreenDisplayId, *root, "X screen"});
     }
