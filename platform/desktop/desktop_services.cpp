@@ -615,6 +615,13 @@ std::unique_ptr<DesktopServices> DesktopServices::open(DesktopOpenRequest reques
             }
         }
     }
+    if (wanted(DesktopService::virtualDisplays) &&
+        choice[DesktopService::virtualDisplays].backend == DesktopBackend::none) {
+        // No desktop here adds one (X11): a creation fails with the reason, never as a simulated
+        // display that appears nowhere.
+        setProcessVirtualDisplays(unavailableVirtualDisplays(choice[DesktopService::virtualDisplays].reason));
+        opened->virtualDisplays = true;
+    }
     if (wanted(DesktopService::capture) && choice[DesktopService::capture].backend != DesktopBackend::gnome) {
         switch (choice[DesktopService::capture].backend) {
             case DesktopBackend::x11:
