@@ -13,6 +13,7 @@
 
 #include "independent_host_test.h"
 #include "lumora/mutter_cast_session.h"
+#include "lumora/mutter_remote_input.h"
 #include "lumora/platform/linux/drm_display_registry.h"
 #include "lumora/platform/paths.h"
 #include "lumora/portal_test_bus.h"
@@ -82,9 +83,16 @@ TEST_F(IndependentHostWaylandTest, CapturesEachMonitorMakesAVirtualOneAndMovesGn
     const std::uint32_t right = platform::DrmDisplayRegistry::derivedDisplayNumber("Meta-1");
     const auto folder = data_.path();
     const auto step = [&folder](const char* name) { return (folder / name).string(); };
+    {
+        // The user left the pointer somewhere on the left monitor before the host started.
+        lumora::testing::MutterRemoteInput user(session().connection(), "Meta-0");
+        ASSERT_TRUE(user.ready()) << user.error();
+        user.moveTo(442, 592);
+    }
     const pid_t host = session().start(
-        {std::getenv("INDEPENDENT_HOST"), std::getenv("VEYRA_PLUGINS"), "veyra", "main", "k7", "list", "capture",
-         folder.string(), "mouse", "300", "200", "mouse", "2000", "500", "list", "virtual", "1", "1280", "720",
+        {std::getenv("INDEPENDENT_HOST"), std::getenv("VEYRA_PLUGINS"), "pointer", "veyra", "main", "k7", "list",
+         "capture", folder.string(), "centers", "mouse", "300", "200", "mouse", "2000", "500", "list", "virtual", "1",
+         "1280", "720",
          "virtuals", "placelast", "0", "1080", "hold", step("made"), "framelast", folder.string(), "30b050",
          "hold", step("captured"), "remove", "1", "hold", step("removed")},
         "host.log", {{"LUMORA_SIM_SCREENS", ""}, {"LUMORA_DATA_DIR", (folder / "data").string()}});
@@ -107,6 +115,15 @@ TEST_F(IndependentHostWaylandTest, CapturesEachMonitorMakesAVirtualOneAndMovesGn
         EXPECT_EQ(frame->height, 1080);
         EXPECT_GE(gridPointsOf(*frame, rgb), 140) << id;
     }
+    // The first read is GNOME's pointer where the user left it.
+    EXPECT_EQ(firstAnswer(output, "pointer"), "442.0,592.0 display " + std::to_string(left)) << output;
+    // Each monitor's number is at or above 2^31; through the C call's int32_t the pointer reaches its centre.
+    EXPECT_GE(left, 0x80000000u);
+    EXPECT_GE(right, 0x80000000u);
+    EXPECT_EQ(firstAnswer(output, "center " + std::to_string(left)), "960.0,540.0 display " + std::to_string(left))
+        << output;
+    EXPECT_EQ(firstAnswer(output, "center " + std::to_string(right)), "2880.0,540.0 display " + std::to_string(right))
+        << output;
     // GNOME's pointer, moved and read back on each monitor.
     const auto moves = answers(output, "mouse");
     ASSERT_EQ(moves.size(), 2u) << output;
