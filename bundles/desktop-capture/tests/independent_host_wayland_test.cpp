@@ -94,7 +94,8 @@ TEST_F(IndependentHostWaylandTest, CapturesEachMonitorMakesAVirtualOneAndMovesGn
          "capture", folder.string(), "centers", "mouse", "300", "200", "mouse", "2000", "500", "list", "virtual", "1",
          "1280", "720",
          "virtuals", "placelast", "0", "1080", "hold", step("made"), "framelast", folder.string(), "30b050",
-         "hold", step("captured"), "remove", "1", "hold", step("removed")},
+         "hold", step("captured"), "remove", "1", "hold", step("removed"), "watch", std::to_string(left),
+         step("rotated")},
         "host.log", {{"LUMORA_SIM_SCREENS", ""}, {"LUMORA_DATA_DIR", (folder / "data").string()}});
     const auto holding = [&](const std::string& file) {
         return MutterTestSession::waitFor([&] { return log("host.log").find("holding " + file) != std::string::npos; },
@@ -164,9 +165,23 @@ TEST_F(IndependentHostWaylandTest, CapturesEachMonitorMakesAVirtualOneAndMovesGn
     ASSERT_TRUE(holding(step("removed"))) << log("host.log");
     EXPECT_TRUE(MutterTestSession::waitFor([&] { return !connectorOf(virtualId); })) << *connector << " stayed";
     release(step("removed"));
+
+    // A captured monitor turned a quarter streams on at its new size.
+    ASSERT_TRUE(holding(step("rotated"))) << log("host.log");
+    cast_->displays()->setOrientation(left, 90, platform::OrientationRequest::followingMonitor);
+    EXPECT_TRUE(MutterTestSession::waitFor([&] {
+        const auto state = cast_->displays()->readState();
+        const auto* turned = state ? state->logicalMonitorOf("Meta-0") : nullptr;
+        return turned && turned->transform == 1;
+    })) << "GNOME did not turn Meta-0";
+    release(step("rotated"));
     int status = -1;
     ASSERT_TRUE(MutterTestSession::waitFor([&] { return ::waitpid(host, &status, WNOHANG) == host; }));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log("host.log");
+    const auto sizes = answers(log("host.log"), "size");
+    ASSERT_EQ(sizes.size(), 2u) << log("host.log");
+    EXPECT_EQ(sizes[0], "1920x1080");
+    EXPECT_EQ(sizes[1].rfind("1080x1920 after ", 0), 0u) << sizes[1];
 }
 
 // A screen cast of one monitor of GNOME's, as the desktop's portal backend makes it for a program: its
