@@ -24,11 +24,12 @@ lumora::testing::XTestServer& latencyServer() {
     return instance;
 }
 
-// The middle pixel of the host's buffer, 0xRRGGBB, read while no frame is being written.
-std::optional<std::uint32_t> middleOf(const KavoFrameBuffer* buffer) {
+// A pixel of the painted window in the host's buffer, 0xRRGGBB, read while no frame is being written;
+// away from the screen's middle, where the server puts the pointer, which frames show.
+std::optional<std::uint32_t> paintedPixelOf(const KavoFrameBuffer* buffer) {
     const std::uint64_t before = __atomic_load_n(&buffer->sequence, __ATOMIC_ACQUIRE);
     if (before % 2 != 0) return std::nullopt;
-    const std::uint8_t* p = buffer->pixels + buffer->height / 2 * buffer->stride + buffer->width / 2 * 4;
+    const std::uint8_t* p = buffer->pixels + (buffer->height / 2 + 60) * buffer->stride + (buffer->width / 2 + 60) * 4;
     const std::uint32_t rgb = std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
     if (__atomic_load_n(&buffer->sequence, __ATOMIC_ACQUIRE) != before) return std::nullopt;
     return rgb;
@@ -75,7 +76,7 @@ void paintToFrame(benchmark::State& state) {
         colour = colour == 0x2060A0 ? 0xC04010 : 0x2060A0;
         painter.repaint(window, colour);  // returns once the server has drawn it
         const auto painted = std::chrono::steady_clock::now();
-        while (middleOf(buffer) != colour) {
+        while (paintedPixelOf(buffer) != colour) {
         }
         const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - painted).count();
         longest = std::max(longest, took);
