@@ -32,30 +32,23 @@ std::optional<DisplayBounds> clippedTo(const DisplayBounds& root, const DisplayB
 }
 
 // RandR's outputs with a picture, numbered by the registry's connectors where one shows it (by EDID,
-// then by name), else by the output's name, as the display configuration lists and places them; a
-// connector no output shows is on no part of the X screen. A numbered output shows the registry's
-// name of its display (the one its EDID gives).
-std::vector<DesktopDisplay> randrAreas(const std::shared_ptr<X11Connection>& connection, const DisplayBounds& root,
-                                       const std::vector<OnlineDisplay>& registryDisplays) {
+// then by name), else by the output's name, as the display configuration lists and places them. A
+// numbered output shows the registry's name of its display (the one its EDID gives).
+std::vector<X11DisplayConfiguration::PlacedOutput> randrOutputs(const std::shared_ptr<X11Connection>& connection,
+                                                                const std::vector<OnlineDisplay>& registryDisplays) {
     auto calls = makeXcbRandrCalls(connection);
     if (!calls) return {};
     std::vector<std::pair<ConnectorIdentity, std::uint32_t>> connectors;
-    std::map<std::uint32_t, std::string> names;
     for (const auto& display : registryDisplays) {
         connectors.push_back(
             {{std::filesystem::path(display.connection).filename().string(), display.edid}, display.displayId});
-        if (!display.listingName.empty()) names[display.displayId] = display.listingName;
     }
     X11DisplayConfiguration randr(std::move(calls), [connectors] { return connectors; }, {});
-    std::vector<DesktopDisplay> areas;
-    for (const auto& output : randr.placedOutputs().value_or(std::vector<X11DisplayConfiguration::PlacedOutput>{})) {
-        const auto area = clippedTo(root, output.bounds);
-        if (!area) continue;
-        const auto name = names.find(output.displayID);
-        areas.push_back({output.displayID, *area, name != names.end() ? name->second : "RandR output " + output.name,
-                         output.primary});
-    }
-    return areas;
+    return randr.placedOutputs().value_or(std::vector<X11DisplayConfiguration::PlacedOutput>{});
+}
+
+bool contains(const DisplayBounds& b, double x, double y) {
+    return x >= b.x && x < b.x + b.width && y >= b.y && y < b.y + b.height;
 }
 
 }  // namespace
@@ -65,14 +58,37 @@ std::vector<DesktopDisplay> x11DisplayAreas(const std::shared_ptr<X11Connection>
     if (!connection) return {};
     const auto root = x11RootBounds(*connection);
     if (!root) return {};
-    // RandR's outputs where the server has them: the registry's place of a connector that no output
-    // matches is a guess of its own, and would number one display twice.
-    auto areas = randrAreas(connection, *root, registryDisplays);
-    if (areas.empty()) {
-        for (const auto& display : registryDisplays) {
-            if (const auto area = clippedTo(*root, display.bounds))
-                areas.push_back({display.displayId, *area, display.listingName});
+    const auto outputs = randrOutputs(connection, registryDisplays);
+    const X11DisplayConfiguration::PlacedOutput* primary = nullptr;
+    for (const auto& output : outputs) {
+        if (output.primary) primary = &output;
+    }
+    // The registry's displays that the desktop shows (its RandR monitors or outputs): a connector it
+    // does not show has a place of the registry's guessing and must not number a screen twice.
+    std::vector<DesktopDisplay> areas;
+    for (const auto& display : registryDisplays) {
+        if (!display.onDesktop) continue;
+        if (const auto area = clippedTo(*root, display.bounds)) {
+            areas.push_back({display.displayId, *area, display.listingName,
+                             primary && contains(*area, primary->bounds.x, primary->bounds.y)});
         }
+    }
+    // RandR's outputs on no part of those (all of them without the registry's): an output that no
+    // connector matched, numbered from its name as the listing numbers it.
+    std::map<std::uint32_t, std::string> names;
+    for (const auto& display : registryDisplays) {
+        if (!display.listingName.empty()) names[display.displayId] = display.listingName;
+    }
+    const std::size_t fromRegistry = areas.size();
+    for (const auto& output : outputs) {
+        const auto area = clippedTo(*root, output.bounds);
+        if (!area) continue;
+        const bool covered = std::any_of(areas.begin(), areas.begin() + static_cast<std::ptrdiff_t>(fromRegistry),
+                                         [&](const DesktopDisplay& shown) { return clippedTo(shown.bounds, *area).has_value(); });
+        if (covered) continue;
+        const auto name = names.find(output.displayID);
+        areas.push_back({output.displayID, *area, name != names.end() ? name->second : "RandR output " + output.name,
+                         output.primary});
     }
     if (areas.empty()) {
         areas.push_back({kX11ScreenDisplayId, *root, "X screen"});

@@ -8,6 +8,7 @@
 #include "lumora/platform/display_registry.h"
 #include "lumora/platform/x11/x11_display_areas.h"
 #include "lumora/platform/x11/x11_window_control.h"
+#include "xcb_support.h"
 
 namespace lumora::platform {
 
@@ -142,20 +143,9 @@ std::optional<xcb_window_t> X11HostDesktop::mainWindow() const {
         return windowPid(window) == static_cast<std::uint32_t>(processId_);
     };
     // A window manager lists the windows it manages, bottom first (EWMH); they sit inside its frames.
-    if (clientStacking_ != XCB_NONE) {
-        if (auto* list = xcb_get_property_reply(
-                c, xcb_get_property(c, 0, connection_->root(), clientStacking_, XCB_ATOM_WINDOW, 0, 4096),
-                nullptr)) {
-            std::vector<xcb_window_t> clients;
-            if (list->format == 32) {
-                const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list));
-                clients.assign(windows, windows + xcb_get_property_value_length(list) / 4);
-            }
-            std::free(list);
-            for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
-                if (ours(*it) && viewable(*it)) return *it;
-            }
-        }
+    const auto clients = managedClients();
+    for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
+        if (ours(*it) && viewable(*it)) return *it;
     }
     // Else (no window manager, or a window it does not manage) the root's own children, bottom first.
     auto topLevel = childrenOf(connection_->root());
@@ -239,36 +229,15 @@ void X11HostDesktop::toggleMainWindowFullScreen() {
     sync();
 }
 
-bool X11HostDesktop::managed(xcb_window_t window) const {
-    xcb_connection_t* c = connection_->connection();
-    if (clientStacking_ == XCB_NONE) return false;
-    auto* list = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, connection_->root(), clientStacking_, XCB_ATOM_WINDOW, 0, 4096), nullptr);
-    if (!list) return false;
-    bool found = false;
-    if (list->format == 32) {
-        const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list));
-        const int count = xcb_get_property_value_length(list) / 4;
-        found = std::find(windows, windows + count, window) != windows + count;
-    }
-    std::free(list);
-    return found;
+std::vector<xcb_window_t> X11HostDesktop::managedClients() const {
+    return xcb::cardinals(connection_->connection(), connection_->root(), clientStacking_, XCB_ATOM_WINDOW, 4096);
 }
 
 FrameExtents X11HostDesktop::extentsOf(xcb_window_t window) const {
-    xcb_connection_t* c = connection_->connection();
-    FrameExtents extents;
-    if (frameExtents_ == XCB_NONE) return extents;
-    auto* reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, frameExtents_, XCB_ATOM_CARDINAL, 0, 4), nullptr);
-    if (!reply) return extents;
-    if (reply->format == 32 && xcb_get_property_value_length(reply) >= 16) {
-        const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-        extents = {static_cast<std::int32_t>(v[0]), static_cast<std::int32_t>(v[1]),
-                   static_cast<std::int32_t>(v[2]), static_cast<std::int32_t>(v[3])};
-    }
-    std::free(reply);
-    return extents;
+    const auto v = xcb::cardinals(connection_->connection(), window, frameExtents_, XCB_ATOM_CARDINAL, 4);
+    if (v.size() < 4) return {};  // no decoration (yet): the frame is the window
+    return {static_cast<std::int32_t>(v[0]), static_cast<std::int32_t>(v[1]), static_cast<std::int32_t>(v[2]),
+            static_cast<std::int32_t>(v[3])};
 }
 
 void X11HostDesktop::setMainWindowFrame(const DisplayBounds& frame) {
@@ -288,7 +257,8 @@ void X11HostDesktop::setMainWindowFrame(const DisplayBounds& frame) {
     }
     const WindowPoint origin = clientOriginForFrame({root.x, root.y}, extents);
     const WindowSize inner = clientSizeForFrame({root.width, root.height}, extents, border);
-    if (managed(*window) && moveResize_ != XCB_NONE) {
+    const auto clients = managedClients();
+    if (moveResize_ != XCB_NONE && std::find(clients.begin(), clients.end(), *window) != clients.end()) {
         // Asked of the window manager with static gravity: x and y are the client's own corner, whatever
         // gravity the window asked for.
         xcb_client_message_event_t message{};

@@ -195,8 +195,9 @@ TEST_F(X11HostDesktopTest, AManagedWindowMovedToAScreenFitsItsFrameIntoTheScreen
         return server_.run({"xprop", "-id", std::to_string(window), "_NET_FRAME_EXTENTS"}, &extents) == 0 &&
                extents.find(" = ") != std::string::npos;
     };
-    ASSERT_TRUE(lumora::testing::XTestServer::waitFor(decorated)) << "openbox did not manage the window";
-    ASSERT_TRUE(desktop_->hasMainWindow());
+    // Decorated, then mapped again inside its frame.
+    ASSERT_TRUE(lumora::testing::XTestServer::waitFor([&] { return decorated() && desktop_->hasMainWindow(); }))
+        << "openbox did not manage the window";
 
     const auto screens = desktop_->screens();
     ASSERT_EQ(screens.size(), 2u);

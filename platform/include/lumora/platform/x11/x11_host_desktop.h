@@ -49,7 +49,8 @@ public:
 private:
     HostLayout layout() const;
     std::vector<DesktopDisplay> displays() const;
-    bool managed(xcb_window_t window) const;
+    // The window manager's clients, bottom first (EWMH _NET_CLIENT_LIST_STACKING).
+    std::vector<xcb_window_t> managedClients() const;
     FrameExtents extentsOf(xcb_window_t window) const;
     std::optional<xcb_window_t> mainWindow() const;
     std::optional<std::uint32_t> windowPid(xcb_window_t window) const;
