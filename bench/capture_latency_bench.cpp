@@ -72,6 +72,7 @@ void paintToFrame(benchmark::State& state) {
     }
     std::uint32_t colour = 0x101010;
     double longest = 0;
+    int paints = 0;
     for (auto _ : state) {
         colour = colour == 0x2060A0 ? 0xC04010 : 0x2060A0;
         painter.repaint(window, colour);  // returns once the server has drawn it
@@ -83,7 +84,7 @@ void paintToFrame(benchmark::State& state) {
         state.SetIterationTime(took / 1000.0);
         // The next paint comes at a random point of the stream's interval, as a user's does.
         state.PauseTiming();
-        std::this_thread::sleep_for(std::chrono::microseconds(1000 + 2377 * (state.iterations() % 7)));
+        std::this_thread::sleep_for(std::chrono::microseconds(1000 + 2377 * (++paints % 7)));
         state.ResumeTiming();
     }
     state.counters["longest_ms"] = longest;

@@ -209,13 +209,14 @@ void runStream(const std::shared_ptr<X11StreamState>& state) {
             waitForServer(*state, *lastFrame + state->interval);
             continue;
         }
+        // The interval runs from one read's start to the next one's.
+        lastFrame = now;
         std::string failure;
         std::uint8_t* pixels = state->reader->read(failure);
         if (!pixels) {
             if (state->handlers.stoppedWithError) state->handlers.stoppedWithError(failure);
             break;
         }
-        lastFrame = std::chrono::steady_clock::now();
         state->lastRead->store(state->reader->lastRead());
         const auto width = static_cast<std::int64_t>(state->area.width);
         const auto height = static_cast<std::int64_t>(state->area.height);
