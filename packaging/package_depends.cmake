@@ -1,6 +1,6 @@
 # Read by cpack (CPACK_PROJECT_CONFIG_FILE): the package's Depends from dpkg-shlibdeps over the
 # application folder's programs and libraries and the programs installed beside them, with the
-# programs, fonts and GStreamer plug-ins of runtime_needs.txt in Depends and Recommends. CPack's own dependency step runs `file` once for each of
+# programs, fonts, GStreamer elements and Qt plug-ins of runtime_needs.txt in Depends and Recommends. CPack's own dependency step runs `file` once for each of
 # the folder's thousand resources to find them, minutes of a build; their first bytes tell it here.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
@@ -46,7 +46,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CMAKE_MATCH_1}")
 # One row per need: relation, package, kind, what the code names.
 file(STRINGS "${CPACK_LUMORA_RUNTIME_NEEDS}" need_rows REGEX "^[A-Z]")
 foreach(row IN LISTS need_rows)
-  if(NOT row MATCHES "^(Depends|Recommends)[ \t]+([a-z0-9.+-]+)[ \t]+(program|font|element)[ \t]+")
+  if(NOT row MATCHES "^(Depends|Recommends)[ \t]+([a-z0-9.+-]+)[ \t]+(program|font|element|plugin)[ \t]+")
     message(FATAL_ERROR "${CPACK_LUMORA_RUNTIME_NEEDS}: malformed row \"${row}\"")
   endif()
   set(relation ${CMAKE_MATCH_1})

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package made by CPack from a built tree: it builds, holds the program, its launchers,
 # the desktop entry, the icons, the manual pages, the metainfo and the device access; it depends on
-# every program, font and GStreamer plug-in of runtime_needs.txt, which the code is held against;
+# every program, font, GStreamer plug-in and Qt platform plug-in of runtime_needs.txt, which the code is held against;
 # its maintainer scripts load i2c-dev and replay udev's events; lintian finds no warning in it; its
 # udev rules parse; unpacked into a scratch root, its program runs and its pages render.
 #   tests_package.sh BUILD-DIR
@@ -28,6 +28,8 @@ for path in ./usr/bin/lumora-center ./usr/bin/lumora-ddc \
     ./usr/lib/lumora-center/LumoraCenter.app/Contents/MacOS/lumora-ddc \
     ./usr/lib/lumora-center/LumoraCenter.app/Contents/Frameworks/LumoraCenter-SDK.framework/libLumoraCenter-SDK.so \
     ./usr/share/applications/com.kavo.LumoraCenter.desktop \
+    ./usr/share/applications/com.kavo.LumoraCenter.KWinHelper.desktop \
+    ./usr/lib/lumora-center/LumoraCenter.app/Contents/Resources/KWin/lumora-kwin-helper \
     ./usr/share/icons/hicolor/scalable/apps/lumora-center.svg \
     ./usr/share/icons/hicolor/48x48/apps/lumora-center.png \
     ./usr/lib/udev/rules.d/70-lumora-center.rules \
@@ -63,6 +65,15 @@ while read -r relation package kind named; do
             [ "$owner" == "$package" ]
             check "$package ships the GStreamer element $named" $? "file: $file, package: $owner"
         fi
+    elif [ "$kind" == plugin ]; then
+        # Qt's platform plug-in of that name is the package's file, and the code asks for that platform.
+        file=$(ls /usr/lib/*/qt6/plugins/platforms/libq"$named"*.so 2>/dev/null | head -n 1)
+        owner=$(dpkg -S "$file" 2>/dev/null || dpkg -S "$(realpath "$file")" 2>/dev/null)
+        owner=${owner%%:*}
+        [ -n "$file" ] && [ "$owner" == "$package" ] &&
+            grep -rqF --include='*.cpp' --exclude-dir=tests -- "\"$named\"" "$source/app" "$source/platform"
+        check "$package ships Qt's platform plug-in $named, which the program asks for" $? \
+            "file: $file, package: $owner"
     else
         grep -rqF --include='*.cpp' --include='*.h' --exclude-dir=tests -- "$named" \
             "$source/app" "$source/sdk" "$source/platform" "$source/plugins"

@@ -15,8 +15,6 @@
 #include "lumora/monitor/monitor_c_api.h"
 
 enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
-/* The code every monitor of the maker answers: the one a caps asks first, as detect does. */
-enum { kVcpBrightness = 0x10 };
 
 static void usage(FILE* out) {
     fprintf(
@@ -29,7 +27,8 @@ static void usage(FILE* out) {
         "                                exits 1 when there is none\n"
         "  get DISPLAY CODE              the current value and maximum of a VCP code; of a code whose\n"
         "                                values are choices (input source, colour preset, ...), the\n"
-        "                                value and what it means\n"
+        "                                value and what it means; exits 1 for a code the monitor does\n"
+        "                                not report, saying so of a write-only code it lists\n"
         "  set DISPLAY CODE VALUE        writes a VCP code and reads it back; exits 1 with the monitor's\n"
         "                                value when the monitor did not take it\n"
         "  caps DISPLAY                  the monitor's capability string; exits 1 when the monitor sent\n"
@@ -71,6 +70,16 @@ static int parseNumber(const char* text, unsigned long max, unsigned long* value
     }
     *value = parsed;
     return 1;
+}
+
+/* A display number: decimal digits (a leading "+" allowed, as the C interface reads it) below 2^32. */
+static int parseDisplay(const char* text) {
+    unsigned long ignored = 0;
+    const char* digits = text[0] == '+' ? text + 1 : text;
+    if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        return 0;
+    }
+    return parseNumber(digits, 0xFFFFFFFFul, &ignored);
 }
 
 /* Sends standard output to /dev/null unless verbose, so that the monitor search's own lines do not
@@ -329,18 +338,8 @@ static void printValues(FILE* out, const CodeListing* listing) {
     }
 }
 
-/* set: refuses what the monitor says it cannot take unless forced, writes, and reads the value back. */
-static int setCode(const char* display, unsigned long code, unsigned long value, int force, int verbose) {
-    char failure[160];
-    uint32_t current = 0;
-    uint32_t max = 0;
-    /* Read first: a monitor that does not answer is told at once, not after a capability read's retries. */
-    const uint32_t before = GetVCPResult(display, (uint32_t)code, &current, &max);
-    if (before == CVCPNoAnswer) {
-        snprintf(failure, sizeof failure, "display %s did not answer VCP 0x%02lX", display, code);
-        explainDisplay(display, failure, verbose);
-        return kExitFailed;
-    }
+/* What the capability string of the display says of a code (nothing known when it has none). */
+static CodeListing listingOnDisplay(const char* display, unsigned long code) {
     static char caps[16384];
     uint32_t capsLength = 0;
     CodeListing listing;
@@ -348,54 +347,93 @@ static int setCode(const char* display, unsigned long code, unsigned long value,
     if (GetCapabilitiesText(display, caps, sizeof caps, &capsLength) && capsLength > 0) {
         listing = listingOf(caps, code);
     }
-    if (listing.known && !listing.listed && !force) {
+    return listing;
+}
+
+/* Refuses, unless forced, what the monitor says it cannot take; 1 when the value may be written. The
+ * code's own read judges an amount by its maximum; the capability string is asked only where that read
+ * cannot judge: a code the monitor does not report (listed write-only, or not listed) and a code whose
+ * values are choices, which the string lists. */
+static int mayWrite(const char* display, unsigned long code, unsigned long value, uint32_t before,
+                    uint32_t max) {
+    CodeListing listing;
+    memset(&listing, 0, sizeof listing);
+    if (before != CVCPRead || choicesOf(code)) {
+        listing = listingOnDisplay(display, code);
+    }
+    if (listing.known && !listing.listed) {
         fprintf(stderr,
                 "lumora-ddc: display %s does not list VCP 0x%02lX in its capability string (--force writes "
                 "it anyway)\n",
                 display, code);
-        return kExitFailed;
+        return 0;
     }
     /* A code listed without values is write-only (restore factory defaults, 0x04) or continuous: its
      * range is the maximum where the monitor reports one, else any 16-bit value. */
     const int listedWithoutValues = listing.known && listing.listed && listing.valueCount == 0;
-    if (before == CVCPUnsupported && !force && !listedWithoutValues) {
-        fprintf(stderr,
-                "lumora-ddc: VCP 0x%02lX is not supported by this monitor (--force writes it anyway)\n",
-                code);
-        return kExitFailed;
-    }
-    if (before == CVCPRead && !force) {
-        int allowed = listing.valueCount == 0 && value <= max;
-        for (int v = 0; v < listing.valueCount; ++v) {
-            allowed = allowed || listing.values[v] == value;
-        }
-        if (!allowed && listing.valueCount > 0) {
+    if (before == CVCPUnsupported) {
+        if (!listedWithoutValues) {
             fprintf(stderr,
-                    "lumora-ddc: %lu (0x%02lX) is not one of the values display %s lists for VCP 0x%02lX (",
-                    value, value, display, code);
-            printValues(stderr, &listing);
-            fprintf(stderr, "; --force writes it anyway)\n");
+                    "lumora-ddc: VCP 0x%02lX is not supported by this monitor (--force writes it anyway)\n",
+                    code);
+        }
+        return listedWithoutValues;
+    }
+    for (int v = 0; v < listing.valueCount; ++v) {
+        if (listing.values[v] == value) {
+            return 1;
+        }
+    }
+    if (listing.valueCount > 0) {
+        fprintf(stderr,
+                "lumora-ddc: %lu (0x%02lX) is not one of the values display %s lists for VCP 0x%02lX (",
+                value, value, display, code);
+        printValues(stderr, &listing);
+        fprintf(stderr, "; --force writes it anyway)\n");
+        return 0;
+    }
+    if (value > max) {
+        fprintf(stderr,
+                "lumora-ddc: %lu is above the maximum %u of VCP 0x%02lX on display %s (--force writes it "
+                "anyway)\n",
+                value, max, code, display);
+        return 0;
+    }
+    return 1;
+}
+
+/* set: refuses what the monitor says it cannot take unless forced, writes, and reads the value back.
+ * Forced, it costs the write and the read-back; else one read before them, which gives the maximum and
+ * tells a monitor that does not answer before anything is written. */
+static int setCode(const char* display, unsigned long code, unsigned long value, int force, int verbose) {
+    char failure[160];
+    uint32_t current = 0;
+    uint32_t max = 0;
+    uint32_t before = CVCPRead;
+    if (!force) {
+        before = GetVCPResult(display, (uint32_t)code, &current, &max);
+        if (before == CVCPNoAnswer) {
+            snprintf(failure, sizeof failure, "display %s did not answer VCP 0x%02lX", display, code);
+            explainDisplay(display, failure, verbose);
             return kExitFailed;
         }
-        if (!allowed) {
-            fprintf(stderr,
-                    "lumora-ddc: %lu is above the maximum %u of VCP 0x%02lX on display %s (--force writes it "
-                    "anyway)\n",
-                    value, max, code, display);
+        if (!mayWrite(display, code, value, before, max)) {
             return kExitFailed;
         }
     }
     if (!SetVCP(display, (uint32_t)code, (uint32_t)value)) {
-        fprintf(stderr, "lumora-ddc: display %s did not take VCP 0x%02lX := %lu\n", display, code, value);
+        snprintf(failure, sizeof failure, "display %s did not take VCP 0x%02lX := %lu", display, code, value);
+        explainDisplay(display, failure, verbose);
         return kExitFailed;
     }
-    if (before != CVCPRead) {
-        /* A code the monitor does not report can only be sent: saying it was taken would be a guess. */
+    /* A code the monitor does not report can only be sent: saying it was taken would be a guess. */
+    const uint32_t after =
+        before == CVCPRead ? GetVCPResult(display, (uint32_t)code, &current, &max) : CVCPUnsupported;
+    if (after == CVCPUnsupported) {
         printf("VCP 0x%02lX := %lu sent; the monitor does not report VCP 0x%02lX, so it was not read back\n",
                code, value, code);
         return kExitOk;
     }
-    const uint32_t after = GetVCPResult(display, (uint32_t)code, &current, &max);
     if (after != CVCPRead) {
         fprintf(stderr, "lumora-ddc: display %s did not answer the read-back of VCP 0x%02lX := %lu\n",
                 display, code, value);
@@ -482,6 +520,11 @@ int main(int argc, char** argv) {
     }
     unsigned long code = 0;
     unsigned long value = 0;
+    if (wanted >= 1 && !parseDisplay(words[1])) {
+        fprintf(stderr, "lumora-ddc: malformed display number \"%s\" (decimal, as detect and list show it)\n",
+                words[1]);
+        return kExitUsage;
+    }
     if (wanted >= 2 && !parseNumber(words[2], 255, &code)) {
         fprintf(stderr, "lumora-ddc: malformed VCP code \"%s\" (0-255, decimal or 0x-hexadecimal)\n",
                 words[2]);
@@ -536,15 +579,12 @@ int main(int argc, char** argv) {
             static char text[16384];
             uint32_t length = 0;
             uint32_t whole = 0;
-            uint32_t current = 0;
-            uint32_t max = 0;
-            /* One read first: a monitor that does not answer would keep a capability read retrying for
-             * its every chunk. */
-            if (GetVCPResult(display, kVcpBrightness, &current, &max) == CVCPNoAnswer) {
+            /* The firmware read that keys the stored strings tells a monitor that does not answer. */
+            if (!GetCapabilitiesTextWhole(display, text, sizeof text, &length, &whole)) {
                 snprintf(failure, sizeof failure, "display %s does not answer", display);
                 explainDisplay(display, failure, verbose);
                 status = kExitFailed;
-            } else if (GetCapabilitiesTextWhole(display, text, sizeof text, &length, &whole) && length > 0) {
+            } else if (length > 0) {
                 printf("%s\n", text);
                 if (!whole) {
                     /* A script must not take a part for the whole: the presets it lacks would be missed. */
@@ -566,7 +606,16 @@ int main(int argc, char** argv) {
             if (result == CVCPRead) {
                 printReading(code, current, max);
             } else if (result == CVCPUnsupported) {
-                fprintf(stderr, "lumora-ddc: VCP 0x%02lX is not supported by this monitor\n", code);
+                const CodeListing listing = listingOnDisplay(display, code);
+                if (listing.known && listing.listed && listing.valueCount == 0) {
+                    /* Restore factory defaults (0x04) and the like: listed, taken, never reported. */
+                    fprintf(stderr,
+                            "lumora-ddc: VCP 0x%02lX is write-only on display %s: it is listed in its "
+                            "capability string but the monitor does not report its value (set writes it)\n",
+                            code, display);
+                } else {
+                    fprintf(stderr, "lumora-ddc: VCP 0x%02lX is not supported by this monitor\n", code);
+                }
                 status = kExitFailed;
             } else {
                 snprintf(failure, sizeof failure, "display %s did not answer VCP 0x%02lX", display, code);

@@ -23,6 +23,8 @@ expect "set" 0 "0x10 := 70" -- set 3 0x10 70
 expect "get after set" 0 "current 70, maximum 100" -- get 3 0x10
 expect "caps" 0 "^\(prot\(monitor\).*model\(NK27QG\)" -- caps 3
 expect "unknown display" 1 "no monitor of the maker with display number \"9\"" -- get 9 0x10
+expect "malformed display" 2 "malformed display number \"one\"" -- get one 0x10
+expect "malformed display of caps" 2 "malformed display number" -- caps 0x2
 expect "malformed code" 2 "malformed VCP code" -- get 3 0xZZ
 expect "code out of range" 2 "malformed VCP code" -- set 3 256 1
 expect "malformed value" 2 "malformed value" -- set 3 0x10 -5

@@ -77,6 +77,24 @@ expect "caps again" 0 "model\(KR32U\)" -- caps 71
 [ "$(count 5 capabilityRequests)" -eq "$requests" ]
 check "a cached caps does not ask the monitor" $? "requests $requests -> $(count 5 capabilityRequests)"
 
+# Each command's transfers against its floor (each transfer is followed by the protocol's one 50 ms
+# wait, so these are its waits too): a verified set is its write and its read-back, after the one read
+# that gives the maximum unless forced; the read a code of choices is judged by costs the one 0xFF read
+# that keys its stored capability string, as a cached caps does.
+for row in "get 71 0x10|1/1" "set 71 0x10 42|3/2" "--force set 71 0x10 43|2/1" "caps 71|1/1" \
+    "set 71 0x60 0x0F|4/3" "get 71 0x04|2/2"; do
+    before=$(wire 5)
+    # shellcheck disable=SC2086
+    run ${row%%|*} >/dev/null
+    IFS=/ read -r w r <<<"$before"
+    IFS=/ read -r dw dr <<<"${row#*|}"
+    [ "$(wire 5)" == "$((w + dw))/$((r + dr))" ]
+    check "${row%%|*} costs ${row#*|} writes/reads" $? "writes/reads $before -> $(wire 5)"
+done
+run set 71 0x10 60 >/dev/null  # the desk's value again, which the checks below hold it to
+expect "get of a listed write-only code says it is write-only" 1 \
+    "VCP 0x04 is write-only on display 71" -- get 71 0x04
+
 # The search sees the third display (its number derived from the connector, which has no id) and
 # leaves it out.
 other=$(run --verbose list | sed -n 's/^FindDisplay\xEF\xBC\x9A//p' | grep -vx -e 71 -e 72 | head -n 1)

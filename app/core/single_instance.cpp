@@ -36,6 +36,7 @@ bool namesFolder(const platform::BusUserInfo& userInfo, const std::string& folde
 SingleInstance::SingleInstance(const std::filesystem::path& dataFolder)
     : folderText_(singleInstanceFolder(dataFolder).string()) {
     const auto base = std::filesystem::path(folderText_) / "lumora-center";
+    lockBase_ = base;
     // A folder, a link or a pipe at the lock's name would switch the one-application rule off: the lock
     // keeps it aside and makes a new one.
     lock_ = std::make_unique<platform::FileLock>(base, platform::FileLock::Mode::tryOnce);
@@ -45,13 +46,25 @@ SingleInstance::SingleInstance(const std::filesystem::path& dataFolder)
     }
 }
 
-SingleInstance::~SingleInstance() {
+SingleInstance::~SingleInstance() { release(); }
+
+bool SingleInstance::tryAgain() {
+    if (!holdsTheFolder()) {
+        lock_ = std::make_unique<platform::FileLock>(lockBase_, platform::FileLock::Mode::tryOnce);
+    }
+    return holdsTheFolder();
+}
+
+void SingleInstance::release() {
     for (const auto& [name, answer] : answers_) {
         answer.bus->removeObserver(answer.observer);
     }
+    answers_.clear();
+    lock_.reset();
 }
 
-bool SingleInstance::askToShowWindow(platform::MessageBus& bus, std::chrono::milliseconds timeout) const {
+bool SingleInstance::askToShowWindow(platform::MessageBus& bus, std::chrono::milliseconds timeout,
+                                     const std::function<bool()>& stopAsking) const {
     struct ShownAnswer {
         std::mutex mutex;
         std::condition_variable arrived;
@@ -79,6 +92,10 @@ bool SingleInstance::askToShowWindow(platform::MessageBus& bus, std::chrono::mil
         const auto until = std::min(deadline, std::chrono::steady_clock::now() + kAskAgainAfter);
         shown = answer->arrived.wait_until(lock, until, [&] { return answer->shown; });
         if (shown || std::chrono::steady_clock::now() >= deadline) {
+            break;
+        }
+        lock.unlock();
+        if (stopAsking && stopAsking()) {
             break;
         }
     }

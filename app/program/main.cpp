@@ -1,5 +1,6 @@
 // The program: Contents/MacOS/lumora-center; its flags are StartupOptions::usage().
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -40,6 +41,8 @@
 #include "lumora/platform/desktop_layout.h"
 #include "lumora/platform/display_registry.h"
 #include "lumora/platform/message_bus.h"
+#include "lumora/platform/process_runner.h"
+#include "lumora/platform/running_work.h"
 #include "lumora/platform/system_log.h"
 #include "lumora/platform/user_defaults.h"
 #include "lumora/platform/window_control.h"
@@ -50,14 +53,18 @@ namespace {
 using namespace lumora;
 
 int signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t terminationAsked = 0;  // for the moments before the event loop
 
 void onTerminationSignal(int) {
+    terminationAsked = 1;
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
 }
 
-// SIGTERM and SIGINT end the event loop like any other quit, so the termination work runs.
-void quitOnTerminationSignals(QObject* parent) {
+// SIGTERM and SIGINT are caught from the first moment of a start: one that comes before the event loop
+// runs waits in the pipe, and the loop's first turn ends it like any other quit, so the termination
+// work runs whenever the signal came.
+void catchTerminationSignals() {
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         return;
     }
@@ -67,6 +74,13 @@ void quitOnTerminationSignals(QObject* parent) {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+}
+
+// The caught signals end the event loop.
+void quitOnTerminationSignals(QObject* parent) {
+    if (signalPipe[0] < 0) {
+        return;
+    }
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, parent);
     QObject::connect(notifier, &QSocketNotifier::activated, parent, [] {
         char byte;
@@ -74,6 +88,40 @@ void quitOnTerminationSignals(QObject* parent) {
         }
         QCoreApplication::quit();
     });
+}
+
+// The termination work while the event loop runs, for an exit() called from inside it: Qt calls
+// exit(1) there when it loses its display connection (the X server ended, xkill, a logout). The static
+// destructors would then run under the threads of every queue and of the media player, which still
+// use them; instead the program ends as a quit ends it for the user (the glasses' host is told, the
+// settings land) and the process goes with the status asked for, never by a signal.
+std::function<void()>* terminationInTheLoop = nullptr;  // main thread only
+pthread_t mainThread = ::pthread_self();
+
+void endFromInsideTheLoop(int status, void*) {
+    if (!::pthread_equal(::pthread_self(), mainThread)) return;
+    auto* work = std::exchange(terminationInTheLoop, nullptr);
+    if (work == nullptr) return;  // main's own end, or a second handler of the same exit
+    (*work)();
+    std::fflush(nullptr);
+    ::_exit(status);
+}
+
+// Registered again as pages come: whichever copy runs first ends the process, so a library's statics
+// made since (the media player's, with the tutorial's video) are not destroyed before it.
+void endExitsFromInsideTheLoop() { ::on_exit(endFromInsideTheLoop, nullptr); }
+
+// With LUMORA_REPORT_RUNNING_WORK set (the tests of the program's end), the tasks of our queues and the
+// threads of our services still running once everything main made is gone: none, when no work outlives
+// the program.
+void reportRunningWork() {
+    if (!std::getenv("LUMORA_REPORT_RUNNING_WORK")) return;
+    const auto names = platform::runningWork();
+    std::string listed;
+    for (const auto& name : names) listed += (listed.empty() ? " (" : ", ") + name;
+    if (!listed.empty()) listed += ")";
+    std::printf("Running at the end: %zu%s\n", names.size(), listed.c_str());
+    std::fflush(stdout);
 }
 
 // Every change of the screens or their geometry is announced to the device finders: from the display
@@ -330,8 +378,9 @@ std::shared_ptr<T> unowned(T& object) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const auto started = std::chrono::steady_clock::now();
+namespace {
+
+int run(int argc, char** argv, std::chrono::steady_clock::time_point started) {
     const auto options = app::StartupOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
     if (!options.error.empty()) {
         std::fprintf(stderr, "lumora-center: %s\n%s", options.error.c_str(), app::StartupOptions::usage());
@@ -351,6 +400,7 @@ int main(int argc, char** argv) {
     if (options.kvmSwitch) {
         return askToSwitchKVM();
     }
+    catchTerminationSignals();
     const bool screenshot = !options.screenshotFile.empty() || !options.walkFolder.empty();
     if (screenshot && !std::getenv("QT_QPA_PLATFORM")) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -382,17 +432,39 @@ int main(int argc, char** argv) {
             return 1;
         }
         const auto bus = platform::sessionMessageBus();
-        const bool asked = bus && instance.askToShowWindow(*bus);
-        std::printf(asked ? "Lumora Center is already running: its window is shown\n"
-                          : "Lumora Center is already running\n");
-        return 0;
+        if (!bus) {
+            std::printf("Lumora Center is already running\n");  // and cannot be asked for its window
+            return 0;
+        }
+        // One that is quitting answers no more and lets the folder go as its window goes: this start
+        // then goes on, as the next application.
+        if (instance.askToShowWindow(*bus, std::chrono::seconds(15),
+                                     [&instance] { return terminationAsked != 0 || instance.tryAgain(); })) {
+            std::printf("Lumora Center is already running: its window is shown\n");
+            return 0;
+        }
+        if (terminationAsked != 0) {
+            return 0;  // told to end while it asked: nothing of it has started
+        }
+        if (!instance.holdsTheFolder() && !instance.tryAgain()) {
+            std::fprintf(stderr,
+                         "lumora-center: Lumora Center is already running on %s but did not answer in 15 s; "
+                         "no window was shown\n",
+                         platform::Paths::dataFolder().c_str());
+            return 1;
+        }
     }
 
     QApplication application(argc, argv);
+    quitOnTerminationSignals(&application);
     // The id of the desktop entry, so that docks match the window to its launcher: on X11 it is the
     // window's WM_CLASS class (the application name), on Wayland its app id (the desktop file name).
     QApplication::setApplicationName(QString::fromUtf8(platform::kProgramAppId));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(platform::kProgramAppId));
+    // Where a person reads or hears the program's name (a title a box leaves empty, a screen reader's
+    // name of the application): the desktop entry's Name, never the id.
+    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(app::AppDelegate::kDisplayName));
+    app::AppDelegate::nameApplicationForAssistiveTechnology();
     QApplication::setApplicationVersion(QString::fromUtf8(sdk::sdkVersionText()));
     auto mainQueue = std::make_shared<app::QtMainQueue>();
     platform::setMainQueue(mainQueue);
@@ -622,7 +694,6 @@ int main(int argc, char** argv) {
     }
 
     announceScreenChanges(application, mainQueue);
-    quitOnTerminationSignals(&application);
     if (!options.walkFolder.empty()) {
         const std::filesystem::path definition(options.simulationFile);
         app::startWindowWalk(window,
@@ -638,7 +709,24 @@ int main(int argc, char** argv) {
     if (options.exitAfterMs) {
         QTimer::singleShot(*options.exitAfterMs, &application, &QCoreApplication::quit);
     }
+    std::function<void()> termination = [&delegate] {
+        delegate.applicationWillTerminate();
+        platform::standardUserDefaults().flush();
+    };
+    terminationInTheLoop = &termination;
+    endExitsFromInsideTheLoop();
+    // After the page is built: its player makes its statics as it is made.
+    const sdk::Connection pageShown = lumora.pluginManager()->currentFeature.observe(
+        [&application](const auto&) { QTimer::singleShot(0, &application, endExitsFromInsideTheLoop); });
     const int status = application.exec();
+    terminationInTheLoop = nullptr;
+    // The quit is over as the user sees it: the window goes now, and with it the data folder's lock, so a
+    // start made while this process ends its work starts a window of its own.
+    window.hide();
+    platform::standardUserDefaults().flush();  // what the next start reads
+    instance.release();
+    // The monitors' exchanges under way give up at their next pause: what they would read has no page left.
+    platform::endMonitorExchanges();
     if (const auto bus = platform::sessionMessageBus()) bus->removeObserver(busLossObserver);
     reachCheck.reset();
     platform::applicationNotificationCenter().removeObserver(kvmOutcomeObserver);
@@ -647,5 +735,16 @@ int main(int argc, char** argv) {
     desktop->shutDown();
     // The last changes land before the program ends, and the store's threads with them.
     platform::standardUserDefaults().flush();
+    // An opener still running (the installer's) is left to the system; the thread waiting for it ends.
+    platform::stopReapingLeftChildren();
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto started = std::chrono::steady_clock::now();
+    const int status = run(argc, argv, started);
+    reportRunningWork();
     return status;
 }

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # lumora-center on an X desktop (Xvfb, openbox, a session bus of its own) without a status area:
 # closing its window ends the program with exit 0 and its files saved; started again, a tray host
-# that starts after it (trayer, an XEmbed tray) gets its icon. Results are read from the X server.
-#   tests_status_area.sh PROGRAM
+# that starts after it (trayer, an XEmbed tray) gets its icon; started a third time, a status-notifier
+# watcher that comes on the bus after it is handed the item, titled with the program's name, and
+# closing the window then keeps the program, which the item's click brings back. Results are read
+# from the X server and from the watcher.
+#   tests_status_area.sh PROGRAM WATCHER
 set -u
 if [ -z "${LUMORA_OWN_SESSION_BUS:-}" ]; then
     LUMORA_OWN_SESSION_BUS=1 exec dbus-run-session -- bash "$0" "$@"
 fi
 program=$1
+watcher=$2
 for tool in Xvfb openbox xdotool xwininfo xprop trayer wmctrl; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
@@ -101,5 +105,36 @@ check "a tray that starts after the program gets its icon" $? "$(xwininfo -root 
 kill -TERM "$app"
 wait "$app"
 check "the program ends on SIGTERM" $? "$(cat "$work/second")"
+kill "$!" 2>/dev/null  # trayer
+
+start third
+[ -n "$window" ]
+check "the window is shown again" $? "$(cat "$work/third")"
+# The watcher comes 2 s after the window, as a panel started later in the session does.
+sleep 2
+mkfifo "$work/clicks"
+"$watcher" <"$work/clicks" >"$work/watcher" 2>&1 &
+pids+=($!)
+exec 4>"$work/clicks"
+registered() { grep -q "^title " "$work/watcher"; }
+until_true 10 registered
+check "a status-notifier watcher that comes later is handed the item within 10 s" $? "$(cat "$work/watcher")"
+grep -qx "title Lumora Center" "$work/watcher"
+check "the item's title is the program's name" $? "$(cat "$work/watcher")"
+wmctrl -i -c "$window"
+until_true 60 eval '! mapped'
+check "the window closes" $? ""
+sleep 1
+kill -0 "$app" 2>/dev/null
+check "with the watcher's item, closing the window keeps the program" $? "$(tail -20 "$work/third")"
+echo activate >&4
+# Shown again, perhaps as a new X window: looked for by its title.
+shown() { [ -n "$(xdotool search --onlyvisible --name '^Kavo Lumora Center$' 2>/dev/null)" ]; }
+until_true 30 shown
+check "a click on the item brings the window back" $? "$(cat "$work/watcher")"
+exec 4>&-
+kill -TERM "$app"
+wait "$app"
+check "the program ends on SIGTERM" $? "$(tail -20 "$work/third")"
 
 finish

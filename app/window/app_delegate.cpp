@@ -1,6 +1,9 @@
 #include "lumora/app/app_delegate.h"
 
+#include <QAccessible>
+#include <QAccessibleObject>
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
@@ -18,9 +21,11 @@
 
 #include "lumora/app/media_key_event_tap_manager.h"
 #include "lumora/contract/bundle.h"
+#include "lumora/platform/desktop/desktop_choice.h"
 #include "lumora/platform/dispatch.h"
 #include "lumora/platform/message_bus.h"
 #include "lumora/platform/notification_center.h"
+#include "lumora/platform/status_notifier_item.h"
 #include "lumora/uikit/kit_qt.h"
 #include "window_image.h"
 
@@ -38,19 +43,64 @@ constexpr const char* kStatusNotifierService = "org.kde.StatusNotifierWatcher";
 constexpr int kNewServiceLooks = 20;
 constexpr std::chrono::milliseconds kNewServiceLookGap{100};
 
-// "AppIcon" of the application's bundle, at 24 × 24 and its twice-as-dense picture; a null icon when
-// the bundle has neither. Without it most Linux desktops show no tray item at all.
-QIcon appIcon() {
-    QIcon icon;
+// "AppIcon" of the application's bundle, at 24 × 24 and its twice-as-dense picture; none when the
+// bundle has neither. Without it most Linux desktops show no tray item at all.
+std::vector<QImage> appIconImages() {
+    std::vector<QImage> images;
     for (const char* name : {"AppIcon", "AppIcon@2x"}) {
         if (const auto path = sdk::imagePath(windowImage(name))) {
-            icon.addPixmap(QPixmap::fromImage(sdk::readImageFile(QString::fromStdString(path->string()))));
+            images.push_back(sdk::readImageFile(QString::fromStdString(path->string())));
         }
     }
+    return images;
+}
+
+QIcon appIcon() {
+    QIcon icon;
+    for (const QImage& image : appIconImages()) icon.addPixmap(QPixmap::fromImage(image));
     return icon;
 }
 
+// Our own item on the bus: the display name as its title, the same pictures, each pixel ARGB in network
+// byte order.
+platform::StatusItemLook busItemLook() {
+    platform::StatusItemLook look;
+    look.id = platform::kProgramAppId;
+    look.title = AppDelegate::kDisplayName;
+    look.toolTip = AppDelegate::kDisplayName;
+    for (const QImage& picture : appIconImages()) {
+        const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+        platform::StatusIconPixmap pixmap{image.width(), image.height(), {}};
+        pixmap.argb.reserve(static_cast<std::size_t>(image.width()) * image.height() * 4);
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                for (const int value : {qAlpha(line[x]), qRed(line[x]), qGreen(line[x]), qBlue(line[x])}) {
+                    pixmap.argb.push_back(static_cast<std::uint8_t>(value));
+                }
+            }
+        }
+        look.icons.push_back(std::move(pixmap));
+    }
+    return look;
+}
+
+// The application's accessible object, named for people.
+class NamedApplication final : public QAccessibleApplication {
+public:
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? QString::fromUtf8(AppDelegate::kDisplayName)
+                                      : QAccessibleApplication::text(t);
+    }
+};
+
+QAccessibleInterface* namedApplication(const QString&, QObject* object) {
+    return object == qApp ? new NamedApplication : nullptr;
+}
+
 }  // namespace
+
+void AppDelegate::nameApplicationForAssistiveTechnology() { QAccessible::installFactory(namedApplication); }
 
 AppDelegate::AppDelegate(Parts parts) : parts_(std::move(parts)) {}
 
@@ -96,7 +146,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     statusItem_ = std::make_unique<QSystemTrayIcon>();
     statusItem_->setIcon(appIcon());
-    statusItem_->setToolTip(kMainWindowTitle);
+    statusItem_->setToolTip(kDisplayName);
     menu_ = std::make_unique<QMenu>();
     // The key equivalents "r" and "q" in this desktop's form: with Ctrl, where the other system takes
     // its Command key. Also the window's actions, so that the keys work while it has the focus.
@@ -129,6 +179,17 @@ void AppDelegate::applicationDidFinishLaunching() {
             kStatusNotifierService, platform::queueOrMain(parts_.mainQueue), [this, alive](bool owned) {
                 if (alive.lock()) statusNotifierChanged(owned);
             });
+        // On the session bus the item is our own, handed to each watcher that comes: the toolkit's asks
+        // for a watcher once, at its first look, and never follows one that comes later.
+        platform::StatusItemActions actions;
+        actions.activate = [this](int, int) { toggleMainWindow(); };
+        actions.contextMenu = [this](int x, int y) {
+            menu_->popup(x != 0 || y != 0 ? QPoint(x, y) : QCursor::pos());
+        };
+        actions.registeredChanged = [this](bool registered) { busItemChanged(registered); };
+        busItem_ =
+            platform::openStatusNotifierItem(parts_.desktopNotices, platform::queueOrMain(parts_.mainQueue),
+                                             busItemLook(), std::move(actions));
     }
     showStatusItemWhenPossible();
 
@@ -151,12 +212,34 @@ bool AppDelegate::statusAreaAvailable() const {
                                       : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
+bool AppDelegate::itemShown() const {
+    if (busItem_ && busItem_->registered() && !busLost_) return true;
+    return statusItem_ && statusItem_->isVisible() && statusAreaAvailable();
+}
+
+void AppDelegate::busItemChanged(bool registered) {
+    if (registered) {
+        // One item: an X tray's, shown before the watcher came, gives way to the watcher's.
+        if (statusItem_) statusItem_->hide();
+        return;
+    }
+    // The item went with the watcher: a hidden window has nothing else to bring it back.
+    QWidget* window = mainWindow();
+    if (window && !window->isVisible() && !quitting_) {
+        activationPolicy_ = ActivationPolicy::regular;
+        bringMainWindowToFront();
+    }
+    showStatusItemWhenPossible();
+}
+
 bool AppDelegate::statusAreaNeedsAsking() const {
     return !itemOnBus_ && QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
 void AppDelegate::showStatusItemWhenPossible() {
     if (!statusItem_ || statusItem_->isVisible() || (busLost_ && itemOnBus_)) return;
+    // A watcher on the bus holds our own item.
+    if (busItem_ && itemOnBus_) return;
     if (statusAreaAvailable()) {
         statusItem_->show();
         return;
@@ -172,6 +255,11 @@ void AppDelegate::showStatusItemWhenPossible() {
 
 void AppDelegate::statusNotifierChanged(bool owned) {
     if (!statusItem_ || busLost_) return;
+    if (busItem_) {
+        // Our own item follows the watcher by itself (busItemChanged).
+        itemOnBus_ = owned;
+        return;
+    }
     if (owned) {
         itemOnBus_ = true;
         showStatusItemOfNewService(kNewServiceLooks);
@@ -218,7 +306,7 @@ bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed() {
     if (quitting_) {
         return false;
     }
-    if (!statusItem_ || !statusItem_->isVisible() || !statusAreaAvailable()) {
+    if (!itemShown()) {
         quit();
         return true;
     }
@@ -234,7 +322,8 @@ bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed() {
 
 void AppDelegate::toggleMainWindow() {
     QWidget* window = mainWindow();
-    if (window && window->isVisible()) {
+    // A minimized window is still "visible" to Qt: the click brings it back rather than hiding it.
+    if (window && window->isVisible() && !window->isMinimized()) {
         window->hide();
         activationPolicy_ = ActivationPolicy::accessory;
         watchStatusAreaWhileHidden();
@@ -279,7 +368,8 @@ void AppDelegate::showPopupFromStatusMenuItem() {
         return;
     }
     platform::DesktopNotice notice;
-    notice.appName = kMainWindowTitle;
+    notice.appName = kDisplayName;
+    notice.desktopEntry = platform::kProgramAppId;
     notice.summary = kPopupMessage;
     if (const auto path = sdk::imagePath(windowImage("AppIcon@2x"))) {
         notice.icon = QUrl::fromLocalFile(QString::fromStdString(path->string())).toString().toStdString();
@@ -356,6 +446,10 @@ void AppDelegate::resumeApp() {
 
 void AppDelegate::bringMainWindowToFront() {
     if (QWidget* window = mainWindow()) {
+        // A minimized window comes back too: shown and raised alone, it would stay an icon.
+        if (window->isMinimized()) {
+            window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        }
         window->show();
         window->raise();
         window->activateWindow();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "lumora/app/stored_options.h"
 #include "lumora/uikit/button_styles.h"
 #include "lumora/uikit/dropdown_view.h"
 #include "lumora/uikit/kit_button.h"
@@ -80,8 +81,9 @@ std::string brightnessKeysText(SettingsPageModel::BrightnessKeysState state) {
            "under the mouse pointer is the one adjusted.";
 }
 
-// The page's sentence about a failed installation; the channel's reason may lack its full stop.
-std::string updateFailureText(const std::optional<std::string>& reason) {
+// The page's sentence about a failed installation; the channel's reason may lack its full stop. A new try
+// waits for a check for updates, which only "Auto Update" makes: in "Manual" the sentence says to choose it.
+std::string updateFailureText(const std::optional<std::string>& reason, bool automatic) {
     std::string text = "The update could not be installed";
     if (reason && !reason->empty()) {
         text += ": " + *reason;
@@ -89,7 +91,9 @@ std::string updateFailureText(const std::optional<std::string>& reason) {
     if (text.back() != '.') {
         text += '.';
     }
-    return text + " Update can be tried again after the next check for updates.";
+    return text + (automatic ? " Update can be tried again after the next check for updates."
+                             : " To try again, choose \u201C" + std::string(kUpdateOptionAuto) +
+                                   "\u201D: it checks for updates at once.");
 }
 
 }  // namespace
@@ -181,8 +185,13 @@ void SettingsPage::build() {
             const auto& version = channel->updateVersion.get();
             updateVersion->setText(version ? sdk::toQString("Update Version: " + *version) : QString());
             const bool failed = channel->installFailedSinceCheck.get();
-            failure->setText(failed ? sdk::toQString(updateFailureText(channel->installFailure.get()))
-                                    : QString());
+            // An installer no program opened is kept: the sentence says where, and Update stays offered.
+            const auto& notOpened =
+                channel->installerNotOpened.get() ? channel->installFailure.get() : std::nullopt;
+            failure->setText(failed      ? sdk::toQString(updateFailureText(channel->installFailure.get(),
+                                                                            channel->isAutoUpdateEnabled.get()))
+                             : notOpened ? sdk::toQString(*notOpened)
+                                         : QString());
             failure->resize(failure->width(), std::max(20, failure->heightForWidth(failure->width())));
             // The same package fails the same way again until a check has looked at the list anew.
             updateButton->setEnabled(channel->hasUpdate.get() && !failed);
@@ -193,6 +202,8 @@ void SettingsPage::build() {
         connections_.push_back(channel->installFailure.observe([refresh](const auto&) { refresh(); }));
         connections_.push_back(
             channel->installFailedSinceCheck.observe([refresh](const auto&) { refresh(); }));
+        connections_.push_back(channel->isAutoUpdateEnabled.observe([refresh](const auto&) { refresh(); }));
+        connections_.push_back(channel->installerNotOpened.observe([refresh](const auto&) { refresh(); }));
         connect(updateButton, &QAbstractButton::clicked, this, [channel] { channel->softwareUpdate(); });
     } else {
         updateButton->setEnabled(false);

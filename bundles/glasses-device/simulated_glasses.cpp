@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "lumora/glassesdevice/quaternion.h"
+#include "lumora/platform/running_work.h"
 
 namespace lumora::glassesdevice {
 namespace {
@@ -123,7 +124,10 @@ std::shared_ptr<platform::HIDService> SimulatedGlassesBackend::open(
         std::lock_guard lock(mutex_);
         stopping_ = false;
     }
-    feeder_ = std::thread([this, device] { feed(device); });
+    feeder_ = std::thread([this, device] {
+        const platform::RunningWork running("simulated glasses");
+        feed(device);
+    });
     return service;
 }
 

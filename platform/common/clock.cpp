@@ -1,6 +1,7 @@
 #include "lumora/platform/clock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <thread>
@@ -110,6 +111,25 @@ bool countingClockAsked() {
 bool countingClockInUse() {
     static const bool counting = countingClockAsked();
     return counting;
+}
+
+namespace {
+
+std::atomic<bool>& exchangesEnded() {
+    static auto* ended = new std::atomic<bool>(false);  // never destroyed: read by threads at exit
+    return *ended;
+}
+
+}  // namespace
+
+void endMonitorExchanges() { exchangesEnded() = true; }
+
+bool monitorExchangesEnded() { return exchangesEnded(); }
+
+bool exchangePause(Clock& clock, std::chrono::microseconds duration) {
+    if (exchangesEnded()) return false;
+    clock.sleepFor(duration);
+    return !exchangesEnded();
 }
 
 Clock& systemClock() {

@@ -4,6 +4,8 @@
 target_sources(lumora_platform_base PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/delayed_tasks.cpp
+  # The count of our work still running, which a program's end reads.
+  ${CMAKE_CURRENT_LIST_DIR}/running_work.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_queue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_loop_queue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shared_file.cpp
@@ -24,6 +26,8 @@ target_sources(lumora_platform_base PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/edid_facts.cpp
   # The one copy of a captured frame into the buffer a reader takes it from.
   ${CMAKE_CURRENT_LIST_DIR}/frame_pixels.cpp
+  # A desktop's shared monitors with our own virtual displays beside them.
+  ${CMAKE_CURRENT_LIST_DIR}/own_display_capture.cpp
   # The desktop's display settings program, started over the process runner.
   ${CMAKE_CURRENT_LIST_DIR}/display_settings_pane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hid_match.cpp
@@ -44,5 +48,6 @@ if(TARGET platform_tests)
     ${CMAKE_CURRENT_LIST_DIR}/tests/dispatch_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/display_settings_pane_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/frame_pixels_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/own_display_capture_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/host_window_manager_test.cpp)
 endif()

@@ -6,7 +6,9 @@ namespace lumora::platform {
 
 XdgWorkspace::XdgWorkspace(ProcessRunner& runner) : runner_(runner) {}
 
-bool XdgWorkspace::open(const std::string& target) {
+bool XdgWorkspace::open(const std::string& target) { return handOver(target, nullptr); }
+
+bool XdgWorkspace::handOver(const std::string& target, const std::function<bool()>& stopWaiting) {
     // "--" is not understood by every opener; a target that starts with "-" could pass for an option.
     if (target.empty() || target.front() == '-') {
         return false;
@@ -15,6 +17,7 @@ bool XdgWorkspace::open(const std::string& target) {
     request.arguments = {kOpener, target};
     request.timeout = std::chrono::seconds(10);
     request.onTimeout = ProcessRequest::OnTimeout::leaveRunning;
+    request.stopWaiting = stopWaiting;
     const ProcessResult result = runner_.run(request);
     return result.started && (result.timedOut || result.exitCode == 0);
 }

@@ -1,9 +1,11 @@
 # The buses over sd-bus (sdbus-c++), in libLumoraPlatform.so: the process's one session-bus connection
-# with senders and well-known names, and the cross-process notifications as signals on it.
+# with senders and well-known names, the cross-process notifications as signals on it, and the program's
+# status-notifier item.
 pkg_check_modules(SDBUSCPP REQUIRED IMPORTED_TARGET sdbus-c++)
 target_sources(lumora_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/session_message_bus.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/session_bus_notification_center.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/session_bus_notification_center.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/status_notifier_item.cpp)
 target_link_libraries(lumora_platform PUBLIC PkgConfig::SDBUSCPP)
 
 # The bus tests get a session bus of their own from dbus-run-session; without it they skip.

@@ -309,6 +309,12 @@ std::optional<BusUserInfo> readUserInfo(sdbus::Message& message, const std::set<
     return userInfo;
 }
 
+std::map<std::string, sdbus::Variant> noticeHints(const DesktopNotice& notice) {
+    std::map<std::string, sdbus::Variant> hints;
+    if (!notice.desktopEntry.empty()) hints.emplace("desktop-entry", sdbus::Variant(notice.desktopEntry));
+    return hints;
+}
+
 class SessionMessageBus final : public MessageBus, public std::enable_shared_from_this<SessionMessageBus> {
 public:
     explicit SessionMessageBus(std::unique_ptr<sdbus::IConnection> connection)
@@ -568,8 +574,7 @@ public:
                 .onInterface(kDesktopNoticeService)
                 .withTimeout(kDesktopNoticeTimeout)
                 .withArguments(notice.appName, std::uint32_t{0}, notice.icon, notice.summary, notice.body,
-                               std::vector<std::string>{}, std::map<std::string, sdbus::Variant>{},
-                               std::int32_t{-1})
+                               std::vector<std::string>{}, noticeHints(notice), std::int32_t{-1})
                 .uponReplyInvoke([finish](const sdbus::Error* error, std::uint32_t) { (*finish)(!error); });
         } catch (const sdbus::Error&) {
             (*finish)(false);
@@ -756,9 +761,11 @@ void keepLargeBuffersMapped() {
 #endif
 }
 
+// Never destroyed: threads of plug-ins and libraries that a program need not end may still reach the
+// bus while the static destructors run; its reader ends at exit (below).
 std::shared_ptr<SessionMessageBus>& processSessionBus() {
-    static std::shared_ptr<SessionMessageBus> bus;
-    return bus;
+    static auto* bus = new std::shared_ptr<SessionMessageBus>;
+    return *bus;
 }
 
 }  // namespace
@@ -782,9 +789,9 @@ std::shared_ptr<sdbus::IConnection> sessionBusConnection() {
 }
 
 std::shared_ptr<MessageBus> sessionMessageBus() {
-    static std::mutex mutex;
+    static auto* mutex = new std::mutex;
     static bool tried = false;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(*mutex);
     auto& bus = processSessionBus();
     if (!tried) {
         tried = true;

@@ -49,7 +49,9 @@ bool serves(DesktopBackend backend, DesktopService service) {
             return service == DesktopService::capture || service == DesktopService::keys;
         case DesktopBackend::kde:
             return service == DesktopService::keys || service == DesktopService::pointer ||
-                   service == DesktopService::windowControl || service == DesktopService::hostDesktop;
+                   service == DesktopService::windowControl || service == DesktopService::hostDesktop ||
+                   service == DesktopService::displayConfiguration ||
+                   service == DesktopService::virtualDisplays;
         case DesktopBackend::gnomeShell:
             return service == DesktopService::pointer || service == DesktopService::windowControl;
     }
@@ -65,7 +67,7 @@ std::string_view trimmed(std::string_view text) {
 // What the override asked of each service and could not have, said before the reason of its choice.
 using Refusals = std::array<std::string, kDesktopServiceCount>;
 
-// Step 1: what the override asks of each service, and what it asks that cannot be.
+// The override's part: what it asks of each service, and what it asks that cannot be.
 void applyOverride(const std::string& text, DesktopChoice& choice,
                    std::array<bool, kDesktopServiceCount>& chosen, Refusals& refused) {
     const std::string variable = kDesktopOverrideVariable;
@@ -110,19 +112,7 @@ void choose(DesktopChoice& choice, const std::array<bool, kDesktopServiceCount>&
     choice[service] = {backend, refused[index] + std::move(reason)};
 }
 
-bool namesDesktop(const std::string& currentDesktop, std::string_view desktop) {
-    // A colon-separated list, e.g. "ubuntu:GNOME".
-    std::string_view rest = currentDesktop;
-    while (!rest.empty()) {
-        const auto colon = rest.find(':');
-        if (rest.substr(0, colon) == desktop) return true;
-        if (colon == std::string_view::npos) break;
-        rest.remove_prefix(colon + 1);
-    }
-    return false;
-}
-
-bool isGnome(const std::string& currentDesktop) { return namesDesktop(currentDesktop, "GNOME"); }
+bool isGnome(const std::string& currentDesktop) { return currentDesktopNames(currentDesktop, "GNOME"); }
 
 // Why our GNOME Shell extension does not serve the windows, as the Multi Frame tab says it; empty where
 // it does.
@@ -147,6 +137,186 @@ std::string shellExtensionReason(const DesktopFacts& facts) {
     return "GNOME Shell does not answer on the session bus, so " + extension + " cannot be asked";
 }
 
+// One choice being made: what the override chose stands, and what it refused is said first.
+struct Chooser {
+    DesktopChoice choice;
+    std::array<bool, kDesktopServiceCount> chosen{};
+    Refusals refused;
+
+    void operator()(DesktopService service, DesktopBackend backend, const std::string& reason) {
+        choose(choice, chosen, refused, service, backend, reason);
+    }
+    void all(DesktopBackend backend, const std::string& reason) {
+        for (const auto service : kDesktopServices) (*this)(service, backend, reason);
+    }
+};
+
+constexpr const char* kNoVirtualDisplays = "no desktop's virtual displays are reached here";
+constexpr const char* kMutterReason = "GNOME's display configuration answers on the session bus";
+
+// What a Wayland compositor keeps to itself: "keys", "pointer", "windows".
+std::string closed(const char* what) {
+    return std::string("a Wayland compositor lets no program watch or take other programs' ") + what;
+}
+
+bool hasMutter(const DesktopFacts& facts) { return facts.busServices.count(kMutterDisplayConfigService) > 0; }
+
+// An X11 session with our window on its server, or without Qt (the glasses' host).
+void chooseX11(Chooser& chooseOne, const DesktopFacts& facts) {
+    const std::string session = isGnome(facts.currentDesktop) ? "GNOME on X11" : "an X11 session";
+    for (const auto service : {DesktopService::keys, DesktopService::mediaKeys, DesktopService::pointer,
+                               DesktopService::screenLayout, DesktopService::displayConfiguration,
+                               DesktopService::capture, DesktopService::hostDesktop}) {
+        if (service == DesktopService::displayConfiguration && hasMutter(facts)) {
+            chooseOne(service, DesktopBackend::gnome, kMutterReason);
+            continue;
+        }
+        chooseOne(service, DesktopBackend::x11, session);
+    }
+    if (facts.windowManager) {
+        chooseOne(DesktopService::windowControl, DesktopBackend::x11, session + " with a window manager");
+    } else {
+        chooseOne(DesktopService::windowControl, DesktopBackend::none,
+                  "no window manager answers on the X server, so no window can be moved through it");
+    }
+    chooseOne(DesktopService::virtualDisplays, DesktopBackend::none, kNoVirtualDisplays);
+    chooseOne(DesktopService::colorProfiles, DesktopBackend::colord, "colord keeps the session's profiles");
+    chooseOne(DesktopService::desktopShortcuts, DesktopBackend::none,
+              "the hotkeys hear every program's keys in " + session);
+}
+
+// The portal binds the hotkeys where it can, ahead of KDE's global shortcuts.
+void chooseWaylandKeys(Chooser& chooseOne, const DesktopFacts& facts) {
+    if (facts.portalPending) {
+        chooseOne(DesktopService::keys, DesktopBackend::none, kPortalNotAnsweredYet);
+    } else if (facts.busServices.count(kPortalGlobalShortcutsService) == 0) {
+        chooseOne(DesktopService::keys, DesktopBackend::none, closed("keys"));
+    } else if (!facts.appId.empty()) {
+        chooseOne(DesktopService::keys, DesktopBackend::portal,
+                  "the desktop's GlobalShortcuts portal binds the hotkeys for " + facts.appId);
+    } else {
+        chooseOne(DesktopService::keys, DesktopBackend::none,
+                  "the desktop's GlobalShortcuts portal binds hotkeys only for a program it knows by its app "
+                  "id, and this start has none (it runs in " +
+                      (facts.systemdUnit.empty() ? std::string("no systemd unit")
+                                                 : "\"" + facts.systemdUnit + "\"") +
+                      ", not in the app-" + kProgramAppId + "-….scope of a start from its menu entry " +
+                      kProgramAppId + ".desktop): start Lumora Center from the desktop's menu");
+    }
+    chooseOne(DesktopService::mediaKeys, DesktopBackend::none, closed("keys"));
+    if (currentDesktopNames(facts.currentDesktop, "KDE") &&
+        facts.busServices.count(kKdeGlobalShortcutsService) && !facts.portalPending &&
+        chooseOne.choice[DesktopService::keys].backend != DesktopBackend::portal) {
+        // Behind the portal, which binds them where the program has an app id.
+        chooseOne(DesktopService::keys, DesktopBackend::kde,
+                  "KDE's global shortcuts answer on the session bus and bind the hotkeys");
+    }
+}
+
+// Other programs' windows and the pointer: KWin's script or our GNOME Shell extension, where they answer.
+void chooseWaylandWindows(Chooser& chooseOne, const DesktopFacts& facts) {
+    chooseOne(DesktopService::pointer, DesktopBackend::none, closed("pointer"));
+    chooseOne(DesktopService::windowControl, DesktopBackend::none, closed("windows"));
+    if (currentDesktopNames(facts.currentDesktop, "KDE") && facts.busServices.count(kKWinBusService)) {
+        const std::string kwin = "KWin answers on the session bus and runs our script";
+        chooseOne(DesktopService::pointer, DesktopBackend::kde, kwin + ", which reports window moves");
+        chooseOne(DesktopService::windowControl, DesktopBackend::kde, kwin + ", which places windows");
+    }
+    if (!isGnome(facts.currentDesktop)) return;
+    if (const std::string why = shellExtensionReason(facts); why.empty()) {
+        const std::string shell = "our GNOME Shell extension answers on the session bus";
+        chooseOne(DesktopService::pointer, DesktopBackend::gnomeShell, shell + " and reports window moves");
+        chooseOne(DesktopService::windowControl, DesktopBackend::gnomeShell, shell + " and places windows");
+    } else {
+        chooseOne(DesktopService::pointer, DesktopBackend::none, closed("pointer, and ") + why);
+        chooseOne(DesktopService::windowControl, DesktopBackend::none, closed("windows, and ") + why);
+    }
+}
+
+// The screens' places, the display configuration, capture, virtual displays, the host's desktop and the
+// profiles: GNOME's where its display configuration answers, else KWin's outputs and virtual outputs
+// where KWin answers; capture the portal's first, the desktop's own way to share its monitors, asked
+// once and kept.
+void chooseWaylandScreens(Chooser& chooseOne, const DesktopFacts& facts) {
+    const bool mutter = hasMutter(facts);
+    const bool kwin =
+        currentDesktopNames(facts.currentDesktop, "KDE") && facts.busServices.count(kKWinBusService) > 0;
+    if (mutter) {
+        chooseOne(DesktopService::screenLayout, DesktopBackend::gnome, kMutterReason);
+        chooseOne(DesktopService::displayConfiguration, DesktopBackend::gnome, kMutterReason);
+    } else {
+        if (facts.qtPlatform == "wayland") {
+            chooseOne(DesktopService::screenLayout, DesktopBackend::compositorScreens,
+                      "the compositor places the screens, and Qt says where");
+        } else {
+            chooseOne(DesktopService::screenLayout, DesktopBackend::none,
+                      "our window is not on the compositor: the registry's side-by-side guess");
+        }
+        if (kwin) {
+            chooseOne(
+                DesktopService::displayConfiguration, DesktopBackend::kde,
+                "KWin's output devices list and place its outputs (its output management mirrors none)");
+        } else {
+            const std::string desktop = isGnome(facts.currentDesktop) ? "GNOME's" : "the compositor's";
+            chooseOne(DesktopService::displayConfiguration, DesktopBackend::none,
+                      desktop + " display configuration is not reached here");
+        }
+    }
+    const bool mutterCasts = mutter && facts.busServices.count(kMutterScreenCastService) > 0;
+    const std::string screenCasts = "GNOME's screen casts answer on the session bus";
+    if (facts.portalPending || facts.busServices.count(kPortalScreenCastService) > 0) {
+        chooseOne(DesktopService::capture, DesktopBackend::portal,
+                  "the desktop's screen-cast portal shares its monitors");
+    } else if (mutterCasts) {
+        chooseOne(DesktopService::capture, DesktopBackend::gnome, screenCasts);
+    } else {
+        chooseOne(DesktopService::capture, DesktopBackend::none, kWaylandCaptureUnavailable);
+    }
+    if (mutterCasts) {
+        chooseOne(DesktopService::virtualDisplays, DesktopBackend::gnome, screenCasts);
+    } else if (kwin) {
+        chooseOne(DesktopService::virtualDisplays, DesktopBackend::kde,
+                  "KWin's screen cast makes virtual outputs for our helper, which its desktop entry names");
+    } else {
+        chooseOne(DesktopService::virtualDisplays, DesktopBackend::none, kNoVirtualDisplays);
+    }
+    if (mutter) {
+        chooseOne(
+            DesktopService::hostDesktop, DesktopBackend::gnome,
+            "GNOME's display configuration lists the screens, and its remote desktop tells and moves the "
+            "pointer");
+    } else if (currentDesktopNames(facts.currentDesktop, "KDE") && facts.busServices.count(kKWinBusService)) {
+        chooseOne(
+            DesktopService::hostDesktop, DesktopBackend::kde,
+            "KWin answers on the session bus and runs our script, which lists the screens and places the "
+            "host's window");
+    } else {
+        chooseOne(DesktopService::hostDesktop, DesktopBackend::none, closed("windows or pointer"));
+    }
+    chooseOne(DesktopService::colorProfiles, DesktopBackend::colord, "colord keeps the session's profiles");
+}
+
+// GNOME's custom shortcuts, where the portal binds no hotkey and will not.
+void chooseWaylandDesktopShortcuts(Chooser& chooseOne, const DesktopFacts& facts) {
+    if (chooseOne.choice[DesktopService::keys].backend == DesktopBackend::portal) {
+        chooseOne(DesktopService::desktopShortcuts, DesktopBackend::none,
+                  "the desktop's GlobalShortcuts portal binds the hotkey itself");
+    } else if (!isGnome(facts.currentDesktop)) {
+        chooseOne(DesktopService::desktopShortcuts, DesktopBackend::none,
+                  "this desktop's own keyboard shortcuts are not reached here");
+    } else if (facts.portalPending) {
+        // Bound now, they would be taken back once the portal binds the hotkey itself.
+        chooseOne(DesktopService::desktopShortcuts, DesktopBackend::none, kPortalNotAnsweredYet);
+    } else if (facts.gnomeShortcutSchema) {
+        chooseOne(DesktopService::desktopShortcuts, DesktopBackend::gnome,
+                  "GNOME's custom keyboard shortcuts run a command for a key combination");
+    } else {
+        chooseOne(DesktopService::desktopShortcuts, DesktopBackend::none,
+                  "GNOME's custom keyboard shortcut schema (org.gnome.settings-daemon.plugins.media-keys) "
+                  "is not installed");
+    }
+}
+
 }  // namespace
 
 std::string_view desktopServiceName(DesktopService service) {
@@ -158,176 +328,32 @@ std::string_view desktopBackendName(DesktopBackend backend) {
 }
 
 DesktopChoice chooseDesktopBackends(const DesktopFacts& facts) {
-    DesktopChoice choice;
-    std::array<bool, kDesktopServiceCount> chosen{};
-    Refusals refused;
-    applyOverride(facts.override, choice, chosen, refused);
-    const auto all = [&](DesktopBackend backend, const std::string& reason) {
-        for (const auto service : kDesktopServices) choose(choice, chosen, refused, service, backend, reason);
-    };
-
+    Chooser chooser;
+    applyOverride(facts.override, chooser.choice, chooser.chosen, chooser.refused);
     if (facts.simulate) {
-        all(DesktopBackend::simulation, "simulated mode");
-        return choice;
-    }
-    if (facts.offscreen) {
-        all(DesktopBackend::simulation, "offscreen: no screen of our own");
-        choose(choice, chosen, refused, DesktopService::screenLayout, DesktopBackend::none,
-               "offscreen: no desktop to follow, so the registry's side-by-side guess");
-        return choice;
-    }
-    const bool onX11 = facts.sessionType == DesktopSessionType::x11 &&
-                       (facts.qtPlatform.empty() || facts.qtPlatform == "xcb");
-    const auto chooseOne = [&](DesktopService service, DesktopBackend backend, const std::string& reason) {
-        choose(choice, chosen, refused, service, backend, reason);
-    };
-    const std::string noVirtualDisplays = "no desktop's virtual displays are reached here";
-    const bool mutter = facts.busServices.count(kMutterDisplayConfigService) > 0;
-    const std::string mutterReason = "GNOME's display configuration answers on the session bus";
-    if (onX11) {
-        const std::string session = isGnome(facts.currentDesktop) ? "GNOME on X11" : "an X11 session";
-        for (const auto service : {DesktopService::keys, DesktopService::mediaKeys, DesktopService::pointer,
-                                   DesktopService::screenLayout, DesktopService::displayConfiguration,
-                                   DesktopService::capture, DesktopService::hostDesktop}) {
-            if (service == DesktopService::displayConfiguration && mutter) {
-                chooseOne(service, DesktopBackend::gnome, mutterReason);
-                continue;
-            }
-            chooseOne(service, DesktopBackend::x11, session);
-        }
-        if (facts.windowManager) {
-            chooseOne(DesktopService::windowControl, DesktopBackend::x11, session + " with a window manager");
-        } else {
-            chooseOne(DesktopService::windowControl, DesktopBackend::none,
-                      "no window manager answers on the X server, so no window can be moved through it");
-        }
-        chooseOne(DesktopService::virtualDisplays, DesktopBackend::none, noVirtualDisplays);
-        chooseOne(DesktopService::colorProfiles, DesktopBackend::colord,
-                  "colord keeps the session's profiles");
-        chooseOne(DesktopService::desktopShortcuts, DesktopBackend::none,
-                  "the hotkeys hear every program's keys in " + session);
-        return choice;
-    }
-    if (facts.sessionType == DesktopSessionType::x11) {
+        chooser.all(DesktopBackend::simulation, "simulated mode");
+    } else if (facts.offscreen) {
+        chooser.all(DesktopBackend::simulation, "offscreen: no screen of our own");
+        chooser(DesktopService::screenLayout, DesktopBackend::none,
+                "offscreen: no desktop to follow, so the registry's side-by-side guess");
+    } else if (facts.sessionType == DesktopSessionType::x11 &&
+               (facts.qtPlatform.empty() || facts.qtPlatform == "xcb")) {
+        chooseX11(chooser, facts);
+    } else if (facts.sessionType == DesktopSessionType::x11) {
         // The server is there, but our window is not on it (e.g. Qt on Wayland through a nested server).
-        all(DesktopBackend::none,
-            "our window is not on the X server (Qt's platform is \"" + facts.qtPlatform + "\")");
-        chooseOne(DesktopService::colorProfiles, DesktopBackend::colord,
-                  "colord keeps the session's profiles");
-        return choice;
+        chooser.all(DesktopBackend::none,
+                    "our window is not on the X server (Qt's platform is \"" + facts.qtPlatform + "\")");
+        chooser(DesktopService::colorProfiles, DesktopBackend::colord, "colord keeps the session's profiles");
+    } else if (facts.sessionType == DesktopSessionType::wayland) {
+        chooseWaylandKeys(chooser, facts);
+        chooseWaylandWindows(chooser, facts);
+        chooseWaylandScreens(chooser, facts);
+        chooseWaylandDesktopShortcuts(chooser, facts);
+    } else {
+        chooser.all(DesktopBackend::none, "no desktop session (neither DISPLAY nor WAYLAND_DISPLAY)");
+        chooser(DesktopService::colorProfiles, DesktopBackend::colord, "colord keeps the system's profiles");
     }
-    if (facts.sessionType == DesktopSessionType::wayland) {
-        const std::string closed = "a Wayland compositor lets no program watch or take other programs' ";
-        if (facts.portalPending) {
-            chooseOne(DesktopService::keys, DesktopBackend::none, kPortalNotAnsweredYet);
-        } else if (facts.busServices.count(kPortalGlobalShortcutsService) == 0) {
-            chooseOne(DesktopService::keys, DesktopBackend::none, closed + "keys");
-        } else if (!facts.appId.empty()) {
-            chooseOne(DesktopService::keys, DesktopBackend::portal,
-                      "the desktop's GlobalShortcuts portal binds the hotkeys for " + facts.appId);
-        } else {
-            chooseOne(DesktopService::keys, DesktopBackend::none,
-                      "the desktop's GlobalShortcuts portal binds hotkeys only for a program it knows by its app "
-                      "id, and this start has none (it runs in " +
-                          (facts.systemdUnit.empty() ? std::string("no systemd unit")
-                                                     : "\"" + facts.systemdUnit + "\"") +
-                          ", not in the app-" + kProgramAppId + "-….scope of a start from its menu entry " +
-                          kProgramAppId + ".desktop): start Lumora Center from the desktop's menu");
-        }
-        chooseOne(DesktopService::mediaKeys, DesktopBackend::none, closed + "keys");
-        chooseOne(DesktopService::pointer, DesktopBackend::none, closed + "pointer");
-        chooseOne(DesktopService::windowControl, DesktopBackend::none, closed + "windows");
-        if (namesDesktop(facts.currentDesktop, "KDE")) {
-            // Behind the portal, which binds them where the program has an app id.
-            if (facts.busServices.count(kKdeGlobalShortcutsService) && !facts.portalPending &&
-                choice[DesktopService::keys].backend != DesktopBackend::portal) {
-                chooseOne(DesktopService::keys, DesktopBackend::kde,
-                          "KDE's global shortcuts answer on the session bus and bind the hotkeys");
-            }
-            if (facts.busServices.count(kKWinBusService)) {
-                const std::string kwin = "KWin answers on the session bus and runs our script";
-                chooseOne(DesktopService::pointer, DesktopBackend::kde, kwin + ", which reports window moves");
-                chooseOne(DesktopService::windowControl, DesktopBackend::kde, kwin + ", which places windows");
-            }
-        }
-        if (isGnome(facts.currentDesktop)) {
-            if (const std::string why = shellExtensionReason(facts); why.empty()) {
-                const std::string shell = "our GNOME Shell extension answers on the session bus";
-                chooseOne(DesktopService::pointer, DesktopBackend::gnomeShell, shell + " and reports window moves");
-                chooseOne(DesktopService::windowControl, DesktopBackend::gnomeShell, shell + " and places windows");
-            } else {
-                chooseOne(DesktopService::pointer, DesktopBackend::none, closed + "pointer, and " + why);
-                chooseOne(DesktopService::windowControl, DesktopBackend::none, closed + "windows, and " + why);
-            }
-        }
-        if (mutter) {
-            chooseOne(DesktopService::screenLayout, DesktopBackend::gnome, mutterReason);
-        } else if (facts.qtPlatform == "wayland") {
-            chooseOne(DesktopService::screenLayout, DesktopBackend::compositorScreens,
-                      "the compositor places the screens, and Qt says where");
-        } else {
-            chooseOne(DesktopService::screenLayout, DesktopBackend::none,
-                      "our window is not on the compositor: the registry's side-by-side guess");
-        }
-        if (mutter) {
-            chooseOne(DesktopService::displayConfiguration, DesktopBackend::gnome, mutterReason);
-        } else {
-            const std::string desktop = isGnome(facts.currentDesktop) ? "GNOME's" : "the compositor's";
-            chooseOne(DesktopService::displayConfiguration, DesktopBackend::none,
-                      desktop + " display configuration is not reached here");
-        }
-        // The portal first: it is the desktop's own way to share its monitors, asked once and kept.
-        const bool mutterCasts = mutter && facts.busServices.count(kMutterScreenCastService) > 0;
-        const std::string screenCasts = "GNOME's screen casts answer on the session bus";
-        if (facts.portalPending || facts.busServices.count(kPortalScreenCastService) > 0) {
-            chooseOne(DesktopService::capture, DesktopBackend::portal,
-                      "the desktop's screen-cast portal shares its monitors");
-        } else if (mutterCasts) {
-            chooseOne(DesktopService::capture, DesktopBackend::gnome, screenCasts);
-        } else {
-            chooseOne(DesktopService::capture, DesktopBackend::none, kWaylandCaptureUnavailable);
-        }
-        if (mutterCasts) {
-            chooseOne(DesktopService::virtualDisplays, DesktopBackend::gnome, screenCasts);
-        } else {
-            chooseOne(DesktopService::virtualDisplays, DesktopBackend::none, noVirtualDisplays);
-        }
-        if (mutter) {
-            chooseOne(DesktopService::hostDesktop, DesktopBackend::gnome,
-                      "GNOME's display configuration lists the screens, and its remote desktop tells and moves the "
-                      "pointer");
-        } else if (namesDesktop(facts.currentDesktop, "KDE") && facts.busServices.count(kKWinBusService)) {
-            chooseOne(DesktopService::hostDesktop, DesktopBackend::kde,
-                      "KWin answers on the session bus and runs our script, which lists the screens and places the "
-                      "host's window");
-        } else {
-            chooseOne(DesktopService::hostDesktop, DesktopBackend::none, closed + "windows or pointer");
-        }
-        chooseOne(DesktopService::colorProfiles, DesktopBackend::colord,
-                  "colord keeps the session's profiles");
-        if (choice[DesktopService::keys].backend == DesktopBackend::portal) {
-            chooseOne(DesktopService::desktopShortcuts, DesktopBackend::none,
-                      "the desktop's GlobalShortcuts portal binds the hotkey itself");
-        } else if (!isGnome(facts.currentDesktop)) {
-            chooseOne(DesktopService::desktopShortcuts, DesktopBackend::none,
-                      "this desktop's own keyboard shortcuts are not reached here");
-        } else if (facts.portalPending) {
-            // Bound now, they would be taken back once the portal binds the hotkey itself.
-            chooseOne(DesktopService::desktopShortcuts, DesktopBackend::none, kPortalNotAnsweredYet);
-        } else if (facts.gnomeShortcutSchema) {
-            chooseOne(DesktopService::desktopShortcuts, DesktopBackend::gnome,
-                      "GNOME's custom keyboard shortcuts run a command for a key combination");
-        } else {
-            chooseOne(
-                DesktopService::desktopShortcuts, DesktopBackend::none,
-                "GNOME's custom keyboard shortcut schema (org.gnome.settings-daemon.plugins.media-keys) "
-                "is not installed");
-        }
-        return choice;
-    }
-    all(DesktopBackend::none, "no desktop session (neither DISPLAY nor WAYLAND_DISPLAY)");
-    chooseOne(DesktopService::colorProfiles, DesktopBackend::colord, "colord keeps the system's profiles");
-    return choice;
+    return chooser.choice;
 }
 
 DesktopFacts readDesktopFacts(const std::function<const char*(const char*)>& environment,
@@ -344,6 +370,59 @@ DesktopFacts readDesktopFacts(const std::function<const char*(const char*)>& env
     facts.offscreen = facts.qtPlatform == "offscreen";
     facts.override = value(kDesktopOverrideVariable);
     return facts;
+}
+
+bool currentDesktopNames(const std::string& currentDesktop, std::string_view desktop) {
+    std::string_view rest = currentDesktop;
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        if (rest.substr(0, colon) == desktop) return true;
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    return false;
+}
+
+DesktopChoiceDiff diffDesktopChoices(const DesktopChoice& before, const DesktopChoice& after) {
+    DesktopChoiceDiff diff;
+    for (const auto service : kDesktopServices) {
+        if (before[service].backend != after[service].backend) {
+            diff.backends.insert(service);
+        } else if (before[service].reason != after[service].reason) {
+            diff.reasons.insert(service);
+        }
+    }
+    return diff;
+}
+
+DesktopCapabilities desktopCapabilitiesOf(const DesktopChoice& choice) {
+    const auto offered = [&choice](DesktopService service) {
+        return choice[service].backend != DesktopBackend::none;
+    };
+    const auto why = [&choice, &offered](DesktopService service) {
+        return offered(service) ? std::string() : choice[service].reason;
+    };
+    DesktopCapabilities capabilities;
+    // A portal binds the hotkey for us; it hears no other key.
+    capabilities.bindsGlobalShortcuts = choice[DesktopService::keys].backend == DesktopBackend::portal;
+    capabilities.watchesGlobalKeys = offered(DesktopService::keys) && !capabilities.bindsGlobalShortcuts;
+    capabilities.takesBrightnessKeys = offered(DesktopService::mediaKeys);
+    capabilities.movesOtherWindows =
+        offered(DesktopService::windowControl) && offered(DesktopService::pointer);
+    capabilities.capturesDisplays = offered(DesktopService::capture);
+    capabilities.configuresDisplays = offered(DesktopService::displayConfiguration);
+    capabilities.addsVirtualDisplays = offered(DesktopService::virtualDisplays);
+    capabilities.addsDesktopShortcuts = offered(DesktopService::desktopShortcuts);
+    if (!capabilities.watchesGlobalKeys && !capabilities.bindsGlobalShortcuts)
+        capabilities.whyNoGlobalKeys = choice[DesktopService::keys].reason;
+    capabilities.whyNoDisplayChanges = why(DesktopService::displayConfiguration);
+    capabilities.whyNoCapture = why(DesktopService::capture);
+    capabilities.whyNoVirtualDisplays = why(DesktopService::virtualDisplays);
+    capabilities.whyNoDesktopShortcuts = why(DesktopService::desktopShortcuts);
+    capabilities.whyNoWindowMoves = offered(DesktopService::windowControl)
+                                        ? why(DesktopService::pointer)
+                                        : why(DesktopService::windowControl);
+    return capabilities;
 }
 
 }  // namespace lumora::platform

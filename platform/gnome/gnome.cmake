@@ -11,7 +11,8 @@ target_sources(lumora_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/mutter_screen_cast.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mutter_host_desktop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gnome_custom_shortcuts.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/gnome_shell_windows.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/gnome_shell_windows.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gnome_desktop.cpp)
 target_link_libraries(lumora_platform PRIVATE PkgConfig::GIO)
 
 if(TARGET platform_tests)

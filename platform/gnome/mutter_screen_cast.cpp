@@ -475,16 +475,70 @@ std::optional<std::string> MutterScreenCast::connectorOf(std::uint32_t displayId
     return std::nullopt;
 }
 
-std::unique_ptr<CaptureStream> MutterScreenCast::makeStream(const CaptureDisplay& display,
-                                                            const CaptureConfiguration&, CaptureHandlers handlers,
-                                                            std::string* error) {
+std::unique_ptr<CaptureStream> MutterScreenCast::virtualMonitorStream(std::uint32_t displayId,
+                                                                      CaptureHandlers handlers,
+                                                                      std::string* error) {
+    std::lock_guard lock(mutex_);
+    const auto found = virtualCasts_.find(displayId);
+    if (found == virtualCasts_.end()) {
+        if (error) *error = "display " + std::to_string(displayId) + " is no virtual display of ours";
+        return nullptr;
+    }
+    return std::make_unique<VirtualMonitorStream>(found->second, std::move(handlers));
+}
+
+ScreenCaptureService::Content MutterScreenCast::virtualMonitorsContent() {
+    std::map<std::uint32_t, std::weak_ptr<Cast>> made;
     {
         std::lock_guard lock(mutex_);
-        const auto found = virtualCasts_.find(display.displayId);
-        if (found != virtualCasts_.end()) {
-            return std::make_unique<VirtualMonitorStream>(found->second, std::move(handlers));
-        }
+        made = virtualCasts_;
     }
+    Content content;
+    if (made.empty()) return content;
+    const auto state = displays_->readState();
+    if (!state) {
+        content.error = "GNOME's display configuration does not answer";
+        return content;
+    }
+    const auto numbers = displays_->numbersOf(*state);
+    for (const auto& monitor : state->monitors) {
+        const auto number = numbers.at(monitor.spec.connector);
+        const MutterMode* mode = monitor.currentMode();
+        if (!made.count(number) || !mode) continue;
+        content.displays.push_back({number, mode->width, mode->height});
+    }
+    return content;
+}
+
+class MutterScreenCast::VirtualMonitors final : public ScreenCaptureService {
+public:
+    explicit VirtualMonitors(std::weak_ptr<MutterScreenCast> owner) : owner_(std::move(owner)) {}
+    Content fetchContent() override {
+        const auto owner = owner_.lock();
+        return owner ? owner->virtualMonitorsContent() : Content{};
+    }
+    std::unique_ptr<CaptureStream> makeStream(const CaptureDisplay& display, const CaptureConfiguration&,
+                                              CaptureHandlers handlers, std::string* error) override {
+        const auto owner = owner_.lock();
+        if (!owner) {
+            if (error) *error = "GNOME's screen casts were closed";
+            return nullptr;
+        }
+        return owner->virtualMonitorStream(display.displayId, std::move(handlers), error);
+    }
+
+private:
+    std::weak_ptr<MutterScreenCast> owner_;
+};
+
+std::shared_ptr<ScreenCaptureService> MutterScreenCast::virtualMonitors() {
+    return std::make_shared<VirtualMonitors>(weak_from_this());
+}
+
+std::unique_ptr<CaptureStream> MutterScreenCast::makeStream(const CaptureDisplay& display,
+                                                            const CaptureConfiguration&,
+                                                            CaptureHandlers handlers, std::string* error) {
+    if (auto stream = virtualMonitorStream(display.displayId, handlers, nullptr)) return stream;
     const auto connector = connectorOf(display.displayId);
     if (!connector) {
         if (error) *error = "display " + std::to_string(display.displayId) + " is not one of GNOME's monitors";

@@ -8,6 +8,7 @@
 
 #include "lumora/platform/dbus/session_bus_connection.h"
 #include "lumora/platform/display_registry.h"
+#include "lumora/platform/kde/kde_output_devices.h"
 #include "lumora/platform/kde/kwin_window_moves.h"
 
 namespace lumora::platform {
@@ -379,16 +380,32 @@ bool KWinHostWindows::setMainWindowFrame(const DisplayBounds& frame) {
     return answer && answer->window;
 }
 
-KWinHostDesktop::KWinHostDesktop(std::shared_ptr<KWinHostWindows> windows) : windows_(std::move(windows)) {}
+KWinHostDesktop::KWinHostDesktop(std::shared_ptr<KWinHostWindows> windows, std::filesystem::path helper,
+                                 Log log)
+    : windows_(std::move(windows)), helper_(std::move(helper)), log_(std::move(log)) {}
+
+KWinHostDesktop::~KWinHostDesktop() = default;
 
 std::vector<DesktopDisplay> KWinHostDesktop::displays() {
     std::vector<DesktopDisplay> displays;
     const auto answer = windows_->now();
     if (!answer) return displays;
+    // KWin's outputs at the screens' places give the numbers displayplacer lists.
+    std::vector<ArrangedScreen> outputs;
+    std::map<std::string, std::uint32_t> numbers;
+    {
+        std::lock_guard lock(outputsMutex_);
+        if (!std::exchange(outputsTried_, true)) outputs_ = KdeOutputDevices::connect({}, nullptr);
+        if (outputs_) outputs = outputs_->screens().value_or(std::vector<ArrangedScreen>{});
+    }
+    if (!outputs.empty()) numbers = kdeOutputNumbers(outputs);
     const auto registered = displayRegistry()->onlineDisplays();
     for (std::size_t i = 0; i < answer->screens.size(); ++i) {
         DesktopDisplay display{static_cast<std::uint32_t>(i + 1), answer->screens[i].frame,
                                "Screen " + std::to_string(i + 1)};
+        for (const auto& output : outputs) {
+            if (output.bounds == display.bounds) display.id = numbers.at(output.name);
+        }
         for (const auto& online : registered) {
             if (online.bounds == display.bounds) {
                 display.id = online.displayId;
@@ -418,7 +435,11 @@ std::optional<PointerLocation> KWinHostDesktop::pointerLocation() {
     return answer ? answer->cursor : std::nullopt;
 }
 
-void KWinHostDesktop::warpPointer(double, double) {}
+void KWinHostDesktop::warpPointer(double x, double y) {
+    if (const auto why = moveKWinPointer(helper_, x, y); !why.empty() && log_) {
+        log_("the pointer was not moved: " + why);
+    }
+}
 
 void KWinHostDesktop::associateMouseAndPointer(bool) {}
 

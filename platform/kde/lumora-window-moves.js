@@ -55,8 +55,10 @@ function place(request) {
 }
 
 // Lumora Center's own overlays of a drag, by title: placed where it asks (its toolkit cannot place a
-// window here), above the window being dragged, outside the task bar and the switcher. A window not
-// shown yet is placed when it comes.
+// window here), above the window being dragged, outside the task bar and the switcher. A window that
+// replaces another of its title (a new preview for the next frame hovered) may come after the request
+// while the one it replaces is still listed: every window of the title listed now takes the request,
+// and so does the next one of that title to come.
 var ownPlaces = {};
 
 function placeOwnWindow(window, request) {
@@ -70,10 +72,8 @@ function placeOwnWindow(window, request) {
 function placeOwn(request) {
     var windows = workspace.clientList();
     for (var i = 0; i < windows.length; ++i) {
-        if (windows[i].pid === request.pid && String(windows[i].caption) === request.title) {
+        if (windows[i].pid === request.pid && String(windows[i].caption) === request.title)
             placeOwnWindow(windows[i], request);
-            return;
-        }
     }
     ownPlaces[request.title] = request;
 }

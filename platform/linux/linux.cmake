@@ -20,6 +20,7 @@ target_link_libraries(lumora_platform_base PUBLIC ${CMAKE_DL_LIBS} PkgConfig::LI
 target_sources(lumora_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/login_manager_events.cpp
   ${CMAKE_CURRENT_LIST_DIR}/colord_color_profiles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linux_desktop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/crypto_module_client.cpp
   ${CMAKE_CURRENT_LIST_DIR}/platform_module.cpp
   ${CMAKE_CURRENT_LIST_DIR}/http_module_client.cpp)

@@ -9,8 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -92,7 +96,72 @@ bool reap(pid_t pid, int options, ProcessResult& result) {
     return false;
 }
 
+// The children left running at their time-out (an opener that hands over to the application it
+// started), reaped by one thread of the process that ends at stopReapingLeftChildren(), so that nothing
+// of ours runs on after main. Never destroyed: a runner may hand a child over while the process exits.
+class LeftChildren {
+public:
+    static LeftChildren& shared() {
+        static auto* children = new LeftChildren;
+        return *children;
+    }
+
+    void add(pid_t pid) {
+        std::lock_guard lock(mutex_);
+        if (stopped_) {
+            return;  // quitting: the system reaps it once this process has ended
+        }
+        pids_.push_back(pid);
+        if (!thread_.joinable()) {
+            thread_ = std::thread([this] { reapUntilStopped(); });
+        }
+        wake_.notify_all();
+    }
+
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+            wake_.notify_all();
+        }
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+private:
+    void reapUntilStopped() {
+        constexpr std::chrono::milliseconds kLook{100};
+        std::unique_lock lock(mutex_);
+        while (!stopped_) {
+            for (auto pid = pids_.begin(); pid != pids_.end();) {
+                pid_t done;
+                do {
+                    done = ::waitpid(*pid, nullptr, WNOHANG);
+                } while (done < 0 && errno == EINTR);
+                // Reaped now, or by someone else already.
+                const bool gone = done == *pid || (done < 0 && errno == ECHILD);
+                pid = gone ? pids_.erase(pid) : pid + 1;
+            }
+            // Asleep without a child to wait for; else a look every kLook, as no pidfd is kept per child.
+            if (pids_.empty()) {
+                wake_.wait(lock, [this] { return stopped_ || !pids_.empty(); });
+            } else {
+                wake_.wait_for(lock, kLook, [this] { return stopped_; });
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<pid_t> pids_;
+    bool stopped_ = false;
+    std::thread thread_;
+};
+
 }  // namespace
+
+void stopReapingLeftChildren() { LeftChildren::shared().stop(); }
 
 ProcessResult PosixProcessRunner::run(const ProcessRequest& request) {
     ProcessResult result;
@@ -158,6 +227,14 @@ ProcessResult PosixProcessRunner::run(const ProcessRequest& request) {
             }
             waitMs = static_cast<int>(std::min<std::int64_t>(left.count(), 60'000));
         }
+        if (request.stopWaiting) {
+            if (request.stopWaiting()) {
+                result.timedOut = true;
+                break;
+            }
+            const int look = static_cast<int>(ProcessRequest::kStopWaitingLook.count());
+            waitMs = waitMs < 0 ? look : std::min(waitMs, look);
+        }
         if (exitNotice.get() < 0) {
             waitMs = waitMs < 0 ? 20 : std::min(waitMs, 20);  // no pidfd: look for the exit now and then
         }
@@ -183,10 +260,7 @@ ProcessResult PosixProcessRunner::run(const ProcessRequest& request) {
         ::kill(pid, SIGKILL);
         reap(pid, 0, result);
     } else {
-        std::thread([pid] {
-            ProcessResult ignored;
-            reap(pid, 0, ignored);
-        }).detach();
+        LeftChildren::shared().add(pid);
     }
     return result;
 }

@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "lumora/platform/running_work.h"
+
 namespace lumora::platform {
 
 SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {}
@@ -34,13 +36,21 @@ void SerialQueue::startThread() {
     });
 }
 
+// Counted while it runs, under the queue's label: work that still runs at a program's end is named.
+Task SerialQueue::counted(Task task) const {
+    return [label = label_, task = std::move(task)] {
+        const RunningWork running(label);
+        task();
+    };
+}
+
 void SerialQueue::post(Task task) {
-    loop_->tasks.post(std::move(task));
+    loop_->tasks.post(counted(std::move(task)));
     startThread();
 }
 
 void SerialQueue::postAfter(std::chrono::milliseconds delay, Task task) {
-    loop_->tasks.postAfter(delay, std::move(task));
+    loop_->tasks.postAfter(delay, counted(std::move(task)));
     startThread();
 }
 

@@ -5,7 +5,8 @@
 target_sources(lumora_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/portal_request.cpp
   ${CMAKE_CURRENT_LIST_DIR}/portal_screen_cast.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/portal_global_shortcuts.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/portal_global_shortcuts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/portal_desktop.cpp)
 
 if(TARGET platform_tests)
   target_sources(platform_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests/portal_plan_test.cpp)

@@ -30,6 +30,9 @@ target_sources(lumora_platform_base PRIVATE
 )
 target_link_libraries(lumora_platform_base PUBLIC nlohmann_json::nlohmann_json)
 
+# The simulation's and the stand-ins' builders of the desktop's services, beside the opener.
+target_sources(lumora_platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/sim_desktop.cpp)
+
 if(TARGET platform_tests)
   target_sources(platform_tests PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/tests/simulated_screens_test.cpp

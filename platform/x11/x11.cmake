@@ -18,6 +18,7 @@ target_sources(lumora_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/x11_screen_capture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_display_areas.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_host_desktop.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x11_desktop.cpp
 )
 target_link_libraries(lumora_platform PUBLIC PkgConfig::XCB PkgConfig::XCB_RANDR PkgConfig::XCB_SHM
   PkgConfig::XCB_DAMAGE PkgConfig::XCB_XFIXES)

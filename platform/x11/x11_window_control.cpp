@@ -108,6 +108,42 @@ std::string bytes(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
                        static_cast<std::size_t>(xcb_get_property_value_length(reply.reply)));
 }
 
+// How deep under the root a panel of the window manager's own may lie (icewm: a frame, the task bar's
+// own frame, the task bar).
+constexpr int kPanelDepth = 3;
+
+// The viewable windows under `top` down to `depth` levels, each level asked at once (one round trip for
+// its trees, one for their attributes).
+std::vector<xcb_window_t> viewableWindows(xcb_connection_t* c, xcb_window_t top, int depth) {
+    std::vector<xcb_window_t> found;
+    std::vector<xcb_window_t> level{top};
+    for (int d = 0; d < depth && !level.empty(); ++d) {
+        std::vector<xcb_query_tree_cookie_t> trees;
+        trees.reserve(level.size());
+        for (const xcb_window_t window : level) trees.push_back(xcb_query_tree(c, window));
+        std::vector<xcb_window_t> children;
+        for (const auto cookie : trees) {
+            Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, cookie, nullptr)};
+            if (!tree) continue;
+            const xcb_window_t* list = xcb_query_tree_children(tree.reply);
+            children.insert(children.end(), list, list + xcb_query_tree_children_length(tree.reply));
+        }
+        std::vector<xcb_get_window_attributes_cookie_t> attributes;
+        attributes.reserve(children.size());
+        for (const xcb_window_t window : children) attributes.push_back(xcb_get_window_attributes(c, window));
+        level.clear();
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            Freed<xcb_get_window_attributes_reply_t> reply{
+                xcb_get_window_attributes_reply(c, attributes[i], nullptr)};
+            if (reply && reply->map_state == XCB_MAP_STATE_VIEWABLE) {
+                found.push_back(children[i]);
+                level.push_back(children[i]);
+            }
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> X11WindowControl::processOf(xcb_window_t window) {
@@ -537,20 +573,49 @@ std::vector<ScreenGeometry> X11WindowControl::withWorkAreas(std::vector<ScreenGe
         const std::uint32_t* a = &areas[4 * index];
         workArea = WindowFrame{double(a[0]), double(a[1]), double(a[2]), double(a[3])};
     }
-    std::vector<DockStrut> struts;
+    // The docks the window manager lists, and the mapped windows that it does not: a window manager's
+    // own panel (icewm's task bar, inside frames of its own) reserves its band without being a client.
+    std::vector<xcb_window_t> candidates;
     for (const std::uint32_t client : cardinals(c, root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 1024)) {
-        const auto partial = cardinals(c, client, atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 12);
+        candidates.push_back(client);
+    }
+    for (const xcb_window_t window : viewableWindows(c, root, kPanelDepth)) {
+        if (std::find(candidates.begin(), candidates.end(), window) == candidates.end()) {
+            candidates.push_back(window);
+        }
+    }
+    // Each property asked of every candidate at once: one round trip for all of them.
+    const xcb_atom_t partialAtom = atom("_NET_WM_STRUT_PARTIAL"), plainAtom = atom("_NET_WM_STRUT");
+    std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> cookies;
+    cookies.reserve(candidates.size());
+    for (const xcb_window_t window : candidates) {
+        cookies.push_back({xcb_get_property(c, 0, window, partialAtom, XCB_ATOM_CARDINAL, 0, 12),
+                           xcb_get_property(c, 0, window, plainAtom, XCB_ATOM_CARDINAL, 0, 4)});
+    }
+    const auto items = [c](xcb_get_property_cookie_t cookie) {
+        std::vector<std::uint32_t> values;
+        Freed<xcb_get_property_reply_t> reply{xcb_get_property_reply(c, cookie, nullptr)};
+        if (reply && reply->format == 32 && reply->type == XCB_ATOM_CARDINAL) {
+            const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.reply));
+            values.assign(data, data + xcb_get_property_value_length(reply.reply) / 4);
+        }
+        return values;
+    };
+    std::vector<DockStrut> struts;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const auto partial = items(cookies[i].first);
+        const auto plain = items(cookies[i].second);
         DockStrut dock{};
         if (partial.size() == 12) {
             std::copy(partial.begin(), partial.end(), dock.strut.begin());
-        } else if (const auto plain = cardinals(c, client, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 4);
-                   plain.size() == 4) {
-            // The older form spans its whole edge.
+        } else if (plain.size() == 4) {
+            // The older form spans its whole edge; like the partial one, it counts only on the monitors
+            // its window lies on (workAreaOfScreen), as the window managers take it.
             dock.strut = {plain[0], plain[1], plain[2], plain[3], 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF};
         } else {
             continue;
         }
-        dock.dock = frame(client);
+        dock.dock = frame(candidates[i]);
         struts.push_back(dock);
     }
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;

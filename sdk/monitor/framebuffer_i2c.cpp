@@ -76,9 +76,10 @@ lumora::platform::Clock& layerClock() {
     return environment().clock ? *environment().clock : lumora::platform::systemClock();
 }
 
-void sleepNanoseconds(uint64_t nanoseconds) {
-    const auto micro = std::chrono::microseconds(nanoseconds / 1000);
-    if (micro.count() > 0) layerClock().sleepFor(micro);
+// A pause of the exchange; false when the program's quit abandons the exchange there.
+bool pause(std::chrono::microseconds duration) {
+    return duration.count() <= 0 ? !lumora::platform::monitorExchangesEnded()
+                                 : lumora::platform::exchangePause(layerClock(), duration);
 }
 
 // Runs one request on the channel; the caller holds the framebuffer's semaphore and the channel lock.
@@ -108,7 +109,8 @@ uint32_t perform(I2CChannel& channel, const IOI2CRequest& request) {
         return kFramebufferI2CTransferFailed;
     }
     if (replies) {
-        sleepNanoseconds(request.minReplyDelay);
+        if (!pause(std::chrono::microseconds(request.minReplyDelay / 1000)))
+            return kFramebufferI2CTransferFailed;
         if (!channel.read(replyChip, request.replySubAddress, reply)) return kFramebufferI2CTransferFailed;
     }
     return kFramebufferI2CSuccess;
@@ -224,6 +226,10 @@ uint64_t DDCDelay(uint32_t framebuffer) {
 
 bool FramebufferI2CRequest(uint32_t framebuffer, IOI2CRequest* request) {
     if (!request) return false;
+    if (lumora::platform::monitorExchangesEnded()) {
+        request->result = kFramebufferI2CTransferFailed;  // the program is quitting: nothing more is sent
+        return false;
+    }
     auto* queue = I2CRequestQueue(framebuffer);
     queue->semaphore.acquire();
     auto channel = channelOf(framebuffer);
@@ -233,7 +239,7 @@ bool FramebufferI2CRequest(uint32_t framebuffer, IOI2CRequest* request) {
         auto lock = channel->lockExchange();
         request->result = perform(*channel, *request);
         // A write-only request keeps the bus a little longer so the monitor can act on it.
-        if (request->replyTransactionType == kFramebufferI2CNoTransaction) layerClock().sleepFor(kWriteHold);
+        if (request->replyTransactionType == kFramebufferI2CNoTransaction) pause(kWriteHold);
     }
     queue->semaphore.release();
     return channel && request->result == kFramebufferI2CSuccess;
@@ -326,7 +332,7 @@ bool DDCCapabilitiesRequest(uint32_t framebuffer, char* text, size_t capacity, u
                 std::printf("No data after %d tries! (%" PRIu64 "ns reply-timeout)\n", kAttempts, delay);
                 return false;
             }
-            layerClock().sleepFor(kRetryWait);
+            if (!pause(kRetryWait)) return false;
         }
         if (count == 0) return fits;
         fits = appendBounded(text, capacity, reinterpret_cast<const char*>(&reply[5]),
@@ -383,7 +389,7 @@ uint32_t GetVCPCommandImpl(uint32_t framebuffer, uint8_t code, uint16_t* current
                             requestChecksum({kHostSubAddress, frameLength, kGetVCPOpcode, code})};
     std::array<uint8_t, kVCPReplyLength> reply{};
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-        if (attempt > 1) layerClock().sleepFor(kRetryWait);
+        if (attempt > 1 && !pause(kRetryWait)) return 0;
         if (I2CRead(framebuffer, kDDCWriteAddress, send, sizeof send, kHostSubAddress, reply.data(),
                     static_cast<uint32_t>(reply.size()))) {
             // Result code 0x01: the monitor does not support the code, and its values mean nothing.

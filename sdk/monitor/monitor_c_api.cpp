@@ -520,15 +520,19 @@ uint32_t GetCapabilitiesTextWhole(const char* displayID, char* buffer, uint32_t 
     // As the application does: the stored string of this model and firmware, the monitor only on a miss.
     const bool ok = withListedMonitor(
         displayID, [&](VCPAPI& api, const MonitorHandle& handle, const MonitorData& monitor) {
+            // The firmware read that keys the cache also tells a monitor that does not answer: then the
+            // string's many chunks are not asked for at all.
+            uint32_t panel = 0;
+            uint32_t version = 0;
+            const auto firmware = api.readVCPResult(handle, vcp::kFirmware, panel, version);
+            if (firmware == lumora::sdk::SiliconDDC::VCPReadResult::NoAnswer) {
+                return false;
+            }
+            const bool versionRead = firmware == lumora::sdk::SiliconDDC::VCPReadResult::Read && version != 0;
             text = lumora::sdk::CapabilityCache::capabilities(
                 lumora::platform::Paths::dataFolder(), monitor.name.value_or(std::string()),
                 monitor.serialNumber.value_or(std::string()),
-                [&] {
-                    std::uint32_t version = 0;
-                    std::uint32_t panel = 0;
-                    return api.GetFWVersion(handle, version, panel) && version != 0 ? std::to_string(version)
-                                                                                    : std::string("0");
-                },
+                [&] { return versionRead ? std::to_string(version) : std::string("0"); },
                 [&] {
                     auto read = api.readTrimmedCapabilityText(handle);
                     cut = !read.whole;

@@ -74,6 +74,9 @@ std::vector<MonitorData> MonitorList::build(std::optional<std::uint32_t> only) {
         online.resize(DisplayManager::kMaxDisplays);
     }
     SiliconDDCfunc ddc(manager_, clock(), sdkSystemLog());
+    // A plain copy: an optimiser may read the optional's payload before its flag, and a payload left
+    // unset by nullopt then reads as uninitialised memory to a checker of the C interface's clients.
+    const std::uint32_t asked = only.value_or(0);
     const std::string& makerVendor = productSettings().displayVendorId;
     std::vector<MonitorData> monitors;
     for (const auto& listed : *listing) {
@@ -87,7 +90,7 @@ std::vector<MonitorData> MonitorList::build(std::optional<std::uint32_t> only) {
         const std::uint32_t number = display->displayId;
         const bool ofTheMaker = listed.vendorId && *listed.vendorId == makerVendor;
         // One display asked for: the others cost an EDID read each (50 ms) and could not be its answer.
-        if (only && (number != *only || !ofTheMaker)) {
+        if (only && (number != asked || !ofTheMaker)) {
             continue;
         }
         std::fprintf(out_, "FindDisplay\xEF\xBC\x9A%u\n", number);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lumora/platform/clock.h"
 #include "lumora/platform/edid_facts.h"
 #include "lumora/platform/latin1.h"
 
@@ -45,34 +46,43 @@ constexpr Attempts kOneRequest{1, 1, true};
 
 template <typename Validator>
 bool runCycles(SiliconDDC::Channel& service, std::span<const std::uint8_t> frame,
-               std::span<std::uint8_t> reply, SiliconDDC::Clock& clock, Validator valid, Attempts attempts) {
+               std::span<std::uint8_t> reply, SiliconDDC::Clock& clock, Validator valid, Attempts attempts,
+               SiliconDDC::Refusal* refusal) {
+    bool anyWritten = false;
+    const auto failed = [&] {
+        if (refusal) refusal->everyWrite = !anyWritten;
+        return false;
+    };
     for (int cycle = 0; cycle < attempts.cycles; ++cycle) {
         bool written = false;
         for (int attempt = 0; attempt < attempts.writesPerCycle && !written; ++attempt) {
             written = service.write(SiliconDDC::kChipAddress, SiliconDDC::kRequestDataAddress, frame);
-            if (!written && attempts.endAtRefusedWrite) return false;
-            clock.sleepFor(SiliconDDC::kTransferWait);
+            if (!written && attempts.endAtRefusedWrite) return failed();
+            // The program's quit abandons the exchange at its next pause.
+            if (!platform::exchangePause(clock, SiliconDDC::kTransferWait)) return false;
         }
+        anyWritten = anyWritten || written;
         if (reply.empty()) {
             if (written) return true;
             continue;
         }
         // The reply is read even after ten failed writes: a write may have arrived unacknowledged.
         const bool read = service.read(SiliconDDC::kChipAddress, SiliconDDC::kReplyDataAddress, reply);
-        clock.sleepFor(SiliconDDC::kTransferWait);
+        if (!platform::exchangePause(clock, SiliconDDC::kTransferWait)) return false;
         if (read && valid(std::span<const std::uint8_t>(reply))) return true;
     }
-    return false;
+    return failed();
 }
 
 // One whole exchange under the channel's lock; an empty frame is a request too long to frame.
 template <typename Validator>
 bool lockedExchange(SiliconDDC::Channel* service, const std::vector<std::uint8_t>& frame,
                     std::span<std::uint8_t> reply, SiliconDDC::Clock& clock, Validator valid,
-                    Attempts attempts = {}) {
+                    Attempts attempts = {}, SiliconDDC::Refusal* refusal = nullptr) {
+    if (refusal) refusal->everyWrite = false;
     if (!service || frame.empty()) return false;
     auto lock = service->lockExchange();
-    return runCycles(*service, frame, reply, clock, valid, attempts);
+    return runCycles(*service, frame, reply, clock, valid, attempts, refusal);
 }
 
 // The values of a VCP get reply that passed its checksum.
@@ -138,10 +148,12 @@ bool SiliconDDC::exchange(Channel* service, std::span<const std::uint8_t> reques
 
 SiliconDDC::VCPReadResult SiliconDDC::readVCPFeature(Channel* service, std::uint8_t code,
                                                      std::uint16_t& current, std::uint16_t& maximum,
-                                                     Clock& clock) {
+                                                     Clock& clock, Refusal* refusal) {
     const std::uint8_t request[] = {code};
     std::array<std::uint8_t, kVCPReplyLength> reply{};
-    if (!exchange(service, request, reply, clock)) return VCPReadResult::NoAnswer;
+    if (!lockedExchange(service, vcpRequestFrame(request), reply, clock, vcpReplyValid, {}, refusal)) {
+        return VCPReadResult::NoAnswer;
+    }
     return takeVCPReply(reply, current, maximum);
 }
 
@@ -167,10 +179,11 @@ bool SiliconDDC::readVCP(Channel* service, std::uint8_t code, std::uint16_t& cur
     return readVCPFeature(service, code, current, maximum, clock) == VCPReadResult::Read;
 }
 
-bool SiliconDDC::writeVCP(Channel* service, std::uint8_t code, std::uint16_t value, Clock& clock) {
+bool SiliconDDC::writeVCP(Channel* service, std::uint8_t code, std::uint16_t value, Clock& clock,
+                          Refusal* refusal) {
     const std::uint8_t request[] = {code, static_cast<std::uint8_t>(value >> 8),
                                     static_cast<std::uint8_t>(value & 0xFF)};
-    return exchange(service, request, {}, clock);
+    return lockedExchange(service, vcpRequestFrame(request), {}, clock, vcpReplyValid, {}, refusal);
 }
 
 bool SiliconDDC::exchangeCapabilityChunk(Channel* service, std::span<const std::uint8_t> request,
@@ -182,7 +195,7 @@ std::string SiliconDDC::readCapabilities(Channel* service, Clock& clock) {
     return readCapabilityString(service, clock).text;
 }
 
-SiliconDDC::CapabilityRead SiliconDDC::readCapabilityString(Channel* service, Clock& clock) {
+SiliconDDC::CapabilityRead SiliconDDC::readCapabilityString(Channel* service, Clock& clock, bool askOnce) {
     CapabilityRead read;
     std::string& result = read.text;
     if (!service) return read;
@@ -193,7 +206,13 @@ SiliconDDC::CapabilityRead SiliconDDC::readCapabilityString(Channel* service, Cl
         const std::uint8_t request[] = {kCapabilityRequestOpcode, static_cast<std::uint8_t>(offset >> 8),
                                         static_cast<std::uint8_t>(offset & 0xFF)};
         std::array<std::uint8_t, kCapabilityReplyLength> reply{};
-        if (!exchangeCapabilityChunk(service, request, reply, clock)) {
+        Refusal refusal;
+        if (!lockedExchange(service, capabilityRequestFrame(request), reply, clock, capabilityReplyValid,
+                            askOnce ? kOneRequest : Attempts{}, &refusal)) {
+            if (refusal.everyWrite) {
+                read.refused = true;
+                return read;
+            }
             ++errors;
         } else if (reply[1] == kCapabilityEndMarker) {
             read.terminated = true;
@@ -228,7 +247,7 @@ bool SiliconDDC::readEDIDBlock(Channel* service, EDIDBlock& block, Clock& clock)
     auto lock = service->lockExchange();
     for (int attempt = 0; attempt < kEDIDAttempts; ++attempt) {
         const bool read = service->read(kEDIDChipAddress, 0x00, block);
-        clock.sleepFor(kTransferWait);
+        if (!platform::exchangePause(clock, kTransferWait)) return false;
         if (read && passesHeaderTest(block)) return true;
     }
     return false;

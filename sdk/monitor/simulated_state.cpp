@@ -9,6 +9,7 @@
 #include "lumora/platform/hex_digits.h"
 #include "lumora/platform/latin1.h"
 #include "lumora/platform/paths.h"
+#include "lumora/platform/running_work.h"
 #include "lumora/platform/shared_file.h"
 #include "lumora/platform/stored_json.h"
 #include "lumora/platform/utf8.h"
@@ -207,6 +208,7 @@ std::shared_future<void> useStoredSimulatedState(
     auto loaded = std::make_shared<std::promise<void>>();
     std::shared_future<void> ready = loaded->get_future().share();
     std::thread([store, keys, monitors, loaded]() mutable {
+        const platform::RunningWork running("simulated monitor values");
         try {
             const SimulatedStateTable stored = store->load();
             for (std::size_t i = 0; i < monitors.size(); ++i) {

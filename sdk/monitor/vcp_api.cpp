@@ -98,13 +98,18 @@ bool VCPAPI::asksOnce(const platform::I2CChannel* channel) const {
 namespace {
 
 // What a request told of the monitor. One code left unanswered does not make the monitor silent: it
-// may ignore that code alone.
-void noteOutcome(const std::shared_ptr<platform::I2CChannel>& channel, bool answered) {
+// may ignore that code alone. An exchange whose every write was refused through all its retries does:
+// nothing on the bus took the request, and until the monitor answers again (a request asked once, the
+// check at a monitor event) each request ends at its first refused write, as for one silent from the
+// start.
+void noteOutcome(const std::shared_ptr<platform::I2CChannel>& channel, bool answered,
+                 const SiliconDDC::Refusal& refusal = {}) {
     if (answered) {
         MonitorAnswers::noteAnswered(channel);
-    } else {
-        MonitorAnswers::noteUnanswered(channel);
+        return;
     }
+    MonitorAnswers::noteUnanswered(channel);
+    if (refusal.everyWrite) MonitorAnswers::noteSilent(channel);
 }
 
 }  // namespace
@@ -119,9 +124,10 @@ bool VCPAPI::writeVCP(const MonitorHandle& hMonitor, std::uint32_t code, std::ui
     const auto byte = static_cast<std::uint8_t>(code);
     const auto word = static_cast<std::uint16_t>(value);
     const bool once = asksOnce(channel.get());
+    SiliconDDC::Refusal refusal;
     const bool written = once ? SiliconDDC::probeWriteVCP(channel.get(), byte, word, clock_)
-                              : SiliconDDC::writeVCP(channel.get(), byte, word, clock_);
-    noteOutcome(channel, written);
+                              : SiliconDDC::writeVCP(channel.get(), byte, word, clock_, &refusal);
+    noteOutcome(channel, written, refusal);
     return written;
 }
 
@@ -149,9 +155,11 @@ SiliconDDC::VCPReadResult VCPAPI::readVCPResult(const MonitorHandle& hMonitor, s
     std::uint16_t readMax = 0;
     const auto byte = static_cast<std::uint8_t>(code);
     const bool once = asksOnce(channel.get());
+    SiliconDDC::Refusal refusal;
     const auto result = once ? SiliconDDC::probeVCPFeature(channel.get(), byte, readCurrent, readMax, clock_)
-                             : SiliconDDC::readVCPFeature(channel.get(), byte, readCurrent, readMax, clock_);
-    noteOutcome(channel, result != SiliconDDC::VCPReadResult::NoAnswer);
+                             : SiliconDDC::readVCPFeature(channel.get(), byte, readCurrent, readMax, clock_,
+                                                          &refusal);
+    noteOutcome(channel, result != SiliconDDC::VCPReadResult::NoAnswer, refusal);
     // A brightness read asked once and left unanswered is the start's check itself: the monitor is
     // silent, and a detect after it need not ask again.
     if (once && byte == vcp::kBrightness && result == SiliconDDC::VCPReadResult::NoAnswer) {
@@ -499,7 +507,15 @@ std::string VCPAPI::readTrimmedCapabilities(const MonitorHandle& handle) {
 
 CapabilityText VCPAPI::readTrimmedCapabilityText(const MonitorHandle& handle) {
     const auto channel = handle ? handle->channel() : nullptr;
-    const auto read = SiliconDDC::readCapabilityString(channel.get(), clock_);
+    // Chunk by chunk with the retries, as a monitor that answers may drop a chunk now and then; once
+    // known silent, one request each.
+    const bool silent = MonitorAnswers::known(channel.get()) == MonitorAnswers::Known::silent;
+    const auto read = SiliconDDC::readCapabilityString(channel.get(), clock_, silent);
+    if (read.refused) {
+        noteOutcome(channel, false, {true});
+    } else if (read.terminated || !read.text.empty()) {
+        MonitorAnswers::noteAnswered(channel);
+    }
     CapabilityText text{trimControlCharacters(read.text), false};
     text.whole = read.terminated && parenthesesBalanced(text.text);
     return text;

@@ -77,33 +77,19 @@ UpdateError transportError(const platform::HttpError& error) {
     return {UpdateError::kURLErrorDomain, UpdateError::kUnknown, error.message};
 }
 
-// What the user reads about a file error: every file of an installation lives in the download folder,
-// so the sentence names that folder as the settings give it; the system's own words go to the log.
-std::string folderFailureText(int error, const std::filesystem::path& folder) {
-    const std::string quoted = "\"" + folder.string() + "\"";
-    switch (error) {
-        case ENOSPC:
-        case EDQUOT:
-            return "There is not enough free disk space for the update in " + quoted + ".";
-        case ENOTDIR:
-        case EEXIST:
-        case ELOOP:
-            return "The update cannot be stored: " + quoted +
-                   " is not a folder of yours (a file or a link is in its place). Move it away and try "
-                   "again.";
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return "The update cannot be stored: " + quoted + " may not be written to.";
-        default:
-            return "The update could not be stored in " + quoted + ".";
-    }
-}
-
 // What the user reads about a failed installation; the transport's own words go to the log.
 std::string updateFailureText(const UpdateError& error, const std::filesystem::path& folder) {
     if (error.domain() == UpdateError::kPOSIXErrorDomain) {
-        return folderFailureText(error.code(), folder);
+        return update_detail::folderFailureText(error.code(), folder);
+    }
+    if (error.domain() == UpdateError::checksumMismatch().domain()) {
+        return "The downloaded installer is not the one the list names (its checksum differs), so it was not "
+               "opened. Try again later.";
+    }
+    if (error.domain() == UpdateError::signatureFailed().domain() &&
+        error.code() == UpdateError::signatureFailed().code()) {
+        return "The installer's signature does not match, so it was not opened. Try again later; if it stays "
+               "so, tell the maker's support.";
     }
     if (error.domain() != UpdateError::kURLErrorDomain) {
         return error.message();
@@ -122,6 +108,9 @@ std::string updateFailureText(const UpdateError& error, const std::filesystem::p
             return "The installer's address is not a secure download address.";
         case UpdateError::kDataLengthExceedsMaximum:
             return "The server sent more than the installer's listed size.";
+        case UpdateError::kNetworkConnectionLost:
+            return "The download was cut short: fewer bytes arrived than the installer's listed size. Try "
+                   "again.";
         default:
             return "The download was interrupted.";
     }
@@ -216,6 +205,33 @@ std::string fileDigest(const std::filesystem::path& path, const std::shared_ptr<
     const auto digest = checkStoredFile<std::optional<platform::Bytes>>(
         path, task, false, [](const platform::StreamReader& read) { return platform::sha256Stream(read); });
     return digest ? platform::toHex(*digest) : std::string();
+}
+
+// What the page says when no program of the desktop took the verified installer: where it is, so the
+// user can open it there, and that the next press opens it again without a new download.
+std::string openFailureText(const std::filesystem::path& installer) {
+    return "No program of this desktop opened the installer. Open \"" + installer.filename().string() +
+           "\" from its folder, " + installer.parent_path().string() +
+           ", or press Update again to open it without a new download.";
+}
+
+// Whether the installer stored under its name is the listed one, digest and size; false also when it
+// cannot be read (another run's tidying may have just taken it): then it is downloaded anew.
+bool keptInstallerIsListed(const std::filesystem::path& kept, std::string_view checksum,
+                           std::uint64_t maxBytes, const std::shared_ptr<TaskHandle>& task) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(kept, error)) ||
+        std::filesystem::file_size(kept, error) > maxBytes || error) {
+        return false;
+    }
+    try {
+        return sameChecksum(fileDigest(kept, task), checksum);
+    } catch (const UpdateError& failure) {
+        if (failure.isCancelled()) {
+            throw;
+        }
+        return false;
+    }
 }
 
 void removeQuietly(const std::filesystem::path& path) {
@@ -387,6 +403,7 @@ void SoftwareUpdateInformation::publish(std::vector<SoftwareUpdateModel> package
 
 void SoftwareUpdateInformation::softwareUpdate() {
     installFailure.set(std::nullopt);
+    installerNotOpened.set(false);
     // A new try starts its dialog at 0 %, not where the last one stopped.
     downloadProgress.set(0.0);
     showDownloadProgress.set(true);
@@ -396,14 +413,7 @@ void SoftwareUpdateInformation::softwareUpdate() {
     std::optional<SoftwareUpdateModel> package = latestPackage.get();
     installsPosted_ = true;
     settings_.installQueue->post([self = shared_from_this(), task, package = std::move(package)] {
-        // One block: the dialog goes before its "Verifying" does, so no frame shows the finished download's
-        // 100 % again while the installer is handed over or the failure is told.
-        auto hideDialog = [&self] {
-            self->postToMain([](auto& channel) {
-                channel.showDownloadProgress.set(false);
-                channel.isVerifying.set(false);
-            });
-        };
+        auto hideDialog = [&self] { self->closeDialog(); };
         if (!package) {
             hideDialog();
             return;
@@ -416,6 +426,19 @@ void SoftwareUpdateInformation::softwareUpdate() {
         };
         try {
             const bool opened = self->performUpdateProcess(*package, progress, task);
+            if (!opened) {
+                // Not a failed installation: the file is whole and kept; the same package is offered
+                // again at once.
+                const auto installer = self->installerPath(package->downloadURL);
+                tempLog(LoggerLevel::Error, "[SoftwareUpdate] No program opened the installer " +
+                                                (installer ? installer->string() : package->downloadURL));
+                if (installer) {
+                    self->postToMain([text = openFailureText(*installer)](auto& channel) {
+                        channel.installFailure.set(text);
+                        channel.installerNotOpened.set(true);
+                    });
+                }
+            }
             if (!(opened && self->restartRequired_)) {
                 hideDialog();
             }
@@ -444,6 +467,8 @@ struct SoftwareUpdateInformation::PartialDownload {
     std::filesystem::path destination;
     // Held until the file is stored under its own name or removed, so no tidying takes it meanwhile.
     std::optional<update_detail::FolderLock> lock;
+    std::uint64_t received = 0;
+    bool lengthAnnounced = false;  // the server said how long the body is
 };
 
 bool SoftwareUpdateInformation::performUpdateProcess(const SoftwareUpdateModel& softwareUpdateInfo,
@@ -455,6 +480,13 @@ bool SoftwareUpdateInformation::performUpdateProcess(const SoftwareUpdateModel& 
     const auto listed = update_detail::listedSize(softwareUpdateInfo.fileSize);
     const std::uint64_t maxBytes = update_detail::listedSizeLimit(softwareUpdateInfo.fileSize)
                                        .value_or(settings_.defaultMaxInstallerBytes);
+    // An installer this channel downloaded and verified before (one no program opened then) is opened
+    // from where it was kept, when it is still the listed one, digest and size: no second download.
+    if (const auto kept = installerPath(softwareUpdateInfo.downloadURL);
+        kept && keptInstallerIsListed(*kept, softwareUpdateInfo.checksum, maxBytes, task)) {
+        throwIfCancelled(task);
+        return openInstaller(*kept, task);
+    }
     PartialDownload download =
         downloadPartial(softwareUpdateInfo.downloadURL, progressCallback, task, maxBytes, listed);
     // Checked under its partial name and stored under its own only once it passed: a program that ends
@@ -462,6 +494,13 @@ bool SoftwareUpdateInformation::performUpdateProcess(const SoftwareUpdateModel& 
     postToMain([](auto& channel) { channel.isVerifying.set(true); });
     try {
         if (!sameChecksum(fileDigest(download.partial, task), softwareUpdateInfo.checksum)) {
+            // A body that ended short of the listed size, from a server that announced no length (it
+            // closes the connection as it likes), was cut on its way: said so, not as another file.
+            if (!download.lengthAnnounced && listed && download.received < *listed) {
+                throw UpdateError(UpdateError::kURLErrorDomain, UpdateError::kNetworkConnectionLost,
+                                  "the download ended after " + std::to_string(download.received) +
+                                      " of the listed " + std::to_string(*listed) + " bytes");
+            }
             throw UpdateError::checksumMismatch();
         }
         throwIfCancelled(task);
@@ -476,11 +515,41 @@ bool SoftwareUpdateInformation::performUpdateProcess(const SoftwareUpdateModel& 
         throw;
     }
     download.lock.reset();
-    // Still "Verifying" while the opener takes the installer: the download's 100 % is long past.
-    const bool opened = settings_.workspace->open(download.destination.string());
-    if (opened) {
+    return openInstaller(download.destination, task);
+}
+
+std::optional<std::filesystem::path> SoftwareUpdateInformation::installerPath(const std::string& url) const {
+    const auto parts = platform::parseUrl(url);
+    const auto name = parts ? update_detail::installerFileName(parts->path) : std::nullopt;
+    if (!name) {
+        return std::nullopt;
+    }
+    return settings_.downloadFolder / *name;
+}
+
+void SoftwareUpdateInformation::closeDialog() {
+    // One block: the dialog goes before its "Verifying" does, so no frame shows the finished download's
+    // 100 % again while the installer is handed over or the failure is told.
+    postToMain([](auto& channel) {
+        channel.showDownloadProgress.set(false);
+        channel.isVerifying.set(false);
+    });
+}
+
+bool SoftwareUpdateInformation::openInstaller(const std::filesystem::path& installer,
+                                              const std::shared_ptr<TaskHandle>& task) {
+    // Verified and handed over, the download's dialog has done its work: it goes while the opener starts
+    // the installer's program, which the desktop's fallback opener waits for. A quit or a page left (a
+    // cancel) stops waiting for the opener's answer; the opener is reaped in the background. The
+    // program's own installer keeps the dialog until the program ends for it.
+    if (!restartRequired_) {
+        closeDialog();
+    }
+    const bool opened =
+        settings_.workspace->handOver(installer.string(), [task] { return task && task->isCancelled(); });
+    if (opened && !(task && task->isCancelled())) {
         // Handed over: older installers and what other runs left unfinished have no more use.
-        update_detail::tidyDownloadFolder(settings_.downloadFolder, download.destination);
+        update_detail::tidyDownloadFolder(settings_.downloadFolder, installer);
         if (restartRequired_) {
             settings_.endProcess();
         }
@@ -549,9 +618,11 @@ SoftwareUpdateInformation::PartialDownload SoftwareUpdateInformation::downloadPa
     if (!name) {
         throw UpdateError::badServerResponse();
     }
-    update_detail::preparePrivateFolder(settings_.downloadFolder);
+    // Named in the folder's record first, so the tidy knows the file for one of ours, whatever becomes of it.
+    update_detail::recordInstaller(settings_.downloadFolder, *name);
+    const update_detail::PrivateFolder folder(settings_.downloadFolder, true);
     PartialDownload result;
-    result.lock = update_detail::FolderLock::shared(settings_.downloadFolder);
+    result.lock = update_detail::FolderLock::shared(folder);
     result.destination = settings_.downloadFolder / *name;
     result.partial = update_detail::partialDownloadPath(result.destination);
 
@@ -563,10 +634,12 @@ SoftwareUpdateInformation::PartialDownload SoftwareUpdateInformation::downloadPa
     bool stalled = false;
     // More than the list allows, arrived or announced: the download stops there, not when the disk is full.
     bool oversized = false;
+    bool announced = false;
     platform::TransferControl control;
-    control.progress = [&progressCallback, &lastData, &oversized, maxBytes, listedBytes](
+    control.progress = [&progressCallback, &lastData, &oversized, &announced, maxBytes, listedBytes](
                            std::int64_t received, std::int64_t expected) {
         lastData = std::chrono::steady_clock::now();
+        announced = announced || expected > 0;
         if (static_cast<std::uint64_t>(received) > maxBytes ||
             (expected > 0 && static_cast<std::uint64_t>(expected) > maxBytes)) {
             oversized = true;
@@ -607,6 +680,9 @@ SoftwareUpdateInformation::PartialDownload SoftwareUpdateInformation::downloadPa
         }
         throw UpdateError::badServerResponse();
     }
+    std::error_code sizeError;
+    result.received = std::filesystem::file_size(result.partial, sizeError);
+    result.lengthAnnounced = announced;
     if (progressCallback) {
         progressCallback(1.0);
     }

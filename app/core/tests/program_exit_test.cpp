@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -22,11 +23,15 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <random>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "lumora/platform/paths.h"
+#include "lumora/x_test_server.h"
 
 extern char** environ;
 
@@ -165,6 +170,65 @@ int exitRuns(int standard) {
     return runs > 0 ? runs : standard;
 }
 
+// What a run left running at its end, as the program tells it (LUMORA_REPORT_RUNNING_WORK): empty when
+// no task of our queues and no thread of our services outlived it; else its line, which names them.
+std::string workLeftAtTheEnd(const std::string& output) {
+    std::ifstream in(output);
+    const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    constexpr std::string_view kLine = "Running at the end: ";
+    const auto at = printed.find(kLine);
+    if (at == std::string::npos) return "no count of the work still running";
+    const std::string line = printed.substr(at, printed.find('\n', at) - at);
+    return line == std::string(kLine) + "0" ? std::string() : line;
+}
+
+// A run's result as the loops collect it: "" for an exit 0 with nothing left running.
+std::string endOfRun(int status, const std::string& output) {
+    if (status != 0) return "exit status " + std::to_string(status);
+    return workLeftAtTheEnd(output);
+}
+
+// A copy of the application's resources whose glasses' host waits `delay` before it runs the real one
+// under the same process id, as a host on a loaded machine starts late.
+fs::path resourcesWithLateHost(const fs::path& folder, const std::string& delay) {
+    const fs::path real = fs::path(LUMORA_CENTER_PROGRAM).parent_path().parent_path() / "Resources";
+    const fs::path copy = folder / "Resources";
+    fs::create_directories(copy / "VeyraHost");
+    for (const auto& entry : fs::directory_iterator(real)) {
+        if (entry.path().filename() != "VeyraHost")
+            fs::create_symlink(entry.path(), copy / entry.path().filename());
+    }
+    for (const auto& entry : fs::directory_iterator(real / "VeyraHost")) {
+        if (entry.path().filename() != "veyra-host") {
+            fs::create_symlink(entry.path(), copy / "VeyraHost" / entry.path().filename());
+        }
+    }
+    const fs::path host = copy / "VeyraHost" / "veyra-host";
+    std::ofstream(host) << "#!/bin/sh\nsleep " << delay << "\nexec "
+                        << (real / "VeyraHost" / "veyra-host").string() << " \"$@\"\n";
+    fs::permissions(host, fs::perms::owner_all);
+    return copy;
+}
+
+// A desk of the shipped monitors where the second answers slowly: each of its reads fails (and is
+// tried again after the protocol's pause) for the first thousand times.
+fs::path deskWithASlowMonitor(const fs::path& folder) {
+    const fs::path desk = folder / "slow-desk";
+    fs::create_directories(desk);
+    fs::copy_file(fs::path(definitions()) / "NK27QG.json", desk / "NK27QG.json");
+    std::ifstream in(fs::path(definitions()) / "KR32U.json");
+    auto slow = nlohmann::json::parse(in);
+    slow["faults"]["failNextReads"] = 1000;
+    std::ofstream(desk / "KR32U.json") << slow.dump(2);
+    return desk;
+}
+
+// The output of a run so far.
+std::string printedTo(const fs::path& output) {
+    std::ifstream in(output);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
 // The update check's thread once used the main queue while the static destructors ran (about one exit
@@ -176,31 +240,32 @@ TEST(ProgramExit, HundredExitsDuringAnUpdateCheckAllEndCleanly) {
     SlowServer server;
     const auto resources =
         resourcesWithUpdateHost(folder.path(), "127.0.0.1:" + std::to_string(server.port()));
-    const std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen",
-                                               "LUMORA_SDK_RESOURCES=" + resources.string(),
-                                               "LUMORA_DATA_DIR=" + (folder.path() / "data").string(),
-                                               "XDG_CONFIG_HOME=" + (folder.path() / "config").string()};
-    std::vector<int> failures;
+    const std::vector<std::string> environment{
+        "QT_QPA_PLATFORM=offscreen", "LUMORA_SDK_RESOURCES=" + resources.string(),
+        "LUMORA_DATA_DIR=" + (folder.path() / "data").string(),
+        "XDG_CONFIG_HOME=" + (folder.path() / "config").string(), "LUMORA_REPORT_RUNNING_WORK=1"};
+    const std::string output = (folder.path() / "output.txt").string();
+    std::vector<std::string> failures;
     int requestsMet = 0;
     const int runs = exitRuns(100) / 2 * 2;
     for (int run = 0; run < runs; ++run) {
         int status = 0;
         if (run % 2 == 0) {
-            status = runQuietly({"--simulate", definitions(), "--exit-after-ms", "0"}, environment);
+            status = runQuietly({"--simulate", definitions(), "--exit-after-ms", "0"}, environment, output);
         } else {
             const int before = server.connections();
             const auto after = milliseconds(20 * (run / 2 % 12));
             std::optional<steady_clock::time_point> reached;
             // The time bounds only a hang.
             status = runQuietly({"--simulate", definitions(), "--exit-after-ms", "120000"}, environment,
-                                "/dev/null", [&] {
+                                output, [&] {
                                     if (!reached && server.connections() > before)
                                         reached = steady_clock::now();
                                     return reached && steady_clock::now() >= *reached + after;
                                 });
             if (reached) ++requestsMet;
         }
-        if (status != 0) failures.push_back(status);
+        if (const auto failure = endOfRun(status, output); !failure.empty()) failures.push_back(failure);
     }
     EXPECT_THAT(failures, ::testing::IsEmpty());
     EXPECT_EQ(requestsMet, runs / 2) << "runs that ended before their update check reached the server";
@@ -216,10 +281,10 @@ TEST(ProgramExit, ExitsAtEveryMomentOfStartUpEndCleanly) {
     SlowServer server;
     const auto resources =
         resourcesWithUpdateHost(folder.path(), "127.0.0.1:" + std::to_string(server.port()));
-    const std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen",
-                                               "LUMORA_SDK_RESOURCES=" + resources.string(),
-                                               "LUMORA_DATA_DIR=" + (folder.path() / "data").string(),
-                                               "XDG_CONFIG_HOME=" + (folder.path() / "config").string()};
+    const std::vector<std::string> environment{
+        "QT_QPA_PLATFORM=offscreen", "LUMORA_SDK_RESOURCES=" + resources.string(),
+        "LUMORA_DATA_DIR=" + (folder.path() / "data").string(),
+        "XDG_CONFIG_HOME=" + (folder.path() / "config").string(), "LUMORA_REPORT_RUNNING_WORK=1"};
     const std::string more = definitions() + "/more/";
     const std::string picture = (folder.path() / "page.png").string();
     struct Moment {
@@ -240,11 +305,12 @@ TEST(ProgramExit, ExitsAtEveryMomentOfStartUpEndCleanly) {
     const fs::path output = folder.path() / "output.txt";
     for (const auto& moment : moments) {
         SCOPED_TRACE(moment.what);
-        std::vector<int> failures;
+        std::vector<std::string> failures;
         int pictures = 0;
         for (int round = 0; round < rounds; ++round) {
             const int status = runQuietly(moment.arguments, environment, output.string(), moment.endAt);
-            if (status != 0) failures.push_back(status);
+            if (const auto failure = endOfRun(status, output.string()); !failure.empty())
+                failures.push_back(failure);
             std::ifstream in(output);
             const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             if (printed.find("Screenshot written to") != std::string::npos) ++pictures;
@@ -256,6 +322,215 @@ TEST(ProgramExit, ExitsAtEveryMomentOfStartUpEndCleanly) {
             EXPECT_EQ(pictures, rounds) << "runs that ended before their page was pictured";
         }
     }
+}
+
+// Quits on the glasses' desk, where the plug-in starts the glasses' host and waits, on its own queue, for
+// it to listen before it pushes the settings: at random moments of the first 400 ms after the listing,
+// with the host as built and with a host that starts 3 s late (the wait then runs through every quit);
+// and once each glasses page is pictured, the Gesture Tutorial's video too. Each run ends with 0 and
+// nothing of ours still running.
+TEST(ProgramExit, QuitsOnTheGlassesDeskEndCleanly) {
+    lumora::platform::TemporaryFolder folder;
+    const std::string k7 = definitions() + "/more/K7.json";
+    const fs::path output = folder.path() / "output.txt";
+    const std::vector<std::string> common{
+        "QT_QPA_PLATFORM=offscreen", "LUMORA_DATA_DIR=" + (folder.path() / "data").string(),
+        "XDG_CONFIG_HOME=" + (folder.path() / "config").string(), "LUMORA_REPORT_RUNNING_WORK=1"};
+    std::vector<std::string> late = common;
+    late.push_back("LUMORA_MAIN_BUNDLE=" + resourcesWithLateHost(folder.path(), "3").string());
+    std::random_device seeds;
+    const unsigned seed = seeds();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    // Eight of each in the main suite, five in the sanitizer pass (LUMORA_EXITS=20).
+    const int rounds = std::max(2, exitRuns(32) / 4);
+    for (const std::vector<std::string>* environment : std::array{&common, &std::as_const(late)}) {
+        SCOPED_TRACE(environment == &late ? "a host that starts 3 s late" : "the host as built");
+        std::vector<std::string> failures;
+        for (int round = 0; round < rounds; ++round) {
+            const auto after = milliseconds(std::uniform_int_distribution<int>(0, 400)(random));
+            std::optional<steady_clock::time_point> listed;
+            const int status = runQuietly({"--simulate", k7}, *environment, output.string(), [&] {
+                if (!listed) {
+                    std::ifstream in(output);
+                    const std::string printed((std::istreambuf_iterator<char>(in)),
+                                              std::istreambuf_iterator<char>());
+                    if (printed.find("Listed:") != std::string::npos) listed = steady_clock::now();
+                }
+                return listed && steady_clock::now() >= *listed + after;
+            });
+            if (const auto failure = endOfRun(status, output.string()); !failure.empty()) {
+                failures.push_back(failure + " (quit " + std::to_string(after.count()) +
+                                   " ms after the listing)");
+            }
+        }
+        EXPECT_THAT(failures, ::testing::IsEmpty());
+    }
+    const std::string picture = (folder.path() / "page.png").string();
+    for (const char* page : {"Virtual Screen Setting", "Distance Settings", "Display Settings",
+                             "Gesture Tutorial", "System Settings"}) {
+        SCOPED_TRACE(page);
+        const int status = runQuietly({"--simulate", k7, "--feature", page, "--screenshot", picture}, common,
+                                      output.string());
+        EXPECT_EQ(endOfRun(status, output.string()), "");
+        std::ifstream in(output);
+        const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_THAT(printed, ::testing::HasSubstr("Screenshot written to"));
+    }
+}
+
+// The X connection taken by the server (xkill, as a logout does) while the Gesture Tutorial plays its
+// video: the program ends as a quit ends it, with 1 (Qt's end for a lost display) or 0, never by a
+// signal, and nothing of ours is still running then.
+TEST(ProgramExit, ALostDisplayOnTheTutorialEndsLikeAQuit) {
+    lumora::testing::XTestServer server;
+    ASSERT_FALSE(server.display().empty());
+    lumora::platform::TemporaryFolder folder;
+    const fs::path output = folder.path() / "output.txt";
+    const std::vector<std::string> environment{"DISPLAY=" + server.display(), "QT_QPA_PLATFORM=xcb",
+                                               "LUMORA_DATA_DIR=" + (folder.path() / "data").string(),
+                                               "XDG_CONFIG_HOME=" + (folder.path() / "config").string(),
+                                               "LUMORA_REPORT_RUNNING_WORK=1"};
+    std::vector<std::string> failures;
+    for (int run = 0; run < 2; ++run) {
+        std::optional<steady_clock::time_point> listed;
+        bool killed = false;
+        const auto started = steady_clock::now();
+        const int status =
+            runQuietly({"--simulate", definitions() + "/more/K7.json", "--feature", "Gesture Tutorial"},
+                       environment, output.string(), [&] {
+                           if (!listed) {
+                               std::ifstream in(output);
+                               const std::string printed((std::istreambuf_iterator<char>(in)),
+                                                         std::istreambuf_iterator<char>());
+                               if (printed.find("Listed:") != std::string::npos) listed = steady_clock::now();
+                           }
+                           // The tutorial's page and its video come within a moment of the listing.
+                           if (listed && !killed && steady_clock::now() >= *listed + milliseconds(1500)) {
+                               std::string window;
+                               server.run({"xdotool", "search", "--name", "Kavo Lumora Center"}, &window);
+                               if (const auto end = window.find('\n'); end != std::string::npos)
+                                   window.resize(end);
+                               killed = !window.empty() && server.run({"xkill", "-id", window}) == 0;
+                           }
+                           return steady_clock::now() >= started + std::chrono::seconds(60);  // a hang
+                       });
+        if (!killed) failures.push_back("the window was never killed");
+        if (status != 0 && status != 1) failures.push_back("exit status " + std::to_string(status));
+        if (const auto left = workLeftAtTheEnd(output.string()); status == 0 && !left.empty())
+            failures.push_back(left);
+    }
+    EXPECT_THAT(failures, ::testing::IsEmpty());
+}
+
+// A quit while a page reads a monitor that answers slowly: the exchanges give up at their next pause, so
+// the process ends at once, not after the monitor's tries; and the data folder goes with the window, so
+// a start made right after the quit opens a window of its own rather than asking the one that quits.
+TEST(ProgramExit, AQuitDuringSlowReadsEndsAtOnceAndTheNextStartStarts) {
+    lumora::platform::TemporaryFolder folder;
+    const std::string desk = deskWithASlowMonitor(folder.path()).string();
+    const std::vector<std::string> environment{
+        "QT_QPA_PLATFORM=offscreen", "LUMORA_DATA_DIR=" + (folder.path() / "data").string(),
+        "XDG_CONFIG_HOME=" + (folder.path() / "config").string(), "LUMORA_REPORT_RUNNING_WORK=1"};
+    const fs::path first = folder.path() / "first.txt";
+    const fs::path second = folder.path() / "second.txt";
+    std::vector<std::string> failures;
+    std::vector<long long> endings;
+    for (int round = 0; round < 3; ++round) {
+        std::optional<steady_clock::time_point> quit;
+        const int status = runQuietly({"--simulate", desk}, environment, first.string(), [&] {
+            if (printedTo(first).find("Listed:") == std::string::npos) return false;
+            quit = steady_clock::now();
+            return true;
+        });
+        const auto ended = steady_clock::now();
+        if (quit) endings.push_back(std::chrono::duration_cast<milliseconds>(ended - *quit).count());
+        if (const auto failure = endOfRun(status, first.string()); !failure.empty())
+            failures.push_back(failure);
+    }
+    // Finishing the slow monitor's tries would keep the process up to a second (30 of 50 ms for each
+    // value read); abandoned at their next pause, it ends within tens of milliseconds. The sanitizer
+    // pass (LUMORA_EXITS set) ends each process with a leak scan, which takes its own time.
+    const long long bound = std::getenv("LUMORA_EXITS") ? 3000 : 500;
+    for (const auto ms : endings) EXPECT_LT(ms, bound) << "ms from the quit to the process's end";
+    EXPECT_THAT(failures, ::testing::IsEmpty());
+
+    // The next start 0.1 s after a quit, while the first may still be ending.
+    pid_t firstRun = 0;
+    {
+        std::vector<std::string> variables = environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) variables.emplace_back(*entry);
+        std::vector<char*> envp;
+        for (auto& variable : variables) envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> args{LUMORA_CENTER_PROGRAM, "--simulate", desk};
+        std::vector<char*> argv;
+        for (auto& argument : args) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, first.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        ASSERT_EQ(posix_spawn(&firstRun, LUMORA_CENTER_PROGRAM, &actions, nullptr, argv.data(), envp.data()),
+                  0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    for (int turn = 0; turn < 60'000 && printedTo(first).find("Listed:") == std::string::npos; ++turn) {
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+    ::kill(firstRun, SIGTERM);
+    std::this_thread::sleep_for(milliseconds(100));
+    const int next = runQuietly({"--simulate", definitions()}, environment, second.string(), "Ready:");
+    int status = 0;
+    ::waitpid(firstRun, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first run's end: " << status;
+    EXPECT_EQ(next, 0);
+    EXPECT_THAT(printedTo(second), ::testing::HasSubstr("Ready:"))
+        << "the next start opened no window of its own";
+    EXPECT_THAT(printedTo(second), ::testing::Not(::testing::HasSubstr("already running")));
+}
+
+// A second start brings a minimized window back: un-minimized (WM_STATE normal) and active, as the
+// window manager (openbox) says once the running application has asked for it.
+TEST(ProgramExit, ASecondStartBringsAMinimizedWindowBack) {
+    lumora::testing::XTestServer server;
+    ASSERT_FALSE(server.display().empty());
+    ASSERT_TRUE(server.startWindowManager());
+    lumora::platform::TemporaryFolder folder;
+    const fs::path output = folder.path() / "first.txt";
+    const std::vector<std::string> environment{"DISPLAY=" + server.display(), "QT_QPA_PLATFORM=xcb",
+                                               "LUMORA_DATA_DIR=" + (folder.path() / "data").string(),
+                                               "XDG_CONFIG_HOME=" + (folder.path() / "config").string()};
+    std::optional<int> second;
+    std::string window;
+    const auto started = steady_clock::now();
+    const int first = runQuietly({"--simulate", definitions()}, environment, output.string(), [&] {
+        if (steady_clock::now() >= started + std::chrono::seconds(90)) return true;  // a hang
+        if (second) return true;
+        if (printedTo(output).find("Ready:") == std::string::npos) return false;
+        if (window.empty()) {
+            server.run({"xdotool", "search", "--name", "Kavo Lumora Center"}, &window);
+            if (const auto end = window.find('\n'); end != std::string::npos) window.resize(end);
+            if (window.empty()) return false;
+            server.xdotool({"windowminimize", "--sync", window});
+            return false;
+        }
+        const auto id = static_cast<std::uint32_t>(std::stoul(window));
+        if (server.wmState(id) != 3u) return false;  // not yet iconic
+        second =
+            runQuietly({"--simulate", definitions()}, environment, (folder.path() / "second.txt").string());
+        const bool back = lumora::testing::XTestServer::waitFor(
+            [&] { return server.wmState(id) == 1u && server.activeWindow() == id; },
+            std::chrono::seconds(20));
+        EXPECT_TRUE(back) << "WM_STATE " << server.wmState(id).value_or(0) << ", active "
+                          << server.activeWindow().value_or(0) << " of " << id;
+        return true;
+    });
+    EXPECT_EQ(first, 0);
+    ASSERT_TRUE(second) << "the window was never minimized: " << window;
+    EXPECT_EQ(*second, 0);
+    EXPECT_THAT(printedTo(folder.path() / "second.txt"), ::testing::HasSubstr("its window is shown"));
 }
 
 TEST(ProgramExit, AnUnusableDataFolderStillGivesTheSimulatedMonitors) {

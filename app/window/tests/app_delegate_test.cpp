@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -250,6 +251,22 @@ TEST_F(DelegateFixture, AStatusAreaThatComesLaterGetsTheItem) {
     EXPECT_FALSE(later.applicationShouldTerminateAfterLastWindowClosed()) << "now the window may hide";
 }
 
+// A screen reader announces the application by the name people read, while the application name
+// (the window class) stays the app id.
+TEST(AppDelegateName, TheApplicationsAccessibleNameIsTheDisplayName) {
+    testing::ensureQtApplication();
+    QApplication::setApplicationName("com.kavo.LumoraCenter");
+    // An object an earlier test of this process asked for was made without the name: asked anew.
+    if (QAccessibleInterface* earlier = QAccessible::queryAccessibleInterface(qApp)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(earlier));
+    }
+    AppDelegate::nameApplicationForAssistiveTechnology();
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_NE(application, nullptr);
+    EXPECT_EQ(application->text(QAccessible::Name).toStdString(), "Lumora Center");
+    EXPECT_EQ(QCoreApplication::applicationName().toStdString(), "com.kavo.LumoraCenter");
+}
+
 TEST_F(DelegateFixture, QuitFromTheMenuSendsTheGlassesMessageTwice) {
     delegate.menu()->actions()[1]->trigger();
     ASSERT_EQ(centre.posts.size(), 1u);
@@ -282,7 +299,7 @@ TEST_F(DelegateFixture, QuitReachesAnotherProcessOnTheSessionBus) {
 }
 
 // A stand-in for the desktop's notification service on the test's own session bus: counts the Notify
-// calls and keeps the last one's summary.
+// calls and keeps the last one's application name, summary and desktop-entry hint.
 class StandInNotifications {
 public:
     StandInNotifications()
@@ -293,9 +310,13 @@ public:
             .implementedAs([this](const std::string& appName, std::uint32_t, const std::string&,
                                   const std::string& summary, const std::string&,
                                   const std::vector<std::string>&,
-                                  const std::map<std::string, sdbus::Variant>&, std::int32_t) {
+                                  const std::map<std::string, sdbus::Variant>& hints, std::int32_t) {
                 std::lock_guard lock(mutex_);
                 lastApp_ = appName;
+                const auto entry = hints.find("desktop-entry");
+                lastDesktopEntry_ = entry != hints.end() && entry->second.containsValueOfType<std::string>()
+                                        ? entry->second.get<std::string>()
+                                        : std::string("(none)");
                 lastSummary_ = summary;
                 return static_cast<std::uint32_t>(++calls_);
             });
@@ -316,6 +337,10 @@ public:
         std::lock_guard lock(mutex_);
         return lastSummary_;
     }
+    std::string lastDesktopEntry() const {
+        std::lock_guard lock(mutex_);
+        return lastDesktopEntry_;
+    }
 
 private:
     std::unique_ptr<sdbus::IConnection> connection_;
@@ -324,6 +349,7 @@ private:
     int calls_ = 0;
     std::string lastApp_;
     std::string lastSummary_;
+    std::string lastDesktopEntry_;
 };
 
 // Runs the queue's due tasks until `done` holds; false after a bound a loaded machine does not reach.
@@ -369,7 +395,9 @@ TEST_F(DelegateFixture, TheBackgroundNoticeGoesToTheDesktopsNotificationService)
         }
         ASSERT_TRUE(runUntil(*queue, [&standIn] { return standIn->calls() > 0; }));
         EXPECT_EQ(standIn->lastSummary(), "Lumora Center is running in the background");
-        EXPECT_EQ(standIn->lastApp(), "Kavo Lumora Center");
+        EXPECT_EQ(standIn->lastApp(), "Lumora Center");
+        EXPECT_EQ(standIn->lastDesktopEntry(), "com.kavo.LumoraCenter")
+            << "the desktop files it under our entry";
         // The call's answer has come back and been handled once the queue has run after it.
         ASSERT_TRUE(
             sessionBus->waitUntilOwnerHandled("org.freedesktop.Notifications", std::chrono::seconds(20)));

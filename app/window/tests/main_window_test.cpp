@@ -545,6 +545,13 @@ TEST_F(MainWindowView, AFailedUpdateIsSaidOnTheSettingsPageUntilTheNextCheck) {
 
         update->installFailure.set("Signature verification failed");
         update->installFailedSinceCheck.set(true);
+        // "Manual" makes no check by itself: the sentence names the choice that checks.
+        update->isAutoUpdateEnabled.set(false);
+        EXPECT_EQ(failure->text().toStdString(),
+                  "The update could not be installed: Signature verification failed. To try again, choose "
+                  "\u201CAuto Update\u201D: it checks for updates at once.");
+        EXPECT_TRUE(window.page()->rect().contains(failure->geometry())) << "the text fits in the page";
+        update->isAutoUpdateEnabled.set(true);
         EXPECT_EQ(
             failure->text().toStdString(),
             "The update could not be installed: Signature verification failed. Update can be tried again "
@@ -560,6 +567,24 @@ TEST_F(MainWindowView, AFailedUpdateIsSaidOnTheSettingsPageUntilTheNextCheck) {
         update->installFailedSinceCheck.set(false);  // what the next published check does
         EXPECT_TRUE(failure->text().isEmpty());
         EXPECT_TRUE(updateButton->isEnabled());
+
+        // No program opened the verified installer: said as the channel words it, and Update stays
+        // offered (it opens the kept file).
+        const std::string notOpened =
+            "No program of this desktop opened the installer. Open \"a.pkg\" from its "
+            "folder, /tmp/Updates, or press Update again to open it without a new "
+            "download.";
+        update->installFailure.set(notOpened);
+        update->installerNotOpened.set(true);
+        EXPECT_EQ(failure->text().toStdString(), notOpened);
+        EXPECT_TRUE(updateButton->isEnabled());
+        EXPECT_TRUE(window.page()->rect().contains(failure->geometry())) << "the text fits in the page";
+        if (const char* folder = std::getenv("LUMORA_TEST_ARTIFACTS")) {
+            window.grab().save(
+                QString::fromStdString(std::string(folder) + "/update-not-opened-" + name + ".png"));
+        }
+        update->installerNotOpened.set(false);
+        update->installFailure.set(std::nullopt);
     }
 }
 

@@ -2,6 +2,7 @@
  * headers and dlopen only; it opens no desktop service of its own. It loads the bundles from the
  * folder given and runs the steps on its command line in order, one line of answers per step:
  *   veyra                   "veyra: <HelloWorld> <Devices>"
+ *   relay                   installs a message callback that answers nothing, as a host does first
  *   main                    "main: <getMainDisplayResolution>"
  *   k7                      "k7: <getK7DisplayId>"
  *   list                    "list: <listDisplay>"
@@ -83,6 +84,13 @@ static void pause_ms(long ms) {
 static void say_text(const char* label, char* text) {
     printf("%s: %s\n", label, text);
     free(text);
+}
+
+/* The host's message callback: it takes every message and answers none. */
+static void ignore_message(const char* method, const char* param, char* reply) {
+    (void)method;
+    (void)param;
+    (void)reply;
 }
 
 /* A copy of one frame's pixels, rows of `stride` bytes. */
@@ -221,6 +229,8 @@ int main(int argc, char** argv) {
             printf("veyra: %s %s\n", hello, devices);
             free(hello);
             free(devices);
+        } else if (strcmp(step, "relay") == 0) {
+            CALL(services, void (*)(KavoMessageCallback), kavoMacService_setIPCCallback)(ignore_message);
         } else if (strcmp(step, "main") == 0) {
             say_text("main", CALL(services, char* (*)(void), kavoMacService_getMainDisplayResolution)());
         } else if (strcmp(step, "k7") == 0) {

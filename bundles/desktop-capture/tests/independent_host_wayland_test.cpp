@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -226,42 +227,60 @@ private:
     std::atomic<std::uint32_t> node_{0};
 };
 
-// The desktop's screen-cast portal in the GNOME session (the real frontend with a backend of the test's
-// that shares GNOME's casts of both monitors): the host takes both monitors through it, each stream over
-// the portal's one PipeWire remote.
+// The desktop's screen-cast portal in the GNOME session: the real frontend with a backend of the test's
+// that shares GNOME's casts of both monitors, each stream over the portal's one PipeWire remote.
+class SharedMonitors {
+public:
+    SharedMonitors(MutterCastSession& cast, const std::filesystem::path& folder)
+        : left_(*cast.session().connection(), "Meta-0"), right_(*cast.session().connection(), "Meta-1") {
+        std::filesystem::create_directories(folder / "portals");
+        std::ofstream(folder / "portals" / "lumoratest.portal")
+            << "[portal]\nDBusName=" << lumora::testing::TestPortalBackend::kName
+            << "\nInterfaces=org.freedesktop.impl.portal.ScreenCast;\nUseIn=lumoratest\n";
+        if (left_.node() == 0 || right_.node() == 0) return;
+        backend_ =
+            std::make_unique<lumora::testing::TestPortalBackend>(cast.session().busAddress(), true, false);
+        backend_->change([&](auto& state) {
+            state.streams = {{left_.node(), 0, 0, 1920, 1080}, {right_.node(), 1920, 0, 1920, 1080}};
+        });
+        const std::vector<std::pair<std::string, std::string>> portalEnvironment{
+            {"XDG_DESKTOP_PORTAL_DIR", (folder / "portals").string()},
+            {"XDG_CURRENT_DESKTOP", "lumoratest"},
+            {"GIO_USE_VFS", "local"}};
+        cast.session().start({"/usr/libexec/xdg-permission-store", "--replace"}, "permission-store.log",
+                             portalEnvironment);
+        cast.session().start({"/usr/libexec/xdg-desktop-portal", "--replace"}, "portal.log",
+                             portalEnvironment);
+        auto watcher = cast.session().connection();
+        auto daemon = sdbus::createProxy(*watcher, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+        ready_ = MutterTestSession::waitFor([&] {
+            bool owned = false;
+            daemon->callMethod("NameHasOwner")
+                .onInterface("org.freedesktop.DBus")
+                .withArguments(std::string("org.freedesktop.portal.Desktop"))
+                .storeResultsTo(owned);
+            return owned;
+        });
+    }
+    // Whether GNOME cast both monitors and the frontend answers.
+    bool ready() const { return ready_; }
+    lumora::testing::TestPortalBackend& backend() { return *backend_; }
+
+private:
+    MonitorCast left_;
+    MonitorCast right_;
+    std::unique_ptr<lumora::testing::TestPortalBackend> backend_;
+    bool ready_ = false;
+};
+
+// The host takes both monitors through the desktop's portal.
 TEST_F(IndependentHostWaylandTest, CapturesBothMonitorsThroughTheScreenCastPortal) {
     if (!PortalTestBus::available()) GTEST_SKIP() << "xdg-desktop-portal is not installed";
     paint({"Meta-0=#2060a0", "Meta-1=#c04010"}, "painter.log");
     const auto folder = data_.path();
-    std::filesystem::create_directories(folder / "portals");
-    std::ofstream(folder / "portals" / "lumoratest.portal")
-        << "[portal]\nDBusName=" << lumora::testing::TestPortalBackend::kName
-        << "\nInterfaces=org.freedesktop.impl.portal.ScreenCast;\nUseIn=lumoratest\n";
-    MonitorCast leftCast(*cast_->session().connection(), "Meta-0");
-    MonitorCast rightCast(*cast_->session().connection(), "Meta-1");
-    ASSERT_NE(leftCast.node(), 0u);
-    ASSERT_NE(rightCast.node(), 0u);
-    lumora::testing::TestPortalBackend backend(cast_->session().busAddress(), true, false);
-    backend.change([&](auto& state) {
-        state.streams = {{leftCast.node(), 0, 0, 1920, 1080}, {rightCast.node(), 1920, 0, 1920, 1080}};
-    });
-    const std::vector<std::pair<std::string, std::string>> portalEnvironment{
-        {"XDG_DESKTOP_PORTAL_DIR", (folder / "portals").string()},
-        {"XDG_CURRENT_DESKTOP", "lumoratest"},
-        {"GIO_USE_VFS", "local"}};
-    session().start({"/usr/libexec/xdg-permission-store", "--replace"}, "permission-store.log",
-                    portalEnvironment);
-    session().start({"/usr/libexec/xdg-desktop-portal", "--replace"}, "portal.log", portalEnvironment);
-    auto watcher = cast_->session().connection();
-    auto daemon = sdbus::createProxy(*watcher, "org.freedesktop.DBus", "/org/freedesktop/DBus");
-    ASSERT_TRUE(MutterTestSession::waitFor([&] {
-        bool owned = false;
-        daemon->callMethod("NameHasOwner")
-            .onInterface("org.freedesktop.DBus")
-            .withArguments(std::string("org.freedesktop.portal.Desktop"))
-            .storeResultsTo(owned);
-        return owned;
-    })) << log("portal.log");
+    SharedMonitors portal(*cast_, folder);
+    ASSERT_TRUE(portal.ready()) << log("portal.log");
+    auto& backend = portal.backend();
 
     const std::uint32_t left = platform::DrmDisplayRegistry::derivedDisplayNumber("Meta-0");
     const std::uint32_t right = platform::DrmDisplayRegistry::derivedDisplayNumber("Meta-1");
@@ -294,6 +313,87 @@ TEST_F(IndependentHostWaylandTest, CapturesBothMonitorsThroughTheScreenCastPorta
                   std::string::npos)
             << counted;
     }
+}
+
+// With the portal sharing both monitors, a virtual display the host makes is a monitor of GNOME's that
+// capture lists beside them under the number the display list gives it, captured from the stream
+// that keeps it (the portal's chooser is shown once, for the monitors), and gone from the list once
+// removed.
+TEST_F(IndependentHostWaylandTest, AVirtualDisplayIsCapturedBesideThePortalsMonitorsWithoutASecondGrant) {
+    if (!PortalTestBus::available()) GTEST_SKIP() << "xdg-desktop-portal is not installed";
+    paint({"Meta-0=#2060a0", "Meta-1=#c04010"}, "painter.log");
+    const auto folder = data_.path();
+    SharedMonitors portal(*cast_, folder);
+    ASSERT_TRUE(portal.ready()) << log("portal.log");
+    const auto step = [&folder](const char* name) { return (folder / name).string(); };
+    const pid_t host = session().start(
+        {std::getenv("INDEPENDENT_HOST"),
+         std::getenv("VEYRA_PLUGINS"),
+         "capture",
+         folder.string(),
+         "virtual",
+         "1",
+         "1280",
+         "720",
+         "list",
+         "update",
+         "hold",
+         step("made"),
+         "framelast",
+         folder.string(),
+         "30b050",
+         "remove",
+         "1",
+         "update",
+         "hold",
+         step("removed")},
+        "host.log", {{"LUMORA_SIM_SCREENS", ""}, {"LUMORA_DATA_DIR", (folder / "data").string()}});
+    const auto holding = [&](const std::string& file) {
+        return MutterTestSession::waitFor(
+            [&] { return log("host.log").find("holding " + file) != std::string::npos; },
+            std::chrono::seconds(60));
+    };
+    const auto release = [](const std::string& file) { std::ofstream(file) << "go\n"; };
+    const std::uint32_t left = platform::DrmDisplayRegistry::derivedDisplayNumber("Meta-0");
+    const std::uint32_t right = platform::DrmDisplayRegistry::derivedDisplayNumber("Meta-1");
+
+    ASSERT_TRUE(holding(step("made"))) << log("host.log") << log("portal.log");
+    std::string output = log("host.log");
+    EXPECT_EQ(firstAnswer(output, "capture"), "completed") << output;
+    const std::int64_t virtualId = std::atoll(firstAnswer(output, "virtual").c_str());
+    ASSERT_GT(virtualId, 0) << output;
+    const auto connector = connectorOf(virtualId);
+    ASSERT_TRUE(connector) << "display " << virtualId << " is not among GNOME's monitors\n" << output;
+    // Listed by capture beside the portal's two, numbered as the display list numbers it.
+    const auto lists = answers(output, "displays");
+    ASSERT_EQ(lists.size(), 2u) << output;
+    EXPECT_EQ(displayIds(lists[0]), (std::vector<std::uint32_t>{left, right})) << output;
+    EXPECT_EQ(displayIds(lists[1]), (std::vector<std::uint32_t>{left, right, std::uint32_t(virtualId)}))
+        << output;
+    const auto listed = listedIds(firstAnswer(output, "list"));
+    EXPECT_NE(std::find(listed.begin(), listed.end(), std::uint32_t(virtualId)), listed.end()) << output;
+    paint({*connector + "=#30b050"}, "painter-virtual.log");
+    release(step("made"));
+
+    // Captured with what the client painted there, and gone from the list once removed.
+    ASSERT_TRUE(holding(step("removed"))) << log("host.log");
+    output = log("host.log");
+    const auto frame = readPpm(folder / ("display-" + std::to_string(virtualId) + ".ppm"));
+    ASSERT_TRUE(frame) << output;
+    EXPECT_EQ(frame->width, 1280);
+    EXPECT_EQ(frame->height, 720);
+    EXPECT_GE(gridPointsOf(*frame, kGreen), 140);
+    const auto after = answers(output, "displays");
+    ASSERT_EQ(after.size(), 4u) << output;  // the second update's, after framelast's own
+    EXPECT_EQ(displayIds(after[3]), (std::vector<std::uint32_t>{left, right})) << output;
+    EXPECT_EQ(portal.backend().state().choosersShown, 1);
+    EXPECT_TRUE(MutterTestSession::waitFor([&] { return !connectorOf(virtualId); }))
+        << *connector << " stayed";
+    release(step("removed"));
+    int status = -1;
+    ASSERT_TRUE(MutterTestSession::waitFor([&] { return ::waitpid(host, &status, WNOHANG) == host; }));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log("host.log");
+    std::printf("capture's lists: %s | %s | %s\n", lists[0].c_str(), lists[1].c_str(), after[3].c_str());
 }
 
 }  // namespace

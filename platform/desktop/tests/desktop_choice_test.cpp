@@ -216,7 +216,7 @@ std::vector<SessionCase> sessionCases() {
              facts.busServices = {kKdeGlobalShortcutsService, kKWinBusService};
              return facts;
          }(),
-         "kde none kde kde compositorScreens none none kde none colord none", DesktopService::windowControl,
+         "kde none kde kde compositorScreens kde none kde kde colord none", DesktopService::windowControl,
          "KWin answers on the session bus and runs our script"},
         {"KDE Plasma with KWin on the bus: the host's window is KWin's",
          [] {
@@ -224,8 +224,24 @@ std::vector<SessionCase> sessionCases() {
              facts.busServices = {kKWinBusService};
              return facts;
          }(),
-         "none none kde kde compositorScreens none none kde none colord none", DesktopService::hostDesktop,
+         "none none kde kde compositorScreens kde none kde kde colord none", DesktopService::hostDesktop,
          "KWin answers on the session bus and runs our script, which lists the screens and places the host's window"},
+        {"KDE Plasma with KWin on the bus: its outputs are placed through KDE's output management",
+         [] {
+             DesktopFacts facts = waylandSession("KDE");
+             facts.busServices = {kKWinBusService};
+             return facts;
+         }(),
+         "none none kde kde compositorScreens kde none kde kde colord none", DesktopService::displayConfiguration,
+         "KWin's output devices list and place its outputs (its output management mirrors none)"},
+        {"KDE Plasma with KWin on the bus: its virtual outputs come through our helper",
+         [] {
+             DesktopFacts facts = waylandSession("KDE");
+             facts.busServices = {kKWinBusService};
+             return facts;
+         }(),
+         "none none kde kde compositorScreens kde none kde kde colord none", DesktopService::virtualDisplays,
+         "KWin's screen cast makes virtual outputs for our helper, which its desktop entry names"},
         {"KDE Plasma with its global shortcuts alone",
          [] {
              DesktopFacts facts = waylandSession("KDE");
@@ -335,6 +351,23 @@ TEST(DesktopChoiceTest, TheFactsComeFromTheEnvironment) {
                     "", false)
                     .simulate)
         << "a named simulated screen set is simulated mode";
+}
+
+// A later fact's choice against the one before: the services whose backend changed are built again; a
+// new reason alone is only said.
+TEST(DesktopChoiceTest, TheDiffOfTwoChoicesSaysWhichBackendsAndWhichReasonsChanged) {
+    auto pending = waylandSession("GNOME");
+    pending.busServices = {kMutterDisplayConfigService, kMutterScreenCastService};
+    pending.gnomeShortcutSchema = true;
+    pending.appId = kProgramAppId;
+    pending.portalPending = true;
+    auto answered = pending;
+    answered.portalPending = false;
+    answered.busServices.insert(kPortalGlobalShortcutsService);
+    const auto diff = diffDesktopChoices(chooseDesktopBackends(pending), chooseDesktopBackends(answered));
+    EXPECT_EQ(diff.backends, (std::set<DesktopService>{DesktopService::keys, DesktopService::capture}));
+    EXPECT_EQ(diff.reasons, std::set<DesktopService>{DesktopService::desktopShortcuts});
+    EXPECT_TRUE(diffDesktopChoices(chooseDesktopBackends(answered), chooseDesktopBackends(answered)).backends.empty());
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ var LumoraWindows = class LumoraWindows {
     enable() {
         this._app = new Peer(APP_NAME);
         this._host = new Peer(HOST_NAME);
-        this._ownPlaces = new Map();  // title -> frame, for our windows not shown yet
+        this._ownPlaces = new Map();  // title -> frame, for the next window of ours of that title
         this._overlays = new Set();  // our windows placed on request: above, out of the overview
         this._followed = new Map();  // window -> signal ids, for the windows we moved
         this._placing = new Map();  // window -> the end of its placement under way
@@ -440,11 +440,12 @@ var LumoraWindows = class LumoraWindows {
             if (!title || width < 1 || height < 1)
                 return new GLib.Variant('(b)', [false]);
             const frame = [x, y, width, height];
-            const window = windows().find(w => this._isOurs(w) && w.get_title() === title);
-            if (window)
+            // A window that replaces another of its title (a new preview for the next frame hovered)
+            // comes after this request while the one it replaces is still listed: every window of the
+            // title takes the frame, and so does the next one of that title to come.
+            for (const window of windows().filter(w => this._isOurs(w) && w.get_title() === title))
                 this._placeOwn(window, frame);
-            else
-                this._ownPlaces.set(title, frame);
+            this._ownPlaces.set(title, frame);
             return new GLib.Variant('(b)', [true]);
         });
     }

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
-#include "lumora/platform/paths.h"
 #include "lumora/platform/linux/posix_process_runner.h"
+#include "lumora/platform/paths.h"
 #include "lumora/platform/sim/scripted_process_runner.h"
 #include "lumora/platform/workspace.h"
 
@@ -79,6 +83,48 @@ TEST(PosixProcessRunner, ReturnsWhenTheChildExitsWhileAGrandchildKeepsTheOutputO
     ASSERT_TRUE(result.succeeded());
     const int grandchild = std::stoi(result.output);
     EXPECT_EQ(::kill(grandchild, SIGKILL), 0);
+}
+
+// A child left running at its time-out (an opener waiting for the application it started) is reaped
+// once it ends, by the process's one reaper thread: no zombie stays, and no thread is started per child.
+TEST(PosixProcessRunner, ReapsAChildLeftRunningOnceItEnds) {
+    ProcessRequest request;
+    // It tells its process id at once, then outlives the time-out.
+    request.arguments = {"/bin/sh", "-c", "echo $$; exec /bin/sleep 0.5"};
+    request.timeout = std::chrono::milliseconds(200);
+    request.onTimeout = ProcessRequest::OnTimeout::leaveRunning;
+    const ProcessResult result = PosixProcessRunner().run(request);
+    ASSERT_TRUE(result.started);
+    EXPECT_TRUE(result.timedOut);
+    const pid_t child = static_cast<pid_t>(std::stol(result.output));
+    // Looked at without reaping (WNOWAIT): the test must not take the reaper's work.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the left child was never reaped";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(errno, ECHILD) << "the child is neither running nor left unreaped";
+}
+
+// A wait its caller ends (a quit while the desktop's opener waits for the program it started) returns at
+// the next look, long before the child's end or the time-out, and leaves the child to the reaper.
+TEST(PosixProcessRunner, AWaitItsCallerEndsReturnsAndLeavesTheChildRunning) {
+    using std::chrono::steady_clock;
+    ProcessRequest request;
+    request.arguments = {"/bin/sleep", "3"};
+    request.timeout = std::chrono::seconds(10);
+    request.onTimeout = ProcessRequest::OnTimeout::leaveRunning;
+    const auto started = steady_clock::now();
+    int looks = 0;
+    request.stopWaiting = [&] { return ++looks > 2; };
+    const ProcessResult result = PosixProcessRunner().run(request);
+    ASSERT_TRUE(result.started);
+    EXPECT_TRUE(result.timedOut) << "left running, as at a time-out";
+    EXPECT_FALSE(result.exitCode);
+    EXPECT_EQ(looks, 3);
+    // Three looks apart by at most kStopWaitingLook each; the child alone would take 3 s.
+    EXPECT_LT(steady_clock::now() - started, std::chrono::milliseconds(2500));
 }
 
 TEST(ScriptedProcessRunner, AnswersNewestMatchingRuleAndRecordsRequests) {

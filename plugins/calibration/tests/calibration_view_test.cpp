@@ -232,7 +232,8 @@ struct ServedCalibrator : CalibrationPage {
         std::vector<std::filesystem::path> files;
         std::error_code ignored;
         for (const auto& entry : std::filesystem::directory_iterator(downloads, ignored)) {
-            if (entry.path().filename() != ".downloads.lock") {
+            const auto name = entry.path().filename();
+            if (name != ".downloads.lock" && name != ".installers") {
                 files.push_back(entry.path());
             }
         }
@@ -285,7 +286,9 @@ TEST(CalibrationView, AServedFailureClosesTheProgressAndShowsWhy) {
     EXPECT_FALSE(f.channel->showDownloadProgress.get());
     auto* failure = CalibrationPage::sheet<sdk::BasicDialogView>(*view);
     ASSERT_NE(failure, nullptr) << "the progress gave way to the failure";
-    EXPECT_EQ(view->model().failureMessage(), "Checksum mismatch");
+    EXPECT_EQ(view->model().failureMessage(),
+              "The downloaded installer is not the one the list names (its checksum differs), so it was not "
+              "opened. Try again later.");
     EXPECT_TRUE(f.savePicture("calibration-velmor-failure.png"));
     f.click(CalibrationPage::dialogButton(failure, "OK"));
     EXPECT_EQ(view->sheetDialog(), nullptr);

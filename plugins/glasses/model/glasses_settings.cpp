@@ -18,9 +18,10 @@ struct Definition {
 };
 
 // One row per setting, in the order of GlassesKey. "selectedLayoutMode", "viewingDistance" and
-// "ipdValue" take the defaults the pages show, so the settings push sends what the user saw.
+// "ipdValue" take the defaults the pages show, so the settings push sends what the user saw. Never
+// destroyed: a push on the plug-in's queue may read it while the static destructors run.
 const std::array<Definition, 20>& definitions() {
-    static const std::array<Definition, 20> table{{
+    static const auto* table = new std::array<Definition, 20>{{
         {GlassesKey::ipdValue, "ipdValue", Value{63.5}},
         {GlassesKey::viewingDistance, "viewingDistance", Value{2.5}},
         {GlassesKey::isCursorFollow, "isCursorFollow", Value{false}},
@@ -42,7 +43,7 @@ const std::array<Definition, 20>& definitions() {
         {GlassesKey::veyraIsEnable, "veyraIsEnable", Value{true}},
         {GlassesKey::veyraFirstLaunch, "veyraFirstLaunch", Value{true}},
     }};
-    return table;
+    return *table;
 }
 
 const Definition& definition(GlassesKey key) { return definitions()[static_cast<std::size_t>(key)]; }

@@ -30,13 +30,15 @@ VeyraIPC::VeyraIPC(std::shared_ptr<platform::MessageBus> bus,
 VeyraIPC::~VeyraIPC() { bus_->removeObserver(observerId_); }
 
 VeyraIPC& VeyraIPC::shared() {
-    static VeyraIPC channel(
+    // Never destroyed: a wait for the host or a push on a plug-in's queue may still use it while the
+    // process's static destructors run.
+    static auto* channel = new VeyraIPC(
         [] {
             std::shared_ptr<platform::MessageBus> bus = platform::sessionMessageBus();
             return bus ? bus : std::make_shared<platform::SimulatedMessageBus>();
         }(),
         platform::mainQueuePtr());
-    return channel;
+    return *channel;
 }
 
 void VeyraIPC::post(const std::string& method, const std::string& param) {

@@ -27,7 +27,8 @@ struct VeyraUserInterfacePlugin::Launch {
 namespace {
 
 constexpr auto kHostWaitLimit = std::chrono::seconds(10);
-// The wait for the host is asked in slices, so that a cancelled start or a host that ended stops it.
+// The waits for the host are asked in slices, so that a cancelled start, a host that ended or the
+// plug-in's end stops them.
 constexpr auto kHostWaitSlice = std::chrono::milliseconds(100);
 // How long a start waits for an earlier host to let the host's bus name go.
 constexpr auto kHostLeaveLimit = std::chrono::seconds(3);
@@ -66,6 +67,13 @@ bool isGlasses(const sdk::LumoraDevicePtr& device) {
     return device && device->deviceName() == VeyraUserInterfacePlugin::kGlassesName;
 }
 
+void logTo(const sdk::LoggerPtr& logger, sdk::LoggerLevel level, const char* tag,
+           const std::string& message) {
+    if (logger) {
+        logger->log(level, tag, message);
+    }
+}
+
 }  // namespace
 
 sdk::BundlePtr ownResourceBundle() {
@@ -95,9 +103,10 @@ void waitForHostThroughChannel(VeyraServices& services) {
 }
 
 VeyraServices defaultVeyraServices() {
-    static GlassesSettings settings(platform::standardUserDefaults(), platform::mainQueuePtr());
+    // Never destroyed: a push still running on the plug-in's queue reads it.
+    static auto* settings = new GlassesSettings(platform::standardUserDefaults(), platform::mainQueuePtr());
     VeyraServices services;
-    services.settings = &settings;
+    services.settings = settings;
     services.channel = &VeyraIPC::shared();
     waitForHostThroughChannel(services);
     if (const auto bus = platform::sessionMessageBus()) {
@@ -137,20 +146,28 @@ VeyraUserInterfacePlugin::VeyraUserInterfacePlugin(sdk::LoggerPtr logger,
                                                    VeyraServices services)
     : services_(std::move(services)),
       metadata_(kPluginName, "1.0.0", 1, std::chrono::system_clock::now(), 1, ""),
-      profiles_(*services_.colorProfiles, services_.ownBundle, logger, services_.colourProfileQueue) {
+      profiles_(std::make_shared<ColourProfiles>(*services_.colorProfiles, services_.ownBundle, logger,
+                                                 services_.colourProfileQueue)) {
     setLogger(std::move(logger));
     setEventCollector(std::move(eventCollector));
     setHost(host);
     setBundle(std::move(bundle));
 }
 
-VeyraUserInterfacePlugin::~VeyraUserInterfacePlugin() { stopWakeObserver(); }
+VeyraUserInterfacePlugin::~VeyraUserInterfacePlugin() {
+    stopWakeObserver();
+    // A start or a push on the way stops at its next slice; the plug-in ends once they have, so no
+    // work of it outlives it.
+    ending_->store(true);
+    if (auto* serial = dynamic_cast<platform::SerialQueue*>(services_.backgroundQueue.get());
+        serial && !serial->isCurrent()) {
+        serial->drain();
+    }
+}
 
 void VeyraUserInterfacePlugin::log(sdk::LoggerLevel level, const char* tag,
                                    const std::string& message) const {
-    if (const auto logger = this->logger()) {
-        logger->log(level, tag, message);
-    }
+    logTo(logger(), level, tag, message);
 }
 
 std::vector<sdk::FeatureInfo> VeyraUserInterfacePlugin::getFeatures(const sdk::LumoraDevicePtr& device) {
@@ -186,7 +203,7 @@ QWidget* VeyraUserInterfacePlugin::getFeatureContent(const sdk::LumoraDevicePtr&
     context.logger = logger();
     context.settings = services_.settings;
     context.channel = services_.channel;
-    context.profiles = &profiles_;
+    context.profiles = profiles_.get();
     context.displays = services_.displays;
     context.mainQueue = services_.mainQueue;
     context.backgroundQueue = services_.backgroundQueue;
@@ -297,15 +314,17 @@ void VeyraUserInterfacePlugin::invokeVeyraUnity(const sdk::LumoraDevicePtr& devi
     }
     services_.backgroundQueue->post([weak, launch, request, json = finder->second, recoverLastMode, target,
                                      spawner = services_.spawner, mainQueue = services_.mainQueue,
-                                     waitForNoHost = services_.waitForNoHost] {
+                                     waitForNoHost = services_.waitForNoHost, ending = ending_] {
         std::string error;
-        if (waitForNoHost && !launch->cancelled) {
-            // A host that just quit or died still holds the name for a moment; the new one could not
-            // claim it and would never listen.
-            waitForNoHost(kHostLeaveLimit);
+        // A host that just quit or died still holds the name for a moment; the new one could not
+        // claim it and would never listen.
+        for (auto waited = std::chrono::milliseconds(0);
+             waitForNoHost && !launch->cancelled && !*ending && waited < kHostLeaveLimit;
+             waited += kHostWaitSlice) {
+            if (waitForNoHost(kHostWaitSlice)) break;
         }
-        if (launch->cancelled) {
-            // Extend Mode came first: nothing to start.
+        if (launch->cancelled || *ending) {
+            // Extend Mode or the plug-in's end came first: nothing to start.
         } else if (!sdk::DisplayInformation::fromJson(json)) {
             error = "the device's DisplayFinder text is not a display description";
         } else {
@@ -352,29 +371,26 @@ void VeyraUserInterfacePlugin::launchFinished(const std::shared_ptr<Launch>& lau
     // The push waits for this host application to listen: messages posted before then are lost, and
     // another process holding the host's name is not this host. Without a push the wait still tells
     // Extend Mode whether "Quit" can reach the host.
-    services_.backgroundQueue->post([weak = weak_from_this(), launch, device, recoverLastMode,
+    // The task holds what it uses, not the plug-in, and stops at the plug-in's end.
+    services_.backgroundQueue->post([launch, device, recoverLastMode, ending = ending_,
                                      wait = services_.waitForHost, settings = services_.settings,
-                                     channel = services_.channel] {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
+                                     channel = services_.channel, profiles = profiles_, logger = logger()] {
+        const auto stopped = [&] { return *ending || launch->cancelled || launch->exited; };
         if (!wait) {
             launch->listening = true;
         }
         for (auto waited = std::chrono::milliseconds(0);
-             !launch->listening && !launch->cancelled && !launch->exited && waited < kHostWaitLimit;
-             waited += kHostWaitSlice) {
+             !launch->listening && !stopped() && waited < kHostWaitLimit; waited += kHostWaitSlice) {
             launch->listening = wait(launch->process->pid(), kHostWaitSlice);
         }
-        if (!recoverLastMode || launch->cancelled || launch->exited) {
-            return;  // no push asked for, told to quit, or gone
+        if (!recoverLastMode || stopped()) {
+            return;  // no push asked for, told to quit, gone, or the plug-in ends
         }
         if (!launch->listening) {
-            self->log(sdk::LoggerLevel::Information, "VeyraPlugin",
-                      "The host application did not listen within 10 s; the settings go out anyway");
+            logTo(logger, sdk::LoggerLevel::Information, "VeyraPlugin",
+                  "The host application did not listen within 10 s; the settings go out anyway");
         }
-        pushSettings(*settings, *channel, self->profiles_, device, self->logger());
+        pushSettings(*settings, *channel, *profiles, device, logger);
     });
 }
 
@@ -404,7 +420,8 @@ void VeyraUserInterfacePlugin::enterExtendMode(const sdk::LumoraDevicePtr&) {
 }
 
 void VeyraUserInterfacePlugin::initVeyraParameters(const sdk::LumoraDevicePtr& device) {
-    pushSettings(*services_.settings, *services_.channel, profiles_, device ? device : lastDevice_, logger());
+    pushSettings(*services_.settings, *services_.channel, *profiles_, device ? device : lastDevice_,
+                 logger());
 }
 
 std::shared_ptr<platform::ChildProcess> VeyraUserInterfacePlugin::hostProcess() const {

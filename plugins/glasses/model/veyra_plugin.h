@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -136,7 +137,7 @@ public:
     std::shared_ptr<platform::ChildProcess> hostProcess() const;
     bool isLaunching() const { return pending_ != nullptr; }
     bool isWakeObserverActive() const { return wakeObserver_.has_value(); }
-    ColourProfiles& colourProfiles() { return profiles_; }
+    ColourProfiles& colourProfiles() { return *profiles_; }
 
 private:
     struct Launch;
@@ -147,12 +148,14 @@ private:
 
     VeyraServices services_;
     sdk::PluginMetadata metadata_;
-    ColourProfiles profiles_;
+    std::shared_ptr<ColourProfiles> profiles_;  // shared with a push on the background queue
     sdk::LumoraDevicePtr lastDevice_;
     std::shared_ptr<Launch> host_;     // the recorded host application
     std::shared_ptr<Launch> pending_;  // the start on its way
     bool isDeviceMonitoring_ = true;
     std::optional<platform::SystemEvents::ObserverId> wakeObserver_;
+    // Set at the plug-in's end; the tasks on the background queue read it at each slice of a wait.
+    std::shared_ptr<std::atomic<bool>> ending_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace lumora::veyra

@@ -26,7 +26,16 @@ struct MultimediaVideoPlayer::FrameHandoff {
     QImage latest;
     bool posted = false;
     MultimediaVideoPlayer::ShowFrame show;
+    std::function<void()> shown;  // on the main thread, after each picture shown: the clip plays
 };
+
+namespace {
+
+// How long a failure told before the clip's first picture waits for one: a back-end's element may fail
+// (the audio output of a machine without sound) while the picture starts a moment later all the same.
+constexpr int kFirstPictureGraceMs = 1500;
+
+}  // namespace
 
 std::optional<std::string> MultimediaVideoPlayer::backendProblem() {
     // The interface Qt Multimedia's back-end plug-ins declare.
@@ -75,6 +84,9 @@ MultimediaVideoPlayer::MultimediaVideoPlayer(QObject& receiver, ShowFrame showFr
       audio_(std::make_unique<QAudioOutput>()),
       player_(std::make_unique<QMediaPlayer>()) {
     handoff_->show = std::move(showFrame);
+    handoff_->shown = [this, alive = std::weak_ptr<int>(alive_)] {
+        if (alive.lock()) tellPlaying();
+    };
     frameThread_->setObjectName("VeyraTutorialFrames");
     frameThread_->start();
     // The sink is made on its thread, so that the backend's waits for it are waits on that thread.
@@ -107,12 +119,10 @@ MultimediaVideoPlayer::MultimediaVideoPlayer(QObject& receiver, ShowFrame showFr
                              }
                          });
                      });
+    // A clip plays once its picture shows or its time runs, whatever a back-end's element said before.
     QObject::connect(player_.get(), &QMediaPlayer::positionChanged, player_.get(), [this](qint64 position) {
-        if (position > 0 && !failed_ && !playingTold_) {
-            playingTold_ = true;
-            if (onPlaying_) {
-                onPlaying_();
-            }
+        if (position > 0 && player_->playbackState() == QMediaPlayer::PlayingState) {
+            tellPlaying();
         }
     });
     QObject::connect(player_.get(), &QMediaPlayer::errorOccurred, player_.get(),
@@ -123,10 +133,27 @@ MultimediaVideoPlayer::MultimediaVideoPlayer(QObject& receiver, ShowFrame showFr
                          if (std::exchange(failed_, true)) {
                              return;
                          }
-                         if (onError_) {
-                             onError_(message.toStdString());
+                         if (playingTold_) {
+                             if (onError_) onError_(message.toStdString());
+                             return;
                          }
+                         // Before the first picture: told only if none comes, so that a clip that plays
+                         // is never said to fail by the order in which the back-end's news arrives.
+                         QTimer::singleShot(kFirstPictureGraceMs, player_.get(),
+                                            [this, load = loads_, reason = message.toStdString()] {
+                                                if (load == loads_ && !playingTold_ && onError_)
+                                                    onError_(reason);
+                                            });
                      });
+}
+
+void MultimediaVideoPlayer::tellPlaying() {
+    if (std::exchange(playingTold_, true)) {
+        return;
+    }
+    if (onPlaying_) {
+        onPlaying_();
+    }
 }
 
 MultimediaVideoPlayer::~MultimediaVideoPlayer() {
@@ -162,6 +189,7 @@ void MultimediaVideoPlayer::handOver(QObject* receiver, const std::shared_ptr<Fr
                 handoff->posted = false;
             }
             handoff->show(std::move(shown));
+            handoff->shown();
         },
         Qt::QueuedConnection);
 }

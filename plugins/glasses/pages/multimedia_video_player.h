@@ -55,6 +55,8 @@ private:
     // On the picture thread: the frame converted and handed to the main thread's view.
     static void handOver(QObject* receiver, const std::shared_ptr<FrameHandoff>& handoff,
                          const QVideoFrame& frame);
+    // The current load's clip plays (a picture showed, or its time ran): told once a load.
+    void tellPlaying();
 
     QObject& receiver_;
     std::shared_ptr<FrameHandoff> handoff_;
@@ -68,6 +70,7 @@ private:
     bool failed_ = false;  // the current source failed: loading it again starts the back-end afresh
     std::filesystem::path clip_;
     unsigned loads_ = 0;  // tells an end of a replaced clip from the current one's
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // pictures posted to the view check it
 };
 
 }  // namespace lumora::veyra

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "lumora/contract/plugin_builder.h"
+#include "lumora/platform/serial_queue.h"
 #include "plugin_fixture.h"
 
 using namespace lumora;
@@ -260,5 +264,35 @@ TEST_F(VeyraPluginTest, ExtendModeWhileAStartIsOnItsWayLeavesNoHost) {
         EXPECT_FALSE(target->hostProcess());
         EXPECT_FALSE(target->isLaunching());
         EXPECT_EQ(bus->messages(), (std::vector<Message>{{"Quit", ""}})) << "no settings push";
+    }
+}
+
+// The plug-in's end while its start waits for a host that never listens, on a queue of its own as in the
+// program: the wait stops at its next slice, the plug-in is gone only once its queue is done, and no
+// settings go out after it (the push once read the process's channel and settings after they went).
+TEST_F(VeyraPluginTest, ThePluginsEndEndsTheWaitForTheHost) {
+    std::atomic<int> slices{0};
+    services.waitForHost = [&](std::int64_t, std::chrono::milliseconds) {
+        ++slices;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return false;
+    };
+    services.backgroundQueue = std::make_shared<platform::SerialQueue>("veyra-plugin-test");
+    auto ending = makePlugin();
+    ending->invokeVeyraUnity(glasses(), true);
+    // The start's result comes to the main queue, which then hands the wait to the plug-in's queue.
+    for (int turn = 0; turn < 10'000 && slices == 0; ++turn) {
+        mainQueue->runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GT(slices, 0) << "the wait for the host never began";
+    ending.reset();
+    const int atTheEnd = slices;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(slices, atTheEnd) << "the wait went on after the plug-in's end";
+    EXPECT_LT(atTheEnd, 100) << "the plug-in's end waited for the whole wait";
+    mainQueue->runUntilIdle();
+    for (const auto& message : bus->messages()) {
+        EXPECT_NE(message.first, "SetDistance") << "a settings push after the plug-in's end";
     }
 }

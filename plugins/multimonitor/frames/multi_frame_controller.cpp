@@ -242,13 +242,12 @@ void MultiFrameController::showFrameEventWindow(double x, double y) {
     if (under == screenDescriptions_.end() || !services_.overlayHost) {
         return;
     }
-    const Rect bottomUpScreen{under->frame.x, bottomUpY(under->frame, primaryHeight_), under->frame.width,
-                              under->frame.height};
-    const Point origin = frameEventOrigin({x, topDownPointY(y, primaryHeight_)}, bottomUpScreen,
-                                          static_cast<std::int64_t>(screens_.size()));
+    // From where the drag began, so that the tiles lie beyond a plain move of the window from there.
+    Point start{x, y};
+    if (dragStart_ && under->frame.contains(dragStart_->x, dragStart_->y)) start = *dragStart_;
+    const Point origin = frameEventOrigin(start, under->frame, static_cast<std::int64_t>(screens_.size()));
     const OverlayContent content = overlayContent();
-    const Rect frame{origin.x, primaryHeight_ - (origin.y + content.geometry.height), content.geometry.width,
-                     content.geometry.height};
+    const Rect frame{origin.x, origin.y, content.geometry.width, content.geometry.height};
     highlighted_.reset();
     services_.overlayHost->showFrameEvent(frame, content);
 }

@@ -1,6 +1,7 @@
 #include "frames/overlay_geometry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 
 namespace lumora::multimonitor {
@@ -120,28 +121,56 @@ OverlayGeometry overlayGeometry(std::int64_t screenCount, const std::set<std::in
     return geometry;
 }
 
-Point frameEventOrigin(Point pointer, const Rect& mainScreenFrame, std::int64_t screenCount) {
-    const double total = static_cast<double>((screenCount + 3) * 134);
-    const double minX = mainScreenFrame.x;
-    const double minY = mainScreenFrame.y;
-    const double w = mainScreenFrame.width;
-    const double maxY = minY + mainScreenFrame.height;
-    double x = pointer.x - total / 2;
-    if (x < minX) {
-        x = minX;
-    } else if (minX + w < pointer.x + total / 2) {
-        x = minX + w - total;
+namespace {
+
+bool holds(const Rect& r, Point p) { return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height; }
+
+double distanceTo(const Rect& r, Point p) {
+    const double dx = std::max({r.x - p.x, 0.0, p.x - (r.x + r.width)});
+    const double dy = std::max({r.y - p.y, 0.0, p.y - (r.y + r.height)});
+    return std::hypot(dx, dy);
+}
+
+}  // namespace
+
+Point frameEventOrigin(Point start, const Rect& screen, std::int64_t screenCount) {
+    const double width = static_cast<double>(screenCount + 3) * kColumnWidth;
+    const double height = kOverlayHeight;
+    // The tiles' row within the window: the columns centred, a column and a half free on each side.
+    const double tilesLeft = (width - static_cast<double>(screenCount) * kColumnWidth) / 2;
+    const Rect tiles{tilesLeft, 0, static_cast<double>(screenCount) * kColumnWidth, kMainHeight + kSubHeight};
+    const auto clampX = [&](double x) { return std::max(screen.x, std::min(x, screen.x + screen.width - width)); };
+    const auto clampY = [&](double y) { return std::max(screen.y, std::min(y, screen.y + screen.height - height)); };
+    const auto reach = [&](Point origin) {
+        return distanceTo({origin.x + tiles.x, origin.y + tiles.y, tiles.width, tiles.height}, start);
+    };
+    const auto fits = [&](Point origin) {
+        return origin.x >= screen.x && origin.x + width <= screen.x + screen.width && origin.y >= screen.y &&
+               origin.y + height <= screen.y + screen.height;
+    };
+    // Below or above: the start's vertical line in the free side of the window, towards the screen's
+    // middle, so that a drag straight down or up passes beside the tiles.
+    const bool tilesToTheRight = start.x < screen.x + screen.width / 2;
+    const double margin = std::floor(tilesLeft / 2);
+    const double besideX = clampX(tilesToTheRight ? start.x - margin : start.x - (width - margin));
+    std::vector<Point> candidates{
+        {besideX, start.y + kPlainDragReach},
+        {besideX, start.y - kPlainDragReach - tiles.height},
+        // Beside: the tiles' row level with the start.
+        {start.x + kPlainDragReach - tiles.x, clampY(start.y - tiles.height / 2)},
+        {start.x - kPlainDragReach - (tiles.x + tiles.width), clampY(start.y - tiles.height / 2)},
+    };
+    if (!tilesToTheRight) std::swap(candidates[2], candidates[3]);
+    for (const Point& candidate : candidates) {
+        if (fits(candidate) && reach(candidate) >= kPlainDragReach) return candidate;
     }
-    // Below the pointer with a gap, else above it with the same gap, else as far from it as the screen
-    // lets it be.
-    double y = pointer.y - kPointerGap - kOverlayHeight;
-    if (y < minY) {
-        y = pointer.y + kPointerGap;
-        if (y + kOverlayHeight > maxY) {
-            y = pointer.y - minY >= maxY - pointer.y ? minY : std::max(minY, maxY - kOverlayHeight);
-        }
+    // A screen too small for that: the place within it farthest from the start.
+    Point best{clampX(besideX), clampY(candidates[0].y)};
+    for (const Point& candidate : candidates) {
+        const Point inside{clampX(candidate.x), clampY(candidate.y)};
+        if (reach(inside) > reach(best)) best = inside;
     }
-    return {x, y};
+    return best;
 }
 
 std::optional<std::size_t> targetAt(const OverlayGeometry& geometry, Point point, bool panelVisible) {
@@ -150,7 +179,7 @@ std::optional<std::size_t> targetAt(const OverlayGeometry& geometry, Point point
         if (target.type == FrameEventType::layout && !panelVisible) {
             continue;
         }
-        if (target.rect.contains(point.x, point.y)) {
+        if (holds(target.rect, point)) {
             return i;
         }
     }

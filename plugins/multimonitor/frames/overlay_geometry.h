@@ -80,23 +80,26 @@ struct OverlayGeometry {
 OverlayGeometry overlayGeometry(std::int64_t screenCount, const std::set<std::int64_t>& favourites,
                                 std::int64_t currentScreenID);
 
-// How far the "FrameEvent" window opens from the pointer: a tile's height, so that a drag that goes on
-// a little (as far as a tile is high) reaches no drop target; the user goes to one.
-inline constexpr double kPointerGap = kMainHeight + kSubHeight;
+// How far every tile of the "FrameEvent" window lies from where the drag began: farther than a plain
+// move of a window goes, so that a drag snaps only where the user aims.
+inline constexpr double kPlainDragReach = 240;
 
-// Where the "FrameEvent" window goes (bottom-up): centred on the pointer, clamped into the main
-// screen's full frame (the left edge wins); its top `kPointerGap` below the pointer, or where the
-// screen has no room for it there, its bottom `kPointerGap` above the pointer; where neither fits, at
-// the screen's edge farther from the pointer.
 struct Point {
     double x = 0;
     double y = 0;
     friend bool operator==(const Point&, const Point&) = default;
 };
-Point frameEventOrigin(Point pointer, const Rect& mainScreenFrame, std::int64_t screenCount);
+
+// Where the "FrameEvent" window goes (top-down, its top-left corner), for a drag that began at `start`
+// on a screen of that frame: its tiles at least `kPlainDragReach` from the start in every direction,
+// below it where the screen has room, else above, else beside it; the line straight down or up from
+// the start passes beside the tiles, never through one or between two. Where no place is that far,
+// the one farthest from the start.
+Point frameEventOrigin(Point start, const Rect& screenFrame, std::int64_t screenCount);
 
 // The first target under a point of the window, in list order; layout targets count only while the
-// panel is visible.
+// panel is visible. A target holds its left and top edges, not its right and bottom ones, so a point on
+// the edge between two targets is in one of them only.
 std::optional<std::size_t> targetAt(const OverlayGeometry& geometry, Point point, bool panelVisible);
 
 }  // namespace lumora::multimonitor

@@ -212,7 +212,10 @@ KVMView::KVMView(const ModePageParts& parts, QWidget* parent) : QWidget(parent),
                 },
                 hotkeyRow);
             plus->setAttribute(Qt::WA_TransparentForMouseEvents);
-            plus->setFocusPolicy(Qt::NoFocus);  // a "+" between the keys, no control
+            // A "+" between the keys: reached by Tab and named, so that going through the row reads
+            // the combination as it is written ("Ctrl", "plus", "K").
+            plus->setAccessibleName(QStringLiteral("plus"));
+            plus->setFocusPolicy(Qt::TabFocus);
             rowLayout->addWidget(plus);
         }
         const KeyRow key = kKeys[i];
@@ -245,6 +248,9 @@ KVMView::KVMView(const ModePageParts& parts, QWidget* parent) : QWidget(parent),
         rowLayout->addWidget(keys_[i]);
     }
     hotkeyChoice_->layout()->addWidget(hotkeyRow);
+    hotkeyOwner_ = pageText("", 14, TextWeight::light, description, hotkeyChoice_);
+    hotkeyOwner_->setWordWrap(true);
+    hotkeyChoice_->layout()->addWidget(hotkeyOwner_);
     body->layout()->addWidget(hotkeyChoice_);
     static_cast<QVBoxLayout*>(body->layout())->addStretch();
     refresh();
@@ -257,6 +263,9 @@ void KVMView::refresh() {
     hotkeyChoice_->setVisible(!parts_.model.showsInstructions());
     hotkeyText_->setText(
         sdk::toQString(parts_.model.hotkeyText(sdk::kitText(MultiScreenPageModel::kHotkeyTextKey))));
+    const std::string owner = parts_.model.hotkeyOwnerText();
+    hotkeyOwner_->setText(sdk::toQString(owner));
+    hotkeyOwner_->setVisible(!owner.empty());
     for (auto* key : keys_) key->update();
     if (globalShortcutStatus_ != nullptr) {
         const std::string status = parts_.model.kvmGlobalShortcutStatus();

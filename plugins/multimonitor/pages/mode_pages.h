@@ -47,6 +47,7 @@ public:
     // Option, Command, Shift, Left.
     const std::array<PaintedButton*, 4>& keys() const { return keys_; }
     QLabel* hotkeyText() const { return hotkeyText_; }
+    QLabel* hotkeyOwner() const { return hotkeyOwner_; }
     QWidget* instructions() const { return instructions_; }
     QWidget* hotkeyChoice() const { return hotkeyChoice_; }
     PaintedButton* faqLink() const { return faqLink_; }
@@ -69,6 +70,7 @@ private:
     sdk::Connection globalShortcutChanged_;
     std::array<PaintedButton*, 4> keys_{};
     QLabel* hotkeyText_ = nullptr;
+    QLabel* hotkeyOwner_ = nullptr;
     QWidget* instructions_ = nullptr;
     QWidget* hotkeyChoice_ = nullptr;
     PaintedButton* faqLink_ = nullptr;

@@ -85,9 +85,12 @@ MultiFrameView::MultiFrameView(const ModePageParts& parts, QWidget* parent) : QW
             enableStatus_->setWordWrap(true);
             rowLayout->addWidget(enableStatus_, 1);
             textsLayout->addWidget(row);
-            connect(enableExtension_, &QAbstractButton::clicked, this, [this, enable = desktop.enableWindowMoves] {
+            connect(enableExtension_, &QAbstractButton::clicked, this,
+                    [this, needsX11, enable = desktop.enableWindowMoves] {
                 std::string why;
                 if (enable(&why)) {
+                    // One text for the one state: the reason it was not available is past.
+                    needsX11->hide();
                     enableStatus_->setText(QStringLiteral(
                         "Enabled. Window snapping works from the next start of Lumora Center."));
                     enableExtension_->setEnabled(false);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lumora/contract/device_titles.h"
 #include "lumora/contract/web_address.h"
 #include "shell/text_match.h"
 
@@ -178,6 +179,20 @@ std::string MultiScreenPageModel::hotkeyText(const std::string& format) const {
         text.replace(at, 2, controller_->kvmController->tempHotkey.get().description());
     }
     return text;
+}
+
+std::string MultiScreenPageModel::hotkeyOwnerText() const {
+    const auto& kvm = *controller_->kvmController;
+    const auto& owner = kvm.kvmMonitor();
+    if (!owner || !kvm.device || kvm.kvmHotkey().isEmpty() || !(kvm.tempHotkey.get() == actingHotkey(kvm.kvmHotkey())))
+        return {};
+    const auto& connected = kvm.connectedDevices;
+    std::vector<KVMMonitor> identities;
+    for (const auto& device : connected) identities.push_back(device ? kvmMonitorOf(*device) : KVMMonitor{});
+    const auto chosen = chooseKVMMonitor(owner, identities, [](std::size_t) { return false; });
+    if (!chosen || !connected[*chosen] || connected[*chosen] == kvm.device) return {};
+    if (kvmMonitorOf(*connected[*chosen]) == kvmMonitorOf(*kvm.device)) return {};
+    return "This hotkey switches " + sdk::deviceTitle(*connected[*chosen], connected) + ", the monitor it was set for.";
 }
 
 bool MultiScreenPageModel::offersKVMDesktopShortcut() const {

@@ -67,6 +67,10 @@ public:
     // the working hotkey's description in place of "%@".
     std::string hotkeyText(const std::string& format = kHotkeyTextKey) const;
     static constexpr const char* kHotkeyTextKey = "Switch Hotkey\xEF\xBC\x9A%@";
+    // Where the hotkey shown is the one set for another connected monitor (the file names it) and the
+    // user has not changed it here: which monitor it switches, named as the monitor list names it.
+    // Empty otherwise.
+    std::string hotkeyOwnerText() const;
     // Where no global hotkey hears the keys: whether the desktop's own keyboard settings can run the
     // switch instead, for the combination chosen on the page. The keys take clicks where either can use
     // them.

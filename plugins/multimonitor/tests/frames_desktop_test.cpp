@@ -58,15 +58,16 @@ using WindowManager = XTestServer::WindowManager;
 // each call, as the program's screen source reads them.
 class WorkAreaScreens final : public platform::ScreenSource {
 public:
-    explicit WorkAreaScreens(std::shared_ptr<platform::WindowControl> windows)
-        : windows_(std::move(windows)) {}
-    std::vector<platform::ScreenGeometry> screens() override {
-        return windows_->withWorkAreas({{"DP-1", 0, 0, 1920, 1080, 0, 0, 1920, 1080},
-                                        {"HDMI-1", 1920, 0, 1920, 1080, 1920, 0, 1920, 1080}});
-    }
+    explicit WorkAreaScreens(std::shared_ptr<platform::WindowControl> windows,
+                             std::vector<platform::ScreenGeometry> monitors = {
+                                 {"DP-1", 0, 0, 1920, 1080, 0, 0, 1920, 1080},
+                                 {"HDMI-1", 1920, 0, 1920, 1080, 1920, 0, 1920, 1080}})
+        : windows_(std::move(windows)), monitors_(std::move(monitors)) {}
+    std::vector<platform::ScreenGeometry> screens() override { return windows_->withWorkAreas(monitors_); }
 
 private:
     std::shared_ptr<platform::WindowControl> windows_;
+    std::vector<platform::ScreenGeometry> monitors_;
 };
 
 // One X server and one QApplication for the whole program (a process has one application); each test
@@ -407,11 +408,131 @@ TEST_F(FramesOnX11, ADraggedWindowSnapsIntoTheRegionItIsDroppedOnAndOurOwnWindow
     server->end(process);
 }
 
+// icewm with its own task bar, which it does not list among its clients and which reserves its band by
+// the older _NET_WM_STRUT alone, beside a dock of another program's on the second monitor (a partial
+// strut): each monitor loses the bands that lie on it, the task bar's among them, and each monitor's
+// whole-screen tile lands there, title bar shown, on its mask.
+TEST_F(FramesOnX11, IcewmsOwnTaskBarCountsBesideAnotherDock) {
+    Desktop::running.reset();
+    ASSERT_TRUE(server->startWindowManager(WindowManager::icewm, /*ownPanel=*/true));
+    struct Restart {
+        ~Restart() { Desktop::running.reset(); }  // the next test starts its own window manager
+    } restart;
+    switchOn();
+    // icewm's one work area, as it sets it on the root.
+    const auto icewmsWorkArea = [this]() -> std::optional<Frame> {
+        xcb_connection_t* c = connection->connection();
+        auto* name = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, 13, "_NET_WORKAREA"), nullptr);
+        if (!name) return std::nullopt;
+        auto* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, connection->root(), name->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        std::free(name);
+        std::optional<Frame> area;
+        if (reply && xcb_get_property_value_length(reply) >= 16) {
+            const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+            area = Frame{int(v[0]), int(v[1]), int(v[2]), int(v[3])};
+        }
+        std::free(reply);
+        return area;
+    };
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto area = icewmsWorkArea();
+        return area && area->height < 1080;
+    })) << "icewm's task bar reserves no band";
+    const Frame icewms = *icewmsWorkArea();
+    std::string line;
+    const pid_t dock = server->start(
+        {LUMORA_X_TEST_CLIENT, "Panel", "com.example.Panel", "1920", "0", "1920", "30", "dock"}, &line);
+    ASSERT_GT(dock, 0);
+    const platform::ScreenGeometry first{"DP-1", 0, 0, 1920, 1080, 0, 0, 1920, 1080};
+    const platform::ScreenGeometry second{"HDMI-1", 1920, 0, 1920, 1080, 1920, 0, 1920, 1080};
+    ASSERT_TRUE(pumpUntil([&] { return windows->withWorkAreas({first, second})[1].workY == 30; }))
+        << "the dock's strut is never listed";
+    pid_t process = -1;
+    const std::uint32_t editor = openEditor(process);
+    ASSERT_NE(editor, 0u);
+    settledFrame(editor);
+    const auto areas = windows->withWorkAreas({first, second});
+    const auto areaOf = [](const platform::ScreenGeometry& s) {
+        return Frame{int(s.workX), int(s.workY), int(s.workWidth), int(s.workHeight)};
+    };
+    // icewm puts its task bar on its first screen: that monitor loses the bar's band (icewm's own work
+    // area, which it sets across the whole desktop), the second only the dock's.
+    const int bottom = icewms.y + icewms.height;
+    EXPECT_EQ(areaOf(areas[0]), (Frame{0, 0, 1920, bottom})) << "the task bar's band, not the dock's";
+    EXPECT_EQ(areaOf(areas[1]), (Frame{1920, 30, 1920, 1050})) << "the dock's band, not the task bar's";
+    for (const int monitor : {0, 1}) {
+        SCOPED_TRACE("monitor " + std::to_string(monitor + 1));
+        const Frame region = areaOf(areas[monitor]);
+        ASSERT_TRUE(windows->setFrame(editor, {monitor == 0 ? 2420.0 : 500.0, 300}, {642, 425}));
+        settledFrame(editor);
+        pressAndDragUntilTheOverlayOpens(editor);
+        const auto [x, y] = pointOf(FrameEventType::main, monitor + 1);
+        dragTo(x, y);
+        ASSERT_TRUE(becomesMapped(kFrameMaskTitle));
+        const auto mask = mappedWindowNamed(kFrameMaskTitle);
+        ASSERT_TRUE(mask);
+        EXPECT_EQ(*mask, region);
+        release();
+        EXPECT_TRUE(becomesUnmapped(kFrameEventTitle));
+        EXPECT_TRUE(frameBecomes(editor, region));
+        const Frame f = settledFrame(editor);
+        const auto client = server->xwininfo(editor).value_or(Frame{});
+        std::printf("icewm with its task bar and a dock on monitor 2, monitor %d whole: mask %dx%d+%d+%d, "
+                    "dropped %dx%d+%d+%d\n",
+                    monitor + 1, mask->width, mask->height, mask->x, mask->y, f.width, f.height, f.x, f.y);
+        EXPECT_GE(f.y, region.y) << "the title bar is on the screen, below any band";
+        EXPECT_GT(client.y, f.y);
+    }
+    server->end(process);
+    server->end(dock);
+}
+
 // The same desktop under each window manager, with a dock along the top of the first monitor that
 // reserves its band there only (a partial strut).
 class FramesUnderEachWindowManager : public FramesOnX11, public ::testing::WithParamInterface<WindowManager> {
 protected:
     WindowManager windowManager() const override { return GetParam(); }
+
+    // A plain move of a window: 200 px one way in eight steps, from the press.
+    static std::vector<std::pair<int, int>> plainDrag(int dx, int dy) {
+        std::vector<std::pair<int, int>> steps;
+        for (int step = 1; step <= 8; ++step) steps.push_back({dx * 25 * step, dy * 25 * step});
+        return steps;
+    }
+    // A press on the title bar of `window`, placed at `start` first, the drag's steps (from the press)
+    // and the release where the last one ended. The window's frame after the release, and whether a
+    // target was highlighted or a mask shown on the way.
+    std::pair<Frame, bool> dragAndRelease(std::uint32_t window, const Frame& start,
+                                          const std::vector<std::pair<int, int>>& steps, Frame* dragged = nullptr,
+                                          bool* opened = nullptr) {
+        EXPECT_TRUE(windows->setFrame(window, {double(start.x), double(start.y)},
+                                      {double(start.width), double(start.height)}));
+        settledFrame(window);
+        EXPECT_EQ(xdotool({"windowactivate", "--sync", std::to_string(window)}), 0);
+        const Frame placed = settledFrame(window);
+        const double x = placed.x + placed.width / 2.0, y = placed.y + 8;
+        moveTo(x, y);
+        const int pressed = downs;
+        EXPECT_EQ(xdotool({"mousedown", "1"}), 0);
+        EXPECT_TRUE(pumpUntil([&] { return downs > pressed; }));
+        bool masked = false, shown = false;
+        for (const auto& [dx, dy] : steps) {
+            dragTo(x + dx, y + dy);
+            shown = shown || mappedWindowNamed(kFrameEventTitle).has_value();
+            masked = masked || controller->highlightedTarget().has_value() ||
+                     mappedWindowNamed(kFrameMaskTitle).has_value();
+        }
+        if (dragged) *dragged = settledFrame(window);
+        if (opened) *opened = shown;
+        release();
+        EXPECT_TRUE(becomesUnmapped(kFrameEventTitle));
+        return {settledFrame(window), masked};
+    }
+    static std::string text(const Frame& f) {
+        return std::to_string(f.width) + "x" + std::to_string(f.height) + "+" + std::to_string(f.x) + "+" +
+               std::to_string(f.y);
+    }
 
     // The client window and its frame as xwininfo reports them.
     struct Placement {
@@ -602,11 +723,6 @@ TEST_P(FramesUnderEachWindowManager, ShortDragsNeverSnapAndDropsLandInTheirMonit
                      int(areas[1].workHeight)}),
               (Frame{1920, 0, 1920, 1080}))
         << "the monitor without the panel keeps its whole height";
-    const auto text = [](const Frame& f) {
-        return std::to_string(f.width) + "x" + std::to_string(f.height) + "+" + std::to_string(f.x) + "+" +
-               std::to_string(f.y);
-    };
-
     // A press on the title bar, the steps (from the press), the release where the last one ended.
     struct ShortDrag {
         const char* what;
@@ -617,32 +733,17 @@ TEST_P(FramesUnderEachWindowManager, ShortDragsNeverSnapAndDropsLandInTheirMonit
         {"five 8-px nudges", {{8, 0}, {16, 0}, {24, 0}, {32, 0}, {40, 0}}},
         {"an 8-px drag in 2-px steps", {{2, 0}, {4, 0}, {6, 0}, {8, 0}}},
         {"a drag within one tile", {{30, 20}, {60, 50}, {10, 70}, {-50, 60}, {-60, 20}, {20, 40}}},
+        {"200 px down in 8 steps", plainDrag(0, 1)},
+        {"200 px up in 8 steps", plainDrag(0, -1)},
+        {"200 px sideways in 8 steps", plainDrag(1, 0)},
     };
     for (const int monitor : {1, 2}) {
         for (const auto& drag : shortDrags) {
             SCOPED_TRACE(std::string(drag.what) + " on monitor " + std::to_string(monitor));
             const Frame start{monitor == 1 ? 500 : 2420, 300, 642, 425};
-            ASSERT_TRUE(windows->setFrame(editor, {double(start.x), double(start.y)},
-                                          {double(start.width), double(start.height)}));
-            settledFrame(editor);
-            ASSERT_EQ(xdotool({"windowactivate", "--sync", std::to_string(editor)}), 0);
-            const Frame placed = settledFrame(editor);
-            const double x = placed.x + placed.width / 2.0, y = placed.y + 8;
-            moveTo(x, y);
-            const int pressed = downs;
-            ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
-            ASSERT_TRUE(pumpUntil([&] { return downs > pressed; }));
-            bool opened = false, masked = false;
-            for (const auto& [dx, dy] : drag.steps) {
-                dragTo(x + dx, y + dy);
-                opened = opened || mappedWindowNamed(kFrameEventTitle).has_value();
-                masked = masked || controller->highlightedTarget().has_value() ||
-                         mappedWindowNamed(kFrameMaskTitle).has_value();
-            }
-            const Frame dragged = settledFrame(editor);
-            release();
-            EXPECT_TRUE(becomesUnmapped(kFrameEventTitle));
-            const Frame after = settledFrame(editor);
+            Frame dragged;
+            bool opened = false;
+            const auto [after, masked] = dragAndRelease(editor, start, drag.steps, &dragged, &opened);
             std::printf("drag table: %s x %s x monitor %d -> %s (overlay %s, mask %s, dragged to %s)\n", manager,
                         drag.what, monitor, text(after).c_str(), opened ? "opened" : "not opened",
                         masked ? "shown" : "none", text(dragged).c_str());
@@ -711,6 +812,84 @@ TEST_P(FramesUnderEachWindowManager, ShortDragsNeverSnapAndDropsLandInTheirMonit
     }
     server->end(process);
     server->end(dock);
+}
+
+// Three monitors side by side: a plain move of a window from each of them snaps nothing, and a drop
+// aimed at the third's tile lands there, on the mask it showed. Prints the table of window manager x
+// drag x monitor -> frame.
+TEST_P(FramesUnderEachWindowManager, OnThreeMonitorsPlainDragsSnapNothingAndAnAimedDropLands) {
+    const char* const manager = XTestServer::nameOf(GetParam());
+    // The server's monitors as three of 1280 x 1080 for this test only, then as the other tests have them.
+    struct Monitors {
+        XTestServer* server;
+        ~Monitors() {
+            for (const char* name : {"DP-1", "HDMI-1", "DP-2"}) server->run({"xrandr", "--delmonitor", name});
+            server->run({"xrandr", "--setmonitor", "DP-1", "1920/508x1080/286+0+0", "none"});
+            server->run({"xrandr", "--setmonitor", "HDMI-1", "1920/508x1080/286+1920+0", "screen"});
+        }
+    } restored{server};
+    for (const char* name : {"DP-1", "HDMI-1"}) ASSERT_EQ(server->run({"xrandr", "--delmonitor", name}), 0);
+    ASSERT_EQ(server->run({"xrandr", "--setmonitor", "DP-1", "1280/339x1080/286+0+0", "none"}), 0);
+    ASSERT_EQ(server->run({"xrandr", "--setmonitor", "HDMI-1", "1280/339x1080/286+1280+0", "screen"}), 0);
+    ASSERT_EQ(server->run({"xrandr", "--setmonitor", "DP-2", "1280/339x1080/286+2560+0", "none"}), 0);
+    ControllerServices services = fixture.services();
+    services.mainQueue = queue;
+    services.windowControl = windows;
+    services.screenSource = std::make_shared<WorkAreaScreens>(
+        windows, std::vector<platform::ScreenGeometry>{{"DP-1", 0, 0, 1280, 1080, 0, 0, 1280, 1080},
+                                                       {"HDMI-1", 1280, 0, 1280, 1080, 1280, 0, 1280, 1080},
+                                                       {"DP-2", 2560, 0, 1280, 1080, 2560, 0, 1280, 1080}});
+    services.overlayHost = overlay;
+    controller = std::make_shared<MultiFrameController>(services);
+    switchOn();
+    pid_t process = -1;
+    const std::uint32_t editor = openEditor(process);
+    ASSERT_NE(editor, 0u);
+    // Down and up from each monitor, sideways from the middle one (the controller's own tests go every way).
+    const std::pair<const char*, std::vector<std::pair<int, int>>> plainDrags[] = {
+        {"200 px down in 8 steps", plainDrag(0, 1)},
+        {"200 px up in 8 steps", plainDrag(0, -1)},
+        {"200 px sideways in 8 steps", plainDrag(1, 0)},
+    };
+    for (int monitor = 1; monitor <= 3; ++monitor) {
+        for (const auto& [what, steps] : plainDrags) {
+            if (monitor != 2 && std::string(what).find("sideways") != std::string::npos) continue;
+            SCOPED_TRACE(std::string(what) + " on monitor " + std::to_string(monitor));
+            const Frame start{1280 * (monitor - 1) + 300, 300, 642, 425};
+            Frame dragged;
+            bool opened = false;
+            const auto [after, masked] = dragAndRelease(editor, start, steps, &dragged, &opened);
+            std::printf("drag table: %s x three monitors x %s x monitor %d -> %s (overlay %s, mask %s)\n", manager,
+                        what, monitor, text(after).c_str(), opened ? "opened" : "not opened",
+                        masked ? "shown" : "none");
+            EXPECT_FALSE(masked) << "no target was gone to: none is highlighted, no mask shown";
+            EXPECT_EQ(after, dragged) << "the window stays where the drag put it";
+            EXPECT_EQ(after.width, 642) << "and keeps its size";
+        }
+    }
+    // Aimed: from the first monitor onto the third's whole tile.
+    ASSERT_TRUE(windows->setFrame(editor, {300, 300}, {642, 425}));
+    settledFrame(editor);
+    pressAndDragUntilTheOverlayOpens(editor);
+    const auto [x, y] = pointOf(FrameEventType::main, 3);
+    dragTo(x, y);
+    ASSERT_TRUE(becomesMapped(kFrameMaskTitle));
+    const auto mask = mappedWindowNamed(kFrameMaskTitle);
+    ASSERT_TRUE(mask);
+    const Frame region{2560, 0, 1280, 1080};
+    EXPECT_EQ(*mask, region) << "the mask covers the third monitor";
+    release();
+    EXPECT_TRUE(becomesUnmapped(kFrameEventTitle));
+    if (GetParam() != WindowManager::fluxbox) {
+        EXPECT_TRUE(frameBecomes(editor, region));
+    }
+    const Frame f = settledFrame(editor);
+    std::printf("drag table: %s x three monitors x drop on monitor 3, whole -> %s (mask %s)\n", manager,
+                text(f).c_str(), text(*mask).c_str());
+    EXPECT_TRUE(f.x >= region.x && f.y >= region.y && f.x + f.width <= region.x + region.width &&
+                f.y + f.height <= region.y + region.height)
+        << "the frame lies on the third monitor: " << text(f);
+    server->end(process);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, FramesUnderEachWindowManager,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "frames/layout_geometry.h"
@@ -121,19 +122,61 @@ TEST(LayoutDrawings, RoundedPathForCornerSets) {
 
 TEST(OverlayGeometry, PlacementOfTheFrameEventWindow) {
     const Rect screen{0, 0, 1920, 1080};
-    // Its top a tile's height (107) below the pointer: the pointer is over no target when it opens.
-    EXPECT_EQ(frameEventOrigin({1000, 700}, screen, 2), (Point{665, 343}));
-    // No room below: its bottom 107 above the pointer.
-    EXPECT_EQ(frameEventOrigin({100, 100}, screen, 2), (Point{0, 207}));
-    EXPECT_EQ(frameEventOrigin({1900, 700}, screen, 2), (Point{1250, 343}));
-    EXPECT_EQ(frameEventOrigin({1000, 357}, screen, 2), (Point{665, 0})) << "just room below";
-    // A screen too low for either: against the edge farther from the pointer.
-    EXPECT_EQ(frameEventOrigin({1000, 300}, {0, 0, 1920, 400}, 2), (Point{665, 0}));
-    EXPECT_EQ(frameEventOrigin({1000, 100}, {0, 0, 1920, 400}, 2), (Point{665, 150}));
-    // A second screen above the first: within its own frame.
-    EXPECT_EQ(frameEventOrigin({1000, 1100}, {0, 1080, 1920, 1080}, 2), (Point{665, 1207}));
-    // Wider than the screen: the left clamp wins.
+    // Its tiles 240 below the start, the start's line 100 px into the window's free left side (the tiles
+    // towards the screen's middle).
+    EXPECT_EQ(frameEventOrigin({500, 300}, screen, 2), (Point{400, 540}));
+    EXPECT_EQ(frameEventOrigin({1000, 300}, screen, 2), (Point{430, 540})) << "right of the middle";
+    EXPECT_EQ(frameEventOrigin({50, 300}, screen, 2).x, 0) << "kept on the screen";
+    // No room below: the tiles' row ends 240 above the start.
+    EXPECT_EQ(frameEventOrigin({500, 900}, screen, 2), (Point{400, 553}));
+    EXPECT_EQ(frameEventOrigin({500, 1980}, {0, 1080, 1920, 1080}, 2), (Point{400, 1633})) << "a lower screen";
+    // Room neither below nor above: beside the start, the row level with it.
+    EXPECT_EQ(frameEventOrigin({500, 200}, {0, 0, 1920, 400}, 2), (Point{539, 146.5}));
+    EXPECT_EQ(frameEventOrigin({1500, 200}, {0, 0, 1920, 400}, 2), (Point{791, 146.5}));
+    // Wider than the screen: within it from its left edge.
     EXPECT_EQ(frameEventOrigin({300, 700}, {0, 0, 600, 1080}, 3).x, 0);
+}
+
+// Wherever a drag begins on a screen of a usual size, every tile lies beyond a plain move of the window
+// from there, and the lines straight down and up from the start pass beside the tiles.
+TEST(OverlayGeometry, EveryTileLiesBeyondAPlainDragFromTheStart) {
+    const Rect screens[] = {{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}, {0, 0, 1920, 1200}, {0, 0, 2560, 1440}};
+    for (std::int64_t count = 1; count <= 4; ++count) {
+        for (const Rect& screen : screens) {
+            for (double fx = 0.02; fx < 1; fx += 0.12) {
+                for (double fy = 0.02; fy < 1; fy += 0.12) {
+                    const Point start{screen.x + fx * screen.width, screen.y + fy * screen.height};
+                    SCOPED_TRACE(::testing::Message() << count << " screens, start " << start.x << "," << start.y
+                                                      << " on " << screen.width << "x" << screen.height);
+                    const Point origin = frameEventOrigin(start, screen, count);
+                    const auto geometry = overlayGeometry(count, {0, 1, 12}, 1);
+                    EXPECT_GE(origin.x, screen.x);
+                    EXPECT_LE(origin.x + geometry.width, screen.x + screen.width);
+                    EXPECT_GE(origin.y, screen.y);
+                    EXPECT_LE(origin.y + geometry.height, screen.y + screen.height);
+                    for (const auto& t : geometry.targets) {
+                        if (t.type == FrameEventType::layout) continue;
+                        const double left = origin.x + t.rect.x, top = origin.y + t.rect.y;
+                        const double dx = std::max({left - start.x, 0.0, start.x - (left + t.rect.width)});
+                        const double dy = std::max({top - start.y, 0.0, start.y - (top + t.rect.height)});
+                        EXPECT_GE(std::hypot(dx, dy), kPlainDragReach);
+                        // Above or below the start: its vertical line runs beside the tile.
+                        if (dy > 0) {
+                            EXPECT_FALSE(start.x >= left && start.x < left + t.rect.width);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(OverlayGeometry, APointOnTheEdgeBetweenTwoColumnsIsInOneOfThemOnly) {
+    const auto geometry = overlayGeometry(2, {}, 1);
+    const auto& second = geometry.targets[2];
+    EXPECT_EQ(targetAt(geometry, {second.rect.x, 40}, false), 2u) << "the left edge is the column's own";
+    EXPECT_EQ(targetAt(geometry, {second.rect.x - 0.5, 40}, false), 0u);
+    EXPECT_EQ(targetAt(geometry, {geometry.targets[0].rect.x, kMainHeight}, false), 1u) << "the strip's top";
 }
 
 TEST(OverlayGeometry, ColumnsPanelAndShift) {

@@ -301,12 +301,17 @@ TEST_F(FramesOnGnome, ADraggedWindowSnapsIntoTheFrameItIsDroppedOnAndOurOwnWindo
                       std::optional<std::string>("true"));
             checkedOverlayPlace = true;
         }
-        // Off the target the overlay opened under, then onto the drop's.
-        dragTo(opened->x + opened->width / 2, opened->y + opened->height + 40);
+        // Off the overlay (below it, or above where it reaches the screen's bottom), then onto the drop's.
+        const double below = opened->y + opened->height + 40;
+        dragTo(opened->x + opened->width / 2, below < 1070 ? below : opened->y - 40);
         if (drop.layout == 14) {
             const auto [x, y] = pointOf(FrameEventType::main, drop.screen);
             dragTo(x, y);
         } else {
+            // By the screen's tile, as a hand goes to the strip under it: its preview opens and closes
+            // on the way, and the frame's preview replaces it.
+            const auto [mx, my] = pointOf(FrameEventType::main, drop.screen);
+            dragTo(mx, my);
             const auto [sx, sy] = pointOf(FrameEventType::sub, drop.screen);
             dragTo(sx, sy);
             ASSERT_TRUE(controller->isLayoutVisable.get()) << "the strip opens the favourites";
@@ -314,6 +319,12 @@ TEST_F(FramesOnGnome, ADraggedWindowSnapsIntoTheFrameItIsDroppedOnAndOurOwnWindo
             const auto [x, y] = pointOf(FrameEventType::layout, drop.screen, drop.layout, drop.style);
             dragTo(x, y);
         }
+        // The mask as the Shell has it: where the drop will put the window, kept above it.
+        EXPECT_TRUE(frameBecomes(kFrameMaskTitle, drop.region)) << "the mask stands elsewhere";
+        const auto mask = session->windowFrame(kFrameMaskTitle);
+        EXPECT_EQ(session->eval("global.get_window_actors().map(a => a.get_meta_window())"
+                                ".filter(w => w.get_title() === 'FrameMask').every(w => w.is_above())"),
+                  std::optional<std::string>("true"));
         const auto before = session->windowFrame("snap-target");
         release();
         // The release has been answered by the Shell, which answers once the window has its frame: read
@@ -322,8 +333,8 @@ TEST_F(FramesOnGnome, ADraggedWindowSnapsIntoTheFrameItIsDroppedOnAndOurOwnWindo
         EXPECT_EQ(text(dropped), text(drop.region));
         EXPECT_TRUE(pumpUntil([&] { return !overlay->windowFrame(kFrameEventTitle); })) << "the overlay stayed";
         EXPECT_EQ(session->windowFrame("snap-target"), dropped) << "the frame did not hold";
-        std::printf("GNOME Shell, %s: dragged to %s, dropped: %s\n", drop.what, text(before).c_str(),
-                    text(dropped).c_str());
+        std::printf("GNOME Shell, %s: dragged to %s, mask %s, dropped: %s\n", drop.what, text(before).c_str(),
+                    text(mask).c_str(), text(dropped).c_str());
     }
 
     // A short drag, which opens no overlay, snaps nothing: the window stays where the Shell put it.

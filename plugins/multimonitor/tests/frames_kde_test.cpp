@@ -402,6 +402,7 @@ TEST_F(RealDragsOnKDE, ADraggedWindowSnapsIntoTheFrameItIsDroppedOn) {
     const Drop drops[] = {
         {"screen 2, whole", 2, 14, 0, {1280, 0, 1280, 800}},
         {"screen 1, bottom half", 1, 1, 1, {0, 400, 1280, 400}},
+        {"screen 2, bottom half", 2, 1, 1, {1280, 400, 1280, 400}},
     };
     for (const auto& drop : drops) {
         SCOPED_TRACE(drop.what);
@@ -415,6 +416,10 @@ TEST_F(RealDragsOnKDE, ADraggedWindowSnapsIntoTheFrameItIsDroppedOn) {
             const auto [x, y] = targetOf(FrameEventType::main, drop.screen, 14, 0);
             dragTo(x, y);
         } else {
+            // By the screen's tile, as a hand goes to the strip under it: its preview opens and closes
+            // on the way, and the frame's preview replaces it.
+            const auto [mx, my] = targetOf(FrameEventType::main, drop.screen, 14, 0);
+            dragTo(mx, my);
             const auto [sx, sy] = targetOf(FrameEventType::sub, drop.screen, 14, 0);
             dragTo(sx, sy);
             ASSERT_TRUE(controller->isLayoutVisable.get()) << "the strip opens the favourites";
@@ -422,12 +427,24 @@ TEST_F(RealDragsOnKDE, ADraggedWindowSnapsIntoTheFrameItIsDroppedOn) {
             const auto [x, y] = targetOf(FrameEventType::layout, drop.screen, drop.layout, drop.style);
             dragTo(x, y);
         }
+        // The mask as KWin has it: where the drop will put the window, kept above it. Looked up anew
+        // each time: each frame hovered has a preview window of its own.
+        std::optional<Frame> mask;
+        std::optional<bool> maskAbove;
+        pumpUntil([&] {
+            const auto id = session->windowIdOf(kFrameMaskTitle);
+            mask = id ? session->windowFrame(*id) : std::nullopt;
+            maskAbove = id ? session->windowFlag(*id, "keepAbove") : std::nullopt;
+            return mask == drop.region && maskAbove == true;
+        }, std::chrono::seconds(10));
+        EXPECT_EQ(text(mask), text(drop.region)) << "the mask stands where the window will go";
+        EXPECT_EQ(maskAbove, std::optional<bool>(true)) << "the mask is kept above";
         const auto dragged = frameOf("snap-target");
         release();
         EXPECT_TRUE(pumpUntil([&] { return !overlay->windowFrame(kFrameEventTitle); })) << "the overlay stayed";
         EXPECT_TRUE(frameBecomes("snap-target", drop.region));
-        std::printf("KWin, %s: from %s, dragged to %s, dropped: %s\n", drop.what, text(start).c_str(),
-                    text(dragged).c_str(), text(frameOf("snap-target")).c_str());
+        std::printf("KWin, %s: from %s, dragged to %s, mask %s, dropped: %s\n", drop.what, text(start).c_str(),
+                    text(dragged).c_str(), text(mask).c_str(), text(frameOf("snap-target")).c_str());
     }
 
 }

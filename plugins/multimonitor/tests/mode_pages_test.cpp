@@ -459,6 +459,12 @@ TEST_F(ModePagesTest, MultiFrameOffersToEnableTheShellExtensionAndSaysTheAnswer)
         EXPECT_THAT(status(),
                     ::testing::Contains("Enabled. Window snapping works from the next start of Lumora Center."));
         EXPECT_FALSE(enable->isEnabled());
+        bool stillSaysNotEnabled = false;
+        for (auto* label : frames.findChildren<QLabel*>()) {
+            stillSaysNotEnabled = stillSaysNotEnabled || (label->isVisibleTo(&frames) &&
+                                                          label->text().contains("installed but not enabled"));
+        }
+        EXPECT_FALSE(stillSaysNotEnabled) << "one text for the one state";
     }
     platform::setDesktopCapabilities(before);
 }

@@ -197,10 +197,10 @@ TEST_F(MultiFrameControllerTest, OverlayPlacementAndLogs) {
         {{"Main", 0, 0, 1920, 1080, 0, 0, 1920, 1080}, {"Second", 1920, 0, 1920, 1080, 1920, 0, 1920, 1080}});
     controller->onLeftMouseDown();
     windows->moveWindow(window, {120, 48});
-    drag(1000, 380);  // bottom-up (1000, 700)
+    drag(1000, 380);
     ASSERT_TRUE(overlay->windowFrame(kFrameEventTitle).has_value());
-    // A tile's height below the pointer: bottom-up origin (665, 343), top-down y = 1080 - (343 + 250).
-    EXPECT_EQ(*overlay->windowFrame(kFrameEventTitle), (Rect{665, 487, 670, 250}));
+    // Its tiles 240 below where the drag began, that point 100 px into the window's free right side.
+    EXPECT_EQ(*overlay->windowFrame(kFrameEventTitle), (Rect{430, 620, 670, 250}));
     EXPECT_TRUE(overlay->windowFrame("FrameID-1").has_value());
     EXPECT_EQ(*overlay->windowFrame("FrameID-2"), (Rect{1950, 1080 - 30 - 269, 394, 269}));
     EXPECT_TRUE(fixture.logger->contains(
@@ -229,9 +229,9 @@ TEST_F(MultiFrameControllerTest, HoverHighlightsOneTargetAndReleaseOverTheHidden
     EXPECT_TRUE(windows->callLog().empty());
 }
 
-// Drags that never went to a drop target leave the window where the drag put it: the overlay opens a
-// tile's height away from the pointer; where the screen is too low for that, the target under the
-// pointer acts only once entered again, and none before the pointer is the drag distance from the press.
+// Drags that never went to a drop target leave the window where the drag put it: the overlay opens with
+// its tiles beyond a plain drag from the press; where the screen is too small for that, the target under
+// the pointer acts only once entered again, and none before the pointer is the drag distance from the press.
 // What hover shows is what release does: no highlight and no mask, no move.
 TEST_F(MultiFrameControllerTest, ShortDragsNeverSnapAndTheMaskIsTheDrop) {
     struct Case {
@@ -241,17 +241,17 @@ TEST_F(MultiFrameControllerTest, ShortDragsNeverSnapAndTheMaskIsTheDrop) {
         std::vector<std::pair<double, double>> drags;
     };
     const platform::ScreenGeometry tall{"Main", 0, 0, 1920, 1080, 0, 0, 1920, 1080};
-    // Too low for the overlay and its gap on either side of the pointer: it opens over it.
-    const platform::ScreenGeometry low{"Low", 0, 0, 1920, 400, 0, 0, 1920, 400};
+    // Too small to keep the tiles away from the pointer: the overlay opens over it.
+    const platform::ScreenGeometry small{"Small", 0, 0, 600, 260, 0, 0, 600, 260};
     const std::vector<Case> cases{
         {"a 40-px drag", tall, {895, 500}, {{900, 500}, {935, 500}}},
         {"five 8-px nudges", tall, {900, 500}, {{908, 500}, {916, 500}, {924, 500}, {932, 500}, {940, 500}}},
         {"a short drag", tall, {900, 500}, {{902, 501}, {904, 503}}},
         {"a drag within one tile", tall, {900, 500}, {{930, 520}, {960, 570}, {910, 580}, {850, 560}}},
         {"near the bottom: the overlay opens above", tall, {900, 1000}, {{905, 1000}, {940, 1030}}},
-        {"on a low screen, within the tile it opened over", low, {900, 200}, {{905, 200}, {940, 230}}},
-        {"on a low screen, out and back in short of the drag distance", low, {900, 155},
-         {{900, 156}, {900, 149}, {900, 152}}},
+        {"on a small screen, within the tile it opened over", small, {300, 60}, {{305, 60}, {330, 70}}},
+        {"on a small screen, out and back in short of the drag distance", small, {300, 110},
+         {{300, 111}, {300, 104}, {300, 107}}},
     };
     double movedTo = 150;
     for (const auto& c : cases) {
@@ -274,12 +274,52 @@ TEST_F(MultiFrameControllerTest, ShortDragsNeverSnapAndTheMaskIsTheDrop) {
     }
 }
 
+// A plain move of a window, 200 px in eight steps in any direction from anywhere on any monitor of two
+// or three, snaps nothing: the overlay opens, nothing is highlighted or masked, nothing moves.
+TEST_F(MultiFrameControllerTest, PlainDragsOf200PxSnapNothingOnTwoOrThreeMonitors) {
+    const std::pair<double, double> directions[] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0},
+                                                    {0.7071, 0.7071}, {-0.7071, 0.7071}, {0.7071, -0.7071},
+                                                    {-0.7071, -0.7071}};
+    for (const int count : {2, 3}) {
+        std::vector<platform::ScreenGeometry> screens;
+        for (int i = 0; i < count; ++i) {
+            const double x = 1920.0 * i;
+            screens.push_back({"M" + std::to_string(i + 1), x, 0, 1920, 1080, x, 0, 1920, 1050});
+        }
+        for (int monitor = 0; monitor < count; ++monitor) {
+            for (const auto& press :
+                 {std::pair{1920.0 * monitor + 820, 308.0}, std::pair{1920.0 * monitor + 300, 700.0},
+                  std::pair{1920.0 * monitor + 1500, 540.0}}) {
+                for (const auto& [dx, dy] : directions) {
+                    SCOPED_TRACE(::testing::Message() << count << " monitors, press " << press.first << ","
+                                                      << press.second << ", towards " << dx << "," << dy);
+                    useScreens(screens);
+                    windows->clearCallLog();
+                    controller->onLeftMouseDown(
+                        {sdk::MouseEventType::leftMouseDown, press.first, press.second});
+                    bool masked = false;
+                    for (int step = 1; step <= 8; ++step) {
+                        windows->moveWindow(window, {100.0 + step, 100.0 + step});
+                        drag(press.first + dx * 25 * step, press.second + dy * 25 * step);
+                        masked = masked || controller->highlightedTarget().has_value() ||
+                                 overlay->windowFrame(kFrameMaskTitle).has_value();
+                    }
+                    ASSERT_TRUE(controller->isWindowCreated());
+                    EXPECT_FALSE(masked);
+                    release(press.first + dx * 200, press.second + dy * 200);
+                    EXPECT_TRUE(windows->callLog().empty()) << "nothing moved";
+                }
+            }
+        }
+    }
+}
+
 // The same drags go on to a target: its highlight and mask show what the release does there.
 TEST_F(MultiFrameControllerTest, ATargetGoneToAfterTheOverlayOpenedActsAndShowsItFirst) {
-    useScreens({{"Low", 0, 0, 1920, 400, 0, 0, 1920, 400}});
-    controller->onLeftMouseDown({sdk::MouseEventType::leftMouseDown, 900, 200});
+    useScreens({{"Small", 0, 0, 600, 260, 0, 0, 600, 260}});
+    controller->onLeftMouseDown({sdk::MouseEventType::leftMouseDown, 300, 60});
     windows->moveWindow(window, {150, 120});
-    drag(905, 200);  // opens over the pointer, on the whole-screen tile
+    drag(305, 60);  // opens over the pointer, on the whole-screen tile
     ASSERT_TRUE(controller->isWindowCreated());
     const std::size_t main1 = targetIndex(FrameEventType::main, 1);
     auto [mx, my] = pointOf(main1);
@@ -289,9 +329,9 @@ TEST_F(MultiFrameControllerTest, ATargetGoneToAfterTheOverlayOpenedActsAndShowsI
     EXPECT_FALSE(overlay->windowFrame(kFrameMaskTitle).has_value());
     drag(mx, my);
     EXPECT_EQ(controller->highlightedTarget(), main1);
-    EXPECT_EQ(overlay->windowFrame(kFrameMaskTitle), (Rect{0, 0, 1920, 400}));
+    EXPECT_EQ(overlay->windowFrame(kFrameMaskTitle), (Rect{0, 0, 600, 260}));
     release(mx, my);
-    EXPECT_EQ(windows->callLog(), (std::vector<std::string>{"setFrame(0,0,1920,400)"}));
+    EXPECT_EQ(windows->callLog(), (std::vector<std::string>{"setFrame(0,0,600,260)"}));
 }
 
 TEST_F(MultiFrameControllerTest, ScriptedDragIntoScreenTwosRightHalf) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lumora/contract/device_titles.h"
 #include "lumora/platform/desktop/desktop_choice.h"
 #include "lumora/platform/key_event_source.h"
 #include "lumora/platform/sim/simulated_desktop_shortcuts.h"
@@ -195,6 +196,40 @@ TEST_F(MultiScreenPageModelTest, HotkeyTextFillsTheTranslatedFormat) {
     page.clickHotkeyKey(KVMHotkey::left);
     EXPECT_EQ(page.hotkeyText("Hotkey: %@."), "Hotkey: Alt + Left.");
     EXPECT_EQ(page.hotkeyText("no argument"), "no argument");
+}
+
+// Two monitors of one model, the hotkey set for the first: the second's page says which monitor the
+// hotkey switches, the first's says nothing more, and a hotkey changed on the page is the page's own.
+TEST_F(MultiScreenPageModelTest, AHotkeySetForAnotherMonitorSaysWhichMonitorItSwitches) {
+    fixture.writeConfig(
+        R"({"multi_frame":{"enable":false,"selected_items":[0]},"pip_pbp":{"enable":false,"selected_items":-1},)"
+        R"("kvm":{"nimble_kvm":false,"hotkey":10,"monitor":{"serial":"SN-A12345","model":"NK27QG"}}})");
+    const auto deviceOf = [](const std::string& serial) {
+        auto made = sdk::testing::makeMonitor(sdk::testing::monitorFacts("NK27QG", serial), "vcp(F3(02 03))",
+                                              {{0xF3, {2, 3}}});
+        return std::pair{std::make_shared<sdk::LumoraDevice>("NK27QG", serial, "NK27QG",
+                                                             std::make_shared<sdk::ChannelCell>(made)),
+                         made};
+    };
+    const auto [first, firstMonitor] = deviceOf("SN-A12345");
+    const auto [second, secondMonitor] = deviceOf("SN-B67890");
+    controller->kvmController->connectedDevices = {first, second};
+    const auto show = [&](const sdk::LumoraDevicePtr& shown) {
+        controller->setDevice(shown);
+        page.pageShown();
+        fixture.drain();
+        page.select(M::kvm);
+    };
+    show(second);
+    EXPECT_EQ(page.hotkeyText("%@"), "Alt + Left");
+    EXPECT_EQ(page.hotkeyOwnerText(), "This hotkey switches " + sdk::deviceTitle(*first, {first, second}) +
+                                          ", the monitor it was set for.");
+    EXPECT_NE(page.hotkeyOwnerText().find("NK27QG ("), std::string::npos) << "named apart from its namesake";
+    page.clickHotkeyKey(KVMHotkey::shift);
+    EXPECT_EQ(page.hotkeyOwnerText(), "") << "a hotkey chosen here";
+    page.select(M::multiFrame);
+    show(first);
+    EXPECT_EQ(page.hotkeyOwnerText(), "") << "the monitor the hotkey switches";
 }
 
 // A hand-edited file may hold a combination the page never makes: the page shows the keys that act.

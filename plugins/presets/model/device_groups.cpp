@@ -5,6 +5,7 @@
 
 #include "lumora/contract/file_logger.h"
 #include "lumora/contract/logger.h"
+#include "lumora/monitor/monitor_answers.h"
 #include "lumora/platform/system_log.h"
 #include "model/retry_limit.h"
 
@@ -157,11 +158,16 @@ std::string DisplayDeviceManager::listing() const {
 bool setVCPValueWithRetry(const sdk::MonitorHandle& handle, std::uint32_t value, sdk::ILogger* logger,
                           const std::string& logMessage, const sdk::VCPSetFunction& vcpFunc) {
     bool succeeded = false;
+    const auto channel = handle ? handle->channel() : nullptr;
     for (int attempt = 1; attempt <= kRetryLimit && !succeeded; ++attempt) {
         if (logger) {
             logger->logInformation("SetVCPValue (attempt " + std::to_string(attempt) + "): " + logMessage);
         }
+        const auto unansweredBefore = sdk::MonitorAnswers::unansweredRequests(channel.get());
         succeeded = vcpFunc(handle, value);
+        // Left unanswered after the transport's own retries (or after the one request of a silent
+        // monitor): another attempt would only repeat them.
+        if (!succeeded && sdk::MonitorAnswers::unansweredRequests(channel.get()) != unansweredBefore) break;
     }
     return succeeded;
 }

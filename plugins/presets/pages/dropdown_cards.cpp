@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <utility>
 
 #include "lumora/contract/device_titles.h"
 #include "lumora/monitor/vcp_retry.h"
@@ -287,7 +288,14 @@ void DropdownCardController::followRotationOutcomes() {
             } else {
                 note.set("");
             }
-            if ((outcome == "refused" || outcome == "reverted") && whole(setting_.get().curValue) != 0) {
+            const bool undone = outcome == "refused" || outcome == "reverted";
+            const bool autoBefore = std::exchange(autoBeforePick_, false);
+            if (undone && autoBefore) {
+                // The user's last choice was Auto: the control shows it again and follows the monitor.
+                modify(setting_, [](SettingValue& v) { v.curValue = 0; });
+                follow(0);
+                if (poller_) poller_->start(device_, host_, logger_, kRotationInterval);
+            } else if (undone && whole(setting_.get().curValue) != 0) {
                 // The control shows what the desktop kept, not the rotation it did not: as read with the
                 // desktop's answer, and asked of the host only where the answer could not say.
                 const std::string inForce = value(platform::kRotationInForceKey);
@@ -491,6 +499,8 @@ void DropdownCardController::rotate(const DropdownNewOption& option) {
                      [&](const auto& row) { return row.title == option.title(); })) {
         return;
     }
+    // An angle picked while Auto was chosen, which the desktop may refuse or undo: Auto is then shown again.
+    autoBeforePick_ = option.title() != "Auto" && whole(setting_.get().curValue) == 0;
     modify(setting_, [&](SettingValue& v) { v.curValue = option.vcpValue(); });
     if (option.title() == "Auto") {
         if (poller_) {

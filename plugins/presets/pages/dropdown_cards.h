@@ -121,6 +121,7 @@ private:
     OrientationPollingService* poller_;
     platform::Clock& clock_;
     double followedValue_ = 0;      // the setting's value the dropdown last followed
+    bool autoBeforePick_ = false;   // the user picked an angle while Auto was chosen; no outcome yet
     std::uint64_t gainChoice_ = 0;  // counts the decisions on the gains; a read answers only its own
     sdk::Connection valueConnection_;
     std::string whyNoRotation_;

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "lumora/monitor/monitor_answers.h"
 #include "lumora/uikit/button_styles.h"
 #include "lumora/uikit/kit_button.h"
 #include "lumora/uikit/kit_resources.h"
@@ -19,6 +20,7 @@
 #include "pages/custom_text.h"
 #include "pages/picture_cards.h"
 #include "pages/preset_select_mode_view.h"
+#include "pages/slider_views.h"
 #include "pages/sub_mode_row_view.h"
 #include "pages/switch_rows.h"
 
@@ -51,6 +53,7 @@ TavrinPage::TavrinPage(sdk::ThemeEnvironment& theme, std::shared_ptr<PelloraCont
                        sdk::LoggerPtr logger, sdk::MainAppServicePtr host, platform::Clock& clock,
                        QWidget* parent)
     : QWidget(parent), context_(context) {
+    device_ = device;
     controller_ = std::make_unique<PicturePageController>(context, work, device, host, logger, bundle, clock);
     auto& settings = controller_->settings();
     const sdk::ProductLine line = controller_->deviceSeries();
@@ -207,12 +210,26 @@ void TavrinPage::showNotice(MonitorNotice notice) {
             break;
     }
     noAnswer_->setVisible(notice != MonitorNotice::none);
+    notice_ = notice;
+    refreshSupport();
 }
 
 void TavrinPage::refreshSupport() {
     const bool supported = context_->isSupportedMonitor.get() && context_->capabilitiesWhole.get();
-    reset_->setEnabled(supported);
-    compare_->setEnabled(supported);
+    // A monitor that left the page's last exchange unanswered and that the transport now holds silent
+    // takes nothing the page could send until it answers again: Reset, Compare and the sliders wait,
+    // with the page's message saying why. One code left unanswered alone leaves them as they are.
+    const auto handle = device_ ? device_->handle() : nullptr;
+    const auto channel = handle ? handle->channel() : nullptr;
+    const bool silent = channel && sdk::MonitorAnswers::known(channel.get()) == sdk::MonitorAnswers::Known::silent;
+    const bool answering =
+        !silent || (notice_ != MonitorNotice::didNotAnswer && notice_ != MonitorNotice::stoppedAnswering);
+    reset_->setEnabled(supported && answering);
+    compare_->setEnabled(supported && answering);
+    // By their class itself: a row class without its own meta-object would match every widget.
+    for (auto* child : findChildren<QWidget*>()) {
+        if (auto* slider = dynamic_cast<CardSliderItemView*>(child)) slider->setEnabled(answering);
+    }
 }
 
 void TavrinPage::showEvent(QShowEvent* event) {

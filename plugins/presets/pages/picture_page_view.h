@@ -89,6 +89,9 @@ private:
     SubModeRowView* hdrRow_ = nullptr;
     SubModeRowView* p3Row_ = nullptr;
     sdk::KitButton* reset_ = nullptr;
+    // The last exchange's notice, and the page's monitor, whose silence the transport keeps.
+    MonitorNotice notice_ = MonitorNotice::none;
+    sdk::LumoraDevicePtr device_;
     sdk::KitButton* compare_ = nullptr;
     PictureCardView* imageCard_ = nullptr;
     PictureCardView* colorCard_ = nullptr;

@@ -4,9 +4,11 @@
 #include <QPainter>
 #include <QTest>
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <sstream>
 
+#include "lumora/monitor/silicon_ddc.h"
 #include "lumora/testing/recording_main_app_service.h"
 #include "lumora/uikit/control_description.h"
 #include "lumora/uikit/focus_order.h"
@@ -222,6 +224,68 @@ TEST_F(SupportedPageTest, ASilentMonitorsFailedChangeEndsAtOnceAndThePageSaysSo)
         page.reset();
         host = std::make_shared<RecordingMainAppService>();
     }
+}
+
+// A monitor that stops answering while its page is open (every transfer refused) costs one exchange of
+// the transport's retries: after it, each request ends at its first refused write, the page retries
+// nothing the transport retried, and Reset, Compare and the sliders wait with the page's message until
+// the monitor answers again. Prints the transfers and the page's holds.
+TEST_F(SupportedPageTest, AMonitorThatStopsAnsweringCostsOneExchangeThenOneWriteARequest) {
+    open(shippedDefinition("more/NH27Q.json"));
+    const auto controlsEnabled = [this] {
+        // Some slider takes the pointer (a row of the shown mode); none does while the monitor is silent.
+        bool sliders = false;
+        for (auto* child : page->findChildren<QWidget*>()) {
+            if (auto* slider = dynamic_cast<CardSliderItemView*>(child)) {
+                sliders = sliders || (slider->isEnabled() && slider->track() && slider->track()->isEnabled());
+            }
+        }
+        return std::vector<bool>{page->resetButton()->isEnabled(), page->compareButton()->isEnabled(), sliders};
+    };
+    ASSERT_EQ(controlsEnabled(), (std::vector<bool>{true, true, true}));
+    monitor->setSilent(true);
+    const auto& tiles = page->strip()->tiles();
+    const auto other = std::find_if(tiles.begin(), tiles.end(), [](auto* tile) { return !tile->isClicked(); });
+    ASSERT_NE(other, tiles.end());
+    const auto index = static_cast<std::size_t>(other - tiles.begin());
+    // One exchange: 10 cycles of 10 refused writes, 50 ms after each; the reads after them are refused
+    // too. The page's own attempts and its re-read add nothing.
+    const auto click = [&](const char* what) {
+        const auto writes = monitor->statistics().writes;
+        const auto slept = clock.sleptTotal();
+        QTest::mouseClick(page->strip()->tiles()[index], Qt::LeftButton);
+        drain();
+        const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(clock.sleptTotal() - slept);
+        std::printf("a monitor that stopped answering, %s: %lld writes, the page held %lld ms\n", what,
+                    static_cast<long long>(monitor->statistics().writes - writes),
+                    static_cast<long long>(held.count()));
+        return std::pair{monitor->statistics().writes - writes, held};
+    };
+    const auto [firstWrites, firstHold] = click("first preset click");
+    EXPECT_EQ(firstWrites, lumora::sdk::SiliconDDC::kCycles * lumora::sdk::SiliconDDC::kWritesPerCycle);
+    EXPECT_LE(firstHold, std::chrono::milliseconds(5500)) << "one exchange";
+    EXPECT_FALSE(page->noAnswerMessage()->isHidden());
+    EXPECT_EQ(controlsEnabled(), (std::vector<bool>{false, false, false})) << "Reset, Compare, sliders";
+    const auto [laterWrites, laterHold] = click("next preset click");
+    EXPECT_EQ(laterWrites, 1) << "the first refused write ends it";
+    EXPECT_EQ(laterHold, std::chrono::milliseconds(0));
+    EXPECT_EQ(controlsEnabled(), (std::vector<bool>{false, false, false}));
+
+    // It answers again: the next request finds it, and the page takes its controls back.
+    monitor->setSilent(false);
+    click("click once it answers again");
+    EXPECT_TRUE(page->noAnswerMessage()->isHidden());
+    EXPECT_EQ(controlsEnabled(), (std::vector<bool>{true, true, true}));
+    const auto [againWrites, againHold] = click("a click after that");
+    (void)againHold;
+    EXPECT_GE(againWrites, 1);
+
+    // One code left unanswered by a monitor that takes writes is no silence: the page says so and keeps
+    // its controls.
+    monitor->setSilentCode(0x10, true);
+    click("a click whose re-read finds brightness unanswered");
+    EXPECT_FALSE(page->noAnswerMessage()->isHidden());
+    EXPECT_EQ(controlsEnabled(), (std::vector<bool>{true, true, true}));
 }
 
 // A preset click on the professional monitor re-reads only what its capability string lists: a code

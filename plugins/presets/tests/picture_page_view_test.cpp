@@ -288,6 +288,46 @@ TEST_F(PicturePageTest, RotationPicksReachTheHost) {
     EXPECT_EQ(host->rotationRequests().size(), 2u);
 }
 
+// An angle picked while Auto was chosen that the desktop undoes or refuses: the control shows Auto
+// again and follows the monitor's sensor; undone after another angle, it shows what the desktop kept.
+TEST_F(PicturePageTest, AnUndoneRotationShowsTheUsersLastChoice) {
+    SimulatedDisplay display("KR32U", "A", {{0xAA, {1, 4}}});
+    display.device->deviceInformation()["DisplayId"] = "2";
+    OrientationPollingService poller(mainQueue, clock);
+    auto rotation = card(DropdownType::autoRotation, ProductLine::Velmor, display.device, &poller);
+    const auto undo = [this](const char* outcome, const char* inForce) {
+        lumora::platform::applicationNotificationCenter().post(
+            lumora::platform::kDisplayRotationOutcomeNotification,
+            {{lumora::platform::kDisplayIdKey, "2"},
+             {lumora::platform::kDegreesKey, "90"},
+             {lumora::platform::kRotationOutcomeKey, outcome},
+             {lumora::platform::kRotationReasonKey, "the desktop put the previous rotation back"},
+             {lumora::platform::kRotationInForceKey, inForce}});
+        drain();
+        if (auto* main =
+                dynamic_cast<lumora::platform::ManualQueue*>(lumora::platform::mainQueuePtr().get())) {
+            main->runUntilIdle();
+        }
+    };
+    for (const char* outcome : {"reverted", "refused"}) {
+        SCOPED_TRACE(outcome);
+        pick(*rotation, "Auto");
+        ASSERT_TRUE(poller.hasTask());
+        pick(*rotation, "90");
+        EXPECT_FALSE(poller.hasTask());
+        undo(outcome, "0");
+        EXPECT_EQ(settings.inputAutoRotation.get().curValue, 0);
+        EXPECT_EQ(settings.inputAutoRotationTitle.get().curTitle, "Auto");
+        EXPECT_TRUE(poller.hasTask()) << "Auto follows the monitor again";
+    }
+    pick(*rotation, "180");
+    pick(*rotation, "90");
+    undo("reverted", "180");
+    EXPECT_EQ(settings.inputAutoRotationTitle.get().curTitle, "180") << "what the desktop kept";
+    EXPECT_FALSE(poller.hasTask());
+    poller.stop();
+}
+
 TEST_F(PicturePageTest, UserColorTemperatureEnablesOnlyTheGainsThatWereRead) {
     auto none = card(DropdownType::colorTemp, ProductLine::MainStream, nullptr);
     pick(*none, "User");

@@ -261,6 +261,36 @@ TEST(SiliconDDCCapabilities, LoopCases) {
     }
 }
 
+// A monitor that stops answering part way through its string (every write refused from then on) ends
+// the read within that chunk's one exchange, as a bus dead from the start does; asked once, at the
+// chunk's first refused write. A monitor that garbles its replies keeps the ten tries of each chunk.
+TEST(SiliconDDCCapabilities, AChunkWhoseEveryWriteIsRefusedEndsTheRead) {
+    const struct {
+        const char* what;
+        bool askOnce;
+        int writes;
+        int reads;
+    } cases[] = {
+        {"with the retries", false, 2 + SiliconDDC::kCycles * SiliconDDC::kWritesPerCycle,
+         2 + SiliconDDC::kCycles},
+        {"asked once", true, 3, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedChannel channel;
+        channel.replies = {capabilityReply(0, "(prot"), capabilityReply(5, "(x))")};
+        channel.writeResults = {true, true};
+        channel.writeResults.resize(2 + 1000, false);
+        ManualClock clock;
+        const auto read = SiliconDDC::readCapabilityString(&channel, clock, c.askOnce);
+        EXPECT_EQ(read.text, "(prot(x))");
+        EXPECT_FALSE(read.terminated);
+        EXPECT_TRUE(read.refused);
+        EXPECT_EQ(channel.writes(), c.writes);
+        EXPECT_EQ(channel.reads(), c.reads);
+    }
+}
+
 TEST(SiliconDDCCapabilities, StopsAfter128AcceptedRepliesAndReadsBytesAsLatin1) {
     ScriptedChannel channel;
     for (int i = 0; i < 200; ++i) channel.replies.push_back(capabilityReply(0x1234, "never"));

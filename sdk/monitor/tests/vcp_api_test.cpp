@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "lumora/contract/product_settings.h"
 #include "lumora/monitor/display_detection.h"
+#include "lumora/monitor/monitor_answers.h"
 #include "lumora/monitor/vcp_retry.h"
 #include "monitor_fixtures.h"
 
@@ -549,4 +552,48 @@ TEST(VCPRetry, TheResultCodeIsPassedOnAndARefusalIsNotRetried) {
         EXPECT_EQ(f.clock.sleepCount(), c.waits);
         EXPECT_EQ(delivered, c.delivered);
     }
+}
+
+// A monitor that stops answering after it answered (every transfer refused) costs one exchange of the
+// transport's retries: from then on each request, reads, writes and the capability string alike, ends at
+// its first refused write, as for a monitor silent from the start, until one is answered again.
+TEST(VCPAPI, AMonitorWhoseWritesWereRefusedThroughAWholeExchangeIsAskedOnceUntilItAnswers) {
+    VcpFixture f;
+    ASSERT_TRUE(f.api.SetBrightness(f.handle, 40));
+    const auto channel = f.handle->channel();
+    EXPECT_EQ(MonitorAnswers::known(channel.get()), MonitorAnswers::Known::answered);
+    f.monitor->setSilent(true);
+    const auto writes = [&] { return f.monitor->statistics().writes; };
+    auto before = writes();
+    EXPECT_FALSE(f.api.SetBrightness(f.handle, 41));
+    EXPECT_EQ(writes() - before, SiliconDDC::kCycles * SiliconDDC::kWritesPerCycle) << "one whole exchange";
+    EXPECT_EQ(MonitorAnswers::known(channel.get()), MonitorAnswers::Known::silent);
+
+    std::uint32_t current = 0, maximum = 0;
+    struct Request {
+        const char* what;
+        std::function<void()> ask;
+    };
+    const Request requests[] = {
+        {"a write", [&] { EXPECT_FALSE(f.api.SetBrightness(f.handle, 42)); }},
+        {"a read", [&] { EXPECT_FALSE(f.api.GetBrightness(f.handle, current, maximum)); }},
+        {"the capability string", [&] { EXPECT_EQ(f.api.readTrimmedCapabilityText(f.handle).text, ""); }},
+    };
+    for (const auto& request : requests) {
+        SCOPED_TRACE(request.what);
+        before = writes();
+        f.clock.resetSleeps();
+        request.ask();
+        EXPECT_EQ(writes() - before, 1) << "its first refused write ends it";
+        EXPECT_EQ(f.clock.sleepCount(), 0);
+    }
+
+    // Answered again: the monitor gets the retries once more.
+    f.monitor->setSilent(false);
+    ASSERT_TRUE(f.api.GetBrightness(f.handle, current, maximum));
+    EXPECT_EQ(current, 40u);
+    EXPECT_EQ(MonitorAnswers::known(channel.get()), MonitorAnswers::Known::answered);
+    f.monitor->setSilentCode(0x10, true);  // it takes writes, leaves this get unanswered: not silent
+    EXPECT_FALSE(f.api.GetBrightness(f.handle, current, maximum));
+    EXPECT_EQ(MonitorAnswers::known(channel.get()), MonitorAnswers::Known::answered);
 }

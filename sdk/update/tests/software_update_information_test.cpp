@@ -169,7 +169,7 @@ protected:
         std::vector<std::filesystem::path> files;
         std::error_code ignored;
         for (const auto& entry : std::filesystem::directory_iterator(scratch.path() / "Updates", ignored)) {
-            if (entry.path().filename() != ".downloads.lock") {
+            if (entry.path().filename() != ".downloads.lock" && entry.path().filename() != ".installers") {
                 files.push_back(entry.path());
             }
         }
@@ -478,7 +478,10 @@ TEST_F(SoftwareUpdateTest, ASignatureThatCannotBeFetchedIsNoFailedSignature) {
     server.serve(std::string(kFolder) + "a.pkg.sig", key.sign("other"));
     update->softwareUpdate();
     runAll();
-    EXPECT_EQ(update->installFailure.get(), std::optional<std::string>("Signature verification failed"));
+    EXPECT_EQ(
+        update->installFailure.get(),
+        std::optional<std::string>("The installer's signature does not match, so it was not opened. Try "
+                                   "again later; if it stays so, tell the maker's support."));
     EXPECT_TRUE(workspace->opened().empty());
     EXPECT_TRUE(downloadedFiles().empty());
 }
@@ -499,6 +502,7 @@ TEST_F(SoftwareUpdateTest, LeftoversOfEarlierRunsAndListsWrittenByHand) {
     for (const auto& file : {older, newest, unverified, oldForm}) {
         std::ofstream(file) << "left";
     }
+    std::ofstream(folder / ".installers") << "older.pkg\nnewest.pkg\n";  // as the earlier runs stored them
     std::filesystem::last_write_time(older,
                                      std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
     std::filesystem::create_symlink("/etc/hostname", folder / "link.pkg");
@@ -541,6 +545,42 @@ TEST_F(SoftwareUpdateTest, LeftoversOfEarlierRunsAndListsWrittenByHand) {
     update->softwareUpdate();
     EXPECT_DOUBLE_EQ(update->downloadProgress.get(), 0.0);
     runAll();
+}
+
+// The tidy at each start removes only what this program wrote: files of the user in the folder stay, and
+// a folder that is a link, or no folder of this user, is not touched at all (not even the lock is made
+// there).
+TEST_F(SoftwareUpdateTest, TheTidyTouchesNothingButOurOwnFiles) {
+    const auto folder = scratch.path() / "Updates";
+    const auto elsewhere = scratch.path() / "Documents";
+    const std::vector<std::string> users{"notes.txt", "photo.jpg", "thesis.pdf", "Old-tool.deb"};
+    for (const bool linked : {true, false}) {
+        SCOPED_TRACE(linked ? "a link to a folder of the user's" : "the user's own files in the folder");
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(elsewhere);
+        const auto held = linked ? elsewhere : folder;
+        std::filesystem::create_directories(held);
+        ::chmod(held.c_str(), 0700);
+        for (const auto& name : users) {
+            std::ofstream(held / name) << name;
+        }
+        std::filesystem::last_write_time(
+            held / "Old-tool.deb", std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        if (linked) {
+            std::filesystem::create_directory_symlink(elsewhere, folder);
+        }
+        SoftwareUpdateSettings s = settings();
+        s.tidyFolderAtStart = true;
+        for (int start = 0; start < 3; ++start) {
+            SoftwareUpdateInformation::create("UpdateInformation.txt", false, true, s);
+            runAll();
+        }
+        for (const auto& name : users) {
+            EXPECT_TRUE(std::filesystem::exists(held / name)) << name;
+        }
+        EXPECT_FALSE(std::filesystem::exists(elsewhere / ".downloads.lock"));
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // A download that breaks off or stalls half-way: the user reads what happened, not the transport's
@@ -1072,4 +1112,117 @@ TEST_F(SoftwareUpdateTest, AFolderOrDiskErrorIsToldInASentenceThatNamesTheFolder
             << "the system's words stay in the log: " << text;
         std::filesystem::remove_all(s.downloadFolder);
     }
+}
+
+// An opener that takes nothing (xdg-open exits 4: no program for the file): the channel says where the
+// verified installer is kept, offers the package again at once, and the next press opens the kept file
+// without downloading it again.
+TEST_F(SoftwareUpdateTest, AnInstallerNoProgramOpenedIsToldAndOpenedFromWhereItIsKept) {
+    const std::string installer = "installer nobody opens";
+    serveInstaller("kept.pkg", installer, key.sign(installer));
+    workspace = std::make_shared<RecordingWorkspace>(false);
+    const auto update = channel();
+    update->latestPackage.set(package("kept.pkg", installer));
+    const auto kept = scratch.path() / "Updates" / "kept.pkg";
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        update->softwareUpdate();
+        runAll();
+        EXPECT_EQ(
+            update->installFailure.get(),
+            std::optional<std::string>("No program of this desktop opened the installer. Open \"kept.pkg\" "
+                                       "from its folder, " +
+                                       kept.parent_path().string() +
+                                       ", or press Update again to open it without a new download."));
+        EXPECT_FALSE(update->installFailedSinceCheck.get()) << "the same package may be tried again";
+        EXPECT_TRUE(update->installerNotOpened.get());
+        EXPECT_FALSE(update->showDownloadProgress.get());
+        EXPECT_EQ(downloadedFiles(), std::vector<std::filesystem::path>{kept});
+        EXPECT_EQ(workspace->opened(), std::vector<std::string>(press, kept.string()));
+        EXPECT_EQ(server.requestCount(std::string(kFolder) + "kept.pkg"), 1) << "downloaded once";
+    }
+    // A kept file that is not the listed installer any more is downloaded anew.
+    const std::string newer = "the installer listed now";
+    serveInstaller("kept.pkg", newer, key.sign(newer));
+    update->latestPackage.set(package("kept.pkg", newer));
+    update->softwareUpdate();
+    runAll();
+    EXPECT_EQ(server.requestCount(std::string(kFolder) + "kept.pkg"), 2);
+}
+
+namespace {
+
+// The desktop's fallback opener: it takes the installer and waits for the program it started, answering
+// only once its caller stops waiting.
+class WaitingWorkspace final : public lumora::platform::Workspace {
+public:
+    bool open(const std::string& target) override { return handOver(target, [] { return true; }); }
+    bool handOver(const std::string&, const std::function<bool()>& stopWaiting) override {
+        started = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!stopWaiting()) {
+            if (std::chrono::steady_clock::now() >= deadline) return true;  // a test that never ends it
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        stopped = true;
+        return true;
+    }
+    std::atomic<bool> started{false};
+    std::atomic<bool> stopped{false};
+};
+
+}  // namespace
+
+// Handed to the opener, the verified installer needs the dialog no more: it goes while the opener still
+// waits, and a quit ends that wait instead of waiting for the program the opener started.
+TEST_F(SoftwareUpdateTest, TheDialogGoesAtTheHandOverAndAQuitDoesNotWaitForTheOpener) {
+    const std::string installer = "installer the opener keeps";
+    serveInstaller("held.pkg", installer, key.sign(installer));
+    const auto opener = std::make_shared<WaitingWorkspace>();
+    SoftwareUpdateSettings s = settings();
+    s.workspace = opener;
+    s.installQueue = std::make_shared<lumora::platform::SerialQueue>("test.install");
+    const auto update = SoftwareUpdateInformation::create("UpdateInformation.txt", false, true, s);
+    update->latestPackage.set(package("held.pkg", installer));
+    update->softwareUpdate();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!opener->started && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(opener->started) << "the installer never reached the opener";
+    main->runUntilIdle();
+    EXPECT_FALSE(update->showDownloadProgress.get()) << "the dialog stays while the opener waits";
+    EXPECT_FALSE(update->isVerifying.get());
+
+    update->shutdown();
+    EXPECT_TRUE(opener->stopped) << "the quit waited for the opener's own end";
+    main->runUntilIdle();
+    EXPECT_FALSE(update->installFailure.get()) << "an opener left running is no failure";
+    EXPECT_EQ(processEnds, 0);
+}
+
+// A body that ends before the installer's listed size, from a server that announced no length: told as
+// cut short, not as a checksum that differs.
+TEST_F(SoftwareUpdateTest, ABodyShorterThanListedIsCalledCutShort) {
+    server.route(std::string(kFolder) + "short.pkg",
+                 [](const httplib::Request&, httplib::Response& response) {
+                     response.set_chunked_content_provider("application/octet-stream",
+                                                           [](std::size_t, httplib::DataSink& sink) {
+                                                               sink.write("part", 4);
+                                                               sink.done();
+                                                               return true;
+                                                           });
+                 });
+    const auto update = channel();
+    SoftwareUpdateModel model = package("short.pkg", std::string(2048, 'x'));
+    model.fileSize = "2 KB";
+    update->latestPackage.set(model);
+    update->softwareUpdate();
+    runAll();
+    EXPECT_EQ(
+        update->installFailure.get(),
+        std::optional<std::string>("The download was cut short: fewer bytes arrived than the installer's "
+                                   "listed size. Try again."));
+    EXPECT_TRUE(downloadedFiles().empty());
+    EXPECT_TRUE(workspace->opened().empty());
 }

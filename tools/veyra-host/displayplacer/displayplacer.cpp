@@ -1,9 +1,10 @@
 // displayplacer: the display-arrangement tool as the display-services bundle runs it. "list" prints
 // each screen; arguments such as "id:2 res:1920x1080 origin:(1920,0)" move screens. In a GNOME
 // session (the desktop's services chosen as the application chooses them) the screens are GNOME's
-// monitors, placed for the session through its display configuration and read back from it; in
-// another X11 session they are RandR's outputs, placed for the X session through RandR; otherwise
-// the simulated screens of LUMORA_SIM_SCREENS, moved and resized in the data folder's
+// monitors, placed for the session through its display configuration and read back from it; in KDE
+// Plasma on Wayland they are KWin's outputs, through KDE's output-device and output-management
+// protocols; in another X11 session they are RandR's outputs, placed for the X session through RandR;
+// otherwise the simulated screens of LUMORA_SIM_SCREENS, moved and resized in the data folder's
 // Simulation/DisplayPlacement.json for the next runs.
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "lumora/platform/desktop/desktop_services.h"
 #include "lumora/platform/dispatch.h"
 #include "lumora/platform/gnome/mutter_display_configuration.h"
+#include "lumora/platform/kde/kde_output_devices.h"
 #include "lumora/platform/paths.h"
 #include "lumora/platform/shared_file.h"
 #include "lumora/platform/sim/simulated_screens.h"
@@ -98,10 +100,11 @@ std::vector<lumora::platform::SimulatedScreen> screens() {
     return result;
 }
 
-int list() {
+// `why`: the reason the desktop's own arrangement was not chosen, said where there is nothing to list.
+int list(const std::string& why) {
     const auto all = screens();
     if (all.empty()) {
-        std::fprintf(stderr, "displayplacer: no simulated screens (set LUMORA_SIM_SCREENS)\n");
+        std::fprintf(stderr, "displayplacer: no screens to list: %s\n", why.c_str());
         return 1;
     }
     for (const auto& screen : all) {
@@ -275,6 +278,68 @@ int placeGnome(lumora::platform::MutterDisplays& gnome, const std::vector<std::s
     return 0;
 }
 
+// KWin's outputs at KWin's places, which are the host's: KWin keeps its first output's corner at (0,0).
+int listKde(lumora::platform::KdeOutputDevices& kde) {
+    const auto screens = kde.screens();
+    if (!screens || screens->empty()) {
+        logLine(screens ? "KWin shows no enabled output" : "KWin does not answer");
+        return 1;
+    }
+    const auto numbers = lumora::platform::kdeOutputNumbers(*screens);
+    for (const auto& screen : *screens) {
+        printScreen(numbers.at(screen.name), screen.bounds, "KDE output " + screen.name,
+                    screen.rotationDegrees);
+    }
+    return 0;
+}
+
+// KWin keeps each output's mode here: a size is taken only where it is the output's size now.
+int placeKde(lumora::platform::KdeOutputDevices& kde, const std::vector<std::string>& arguments) {
+    const auto before = kde.screens();
+    if (!before) {
+        logLine("KWin does not answer");
+        return 1;
+    }
+    const auto numbers = lumora::platform::kdeOutputNumbers(*before);
+    std::map<std::string, std::pair<int, int>> origins;
+    std::map<std::string, std::uint32_t> placed;
+    for (const auto& argument : arguments) {
+        std::uint32_t id = 0;
+        Placement wanted{-1e9, -1e9, 0, 0};
+        if (!parsePlacement(argument, id, wanted)) {
+            std::fprintf(stderr, "displayplacer: no placement in \"%s\"\n", argument.c_str());
+            return 1;
+        }
+        const auto screen = std::find_if(before->begin(), before->end(),
+                                         [&](const auto& s) { return numbers.at(s.name) == id; });
+        if (screen == before->end()) {
+            std::fprintf(stderr, "displayplacer: no screen for \"%s\"\n", argument.c_str());
+            return 1;
+        }
+        const auto& bounds = screen->bounds;
+        if (wanted.width != 0 && (wanted.width != bounds.width || wanted.height != bounds.height)) {
+            std::fprintf(stderr,
+                         "displayplacer: screen %u stays %.0fx%.0f: KWin's outputs keep their modes here\n",
+                         id, bounds.width, bounds.height);
+            return 1;
+        }
+        origins[screen->name] = wanted.x == -1e9 ? std::pair<int, int>{int(bounds.x), int(bounds.y)}
+                                                 : std::pair<int, int>{int(wanted.x), int(wanted.y)};
+        placed[screen->name] = id;
+    }
+    if (const auto reason = kde.place(origins); !reason.empty()) {
+        std::fprintf(stderr, "displayplacer: the screens were not placed: %s\n", reason.c_str());
+        return 1;
+    }
+    for (const auto& screen : kde.screens().value_or(std::vector<lumora::platform::ArrangedScreen>{})) {
+        const auto id = placed.find(screen.name);
+        if (id == placed.end()) continue;
+        const auto& b = screen.bounds;
+        std::printf("screen %u placed at (%.0f,%.0f), %.0fx%.0f\n", id->second, b.x, b.y, b.width, b.height);
+    }
+    return 0;
+}
+
 // RandR's outputs, about the primary one (the host's main display) as GNOME's monitors are.
 using X11Outputs = std::vector<lumora::platform::X11DisplayConfiguration::PlacedOutput>;
 
@@ -352,8 +417,8 @@ int main(int argc, char** argv) {
         std::printf(
             "usage: displayplacer list | \"id:<n> [res:<w>x<h>] [origin:(<x>,<y>)]\" ...\n"
             "Lists and places GNOME's monitors where its display configuration answers on the session\n"
-            "bus, RandR's outputs in another X11 session, else a stand-in over the simulated screens of\n"
-            "LUMORA_SIM_SCREENS.\n");
+            "bus, KWin's outputs in a KDE Plasma session on Wayland, RandR's outputs in another X11\n"
+            "session, else a stand-in over the simulated screens of LUMORA_SIM_SCREENS.\n");
         return argc < 2 ? 1 : 0;
     }
     const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -375,13 +440,21 @@ int main(int argc, char** argv) {
                       ? dynamic_cast<lumora::platform::X11DisplayConfiguration*>(
                             &lumora::platform::systemDisplayConfiguration())
                       : nullptr;
+    auto* kde = backend == lumora::platform::DesktopBackend::kde
+                    ? dynamic_cast<lumora::platform::KdeDisplayConfiguration*>(
+                          &lumora::platform::systemDisplayConfiguration())
+                    : nullptr;
     int status = 0;
     if (gnome) {
         status = listing ? listGnome(*gnome) : placeGnome(*gnome, arguments);
     } else if (randr) {
         status = listing ? listX11(*randr) : placeX11(*randr, arguments);
+    } else if (kde) {
+        status = listing ? listKde(kde->outputs()) : placeKde(kde->outputs(), arguments);
     } else {
-        status = listing ? list() : place(arguments);
+        status = listing
+                     ? list(desktop->choice()[lumora::platform::DesktopService::displayConfiguration].reason)
+                     : place(arguments);
     }
     desktop->shutDown();
     return status;

@@ -54,6 +54,15 @@ Clock& systemClock();
 // Whether systemClock() is the counting clock.
 bool countingClockInUse();
 
+// The program's quit, for its monitor exchanges: from endMonitorExchanges() on, every exchange gives up
+// at its next protocol pause instead of going on, so work still reading a monitor that answers slowly
+// (thirty tries of a silent one) does not hold up the process's end. Thread-safe.
+void endMonitorExchanges();
+bool monitorExchangesEnded();
+// A pause of a monitor exchange on `clock`: false, without waiting or after it, once the exchanges are
+// ended, when the exchange is to be abandoned there.
+bool exchangePause(Clock& clock, std::chrono::microseconds duration);
+
 // What the clocks of the process waited, by the thread each wait ran on: every sleepFor() and
 // waitFor() of a SystemClock or a ManualClock adds to the tally of its calling thread when it begins.
 // A check reads it to show that a thread that must never block (the UI thread) did not wait.

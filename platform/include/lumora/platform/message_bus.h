@@ -53,6 +53,9 @@ struct DesktopNotice {
     std::string summary;
     std::string body;
     std::string icon;  // a theme's icon name or a file's URI; empty: the service's own
+    // The id of the sender's desktop entry (the "desktop-entry" hint), by which the desktop files the
+    // notice under its program and its settings; empty: no hint.
+    std::string desktopEntry;
 };
 
 // Cross-process notifications with their senders and well-known names: D-Bus signals of the interface

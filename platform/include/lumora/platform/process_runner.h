@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@ struct ProcessRequest {
     // the background) for programs that hand over to a long-lived application.
     enum class OnTimeout { kill, leaveRunning };
     OnTimeout onTimeout = OnTimeout::kill;
+    // Asked while the child runs, at least every kStopWaitingLook: true ends the wait as the time-out
+    // does (a quit that must not wait for an opener). Called on the waiting thread.
+    std::function<bool()> stopWaiting{};
+    static constexpr std::chrono::milliseconds kStopWaitingLook{50};
 };
 
 struct ProcessResult {
@@ -44,5 +49,10 @@ public:
 
 // The real runner of this machine (posix_spawn), shared by code that is not handed one.
 ProcessRunner& systemProcessRunner();
+
+// Ends the thread that reaps the children left running at their time-out, once the program quits: a
+// child still running then is the system's to reap when this process has ended, and later children are
+// left to it as well.
+void stopReapingLeftChildren();
 
 }  // namespace lumora::platform

@@ -93,4 +93,12 @@ void setProcessScreenCapture(std::shared_ptr<ScreenCaptureService> service);
 // The capture service of a session that has none here, whose fetch and streams fail with `reason`.
 std::shared_ptr<ScreenCaptureService> unavailableScreenCapture(std::string reason);
 
+// The desktop's monitors as `monitors` shares them, with the displays of `own` beside them (virtual
+// displays of ours, each captured from the stream that keeps it, never through the desktop's grant):
+// the list is the monitors' followed by own displays, one of which takes the place of a monitor of the
+// same id; a stream of one of own displays is `own`'s, every other `monitors`'. Where the monitors
+// cannot be listed, own displays are still listed and the monitors' error is kept only when none is.
+std::shared_ptr<ScreenCaptureService> withOwnDisplays(std::shared_ptr<ScreenCaptureService> monitors,
+                                                      std::shared_ptr<ScreenCaptureService> own);
+
 }  // namespace lumora::platform

@@ -43,6 +43,7 @@ private:
         std::atomic<std::thread::id> threadId{};
     };
     static void run(const std::shared_ptr<Loop>& loop);
+    Task counted(Task task) const;
     void startThread();
 
     std::string label_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,6 +16,12 @@ public:
     virtual ~Workspace() = default;
     // True when the desktop reports that it opened the target.
     virtual bool open(const std::string& target) = 0;
+    // As open(), but the wait for the desktop's answer ends when stopWaiting() says so; the target then
+    // counts as handed over. A workspace that answers at once ignores it.
+    virtual bool handOver(const std::string& target, const std::function<bool()>& stopWaiting) {
+        (void)stopWaiting;
+        return open(target);
+    }
 };
 
 // The desktop's opener "/usr/bin/xdg-open", started with the target as its only argument. An opener
@@ -26,6 +33,7 @@ public:
 
     explicit XdgWorkspace(ProcessRunner& runner);
     bool open(const std::string& target) override;
+    bool handOver(const std::string& target, const std::function<bool()>& stopWaiting) override;
 
 private:
     ProcessRunner& runner_;

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,13 +92,17 @@ public:
     // program whose desktop entry names that protocol in X-KDE-Wayland-Interfaces: the entry goes into
     // the session's data folder, where KWin looks for it when the program connects.
     bool allowFakeInput(const std::filesystem::path& executable) {
+        return allowInterfaces(executable, "org_kde_kwin_fake_input");
+    }
+    // The same for a list of protocols, comma-separated, as the entry names them.
+    bool allowInterfaces(const std::filesystem::path& executable, const std::string& interfaces) {
         const auto folder = session_.folder() / "data" / "applications";
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         std::ofstream entry(folder / ("lumora-test-" + executable.filename().string() + ".desktop"));
         entry << "[Desktop Entry]\nType=Application\nName=" << executable.filename().string()
               << "\nExec=" << executable.string() << "\nNoDisplay=true\n"
-              << "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n";
+              << "X-KDE-Wayland-Interfaces=" << interfaces << "\n";
         return bool(entry.flush());
     }
 
@@ -126,12 +131,15 @@ public:
     }
 
     // Whether KWin has that window in full screen (getWindowInfo's "fullscreen"), by KWin's id.
-    std::optional<bool> windowFullScreen(const std::string& id) {
+    std::optional<bool> windowFullScreen(const std::string& id) { return windowFlag(id, "fullscreen"); }
+
+    // A yes-or-no entry of getWindowInfo ("fullscreen", "keepAbove"), by KWin's id.
+    std::optional<bool> windowFlag(const std::string& id, const std::string& key) {
         try {
             auto proxy = sdbus::createProxy(*session_.connection(), "org.kde.KWin", "/KWin");
             std::map<std::string, sdbus::Variant> info;
             proxy->callMethod("getWindowInfo").onInterface("org.kde.KWin").withArguments(id).storeResultsTo(info);
-            const auto it = info.find("fullscreen");
+            const auto it = info.find(key);
             if (it == info.end() || !it->second.containsValueOfType<bool>()) return std::nullopt;
             return it->second.get<bool>();
         } catch (const sdbus::Error&) {
@@ -139,28 +147,71 @@ public:
         }
     }
 
-    // KWin's id of the window of that title, asked of KWin by a script of the test's that calls back
-    // the test's connection; nothing while KWin shows no such window.
+    // KWin's id of the window of that title, asked of KWin by a script of the test's; nothing while
+    // KWin shows no such window.
     std::optional<std::string> windowIdOf(const std::string& caption) {
-        const std::string path = "/com/kavo/LumoraCenter/Test/Windows" + std::to_string(++lookups_);
+        return askKWin(
+            "var all = workspace.clientList();\n"
+            "for (var i = 0; i < all.length; ++i) if (all[i].caption === " +
+            scriptString(caption) +
+            ")\n"
+            "    answer(String(all[i].internalId));\n");
+    }
+
+    // KWin's screens as its scripting has them (each one's whole area, in KWin's order); nothing when
+    // KWin did not answer.
+    std::optional<std::vector<Frame>> screenFrames() {
+        const auto text = askKWin(
+            "var all = [];\n"
+            "for (var i = 0; i < workspace.numScreens; ++i) {\n"
+            "    var r = workspace.clientArea(KWin.ScreenArea, i, workspace.currentDesktop);\n"
+            "    all.push(r.x + ' ' + r.y + ' ' + r.width + ' ' + r.height);\n"
+            "}\n"
+            "answer(all.join(';'));\n");
+        if (!text) return std::nullopt;
+        std::vector<Frame> frames;
+        std::istringstream screens(*text);
+        for (std::string one; std::getline(screens, one, ';');) {
+            Frame frame;
+            std::istringstream(one) >> frame.x >> frame.y >> frame.width >> frame.height;
+            frames.push_back(frame);
+        }
+        return frames;
+    }
+
+    // KWin's pointer as its scripting has it; nothing when KWin did not answer.
+    std::optional<std::pair<double, double>> cursor() {
+        const auto text = askKWin("answer(workspace.cursorPos.x + ' ' + workspace.cursorPos.y);\n");
+        if (!text) return std::nullopt;
+        std::pair<double, double> place;
+        std::istringstream(*text) >> place.first >> place.second;
+        return place;
+    }
+
+    // What a script of the test's finds in KWin: `body` calls answer(text), which calls back the test's
+    // connection; nothing when it did not within two seconds.
+    std::optional<std::string> askKWin(const std::string& body) {
+        const std::string path = "/com/kavo/LumoraCenter/Test/Answers" + std::to_string(++lookups_);
         auto found = std::make_shared<std::optional<std::string>>();
         auto mutex = std::make_shared<std::mutex>();
         try {
             auto object = sdbus::createObject(*session_.connection(), path);
-            object->registerMethod("com.kavo.LumoraCenter.Test", "Found", "s", "", [found, mutex](sdbus::MethodCall call) {
-                std::string id;
-                call >> id;
-                std::lock_guard lock(*mutex);
-                *found = id;
-                call.createReply().send();
-            });
+            object->registerMethod("com.kavo.LumoraCenter.Test", "Found", "s", "",
+                                   [found, mutex](sdbus::MethodCall call) {
+                                       std::string text;
+                                       call >> text;
+                                       std::lock_guard lock(*mutex);
+                                       *found = text;
+                                       call.createReply().send();
+                                   });
             object->finishRegistration();
-            const std::string quoted = scriptString(caption);
-            if (!runScript("find" + std::to_string(lookups_),
-                           "var all = workspace.clientList();\n"
-                           "for (var i = 0; i < all.length; ++i) if (all[i].caption === " + quoted + ")\n"
-                           "    callDBus(\"" + session_.connection()->getUniqueName() + "\", \"" + path +
-                               "\", \"com.kavo.LumoraCenter.Test\", \"Found\", String(all[i].internalId));\n")) {
+            if (!runScript("ask" + std::to_string(lookups_),
+                           "function answer(text) {\n"
+                           "    callDBus(\"" +
+                               session_.connection()->getUniqueName() + "\", \"" + path +
+                               "\", \"com.kavo.LumoraCenter.Test\", \"Found\", text);\n"
+                               "}\n" +
+                               body)) {
                 return std::nullopt;
             }
             waitFor([&] {

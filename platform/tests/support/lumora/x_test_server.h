@@ -179,9 +179,9 @@ public:
     }
 
     // Starts a window manager (ending the one this server runs, if any) and waits until it handles
-    // requests. icewm and fluxbox run without their own panels, so that the only docks are the test's,
-    // from a home folder of the server's own, where they write their files.
-    bool startWindowManager(WindowManager manager = WindowManager::openbox) {
+    // requests. icewm and fluxbox run without their own panels (unless `ownPanel`), so that the only
+    // docks are the test's, from a home folder of the server's own, where they write their files.
+    bool startWindowManager(WindowManager manager = WindowManager::openbox, bool ownPanel = false) {
         if (windowManager_ > 0) {
             end(windowManager_);
             windowManager_ = -1;
@@ -206,9 +206,11 @@ public:
         }
         const std::string configuration = windowManagerHome_ + "/" + nameOf(manager) + ".conf";
         if (std::FILE* file = std::fopen(configuration.c_str(), "w")) {
-            std::fputs(manager == WindowManager::icewm ? "ShowTaskBar=0\n"
-                                                       : "session.screen0.toolbar.visible: false\n",
-                       file);
+            if (!ownPanel) {
+                std::fputs(manager == WindowManager::icewm ? "ShowTaskBar=0\n"
+                                                           : "session.screen0.toolbar.visible: false\n",
+                           file);
+            }
             std::fclose(file);
         } else {
             return false;
@@ -441,6 +443,26 @@ public:
         }
         xcb_disconnect(c);
         return answered;
+    }
+
+    // The ICCCM state of a client window (WM_STATE: 1 normal, 3 iconic), or none while it has none.
+    std::optional<std::uint32_t> wmState(std::uint32_t window) const {
+        xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
+        std::optional<std::uint32_t> state;
+        if (!xcb_connection_has_error(c)) {
+            auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, 8, "WM_STATE"), nullptr);
+            if (atom && atom->atom != XCB_ATOM_NONE) {
+                auto* reply = xcb_get_property_reply(
+                    c, xcb_get_property(c, 0, window, atom->atom, atom->atom, 0, 2), nullptr);
+                if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4) {
+                    state = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+                }
+                std::free(reply);
+            }
+            std::free(atom);
+        }
+        xcb_disconnect(c);
+        return state;
     }
 
     // The window the window manager names active (_NET_ACTIVE_WINDOW), or none.

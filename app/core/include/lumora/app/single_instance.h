@@ -52,9 +52,14 @@ public:
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     // This start holds the data folder.
-    bool holdsTheFolder() const { return lock_->locked(); }
+    bool holdsTheFolder() const { return lock_ && lock_->locked(); }
     // Another start holds the data folder.
-    bool anotherIsRunning() const { return lock_->heldElsewhere(); }
+    bool anotherIsRunning() const { return lock_ && lock_->heldElsewhere(); }
+    // Tries the lock once more (the start that held it may have ended meanwhile); true once held.
+    bool tryAgain();
+    // Lets the data folder go and answers no more requests: the application is quitting, and a start
+    // made now is the next application, not a request to this one.
+    void release();
     // The data folder is there but its lock cannot be taken, so another application may be running on
     // it unseen: this start must not go on. lockProblem() says why. A data folder that cannot be made
     // at all holds no one back.
@@ -62,9 +67,12 @@ public:
     const std::string& lockProblem() const { return lockProblem_; }
 
     // Asks the start that holds the data folder to show its window, again while it does not answer (it
-    // may be starting itself), for at most `timeout`. True only once it answered that it has shown it.
+    // may be starting itself), for at most `timeout`, and before each new ask until `stopAsking` holds
+    // (a start that found the other one quitting asks whether the folder is free now). True only once
+    // it answered that it has shown it.
     bool askToShowWindow(platform::MessageBus& bus,
-                         std::chrono::milliseconds timeout = std::chrono::seconds(15)) const;
+                         std::chrono::milliseconds timeout = std::chrono::seconds(15),
+                         const std::function<bool()>& stopAsking = {}) const;
 
     // Asks the start that holds the data folder to switch its monitor's KVM source and waits, for at
     // most `timeout`, for its answer.
@@ -90,6 +98,7 @@ private:
                 std::shared_ptr<platform::DispatchQueue> queue, Handler handler);
 
     std::string folderText_;  // the data folder as requests name it
+    std::filesystem::path lockBase_;
     std::unique_ptr<platform::FileLock> lock_;
     std::string lockProblem_;
     struct Answer {

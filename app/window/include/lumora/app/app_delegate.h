@@ -14,6 +14,7 @@ namespace lumora::platform {
 class DispatchQueue;
 class MessageBus;
 class NotificationCenter;
+class StatusNotifierItem;
 }  // namespace lumora::platform
 
 namespace lumora::app {
@@ -25,6 +26,9 @@ class MediaKeyEventTapManager;
 class AppDelegate final : public QObject {
 public:
     static constexpr const char* kMainWindowTitle = "Kavo Lumora Center";
+    // The name a person reads or hears (the desktop entry's Name): notices, the item's title, the
+    // title a box leaves empty, the screen reader's name of the application.
+    static constexpr const char* kDisplayName = "Lumora Center";
     static constexpr const char* kPopupMessage = "Lumora Center is running in the background";
     static constexpr const char* kGlassesMessage = "VeyraMessageFromLCX";
 
@@ -38,13 +42,19 @@ public:
         // Whether the desktop has a status area to hold the item; null: QSystemTrayIcon's answer.
         std::function<bool()> statusAreaAvailable;
         // The bus whose desktop notification service shows the background notice; null, or a bus
-        // without that service: the notice is a tool-tip window of our own by the item.
+        // without that service: the notice is a tool-tip window of our own by the item. Where it is
+        // the session bus, it also holds our own status-notifier item for the desktop's watcher.
         std::shared_ptr<platform::MessageBus> desktopNotices;
     };
 
     // How often an X desktop without a status-notifier service is asked again whether a tray has come
     // or gone: a tray of its own tells nobody. The service itself is told by the session bus.
     static constexpr std::chrono::milliseconds kStatusAreaWatch{2000};
+
+    // The name a screen reader announces for the application: kDisplayName, where the toolkit would give
+    // the application name, which stays the app id for the window class. Once, right after the
+    // QApplication is made, before anything asks for the application's accessible object.
+    static void nameApplicationForAssistiveTechnology();
 
     explicit AppDelegate(Parts parts);
     ~AppDelegate() override;
@@ -86,6 +96,10 @@ protected:
 private:
     platform::DispatchQueue& mainQueue() const;
     bool statusAreaAvailable() const;
+    // The item is in a status area: ours taken by the bus's watcher, or the toolkit's in a tray.
+    bool itemShown() const;
+    // Our own item on the bus was taken by a watcher, or went with it.
+    void busItemChanged(bool registered);
     // True where a status area can come or go without the bus telling: an X tray of its own.
     bool statusAreaNeedsAsking() const;
     // Shows the item once the desktop has a status area: at once, when the bus tells of the service,
@@ -105,7 +119,8 @@ private:
 
     Parts parts_;
     std::unique_ptr<QMenu> menu_;
-    std::unique_ptr<QSystemTrayIcon> statusItem_;
+    std::unique_ptr<QSystemTrayIcon> statusItem_;            // the toolkit's, for a tray of the X server's
+    std::unique_ptr<platform::StatusNotifierItem> busItem_;  // ours, on the session bus
     QWidget* popup_ = nullptr;  // owned by its pending hide, deleted then
     bool isWindowVisible_ = true;
     bool quitting_ = false;  // a quit is closing the windows: no popup for that

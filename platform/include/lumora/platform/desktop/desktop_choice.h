@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "lumora/platform/desktop_capabilities.h"
 #include "lumora/platform/desktop_session.h"
 
 namespace lumora::platform {
@@ -78,7 +79,8 @@ enum class ShellExtensionState : std::uint8_t {
 std::string_view desktopServiceName(DesktopService service);
 std::string_view desktopBackendName(DesktopBackend backend);
 
-// What the chooser knows of the session; gathered by readDesktopFacts, written by hand in tests.
+// What the chooser knows of the session: readDesktopFacts' part from the environment, then what each
+// backend's probe adds; written by hand in tests.
 struct DesktopFacts {
     DesktopSessionType sessionType = DesktopSessionType::none;
     std::string currentDesktop;         // XDG_CURRENT_DESKTOP, e.g. "GNOME" or "ubuntu:GNOME"
@@ -159,9 +161,23 @@ inline constexpr const char* kDesktopOverrideVariable = "LUMORA_DESKTOP_BACKENDS
 DesktopChoice chooseDesktopBackends(const DesktopFacts& facts);
 
 // The facts of this process's session from `environment` (getenv by default), Qt's platform name
-// (empty without Qt) and --simulate. The bus services and the window manager are left to the opener,
-// which asks the bus and the X server once.
+// (empty without Qt) and --simulate. The bus services, the window manager, our Shell extension and the
+// portal's interfaces are left to the backends' probes (desktop_steps.h), which ask once per opening.
 DesktopFacts readDesktopFacts(const std::function<const char*(const char*)>& environment,
                               std::string qtPlatform, bool simulate);
+
+// What the services of `choice` can do, as the pages read it (desktopCapabilities()).
+DesktopCapabilities desktopCapabilitiesOf(const DesktopChoice& choice);
+
+// Whether XDG_CURRENT_DESKTOP's colon-separated list ("ubuntu:GNOME") names `desktop`.
+bool currentDesktopNames(const std::string& currentDesktop, std::string_view desktop);
+
+// What changed from one choice to the next: the services whose backend changed, to be built again, and
+// those that keep their backend with a new reason.
+struct DesktopChoiceDiff {
+    std::set<DesktopService> backends;
+    std::set<DesktopService> reasons;
+};
+DesktopChoiceDiff diffDesktopChoices(const DesktopChoice& before, const DesktopChoice& after);
 
 }  // namespace lumora::platform

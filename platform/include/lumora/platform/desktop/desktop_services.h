@@ -14,11 +14,12 @@
 
 namespace lumora::platform {
 
-class PortalRequests;
+struct DesktopSteps;
 
 // What a program asks of its desktop at its edge.
 struct DesktopOpenRequest {
-    // From readDesktopFacts; the opener adds what only the X server can tell (its window manager).
+    // From readDesktopFacts; the backends' probes add what only the desktop can tell (the X server's
+    // window manager, the services on the session bus, ...).
     DesktopFacts facts;
     // The services to open; every one when empty. The glasses' host opens the screens, capture, its
     // desktop and the virtual displays only.
@@ -37,7 +38,8 @@ struct DesktopOpenRequest {
     SystemLog* log = nullptr;
 };
 
-// The desktop's services of one process, opened by the one chooser and installed where the process's
+// The desktop's services of one process, opened in three steps (desktop_steps.h: the backends' facts,
+// the one choice, each service built by its backend's builder) and installed where the process's
 // holders find them (systemKeyEventSource(), processScreenCapture(), the display registry's layout,
 // ...). Each backend checks itself once opened and, when it does not answer, falls back to the
 // stand-in with its reason. Lives in main() (or the host's command) and is shut down before it
@@ -45,6 +47,8 @@ struct DesktopOpenRequest {
 class DesktopServices {
 public:
     static std::unique_ptr<DesktopServices> open(DesktopOpenRequest request);
+    // Through the probes and builders `steps` gives (a test's fakes), which outlive the services.
+    static std::unique_ptr<DesktopServices> open(DesktopOpenRequest request, const DesktopSteps& steps);
     ~DesktopServices();
     DesktopServices(const DesktopServices&) = delete;
     DesktopServices& operator=(const DesktopServices&) = delete;
@@ -65,14 +69,14 @@ public:
 private:
     struct Opened;
     explicit DesktopServices(std::unique_ptr<Opened> opened);
-    // Opens the backends `choice` gives the keys and the desktop's shortcuts, where `keys` and
-    // `desktopShortcuts` ask for them; one that cannot be opened falls back with its reason.
-    static void openKeyBackends(DesktopChoice& choice, Opened& opened, bool keys, bool desktopShortcuts,
-                                const std::shared_ptr<PortalRequests>& requests,
-                                const std::shared_ptr<DispatchQueue>& queue, SystemLog* log);
-    void takePortalAnswerLater(DesktopFacts facts, bool keys, bool desktopShortcuts,
-                               std::shared_ptr<PortalRequests> requests, std::shared_ptr<DispatchQueue> queue,
-                               SystemLog* log);
+    // Builds `service` with its chosen backend, else (where that cannot) with none and the reason.
+    void build(DesktopService service);
+    // Takes the later facts the probes left, on the request's queue, where a service asked waits for one.
+    void takeLaterFacts();
+    // Chooses again with a later fact and builds again what changed.
+    void takeFact(const std::function<void(DesktopFacts&)>& change);
+    bool wanted(DesktopService service) const;
+    void logChoice(DesktopService service) const;
 
     DesktopChoice choice_;
     std::shared_ptr<DisplaySettings> displaySettings_;

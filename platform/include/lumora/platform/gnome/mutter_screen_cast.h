@@ -54,12 +54,21 @@ public:
     std::unique_ptr<VirtualDisplay> create(const VirtualDisplayDescriptor& descriptor, bool hiDPI,
                                            const std::vector<VirtualDisplayMode>& modes) override;
 
+    // The virtual monitors made here, each as large as its current mode, captured from the stream that
+    // keeps it: the displays of ours that capture lists beside the monitors the portal shares
+    // (withOwnDisplays). It lists nothing once this object is gone.
+    std::shared_ptr<ScreenCaptureService> virtualMonitors();
+
     class Cast;  // one screen-cast session with its one stream
 
 private:
     MutterScreenCast(std::shared_ptr<sdbus::IConnection> connection, std::shared_ptr<MutterDisplays> displays);
     class MonitorStream;
     class VirtualMonitor;
+    class VirtualMonitors;
+    Content virtualMonitorsContent();
+    std::unique_ptr<CaptureStream> virtualMonitorStream(std::uint32_t displayId, CaptureHandlers handlers,
+                                                        std::string* error);
     std::optional<std::string> connectorOf(std::uint32_t displayId);
     // Waits until GNOME tells a change of its monitors after the `seen`th, or until `until`.
     void waitForMonitorsChange(std::uint64_t seen, std::chrono::steady_clock::time_point until);

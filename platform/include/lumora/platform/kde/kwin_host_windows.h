@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lumora/platform/host_desktop.h"
+#include "lumora/platform/kde/kwin_casts.h"
 
 namespace sdbus {
 class IConnection;
@@ -25,6 +26,8 @@ class MethodCall;
 }  // namespace sdbus
 
 namespace lumora::platform {
+
+class KdeOutputDevices;
 
 // What our KWin script calls for the glasses' host: the bus name of the host's relay, and our object
 // under it.
@@ -132,12 +135,18 @@ private:
     std::thread idle_;
 };
 
-// The glasses' host's desktop under KWin: its displays and screens are KWin's screens (numbered from 1
-// in KWin's order, named by the display registry's display at the same place where it has one), the
-// pointer's place is KWin's; the pointer cannot be moved (KWin lets no program move it). Thread-safe.
+// The glasses' host's desktop under KWin: its displays and screens are KWin's screens in KWin's order,
+// each numbered as displayplacer numbers KWin's output at its place (kde_output_devices.h; from 1 in
+// KWin's order where the output protocols do not answer) and named by the display registry's display at
+// the same place where it has one; the pointer's place is KWin's, and it is moved through our helper
+// (kwin_casts.h), which KWin lets move it. Thread-safe.
 class KWinHostDesktop final : public HostDesktop {
 public:
-    explicit KWinHostDesktop(std::shared_ptr<KWinHostWindows> windows);
+    using Log = std::function<void(const std::string&)>;
+    // `helper` moves the pointer; `log` hears why KWin did not take a move.
+    explicit KWinHostDesktop(std::shared_ptr<KWinHostWindows> windows,
+                             std::filesystem::path helper = installedKWinHelper(), Log log = {});
+    ~KWinHostDesktop() override;
 
     std::vector<std::uint32_t> activeDisplays() override;
     std::optional<DisplayBounds> displayBounds(std::uint32_t displayId) override;
@@ -156,6 +165,11 @@ private:
     std::vector<DesktopDisplay> displays();
 
     std::shared_ptr<KWinHostWindows> windows_;
+    std::filesystem::path helper_;
+    Log log_;
+    std::mutex outputsMutex_;
+    std::unique_ptr<KdeOutputDevices> outputs_;  // connected at first use
+    bool outputsTried_ = false;
 };
 
 }  // namespace lumora::platform

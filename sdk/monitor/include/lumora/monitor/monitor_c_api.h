@@ -171,7 +171,8 @@ LUMORA_C_EXPORT bool GetKAVOMonitorSupport(
  * the one stored in the data folder's "UserConfig/CapabilityData.json" for the monitor's model name
  * and firmware version, else read from the monitor and stored. Into buffer NUL-terminated and cut to
  * bufferSize - 1 bytes; *length (when not NULL) receives the whole string's length. 1 on success, 0 when the
- * monitor is not listed. */
+ * monitor is not listed or does not answer the firmware read (VCP 0xFF) that keys the stored strings;
+ * a monitor that answers it costs only that read when its string is stored. */
 LUMORA_C_EXPORT uint32_t GetCapabilitiesText(const char* displayID, char* buffer, uint32_t bufferSize,
                                              uint32_t* length);
 /* As GetCapabilitiesText; *whole (when not NULL) receives 1 when the string is whole (the stored one,

@@ -59,6 +59,11 @@ public:
     // delivered (and a valid reply is in the buffer).
     static bool exchange(Channel* service, std::span<const std::uint8_t> request,
                          std::span<std::uint8_t> reply, Clock& clock = platform::systemClock());
+    // What an exchange that failed came to, for the functions that take it: every write of it was
+    // refused (no device acknowledged one), so nothing on the bus took the request at all.
+    struct Refusal {
+        bool everyWrite = false;
+    };
 
     // What a VCP get came to. A monitor answers a code it does not support with result code 0x01
     // (reply byte 3) and values that mean nothing.
@@ -67,7 +72,8 @@ public:
 
     // Current value and maximum of a VCP code; both are written only when read.
     static VCPReadResult readVCPFeature(Channel* service, std::uint8_t code, std::uint16_t& current,
-                                        std::uint16_t& maximum, Clock& clock = platform::systemClock());
+                                        std::uint16_t& maximum, Clock& clock = platform::systemClock(),
+                                        Refusal* refusal = nullptr);
     // That get as one request: one write and one read, each with its 50 ms, the fewest the protocol's
     // timing allows; a write no device acknowledges ends it at once, without waits or the read. For
     // telling a monitor that has not answered yet from a silent one in one request instead of the
@@ -82,7 +88,7 @@ public:
     static bool readVCP(Channel* service, std::uint8_t code, std::uint16_t& current, std::uint16_t& maximum,
                         Clock& clock = platform::systemClock());
     static bool writeVCP(Channel* service, std::uint8_t code, std::uint16_t value,
-                         Clock& clock = platform::systemClock());
+                         Clock& clock = platform::systemClock(), Refusal* refusal = nullptr);
 
     // As exchange(), with the capabilities frame and the 38-byte reply's own check.
     static bool exchangeCapabilityChunk(Channel* service, std::span<const std::uint8_t> request,
@@ -94,11 +100,16 @@ public:
     static std::string readCapabilities(Channel* service, Clock& clock = platform::systemClock());
     // As readCapabilities(), saying whether the string came whole: the monitor sent its terminating
     // chunk, where a string cut by a monitor that stopped answering ends without one.
+    // A chunk whose exchange had every write refused ends the read there (`refused`): the monitor stopped
+    // answering, and each further chunk would cost an exchange's retries. Asked once (`askOnce`, for a
+    // monitor known to be silent), each chunk is one request that ends at its first refused write.
     struct CapabilityRead {
         std::string text;
         bool terminated = false;
+        bool refused = false;
     };
-    static CapabilityRead readCapabilityString(Channel* service, Clock& clock = platform::systemClock());
+    static CapabilityRead readCapabilityString(Channel* service, Clock& clock = platform::systemClock(),
+                                               bool askOnce = false);
 
     // Up to 10 reads of the 128-byte EDID block until one passes the header test.
     static bool readEDIDBlock(Channel* service, EDIDBlock& block, Clock& clock = platform::systemClock());

@@ -94,11 +94,16 @@ public:
     // The downloaded installer is being checked (digest, signature) before it is stored and opened.
     Published<bool> isVerifying{false};
     Published<UpdateCheckState> checkState{UpdateCheckState::notChecked};
-    // Why the last softwareUpdate() failed (not set when it was cancelled); cleared when one starts.
+    // Why the last softwareUpdate() failed (not set when it was cancelled), or, without
+    // installFailedSinceCheck, that no program opened the verified installer, which is kept for the next
+    // softwareUpdate(); cleared when one starts.
     Published<std::optional<std::string>> installFailure;
     // True from a failed softwareUpdate() until the next check has been published: a host offers the
     // same package again only once a check has looked at the list anew.
     Published<bool> installFailedSinceCheck{false};
+    // True from a softwareUpdate() whose verified installer no program opened (installFailure says where it
+    // is kept) until the next one starts: the same package may be tried again at once.
+    Published<bool> installerNotOpened{false};
 
     // Main queue only.
     const std::vector<SoftwareUpdateModel>& availablePackage() const { return availablePackage_; }
@@ -122,7 +127,8 @@ public:
     // opens the installer. Returns at once. A failure hides the dialog and is logged.
     void softwareUpdate();
     // Downloads, verifies (SHA-256 against `checksum`, then the Ed25519 signature "<installer>.sig")
-    // and opens the installer; ends the process through endProcess when a restart is required.
+    // and opens the installer; ends the process through endProcess when a restart is required. An
+    // installer kept from an earlier try whose digest is the package's is opened without a download.
     // Returns whether the desktop opened it; throws UpdateError. `task` stops it between steps.
     bool performUpdateProcess(const SoftwareUpdateModel& softwareUpdateInfo,
                               const std::function<void(double)>& progressCallback,
@@ -172,6 +178,13 @@ private:
     void verifySignature(const std::string& url, const std::filesystem::path& installer,
                          const std::shared_ptr<TaskHandle>& task);
     void postToMain(std::function<void(SoftwareUpdateInformation&)> work);
+    // Where the installer of an address is stored once verified; nothing for an address without a name.
+    std::optional<std::filesystem::path> installerPath(const std::string& url) const;
+    // Hands the verified installer to the desktop's opener; true when it took it, or when a cancel ended
+    // the wait for its answer.
+    bool openInstaller(const std::filesystem::path& installer, const std::shared_ptr<TaskHandle>& task);
+    // Closes the download's dialog, on the main queue.
+    void closeDialog();
 
     SoftwareUpdateSettings settings_;
     std::vector<SoftwareUpdateModel> availablePackage_;

@@ -16,6 +16,7 @@ public:
     static constexpr int kUnsupportedURL = -1002;
     static constexpr int kCannotFindHost = -1003;
     static constexpr int kCannotConnectToHost = -1004;
+    static constexpr int kNetworkConnectionLost = -1005;
     static constexpr int kBadServerResponse = -1011;
     static constexpr int kDataLengthExceedsMaximum = -1103;
     static constexpr int kServerCertificateUntrusted = -1202;
