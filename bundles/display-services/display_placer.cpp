@@ -12,6 +12,8 @@ namespace {
 constexpr std::string_view kId = "Contextual screen id: ";
 constexpr std::string_view kResolution = "Resolution: ";
 constexpr std::string_view kOrigin = "Origin: (";
+// How the tool starts a line of its own about what went wrong.
+constexpr std::string_view kToolWords = "displayplacer: ";
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -189,6 +191,17 @@ DisplayPlacerInfoList DisplayPlacerHelper::getDisplayList() {
     auto output = runCommand({"list"});
     if (!output) {
         return {};
+    }
+    // The tool's own words (a placement file it kept aside as damaged, a desktop that does not answer)
+    // share the pipe with the list: they go to the host's log rather than into nothing.
+    std::size_t start = 0;
+    while (start < output->size()) {
+        auto end = output->find('\n', start);
+        if (end == std::string::npos) end = output->size();
+        if (output->compare(start, kToolWords.size(), kToolWords) == 0) {
+            console_(output->substr(start, end - start));
+        }
+        start = end + 1;
     }
     return parseDisplayList(*output, console_);
 }

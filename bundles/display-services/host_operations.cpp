@@ -60,11 +60,11 @@ double HostOperations::getMouseY() {
 }
 
 void HostOperations::moveMouseToDisplay(std::int32_t displayId) {
-    if (displayId < 0) {
-        return;  // display ids are unsigned: no display has a negative one
-    }
-    mainQueue_->post([desktop = desktop_, displayId] {
-        const auto bounds = desktop->displayBounds(static_cast<std::uint32_t>(displayId));
+    // The C call carries an unsigned 32-bit display id in a signed parameter: its bits are the id, so
+    // an id at or above 2^31 (a number derived from an output's name) arrives negative.
+    const auto id = static_cast<std::uint32_t>(displayId);
+    mainQueue_->post([desktop = desktop_, id] {
+        const auto bounds = desktop->displayBounds(id);
         if (!bounds) {
             return;
         }

@@ -53,6 +53,10 @@ public:
         holdProcessDesktop();
         return platform::processVirtualDisplays()->create(descriptor, hiDPI, modes);
     }
+    std::string unavailableReason() const override {
+        holdProcessDesktop();
+        return platform::processVirtualDisplays()->unavailableReason();
+    }
 };
 
 }  // namespace

@@ -55,9 +55,16 @@ std::unique_ptr<platform::VirtualDisplay> VirtualDisplayManager::build(
     if (width <= 0 || height <= 0) {
         return nullptr;
     }
-    return service_->create(
+    auto display = service_->create(
         virtualDisplayDescriptor(width, height, pixelsPerInch, vendorId, productId, serialNumber, name),
         hiDPI != 0, virtualDisplayModes(width, height, hiDPI != 0));
+    if (!display) {
+        // Where the desktop can make none, the host's log says why its creations fail.
+        if (const auto why = service_->unavailableReason(); !why.empty()) {
+            console_("Virtual display " + name + " not created: " + why);
+        }
+    }
+    return display;
 }
 
 bool VirtualDisplayManager::addVirtualDisplay(std::int64_t id, std::int32_t width, std::int32_t height,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "lumora/platform/pipewire/pipewire_stream.h"
@@ -14,6 +15,9 @@ namespace lumora::platform {
 namespace {
 
 using Properties = std::map<std::string, sdbus::Variant>;
+
+// How long the first read of the pointer waits for the casts' first frames.
+constexpr std::chrono::milliseconds kFirstPointerWait{2000};
 
 bool contains(const DisplayBounds& bounds, double x, double y) {
     return x >= bounds.x && x < bounds.x + bounds.width && y >= bounds.y && y < bounds.y + bounds.height;
@@ -38,9 +42,12 @@ public:
     Pointer(const Pointer&) = delete;
     Pointer& operator=(const Pointer&) = delete;
 
-    // The monitor the pointer was last seen on and its place there, in the monitor's pixels.
-    std::optional<std::pair<std::string, PointerLocation>> latest() {
-        std::lock_guard lock(mutex_);
+    // The monitor the pointer was last seen on and its place there, in the monitor's pixels. Until
+    // every cast has sent its first frame (which carries the pointer where it is on that monitor), waits
+    // for it up to `firstFrames`: the first answer is GNOME's pointer, not a place not known yet.
+    std::optional<std::pair<std::string, PointerLocation>> latest(std::chrono::milliseconds firstFrames) {
+        std::unique_lock lock(mutex_);
+        placeTold_.wait_for(lock, firstFrames, [this] { return place_ || castsSeen_.size() >= monitors_.size(); });
         return place_;
     }
 
@@ -188,13 +195,16 @@ private:
             source.name = "Lumora pointer on " + monitor->connector;
             CaptureHandlers handlers;
             handlers.frame = [this, connector = monitor->connector](const CaptureFrame& frame) {
-                if (!frame.pointerKnown) return;
-                if (frame.pointerX < 0 || frame.pointerY < 0 || frame.pointerX >= frame.width ||
-                    frame.pointerY >= frame.height) {
-                    return;  // off this monitor: another cast tells where
+                {
+                    std::lock_guard lock(mutex_);
+                    castsSeen_.insert(connector);
+                    // Off this monitor: another cast tells where.
+                    if (frame.pointerKnown && frame.pointerX >= 0 && frame.pointerY >= 0 &&
+                        frame.pointerX < frame.width && frame.pointerY < frame.height) {
+                        place_ = {connector, {double(frame.pointerX), double(frame.pointerY)}};
+                    }
                 }
-                std::lock_guard lock(mutex_);
-                place_ = {connector, {double(frame.pointerX), double(frame.pointerY)}};
+                placeTold_.notify_all();
             };
             std::string error;
             auto reader = makePipeWireStream(std::move(source), std::move(handlers), &error);
@@ -212,6 +222,8 @@ private:
     std::unique_ptr<sdbus::IProxy> cast_;
     std::vector<std::unique_ptr<Monitor>> monitors_;
     std::optional<std::pair<std::string, PointerLocation>> place_;
+    std::condition_variable placeTold_;
+    std::set<std::string> castsSeen_;  // the monitors whose casts sent a frame
     bool started_ = false;
 };
 
@@ -258,33 +270,20 @@ MutterHostDesktop::Pointer* MutterHostDesktop::pointer() {
 }
 
 std::vector<DesktopDisplay> MutterHostDesktop::displays() {
-    std::vector<DesktopDisplay> result;
+    std::vector<DesktopDisplay> monitors;
     const auto placed = displays_->placedScreens();
-    if (!placed) return result;
-    double originX = 0, originY = 0;
-    for (const auto& screen : *placed) {
-        if (screen.primary) {
-            originX = screen.screen.bounds.x;
-            originY = screen.screen.bounds.y;
-        }
-    }
+    if (!placed) return monitors;
     for (const auto& screen : *placed) {
         DesktopDisplay display;
         display.id = screen.displayID;
         display.bounds = screen.screen.bounds;
-        display.bounds.x -= originX;
-        display.bounds.y -= originY;
         // The name a screen shows: the monitor's product, as its EDID gives it.
         display.name =
             screen.screen.identity.product.empty() ? screen.screen.name : screen.screen.identity.product;
-        // The main display first: screen frames flip about it.
-        if (screen.primary) {
-            result.insert(result.begin(), std::move(display));
-        } else {
-            result.push_back(std::move(display));
-        }
+        display.primary = screen.primary;
+        monitors.push_back(std::move(display));
     }
-    return result;
+    return hostLayoutOf(std::move(monitors)).displays;
 }
 
 std::vector<std::uint32_t> MutterHostDesktop::activeDisplays() {
@@ -303,7 +302,7 @@ std::optional<DisplayBounds> MutterHostDesktop::displayBounds(std::uint32_t disp
 std::optional<PointerLocation> MutterHostDesktop::pointerLocation() {
     auto* pointer = this->pointer();
     if (!pointer) return std::nullopt;
-    const auto latest = pointer->latest();
+    const auto latest = pointer->latest(kFirstPointerWait);
     if (!latest) return std::nullopt;
     const auto placed = displays_->placedScreens();
     if (!placed) return std::nullopt;

@@ -233,7 +233,10 @@ private:
     std::optional<std::string> endedWith_;
 };
 
-// A capture of one of GNOME's monitors: a screen cast of its own for as long as it runs.
+// A capture of one of GNOME's monitors: a screen cast of its own for as long as it runs. GNOME ends a
+// monitor's cast when the monitor changes (a mode, a rotation, a scale): a cast of the same monitor
+// takes its place at once, at its new size, on a thread of the stream's own; only when the monitor is
+// gone, or GNOME refuses the new cast, does the stream end with the reason.
 class MutterScreenCast::MonitorStream final : public CaptureStream {
 public:
     MonitorStream(std::shared_ptr<sdbus::IConnection> connection, std::string connector, CaptureHandlers handlers)
@@ -242,20 +245,102 @@ public:
 
     std::optional<std::string> start() override {
         std::string error;
-        auto cast = Cast::start(connection_, connector_, 0, 0, &error);
-        if (!cast || !cast->attach(handlers_, &error)) return error;
-        cast_ = std::move(cast);
+        auto cast = castNow(&error);
+        if (!cast) return error;
+        {
+            std::lock_guard lock(mutex_);
+            cast_ = std::move(cast);
+        }
+        restarter_ = std::thread([this] { restartWhenEnded(); });
         return std::nullopt;
     }
     void stop() override {
-        if (auto cast = std::move(cast_)) cast->stop();
+        std::shared_ptr<Cast> cast;
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            cast = std::move(cast_);
+        }
+        ended_.notify_all();
+        if (restarter_.joinable()) {
+            // Stopped from the stream's end handler, which runs on the restarter: it returns right after.
+            if (restarter_.get_id() == std::this_thread::get_id()) {
+                restarter_.detach();
+            } else {
+                restarter_.join();
+            }
+        }
+        if (cast) cast->stop();
     }
 
 private:
+    std::shared_ptr<Cast> castNow(std::string* error) {
+        auto cast = Cast::start(connection_, connector_, 0, 0, error);
+        CaptureHandlers forward;
+        forward.frame = handlers_.frame;
+        forward.stoppedWithError = [this](const std::string& reason) {
+            {
+                std::lock_guard lock(mutex_);
+                endedWith_ = reason;
+            }
+            ended_.notify_all();
+        };
+        if (!cast || !cast->attach(std::move(forward), error)) return nullptr;
+        return cast;
+    }
+
+    void restartWhenEnded() {
+        for (;;) {
+            std::string reason;
+            std::shared_ptr<Cast> ended;
+            {
+                std::unique_lock lock(mutex_);
+                ended_.wait(lock, [this] { return stopping_ || endedWith_; });
+                if (stopping_) return;
+                reason = *endedWith_;
+                endedWith_.reset();
+                ended = std::move(cast_);
+            }
+            if (ended) ended->stop();
+            // GNOME applies a new configuration in steps: the monitor may take a moment to be there again.
+            std::shared_ptr<Cast> next;
+            std::string error;
+            for (int attempt = 0; attempt < kRecastAttempts && !next; ++attempt) {
+                {
+                    std::unique_lock lock(mutex_);
+                    if (attempt > 0 && ended_.wait_for(lock, kRecastPause, [this] { return stopping_; })) return;
+                    if (stopping_) return;
+                }
+                next = castNow(&error);
+            }
+            {
+                std::lock_guard lock(mutex_);
+                if (!stopping_ && next) {
+                    cast_ = std::move(next);
+                    continue;
+                }
+            }
+            if (next) {
+                next->stop();
+                return;
+            }
+            if (handlers_.stoppedWithError) handlers_.stoppedWithError(reason + "; " + error);
+            return;
+        }
+    }
+
+    static constexpr int kRecastAttempts = 5;
+    static constexpr std::chrono::milliseconds kRecastPause{200};
+
     std::shared_ptr<sdbus::IConnection> connection_;
     std::string connector_;
     CaptureHandlers handlers_;
+    std::mutex mutex_;
+    std::condition_variable ended_;
     std::shared_ptr<Cast> cast_;
+    std::optional<std::string> endedWith_;
+    bool stopping_ = false;
+    std::thread restarter_;
 };
 
 // A virtual monitor of GNOME's: its screen cast keeps it.

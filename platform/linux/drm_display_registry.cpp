@@ -215,6 +215,7 @@ void DrmDisplayRegistry::place(std::vector<OnlineDisplay>& displays,
             placement += " " + name + " is " + screen.name;
         } else {
             displays[i].bounds = {nextX, 0, connectors[i]->width, connectors[i]->height};
+            displays[i].onDesktop = !screens;
             nextX += connectors[i]->width;
             if (screens) placement += " " + name + " is not on the desktop";
         }

@@ -3,6 +3,7 @@
 #include "lumora/platform/display_settings.h"
 #include "lumora/platform/screen_capture.h"
 #include "lumora/platform/sim/simulated_screen_capture.h"
+#include "lumora/platform/virtual_displays.h"
 
 namespace lumora::platform::sim {
 
@@ -16,6 +17,14 @@ std::optional<std::string> buildCapture(DesktopBuild&) {
 std::optional<std::string> buildCaptureStandIn(DesktopBuild& build) {
     // Our own virtual displays are captured where the desktop's monitors are not.
     setProcessScreenCapture(withOwnVirtualDisplays(build, unavailableScreenCapture(build.chosen.reason)));
+    return std::nullopt;
+}
+
+std::optional<std::string> buildVirtualDisplaysStandIn(DesktopBuild& build) {
+    // No desktop here adds one (X11): a creation fails with the reason, never as a simulated display
+    // that appears nowhere.
+    setProcessVirtualDisplays(unavailableVirtualDisplays(build.chosen.reason));
+    build.end = [] { setProcessVirtualDisplays(nullptr); };
     return std::nullopt;
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -40,6 +41,27 @@ std::vector<DesktopScreen> desktopScreensOf(const std::vector<DesktopDisplay>& d
         screens.push_back(std::move(screen));
     }
     return screens;
+}
+
+HostLayout hostLayoutOf(std::vector<DesktopDisplay> desktopDisplays) {
+    HostLayout layout;
+    if (desktopDisplays.empty()) return layout;
+    auto main = std::find_if(desktopDisplays.begin(), desktopDisplays.end(), [](const auto& d) { return d.primary; });
+    if (main == desktopDisplays.end()) {
+        main = std::find_if(desktopDisplays.begin(), desktopDisplays.end(),
+                            [](const auto& d) { return d.bounds.x == 0 && d.bounds.y == 0; });
+    }
+    if (main == desktopDisplays.end()) main = desktopDisplays.begin();
+    layout.originX = main->bounds.x;
+    layout.originY = main->bounds.y;
+    // The main display first: screen frames flip about it.
+    std::rotate(desktopDisplays.begin(), main, main + 1);
+    for (auto& display : desktopDisplays) {
+        display.bounds.x -= layout.originX;
+        display.bounds.y -= layout.originY;
+    }
+    layout.displays = std::move(desktopDisplays);
+    return layout;
 }
 
 DisplayBounds flippedAboutMainDisplay(const std::vector<DesktopDisplay>& displays,

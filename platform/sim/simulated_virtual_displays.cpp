@@ -56,6 +56,19 @@ void SimulatedVirtualDisplays::refuseNext() {
 
 namespace {
 
+class UnavailableVirtualDisplays final : public VirtualDisplayService {
+public:
+    explicit UnavailableVirtualDisplays(std::string reason) : reason_(std::move(reason)) {}
+    std::unique_ptr<VirtualDisplay> create(const VirtualDisplayDescriptor&, bool,
+                                           const std::vector<VirtualDisplayMode>&) override {
+        return nullptr;
+    }
+    std::string unavailableReason() const override { return reason_; }
+
+private:
+    const std::string reason_;
+};
+
 struct ProcessVirtualDisplays {
     std::mutex mutex;
     std::shared_ptr<VirtualDisplayService> installed;
@@ -67,6 +80,10 @@ ProcessVirtualDisplays& processVirtualDisplaysState() {
 }
 
 }  // namespace
+
+std::shared_ptr<VirtualDisplayService> unavailableVirtualDisplays(std::string reason) {
+    return std::make_shared<UnavailableVirtualDisplays>(std::move(reason));
+}
 
 std::shared_ptr<VirtualDisplayService> processVirtualDisplays() {
     static const auto simulation = std::make_shared<SimulatedVirtualDisplays>();

@@ -8,6 +8,7 @@ pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-xinput xcb-record)
 pkg_check_modules(XCB_RANDR REQUIRED IMPORTED_TARGET xcb-randr)
 pkg_check_modules(XCB_SHM REQUIRED IMPORTED_TARGET xcb-shm)
 pkg_check_modules(XCB_DAMAGE REQUIRED IMPORTED_TARGET xcb-damage)
+pkg_check_modules(XCB_XFIXES REQUIRED IMPORTED_TARGET xcb-xfixes)
 target_sources(lumora_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/x11_connection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_input.cpp
@@ -20,7 +21,7 @@ target_sources(lumora_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/x11_desktop.cpp
 )
 target_link_libraries(lumora_platform PUBLIC PkgConfig::XCB PkgConfig::XCB_RANDR PkgConfig::XCB_SHM
-  PkgConfig::XCB_DAMAGE)
+  PkgConfig::XCB_DAMAGE PkgConfig::XCB_XFIXES)
 
 if(TARGET platform_tests)
   target_sources(platform_tests PRIVATE

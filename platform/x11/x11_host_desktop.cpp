@@ -7,10 +7,18 @@
 
 #include "lumora/platform/display_registry.h"
 #include "lumora/platform/x11/x11_display_areas.h"
+#include "lumora/platform/x11/x11_window_control.h"
+#include "xcb_support.h"
 
 namespace lumora::platform {
 
 namespace {
+
+// _NET_MOVERESIZE_WINDOW's first word (EWMH): the gravity, which of x, y, width and height are given,
+// and who asks.
+constexpr std::uint32_t kStaticGravity = 10;
+constexpr std::uint32_t kGivesAll = 0xFu << 8;
+constexpr std::uint32_t kFromApplication = 1u << 12;
 
 std::int16_t coordinate(double value) {
     return static_cast<std::int16_t>(std::clamp(std::lround(value), long{INT16_MIN}, long{INT16_MAX}));
@@ -36,12 +44,18 @@ X11HostDesktop::X11HostDesktop(std::shared_ptr<X11Connection> connection, Displa
     wmState_ = internAtom(c, "_NET_WM_STATE");
     wmStateFullScreen_ = internAtom(c, "_NET_WM_STATE_FULLSCREEN");
     clientStacking_ = internAtom(c, "_NET_CLIENT_LIST_STACKING");
+    frameExtents_ = internAtom(c, "_NET_FRAME_EXTENTS");
+    moveResize_ = internAtom(c, "_NET_MOVERESIZE_WINDOW");
 }
 
-std::vector<DesktopDisplay> X11HostDesktop::displays() const {
-    if (displays_) return displays_(*connection_);
-    return x11DisplayAreas(connection_, displayRegistry()->onlineDisplays());
+X11HostDesktop::~X11HostDesktop() = default;
+
+HostLayout X11HostDesktop::layout() const {
+    return hostLayoutOf(displays_ ? displays_(*connection_)
+                                  : x11DisplayAreas(connection_, displayRegistry()->onlineDisplays()));
 }
+
+std::vector<DesktopDisplay> X11HostDesktop::displays() const { return layout().displays; }
 
 std::vector<std::uint32_t> X11HostDesktop::activeDisplays() {
     std::vector<std::uint32_t> ids;
@@ -59,19 +73,40 @@ std::optional<DisplayBounds> X11HostDesktop::displayBounds(std::uint32_t display
 std::optional<PointerLocation> X11HostDesktop::pointerLocation() {
     const auto state = connection_->queryPointer();
     if (!state) return std::nullopt;
-    return PointerLocation{static_cast<double>(state->x), static_cast<double>(state->y)};
+    const auto placed = layout();
+    return PointerLocation{static_cast<double>(state->x) - placed.originX,
+                           static_cast<double>(state->y) - placed.originY};
 }
 
 void X11HostDesktop::warpPointer(double x, double y) {
     xcb_connection_t* c = connection_->connection();
     if (!c) return;
-    xcb_warp_pointer(c, XCB_NONE, connection_->root(), 0, 0, 0, 0, coordinate(x), coordinate(y));
+    const auto placed = layout();
+    xcb_warp_pointer(c, XCB_NONE, connection_->root(), 0, 0, 0, 0, coordinate(x + placed.originX),
+                     coordinate(y + placed.originY));
     sync();
 }
 
 void X11HostDesktop::associateMouseAndPointer(bool) {}
 
-std::vector<DesktopScreen> X11HostDesktop::screens() { return desktopScreensOf(displays()); }
+std::vector<DesktopScreen> X11HostDesktop::screens() {
+    const auto placed = layout();
+    auto screens = desktopScreensOf(placed.displays);
+    // A screen's visible frame is its monitor's work area: what the window manager's panels leave.
+    std::vector<ScreenGeometry> geometry;
+    for (const auto& display : placed.displays) {
+        geometry.push_back({display.name, display.bounds.x + placed.originX, display.bounds.y + placed.originY,
+                            display.bounds.width, display.bounds.height});
+    }
+    geometry = X11WindowControl(connection_, {}).withWorkAreas(std::move(geometry));
+    for (std::size_t i = 0; i < screens.size() && i < geometry.size(); ++i) {
+        const auto& g = geometry[i];
+        if (g.workWidth <= 0 || g.workHeight <= 0) continue;
+        screens[i].visibleFrame = flippedAboutMainDisplay(
+            placed.displays, {g.workX - placed.originX, g.workY - placed.originY, g.workWidth, g.workHeight});
+    }
+    return screens;
+}
 
 std::optional<std::uint32_t> X11HostDesktop::windowPid(xcb_window_t window) const {
     xcb_connection_t* c = connection_->connection();
@@ -108,20 +143,9 @@ std::optional<xcb_window_t> X11HostDesktop::mainWindow() const {
         return windowPid(window) == static_cast<std::uint32_t>(processId_);
     };
     // A window manager lists the windows it manages, bottom first (EWMH); they sit inside its frames.
-    if (clientStacking_ != XCB_NONE) {
-        if (auto* list = xcb_get_property_reply(
-                c, xcb_get_property(c, 0, connection_->root(), clientStacking_, XCB_ATOM_WINDOW, 0, 4096),
-                nullptr)) {
-            std::vector<xcb_window_t> clients;
-            if (list->format == 32) {
-                const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list));
-                clients.assign(windows, windows + xcb_get_property_value_length(list) / 4);
-            }
-            std::free(list);
-            for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
-                if (ours(*it) && viewable(*it)) return *it;
-            }
-        }
+    const auto clients = managedClients();
+    for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
+        if (ours(*it) && viewable(*it)) return *it;
     }
     // Else (no window manager, or a window it does not manage) the root's own children, bottom first.
     auto topLevel = childrenOf(connection_->root());
@@ -153,11 +177,14 @@ std::optional<std::size_t> X11HostDesktop::mainWindowScreen() {
     const auto bounds = window ? windowBounds(*window) : std::nullopt;
     if (!bounds) return std::nullopt;
     // The screen that holds the largest part of the window, as a window's screen is.
-    const auto all = displays();
+    const auto placed = layout();
+    const auto& all = placed.displays;
+    const DisplayBounds placedWindow{bounds->x - placed.originX, bounds->y - placed.originY, bounds->width,
+                               bounds->height};
     std::optional<std::size_t> best;
     double bestArea = 0;
     for (std::size_t i = 0; i < all.size(); ++i) {
-        const double area = overlap(*bounds, all[i].bounds);
+        const double area = overlap(placedWindow, all[i].bounds);
         if (area > bestArea) {
             bestArea = area;
             best = i;
@@ -202,17 +229,59 @@ void X11HostDesktop::toggleMainWindowFullScreen() {
     sync();
 }
 
+std::vector<xcb_window_t> X11HostDesktop::managedClients() const {
+    return xcb::cardinals(connection_->connection(), connection_->root(), clientStacking_, XCB_ATOM_WINDOW, 4096);
+}
+
+FrameExtents X11HostDesktop::extentsOf(xcb_window_t window) const {
+    const auto v = xcb::cardinals(connection_->connection(), window, frameExtents_, XCB_ATOM_CARDINAL, 4);
+    if (v.size() < 4) return {};  // no decoration (yet): the frame is the window
+    return {static_cast<std::int32_t>(v[0]), static_cast<std::int32_t>(v[1]), static_cast<std::int32_t>(v[2]),
+            static_cast<std::int32_t>(v[3])};
+}
+
 void X11HostDesktop::setMainWindowFrame(const DisplayBounds& frame) {
     const auto window = mainWindow();
     if (!window) return;
-    const DisplayBounds global = flippedAboutMainDisplay(displays(), frame);
-    const std::uint32_t values[] = {static_cast<std::uint32_t>(coordinate(global.x)),
-                                    static_cast<std::uint32_t>(coordinate(global.y)), extent(global.width),
-                                    extent(global.height)};
-    xcb_configure_window(
-        connection_->connection(), *window,
-        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-        values);
+    xcb_connection_t* c = connection_->connection();
+    const auto placed = layout();
+    DisplayBounds root = flippedAboutMainDisplay(placed.displays, frame);
+    root.x += placed.originX;
+    root.y += placed.originY;
+    // The frame is the window's outer one: the window manager's decoration and the border go inside it.
+    const FrameExtents extents = extentsOf(*window);
+    std::int32_t border = 0;
+    if (auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, *window), nullptr)) {
+        border = geometry->border_width;
+        std::free(geometry);
+    }
+    const WindowPoint origin = clientOriginForFrame({root.x, root.y}, extents);
+    const WindowSize inner = clientSizeForFrame({root.width, root.height}, extents, border);
+    const auto clients = managedClients();
+    if (moveResize_ != XCB_NONE && std::find(clients.begin(), clients.end(), *window) != clients.end()) {
+        // Asked of the window manager with static gravity: x and y are the client's own corner, whatever
+        // gravity the window asked for.
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = *window;
+        message.type = moveResize_;
+        message.data.data32[0] = kStaticGravity | kGivesAll | kFromApplication;
+        message.data.data32[1] = static_cast<std::uint32_t>(coordinate(origin.x));
+        message.data.data32[2] = static_cast<std::uint32_t>(coordinate(origin.y));
+        message.data.data32[3] = extent(inner.width);
+        message.data.data32[4] = extent(inner.height);
+        xcb_send_event(c, 0, connection_->root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+    } else {
+        const std::uint32_t values[] = {static_cast<std::uint32_t>(coordinate(origin.x)),
+                                        static_cast<std::uint32_t>(coordinate(origin.y)), extent(inner.width),
+                                        extent(inner.height)};
+        xcb_configure_window(
+            c, *window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+            values);
+    }
     sync();
 }
 

@@ -1,10 +1,15 @@
 #include "lumora/platform/x11/x11_screen_capture.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <xcb/damage.h>
+#include <xcb/randr.h>
 #include <xcb/shm.h>
+#include <xcb/xfixes.h>
+#include <xcb/xinput.h>
 
 #include <cmath>
 #include <condition_variable>
@@ -67,6 +72,12 @@ bool localConnection(xcb_connection_t* c) {
            address.ss_family == AF_UNIX;
 }
 
+// The displays' rectangles on the root window, from `source` when given.
+std::vector<DesktopDisplay> areasOn(const std::shared_ptr<X11Connection>& connection,
+                                    const X11ScreenCapture::DisplaySource& source) {
+    return source ? source(*connection) : x11DisplayAreas(connection, displayRegistry()->onlineDisplays());
+}
+
 }  // namespace
 
 // A shared-memory segment the server writes a reader's frames into.
@@ -121,48 +132,100 @@ struct X11StreamState {
     std::string display;
     std::uint32_t displayId = 0;
     DisplayBounds area;
+    bool drawsPointer = false;
     std::chrono::milliseconds interval{16};
     CaptureHandlers handlers;
     std::shared_ptr<std::atomic<X11FrameRead>> lastRead;
+    // The display's rectangle now, after the server's screens changed; nothing once it is gone.
+    std::function<std::optional<DisplayBounds>()> locate;
+    int wake = -1;  // an eventfd that stop() writes, so the thread's wait for the server ends
 
     std::mutex mutex;
-    std::condition_variable changed;
     bool started = false;
     bool stopping = false;
     std::thread thread;
     std::unique_ptr<X11FrameReader> reader;  // the reading thread's own once it runs
+
+    ~X11StreamState() {
+        if (wake >= 0) ::close(wake);
+    }
 };
 
+bool stopping(X11StreamState& state) {
+    std::lock_guard lock(state.mutex);
+    return state.stopping;
+}
+
+// Until the server has something for the reader (or `until`, when given) or the stream stops.
+void waitForServer(X11StreamState& state, std::optional<std::chrono::steady_clock::time_point> until) {
+    pollfd fds[2] = {{state.reader->descriptor(), POLLIN, 0}, {state.wake, POLLIN, 0}};
+    int timeout = -1;
+    if (until) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - std::chrono::steady_clock::now());
+        timeout = static_cast<int>(std::max<std::int64_t>(0, left.count()));
+    }
+    ::poll(fds, 2, timeout);
+}
+
+// Reads the display's rectangle as the server draws on it: woken by the server's notices (DAMAGE, the
+// pointer's motion and its image, RandR's screen changes) and never more often than the interval; with
+// nothing drawn it sleeps in the wait for the server. Without DAMAGE it looks every interval.
 void runStream(const std::shared_ptr<X11StreamState>& state) {
-    const auto width = static_cast<std::int64_t>(state->area.width);
-    const auto height = static_cast<std::int64_t>(state->area.height);
-    auto due = std::chrono::steady_clock::now();
-    for (;;) {
-        {
-            std::lock_guard lock(state->mutex);
-            if (state->stopping) break;
-        }
-        // Nothing drawn on the rectangle: no read, no frame, no pass over its pixels.
-        if (state->reader->mayHaveChanged()) {
-            std::string failure;
-            std::uint8_t* pixels = state->reader->read(failure);
-            if (!pixels) {
-                if (state->handlers.stoppedWithError) state->handlers.stoppedWithError(failure);
+    std::optional<std::chrono::steady_clock::time_point> lastFrame;
+    while (!stopping(*state)) {
+        if (state->reader->layoutChanged() && state->locate) {
+            // A new mode, size or rotation: the display's rectangle now, read by a reader of its size.
+            const auto area = state->locate();
+            if (!area) {
+                if (state->handlers.stoppedWithError)
+                    state->handlers.stoppedWithError("display #" + std::to_string(state->displayId) +
+                                                     " is no longer on the X screen");
                 break;
             }
-            state->lastRead->store(state->reader->lastRead());
-            // The consumer's one copy sets the alpha byte, and compares only where the server cannot
-            // say whether anything changed.
-            CaptureFrame frame{width, height, width * 4, pixels};
-            frame.alphaIsPadding = true;
-            frame.mayRepeat = !state->reader->tracksDamage();
-            if (state->handlers.frame) state->handlers.frame(frame);
+            if (area->x != state->area.x || area->y != state->area.y || area->width != state->area.width ||
+                area->height != state->area.height) {
+                std::string error;
+                auto reader = X11FrameReader::open(state->display, *area, true, error);
+                if (!reader) {
+                    if (state->handlers.stoppedWithError) state->handlers.stoppedWithError(error);
+                    break;
+                }
+                reader->drawPointer(state->drawsPointer);
+                state->reader = std::move(reader);
+                state->area = *area;
+            }
         }
         const auto now = std::chrono::steady_clock::now();
-        due = std::max(due + state->interval, now);
-        std::unique_lock lock(state->mutex);
-        state->changed.wait_until(lock, due, [&state] { return state->stopping; });
-        if (state->stopping) break;
+        const bool due = !lastFrame || now >= *lastFrame + state->interval;
+        if (!state->reader->tracksDamage() && !due) {
+            waitForServer(*state, *lastFrame + state->interval);
+            continue;
+        }
+        if (!state->reader->mayHaveChanged()) {
+            waitForServer(*state, std::nullopt);  // nothing drawn: asleep until the server says so
+            continue;
+        }
+        if (!due) {
+            waitForServer(*state, *lastFrame + state->interval);
+            continue;
+        }
+        // The interval runs from one read's start to the next one's.
+        lastFrame = now;
+        std::string failure;
+        std::uint8_t* pixels = state->reader->read(failure);
+        if (!pixels) {
+            if (state->handlers.stoppedWithError) state->handlers.stoppedWithError(failure);
+            break;
+        }
+        state->lastRead->store(state->reader->lastRead());
+        const auto width = static_cast<std::int64_t>(state->area.width);
+        const auto height = static_cast<std::int64_t>(state->area.height);
+        // The consumer's one copy sets the alpha byte, and compares only where the server cannot
+        // say whether anything changed.
+        CaptureFrame frame{width, height, width * 4, pixels};
+        frame.alphaIsPadding = true;
+        frame.mayRepeat = !state->reader->tracksDamage();
+        if (state->handlers.frame) state->handlers.frame(frame);
     }
     state->reader.reset();  // detaches the segment and ends the connection on this thread
 }
@@ -178,6 +241,12 @@ public:
         std::string error;
         state_->reader = X11FrameReader::open(state_->display, state_->area, true, error);
         if (!state_->reader) return error;
+        state_->reader->drawPointer(state_->drawsPointer);
+        state_->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (state_->wake < 0) {
+            state_->reader.reset();
+            return std::string("no event descriptor for the stream's thread");
+        }
         state_->started = true;
         state_->thread = std::thread([state = state_] { runStream(state); });
         return std::nullopt;
@@ -188,7 +257,10 @@ public:
         {
             std::lock_guard lock(state_->mutex);
             state_->stopping = true;
-            state_->changed.notify_all();
+            if (state_->wake >= 0) {
+                const std::uint64_t one = 1;
+                [[maybe_unused]] const auto written = ::write(state_->wake, &one, sizeof one);
+            }
             thread = std::move(state_->thread);
         }
         if (!thread.joinable()) return;
@@ -237,6 +309,7 @@ std::unique_ptr<X11FrameReader> X11FrameReader::open(const std::string& display,
         }
     }
     reader->watchDamage();
+    reader->watchLayout();
     return reader;
 }
 
@@ -265,20 +338,108 @@ void X11FrameReader::watchDamage() {
     damageNotify_ = static_cast<std::uint8_t>(extension->first_event + XCB_DAMAGE_NOTIFY);
 }
 
-bool X11FrameReader::mayHaveChanged() {
-    if (!damage_) return true;
+// RandR's notices of a changed screen: a mode, a size, a rotation or a move of any output.
+void X11FrameReader::watchLayout() {
+    const auto randr = xcb::randrVersion(connection_);
+    if (!randr || !randr->atLeast(1, 2)) return;
+    xcb_randr_select_input(connection_, root_,
+                           XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE);
+    xcb_flush(connection_);
+    randrNotify_ = randr->firstEvent;
+}
+
+void X11FrameReader::drawPointer(bool on) {
+    if (!on || pointerWatched_) return;
+    xcb_connection_t* c = connection_;
+    const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+    if (!fixes || !fixes->present) return;
+    const auto version =
+        xcb::owned(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
+    if (!version || version->major_version < 2) return;
+    // Its image changes (XFixes) and its motion (raw events reach every client on the root, XInput 2.1
+    // on): a pointer moving over a display is a change of its picture that draws nothing on the root.
+    xcb_xfixes_select_cursor_input(c, root_, XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
+    cursorNotify_ = static_cast<std::uint8_t>(fixes->first_event + XCB_XFIXES_CURSOR_NOTIFY);
+    const xcb_query_extension_reply_t* input = xcb_get_extension_data(c, &xcb_input_id);
+    if (input && input->present) {
+        const auto xi = xcb::owned(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
+        if (xi && (xi->major_version > 2 || xi->minor_version >= 1)) {
+            struct {
+                xcb_input_event_mask_t head;
+                std::uint32_t bits;
+            } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
+            xcb_input_xi_select_events(c, root_, 1, &selection.head);
+            xinputOpcode_ = input->major_opcode;
+        }
+    }
+    xcb_flush(c);
+    pointerWatched_ = true;
+}
+
+void X11FrameReader::takeEvents() {
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-        if ((event->response_type & 0x7F) == damageNotify_) {
+        const std::uint8_t type = event->response_type & 0x7F;
+        if (damage_ && type == damageNotify_) {
             const auto* notice = reinterpret_cast<const xcb_damage_notify_event_t*>(event);
             const xcb_rectangle_t& box = notice->area;
             if (notice->damage == damage_ && box.x < x_ + width_ && x_ < box.x + box.width &&
                 box.y < y_ + height_ && y_ < box.y + box.height) {
                 damaged_ = true;
             }
+        } else if (randrNotify_ && (type == randrNotify_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+                                    type == randrNotify_ + XCB_RANDR_NOTIFY)) {
+            layoutChanged_ = true;
+            damaged_ = true;
+        } else if (pointerWatched_ && cursorNotify_ && type == cursorNotify_) {
+            pointerMoved_ = true;
+        } else if (xinputOpcode_ && type == XCB_GE_GENERIC &&
+                   reinterpret_cast<const xcb_ge_generic_event_t*>(event)->extension == xinputOpcode_) {
+            pointerMoved_ = true;
         }
         std::free(event);
     }
-    return damaged_ || xcb_connection_has_error(connection_);
+}
+
+bool X11FrameReader::mayHaveChanged() {
+    takeEvents();
+    if (!damage_) return true;
+    return damaged_ || pointerMoved_ || xcb_connection_has_error(connection_);
+}
+
+bool X11FrameReader::layoutChanged() {
+    takeEvents();
+    const bool changed = layoutChanged_;
+    layoutChanged_ = false;
+    return changed;
+}
+
+int X11FrameReader::descriptor() const { return xcb_get_file_descriptor(connection_); }
+
+void X11FrameReader::compositePointer(std::uint8_t* pixels) {
+    xcb_connection_t* c = connection_;
+    const auto cursor = xcb::owned(xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
+    if (!cursor) return;
+    const std::uint32_t* image = xcb_xfixes_get_cursor_image_cursor_image(cursor.get());
+    const int left = cursor->x - cursor->xhot - x_;
+    const int top = cursor->y - cursor->yhot - y_;
+    for (int row = 0; row < cursor->height; ++row) {
+        const int y = top + row;
+        if (y < 0 || y >= height_) continue;
+        for (int column = 0; column < cursor->width; ++column) {
+            const int x = left + column;
+            if (x < 0 || x >= width_) continue;
+            // The server's cursor pixels are ARGB with premultiplied alpha; the frame's are BGRX.
+            const std::uint32_t source = image[std::size_t(row) * cursor->width + column];
+            const std::uint32_t alpha = source >> 24;
+            if (alpha == 0) continue;
+            std::uint8_t* target = pixels + (std::size_t(y) * width_ + std::size_t(x)) * 4;
+            for (int channel = 0; channel < 3; ++channel) {
+                const std::uint32_t value = (source >> (8 * channel)) & 0xFF;
+                target[channel] = static_cast<std::uint8_t>(
+                    std::min<std::uint32_t>(255, value + (target[channel] * (255 - alpha) + 127) / 255));
+            }
+        }
+    }
 }
 
 std::uint8_t* X11FrameReader::read(std::string& failure) {
@@ -291,6 +452,7 @@ std::uint8_t* X11FrameReader::read(std::string& failure) {
         damaged_ = false;
         xcb_damage_subtract(c, damage_, XCB_NONE, XCB_NONE);
     }
+    pointerMoved_ = false;
     if (segment_) {
         xcb_generic_error_t* error = nullptr;
         const auto shared =
@@ -301,6 +463,7 @@ std::uint8_t* X11FrameReader::read(std::string& failure) {
         std::free(error);
         if (shared) {
             lastRead_ = X11FrameRead::sharedMemory;
+            if (pointerWatched_) compositePointer(segment_->data);
             return segment_->data;
         }
         // Refused for this segment: plain reads from here on.
@@ -324,6 +487,7 @@ std::uint8_t* X11FrameReader::read(std::string& failure) {
         return nullptr;
     }
     lastRead_ = X11FrameRead::getImage;
+    if (pointerWatched_) compositePointer(xcb_get_image_data(image));
     return xcb_get_image_data(image);
 }
 
@@ -345,8 +509,7 @@ ScreenCaptureService::Content X11ScreenCapture::fetchContent() {
         connection->close();
         return Content{{}, "the X server " + serverName(display_) + " does not answer"};
     }
-    const auto areas = displays_ ? displays_(*connection)
-                                 : x11DisplayAreas(connection, displayRegistry()->onlineDisplays());
+    const auto areas = areasOn(connection, displays_);
     connection->close();
     Content content;
     std::lock_guard lock(mutex_);
@@ -360,7 +523,7 @@ ScreenCaptureService::Content X11ScreenCapture::fetchContent() {
 }
 
 std::unique_ptr<CaptureStream> X11ScreenCapture::makeStream(const CaptureDisplay& display,
-                                                            const CaptureConfiguration&,
+                                                            const CaptureConfiguration& configuration,
                                                             CaptureHandlers handlers, std::string* error) {
     const auto fail = [error](std::string text) -> std::unique_ptr<CaptureStream> {
         if (error) *error = std::move(text);
@@ -387,9 +550,20 @@ std::unique_ptr<CaptureStream> X11ScreenCapture::makeStream(const CaptureDisplay
     state->display = display_;
     state->displayId = display.displayId;
     state->area = {double(x), double(y), double(width), double(height)};
+    state->drawsPointer = configuration.showsCursor;
     state->interval = frameInterval_;
     state->handlers = std::move(handlers);
     state->lastRead = lastRead_;
+    state->locate = [server = display_, source = displays_, id = display.displayId]() -> std::optional<DisplayBounds> {
+        const auto connection = X11Connection::open(server);
+        if (!connection) return std::nullopt;
+        std::optional<DisplayBounds> found;
+        for (const auto& placed : areasOn(connection, source)) {
+            if (placed.id == id) found = placed.bounds;
+        }
+        connection->close();
+        return found;
+    };
     return std::make_unique<X11Stream>(std::move(state));
 }
 

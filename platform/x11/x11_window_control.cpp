@@ -1,5 +1,7 @@
 #include "lumora/platform/x11/x11_window_control.h"
 
+#include "xcb_support.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,14 +96,7 @@ namespace {
 // A property's 32-bit items, or its bytes; empty when it is missing or of another type.
 std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
                                      xcb_atom_t type, std::uint32_t count) {
-    std::vector<std::uint32_t> items;
-    if (!c || property == XCB_ATOM_NONE) return items;
-    Freed<xcb_get_property_reply_t> reply{
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, count), nullptr)};
-    if (!reply || reply->format != 32 || reply->type != type) return items;
-    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.reply));
-    items.assign(values, values + xcb_get_property_value_length(reply.reply) / 4);
-    return items;
+    return xcb::cardinals(c, window, property, type, count);
 }
 
 std::string bytes(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace lumora::platform::xcb {
 
@@ -19,6 +20,18 @@ using Reply = std::unique_ptr<T, decltype(&std::free)>;
 template <typename T>
 Reply<T> owned(T* reply) {
     return Reply<T>(reply, &std::free);
+}
+
+// A window's property of 32-bit items (at most `count`), empty when it is missing or of another type.
+inline std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                            xcb_atom_t type, std::uint32_t count) {
+    std::vector<std::uint32_t> items;
+    if (!c || property == XCB_ATOM_NONE) return items;
+    const auto reply = owned(xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, count), nullptr));
+    if (!reply || reply->format != 32 || reply->type != type) return items;
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    items.assign(values, values + xcb_get_property_value_length(reply.get()) / 4);
+    return items;
 }
 
 // Screen `number` of the server (the one xcb_connect names), null when the server has none of that number.

@@ -77,8 +77,8 @@ int runServices(const std::vector<std::string>& arguments) {
         const auto width = static_cast<std::int32_t>(std::strtol(rest[2].c_str(), nullptr, 10));
         const auto height = static_cast<std::int32_t>(std::strtol(rest[3].c_str(), nullptr, 10));
         const auto displayId = create(id, width, height, 0x2ECF, 0, 0);
-        // Where the desktop makes no monitor of its own (X11 cannot add an output), the display exists in
-        // the bundle's simulation only, and the line says so.
+        // In simulated mode the display exists in the bundle's simulation only, and the line says so; where
+        // the desktop can add none (X11 cannot add an output) the creation fails and the log says why.
         const bool simulated =
             std::dynamic_pointer_cast<platform::SimulatedVirtualDisplays>(platform::processVirtualDisplays()) != nullptr;
         std::printf("display id: %lld%s\n%s\n", static_cast<long long>(displayId),

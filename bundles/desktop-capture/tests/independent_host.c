@@ -9,6 +9,14 @@
  *   place TEXT              places the displays (no line)
  *   mouse X Y               moveMouse, then reads the place back until it is there (at most 10 s):
  *                           "mouse: <getMouseX>,<getMouseY> display <getDisplayIDFromMouse>"
+ *   pointer                 the pointer as first read, nothing moved:
+ *                           "pointer: <getMouseX>,<getMouseY> display <getDisplayIDFromMouse>"
+ *   centers                 moveMouseToDisplay with each id of kavoDesktopCapture_displays (after init),
+ *                           each read back until the pointer has moved (at most 10 s):
+ *                           "center <id>: <getMouseX>,<getMouseY> display <getDisplayIDFromMouse>"
+ *   watch ID FILE           starts that display: "size: <w>x<h>" of its first frame, "holding FILE" and
+ *                           waits for FILE, then for a frame of another size (at most 10 s):
+ *                           "size: <w>x<h> after <ms> ms" (or "size: unchanged")
  *   capture FOLDER          init, displays, then the first frame of each display written to
  *                           FOLDER/display-<id>.ppm: "capture: <init>", "displays: <json>",
  *                           "frame <id>: <w>x<h>" (or "frame <id>: none")
@@ -155,6 +163,39 @@ static int write_frame(uint32_t id, const char* folder, long want) {
     return 1;
 }
 
+/* Milliseconds of the monotonic clock. */
+static long long now_ms(void) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+static void say_pointer(const char* label) {
+    printf("%s: %.1f,%.1f display %lld\n", label, CALL(services, double (*)(void), kavoMacService_getMouseX)(),
+           CALL(services, double (*)(void), kavoMacService_getMouseY)(),
+           (long long)CALL(services, int64_t(*)(void), kavoMacService_getDisplayIDFromMouse)());
+}
+
+/* The size of the display's frame now: 1 when it has one. */
+static int frame_size(uint32_t id, long long* width, long long* height) {
+    FrameEntity entity = CALL(capture, FrameEntity(*)(uint32_t), kavoDesktopCapture_getTexture)(id);
+    if (entity.texturePtr == NULL) return 0;
+    *width = entity.width;
+    *height = entity.height;
+    return 1;
+}
+
+static void wait_for_file(const char* file) {
+    for (int tries = 0; tries < 6000; ++tries) {
+        FILE* there = fopen(file, "r");
+        if (there != NULL) {
+            fclose(there);
+            return;
+        }
+        pause_ms(10);
+    }
+}
+
 /* The ids of a {"count":N,"displays":[...]} text. */
 static int display_ids(const char* json, uint32_t* ids, int most) {
     const char* at = strchr(json, '[');
@@ -208,6 +249,44 @@ int main(int argc, char** argv) {
             for (int tries = 0; tries < 1000 && (mouseX() != x || mouseY() != y); ++tries) pause_ms(10);
             printf("mouse: %.1f,%.1f display %lld\n", mouseX(), mouseY(),
                    (long long)CALL(services, int64_t(*)(void), kavoMacService_getDisplayIDFromMouse)());
+        } else if (strcmp(step, "pointer") == 0) {
+            say_pointer("pointer");
+        } else if (strcmp(step, "centers") == 0) {
+            char* list = (char*)CALL(capture, const char* (*)(void), kavoDesktopCapture_displays)();
+            uint32_t ids[16];
+            const int count = display_ids(list, ids, 16);
+            free(list);
+            double (*mouseX)(void) = CALL(services, double (*)(void), kavoMacService_getMouseX);
+            double (*mouseY)(void) = CALL(services, double (*)(void), kavoMacService_getMouseY);
+            for (int d = 0; d < count; ++d) {
+                const double x = mouseX(), y = mouseY();
+                /* The id's 32 bits, as the C call takes them. */
+                CALL(services, void (*)(int32_t), kavoMacService_moveMouseToDisplay)((int32_t)ids[d]);
+                for (int tries = 0; tries < 1000 && mouseX() == x && mouseY() == y; ++tries) pause_ms(10);
+                char label[64];
+                snprintf(label, sizeof label, "center %u", ids[d]);
+                say_pointer(label);
+            }
+        } else if (strcmp(step, "watch") == 0 && left >= 2) {
+            const uint32_t id = (uint32_t)strtoul(argv[++i], NULL, 10);
+            const char* file = argv[++i];
+            CALL(capture, void (*)(uint32_t), kavoDesktopCapture_startWithDisplayID)(id);
+            long long width = 0, height = 0, w = 0, h = 0;
+            for (int tries = 0; tries < 1000 && !frame_size(id, &width, &height); ++tries) pause_ms(10);
+            printf("size: %lldx%lld\n", width, height);
+            printf("holding %s\n", file);
+            wait_for_file(file);
+            const long long since = now_ms();
+            int changed = 0;
+            while (!changed && now_ms() - since < 10000) {
+                changed = frame_size(id, &w, &h) && (w != width || h != height);
+                if (!changed) pause_ms(5);
+            }
+            if (changed) {
+                printf("size: %lldx%lld after %lld ms\n", w, h, now_ms() - since);
+            } else {
+                printf("size: unchanged\n");
+            }
         } else if (strcmp(step, "capture") == 0 && left >= 1) {
             const char* folder = argv[++i];
             say_text("capture", (char*)CALL(capture, const char* (*)(void), kavoDesktopCapture_init)());
@@ -250,14 +329,7 @@ int main(int argc, char** argv) {
         } else if (strcmp(step, "hold") == 0 && left >= 1) {
             const char* file = argv[++i];
             printf("holding %s\n", file);
-            for (int tries = 0; tries < 6000; ++tries) {
-                FILE* there = fopen(file, "r");
-                if (there != NULL) {
-                    fclose(there);
-                    break;
-                }
-                pause_ms(10);
-            }
+            wait_for_file(file);
         } else {
             fprintf(stderr, "independent-host: unknown step %s\n", step);
             return 2;

@@ -14,6 +14,7 @@
 
 #include "independent_host_test.h"
 #include "lumora/mutter_cast_session.h"
+#include "lumora/mutter_remote_input.h"
 #include "lumora/platform/linux/drm_display_registry.h"
 #include "lumora/platform/paths.h"
 #include "lumora/portal_test_bus.h"
@@ -83,11 +84,19 @@ TEST_F(IndependentHostWaylandTest, CapturesEachMonitorMakesAVirtualOneAndMovesGn
     const std::uint32_t right = platform::DrmDisplayRegistry::derivedDisplayNumber("Meta-1");
     const auto folder = data_.path();
     const auto step = [&folder](const char* name) { return (folder / name).string(); };
+    {
+        // The user left the pointer somewhere on the left monitor before the host started.
+        lumora::testing::MutterRemoteInput user(session().connection(), "Meta-0");
+        ASSERT_TRUE(user.ready()) << user.error();
+        user.moveTo(442, 592);
+    }
     const pid_t host = session().start(
-        {std::getenv("INDEPENDENT_HOST"), std::getenv("VEYRA_PLUGINS"), "veyra", "main", "k7", "list", "capture",
-         folder.string(), "mouse", "300", "200", "mouse", "2000", "500", "list", "virtual", "1", "1280", "720",
+        {std::getenv("INDEPENDENT_HOST"), std::getenv("VEYRA_PLUGINS"), "pointer", "veyra", "main", "k7", "list",
+         "capture", folder.string(), "centers", "mouse", "300", "200", "mouse", "2000", "500", "list", "virtual", "1",
+         "1280", "720",
          "virtuals", "placelast", "0", "1080", "hold", step("made"), "framelast", folder.string(), "30b050",
-         "hold", step("captured"), "remove", "1", "hold", step("removed")},
+         "hold", step("captured"), "remove", "1", "hold", step("removed"), "watch", std::to_string(left),
+         step("rotated")},
         "host.log", {{"LUMORA_SIM_SCREENS", ""}, {"LUMORA_DATA_DIR", (folder / "data").string()}});
     const auto holding = [&](const std::string& file) {
         return MutterTestSession::waitFor([&] { return log("host.log").find("holding " + file) != std::string::npos; },
@@ -108,6 +117,15 @@ TEST_F(IndependentHostWaylandTest, CapturesEachMonitorMakesAVirtualOneAndMovesGn
         EXPECT_EQ(frame->height, 1080);
         EXPECT_GE(gridPointsOf(*frame, rgb), 140) << id;
     }
+    // The first read is GNOME's pointer where the user left it.
+    EXPECT_EQ(firstAnswer(output, "pointer"), "442.0,592.0 display " + std::to_string(left)) << output;
+    // Each monitor's number is at or above 2^31; through the C call's int32_t the pointer reaches its centre.
+    EXPECT_GE(left, 0x80000000u);
+    EXPECT_GE(right, 0x80000000u);
+    EXPECT_EQ(firstAnswer(output, "center " + std::to_string(left)), "960.0,540.0 display " + std::to_string(left))
+        << output;
+    EXPECT_EQ(firstAnswer(output, "center " + std::to_string(right)), "2880.0,540.0 display " + std::to_string(right))
+        << output;
     // GNOME's pointer, moved and read back on each monitor.
     const auto moves = answers(output, "mouse");
     ASSERT_EQ(moves.size(), 2u) << output;
@@ -148,9 +166,23 @@ TEST_F(IndependentHostWaylandTest, CapturesEachMonitorMakesAVirtualOneAndMovesGn
     ASSERT_TRUE(holding(step("removed"))) << log("host.log");
     EXPECT_TRUE(MutterTestSession::waitFor([&] { return !connectorOf(virtualId); })) << *connector << " stayed";
     release(step("removed"));
+
+    // A captured monitor turned a quarter streams on at its new size.
+    ASSERT_TRUE(holding(step("rotated"))) << log("host.log");
+    cast_->displays()->setOrientation(left, 90, platform::OrientationRequest::followingMonitor);
+    EXPECT_TRUE(MutterTestSession::waitFor([&] {
+        const auto state = cast_->displays()->readState();
+        const auto* turned = state ? state->logicalMonitorOf("Meta-0") : nullptr;
+        return turned && turned->transform == 1;
+    })) << "GNOME did not turn Meta-0";
+    release(step("rotated"));
     int status = -1;
     ASSERT_TRUE(MutterTestSession::waitFor([&] { return ::waitpid(host, &status, WNOHANG) == host; }));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log("host.log");
+    const auto sizes = answers(log("host.log"), "size");
+    ASSERT_EQ(sizes.size(), 2u) << log("host.log");
+    EXPECT_EQ(sizes[0], "1920x1080");
+    EXPECT_EQ(sizes[1].rfind("1080x1920 after ", 0), 0u) << sizes[1];
 }
 
 // A screen cast of one monitor of GNOME's, as the desktop's portal backend makes it for a program: its

@@ -43,6 +43,8 @@ void kavoMacService_TerminateEvent(KavoTerminateCallback callback);
 int64_t kavoMacService_getDisplayIDFromMouse(void);
 double kavoMacService_getMouseX(void);
 double kavoMacService_getMouseY(void);
+/* displayId's 32 bits are the display's unsigned id, as listDisplay and capture give it: pass the
+ * number as it came, converted to int32_t. */
 void kavoMacService_moveMouseToDisplay(int32_t displayId);
 int32_t kavoMacService_checkUnityDisplayScreen(void);
 void kavoMacService_moveWindowToDisplay(int32_t screenIndex);

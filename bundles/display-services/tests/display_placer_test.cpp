@@ -97,6 +97,15 @@ TEST_F(DisplayPlacerRunnerTest, ErrorsAndOutputShareOnePipe) {
     EXPECT_EQ(console_, (std::vector<std::string>{"DisplayPlacer Result:\none\ntwo\nthree\nargs:1:x\n"}));
 }
 
+// What the tool says of itself on a listing (a damaged placement file it kept aside) reaches the log.
+TEST_F(DisplayPlacerRunnerTest, TheToolsOwnWordsOnAListingReachTheLog) {
+    auto helper = helperFor(writeTool(
+        folder_.path(), "echo 'displayplacer: DisplayPlacement.json kept aside as damaged' >&2;"
+                        " echo 'Contextual screen id: 7 Resolution: 8x9 Origin: (0,0)'"));
+    EXPECT_EQ(helper.getDisplayList().count, 1);
+    EXPECT_EQ(console_, (std::vector<std::string>{"displayplacer: DisplayPlacement.json kept aside as damaged"}));
+}
+
 TEST_F(DisplayPlacerRunnerTest, AMebibyteOfOutputIsReadWhole) {
     auto helper = helperFor(writeTool(folder_.path(), "head -c 1048576 /dev/zero | tr '\\0' 'a'"));
     const auto output = helper.runCommand({});

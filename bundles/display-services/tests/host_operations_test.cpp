@@ -135,5 +135,19 @@ TEST_F(HostOperationsTest, ThePointerAndTheDisplayUnderIt) {
     EXPECT_EQ(desktop_->changes(), (Lines{"warp 10,20", "associate 1", "warp 2560,360", "associate 1"}));
 }
 
+// Derived display ids reach 2^31 and above; the host passes them through the C call's int32_t.
+TEST(HostOperationsIds, APointerMoveTakesTheIdsBitsAsTheUnsignedId) {
+    const std::uint32_t derived = 3586477073u;
+    auto desktop = std::make_shared<platform::SimulatedHostDesktop>(
+        std::vector<platform::SimulatedScreen>{screen(71, 0, 1920, 1080), screen(derived, 1920, 1280, 1024)});
+    auto main = std::make_shared<platform::ManualQueue>();
+    HostOperations operations(desktop, main, [](const std::string&) {});
+    operations.moveMouseToDisplay(static_cast<std::int32_t>(derived));
+    operations.moveMouseToDisplay(71);
+    operations.moveMouseToDisplay(-1);  // 4294967295: no such display
+    main->runUntilIdle();
+    EXPECT_EQ(desktop->changes(), (Lines{"warp 2560,512", "associate 1", "warp 960,540", "associate 1"}));
+}
+
 }  // namespace
 }  // namespace lumora::macservice

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <optional>
 #include <cstdlib>
 #include <functional>
 #include <regex>
@@ -118,6 +120,35 @@ TEST_F(X11HostDesktopTest, DisplaysAndScreensComeFromTheDisplaySource) {
     }
 }
 
+// The primary monitor right of another: the host's coordinates start at the primary's corner, the
+// server's at the root's; the pointer and the bounds are turned between them.
+TEST_F(X11HostDesktopTest, ThePrimaryDisplayIsTheMainOneWhereverTheRootPlacesIt) {
+    X11HostDesktop desktop(connection_, [](const X11Connection&) {
+        return std::vector<DesktopDisplay>{{3, {0, 0, 1280, 1024}, "Left"}, {4, {1280, 0, 640, 1080}, "Main", true}};
+    });
+    EXPECT_EQ(desktop.activeDisplays(), (std::vector<std::uint32_t>{4, 3})) << "the main display first";
+    const auto main = desktop.displayBounds(4);
+    const auto left = desktop.displayBounds(3);
+    ASSERT_TRUE(main && left);
+    EXPECT_EQ(main->x, 0);
+    EXPECT_EQ(left->x, -1280);
+    const auto screens = desktop.screens();
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[0].screenNumber, 4u);
+    EXPECT_EQ(screens[0].frame.x, 0);
+    EXPECT_EQ(screens[0].frame.y, 0);
+    desktop.warpPointer(10, 20);
+    std::string location;
+    ASSERT_EQ(server_.run({"xdotool", "getmouselocation", "--shell"}, &location), 0);
+    EXPECT_EQ(numberAfter(location, "X="), 1290);
+    EXPECT_EQ(numberAfter(location, "Y="), 20);
+    ASSERT_EQ(server_.xdotool({"mousemove", "5", "6"}), 0);
+    const auto read = desktop.pointerLocation();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->x, -1275);
+    EXPECT_EQ(read->y, 6);
+}
+
 TEST_F(X11HostDesktopTest, MainWindowIsTheProcessOwnWindowAndMovesToAScreen) {
     EXPECT_FALSE(desktop_->hasMainWindow());
     EXPECT_FALSE(desktop_->mainWindowScreen());
@@ -149,6 +180,49 @@ TEST_F(X11HostDesktopTest, MainWindowIsTheProcessOwnWindowAndMovesToAScreen) {
     xcb_unmap_window(c, window);
     syncWith(c);
     EXPECT_FALSE(desktop_->hasMainWindow());
+}
+
+// Under a decorating window manager the window's frame, its decoration included, is what goes into the
+// screen's visible frame: read back from the frame window's geometry and _NET_FRAME_EXTENTS.
+TEST_F(X11HostDesktopTest, AManagedWindowMovedToAScreenFitsItsFrameIntoTheScreen) {
+    ASSERT_TRUE(server_.startWindowManager());
+    xcb_connection_t* c = connection_->connection();
+    const xcb_window_t window = createOwnWindow(c, connection_->root(), 100, 100, 300, 200);
+    xcb_map_window(c, window);
+    syncWith(c);
+    const auto decorated = [&] {
+        std::string extents;
+        return server_.run({"xprop", "-id", std::to_string(window), "_NET_FRAME_EXTENTS"}, &extents) == 0 &&
+               extents.find(" = ") != std::string::npos;
+    };
+    // Decorated, then mapped again inside its frame.
+    ASSERT_TRUE(lumora::testing::XTestServer::waitFor([&] { return decorated() && desktop_->hasMainWindow(); }))
+        << "openbox did not manage the window";
+
+    const auto screens = desktop_->screens();
+    ASSERT_EQ(screens.size(), 2u);
+    desktop_->setMainWindowFrame(screens[1].visibleFrame);
+    const lumora::testing::XTestServer::Frame wanted{960, 0, 960, 1080};
+    std::optional<lumora::testing::XTestServer::Frame> frame;
+    EXPECT_TRUE(lumora::testing::XTestServer::waitFor([&] {
+        frame = server_.outerFrame(window);
+        return frame == wanted;
+    })) << (frame ? std::to_string(frame->x) + "," + std::to_string(frame->y) + " " + std::to_string(frame->width) +
+                        "x" + std::to_string(frame->height)
+                  : std::string("no frame"));
+    // The client inside it, less the decoration the window manager reports.
+    std::string extents;
+    ASSERT_EQ(server_.run({"xprop", "-id", std::to_string(window), "_NET_FRAME_EXTENTS"}, &extents), 0);
+    int left = 0, right = 0, top = 0, bottom = 0;
+    ASSERT_EQ(std::sscanf(extents.c_str() + extents.find(" = ") + 3, "%d, %d, %d, %d", &left, &right, &top, &bottom), 4)
+        << extents;
+    const auto client = server_.xwininfo(window);
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->x, 960 + left);
+    EXPECT_EQ(client->y, top);
+    EXPECT_EQ(client->width, 960 - left - right);
+    EXPECT_EQ(client->height, 1080 - top - bottom);
+    EXPECT_EQ(desktop_->mainWindowScreen(), 1u);
 }
 
 }  // namespace

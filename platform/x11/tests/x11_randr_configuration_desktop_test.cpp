@@ -15,119 +15,15 @@
 #include "lumora/platform/paths.h"
 #include "lumora/platform/sim/manual_queue.h"
 #include "lumora/platform/x11/x11_randr_configuration.h"
+#include "lumora/x_dummy_server.h"
 #include "lumora/x_test_server.h"
 
 using namespace lumora::platform;
 using ::testing::HasSubstr;
 
+using lumora::testing::DummyXorg;
+
 namespace {
-
-constexpr const char* kDummyConfiguration = R"(Section "Device"
-  Identifier "dummy"
-  Driver "dummy"
-  VideoRam 64000
-  Option "Monitor-DUMMY0" "left"
-  Option "Monitor-DUMMY1" "right"
-EndSection
-Section "Monitor"
-  Identifier "left"
-  HorizSync 5.0-1000.0
-  VertRefresh 5.0-200.0
-  Option "PreferredMode" "1920x1080"
-EndSection
-Section "Monitor"
-  Identifier "right"
-  HorizSync 5.0-1000.0
-  VertRefresh 5.0-200.0
-  Option "Enable" "true"
-  Option "PreferredMode" "1280x1024"
-  Option "RightOf" "left"
-EndSection
-Section "Screen"
-  Identifier "screen"
-  Device "dummy"
-  Monitor "left"
-  DefaultDepth 24
-  SubSection "Display"
-    Depth 24
-    Virtual 4096 2048
-  EndSubSection
-EndSection
-Section "ServerFlags"
-  Option "AutoAddDevices" "false"
-  Option "AutoAddGPU" "false"
-EndSection
-)";
-
-// Xorg on a free display number (-displayfd) with the dummy driver, ended with the fixture.
-class DummyXorg {
-public:
-    explicit DummyXorg(const std::filesystem::path& folder) {
-        const auto config = folder / "xorg.conf";
-        std::ofstream(config) << kDummyConfiguration;
-        const auto log = folder / "xorg.log";
-        // The cookie of the tests' Xvfb servers, so that no program elsewhere gets in either.
-        const std::string& cookies = lumora::testing::XTestServer::authority();
-        int fds[2];
-        if (cookies.empty() || ::pipe(fds) != 0) return;
-        const std::string fd = std::to_string(fds[1]);
-        server_ = ::fork();
-        if (server_ == 0) {
-            ::close(fds[0]);
-            ::setpgid(0, 0);
-            const int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            execlp("Xorg", "Xorg", "-displayfd", fd.c_str(), "-config", config.c_str(), "-logfile",
-                   log.c_str(), "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts", "-auth",
-                   cookies.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        ::close(fds[1]);
-        std::string number;
-        char c;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        if (number.empty()) return;
-        display_ = ":" + number;
-        // As with Xvfb, a named display is not yet reachable for every client on a loaded machine: up
-        // once a connection to it succeeds.
-        using lumora::testing::XTestServer;
-        reachable_ = XTestServer::waitFor([this] { return XTestServer::acceptsClients(display_); },
-                                          std::chrono::seconds(30));
-    }
-    ~DummyXorg() {
-        if (server_ > 0) {
-            ::kill(server_, SIGTERM);
-            int status = 0;
-            ::waitpid(server_, &status, 0);
-        }
-    }
-    DummyXorg(const DummyXorg&) = delete;
-    DummyXorg& operator=(const DummyXorg&) = delete;
-
-    // ":N" once the server named its display, empty when it did not start.
-    const std::string& display() const { return display_; }
-    // Whether a client got through to the display it named.
-    bool reachable() const { return reachable_; }
-
-    // What xrandr prints with these arguments.
-    std::string xrandr(const std::string& arguments = {}) const {
-        std::string text;
-        if (FILE* pipe = ::popen(("DISPLAY=" + display_ + " xrandr " + arguments + " 2>&1").c_str(), "r")) {
-            char buffer[4096];
-            std::size_t read = 0;
-            while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, read);
-            ::pclose(pipe);
-        }
-        return text;
-    }
-
-private:
-    pid_t server_ = -1;
-    std::string display_;
-    bool reachable_ = false;
-};
 
 // The glasses' un-mirroring step: every active display shows its own picture again, for good.
 bool unmirrorAll(DisplayConfiguration& displays) {

@@ -58,6 +58,9 @@ struct OnlineDisplay {
     // The connection the display is on, as its registry record's ioDisplayLocation names it; known also
     // when the display has no EDID (and so no information dictionary).
     std::string connection;
+    // False where a desktop tells its arrangement and shows no screen of this display (no EDID or name
+    // matched it): `bounds` is then a place of the registry's own beside the desktop's screens.
+    bool onDesktop = true;
 };
 
 // One registry record: a display connection (framebuffer) with its I2C channel when it has one.

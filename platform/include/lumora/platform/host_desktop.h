@@ -32,7 +32,20 @@ struct DesktopDisplay {
     std::uint32_t id = 0;
     DisplayBounds bounds;
     std::string name;
+    bool primary = false;  // the desktop's primary monitor: the host's main display
 };
+
+// A desktop's displays as the host sees them, in its global coordinates: the main display (the
+// desktop's primary, else the one at the layout's origin, else the first) first and at (0,0), the
+// others about it, as displayplacer lists them; `origin` is where the main display is in the
+// desktop's own coordinates (a host point plus it is the desktop's point). Every desktop's host
+// desktop places its displays so, whichever corner its own layout starts at.
+struct HostLayout {
+    std::vector<DesktopDisplay> displays;
+    double originX = 0;
+    double originY = 0;
+};
+HostLayout hostLayoutOf(std::vector<DesktopDisplay> desktopDisplays);
 
 // The screen list of these displays: screen frames flip y about the main (first) display's height.
 std::vector<DesktopScreen> desktopScreensOf(const std::vector<DesktopDisplay>& displays);

@@ -49,7 +49,13 @@ public:
     // Nothing when the system refuses the settings.
     virtual std::unique_ptr<VirtualDisplay> create(const VirtualDisplayDescriptor& descriptor, bool hiDPI,
                                                    const std::vector<VirtualDisplayMode>& modes) = 0;
+    // Why no creation can succeed here (the desktop offers no virtual displays), for the refusal's log
+    // line; empty where creations may succeed.
+    virtual std::string unavailableReason() const { return {}; }
 };
+
+// Where the desktop can add no virtual display (an X11 session): every creation refused, for `reason`.
+std::shared_ptr<VirtualDisplayService> unavailableVirtualDisplays(std::string reason);
 
 // The simulation: display ids from `firstId` upward, never reused; the live displays can be listed and
 // the next creation refused.
@@ -75,8 +81,9 @@ private:
     std::shared_ptr<State> state_;
 };
 
-// The process's virtual displays, as its desktop services installed them (GNOME's virtual monitors);
-// until they do, and where no desktop offers any, a simulation shared by every user in the process.
+// The process's virtual displays, as its desktop services installed them (GNOME's virtual monitors, or
+// none with the reason where the desktop offers none); until they do, a simulation shared by every
+// user in the process.
 std::shared_ptr<VirtualDisplayService> processVirtualDisplays();
 // Null puts the simulation back.
 void setProcessVirtualDisplays(std::shared_ptr<VirtualDisplayService> service);

@@ -80,6 +80,11 @@ public:
     // Runs a program against this server and waits for it; its exit status, or -1. With `output`, the
     // program's standard output is kept there.
     int run(const std::vector<std::string>& argv, std::string* output = nullptr) const {
+        return runOn(display_, argv, output);
+    }
+    // The same against any server of the tests' own, named by its display.
+    static int runOn(const std::string& display, const std::vector<std::string>& argv,
+                     std::string* output = nullptr) {
         int fds[2] = {-1, -1};
         if (output && ::pipe(fds) != 0) return -1;
         const pid_t child = ::fork();
@@ -89,7 +94,7 @@ public:
                 ::close(fds[0]);
                 ::close(fds[1]);
             }
-            ::setenv("DISPLAY", display_.c_str(), 1);
+            ::setenv("DISPLAY", display.c_str(), 1);
             ::unsetenv("LD_PRELOAD");
             std::vector<char*> args;
             for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));

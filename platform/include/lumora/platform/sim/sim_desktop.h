@@ -13,6 +13,8 @@ namespace lumora::platform::sim {
 std::optional<std::string> buildCapture(DesktopBuild& build);
 // Capture that fails with the reason.
 std::optional<std::string> buildCaptureStandIn(DesktopBuild& build);
+// Where no desktop adds virtual displays: every creation refused with the choice's reason.
+std::optional<std::string> buildVirtualDisplaysStandIn(DesktopBuild& build);
 // Every display turns in memory.
 std::optional<std::string> buildDisplaySettings(DesktopBuild& build);
 // Each display says why it cannot turn.

@@ -14,11 +14,16 @@
 
 namespace lumora::platform {
 
-// The desktop of an X11 session for the host application: the displays and their bounds from the
-// display registry (x11DisplayAreas), the pointer on the root window, and the host's main window, the
+struct FrameExtents;
+
+// The desktop of an X11 session for the host application: the displays and their bounds as
+// x11DisplayAreas gives them, placed about the primary output (hostLayoutOf: the main display at 0,0,
+// as displayplacer lists them; the pointer and window frames are turned between that and the root
+// window's coordinates), each screen's visible frame its monitor's work area, and the host's main window, the
 // topmost viewable top-level window whose _NET_WM_PID is this process (looked for afresh at each call:
 // among the window manager's clients, _NET_CLIENT_LIST_STACKING, else among the root's children). Full screen
-// goes through the window manager (EWMH _NET_WM_STATE); the mouse and the pointer are never apart on X11.
+// goes through the window manager (EWMH _NET_WM_STATE), and so do a managed window's moves, its frame
+// (_NET_FRAME_EXTENTS) put where it is asked to be; the mouse and the pointer are never apart on X11.
 // Thread-safe.
 class X11HostDesktop final : public HostDesktop {
 public:
@@ -26,6 +31,7 @@ public:
 
     explicit X11HostDesktop(std::shared_ptr<X11Connection> connection, DisplaySource displays = {},
                             pid_t processId = ::getpid());
+    ~X11HostDesktop() override;
 
     std::vector<std::uint32_t> activeDisplays() override;
     std::optional<DisplayBounds> displayBounds(std::uint32_t displayId) override;
@@ -41,7 +47,11 @@ public:
     void setMainWindowFrame(const DisplayBounds& frame) override;
 
 private:
+    HostLayout layout() const;
     std::vector<DesktopDisplay> displays() const;
+    // The window manager's clients, bottom first (EWMH _NET_CLIENT_LIST_STACKING).
+    std::vector<xcb_window_t> managedClients() const;
+    FrameExtents extentsOf(xcb_window_t window) const;
     std::optional<xcb_window_t> mainWindow() const;
     std::optional<std::uint32_t> windowPid(xcb_window_t window) const;
     // The window's rectangle in root-window coordinates.
@@ -55,6 +65,8 @@ private:
     xcb_atom_t wmState_ = XCB_NONE;
     xcb_atom_t wmStateFullScreen_ = XCB_NONE;
     xcb_atom_t clientStacking_ = XCB_NONE;
+    xcb_atom_t frameExtents_ = XCB_NONE;
+    xcb_atom_t moveResize_ = XCB_NONE;
 };
 
 }  // namespace lumora::platform

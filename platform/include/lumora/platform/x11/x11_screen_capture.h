@@ -49,12 +49,23 @@ public:
     bool mayHaveChanged();
     // Whether the server reports drawing; without it a read may repeat the last one's pixels.
     bool tracksDamage() const { return damage_ != 0; }
+    // From now on each read draws the pointer (XFixes' cursor image where it is) into the pixels, and
+    // the pointer's motion and image changes count as changes of the rectangle. Nothing without XFixes.
+    void drawPointer(bool on);
+    // Whether RandR said since the last call that the server's screens changed (a mode, a size, a
+    // rotation, a place); takes the events that arrived meanwhile.
+    bool layoutChanged();
+    // The connection's descriptor, readable when the server sent something.
+    int descriptor() const;
 
     struct Segment;  // the shared-memory segment, when the server took one
 
 private:
     X11FrameReader() = default;
     void watchDamage();
+    void watchLayout();
+    void takeEvents();
+    void compositePointer(std::uint8_t* pixels);
 
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t root_ = 0;
@@ -66,14 +77,23 @@ private:
     std::uint32_t damage_ = 0;       // the DAMAGE object on the root window, 0 without one
     std::uint8_t damageNotify_ = 0;  // the number of its notify event on this connection
     bool damaged_ = true;
+    std::uint8_t randrNotify_ = 0;   // RandR's first event on this connection, 0 without RandR 1.2
+    bool layoutChanged_ = false;
+    bool pointerWatched_ = false;
+    std::uint8_t cursorNotify_ = 0;  // XFixes' cursor notify event on this connection
+    std::uint8_t xinputOpcode_ = 0;  // XInput's opcode, where its raw motion is selected
+    bool pointerMoved_ = false;
 };
 
 // Whole-display capture on an X11 session: each display is its rectangle of the root window, and each
-// stream looks at it every `frameInterval` on a thread of its own with an X11FrameReader. Where the server
-// has DAMAGE, the rectangle is read and delivered only when something was drawn on it since the last
-// read; without DAMAGE it is read every time and delivered as a frame that may repeat (the consumer's
-// copy compares). Pixels come with their pad byte as the server left it. The pointer is not drawn into
-// the frames. Thread-safe.
+// stream reads it on a thread of its own with an X11FrameReader. Where the server has DAMAGE, the
+// rectangle is read and delivered when something was drawn on it (or the pointer moved over it), woken
+// by the server's notice, at most once every `frameInterval`, and nothing is read while nothing changes;
+// without DAMAGE it is read every interval and delivered as a frame that may repeat (the consumer's copy
+// compares). Pixels come with their pad byte as the server left it. A stream asked to show the cursor
+// draws the pointer into its frames. A display whose mode, size or rotation changes streams on at its
+// new rectangle (RandR's notices); one that leaves the screen ends its stream with the reason.
+// Thread-safe.
 class X11ScreenCapture final : public ScreenCaptureService {
 public:
     // The displays and their rectangles, in root-window coordinates, asked at every fetch.
