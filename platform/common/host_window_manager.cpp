@@ -50,8 +50,7 @@ public:
         const double x = window->monitor.x + window->monitor.width / 2;
         const double y = window->monitor.y + window->monitor.height / 2;
         for (std::size_t i = 0; i < displays.size() && i < screens.size(); ++i) {
-            const auto& b = displays[i].bounds;
-            if (x >= b.x && x < b.x + b.width && y >= b.y && y < b.y + b.height) return i;
+            if (displays[i].bounds.contains(x, y)) return i;
         }
         return std::nullopt;
     }

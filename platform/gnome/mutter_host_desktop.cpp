@@ -19,9 +19,6 @@ using Properties = std::map<std::string, sdbus::Variant>;
 // How long the first read of the pointer waits for the casts' first frames.
 constexpr std::chrono::milliseconds kFirstPointerWait{2000};
 
-bool contains(const DisplayBounds& bounds, double x, double y) {
-    return x >= bounds.x && x < bounds.x + bounds.width && y >= bounds.y && y < bounds.y + bounds.height;
-}
 
 }  // namespace
 
@@ -325,7 +322,7 @@ void MutterHostDesktop::warpPointer(double x, double y) {
     const auto placed = displays_->placedScreens();
     if (!placed) return;
     for (const auto& display : displays()) {
-        if (!contains(display.bounds, x, y)) continue;
+        if (!display.bounds.contains(x, y)) continue;
         for (const auto& screen : *placed) {
             if (screen.displayID == display.id) {
                 pointer->moveTo(screen.screen.name, x - display.bounds.x, y - display.bounds.y);

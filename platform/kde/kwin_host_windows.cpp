@@ -40,9 +40,6 @@ bool sensibleHostFrame(const DisplayBounds& frame) {
     return frame.width >= 1 && frame.height >= 1;
 }
 
-bool hostScreenHolds(const DisplayBounds& area, double x, double y) {
-    return x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
-}
 
 }  // namespace
 
@@ -350,7 +347,7 @@ std::optional<HostWindowState> KWinHostWindows::mainWindow() {
     // The window's monitor is the screen holding its centre, else the first.
     const double x = state.frame.x + state.frame.width / 2, y = state.frame.y + state.frame.height / 2;
     for (const auto& screen : answer->screens) {
-        if (hostScreenHolds(screen.frame, x, y)) {
+        if (screen.frame.contains(x, y)) {
             state.monitor = screen.frame;
             return state;
         }

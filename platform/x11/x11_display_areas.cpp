@@ -47,9 +47,6 @@ std::vector<X11DisplayConfiguration::PlacedOutput> randrOutputs(const std::share
     return randr.placedOutputs().value_or(std::vector<X11DisplayConfiguration::PlacedOutput>{});
 }
 
-bool contains(const DisplayBounds& b, double x, double y) {
-    return x >= b.x && x < b.x + b.width && y >= b.y && y < b.y + b.height;
-}
 
 }  // namespace
 
@@ -70,7 +67,7 @@ std::vector<DesktopDisplay> x11DisplayAreas(const std::shared_ptr<X11Connection>
         if (!display.onDesktop) continue;
         if (const auto area = clippedTo(*root, display.bounds)) {
             areas.push_back({display.displayId, *area, display.listingName,
-                             primary && contains(*area, primary->bounds.x, primary->bounds.y)});
+                             primary && area->contains(primary->bounds.x, primary->bounds.y)});
         }
     }
     // RandR's outputs on no part of those (all of them without the registry's): an output that no

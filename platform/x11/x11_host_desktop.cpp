@@ -14,12 +14,6 @@ namespace lumora::platform {
 
 namespace {
 
-// _NET_MOVERESIZE_WINDOW's first word (EWMH): the gravity, which of x, y, width and height are given,
-// and who asks.
-constexpr std::uint32_t kStaticGravity = 10;
-constexpr std::uint32_t kGivesAll = 0xFu << 8;
-constexpr std::uint32_t kFromApplication = 1u << 12;
-
 std::int16_t coordinate(double value) {
     return static_cast<std::int16_t>(std::clamp(std::lround(value), long{INT16_MIN}, long{INT16_MAX}));
 }
@@ -266,7 +260,7 @@ void X11HostDesktop::setMainWindowFrame(const DisplayBounds& frame) {
         message.format = 32;
         message.window = *window;
         message.type = moveResize_;
-        message.data.data32[0] = kStaticGravity | kGivesAll | kFromApplication;
+        message.data.data32[0] = xcb::kStaticGravity | xcb::kGivesAll | xcb::kFromApplication;
         message.data.data32[1] = static_cast<std::uint32_t>(coordinate(origin.x));
         message.data.data32[2] = static_cast<std::uint32_t>(coordinate(origin.y));
         message.data.data32[3] = extent(inner.width);

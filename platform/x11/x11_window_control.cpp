@@ -16,14 +16,12 @@
 namespace lumora::platform {
 namespace {
 
-// _NET_MOVERESIZE_WINDOW's first word: gravity in bits 0-7, which of x, y, width and height are given
-// in bits 8-11, and who asks in bits 12-13 (2: a tool acting for the user, as pagers do).
-constexpr std::uint32_t kStaticGravity = 10;
-constexpr std::uint32_t kGivesX = 1u << 8;
-constexpr std::uint32_t kGivesY = 1u << 9;
-constexpr std::uint32_t kGivesWidth = 1u << 10;
-constexpr std::uint32_t kGivesHeight = 1u << 11;
-constexpr std::uint32_t kFromTool = 2u << 12;
+using xcb::kFromTool;
+using xcb::kGivesHeight;
+using xcb::kGivesWidth;
+using xcb::kGivesX;
+using xcb::kGivesY;
+using xcb::kStaticGravity;
 constexpr std::uint32_t kStateRemove = 0;
 constexpr std::chrono::milliseconds kUnmaximizeBound{250};
 // How long the window manager's answer to a move is waited for before the frame is left as it put it:

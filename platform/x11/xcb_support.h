@@ -13,6 +13,18 @@
 
 namespace lumora::platform::xcb {
 
+// _NET_MOVERESIZE_WINDOW's first word (EWMH): the gravity in bits 0-7, which of x, y, width and height
+// are given in bits 8-11, and who asks in bits 12-13 (1: the application, 2: a tool acting for the user,
+// as pagers do).
+constexpr std::uint32_t kStaticGravity = 10;
+constexpr std::uint32_t kGivesX = 1u << 8;
+constexpr std::uint32_t kGivesY = 1u << 9;
+constexpr std::uint32_t kGivesWidth = 1u << 10;
+constexpr std::uint32_t kGivesHeight = 1u << 11;
+constexpr std::uint32_t kGivesAll = kGivesX | kGivesY | kGivesWidth | kGivesHeight;
+constexpr std::uint32_t kFromApplication = 1u << 12;
+constexpr std::uint32_t kFromTool = 2u << 12;
+
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 

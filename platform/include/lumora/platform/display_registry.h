@@ -19,6 +19,8 @@ struct DisplayBounds {
     double width = 0;
     double height = 0;
     friend bool operator==(const DisplayBounds&, const DisplayBounds&) = default;
+    // Half-open: a point on the edge two displays share belongs to the one right of it or below it.
+    bool contains(double px, double py) const { return px >= x && px < x + width && py >= y && py < y + height; }
 };
 
 // The facts of a display's information dictionary that display binding reads. A missing number is
