@@ -47,6 +47,7 @@ if(LUMORA_WITH_QT)
               ${LUMORA_RESOURCES_DIR}/SimulatedMonitors/more/K7.json
               ${CMAKE_BINARY_DIR}/test-artifacts/veyra-pages/tutorial-without-media-backend.png)
     set_tests_properties(veyra_tutorial_without_media_backend PROPERTIES LABELS "veyra-pages" TIMEOUT 120)
+    lumora_test_needs(veyra_tutorial_without_media_backend LUMORA_APP_FOLDER)
 
     foreach(view display-settings system-settings)
       foreach(theme velmorTheme qorTheme standardTheme)
@@ -55,6 +56,7 @@ if(LUMORA_WITH_QT)
                   --out ${CMAKE_BINARY_DIR}/test-artifacts/veyra-pages/${view}-${theme}.png)
         set_tests_properties(veyra_render_${view}_${theme} PROPERTIES
           LABELS "veyra-pages" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" PASS_REGULAR_EXPRESSION " 1040x788")
+        lumora_test_needs(veyra_render_${view}_${theme} veyra-render)
       endforeach()
     endforeach()
   endif()
