@@ -33,7 +33,8 @@ if(LUMORA_WITH_QT)
     ENV LUMORA_TEST_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts/veyra-pages
         VEYRA_TUTORIAL_CLIPS=${VEYRA_TUTORIAL_CLIPS_DIR}
         LUMORA_VEYRA_RESOURCES=${LUMORA_FRAMEWORKS_DIR}/VeyraUserInterfacePlugin.framework/Resources
-        VEYRA_RENDER=$<TARGET_FILE:veyra-render>)
+        VEYRA_RENDER=$<TARGET_FILE:veyra-render>
+    NEEDS VeyraUserInterfacePlugin veyra_tutorial_clips)
   # The packaged bundle's images, drawn at build time, and the review tool whose pictures are checked.
   if(TARGET veyra_pages_tests)
     add_dependencies(veyra_pages_tests veyra_sidebar_artwork veyra_layout_artwork veyra_page_artwork veyra-render)
