@@ -207,6 +207,7 @@ function(lumora_test_needs test)
   endforeach()
 endfunction()
 
+# DIR and every folder added below it.
 function(lumora_collect_directories dir out)
   set(dirs ${dir})
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
@@ -218,8 +219,9 @@ function(lumora_collect_directories dir out)
 endfunction()
 
 # After every folder is added: lumora_app_folder (what fills the application folder: the libraries and
-# programs written into it and the custom targets that copy or render files, wherever they write) and one
-# target tests-LABEL per label, which builds what that label's tests need.
+# programs written into it, and every custom target outside bench/, since the ones that copy or draw
+# files into it cannot be told apart) and one target tests-LABEL per label, which builds what that
+# label's tests need.
 function(lumora_label_targets)
   if(NOT LUMORA_BUILD_TESTS)
     return()
@@ -256,8 +258,13 @@ function(lumora_label_targets)
     endforeach()
   endforeach()
   add_custom_target(lumora_app_folder)
-  list(REMOVE_DUPLICATES app_targets)
-  add_dependencies(lumora_app_folder ${app_targets})
+  if(app_targets)
+    list(REMOVE_DUPLICATES app_targets)
+    add_dependencies(lumora_app_folder ${app_targets})
+  endif()
+  # The test label_build_targets fails while the list is not empty.
+  list(JOIN unknown "\n" unknown_lines)
+  file(WRITE ${CMAKE_BINARY_DIR}/tests-without-needs.txt "${unknown_lines}")
   if(unknown)
     message(STATUS "Tests without their needs (lumora_test_needs): ${unknown}; "
       "scripts/test -L builds the whole tree")
