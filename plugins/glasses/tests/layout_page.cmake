@@ -34,7 +34,7 @@ if(LUMORA_WITH_QT)
                 --out ${CMAKE_BINARY_DIR}/test-artifacts/layout-page/page-${theme}.png)
       set_tests_properties(veyra_render_layout_page_${theme} PROPERTIES
         LABELS "layout-page" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" PASS_REGULAR_EXPRESSION " 1040x788")
-      lumora_test_needs(veyra_render_layout_page_${theme} veyra-render)
+      lumora_test_needs(veyra_render_layout_page_${theme} ${veyra_render_needs})
     endforeach()
   endif()
 endif()

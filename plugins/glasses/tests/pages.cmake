@@ -57,7 +57,7 @@ if(LUMORA_WITH_QT)
                   --out ${CMAKE_BINARY_DIR}/test-artifacts/veyra-pages/${view}-${theme}.png)
         set_tests_properties(veyra_render_${view}_${theme} PROPERTIES
           LABELS "veyra-pages" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" PASS_REGULAR_EXPRESSION " 1040x788")
-        lumora_test_needs(veyra_render_${view}_${theme} veyra-render)
+        lumora_test_needs(veyra_render_${view}_${theme} ${veyra_render_needs})
       endforeach()
     endforeach()
   endif()

@@ -1,4 +1,7 @@
 # Tests of the glasses plug-in: the plain core (label veyra-core), one executable per kind.
+# veyra-render draws from the plug-in's bundle: its resources and the images drawn at build time.
+set(veyra_render_needs veyra-render VeyraUserInterfacePlugin veyra_sidebar_artwork veyra_layout_artwork
+  veyra_page_artwork)
 list(APPEND VEYRA_CORE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/layout_model_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/veyra_ipc_test.cpp
