@@ -153,5 +153,7 @@ if(LUMORA_BUILD_TESTS)
       COMMAND bash ${CMAKE_SOURCE_DIR}/packaging/tests_package.sh ${CMAKE_BINARY_DIR})
     # It packs the whole built tree: the last of the suite, alone.
     set_tests_properties(debian_package PROPERTIES LABELS "package" TIMEOUT 900 RUN_SERIAL ON)
+    # It packs what the whole tree installs.
+    lumora_test_needs(debian_package LUMORA_WHOLE_TREE)
   endif()
 endif()

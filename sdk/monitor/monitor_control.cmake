@@ -37,6 +37,7 @@ if(LUMORA_BUILD_TESTS)
   endif()
   set_tests_properties(monitor_c_client_valgrind PROPERTIES LABELS "monitor;valgrind" TIMEOUT 300
     ENVIRONMENT "LUMORA_DATA_DIR=${CMAKE_BINARY_DIR}/test-data/monitor_c_client")
+  lumora_test_needs(monitor_c_client_valgrind monitor_c_client_test)
 endif()
 
 if(LUMORA_BUILD_TESTS)
@@ -45,6 +46,7 @@ if(LUMORA_BUILD_TESTS)
             -DHEADER=${CMAKE_CURRENT_LIST_DIR}/include/lumora/monitor/monitor_c_api.h
             -P ${CMAKE_CURRENT_LIST_DIR}/tests/check_c_exports.cmake)
   set_tests_properties(sdk_c_exports PROPERTIES LABELS "monitor")
+  lumora_test_needs(sdk_c_exports LumoraCenter-SDK)
 endif()
 
 # Fuzz targets of the parsers of outside input.

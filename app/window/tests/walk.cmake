@@ -15,4 +15,5 @@ foreach(definition ${walk_definitions})
   # COST: the long tests start first, so that on two cores the suite does not end on one of them
   # running alone (a cold build has no timings of its own to order by).
   set_tests_properties(${walk_test} PROPERTIES LABELS "walk" TIMEOUT 300 COST 40)
+  lumora_test_needs(${walk_test} LUMORA_APP_FOLDER)
 endforeach()

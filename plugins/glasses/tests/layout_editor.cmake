@@ -18,6 +18,7 @@ if(LUMORA_WITH_QT)
                 --out ${CMAKE_BINARY_DIR}/test-artifacts/layout-editor/custom-${theme}.png)
       set_tests_properties(veyra_render_custom_editor_${theme} PROPERTIES
         LABELS "layout-editor" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      lumora_test_needs(veyra_render_custom_editor_${theme} ${veyra_render_needs})
     endforeach()
   endif()
 endif()

@@ -12,7 +12,8 @@ if(LUMORA_WITH_QT)
       ${CMAKE_CURRENT_LIST_DIR}/pages_test_main.cpp
     LIBS veyra_pages lumora_contract_test_support Qt6::Test
     ENV LUMORA_VEYRA_RESOURCES=${LUMORA_FRAMEWORKS_DIR}/VeyraUserInterfacePlugin.framework/Resources
-        VEYRA_LAYOUT_PAGE_PROGRAM=$<TARGET_FILE:veyra-layout-page-program>)
+        VEYRA_LAYOUT_PAGE_PROGRAM=$<TARGET_FILE:veyra-layout-page-program>
+    NEEDS VeyraUserInterfacePlugin veyra_layout_artwork)
   # The page in a program of its own, which the tests end with SIGTERM while an alert is open.
   if(TARGET veyra_layout_page_tests)
     add_executable(veyra-layout-page-program ${CMAKE_CURRENT_LIST_DIR}/layout_page_program.cpp)
@@ -33,6 +34,7 @@ if(LUMORA_WITH_QT)
                 --out ${CMAKE_BINARY_DIR}/test-artifacts/layout-page/page-${theme}.png)
       set_tests_properties(veyra_render_layout_page_${theme} PROPERTIES
         LABELS "layout-page" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" PASS_REGULAR_EXPRESSION " 1040x788")
+      lumora_test_needs(veyra_render_layout_page_${theme} ${veyra_render_needs})
     endforeach()
   endif()
 endif()

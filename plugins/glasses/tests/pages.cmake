@@ -33,7 +33,8 @@ if(LUMORA_WITH_QT)
     ENV LUMORA_TEST_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts/veyra-pages
         VEYRA_TUTORIAL_CLIPS=${VEYRA_TUTORIAL_CLIPS_DIR}
         LUMORA_VEYRA_RESOURCES=${LUMORA_FRAMEWORKS_DIR}/VeyraUserInterfacePlugin.framework/Resources
-        VEYRA_RENDER=$<TARGET_FILE:veyra-render>)
+        VEYRA_RENDER=$<TARGET_FILE:veyra-render>
+    NEEDS VeyraUserInterfacePlugin veyra_tutorial_clips)
   # The packaged bundle's images, drawn at build time, and the review tool whose pictures are checked.
   if(TARGET veyra_pages_tests)
     add_dependencies(veyra_pages_tests veyra_sidebar_artwork veyra_layout_artwork veyra_page_artwork veyra-render)
@@ -47,6 +48,7 @@ if(LUMORA_WITH_QT)
               ${LUMORA_RESOURCES_DIR}/SimulatedMonitors/more/K7.json
               ${CMAKE_BINARY_DIR}/test-artifacts/veyra-pages/tutorial-without-media-backend.png)
     set_tests_properties(veyra_tutorial_without_media_backend PROPERTIES LABELS "veyra-pages" TIMEOUT 120)
+    lumora_test_needs(veyra_tutorial_without_media_backend LUMORA_APP_FOLDER)
 
     foreach(view display-settings system-settings)
       foreach(theme velmorTheme qorTheme standardTheme)
@@ -55,6 +57,7 @@ if(LUMORA_WITH_QT)
                   --out ${CMAKE_BINARY_DIR}/test-artifacts/veyra-pages/${view}-${theme}.png)
         set_tests_properties(veyra_render_${view}_${theme} PROPERTIES
           LABELS "veyra-pages" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" PASS_REGULAR_EXPRESSION " 1040x788")
+        lumora_test_needs(veyra_render_${view}_${theme} ${veyra_render_needs})
       endforeach()
     endforeach()
   endif()

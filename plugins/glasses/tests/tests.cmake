@@ -1,4 +1,7 @@
 # Tests of the glasses plug-in: the plain core (label veyra-core), one executable per kind.
+# veyra-render draws from the plug-in's bundle: its resources and the images drawn at build time.
+set(veyra_render_needs veyra-render VeyraUserInterfacePlugin veyra_sidebar_artwork veyra_layout_artwork
+  veyra_page_artwork)
 list(APPEND VEYRA_CORE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/layout_model_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/veyra_ipc_test.cpp
@@ -27,10 +30,8 @@ if(NOT LUMORA_SANITIZE)
     LIBS veyra_model lumora_contract_test_support lumora_test_support nlohmann_json::nlohmann_json
     ENV "LUMORA_VEYRA_HOST=${LUMORA_VEYRA_HOST_DIR}/veyra-host"
         "LUMORA_NOTIFY_PEER=${CMAKE_BINARY_DIR}/tests/platform_notify_peer"
-    WRAPPER ${veyra_bus_wrapper})
-endif()
-if(TARGET veyra_bus_tests AND TARGET veyra-host)
-  add_dependencies(veyra_bus_tests veyra-host)
+    WRAPPER ${veyra_bus_wrapper}
+    NEEDS veyra-host)
 endif()
 if(TARGET veyra_bus_tests AND TARGET platform_notify_peer)
   add_dependencies(veyra_bus_tests platform_notify_peer)
@@ -59,10 +60,8 @@ lumora_test(veyra_host_lifetime_tests LABEL "veyra-bus" TIMEOUT 900
   LIBS veyra_model
   ENV "LUMORA_VEYRA_HOST=${LUMORA_VEYRA_HOST_DIR}/veyra-host"
       "LUMORA_VEYRA_STAND_IN=$<TARGET_FILE:veyra-application-stand-in>"
-  WRAPPER ${veyra_bus_wrapper})
-if(TARGET veyra_host_lifetime_tests AND TARGET veyra-host)
-  add_dependencies(veyra_host_lifetime_tests veyra-host veyra-application-stand-in)
-endif()
+  WRAPPER ${veyra_bus_wrapper}
+  NEEDS veyra-host)
 include(${CMAKE_CURRENT_LIST_DIR}/pages.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/layout_editor.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/layout_page.cmake)
