@@ -112,6 +112,23 @@ void endFromInsideTheLoop(int status, void*) {
 // made since (the media player's, with the tutorial's video) are not destroyed before it.
 void endExitsFromInsideTheLoop() { ::on_exit(endFromInsideTheLoop, nullptr); }
 
+// Qt says that it lost its display connection just before it calls exit(1): the termination work runs
+// at that word, before exit() runs a handler that a library's threads (the media player's, started
+// with a clip) registered after ours and still use.
+QtMessageHandler messagesBefore = nullptr;
+constexpr const char* kLostDisplayWords = "The X11 connection broke";
+
+void endAtALostDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (messagesBefore) {
+        messagesBefore(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
+    if (type == QtWarningMsg && message.startsWith(QLatin1String(kLostDisplayWords))) {
+        endFromInsideTheLoop(1, nullptr);
+    }
+}
+
 // With LUMORA_REPORT_RUNNING_WORK set (the tests of the program's end), the tasks of our queues and the
 // threads of our services still running once everything main made is gone: none, when no work outlives
 // the program.
@@ -724,11 +741,13 @@ int run(int argc, char** argv, std::chrono::steady_clock::time_point started) {
     };
     terminationInTheLoop = &termination;
     endExitsFromInsideTheLoop();
+    messagesBefore = qInstallMessageHandler(endAtALostDisplay);
     // After the page is built: its player makes its statics as it is made.
     const sdk::Connection pageShown = lumora.pluginManager()->currentFeature.observe(
         [&application](const auto&) { QTimer::singleShot(0, &application, endExitsFromInsideTheLoop); });
     const int status = application.exec();
     terminationInTheLoop = nullptr;
+    qInstallMessageHandler(messagesBefore);
     // The quit is over as the user sees it: the window goes now, and with it the data folder's lock, so a
     // start made while this process ends its work starts a window of its own.
     window.hide();
