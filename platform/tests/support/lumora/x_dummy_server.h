@@ -79,10 +79,7 @@ public:
             _exit(127);
         }
         ::close(fds[1]);
-        std::string number;
-        char c;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
+        const std::string number = lumora::testing::XTestServer::displayNumberFrom(fds[0]);
         if (number.empty()) return;
         display_ = ":" + number;
         // As with Xvfb, a named display is not yet reachable for every client on a loaded machine: up

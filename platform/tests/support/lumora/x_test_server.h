@@ -48,10 +48,7 @@ public:
         }
         ::close(fds[1]);
         // The number arrives once the server accepts clients; the pipe closes without one if it fails.
-        std::string number;
-        char c;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
+        const std::string number = displayNumberFrom(fds[0]);
         if (number.empty()) return;
         // Named is not yet reachable for every client on a loaded machine: the display counts as up once
         // a connection to it succeeds, so no program the test starts later finds nothing there.
@@ -235,6 +232,16 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return true;
+    }
+
+    // The display number an X server started with -displayfd writes to `fd` (closed here); empty when the
+    // pipe closes without one.
+    static std::string displayNumberFrom(int fd) {
+        std::string number;
+        char c;
+        while (::read(fd, &c, 1) == 1 && c != '\n') number += c;
+        ::close(fd);
+        return number;
     }
 
     static bool acceptsClients(const std::string& display) {
