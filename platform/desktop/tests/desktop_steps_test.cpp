@@ -210,15 +210,15 @@ TEST_F(DesktopStepsTest, EachDesktopsFactsBuildEachServiceWithItsFoldersBuilderO
          x11Desktop(true),
          "x11::buildKeys x11::buildMediaKeys x11::buildPointer x11::buildWindowControl "
          "x11::buildScreenLayout "
-         "x11::buildDisplayConfiguration x11::buildCapture x11::buildHostDesktop - "
-         "colord::buildColorProfiles -",
+         "x11::buildDisplayConfiguration x11::buildCapture x11::buildHostDesktop "
+         "sim::buildVirtualDisplaysStandIn colord::buildColorProfiles -",
          {"x11 connection"}},
         {"X11 without a window manager",
          requestFor(DesktopSessionType::x11, "", "xcb"),
          x11Desktop(false),
          "x11::buildKeys x11::buildMediaKeys x11::buildPointer - x11::buildScreenLayout "
-         "x11::buildDisplayConfiguration x11::buildCapture x11::buildHostDesktop - "
-         "colord::buildColorProfiles -",
+         "x11::buildDisplayConfiguration x11::buildCapture x11::buildHostDesktop "
+         "sim::buildVirtualDisplaysStandIn colord::buildColorProfiles -",
          {"x11 connection"}},
         {"GNOME on Wayland with the portal and the extension",
          requestFor(DesktopSessionType::wayland, "GNOME", "wayland"),
