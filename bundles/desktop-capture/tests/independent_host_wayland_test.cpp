@@ -40,6 +40,16 @@ int gridPointsOf(const Picture& picture, std::uint32_t rgb) {
     return matching;
 }
 
+// The frame the host wrote of a 1280x720 virtual display, with what the painter drew on it.
+void expectPaintedVirtualFrame(const std::filesystem::path& folder, std::int64_t virtualId,
+                               const std::string& output) {
+    const auto frame = readPpm(folder / ("display-" + std::to_string(virtualId) + ".ppm"));
+    ASSERT_TRUE(frame) << output;
+    EXPECT_EQ(frame->width, 1280);
+    EXPECT_EQ(frame->height, 720);
+    EXPECT_GE(gridPointsOf(*frame, kGreen), 140);
+}
+
 class IndependentHostWaylandTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -155,11 +165,7 @@ TEST_F(IndependentHostWaylandTest, CapturesEachMonitorMakesAVirtualOneAndMovesGn
     // Captured there, once the compositor has drawn the painter's window on it (bounded by the host).
     ASSERT_TRUE(holding(step("captured"))) << log("host.log");
     output = log("host.log");
-    const auto frame = readPpm(folder / ("display-" + std::to_string(virtualId) + ".ppm"));
-    ASSERT_TRUE(frame) << output;
-    EXPECT_EQ(frame->width, 1280);
-    EXPECT_EQ(frame->height, 720);
-    EXPECT_GE(gridPointsOf(*frame, kGreen), 140);
+    ASSERT_NO_FATAL_FAILURE(expectPaintedVirtualFrame(folder, virtualId, output));
     release(step("captured"));
 
     // Gone once removed, while the host still runs.
@@ -378,11 +384,7 @@ TEST_F(IndependentHostWaylandTest, AVirtualDisplayIsCapturedBesideThePortalsMoni
     // Captured with what the client painted there, and gone from the list once removed.
     ASSERT_TRUE(holding(step("removed"))) << log("host.log");
     output = log("host.log");
-    const auto frame = readPpm(folder / ("display-" + std::to_string(virtualId) + ".ppm"));
-    ASSERT_TRUE(frame) << output;
-    EXPECT_EQ(frame->width, 1280);
-    EXPECT_EQ(frame->height, 720);
-    EXPECT_GE(gridPointsOf(*frame, kGreen), 140);
+    ASSERT_NO_FATAL_FAILURE(expectPaintedVirtualFrame(folder, virtualId, output));
     const auto after = answers(output, "displays");
     ASSERT_EQ(after.size(), 4u) << output;  // the second update's, after framelast's own
     EXPECT_EQ(displayIds(after[3]), (std::vector<std::uint32_t>{left, right})) << output;
