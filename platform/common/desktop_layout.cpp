@@ -68,6 +68,19 @@ bool namedLike(const ArrangedScreen& screen, const std::vector<std::string>& nam
     return matches(screen.name) || std::any_of(screen.outputNames.begin(), screen.outputNames.end(), matches);
 }
 
+// Whether the screen shows one of the connector's modes, turned as the screen is, and tells of no
+// other display: an EDID or identity of its own that the connector's did not match.
+bool showsModeOf(const ConnectorIdentity& connector, const std::optional<DisplayIdentity>& connectorIdentity,
+                 const ArrangedScreen& screen) {
+    if (!connector.edid.empty() && !screen.edid.empty()) return false;
+    if (connectorIdentity && !screen.identity.empty()) return false;
+    const bool turned = screen.rotationDegrees == 90 || screen.rotationDegrees == 270;
+    const std::pair<int, int> size{static_cast<int>(turned ? screen.bounds.height : screen.bounds.width),
+                                   static_cast<int>(turned ? screen.bounds.width : screen.bounds.height)};
+    if (size.first <= 0 || size.second <= 0) return false;
+    return std::find(connector.modes.begin(), connector.modes.end(), size) != connector.modes.end();
+}
+
 }  // namespace
 
 std::optional<DisplayIdentity> displayIdentityOfEdid(const std::vector<std::uint8_t>& edid) {
@@ -151,12 +164,30 @@ std::vector<std::optional<std::size_t>> matchConnectorsToScreens(
             }
         }
     }
-    // Last, one of several screens with the same EDID that no name told apart.
+    // Then one of several screens with the same EDID that no name told apart.
     for (std::size_t c = 0; c < connectors.size(); ++c) {
         if (match[c]) continue;
         const auto found = edidCandidates(c);
         if (!found.empty()) take(c, found.front());
     }
+    // Last, by size, where the desktop gives neither EDID nor the kernel's name (a driver's own output
+    // names): only where one screen left fits the connector and no other connector left fits it.
+    const auto fits = [&](std::size_t c, std::size_t s) {
+        return !match[c] && !taken[s] && showsModeOf(connectors[c], identities[c], screens[s]);
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> bySize;
+    for (std::size_t c = 0; c < connectors.size(); ++c) {
+        std::vector<std::size_t> found;
+        for (std::size_t s = 0; s < screens.size(); ++s) {
+            if (fits(c, s)) found.push_back(s);
+        }
+        if (found.size() != 1) continue;
+        std::size_t rivals = 0;
+        for (std::size_t other = 0; other < connectors.size(); ++other)
+            rivals += other != c && fits(other, found.front());
+        if (rivals == 0) bySize.emplace_back(c, found.front());
+    }
+    for (const auto& [c, s] : bySize) take(c, s);
     return match;
 }
 

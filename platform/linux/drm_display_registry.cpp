@@ -71,18 +71,20 @@ std::string busDeviceOf(const fs::path& connector, const fs::path& deviceRoot) {
     return {};
 }
 
-void readPreferredMode(const fs::path& connector, double& width, double& height) {
-    const std::string mode = readText(connector / "modes");
-    const auto x = mode.find('x');
-    if (x == std::string::npos) {
-        return;
+// The sizes of the connector's modes ("1920x1080", one a line, the preferred first; an interlaced
+// mode ends in "i"), each size once.
+std::vector<std::pair<int, int>> readModes(const fs::path& connector) {
+    std::vector<std::pair<int, int>> modes;
+    std::ifstream file(connector / "modes");
+    static const std::regex pattern("([0-9]{1,5})x([0-9]{1,5}).*");
+    for (std::string line; std::getline(file, line);) {
+        std::smatch size;
+        if (!std::regex_match(line, size, pattern)) continue;
+        const std::pair<int, int> mode{std::stoi(size[1].str()), std::stoi(size[2].str())};
+        if (mode.first > 0 && mode.second > 0 && std::find(modes.begin(), modes.end(), mode) == modes.end())
+            modes.push_back(mode);
     }
-    try {
-        width = std::stod(mode.substr(0, x));
-        height = std::stod(mode.substr(x + 1));
-    } catch (const std::exception&) {
-        width = height = 0;
-    }
+    return modes;
 }
 
 }  // namespace
@@ -134,7 +136,11 @@ std::vector<DrmDisplayRegistry::Connector> DrmDisplayRegistry::scan(std::optiona
             connector.edid = readBytes(folder / "edid");
             connector.busDevice = busDeviceOf(folder, deviceRoot_);
         }
-        readPreferredMode(folder, connector.width, connector.height);
+        connector.modes = readModes(folder);
+        if (!connector.modes.empty()) {
+            connector.width = connector.modes.front().first;
+            connector.height = connector.modes.front().second;
+        }
         connectors.push_back(std::move(connector));
     }
     return connectors;
@@ -193,7 +199,7 @@ void DrmDisplayRegistry::place(std::vector<OnlineDisplay>& displays,
     if (screens) {
         std::vector<ConnectorIdentity> identities;
         for (const auto* connector : connectors) {
-            identities.push_back({connector->folder.filename().string(), connector->edid});
+            identities.push_back({connector->folder.filename().string(), connector->edid, connector->modes});
         }
         match = matchConnectorsToScreens(identities, *screens);
     }
@@ -270,8 +276,8 @@ std::vector<std::pair<ConnectorIdentity, std::uint32_t>> DrmDisplayRegistry::con
     std::vector<std::pair<ConnectorIdentity, std::uint32_t>> connectors;
     for (const auto& connector : scan()) {
         if (connector.connected) {
-            connectors.push_back(
-                {{connector.folder.filename().string(), connector.edid}, connector.displayId});
+            connectors.push_back({{connector.folder.filename().string(), connector.edid, connector.modes},
+                                  connector.displayId});
         }
     }
     return connectors;

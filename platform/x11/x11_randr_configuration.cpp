@@ -519,8 +519,17 @@ std::unique_ptr<DisplayConfiguration::Change> X11DisplayConfiguration::begin() {
 
 std::map<std::uint32_t, std::uint32_t> X11DisplayConfiguration::numbersOf(const RandrState& state) const {
     std::vector<ArrangedScreen> screens;
-    for (const auto& output : state.outputs)
-        screens.push_back({output.name, {output.name}, output.edid, {}, 0, {}});
+    // Where each output shows its picture, for a connector found by its size alone.
+    for (const auto& output : state.outputs) {
+        ArrangedScreen screen{output.name, {output.name}, output.edid, {}, 0, {}};
+        const RandrCrtc* crtc = state.crtc(output.crtc);
+        if (output.connected && crtc && crtc->mode != 0) {
+            screen.bounds = {static_cast<double>(crtc->x), static_cast<double>(crtc->y),
+                             static_cast<double>(crtc->width), static_cast<double>(crtc->height)};
+            screen.rotationDegrees = degreesOf(crtc->rotation);
+        }
+        screens.push_back(std::move(screen));
+    }
     std::map<std::uint32_t, std::uint32_t> numbers;
     for (const auto& output : state.outputs)
         numbers[output.id] = DrmDisplayRegistry::derivedDisplayNumber(output.name);

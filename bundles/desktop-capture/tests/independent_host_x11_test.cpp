@@ -192,5 +192,59 @@ TEST(IndependentHostXorgTest, ThePrimaryOnTheRightIsTheMainDisplayEverywhereAndA
     EXPECT_EQ(sizes[1].rfind("1280x1024 after ", 0), 0u) << sizes[1];
 }
 
+// The glasses on a DRM connector (card0-DP-1, display 71) that the X driver shows under a name of its
+// own and without its EDID (the dummy driver's DUMMY0, 1920x1080, the glasses' mode; DUMMY1 is
+// 1280x1024): paired by size, the one display has the connector's number in the list, capture, the
+// pointer, the glasses' lookup and placement alike.
+TEST(IndependentHostXorgTest, AConnectorNamedUnlikeItsOutputKeepsOneNumberEverywhere) {
+    ASSERT_NE(std::getenv("INDEPENDENT_HOST"), nullptr);
+    const char* emulation = std::getenv("LUMORA_EMULATED_MACHINE");
+    const char* machine = std::getenv("LUMORA_GLASSES_ON_DP");
+    if (!emulation || !machine) GTEST_SKIP() << "no emulated DRM connectors in this build";
+    platform::TemporaryFolder data;
+    lumora::testing::DummyXorg xorg(data.path());
+    if (!xorg.reachable()) GTEST_SKIP() << "Xorg with the dummy video driver did not start";
+    ASSERT_EQ(xorg.run({"xrandr", "--output", "DUMMY0", "--primary"}), 0);
+    ::unsetenv("LUMORA_SIM_SCREENS");
+    ::unsetenv("LUMORA_DESKTOP_BACKENDS");
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("XDG_SESSION_TYPE", "x11", 1);
+    ::setenv("LUMORA_DATA_DIR", data.path().c_str(), 1);
+    constexpr std::uint32_t glasses = 71;
+    const std::uint32_t other = platform::DrmDisplayRegistry::derivedDisplayNumber("DUMMY1");
+    const std::string placement =
+        "\"id:" + std::to_string(other) + " origin:(-1280,0)\" \"id:" + std::to_string(glasses) + " origin:(0,0)\"";
+    std::string output;
+    EXPECT_EQ(xorg.run({emulation, "run", (data.path() / "machine").string(), machine, std::getenv("INDEPENDENT_HOST"),
+                        std::getenv("VEYRA_PLUGINS"), "list", "k7", "capture", data.path().string(), "centers",
+                        "place", placement, "list"},
+                       &output),
+              0)
+        << output;
+
+    const auto ids = displayIds(firstAnswer(output, "displays"));
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{glasses, other})) << output;
+    const auto lists = answers(output, "list");
+    ASSERT_EQ(lists.size(), 2u) << output;
+    const auto listed = listedIds(lists[0]);
+    EXPECT_EQ(std::set<std::uint32_t>(listed.begin(), listed.end()), std::set<std::uint32_t>(ids.begin(), ids.end()))
+        << lists[0];
+    EXPECT_NE(lists[0].find("{\"displayID\":71,\"resH\":1920,\"resV\":1080,\"originX\":0,\"originY\":0}"),
+              std::string::npos)
+        << lists[0];
+    EXPECT_EQ(firstAnswer(output, "k7"), "71") << output;
+    EXPECT_EQ(firstAnswer(output, "frame 71"), "1920x1080") << output;
+    EXPECT_EQ(firstAnswer(output, "center 71"), "960.0,540.0 display 71") << output;
+    // Placed by the connector's number: read back from the server, the glasses' output right of the other.
+    const std::string randr = xorg.xrandr();
+    EXPECT_NE(randr.find("DUMMY0 connected primary 1920x1080+1280+0"), std::string::npos) << randr;
+    EXPECT_NE(randr.find("DUMMY1 connected 1280x1024+0+0"), std::string::npos) << randr;
+    EXPECT_NE(lists[1].find("{\"displayID\":" + std::to_string(other) +
+                            ",\"resH\":1280,\"resV\":1024,\"originX\":-1280,\"originY\":0}"),
+              std::string::npos)
+        << lists[1];
+}
+
 }  // namespace
 }  // namespace lumora::capture

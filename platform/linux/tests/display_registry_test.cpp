@@ -209,6 +209,12 @@ TEST(DesktopLayout, ConnectorsFindTheirScreensByEdidThenByName) {
                            std::vector<std::uint8_t> edid) {
         return ArrangedScreen{std::move(name), std::move(outputs), std::move(edid), {}, 0, {}};
     };
+    // A driver's output under a name of its own, with no EDID unless given, showing w x h turned so.
+    const auto shown = [](std::string name, double w, double h, int degrees = 0,
+                          std::vector<std::uint8_t> edid = {}) {
+        return ArrangedScreen{name, {name}, std::move(edid), {0, 0, w, h}, degrees, {}};
+    };
+    const std::vector<std::pair<int, int>> glassesModes{{1920, 1080}, {1280, 720}};
     struct Case {
         const char* what;
         std::vector<ConnectorIdentity> connectors;
@@ -244,6 +250,30 @@ TEST(DesktopLayout, ConnectorsFindTheirScreensByEdidThenByName) {
          {{"card0-DP-1", kvo}, {"card0-DP-4", {}}},
          {screen("DP-1", {"DP-1"}, kvo)},
          {0, std::nullopt}},
+        {"neither EDID nor name: the one screen left that shows one of its modes",
+         {{"card0-DP-1", kvo, glassesModes}},
+         {shown("DUMMY1", 1280, 1024), shown("DUMMY0", 1920, 1080)},
+         {1}},
+        {"a screen turned a quarter shows the mode upright",
+         {{"card0-DP-1", kvo, glassesModes}},
+         {shown("DUMMY0", 720, 1280, 270)},
+         {0}},
+        {"after EDID and names, only the screens left count",
+         {{"card0-DP-1", kvo, glassesModes}, {"card0-DP-2", {}, glassesModes}},
+         {shown("DP-2", 1920, 1080), shown("DUMMY0", 1920, 1080)},
+         {1, 0}},
+        {"two screens left of its size: none",
+         {{"card0-DP-1", kvo, glassesModes}},
+         {shown("DUMMY0", 1920, 1080), shown("DUMMY1", 1920, 1080)},
+         {std::nullopt}},
+        {"two connectors left that fit the one screen: none",
+         {{"card0-DP-1", kvo, glassesModes}, {"card0-DP-3", other, {{1920, 1080}}}},
+         {shown("DUMMY0", 1920, 1080)},
+         {std::nullopt, std::nullopt}},
+        {"a screen whose EDID is another display's is not taken by size",
+         {{"card0-DP-1", kvo, glassesModes}},
+         {shown("DUMMY0", 1920, 1080, 0, other)},
+         {std::nullopt}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -260,7 +290,7 @@ TEST(DrmDisplayRegistry, BoundsFollowTheDesktopLayoutAndTheLogSaysWhichArrangeme
     const auto bottom = makeEdid(sampleFacts("KVO Q32", 2));
     for (const auto& [name, edid, mode] :
          {std::tuple{"card0-DP-1", top, "2560x1440"}, std::tuple{"card0-DP-2", bottom, "3840x2160"},
-          std::tuple{"card0-HDMI-A-1", std::vector<std::uint8_t>{}, "1920x1080"}}) {
+          std::tuple{"card0-HDMI-A-1", std::vector<std::uint8_t>{}, "1920x1080\n1280x1024i"}}) {
         writeSysfsFile(drm / name / "status", "connected\n");
         writeSysfsFile(drm / name / "edid", std::string(edid.begin(), edid.end()));
         writeSysfsFile(drm / name / "modes", std::string(mode) + "\n");
@@ -311,5 +341,16 @@ TEST(DrmDisplayRegistry, BoundsFollowTheDesktopLayoutAndTheLogSaysWhichArrangeme
     queue->runUntilIdle();
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(bounds(), (B{{0, 0, 2560, 1440}, {0, 1440, 3840, 2160}, {3840, 0, 1920, 1080}}));
+
+    // HDMI back under a name of the driver's own and without EDID, in a mode other than its preferred
+    // one: the one screen left that shows one of its modes.
+    layout->update({{"top", {}, top, {0, 0, 2560, 1440}, 0, {}},
+                    {"bottom", {}, bottom, {0, 1440, 3840, 2160}, 0, {}},
+                    {"DUMMY0", {"DUMMY0"}, {}, {2560, 0, 1280, 1024}, 0, {}}});
+    queue->runUntilIdle();
+    EXPECT_EQ(bounds(), (B{{0, 0, 2560, 1440}, {0, 1440, 3840, 2160}, {2560, 0, 1280, 1024}}));
+    EXPECT_EQ(log.back(),
+              "[DisplayRegistry] screens as the compositor arranges them: card0-DP-1 is top card0-DP-2 "
+              "is bottom card0-HDMI-A-1 is DUMMY0");
     EXPECT_TRUE(registry.setScreenChangeCallback(queue, [] {}));
 }

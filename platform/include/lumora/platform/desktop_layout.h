@@ -71,10 +71,12 @@ private:
     std::function<void()> changed_;
 };
 
-// A display connector as the matching sees it: its DRM name ("card0-HDMI-A-1") and its EDID.
+// A display connector as the matching sees it: its DRM name ("card0-HDMI-A-1"), its EDID and the
+// sizes of the modes it offers (width, height; the preferred one first, empty when unknown).
 struct ConnectorIdentity {
     std::string connectorName;
     std::vector<std::uint8_t> edid;
+    std::vector<std::pair<int, int>> modes = {};
 };
 
 // The connected DRM connectors with their display numbers (the registry's connectedConnectors()), for
@@ -87,9 +89,11 @@ std::vector<std::string> desktopNamesOfConnector(const std::string& connectorNam
 
 // For each connector, the index of its screen in `screens`: the screen whose outputs carry the same
 // EDID base block (or whose identity is the one the connector's EDID gives), else the one named like
-// the connector (its own name or one of its outputs'); nothing
-// for a connector the desktop does not show. A screen goes to one connector at most; where two
-// connectors carry the same EDID (two monitors of one model without serial numbers) the name decides.
+// the connector (its own name or one of its outputs'), else, by its size, the one screen left with no
+// other EDID that shows one of the connector's modes (turned as the screen is) where no other
+// connector left offers that size; nothing for a connector the desktop does not show. A screen goes to
+// one connector at most; where two connectors carry the same EDID (two monitors of one model without
+// serial numbers) the name decides.
 std::vector<std::optional<std::size_t>> matchConnectorsToScreens(
     const std::vector<ConnectorIdentity>& connectors, const std::vector<ArrangedScreen>& screens);
 

@@ -17,8 +17,9 @@ using I2CChannelOpener = std::function<std::shared_ptr<I2CChannel>(const std::st
 // The displays of this machine from the DRM connectors under /sys/class/drm: a connected connector
 // is an online display (facts from its EDID file), and each connector is one registry record whose
 // channel is the bus its own "ddc" link names. A display's bounds are where the desktop's layout
-// shows the connector's screen (matched by EDID, then by name); without a layout that answers, sysfs
-// tells no arrangement and the displays stand side by side in connector order. Thread-safe.
+// shows the connector's screen (matched by EDID, then by name, then by size); without a layout that
+// answers, sysfs tells no arrangement and the displays stand side by side in connector order.
+// Thread-safe.
 class DrmDisplayRegistry final : public DisplayRegistry {
 public:
     using LogLine = std::function<void(const std::string& line)>;
@@ -60,7 +61,8 @@ private:
         bool builtIn = false;
         std::vector<std::uint8_t> edid;
         std::string busDevice;  // "/dev/i2c-N" of the connector's own ddc link, or empty
-        double width = 0;
+        std::vector<std::pair<int, int>> modes;  // its modes' sizes, the preferred first
+        double width = 0;                        // the preferred mode's
         double height = 0;
     };
 

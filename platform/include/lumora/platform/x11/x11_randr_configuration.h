@@ -111,7 +111,8 @@ std::variant<RandrPlan, std::string> planPlacement(const RandrState& state,
 std::variant<RandrPlan, std::string> planRotation(const RandrState& state, std::uint32_t output, int degrees);
 
 // RandR's outputs are numbered by ConnectorNumbers: the number of the DRM connector that shows the
-// output (matched by EDID, then by name), else a stable number derived from the output's name.
+// output (matched by EDID, then by name, then by the size it shows), else a stable number derived from
+// the output's name.
 // Mirroring and rotation of an X11 session's outputs through RandR. A change completed for good
 // lasts as long as the X session (RandR keeps no file; the desktop's own settings may bring their
 // stored arrangement back at the next login); one completed otherwise is undone by
