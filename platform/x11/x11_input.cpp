@@ -15,6 +15,8 @@
 #include <thread>
 #include <utility>
 
+#include "xcb_support.h"
+
 namespace lumora::platform {
 namespace {
 
@@ -86,9 +88,6 @@ const xcb_ge_generic_event_t* xinputEvent(const xcb_generic_event_t& event, cons
     if (!connection.xinputOpcode() || generic.extension != *connection.xinputOpcode()) return nullptr;
     return &generic;
 }
-
-// The categories of a RECORD reply (the extension's protocol; its XCB header names none of them).
-enum class RecordCategory : std::uint8_t { fromServer = 0, startOfData = 4, endOfData = 5 };
 
 constexpr std::uint32_t kRawKeyMask =
     XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
@@ -398,28 +397,9 @@ public:
             return nullptr;
         }
         std::unique_ptr<Recording> recording(new Recording(connection, std::move(sink)));
-        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_record_id);
-        if (!extension || !extension->present) return nullptr;
-        std::free(
-            xcb_record_query_version_reply(connection, xcb_record_query_version(connection, 1, 13), nullptr));
-        const xcb_record_context_t context = xcb_generate_id(connection);
-        xcb_record_range_t range{};
-        range.device_events.first = XCB_BUTTON_PRESS;
-        range.device_events.last = XCB_MOTION_NOTIFY;
-        const xcb_record_client_spec_t clients = XCB_RECORD_CS_ALL_CLIENTS;
-        if (xcb_generic_error_t* error = xcb_request_check(
-                connection,
-                xcb_record_create_context_checked(connection, context, 0, 1, 1, &clients, &range))) {
-            std::free(error);
-            return nullptr;
-        }
-        recording->cookie_ = xcb_record_enable_context(connection, context);
-        // The server's first reply says the stream has begun: from here on no event is missed.
-        auto* first = xcb_record_enable_context_reply(connection, recording->cookie_, nullptr);
-        const bool started =
-            first && first->category == static_cast<std::uint8_t>(RecordCategory::startOfData);
-        std::free(first);
-        if (!started) return nullptr;
+        const auto cookie = xcb::recordDeviceEvents(connection, XCB_BUTTON_PRESS, XCB_MOTION_NOTIFY);
+        if (!cookie) return nullptr;
+        recording->cookie_ = *cookie;
         recording->reader_ = std::thread([raw = recording.get()] { raw->read(); });
         return recording;
     }
@@ -442,8 +422,8 @@ private:
     void read() {
         // Ends when the connection does: shut down by the destructor, or the server gone.
         while (auto* reply = xcb_record_enable_context_reply(connection_, cookie_, nullptr)) {
-            const bool ended = reply->category == static_cast<std::uint8_t>(RecordCategory::endOfData);
-            if (reply->category == static_cast<std::uint8_t>(RecordCategory::fromServer) &&
+            const bool ended = reply->category == static_cast<std::uint8_t>(xcb::RecordCategory::endOfData);
+            if (reply->category == static_cast<std::uint8_t>(xcb::RecordCategory::fromServer) &&
                 reply->element_header == 0) {
                 const std::uint8_t* data = xcb_record_enable_context_data(reply);
                 const int length = xcb_record_enable_context_data_length(reply);

@@ -8,6 +8,7 @@
 #include <xcb/damage.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
+#include <xcb/xcbext.h>  // xcb_poll_for_reply
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
 
@@ -158,13 +159,15 @@ bool stopping(X11StreamState& state) {
 
 // Until the server has something for the reader (or `until`, when given) or the stream stops.
 void waitForServer(X11StreamState& state, std::optional<std::chrono::steady_clock::time_point> until) {
-    pollfd fds[2] = {{state.reader->descriptor(), POLLIN, 0}, {state.wake, POLLIN, 0}};
+    pollfd fds[3] = {{state.reader->descriptor(), POLLIN, 0},
+                     {state.wake, POLLIN, 0},
+                     {state.reader->motionDescriptor(), POLLIN, 0}};
     int timeout = -1;
     if (until) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - std::chrono::steady_clock::now());
         timeout = static_cast<int>(std::max<std::int64_t>(0, left.count()));
     }
-    ::poll(fds, 2, timeout);
+    ::poll(fds, 3, timeout);  // poll passes over a descriptor of -1
 }
 
 // Reads the display's rectangle as the server draws on it: woken by the server's notices (DAMAGE, the
@@ -289,6 +292,7 @@ std::unique_ptr<X11FrameReader> X11FrameReader::open(const std::string& display,
         return nullptr;
     }
     reader->connection_ = c;
+    reader->display_ = display;
     const xcb_screen_t* screen = xcb::screenOf(c, screenNumber);
     if (!screen) {
         error = "the X server " + serverName(display) + " has no screen " + std::to_string(screenNumber);
@@ -316,6 +320,7 @@ std::unique_ptr<X11FrameReader> X11FrameReader::open(const std::string& display,
 X11FrameReader::~X11FrameReader() {
     if (segment_) detachSegment(connection_, *segment_);
     if (connection_) xcb_disconnect(connection_);  // the server drops the damage object with it
+    if (motion_) xcb_disconnect(motion_);          // and the RECORD context with its connection
 }
 
 // One damage object on the root window, reporting its bounding box as it grows: a notice whose box
@@ -356,11 +361,25 @@ void X11FrameReader::drawPointer(bool on) {
     const auto version =
         xcb::owned(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
     if (!version || version->major_version < 2) return;
-    // Its image changes (XFixes) and its motion (raw events reach every client on the root, XInput 2.1
-    // on): a pointer moving over a display is a change of its picture that draws nothing on the root.
+    // Its image changes (XFixes) and its motion: a pointer moving over a display is a change of its
+    // picture that draws nothing on the root.
     xcb_xfixes_select_cursor_input(c, root_, XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
     cursorNotify_ = static_cast<std::uint8_t>(fixes->first_event + XCB_XFIXES_CURSOR_NOTIFY);
-    const xcb_query_extension_reply_t* input = xcb_get_extension_data(c, &xcb_input_id);
+    // Every client's pointer motion as the server processes it (RECORD): a warp by another client sends
+    // no raw motion, and the root's own motion events stop at any window under the pointer that
+    // selects them. Raw motion (it reaches every client on the root, XInput 2.1 on) only where the
+    // server records nothing.
+    xcb_connection_t* motion = xcb_connect(display_.empty() ? nullptr : display_.c_str(), nullptr);
+    const auto recorded = motion && !xcb_connection_has_error(motion)
+                              ? xcb::recordDeviceEvents(motion, XCB_MOTION_NOTIFY, XCB_MOTION_NOTIFY)
+                              : std::nullopt;
+    if (recorded) {
+        motion_ = motion;
+        motionSequence_ = recorded->sequence;
+    } else if (motion) {
+        xcb_disconnect(motion);
+    }
+    const xcb_query_extension_reply_t* input = motion_ ? nullptr : xcb_get_extension_data(c, &xcb_input_id);
     if (input && input->present) {
         const auto xi = xcb::owned(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
         if (xi && (xi->major_version > 2 || xi->minor_version >= 1)) {
@@ -398,6 +417,24 @@ void X11FrameReader::takeEvents() {
         }
         std::free(event);
     }
+    if (!motion_) return;
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    while (xcb_poll_for_reply(motion_, motionSequence_, &reply, &error) && reply) {
+        const auto record = xcb::owned(static_cast<xcb_record_enable_context_reply_t*>(reply));
+        if (record->category == static_cast<std::uint8_t>(xcb::RecordCategory::fromServer) &&
+            xcb_record_enable_context_data_length(record.get()) > 0) {
+            pointerMoved_ = true;
+        }
+        reply = nullptr;
+    }
+    std::free(error);
+    if (xcb_connection_has_error(motion_)) {
+        // Its descriptor would stay readable: the pointer counts as moved once, and is no longer watched.
+        xcb_disconnect(motion_);
+        motion_ = nullptr;
+        pointerMoved_ = true;
+    }
 }
 
 bool X11FrameReader::mayHaveChanged() {
@@ -414,6 +451,8 @@ bool X11FrameReader::layoutChanged() {
 }
 
 int X11FrameReader::descriptor() const { return xcb_get_file_descriptor(connection_); }
+
+int X11FrameReader::motionDescriptor() const { return motion_ ? xcb_get_file_descriptor(motion_) : -1; }
 
 void X11FrameReader::compositePointer(std::uint8_t* pixels) {
     xcb_connection_t* c = connection_;

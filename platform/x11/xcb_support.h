@@ -1,8 +1,9 @@
 #pragma once
 
-// What the X11 services share over XCB: owned replies, a screen by its number, the RandR version probe
-// and RandR's rotation bits in degrees.
+// What the X11 services share over XCB: owned replies, a screen by its number, the RandR version probe,
+// RandR's rotation bits in degrees and a RECORD context of every client's device events.
 #include <xcb/randr.h>
+#include <xcb/record.h>
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -81,6 +82,36 @@ inline int degreesOf(std::uint16_t rotation) {
     if (rotation & XCB_RANDR_ROTATION_ROTATE_180) return 180;
     if (rotation & XCB_RANDR_ROTATION_ROTATE_270) return 270;
     return 0;
+}
+
+// The categories of a RECORD reply (the extension's protocol; its XCB header names none of them).
+enum class RecordCategory : std::uint8_t { fromServer = 0, startOfData = 4, endOfData = 5 };
+
+// Enables a RECORD context on `c` for the device events `first` to `last` of every client as the
+// server processes them (a pointer warped by any client among them), and gives the connection over to
+// the context's stream of replies to that one request. Its cookie once the server said the stream has
+// begun, so that no event from then on is missed; nothing without RECORD or when the server refuses.
+inline std::optional<xcb_record_enable_context_cookie_t> recordDeviceEvents(xcb_connection_t* c,
+                                                                            std::uint8_t first,
+                                                                            std::uint8_t last) {
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_record_id);
+    if (!extension || !extension->present) return std::nullopt;
+    std::free(xcb_record_query_version_reply(c, xcb_record_query_version(c, 1, 13), nullptr));
+    const xcb_record_context_t context = xcb_generate_id(c);
+    xcb_record_range_t range{};
+    range.device_events.first = first;
+    range.device_events.last = last;
+    const xcb_record_client_spec_t clients = XCB_RECORD_CS_ALL_CLIENTS;
+    if (xcb_generic_error_t* error =
+            xcb_request_check(c, xcb_record_create_context_checked(c, context, 0, 1, 1, &clients, &range))) {
+        std::free(error);
+        return std::nullopt;
+    }
+    const xcb_record_enable_context_cookie_t cookie = xcb_record_enable_context(c, context);
+    const auto started = owned(xcb_record_enable_context_reply(c, cookie, nullptr));
+    if (!started || started->category != static_cast<std::uint8_t>(RecordCategory::startOfData))
+        return std::nullopt;
+    return cookie;
 }
 
 }  // namespace lumora::platform::xcb

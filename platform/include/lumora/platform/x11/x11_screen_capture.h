@@ -50,13 +50,16 @@ public:
     // Whether the server reports drawing; without it a read may repeat the last one's pixels.
     bool tracksDamage() const { return damage_ != 0; }
     // From now on each read draws the pointer (XFixes' cursor image where it is) into the pixels, and
-    // the pointer's motion and image changes count as changes of the rectangle. Nothing without XFixes.
+    // the pointer's motion (a warp by any client included) and image changes count as changes of the
+    // rectangle. Nothing without XFixes.
     void drawPointer(bool on);
     // Whether RandR said since the last call that the server's screens changed (a mode, a size, a
     // rotation, a place); takes the events that arrived meanwhile.
     bool layoutChanged();
     // The connection's descriptor, readable when the server sent something.
     int descriptor() const;
+    // The descriptor of the pointer's motion notices, readable when the pointer moved; -1 without them.
+    int motionDescriptor() const;
 
     struct Segment;  // the shared-memory segment, when the server took one
 
@@ -82,6 +85,11 @@ private:
     bool pointerWatched_ = false;
     std::uint8_t cursorNotify_ = 0;  // XFixes' cursor notify event on this connection
     std::uint8_t xinputOpcode_ = 0;  // XInput's opcode, where its raw motion is selected
+    std::string display_;            // as open() was given it
+    // A connection given over to a RECORD context of every client's pointer motion, and the sequence
+    // number of its stream of replies; null without RECORD.
+    xcb_connection_t* motion_ = nullptr;
+    unsigned int motionSequence_ = 0;
     bool pointerMoved_ = false;
 };
 
