@@ -192,6 +192,55 @@ TEST(IndependentHostXorgTest, ThePrimaryOnTheRightIsTheMainDisplayEverywhereAndA
     EXPECT_EQ(sizes[1].rfind("1280x1024 after ", 0), 0u) << sizes[1];
 }
 
+// The primary on the right (DUMMY1 left of DUMMY0): the pointer the host puts at 100,100 of its main
+// display is in that display's frame there, and in no other display's frame.
+TEST(IndependentHostXorgTest, AFrameShowsThePointerWhereTheHostPutItWithThePrimaryOnTheRight) {
+    ASSERT_NE(std::getenv("INDEPENDENT_HOST"), nullptr);
+    platform::TemporaryFolder data;
+    lumora::testing::DummyXorg xorg(data.path());
+    if (!xorg.reachable()) GTEST_SKIP() << "Xorg with the dummy video driver did not start";
+    ASSERT_EQ(xorg.run({"xrandr", "--output", "DUMMY1", "--pos", "0x0", "--output", "DUMMY0", "--pos",
+                        "1280x0", "--primary"}),
+              0);
+    ::unsetenv("LUMORA_SIM_SCREENS");
+    ::unsetenv("LUMORA_DESKTOP_BACKENDS");
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("XDG_SESSION_TYPE", "x11", 1);
+    ::setenv("LUMORA_DATA_DIR", data.path().c_str(), 1);
+    std::string output;
+    EXPECT_EQ(xorg.run({std::getenv("INDEPENDENT_HOST"), std::getenv("VEYRA_PLUGINS"), "mouse", "100", "100",
+                        "capture", data.path().string()},
+                       &output),
+              0)
+        << output;
+    const auto run = [&xorg](const std::vector<std::string>& argv, std::string* text) {
+        return xorg.run(argv, text);
+    };
+    EXPECT_EQ(serverPointer(run), std::make_pair(1380, 100));
+
+    // The server draws nothing but the pointer on its black screen.
+    const auto pointerPixels = [&data](std::uint32_t id, std::int64_t& outside) {
+        const auto frame = readPpm(data.path() / ("display-" + std::to_string(id) + ".ppm"));
+        EXPECT_TRUE(frame) << id;
+        std::size_t drawn = 0;
+        for (std::int64_t y = 0; frame && y < frame->height; ++y) {
+            for (std::int64_t x = 0; x < frame->width; ++x) {
+                if (frame->at(x, y) == 0) continue;
+                ++drawn;
+                outside += std::abs(x - 100) > 32 || std::abs(y - 100) > 32;
+            }
+        }
+        return drawn;
+    };
+    std::int64_t away = 0;
+    EXPECT_GT(pointerPixels(platform::DrmDisplayRegistry::derivedDisplayNumber("DUMMY0"), away), 0u)
+        << output;
+    EXPECT_EQ(away, 0);
+    EXPECT_EQ(pointerPixels(platform::DrmDisplayRegistry::derivedDisplayNumber("DUMMY1"), away), 0u)
+        << output;
+}
+
 // The glasses on a DRM connector (card0-DP-1, display 71) that the X driver shows under a name of its
 // own and without its EDID (the dummy driver's DUMMY0, 1920x1080, the glasses' mode; DUMMY1 is
 // 1280x1024): paired by size, the one display has the connector's number in the list, capture, the
@@ -213,12 +262,12 @@ TEST(IndependentHostXorgTest, AConnectorNamedUnlikeItsOutputKeepsOneNumberEveryw
     ::setenv("LUMORA_DATA_DIR", data.path().c_str(), 1);
     constexpr std::uint32_t glasses = 71;
     const std::uint32_t other = platform::DrmDisplayRegistry::derivedDisplayNumber("DUMMY1");
-    const std::string placement =
-        "\"id:" + std::to_string(other) + " origin:(-1280,0)\" \"id:" + std::to_string(glasses) + " origin:(0,0)\"";
+    const std::string placement = "\"id:" + std::to_string(other) +
+                                  " origin:(-1280,0)\" \"id:" + std::to_string(glasses) + " origin:(0,0)\"";
     std::string output;
-    EXPECT_EQ(xorg.run({emulation, "run", (data.path() / "machine").string(), machine, std::getenv("INDEPENDENT_HOST"),
-                        std::getenv("VEYRA_PLUGINS"), "list", "k7", "capture", data.path().string(), "centers",
-                        "place", placement, "list"},
+    EXPECT_EQ(xorg.run({emulation, "run", (data.path() / "machine").string(), machine,
+                        std::getenv("INDEPENDENT_HOST"), std::getenv("VEYRA_PLUGINS"), "list", "k7",
+                        "capture", data.path().string(), "centers", "place", placement, "list"},
                        &output),
               0)
         << output;
@@ -228,7 +277,8 @@ TEST(IndependentHostXorgTest, AConnectorNamedUnlikeItsOutputKeepsOneNumberEveryw
     const auto lists = answers(output, "list");
     ASSERT_EQ(lists.size(), 2u) << output;
     const auto listed = listedIds(lists[0]);
-    EXPECT_EQ(std::set<std::uint32_t>(listed.begin(), listed.end()), std::set<std::uint32_t>(ids.begin(), ids.end()))
+    EXPECT_EQ(std::set<std::uint32_t>(listed.begin(), listed.end()),
+              std::set<std::uint32_t>(ids.begin(), ids.end()))
         << lists[0];
     EXPECT_NE(lists[0].find("{\"displayID\":71,\"resH\":1920,\"resV\":1080,\"originX\":0,\"originY\":0}"),
               std::string::npos)
