@@ -118,11 +118,21 @@ void MutterDisplays::undoChangesForThisRun() {
 }
 
 std::map<std::string, std::uint32_t> MutterDisplays::numbersOf(const MutterState& state) const {
+    // Where each monitor shows its picture, for a connector found by its size alone.
+    std::map<std::string, ArrangedScreen> shown;
+    for (auto& screen : arrangedScreensOf(state)) shown.emplace(screen.name, std::move(screen));
     std::vector<ArrangedScreen> screens;
     std::map<std::string, std::uint32_t> numbers;
     for (const auto& monitor : state.monitors) {
         const auto& spec = monitor.spec;
-        screens.push_back({spec.connector, {spec.connector}, {}, {}, 0, {spec.vendor, spec.product, spec.serial}});
+        const auto place = shown.find(spec.connector);
+        const bool showing = place != shown.end();
+        screens.push_back({spec.connector,
+                           {spec.connector},
+                           {},
+                           showing ? place->second.bounds : DisplayBounds{},
+                           showing ? place->second.rotationDegrees : 0,
+                           {spec.vendor, spec.product, spec.serial}});
         numbers[spec.connector] = DrmDisplayRegistry::derivedDisplayNumber(spec.connector);
     }
     const auto connectors = numbers_ ? numbers_() : std::vector<std::pair<ConnectorIdentity, std::uint32_t>>{};

@@ -122,6 +122,24 @@ TEST_F(MutterDisplaysTest, NumbersMonitorsByTheRegistrysConnectorsAndPlacesThem)
     EXPECT_FALSE(panels[0].hasHDRModes);
 }
 
+// A connector without EDID under a name no monitor has: the one monitor left that shows its mode's size.
+TEST_F(MutterDisplaysTest, AConnectorWithoutEdidNamedUnlikeAnyMonitorTakesTheOneLeftOfItsSize) {
+    EdidFacts facts;
+    facts.pnpId = "KVO";
+    facts.name = "KVO Q27";
+    facts.serialText = "SN-1";
+    const auto bySize = MutterDisplays::open(
+        fake,
+        [edid = makeEdid(facts)] {
+            return std::vector<std::pair<ConnectorIdentity, std::uint32_t>>{
+                {{"card0-DP-3", edid}, 71}, {{"card0-DP-7", {}, {{1920, 1080}}}, 72}};
+        },
+        [](const std::string&) {}, worker);
+    ASSERT_TRUE(bySize);
+    EXPECT_EQ(bySize->activeDisplays(8), (std::vector<std::uint32_t>{71, 72}));
+    bySize->shutDown();
+}
+
 TEST_F(MutterDisplaysTest, ThePlacementOfScreensIsForTheSessionAndEachRefusalSaysWhy) {
     // Swapped by their registry numbers, for the session: GNOME asks nothing.
     EXPECT_EQ(displays->place({{hdmi, {0, 0}}, {71, {1920, 0}}}), "");
