@@ -108,65 +108,13 @@ private:
 
     Pointer() = default;
 
+    // GNOME's remote-desktop session with a cast of each monitor (whose frames tell where the pointer
+    // is), started, then a reader of each cast.
     std::optional<std::string> begin(sdbus::IConnection& connection,
                                      const std::vector<std::string>& connectors) {
         try {
-            auto desktop =
-                sdbus::createProxy(connection, mutter::kRemoteDesktopService, mutter::kRemoteDesktopPath);
-            sdbus::ObjectPath sessionPath;
-            desktop->callMethod("CreateSession")
-                .onInterface(mutter::kRemoteDesktopInterface)
-                .withTimeout(mutter::kCallTimeout)
-                .storeResultsTo(sessionPath);
-            auto session = sdbus::createProxy(connection, mutter::kRemoteDesktopService, sessionPath);
-            session->finishRegistration();
-            const auto sessionId = session->getProperty("SessionId")
-                                       .onInterface(mutter::kRemoteDesktopSessionInterface)
-                                       .get<std::string>();
-            {
-                std::lock_guard lock(mutex_);
-                session_ = std::move(session);
-            }
-            auto screenCast =
-                sdbus::createProxy(connection, mutter::kScreenCastService, mutter::kScreenCastPath);
-            sdbus::ObjectPath castPath;
-            screenCast->callMethod("CreateSession")
-                .onInterface(mutter::kScreenCastInterface)
-                .withTimeout(mutter::kCallTimeout)
-                .withArguments(Properties{{"remote-desktop-session-id", sdbus::Variant(sessionId)}})
-                .storeResultsTo(castPath);
-            auto cast = sdbus::createProxy(connection, mutter::kScreenCastService, castPath);
-            cast->finishRegistration();
-            for (const auto& connector : connectors) {
-                sdbus::ObjectPath streamPath;
-                cast->callMethod("RecordMonitor")
-                    .onInterface(mutter::kScreenCastSessionInterface)
-                    .withTimeout(mutter::kCallTimeout)
-                    .withArguments(connector,
-                                   Properties{{"cursor-mode", sdbus::Variant(mutter::kCursorMetadata)}})
-                    .storeResultsTo(streamPath);
-                auto monitor = std::make_unique<Monitor>();
-                monitor->connector = connector;
-                monitor->streamPath = streamPath;
-                monitor->stream = sdbus::createProxy(connection, mutter::kScreenCastService, streamPath);
-                // Registered before Start, so the node is heard however soon GNOME tells it.
-                monitor->stream->uponSignal("PipeWireStreamAdded")
-                    .onInterface(mutter::kScreenCastStreamInterface)
-                    .call([this, raw = monitor.get()](std::uint32_t node) {
-                        {
-                            std::lock_guard lock(mutex_);
-                            raw->node = node;
-                        }
-                        nodeTold_.notify_all();
-                    });
-                monitor->stream->finishRegistration();
-                std::lock_guard lock(mutex_);
-                monitors_.push_back(std::move(monitor));
-            }
-            {
-                std::lock_guard lock(mutex_);
-                cast_ = std::move(cast);
-            }
+            const auto sessionId = openRemoteDesktop(connection);
+            recordMonitors(connection, sessionId, connectors);
             session_->callMethod("Start")
                 .onInterface(mutter::kRemoteDesktopSessionInterface)
                 .withTimeout(mutter::kCallTimeout);
@@ -174,42 +122,116 @@ private:
         } catch (const sdbus::Error& error) {
             return "GNOME's remote desktop refused: " + mutter::reasonOf(error);
         }
-        std::vector<std::pair<Monitor*, std::uint32_t>> nodes;
-        {
-            std::unique_lock lock(mutex_);
-            const bool told = nodeTold_.wait_for(lock, mutter::kCallTimeout, [this] {
-                return std::all_of(monitors_.begin(), monitors_.end(),
-                                   [](const auto& m) { return m->node.has_value(); });
-            });
-            if (!told) return std::string("GNOME's remote desktop gave no PipeWire stream of its monitors");
-            for (const auto& monitor : monitors_) nodes.emplace_back(monitor.get(), *monitor->node);
+        const auto nodes = toldNodes();
+        if (!nodes) return std::string("GNOME's remote desktop gave no PipeWire stream of its monitors");
+        for (const auto& [monitor, node] : *nodes) {
+            if (auto failure = readCursorOf(*monitor, node))
+                return "the pointer's casts cannot be read: " + *failure;
         }
-        for (const auto& [monitor, node] : nodes) {
-            PipeWireSource source;
-            source.nodeId = node;
-            source.cursorMetadata = true;
-            source.maxFramesPerSecond = 30;
-            source.name = "Lumora pointer on " + monitor->connector;
-            CaptureHandlers handlers;
-            handlers.frame = [this, connector = monitor->connector](const CaptureFrame& frame) {
-                {
-                    std::lock_guard lock(mutex_);
-                    castsSeen_.insert(connector);
-                    // Off this monitor: another cast tells where.
-                    if (frame.pointerKnown && frame.pointerX >= 0 && frame.pointerY >= 0 &&
-                        frame.pointerX < frame.width && frame.pointerY < frame.height) {
-                        place_ = {connector, {double(frame.pointerX), double(frame.pointerY)}};
+        return std::nullopt;
+    }
+
+    // The remote-desktop session, kept; its id, which the screen casts join.
+    std::string openRemoteDesktop(sdbus::IConnection& connection) {
+        auto desktop =
+            sdbus::createProxy(connection, mutter::kRemoteDesktopService, mutter::kRemoteDesktopPath);
+        sdbus::ObjectPath sessionPath;
+        desktop->callMethod("CreateSession")
+            .onInterface(mutter::kRemoteDesktopInterface)
+            .withTimeout(mutter::kCallTimeout)
+            .storeResultsTo(sessionPath);
+        auto session = sdbus::createProxy(connection, mutter::kRemoteDesktopService, sessionPath);
+        session->finishRegistration();
+        const auto sessionId = session->getProperty("SessionId")
+                                   .onInterface(mutter::kRemoteDesktopSessionInterface)
+                                   .get<std::string>();
+        std::lock_guard lock(mutex_);
+        session_ = std::move(session);
+        return sessionId;
+    }
+
+    // A screen cast in the remote-desktop session with a stream of each monitor, the pointer as
+    // metadata, each stream's node heard as GNOME tells it.
+    void recordMonitors(sdbus::IConnection& connection, const std::string& sessionId,
+                        const std::vector<std::string>& connectors) {
+        auto screenCast = sdbus::createProxy(connection, mutter::kScreenCastService, mutter::kScreenCastPath);
+        sdbus::ObjectPath castPath;
+        screenCast->callMethod("CreateSession")
+            .onInterface(mutter::kScreenCastInterface)
+            .withTimeout(mutter::kCallTimeout)
+            .withArguments(Properties{{"remote-desktop-session-id", sdbus::Variant(sessionId)}})
+            .storeResultsTo(castPath);
+        auto cast = sdbus::createProxy(connection, mutter::kScreenCastService, castPath);
+        cast->finishRegistration();
+        for (const auto& connector : connectors) {
+            sdbus::ObjectPath streamPath;
+            cast->callMethod("RecordMonitor")
+                .onInterface(mutter::kScreenCastSessionInterface)
+                .withTimeout(mutter::kCallTimeout)
+                .withArguments(connector,
+                               Properties{{"cursor-mode", sdbus::Variant(mutter::kCursorMetadata)}})
+                .storeResultsTo(streamPath);
+            auto monitor = std::make_unique<Monitor>();
+            monitor->connector = connector;
+            monitor->streamPath = streamPath;
+            monitor->stream = sdbus::createProxy(connection, mutter::kScreenCastService, streamPath);
+            // Registered before Start, so the node is heard however soon GNOME tells it.
+            monitor->stream->uponSignal("PipeWireStreamAdded")
+                .onInterface(mutter::kScreenCastStreamInterface)
+                .call([this, raw = monitor.get()](std::uint32_t node) {
+                    {
+                        std::lock_guard lock(mutex_);
+                        raw->node = node;
                     }
-                }
-                placeTold_.notify_all();
-            };
-            std::string error;
-            auto reader = makePipeWireStream(std::move(source), std::move(handlers), &error);
-            if (!reader) return "the pointer's casts cannot be read: " + error;
-            if (auto failure = reader->start()) return "the pointer's casts cannot be read: " + *failure;
+                    nodeTold_.notify_all();
+                });
+            monitor->stream->finishRegistration();
             std::lock_guard lock(mutex_);
-            monitor->reader = std::move(reader);
+            monitors_.push_back(std::move(monitor));
         }
+        std::lock_guard lock(mutex_);
+        cast_ = std::move(cast);
+    }
+
+    // Each monitor with its stream's node, once GNOME told them all; nothing if it did not in time.
+    std::optional<std::vector<std::pair<Monitor*, std::uint32_t>>> toldNodes() {
+        std::unique_lock lock(mutex_);
+        const bool told = nodeTold_.wait_for(lock, mutter::kCallTimeout, [this] {
+            return std::all_of(monitors_.begin(), monitors_.end(),
+                               [](const auto& m) { return m->node.has_value(); });
+        });
+        if (!told) return std::nullopt;
+        std::vector<std::pair<Monitor*, std::uint32_t>> nodes;
+        for (const auto& monitor : monitors_) nodes.emplace_back(monitor.get(), *monitor->node);
+        return nodes;
+    }
+
+    // Reads the cursor metadata of the monitor's cast: where its frames have the pointer, when on it.
+    std::optional<std::string> readCursorOf(Monitor& monitor, std::uint32_t node) {
+        PipeWireSource source;
+        source.nodeId = node;
+        source.cursorMetadata = true;
+        source.maxFramesPerSecond = 30;
+        source.name = "Lumora pointer on " + monitor.connector;
+        CaptureHandlers handlers;
+        handlers.frame = [this, connector = monitor.connector](const CaptureFrame& frame) {
+            {
+                std::lock_guard lock(mutex_);
+                castsSeen_.insert(connector);
+                // Off this monitor: another cast tells where.
+                if (frame.pointerKnown && frame.pointerX >= 0 && frame.pointerY >= 0 &&
+                    frame.pointerX < frame.width && frame.pointerY < frame.height) {
+                    place_ = {connector, {double(frame.pointerX), double(frame.pointerY)}};
+                }
+            }
+            placeTold_.notify_all();
+        };
+        std::string error;
+        auto reader = makePipeWireStream(std::move(source), std::move(handlers), &error);
+        if (!reader) return error;
+        if (auto failure = reader->start()) return failure;
+        std::lock_guard lock(mutex_);
+        monitor.reader = std::move(reader);
         return std::nullopt;
     }
 

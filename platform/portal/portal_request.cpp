@@ -123,18 +123,24 @@ PortalReply PortalRequests::request(const std::string& interface, const std::str
 
 std::optional<std::uint32_t> PortalRequests::interfaceVersion(const std::string& interface, std::string* why,
                                                                std::chrono::milliseconds timeout) {
+    return numberProperty(interface, "version", why, timeout);
+}
+
+std::optional<std::uint32_t> PortalRequests::numberProperty(const std::string& interface,
+                                                            const std::string& name, std::string* why,
+                                                            std::chrono::milliseconds timeout) {
     try {
-        sdbus::Variant version;
+        sdbus::Variant value;
         portal_->callMethod("Get")
             .onInterface(kPropertiesInterface)
             .withTimeout(timeout)
-            .withArguments(interface, std::string("version"))
-            .storeResultsTo(version);
-        if (!version.containsValueOfType<std::uint32_t>()) {
-            if (why) *why = "the desktop's portal gives no version of " + interface;
+            .withArguments(interface, name)
+            .storeResultsTo(value);
+        if (!value.containsValueOfType<std::uint32_t>()) {
+            if (why) *why = "the desktop's portal gives no " + name + " of " + interface;
             return std::nullopt;
         }
-        return version.get<std::uint32_t>();
+        return value.get<std::uint32_t>();
     } catch (const sdbus::Error& error) {
         if (why) *why = portalErrorText(error);
         return std::nullopt;

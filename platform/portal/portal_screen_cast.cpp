@@ -14,9 +14,10 @@
 namespace lumora::platform {
 namespace {
 
-// The portal's source types and persist modes, with its raw values.
+// The portal's source types, persist modes and cursor modes, with its raw values.
 constexpr std::uint32_t kMonitorSources = 1;
 constexpr std::uint32_t kPersistUntilRevoked = 2;
+constexpr std::uint32_t kPortalCursorEmbedded = 2;
 
 constexpr const char* kTokenKey = "restore_token";
 
@@ -101,6 +102,13 @@ PortalScreenCastStart PortalScreenCast::start(const std::string& restoreToken) {
     select["types"] = sdbus::Variant(kMonitorSources);
     select["multiple"] = sdbus::Variant(true);
     select["persist_mode"] = sdbus::Variant(kPersistUntilRevoked);
+    // Frames show the pointer, drawn into them by the desktop, where its portal offers that: the
+    // frontend refuses a mode its backend does not offer, so one that offers none is asked for none.
+    const auto cursorModes =
+        requests_->numberProperty(kPortalScreenCastInterface, "AvailableCursorModes", nullptr, callTimeout_);
+    if (cursorModes.value_or(0) & kPortalCursorEmbedded) {
+        select["cursor_mode"] = sdbus::Variant(kPortalCursorEmbedded);
+    }
     if (!restoreToken.empty()) select["restore_token"] = sdbus::Variant(restoreToken);
     const auto selected =
         requests_->request(kPortalScreenCastInterface, "SelectSources", withSession, std::move(select), callTimeout_);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -15,6 +16,7 @@
 
 #include "capture_bundle.h"
 #include "lumora/mutter_cast_session.h"
+#include "lumora/mutter_remote_input.h"
 #include "lumora/platform/linux/drm_display_registry.h"
 
 namespace lumora::capture {
@@ -193,6 +195,44 @@ TEST_F(GnomeCaptureTest, AVirtualMonitorsCaptureReadsTheStreamThatKeepsIt) {
     const std::uint32_t id = display->displayId();
     display.reset();
     EXPECT_TRUE(MutterTestSession::waitFor([&] { return !monitorOf(id); })) << "the monitor stayed";
+}
+
+// GNOME's pointer over a captured monitor is in the frames the host is handed, at its place, and
+// nowhere else: against a frame of the monitor before the pointer came (the compositor's own desktop
+// there, no window over it), the pixels about the pointer differ and the rest do not.
+TEST_F(GnomeCaptureTest, ThePointerOverAMonitorIsInItsFrames) {
+    const std::uint32_t right = platform::DrmDisplayRegistry::derivedDisplayNumber("Meta-1");
+    start(right);
+    std::optional<FrameCopy> before;
+    ASSERT_TRUE(MutterTestSession::waitFor([&] { return (before = copyFrame(*bundle_, right)).has_value(); }));
+    // The pointer appears with the user's pointing device, which GNOME's remote input brings.
+    lumora::testing::MutterRemoteInput user(cast_->session().connection(), "Meta-1");
+    ASSERT_TRUE(user.ready()) << user.error();
+    constexpr std::int64_t kX = 700, kY = 400, kReach = 64;  // a pointer's picture lies within kReach of it
+    std::optional<FrameCopy> frame;
+    int near = 0, far = 0;
+    const bool shown = MutterTestSession::waitFor([&] {
+        user.moveTo(kX, kY);
+        frame = copyFrame(*bundle_, right);
+        if (!frame || frame->width != before->width || frame->height != before->height) return false;
+        near = far = 0;
+        for (std::int64_t y = 0; y < frame->height; ++y) {
+            for (std::int64_t x = 0; x < frame->width; ++x) {
+                if (frame->rgbAt(x, y) == before->rgbAt(x, y)) continue;
+                const bool about = x >= kX - kReach && x < kX + kReach && y >= kY - kReach && y < kY + kReach;
+                ++(about ? near : far);
+            }
+        }
+        return near >= 20;
+    });
+    ASSERT_TRUE(frame);
+    keepForReview("gnome-capture-pointer", *frame);
+    EXPECT_TRUE(shown) << near << " pixels about the pointer differ from the frame before it came";
+    EXPECT_EQ(far, 0) << "pixels away from the pointer differ from the frame before it came";
+    std::printf("pointer at %lld,%lld of %lldx%lld: %d pixels about it differ from the frame before it, %d "
+                "elsewhere\n",
+                static_cast<long long>(kX), static_cast<long long>(kY), static_cast<long long>(frame->width),
+                static_cast<long long>(frame->height), near, far);
 }
 
 // The host stand-in chooses GNOME's screen casts in the session and reads a frame of each monitor.

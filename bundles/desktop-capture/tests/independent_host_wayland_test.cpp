@@ -2,17 +2,20 @@
 // no desktop service) in a GNOME session of the test's own (mutter headless, two 1920x1080 monitors,
 // PipeWire): the bundles open the session's services themselves, so its captures hold what a client
 // painted on each monitor, its virtual display is a monitor of GNOME's that is placed, captured and
-// goes, and its pointer is GNOME's.
+// goes, and its pointer is GNOME's. With the desktop's portal sharing the monitors, the virtual display
+// is captured beside them, under mutter and under GNOME Shell.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "independent_host_test.h"
+#include "lumora/gnome_shell_test_session.h"
 #include "lumora/mutter_cast_session.h"
 #include "lumora/mutter_remote_input.h"
 #include "lumora/platform/linux/drm_display_registry.h"
@@ -23,6 +26,7 @@ namespace lumora::capture {
 namespace {
 
 using namespace lumora::capture::testing;
+using lumora::testing::GnomeShellTestSession;
 using lumora::testing::MutterCastSession;
 using lumora::testing::MutterTestSession;
 using lumora::testing::PortalTestBus;
@@ -47,7 +51,10 @@ void expectPaintedVirtualFrame(const std::filesystem::path& folder, std::int64_t
     ASSERT_TRUE(frame) << output;
     EXPECT_EQ(frame->width, 1280);
     EXPECT_EQ(frame->height, 720);
-    EXPECT_GE(gridPointsOf(*frame, kGreen), 140);
+    const int painted = gridPointsOf(*frame, kGreen);
+    EXPECT_GE(painted, 140);
+    std::printf("virtual display %lld: %lldx%lld, %d of 144 points painted\n", static_cast<long long>(virtualId),
+                static_cast<long long>(frame->width), static_cast<long long>(frame->height), painted);
 }
 
 class IndependentHostWaylandTest : public ::testing::Test {
@@ -59,16 +66,29 @@ protected:
         cast_ = std::make_unique<MutterCastSession>(std::chrono::seconds(120));
         ASSERT_TRUE(cast_->ready()) << cast_->why();
     }
-    void TearDown() override { cast_.reset(); }
+    void TearDown() override {
+        cast_.reset();
+        shellDisplays_.reset();
+        shell_.reset();
+    }
 
     MutterTestSession& session() { return cast_->session(); }
-    std::string log(const std::string& name) { return fileText(session().runtimeFolder() / name); }
+    const std::filesystem::path& runtimeFolder() const {
+        return shell_ ? shell_->runtimeFolder() : cast_->session().runtimeFolder();
+    }
+    std::string log(const std::string& name) { return fileText(runtimeFolder() / name); }
+    // Starts a program in the session, mutter's or the Shell's.
+    pid_t start(const std::vector<std::string>& argv, const std::string& logName,
+                const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+        return shell_ ? shell_->start(argv, logName, environment)
+                      : session().start(argv, logName, environment);
+    }
 
     // Paints each "connector=#rrggbb" with a Wayland client of the session's.
     void paint(const std::vector<std::string>& outputs, const std::string& logName) {
         std::vector<std::string> argv{std::getenv("LUMORA_WAYLAND_PAINTER")};
         argv.insert(argv.end(), outputs.begin(), outputs.end());
-        session().start(argv, logName, {{"QT_QPA_PLATFORM", "wayland"}});
+        start(argv, logName, {{"QT_QPA_PLATFORM", "wayland"}});
         ASSERT_TRUE(MutterTestSession::waitFor([&] {
             const std::string text = log(logName);
             std::size_t told = 0;
@@ -77,14 +97,25 @@ protected:
         })) << log(logName);
     }
 
+    // GNOME's state as the compositor answers now.
+    platform::MutterState state() {
+        auto calls = platform::makeDbusMutterCalls(shell_ ? shell_->connection() : session().connection());
+        return calls ? lumora::testing::readMutterState(*calls) : platform::MutterState{};
+    }
     std::optional<std::string> connectorOf(std::int64_t displayId) {
-        for (const auto& [connector, number] : cast_->displays()->numbersOf(cast_->state())) {
+        const auto& displays = shell_ ? shellDisplays_ : cast_->displays();
+        for (const auto& [connector, number] : displays->numbersOf(state())) {
             if (number == displayId) return connector;
         }
         return std::nullopt;
     }
 
+    void expectVirtualDisplayBesideThePortalsMonitors();
+
     std::unique_ptr<MutterCastSession> cast_;
+    // Or GNOME Shell's session in its place, with GNOME's display configuration opened on it.
+    std::unique_ptr<GnomeShellTestSession> shell_;
+    std::shared_ptr<platform::MutterDisplays> shellDisplays_;
     platform::TemporaryFolder data_;
 };
 
@@ -150,12 +181,13 @@ TEST_F(IndependentHostWaylandTest, CapturesEachMonitorMakesAVirtualOneAndMovesGn
     ASSERT_GT(virtualId, 0) << output;
     const auto connector = connectorOf(virtualId);
     ASSERT_TRUE(connector) << "display " << virtualId << " is not among GNOME's monitors\n" << output;
-    const auto* mode = cast_->state().monitor(*connector)->currentMode();
+    const auto made = state();  // kept: the monitor and its mode are read from it
+    const auto* mode = made.monitor(*connector)->currentMode();
     ASSERT_NE(mode, nullptr);
     EXPECT_EQ(mode->width, 1280);
     EXPECT_EQ(mode->height, 720);
     // Placed below the main display.
-    const auto* logical = cast_->state().logicalMonitorOf(*connector);
+    const auto* logical = made.logicalMonitorOf(*connector);
     ASSERT_NE(logical, nullptr);
     EXPECT_EQ(logical->x, 0);
     EXPECT_EQ(logical->y, 1080);
@@ -237,15 +269,16 @@ private:
 // that shares GNOME's casts of both monitors, each stream over the portal's one PipeWire remote.
 class SharedMonitors {
 public:
-    SharedMonitors(MutterCastSession& cast, const std::filesystem::path& folder)
-        : left_(*cast.session().connection(), "Meta-0"), right_(*cast.session().connection(), "Meta-1") {
+    // `session`: mutter's or the Shell's.
+    template <typename Session>
+    SharedMonitors(Session& session, const std::filesystem::path& folder)
+        : left_(*session.connection(), "Meta-0"), right_(*session.connection(), "Meta-1") {
         std::filesystem::create_directories(folder / "portals");
         std::ofstream(folder / "portals" / "lumoratest.portal")
             << "[portal]\nDBusName=" << lumora::testing::TestPortalBackend::kName
             << "\nInterfaces=org.freedesktop.impl.portal.ScreenCast;\nUseIn=lumoratest\n";
         if (left_.node() == 0 || right_.node() == 0) return;
-        backend_ =
-            std::make_unique<lumora::testing::TestPortalBackend>(cast.session().busAddress(), true, false);
+        backend_ = std::make_unique<lumora::testing::TestPortalBackend>(session.busAddress(), true, false);
         backend_->change([&](auto& state) {
             state.streams = {{left_.node(), 0, 0, 1920, 1080}, {right_.node(), 1920, 0, 1920, 1080}};
         });
@@ -253,11 +286,10 @@ public:
             {"XDG_DESKTOP_PORTAL_DIR", (folder / "portals").string()},
             {"XDG_CURRENT_DESKTOP", "lumoratest"},
             {"GIO_USE_VFS", "local"}};
-        cast.session().start({"/usr/libexec/xdg-permission-store", "--replace"}, "permission-store.log",
-                             portalEnvironment);
-        cast.session().start({"/usr/libexec/xdg-desktop-portal", "--replace"}, "portal.log",
-                             portalEnvironment);
-        auto watcher = cast.session().connection();
+        session.start({"/usr/libexec/xdg-permission-store", "--replace"}, "permission-store.log",
+                      portalEnvironment);
+        session.start({"/usr/libexec/xdg-desktop-portal", "--replace"}, "portal.log", portalEnvironment);
+        auto watcher = session.connection();
         auto daemon = sdbus::createProxy(*watcher, "org.freedesktop.DBus", "/org/freedesktop/DBus");
         ready_ = MutterTestSession::waitFor([&] {
             bool owned = false;
@@ -284,7 +316,7 @@ TEST_F(IndependentHostWaylandTest, CapturesBothMonitorsThroughTheScreenCastPorta
     if (!PortalTestBus::available()) GTEST_SKIP() << "xdg-desktop-portal is not installed";
     paint({"Meta-0=#2060a0", "Meta-1=#c04010"}, "painter.log");
     const auto folder = data_.path();
-    SharedMonitors portal(*cast_, folder);
+    SharedMonitors portal(cast_->session(), folder);
     ASSERT_TRUE(portal.ready()) << log("portal.log");
     auto& backend = portal.backend();
 
@@ -325,35 +357,37 @@ TEST_F(IndependentHostWaylandTest, CapturesBothMonitorsThroughTheScreenCastPorta
 // capture lists beside them under the number the display list gives it, captured from the stream
 // that keeps it (the portal's chooser is shown once, for the monitors), and gone from the list once
 // removed.
-TEST_F(IndependentHostWaylandTest, AVirtualDisplayIsCapturedBesideThePortalsMonitorsWithoutASecondGrant) {
-    if (!PortalTestBus::available()) GTEST_SKIP() << "xdg-desktop-portal is not installed";
+void IndependentHostWaylandTest::expectVirtualDisplayBesideThePortalsMonitors() {
     paint({"Meta-0=#2060a0", "Meta-1=#c04010"}, "painter.log");
     const auto folder = data_.path();
-    SharedMonitors portal(*cast_, folder);
+    std::unique_ptr<SharedMonitors> shared = shell_
+                                                 ? std::make_unique<SharedMonitors>(*shell_, folder)
+                                                 : std::make_unique<SharedMonitors>(cast_->session(), folder);
+    auto& portal = *shared;
     ASSERT_TRUE(portal.ready()) << log("portal.log");
     const auto step = [&folder](const char* name) { return (folder / name).string(); };
-    const pid_t host = session().start(
-        {std::getenv("INDEPENDENT_HOST"),
-         std::getenv("VEYRA_PLUGINS"),
-         "capture",
-         folder.string(),
-         "virtual",
-         "1",
-         "1280",
-         "720",
-         "list",
-         "update",
-         "hold",
-         step("made"),
-         "framelast",
-         folder.string(),
-         "30b050",
-         "remove",
-         "1",
-         "update",
-         "hold",
-         step("removed")},
-        "host.log", {{"LUMORA_SIM_SCREENS", ""}, {"LUMORA_DATA_DIR", (folder / "data").string()}});
+    const pid_t host =
+        start({std::getenv("INDEPENDENT_HOST"),
+               std::getenv("VEYRA_PLUGINS"),
+               "capture",
+               folder.string(),
+               "virtual",
+               "1",
+               "1280",
+               "720",
+               "list",
+               "update",
+               "hold",
+               step("made"),
+               "framelast",
+               folder.string(),
+               "30b050",
+               "remove",
+               "1",
+               "update",
+               "hold",
+               step("removed")},
+              "host.log", {{"LUMORA_SIM_SCREENS", ""}, {"LUMORA_DATA_DIR", (folder / "data").string()}});
     const auto holding = [&](const std::string& file) {
         return MutterTestSession::waitFor(
             [&] { return log("host.log").find("holding " + file) != std::string::npos; },
@@ -395,7 +429,38 @@ TEST_F(IndependentHostWaylandTest, AVirtualDisplayIsCapturedBesideThePortalsMoni
     int status = -1;
     ASSERT_TRUE(MutterTestSession::waitFor([&] { return ::waitpid(host, &status, WNOHANG) == host; }));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log("host.log");
-    std::printf("capture's lists: %s | %s | %s\n", lists[0].c_str(), lists[1].c_str(), after[3].c_str());
+    std::printf("capture's lists: %s | %s | %s; portal dialogs: %d\n", lists[0].c_str(), lists[1].c_str(),
+                after[3].c_str(), portal.backend().state().choosersShown);
+}
+
+TEST_F(IndependentHostWaylandTest, AVirtualDisplayIsCapturedBesideThePortalsMonitorsWithoutASecondGrant) {
+    if (!PortalTestBus::available()) GTEST_SKIP() << "xdg-desktop-portal is not installed";
+    expectVirtualDisplayBesideThePortalsMonitors();
+}
+
+// The same under GNOME Shell (headless, two 1920x1080 monitors, PipeWire), the desktop as its users
+// have it, with the portal sharing both monitors.
+class IndependentHostShellTest : public IndependentHostWaylandTest {
+protected:
+    void SetUp() override {
+        if (!GnomeShellTestSession::available())
+            GTEST_SKIP() << "gnome-shell is not installed (scripts/setup)";
+        if (!PortalTestBus::available()) GTEST_SKIP() << "xdg-desktop-portal is not installed";
+        ASSERT_NE(std::getenv("INDEPENDENT_HOST"), nullptr);
+        ASSERT_NE(std::getenv("LUMORA_WAYLAND_PAINTER"), nullptr);
+        ::unsetenv("PIPEWIRE_RUNTIME_DIR");  // the Shell finds the daemon in its own runtime folder
+        shell_ = std::make_unique<GnomeShellTestSession>(std::filesystem::path(),
+                                                         GnomeShellTestSession::Extension::missing);
+        ASSERT_TRUE(shell_->ready()) << shell_->shellLog();
+        ASSERT_TRUE(shell_->startPipeWire()) << shell_->readLog("pipewire.log");
+        shellDisplays_ = platform::MutterDisplays::open(platform::makeDbusMutterCalls(shell_->connection()),
+                                                        {}, [](const std::string&) {});
+        ASSERT_TRUE(shellDisplays_) << "the Shell's display configuration gave no monitors";
+    }
+};
+
+TEST_F(IndependentHostShellTest, AVirtualDisplayIsCapturedBesideThePortalsMonitorsWithoutASecondGrant) {
+    expectVirtualDisplayBesideThePortalsMonitors();
 }
 
 }  // namespace

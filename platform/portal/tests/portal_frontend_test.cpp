@@ -224,6 +224,27 @@ TEST_F(ScreenCastPortal, AKeptChoiceGivesTheDesktopsFramesWithoutAsking) {
     std::printf("first frame with a kept choice: %lld ms\n", static_cast<long long>(took.count()));
 }
 
+// Frames show the pointer: the desktop is asked to draw it into them where its portal offers that, and
+// for no mode where it does not (the frontend would refuse the request).
+TEST(ScreenCastCursor, ThePointerIsAskedDrawnIntoFramesWhereTheDesktopOffersIt) {
+    if (!PortalTestBus::available()) GTEST_SKIP() << "xdg-desktop-portal is not installed";
+    struct Case {
+        std::uint32_t offered;
+        std::optional<std::uint32_t> asked;
+    };
+    for (const auto& [offered, asked] :
+         {Case{1 | 2, 2u}, Case{1 | 2 | 4, 2u}, Case{1, std::nullopt}, Case{1 | 4, std::nullopt}}) {
+        PortalTestBus bus(PortalTestBus::Options{true, true, false, true, offered});
+        ASSERT_TRUE(bus.ready()) << bus.log("portal.log");
+        PortalScreenCast cast(std::make_shared<PortalRequests>(bus.clientConnection()), kCallTimeout,
+                              kCallTimeout);
+        const auto start = cast.start({});
+        EXPECT_EQ(start.outcome, PortalScreenCastStart::Outcome::started) << offered << ": " << start.reason;
+        EXPECT_EQ(bus.backend().state().cursorMode, asked) << "offered " << offered;
+        if (!start.session.empty()) cast.closeSession(start.session);
+    }
+}
+
 TEST(ScreenCastWithoutPortal, NoPortalAnsweringIsSaid) {
     PortalTestBus bus(PortalTestBus::Options{false, false, false, false});
     ASSERT_TRUE(bus.ready());

@@ -60,10 +60,16 @@ public:
         std::string shortcutSession;   // the last GlobalShortcuts session bound
         std::map<std::string, bool> sessionsWithRestoreData;
         std::string screenCastSession;  // the last started
+        std::optional<std::uint32_t> cursorMode;  // asked in the last SelectSources
     };
 
-    explicit TestPortalBackend(const std::string& address, bool screenCast = true, bool shortcuts = true)
-        : connection_(sdbus::createSessionBusConnectionWithAddress(address)) {
+    // The portal's cursor modes (1 hidden, 2 embedded, 4 metadata).
+    static constexpr std::uint32_t kHiddenAndEmbeddedCursor = 1 | 2;
+
+    // `cursorModes`: the cursor modes the backend offers, which the frontend reads once, as it starts.
+    explicit TestPortalBackend(const std::string& address, bool screenCast = true, bool shortcuts = true,
+                               std::uint32_t cursorModes = kHiddenAndEmbeddedCursor)
+        : connection_(sdbus::createSessionBusConnectionWithAddress(address)), cursorModes_(cursorModes) {
         object_ = sdbus::createObject(*connection_, kPath);
         if (screenCast) registerScreenCast();
         if (shortcuts) registerShortcuts();
@@ -121,6 +127,10 @@ private:
                 std::lock_guard lock(mutex_);
                 const bool restoring = options.count("restore_data") > 0;
                 state_.sessionsWithRestoreData[session] = restoring;
+                const auto cursor = options.find("cursor_mode");
+                state_.cursorMode = cursor == options.end()
+                                        ? std::nullopt
+                                        : std::optional(cursor->second.get<std::uint32_t>());
                 return Reply{restoring && state_.refuseRestore ? 2u : 0u, {}};
             });
         object_->registerMethod("Start")
@@ -154,8 +164,8 @@ private:
         object_->registerProperty("AvailableSourceTypes").onInterface(kScreenCast).withGetter([] {
             return std::uint32_t{1};
         });
-        object_->registerProperty("AvailableCursorModes").onInterface(kScreenCast).withGetter([] {
-            return std::uint32_t{1 | 2};
+        object_->registerProperty("AvailableCursorModes").onInterface(kScreenCast).withGetter([this] {
+            return cursorModes_;
         });
         object_->registerProperty("version").onInterface(kScreenCast).withGetter([] { return std::uint32_t{4}; });
     }
@@ -203,6 +213,7 @@ private:
     }
 
     std::unique_ptr<sdbus::IConnection> connection_;
+    std::uint32_t cursorModes_;
     std::unique_ptr<sdbus::IObject> object_;
     mutable std::mutex mutex_;
     State state_;
@@ -215,6 +226,7 @@ public:
         bool screenCast = true;
         bool shortcuts = true;
         bool pipewire = false;  // a PipeWire daemon and its session manager for the frontend's remotes
+        std::uint32_t cursorModes = TestPortalBackend::kHiddenAndEmbeddedCursor;  // the backend offers
     };
 
     static bool available() { return ::access("/usr/libexec/xdg-desktop-portal", X_OK) == 0; }
@@ -240,8 +252,8 @@ public:
             pipewire_.emplace(folder);
             if (!pipewire_->ready()) return;
         }
-        backend_ =
-            std::make_unique<TestPortalBackend>(session_.address(), options.screenCast, options.shortcuts);
+        backend_ = std::make_unique<TestPortalBackend>(session_.address(), options.screenCast,
+                                                       options.shortcuts, options.cursorModes);
         if (!waitFor([this] { return session_.hasOwner(TestPortalBackend::kName); })) return;
         spawn({"/usr/libexec/xdg-permission-store", "--replace"}, "permission-store.log");
         if (!waitFor([this] { return session_.hasOwner("org.freedesktop.impl.portal.PermissionStore"); })) {

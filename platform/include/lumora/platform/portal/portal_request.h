@@ -56,6 +56,9 @@ public:
     // The portal interface's version; nothing (and why in `why`) when the portal does not offer it.
     std::optional<std::uint32_t> interfaceVersion(const std::string& interface, std::string* why,
                                                   std::chrono::milliseconds timeout);
+    // A number the portal interface gives as its property `name`; nothing (and why) otherwise.
+    std::optional<std::uint32_t> numberProperty(const std::string& interface, const std::string& name,
+                                                std::string* why, std::chrono::milliseconds timeout);
 
     // A token for handle_token and session_handle_token: unique in this process, a valid path element.
     std::string newToken();
