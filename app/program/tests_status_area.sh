@@ -4,8 +4,9 @@
 # server holds the titles; closing its window ends the program with exit 0 and its files saved; started again, a tray host
 # that starts after it (trayer, an XEmbed tray) gets its icon; started a third time, a status-notifier
 # watcher that comes on the bus after it is handed the item, titled with the program's name, and
-# closing the window then keeps the program, which the item's click brings back. Results are read
-# from the X server and from the watcher.
+# closing the window then keeps the program, which the item's click brings back; the item's menu, read
+# over the bus as a host that draws it does, holds Resume and Quit, and choosing them there brings the
+# window back and ends the program. Results are read from the X server and from the watcher.
 #   tests_status_area.sh PROGRAM WATCHER
 set -u
 if [ -z "${LUMORA_OWN_SESSION_BUS:-}" ]; then
@@ -155,6 +156,9 @@ until_true 10 registered
 check "a status-notifier watcher that comes later is handed the item within 10 s" $? "$(cat "$work/watcher")"
 grep -qx "title Lumora Center" "$work/watcher"
 check "the item's title is the program's name" $? "$(cat "$work/watcher")"
+# A host that shows the menu itself reads it over the bus: the tray menu's entries, in its order.
+[ "$(grep '^menu ' "$work/watcher" | tr '\n' ,)" = "menu Resume,menu Quit," ]
+check "the item's menu on the bus holds Resume and Quit" $? "$(cat "$work/watcher")"
 wmctrl -i -c "$window"
 until_true 60 eval '! mapped'
 check "the window closes" $? ""
@@ -166,9 +170,19 @@ echo activate >&4
 shown() { [ -n "$(xdotool search --onlyvisible --name '^Kavo Lumora Center$' 2>/dev/null)" ]; }
 until_true 30 shown
 check "a click on the item brings the window back" $? "$(cat "$work/watcher")"
-exec 4>&-
-kill -TERM "$app"
+window=$(xdotool search --onlyvisible --name '^Kavo Lumora Center$' | head -1)
+wmctrl -i -c "$window"
+until_true 60 eval '! mapped'
+check "the window closes again" $? ""
+echo "choose Resume" >&4
+until_true 30 shown
+check "Resume chosen in the menu over the bus brings the window back" $? "$(cat "$work/watcher")"
+echo "choose Quit" >&4
+until_true 60 eval '! kill -0 "$app" 2>/dev/null'
 wait "$app"
-check "the program ends on SIGTERM" $? "$(tail -20 "$work/third")"
+status=$?
+check "Quit chosen in the menu over the bus ends the program with exit code 0" "$status" \
+    "exit $status: $(cat "$work/watcher"; tail -20 "$work/third")"
+exec 4>&-
 
 finish
