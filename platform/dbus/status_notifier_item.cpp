@@ -320,15 +320,15 @@ private:
             // watcher.
             if (!watcher_) watcher_ = sdbus::createProxy(*connection_, kWatcherService, kWatcherPath);
             // Answered on the bus's thread; told on the item's queue.
-            watcher_->callMethodAsync("RegisterStatusNotifierItem")
-                .onInterface(kWatcherService)
-                .withTimeout(kRegisterTimeout)
-                .withArguments(connection_->getUniqueName())
-                .uponReplyInvoke([this, alive, attempt, queue = queue_](const sdbus::Error* error) {
-                    queue->post([this, alive, attempt, taken = error == nullptr] {
+            const bool sent = callWithoutWaiting(
+                *watcher_, kWatcherService, "RegisterStatusNotifierItem", kRegisterTimeout,
+                [this](sdbus::MethodCall& call) { call << connection_->getUniqueName(); },
+                [this, alive, attempt, queue = queue_](bool taken) {
+                    queue->post([this, alive, attempt, taken] {
                         if (alive.lock() && attempt == attempts_) setRegistered(taken);
                     });
                 });
+            if (!sent) setRegistered(false);
         } catch (const sdbus::Error&) {
             setRegistered(false);
         }
