@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 #include "busy_overlay.h"
 #include "lumora/app/main_app_view_notification.h"
@@ -75,6 +76,19 @@ protected:
         ensureQtApplication();
         loadPlugins({{"Presets", {"Picture", "Colour"}}});
         devices->deviceList.set({monitor("NK27QG", "A1"), monitor("KR32U", "B2")});
+    }
+
+    // The window on its settings page (no monitors), the channel offering version 1.0.1.0.
+    std::unique_ptr<MainWindow> settingsOfferingAnUpdate() {
+        devices->deviceList.set({});
+        auto window = std::make_unique<MainWindow>(parts());
+        window->resize(1280, 800);
+        window->show();
+        queue->runUntilIdle();
+        EXPECT_NE(dynamic_cast<SettingsPage*>(window->page()), nullptr);
+        update->updateVersion.set("1.0.1.0");
+        update->hasUpdate.set(true);
+        return window;
     }
 };
 
@@ -525,13 +539,8 @@ TEST_F(MainWindowView, AFailedUpdateIsSaidOnTheSettingsPageUntilTheNextCheck) {
         const std::string name(lumora::sdk::themeKeyString(look));
         SCOPED_TRACE(name);
         theme.selectTheme(look);
-        MainWindow window(parts());
-        window.resize(1280, 800);
-        window.show();
-        queue->runUntilIdle();
-        ASSERT_NE(dynamic_cast<SettingsPage*>(window.page()), nullptr);
-        update->updateVersion.set("1.0.1.0");
-        update->hasUpdate.set(true);
+        const auto shown = settingsOfferingAnUpdate();
+        MainWindow& window = *shown;
         auto* failure = window.page()->findChild<QLabel*>("updateFailure");
         ASSERT_NE(failure, nullptr);
         lumora::sdk::KitButton* updateButton = nullptr;
@@ -592,7 +601,6 @@ TEST_F(MainWindowView, AFailedUpdateIsSaidOnTheSettingsPageUntilTheNextCheck) {
 // and more: its block grows, so the divider under it is drawn below the text's last row in every look,
 // read from the picture (the text's pixels are those the sentence adds), and the text is not cut.
 TEST_F(MainWindowView, ALongFailureSentenceStaysAboveItsBlocksDivider) {
-    devices->deviceList.set({});
     std::string data = "/home/someone";
     while (data.size() < 120) data += "/calibration-archive";
     data.resize(120);
@@ -613,13 +621,8 @@ TEST_F(MainWindowView, ALongFailureSentenceStaysAboveItsBlocksDivider) {
         const QRgb divider = lumora::sdk::toQColor(theme.themedColor(ColorAsset::pageSectionDivider)).rgb();
         for (const auto& [kind, sentence] : sentences) {
             SCOPED_TRACE(name + ", " + kind);
-            MainWindow window(parts());
-            window.resize(1280, 800);
-            window.show();
-            queue->runUntilIdle();
-            ASSERT_NE(dynamic_cast<SettingsPage*>(window.page()), nullptr);
-            update->updateVersion.set("1.0.1.0");
-            update->hasUpdate.set(true);
+            const auto settings = settingsOfferingAnUpdate();
+            MainWindow& window = *settings;
             update->installFailure.set(sentence);
             const bool notOpened = std::string(kind) == "not opened";
             update->installerNotOpened.set(notOpened);
