@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# lumora-center on an X desktop (Xvfb, openbox, a session bus of its own) without a status area:
-# closing its window ends the program with exit 0 and its files saved; started again, a tray host
+# lumora-center on an X desktop (Xvfb, openbox, a session bus of its own) without a status area: its
+# window and the service log's message box are titled with the program's name, never its id, as the
+# server holds the titles; closing its window ends the program with exit 0 and its files saved; started again, a tray host
 # that starts after it (trayer, an XEmbed tray) gets its icon; started a third time, a status-notifier
 # watcher that comes on the bus after it is handed the item, titled with the program's name, and
-# closing the window then keeps the program, which the item's click brings back. Results are read
-# from the X server and from the watcher.
+# closing the window then keeps the program, which the item's click brings back; the item's menu, read
+# over the bus as a host that draws it does, holds Resume and Quit, and choosing them there brings the
+# window back and ends the program. Results are read from the X server and from the watcher.
 #   tests_status_area.sh PROGRAM WATCHER
 set -u
 if [ -z "${LUMORA_OWN_SESSION_BUS:-}" ]; then
@@ -56,7 +58,8 @@ pids+=($!)
 managed() { xprop -root LUMORA_TEST_WM_READY 2>/dev/null | grep -q '= "1"'; }
 until_true 30 managed
 check "openbox manages the screen" $? ""
-export LUMORA_DATA_DIR=$work/data XDG_CONFIG_HOME=$work/config
+export LUMORA_DATA_DIR=$work/data XDG_CONFIG_HOME=$work/config XDG_DESKTOP_DIR=$work/desktop
+mkdir -p "$work/desktop"
 unset QT_QPA_PLATFORM
 
 # start NAME: the program in the background, its output in $work/NAME; sets app and window.
@@ -75,6 +78,38 @@ check "the window is shown" $? "$(cat "$work/first")"
 wm_class=$(xprop -id "$window" WM_CLASS 2>&1)
 [[ $wm_class == *'"com.kavo.LumoraCenter"'* ]]
 check "the window's class is the desktop entry's id" $? "$wm_class"
+# titled NAME ID: the window's titles as the server holds them are words of the program's name, never
+# its id.
+titled() {
+    local names
+    names=$(xprop -id "$2" _NET_WM_NAME WM_NAME 2>&1)
+    echo "titles of the $1: $(echo "$names" | tr '\n' ' ')"
+    [[ $(grep '^_NET_WM_NAME' <<<"$names") == *'Lumora Center"' &&
+        $(grep '^WM_NAME' <<<"$names") == *'Lumora Center"' && $names != *com.kavo* ]]
+    check "the $1's titles are the program's name" $? "$names"
+}
+titled window "$window"
+# The user asks for the service log on the settings page (the sidebar's "Application Settings", then
+# the log's Download): a message box tells how it went. A click in the window's first moments may be
+# lost, so both are clicked until the box comes.
+boxes() { xdotool search --onlyvisible --classname '^lumora-center$' 2>/dev/null | grep -vx "$window"; }
+asked() {
+    [ -n "$(boxes)" ] && return 0
+    xdotool mousemove --window "$window" 120 679 click 1
+    sleep 1
+    xdotool mousemove --window "$window" 1167 562 click 1
+    sleep 1
+    [ -n "$(boxes)" ]
+}
+until_true 30 asked
+check "Download on the settings page shows a message box" $? "$(xwininfo -root -tree 2>&1 | head -40)"
+box=$(boxes | head -1)
+if [ -n "$box" ]; then
+    titled "log's message box" "$box"
+    wmctrl -i -c "$box"
+    until_true 30 eval '[ -z "$(boxes)" ]'
+    check "the message box closes" $? "$(boxes)"
+fi
 # The user closes the window through the window manager (its close button, a task bar's Close): a close
 # request to openbox, which asks the program with WM_DELETE_WINDOW. A request needs neither the
 # keyboard's focus nor openbox's key binding: Alt+F4 through XTest once closed nothing on a loaded machine.
@@ -121,6 +156,9 @@ until_true 10 registered
 check "a status-notifier watcher that comes later is handed the item within 10 s" $? "$(cat "$work/watcher")"
 grep -qx "title Lumora Center" "$work/watcher"
 check "the item's title is the program's name" $? "$(cat "$work/watcher")"
+# A host that shows the menu itself reads it over the bus: the tray menu's entries, in its order.
+[ "$(grep '^menu ' "$work/watcher" | tr '\n' ,)" = "menu Resume,menu Quit," ]
+check "the item's menu on the bus holds Resume and Quit" $? "$(cat "$work/watcher")"
 wmctrl -i -c "$window"
 until_true 60 eval '! mapped'
 check "the window closes" $? ""
@@ -132,9 +170,19 @@ echo activate >&4
 shown() { [ -n "$(xdotool search --onlyvisible --name '^Kavo Lumora Center$' 2>/dev/null)" ]; }
 until_true 30 shown
 check "a click on the item brings the window back" $? "$(cat "$work/watcher")"
-exec 4>&-
-kill -TERM "$app"
+window=$(xdotool search --onlyvisible --name '^Kavo Lumora Center$' | head -1)
+wmctrl -i -c "$window"
+until_true 60 eval '! mapped'
+check "the window closes again" $? ""
+echo "choose Resume" >&4
+until_true 30 shown
+check "Resume chosen in the menu over the bus brings the window back" $? "$(cat "$work/watcher")"
+echo "choose Quit" >&4
+until_true 60 eval '! kill -0 "$app" 2>/dev/null'
 wait "$app"
-check "the program ends on SIGTERM" $? "$(tail -20 "$work/third")"
+status=$?
+check "Quit chosen in the menu over the bus ends the program with exit code 0" "$status" \
+    "exit $status: $(cat "$work/watcher"; tail -20 "$work/third")"
+exec 4>&-
 
 finish

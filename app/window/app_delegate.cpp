@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QUrl>
@@ -187,6 +188,12 @@ void AppDelegate::applicationDidFinishLaunching() {
             menu_->popup(x != 0 || y != 0 ? QPoint(x, y) : QCursor::pos());
         };
         actions.registeredChanged = [this](bool registered) { busItemChanged(registered); };
+        // The same entries for a host that shows the menu itself.
+        for (QAction* action : menu_->actions()) {
+            actions.menu.push_back({action->text().toStdString(), [action = QPointer<QAction>(action)] {
+                                        if (action) action->trigger();
+                                    }});
+        }
         busItem_ =
             platform::openStatusNotifierItem(parts_.desktopNotices, platform::queueOrMain(parts_.mainQueue),
                                              busItemLook(), std::move(actions));

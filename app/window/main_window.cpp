@@ -1,5 +1,6 @@
 #include "lumora/app/main_window.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -102,8 +103,8 @@ MainWindow::MainWindow(MainWindowParts parts, QWidget* parent) : QWidget(parent)
 }
 
 void MainWindow::showAccessibilityPrompt() {
-    QMessageBox box(QMessageBox::Warning, "", "Accessibility Permission Not Enabled", QMessageBox::NoButton,
-                    this);
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
+                    "Accessibility Permission Not Enabled", QMessageBox::NoButton, this);
     box.setInformativeText(
         "Please go to 'System Preferences' > 'Privacy & Security' > 'Accessibility' and allow this app.");
     QPushButton* settings = box.addButton("Go to Settings", QMessageBox::AcceptRole);
@@ -111,7 +112,7 @@ void MainWindow::showAccessibilityPrompt() {
     box.exec();
     if (box.clickedButton() == static_cast<QAbstractButton*>(settings)) {
         QTimer::singleShot(1000, this, [this] {
-            QMessageBox::information(this, "",
+            QMessageBox::information(this, QGuiApplication::applicationDisplayName(),
                                      "Restart Required\n\nAfter enabling Accessibility permissions, please "
                                      "restart the app for the changes to take effect.");
         });
@@ -478,8 +479,10 @@ std::shared_ptr<SettingsPageModel> MainWindow::makeSettingsPageModel() {
     parts.dataFolder = p.pluginManager->appDataManager() ? p.pluginManager->appDataManager()->appBaseUrl()
                                                          : std::filesystem::path();
     parts.showAlert = [this](const PackingAlert& alert) {
-        QMessageBox box(alert.critical ? QMessageBox::Critical : QMessageBox::Information, "",
-                        sdk::toQString(alert.message), QMessageBox::Ok, this);
+        // A box's title is its X window's WM_NAME as it is: an empty one leaves the box unnamed there.
+        QMessageBox box(alert.critical ? QMessageBox::Critical : QMessageBox::Information,
+                        QGuiApplication::applicationDisplayName(), sdk::toQString(alert.message),
+                        QMessageBox::Ok, this);
         box.setInformativeText(sdk::toQString(alert.informativeText));
         box.exec();
     };

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "lumora/app/stored_options.h"
@@ -21,6 +22,11 @@ namespace {
 constexpr int kLeading = 35;
 constexpr int kBlockWidth = 968;
 constexpr int kLeadingSpacing = 832;
+// Where each of the five blocks starts and where its divider line lies below it, when no text runs longer
+// than its block was drawn for; the least room between a block's last text row and its divider.
+constexpr std::array<int, 5> kBlockTops = {64, 204, 304, 404, 514};
+constexpr std::array<int, 5> kDividers = {188, 288, 388, 498, 608};
+constexpr int kTextToDivider = 4;
 
 QColor titleColor(const sdk::ThemeEnvironment& theme) {
     const auto& key = theme.currentTheme();
@@ -120,30 +126,31 @@ void SettingsPage::build() {
     label(this, "Application Settings", 24, title, kLeading, 24);
 
     // Blocks from the bottom up, so that an open list of an earlier block lies over the later ones.
-    int y = 24 + 40;
-    const int blockY[5] = {y, y + 140, y + 240, y + 340, y + 450};
+    const auto& blockY = kBlockTops;
 
     // 5: the service log.
-    label(this, "Information log (for service use only)", 14, title, kLeading, blockY[4] + 16);
-    label(this,
-          "You can save the current log to your desktop. This log records application details and usage "
-          "errors when they occur.",
-          13, description, kLeading, blockY[4] + 46);
+    place(4, label(this, "Information log (for service use only)", 14, title, kLeading, blockY[4] + 16));
+    place(4, label(this,
+                   "You can save the current log to your desktop. This log records application details and "
+                   "usage errors when they occur.",
+                   13, description, kLeading, blockY[4] + 46));
     auto* download =
         new sdk::KitButton(theme_, "Download", std::make_unique<sdk::PrimaryButtonStyle>(120, 36, 16), this);
     download->move(kLeading + kLeadingSpacing, blockY[4] + 30);
+    place(4, download);
     connect(download, &QAbstractButton::clicked, this, [this, download] {
         download->setEnabled(false);
         model_->packLogs();
     });
     // 4: the brightness keys.
-    label(this, "Brightness control keys", 14, title, kLeading, blockY[3] + 16);
-    auto* keysText = label(this, "", 13, description, kLeading, blockY[3] + 46);
+    place(3, label(this, "Brightness control keys", 14, title, kLeading, blockY[3] + 16));
+    auto* keysText = place(3, label(this, "", 13, description, kLeading, blockY[3] + 46));
     auto* keys = new sdk::SwitchButton(theme_, model_->brightnessKeysEnabled(), false, this);
     keys->setAccessibleName("Brightness control keys");
     const int trailing = theme_.currentTheme() == sdk::ThemeKey::qorTheme ? 7 : 0;
     // The row is the block's width, so the switch ends at its trailing edge.
     keys->move(kLeading + kBlockWidth - keys->width() - trailing, blockY[3] + 30);
+    place(3, keys);
     // Read again after each toggle: turning the switch on is what finds the keys held elsewhere.
     const auto showKeysState = [this, keys, keysText] {
         const auto state = model_->brightnessKeysState();
@@ -153,6 +160,7 @@ void SettingsPage::build() {
         // which takes them once they come free while on, and can be turned off.
         keys->setVisible(state != SettingsPageModel::BrightnessKeysState::needsX11);
         keys->setButtonState(model_->brightnessKeysEnabled());
+        layoutBlocks();
     };
     showKeysState();
     connect(keys, &QAbstractButton::clicked, this, [this, showKeysState] {
@@ -160,28 +168,33 @@ void SettingsPage::build() {
         showKeysState();
     });
     // 3, 2, 1: look, language, update.
-    label(this, "Select Current Theme", 14, title, kLeading, blockY[2] + 16);
-    dropdown(theme_, "Select Current Theme", model_->themeOptions, model_->currentThemeOption,
-             model_->isThemeDropdownVisible, this)
-        ->move(kLeading, blockY[2] + 46);
-    label(this, "Select Language", 14, title, kLeading, blockY[1] + 16);
-    dropdown(theme_, "Select Language", model_->languageOptions, model_->currentLanguageOption,
-             model_->isLanguageDropdownVisible, this)
-        ->move(kLeading, blockY[1] + 46);
+    place(2, label(this, "Select Current Theme", 14, title, kLeading, blockY[2] + 16));
+    auto* themes = dropdown(theme_, "Select Current Theme", model_->themeOptions, model_->currentThemeOption,
+                            model_->isThemeDropdownVisible, this);
+    themes->move(kLeading, blockY[2] + 46);
+    place(2, themes);
+    place(1, label(this, "Select Language", 14, title, kLeading, blockY[1] + 16));
+    auto* languages = dropdown(theme_, "Select Language", model_->languageOptions,
+                               model_->currentLanguageOption, model_->isLanguageDropdownVisible, this);
+    languages->move(kLeading, blockY[1] + 46);
+    place(1, languages);
 
-    label(this, "App Version: " + model_->appVersion(), 14, title, kLeading, blockY[0] + 16);
-    auto* updateVersion = label(this, "", 14, title, kLeading, blockY[0] + 40);
-    dropdown(theme_, "Updates", model_->updateOptions, model_->currentUpdateOption,
-             model_->isUpdateDropdownVisible, this)
-        ->move(kLeading, blockY[0] + 72);
+    place(0, label(this, "App Version: " + model_->appVersion(), 14, title, kLeading, blockY[0] + 16));
+    auto* updateVersion = place(0, label(this, "", 14, title, kLeading, blockY[0] + 40));
+    auto* updates = dropdown(theme_, "Updates", model_->updateOptions, model_->currentUpdateOption,
+                             model_->isUpdateDropdownVisible, this);
+    updates->move(kLeading, blockY[0] + 72);
+    place(0, updates);
     auto* updateButton =
         new sdk::KitButton(theme_, "Update", std::make_unique<sdk::PrimaryButtonStyle>(120, 36, 16), this);
     updateButton->move(kLeading + kLeadingSpacing, blockY[0] + 50);
+    place(0, updateButton);
     // Beside the dropdown, under the version on offer: why the last try to install it failed.
-    auto* failure = label(this, "", 13, description, kLeading + 220, blockY[0] + 70, kLeadingSpacing - 220);
+    auto* failure =
+        place(0, label(this, "", 13, description, kLeading + 220, blockY[0] + 70, kLeadingSpacing - 220));
     failure->setObjectName("updateFailure");
     if (const auto& channel = model_->updateChannel()) {
-        auto refresh = [channel, updateVersion, updateButton, failure] {
+        auto refresh = [this, channel, updateVersion, updateButton, failure] {
             const auto& version = channel->updateVersion.get();
             updateVersion->setText(version ? sdk::toQString("Update Version: " + *version) : QString());
             const bool failed = channel->installFailedSinceCheck.get();
@@ -195,6 +208,7 @@ void SettingsPage::build() {
             failure->resize(failure->width(), std::max(20, failure->heightForWidth(failure->width())));
             // The same package fails the same way again until a check has looked at the list anew.
             updateButton->setEnabled(channel->hasUpdate.get() && !failed);
+            layoutBlocks();
         };
         refresh();
         connections_.push_back(channel->updateVersion.observe([refresh](const auto&) { refresh(); }));
@@ -209,6 +223,30 @@ void SettingsPage::build() {
         updateButton->setEnabled(false);
     }
     model_->setPackingFinished([download] { download->setEnabled(true); });
+    layoutBlocks();
+}
+
+template <typename Widget>
+Widget* SettingsPage::place(int block, Widget* widget) {
+    placed_.push_back({widget, block, widget->y() - kBlockTops[static_cast<std::size_t>(block)]});
+    return widget;
+}
+
+void SettingsPage::layoutBlocks() {
+    // A block is at least its drawn height; one whose texts run longer (a long path in a sentence)
+    // grows, and the blocks under it move down by as much.
+    int shift = 0;
+    for (std::size_t block = 0; block < kBlockTops.size(); ++block) {
+        int bottom = 0;
+        for (const auto& [widget, index, offset] : placed_) {
+            if (static_cast<std::size_t>(index) != block) continue;
+            widget->move(widget->x(), kBlockTops[block] + shift + offset);
+            if (!widget->isHidden()) bottom = std::max(bottom, widget->geometry().bottom() + 1);
+        }
+        dividers_[block] = std::max(kDividers[block] + shift, bottom + kTextToDivider);
+        shift = dividers_[block] - kDividers[block];
+    }
+    update();
 }
 
 void SettingsPage::showEvent(QShowEvent* event) {
@@ -233,7 +271,7 @@ void SettingsPage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(255, 255, 255, 3));
     const QColor divider = sdk::toQColor(theme_.themedColor(sdk::ColorAsset::pageSectionDivider));
-    for (int y : {64 + 124, 64 + 224, 64 + 324, 64 + 434, 64 + 544}) {
+    for (int y : dividers_) {
         painter.fillRect(QRect(kLeading, y, kBlockWidth, 1), divider);
     }
 }

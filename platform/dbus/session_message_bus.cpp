@@ -565,20 +565,23 @@ public:
     void notifyDesktop(const DesktopNotice& notice, std::function<void(bool shown)> done) override {
         auto finish = std::make_shared<std::function<void(bool)>>(
             done ? std::move(done) : std::function<void(bool)>([](bool) {}));
+        bool sent = false;
         try {
             std::lock_guard lock(noticesMutex_);
             if (!notices_) {
                 notices_ = sdbus::createProxy(*connection_, kDesktopNoticeService, kDesktopNoticePath);
             }
-            notices_->callMethodAsync("Notify")
-                .onInterface(kDesktopNoticeService)
-                .withTimeout(kDesktopNoticeTimeout)
-                .withArguments(notice.appName, std::uint32_t{0}, notice.icon, notice.summary, notice.body,
-                               std::vector<std::string>{}, noticeHints(notice), std::int32_t{-1})
-                .uponReplyInvoke([finish](const sdbus::Error* error, std::uint32_t) { (*finish)(!error); });
+            sent = callWithoutWaiting(
+                *notices_, kDesktopNoticeService, "Notify", kDesktopNoticeTimeout,
+                [&notice](sdbus::MethodCall& call) {
+                    call << notice.appName << std::uint32_t{0} << notice.icon << notice.summary << notice.body
+                         << std::vector<std::string>{} << noticeHints(notice) << std::int32_t{-1};
+                },
+                [finish](bool shown) { (*finish)(shown); });
         } catch (const sdbus::Error&) {
-            (*finish)(false);
+            // no proxy: not sent
         }
+        if (!sent) (*finish)(false);
     }
 
     // A connection keeps its user id for its life and its unique name is never given again: asked
@@ -778,6 +781,25 @@ std::optional<std::string> busNameOwner(sdbus::IConnection& connection, const st
         return owner;
     } catch (const sdbus::Error&) {
         return std::nullopt;
+    }
+}
+
+bool callWithoutWaiting(sdbus::IProxy& proxy, const std::string& interface, const std::string& method,
+                        std::chrono::microseconds timeout,
+                        const std::function<void(sdbus::MethodCall&)>& arguments,
+                        std::function<void(bool answered)> answered) {
+    try {
+        auto call = proxy.createMethodCall(interface, method);
+        arguments(call);
+        proxy.callMethod(
+            call,
+            [answered = std::move(answered)](sdbus::MethodReply&, const sdbus::Error* error) {
+                answered(error == nullptr);
+            },
+            timeout);
+        return true;
+    } catch (const sdbus::Error&) {
+        return false;
     }
 }
 

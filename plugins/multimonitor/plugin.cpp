@@ -6,6 +6,7 @@
 #include "shell/tessaly.h"
 
 #ifdef TESSALY_WITH_PAGES
+#include <QGuiApplication>
 #include <QMessageBox>
 
 #include "lumora/uikit/theme_environment.h"
@@ -61,6 +62,7 @@ private:
 #ifdef TESSALY_WITH_PAGES
     static void showAlert(const std::string& message, const std::string& button) {
         QMessageBox box;
+        box.setWindowTitle(QGuiApplication::applicationDisplayName());
         box.setText(QString::fromStdString(message));
         box.addButton(QString::fromStdString(button), QMessageBox::AcceptRole);
         box.exec();

@@ -1,12 +1,15 @@
 // A stand-in for a desktop's status-notifier watcher and host on the session bus, for the tests of the
 // program's status item: it owns "org.kde.StatusNotifierWatcher", prints "ready", then for each item
-// registered "registered SERVICE" and "title TITLE" (the item's Title as a host reads it). Each line
-// "activate" on its standard input clicks the last item (Activate); end of input ends it.
+// registered "registered SERVICE", "title TITLE" (the item's Title as a host reads it) and, for an item
+// with a menu on the bus, "menu LABEL" for each entry of its layout in order. Each line "activate" on
+// its standard input clicks the last item (Activate), "choose LABEL" chooses that entry of its menu (the
+// event "clicked"); end of input ends it.
 #include <sdbus-c++/sdbus-c++.h>
 
 #include <condition_variable>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,6 +20,10 @@ namespace {
 
 constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
 constexpr const char* kItem = "org.kde.StatusNotifierItem";
+constexpr const char* kMenu = "com.canonical.dbusmenu";
+
+using MenuLayout =
+    sdbus::Struct<std::int32_t, std::map<std::string, sdbus::Variant>, std::vector<sdbus::Variant>>;
 
 struct Registrations {
     std::mutex mutex;
@@ -77,6 +84,9 @@ int main(int argc, char** argv) {
     // The host's reads go over a connection of their own, as a panel's would.
     auto host = sdbus::createSessionBusConnection();
     std::optional<std::string> last;
+    // The last item's menu: its object path and each entry's label with its id.
+    std::optional<sdbus::ObjectPath> menuPath;
+    std::vector<std::pair<std::string, std::int32_t>> entries;
     std::thread input([&] {
         std::string line;
         while (std::getline(std::cin, line)) {
@@ -108,10 +118,46 @@ int main(int argc, char** argv) {
                 }
                 continue;
             }
+            if (next.rfind("!choose ", 0) == 0) {
+                const std::string label = next.substr(8);
+                for (const auto& [text, id] : entries) {
+                    if (text != label || !last || !menuPath) continue;
+                    auto menu = sdbus::createProxy(*host, *last, *menuPath);
+                    menu->callMethod("Event").onInterface(kMenu).withArguments(
+                        id, std::string("clicked"), sdbus::Variant(std::int32_t{0}), std::uint32_t{0});
+                    say("chosen " + label);
+                }
+                continue;
+            }
             auto item = sdbus::createProxy(*host, next, "/StatusNotifierItem");
             const std::string title = item->getProperty("Title").onInterface(kItem).get<std::string>();
             say("title " + title);
             last = next;
+            menuPath.reset();
+            entries.clear();
+            try {
+                menuPath = item->getProperty("Menu").onInterface(kItem).get<sdbus::ObjectPath>();
+            } catch (const sdbus::Error&) {
+                say("no menu");
+            }
+            if (menuPath) {
+                auto menu = sdbus::createProxy(*host, next, *menuPath);
+                std::uint32_t revision = 0;
+                MenuLayout root;
+                menu->callMethod("GetLayout")
+                    .onInterface(kMenu)
+                    .withArguments(std::int32_t{0}, std::int32_t{-1}, std::vector<std::string>{})
+                    .storeResultsTo(revision, root);
+                for (const auto& child : root.get<2>()) {
+                    const auto entry = child.get<MenuLayout>();
+                    const auto& properties = entry.get<1>();
+                    const auto label = properties.find("label");
+                    const std::string text =
+                        label != properties.end() ? label->second.get<std::string>() : "";
+                    entries.emplace_back(text, entry.get<0>());
+                    say("menu " + text);
+                }
+            }
             std::lock_guard lock(registrations.mutex);
             items.push_back(next + "/StatusNotifierItem");
         } catch (const sdbus::Error& error) {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 #include "busy_overlay.h"
 #include "lumora/app/main_app_view_notification.h"
@@ -75,6 +76,19 @@ protected:
         ensureQtApplication();
         loadPlugins({{"Presets", {"Picture", "Colour"}}});
         devices->deviceList.set({monitor("NK27QG", "A1"), monitor("KR32U", "B2")});
+    }
+
+    // The window on its settings page (no monitors), the channel offering version 1.0.1.0.
+    std::unique_ptr<MainWindow> settingsOfferingAnUpdate() {
+        devices->deviceList.set({});
+        auto window = std::make_unique<MainWindow>(parts());
+        window->resize(1280, 800);
+        window->show();
+        queue->runUntilIdle();
+        EXPECT_NE(dynamic_cast<SettingsPage*>(window->page()), nullptr);
+        update->updateVersion.set("1.0.1.0");
+        update->hasUpdate.set(true);
+        return window;
     }
 };
 
@@ -525,13 +539,8 @@ TEST_F(MainWindowView, AFailedUpdateIsSaidOnTheSettingsPageUntilTheNextCheck) {
         const std::string name(lumora::sdk::themeKeyString(look));
         SCOPED_TRACE(name);
         theme.selectTheme(look);
-        MainWindow window(parts());
-        window.resize(1280, 800);
-        window.show();
-        queue->runUntilIdle();
-        ASSERT_NE(dynamic_cast<SettingsPage*>(window.page()), nullptr);
-        update->updateVersion.set("1.0.1.0");
-        update->hasUpdate.set(true);
+        const auto shown = settingsOfferingAnUpdate();
+        MainWindow& window = *shown;
         auto* failure = window.page()->findChild<QLabel*>("updateFailure");
         ASSERT_NE(failure, nullptr);
         lumora::sdk::KitButton* updateButton = nullptr;
@@ -585,6 +594,85 @@ TEST_F(MainWindowView, AFailedUpdateIsSaidOnTheSettingsPageUntilTheNextCheck) {
         }
         update->installerNotOpened.set(false);
         update->installFailure.set(std::nullopt);
+    }
+}
+
+// A failure sentence that names a long real path (a data folder 120 characters deep) takes four lines
+// and more: its block grows, so the divider under it is drawn below the text's last row in every look,
+// read from the picture (the text's pixels are those the sentence adds), and the text is not cut.
+TEST_F(MainWindowView, ALongFailureSentenceStaysAboveItsBlocksDivider) {
+    std::string data = "/home/someone";
+    while (data.size() < 120) data += "/calibration-archive";
+    data.resize(120);
+    const std::string folder = data + "/Kavo/LumoraCenter/Updates";
+    const std::pair<const char*, std::string> sentences[] = {
+        {"stored", "The update cannot be stored: \"" + folder +
+                       "\" is not a folder of yours (a file or a link is in its place). Move it away and try "
+                       "again."},
+        {"not opened",
+         "No program of this desktop opened the installer. Open \"LumoraCenter-1.0.1.0.pkg\" from "
+         "its folder, " +
+             folder + ", or press Update again to open it without a new download."},
+    };
+    for (const auto& look : {lumora::sdk::ThemeKey::standardTheme, lumora::sdk::ThemeKey::qorTheme,
+                             lumora::sdk::ThemeKey::velmorTheme}) {
+        const std::string name(lumora::sdk::themeKeyString(look));
+        theme.selectTheme(look);
+        const QRgb divider = lumora::sdk::toQColor(theme.themedColor(ColorAsset::pageSectionDivider)).rgb();
+        for (const auto& [kind, sentence] : sentences) {
+            SCOPED_TRACE(name + ", " + kind);
+            const auto settings = settingsOfferingAnUpdate();
+            MainWindow& window = *settings;
+            update->installFailure.set(sentence);
+            const bool notOpened = std::string(kind) == "not opened";
+            update->installerNotOpened.set(notOpened);
+            update->installFailedSinceCheck.set(!notOpened);
+            auto* failure = window.page()->findChild<QLabel*>("updateFailure");
+            ASSERT_NE(failure, nullptr);
+            ASSERT_FALSE(failure->text().isEmpty());
+
+            const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            failure->hide();
+            const QImage without = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            failure->show();
+            const QRect text(failure->mapTo(&window, QPoint(0, 0)), failure->size());
+            int top = shown.height(), bottom = -1, right = -1;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = text.left(); x <= text.right(); ++x)
+                    if (shown.pixel(x, y) != without.pixel(x, y)) {
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                        right = std::max(right, x);
+                    }
+            ASSERT_GE(bottom, top) << "the sentence paints";
+            EXPECT_GE((bottom - top) / QFontMetrics(failure->font()).lineSpacing(), 3)
+                << "four lines or more";
+            EXPECT_LT(right, text.right()) << "no line runs to the text's edge and is cut there";
+            EXPECT_LE(failure->heightForWidth(failure->width()), failure->height()) << "no line is cut";
+
+            // The block's divider: the first row below the text's top that the divider's colour fills
+            // across the block, 35 points in and 968 wide, where the sentence is not shown.
+            const QPoint block = window.page()->mapTo(&window, QPoint(35, 0));
+            const auto ruled = [&](const QImage& picture, int y) {
+                for (int x = block.x(); x < block.x() + 968; ++x)
+                    if (picture.pixel(x, y) != divider) return false;
+                return true;
+            };
+            int line = -1;
+            for (int y = top; y < without.height() && line < 0; ++y)
+                if (ruled(without, y)) line = y;
+            ASSERT_GE(line, 0) << "the block's divider is drawn";
+            EXPECT_LT(bottom, line) << "the text's last row is above the divider's";
+            EXPECT_TRUE(ruled(shown, line)) << "none of the text's pixels lie on the divider's row";
+            if (const char* artifacts = std::getenv("LUMORA_TEST_ARTIFACTS")) {
+                std::filesystem::create_directories(artifacts);
+                shown.save(QString::fromStdString(std::string(artifacts) + "/update-long-path-" +
+                                                  (notOpened ? "not-opened-" : "failed-") + name + ".png"));
+            }
+            update->installFailedSinceCheck.set(false);
+            update->installerNotOpened.set(false);
+            update->installFailure.set(std::nullopt);
+        }
     }
 }
 

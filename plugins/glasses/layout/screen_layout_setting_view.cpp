@@ -1,5 +1,6 @@
 #include "layout/screen_layout_setting_view.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -54,6 +55,7 @@ AlertPresenter messageBoxAlerts(QWidget* parent) {
         // loop runs, and would delete an alert of the page's under it.
         QPointer<QMessageBox> box = new QMessageBox(page ? page->window() : nullptr);
         box->setIcon(QMessageBox::Warning);
+        box->setWindowTitle(QGuiApplication::applicationDisplayName());
         box->setText(QString::fromStdString(alert.message));
         box->setInformativeText(QString::fromStdString(alert.informativeText));
         // The answer is the button the user pressed. A close (the window manager's, or a quit closing

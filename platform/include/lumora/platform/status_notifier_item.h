@@ -26,6 +26,12 @@ struct StatusItemLook {
     std::vector<StatusIconPixmap> icons;
 };
 
+// One entry of the item's menu: its label, and what choosing it does, run on the item's queue.
+struct StatusMenuEntry {
+    std::string label;
+    std::function<void()> choose;
+};
+
 // What a click on the item asks, run on the queue the item was opened with; x and y are the place on the
 // screen the desktop gives (0 where it gives none).
 struct StatusItemActions {
@@ -33,6 +39,9 @@ struct StatusItemActions {
     std::function<void(int x, int y)> contextMenu;  // the other button: the item's menu
     // The desktop's status-notifier watcher took the item (true), or it has gone with the item (false).
     std::function<void(bool registered)> registeredChanged;
+    // The item's menu, also offered over the bus (com.canonical.dbusmenu) to a host that shows it itself;
+    // without entries a host asks for the menu with ContextMenu.
+    std::vector<StatusMenuEntry> menu;
 };
 
 // A status-notifier item of ours ("org.kde.StatusNotifierItem" at /StatusNotifierItem) on the process's

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -28,11 +29,23 @@ protected:
 
 private:
     void build();
+    // Records `widget` as a part of block `block` (0 at the top), at its present place in it.
+    template <typename Widget>
+    Widget* place(int block, Widget* widget);
+    void layoutBlocks();
+
+    struct Placed {
+        QWidget* widget;
+        int block;
+        int offset;  // from the block's top
+    };
 
     std::shared_ptr<SettingsPageModel> model_;
     sdk::ThemeEnvironment& theme_;
     bool appeared_ = false;
     std::vector<sdk::Connection> connections_;
+    std::vector<Placed> placed_;
+    std::array<int, 5> dividers_{};
 };
 
 }  // namespace lumora::app
