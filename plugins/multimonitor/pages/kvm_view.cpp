@@ -39,6 +39,14 @@ QWidget* column(QWidget* parent, int spacing) {
     return widget;
 }
 
+// The layout of a row without margins.
+QHBoxLayout* horizontalLayout(QWidget* row, int spacing) {
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
 }  // namespace
 
 // The page's colours, read from the bundle once for all its rows.
@@ -128,9 +136,7 @@ QWidget* KVMView::buildInstructions(QWidget* body, const Colours& colours) {
 
 QWidget* KVMView::buildFaqRow(QWidget* parent, const Colours& colours) {
     auto* moreRow = new QWidget(parent);
-    auto* moreLayout = new QHBoxLayout(moreRow);
-    moreLayout->setContentsMargins(0, 0, 0, 0);
-    moreLayout->setSpacing(5);
+    auto* moreLayout = horizontalLayout(moreRow, 5);
     moreLayout->addWidget(
         pageText("4. For more info please click :", 14, TextWeight::light, colours.description, moreRow));
     const QString here = sdk::toQString(sdk::kitText("Here"));
@@ -201,9 +207,7 @@ void KVMView::addNoGlobalHotkey(const std::string& whyNoGlobalKeys, const Colour
 
 QWidget* KVMView::buildCommandRow(QWidget* parent, const Colours& colours) {
     auto* commandRow = new QWidget(parent);
-    auto* commandLayout = new QHBoxLayout(commandRow);
-    commandLayout->setContentsMargins(0, 0, 0, 0);
-    commandLayout->setSpacing(15);
+    auto* commandLayout = horizontalLayout(commandRow, 15);
     // This installation's program by its full path: a desktop's shortcut runs it from anywhere.
     const QString commandLine = sdk::toQString(parts_.model.kvmSwitchCommandLine());
     auto* command = pageText("", 16, TextWeight::light, colours.hotkeyText, commandRow);
@@ -221,9 +225,8 @@ QWidget* KVMView::buildCommandRow(QWidget* parent, const Colours& colours) {
 
 QWidget* KVMView::buildShortcutRow(QWidget* parent, const Colours& colours) {
     auto* shortcutRow = new QWidget(parent);
-    auto* shortcutLayout = new QHBoxLayout(shortcutRow);
+    auto* shortcutLayout = horizontalLayout(shortcutRow, 15);
     shortcutLayout->setContentsMargins(0, 5, 0, 0);
-    shortcutLayout->setSpacing(15);
     addShortcut_ =
         new sdk::KitButton(parts_.themeEnvironment, QString::fromUtf8(MultiScreenPageModel::kAddShortcutText),
                            std::make_unique<sdk::PrimaryButtonStyle>(210, 32, 14), shortcutRow);
@@ -241,9 +244,7 @@ QWidget* KVMView::buildShortcutRow(QWidget* parent, const Colours& colours) {
 QWidget* KVMView::buildHotkeyRow(QWidget* parent, const Colours& colours) {
     auto* hotkeyRow = new QWidget(parent);
     hotkeyRow->setFixedSize(925, 72);
-    auto* rowLayout = new QHBoxLayout(hotkeyRow);
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->setSpacing(15);
+    auto* rowLayout = horizontalLayout(hotkeyRow, 15);
     hotkeyText_ = pageText("", 16, TextWeight::light, colours.hotkeyText, hotkeyRow);
     rowLayout->addWidget(hotkeyText_);
     rowLayout->addStretch();
