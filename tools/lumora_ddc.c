@@ -448,13 +448,23 @@ static int setCode(const char* display, unsigned long code, unsigned long value,
     return kExitOk;
 }
 
-int main(int argc, char** argv) {
-    int verbose = 0;
-    int simulate = 0;
-    int force = 0;
-    const char* simulateFile = NULL;
+/* What the command line asks for: the options, and the command with its operands. */
+typedef struct Request {
+    int verbose;
+    int simulate;
+    int force;
+    const char* simulateFile;
     const char* words[8];
-    int count = 0;
+    int count;
+} Request;
+
+/* readArguments() and readOperands() return it when the command is to run; anything else is the
+ * program's exit status. */
+enum { kGoOn = -1 };
+
+/* Reads the options wherever they stand and collects the other words; --help and --version are
+ * answered here. */
+static int readArguments(int argc, char** argv, Request* request) {
     int optionsEnded = 0;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -462,29 +472,29 @@ int main(int argc, char** argv) {
         const int option =
             !optionsEnded && arg[0] == '-' && arg[1] != '\0' && !(arg[1] >= '0' && arg[1] <= '9');
         if (!option) {
-            if (count == (int)(sizeof words / sizeof words[0])) {
+            if (request->count == (int)(sizeof request->words / sizeof request->words[0])) {
                 fprintf(stderr, "lumora-ddc: too many arguments\n");
                 usage(stderr);
                 return kExitUsage;
             }
-            words[count++] = arg;
+            request->words[request->count++] = arg;
         } else if (strcmp(arg, "--") == 0) {
             optionsEnded = 1;
         } else if (strcmp(arg, "--verbose") == 0) {
-            verbose = 1;
+            request->verbose = 1;
         } else if (strcmp(arg, "--force") == 0) {
-            force = 1;
+            request->force = 1;
         } else if (strcmp(arg, "--simulate") == 0) {
-            simulate = 1;
+            request->simulate = 1;
             /* The next word is the file unless it is an option, a command or a number. */
             const char* next = i + 1 < argc ? argv[i + 1] : NULL;
             if (next && next[0] != '-' && !isCommand(next) && !looksLikeNumber(next)) {
-                simulateFile = next;
+                request->simulateFile = next;
                 ++i;
             }
         } else if (strncmp(arg, "--simulate=", 11) == 0) {
-            simulate = 1;
-            simulateFile = arg + 11;
+            request->simulate = 1;
+            request->simulateFile = arg + 11;
         } else if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
             usage(stdout);
             return kExitOk;
@@ -497,134 +507,188 @@ int main(int argc, char** argv) {
             return kExitUsage;
         }
     }
-    if (count == 0) {
+    if (request->count == 0) {
         usage(stderr);
         return kExitUsage;
     }
-    const char* command = words[0];
-    const int operands = count - 1;
-    const int wanted = strcmp(command, "list") == 0 || strcmp(command, "detect") == 0 ? 0
-                       : strcmp(command, "caps") == 0                                 ? 1
-                       : strcmp(command, "get") == 0                                  ? 2
-                       : strcmp(command, "set") == 0                                  ? 3
-                                                                                      : -1;
+    return kGoOn;
+}
+
+/* How many operands a command takes; -1 for no command. */
+static int operandsOf(const char* command) {
+    return strcmp(command, "list") == 0 || strcmp(command, "detect") == 0 ? 0
+           : strcmp(command, "caps") == 0                                 ? 1
+           : strcmp(command, "get") == 0                                  ? 2
+           : strcmp(command, "set") == 0                                  ? 3
+                                                                          : -1;
+}
+
+/* Checks the command and its operands before any monitor is asked: the display number, then the code
+ * and the value where the command takes them. */
+static int readOperands(const Request* request, unsigned long* code, unsigned long* value) {
+    const char* command = request->words[0];
+    const int wanted = operandsOf(command);
     if (wanted < 0) {
         fprintf(stderr, "lumora-ddc: unknown command %s\n", command);
         usage(stderr);
         return kExitUsage;
     }
-    if (operands != wanted) {
+    if (request->count - 1 != wanted) {
         fprintf(stderr, "lumora-ddc: %s takes %d argument(s)\n", command, wanted);
         usage(stderr);
         return kExitUsage;
     }
-    unsigned long code = 0;
-    unsigned long value = 0;
-    if (wanted >= 1 && !parseDisplay(words[1])) {
+    if (wanted >= 1 && !parseDisplay(request->words[1])) {
         fprintf(stderr, "lumora-ddc: malformed display number \"%s\" (decimal, as detect and list show it)\n",
-                words[1]);
+                request->words[1]);
         return kExitUsage;
     }
-    if (wanted >= 2 && !parseNumber(words[2], 255, &code)) {
+    if (wanted >= 2 && !parseNumber(request->words[2], 255, code)) {
         fprintf(stderr, "lumora-ddc: malformed VCP code \"%s\" (0-255, decimal or 0x-hexadecimal)\n",
-                words[2]);
+                request->words[2]);
         return kExitUsage;
     }
-    if (wanted == 3 && !parseNumber(words[3], 65535, &value)) {
+    if (wanted == 3 && !parseNumber(request->words[3], 65535, value)) {
         fprintf(stderr, "lumora-ddc: malformed value \"%s\" (0-65535, decimal or 0x-hexadecimal)\n",
-                words[3]);
+                request->words[3]);
         return kExitUsage;
     }
+    return kGoOn;
+}
 
-    if (simulate && !UseSimulatedDisplays(simulateFile)) {
-        fprintf(stderr, "lumora-ddc: no simulated screen could be loaded from %s\n",
-                simulateFile ? simulateFile : "the shipped definitions");
+/* detect: every external display and whether it can be driven. */
+static int detectDisplays(int verbose) {
+    static char report[65536];
+    uint32_t length = 0;
+    const int saved = silenceStdout(verbose);
+    const uint32_t reachable = DetectDisplaysText(report, sizeof report, &length);
+    restoreStdout(saved);
+    fputs(report, stdout);
+    if (reachable == 0) {
+        fprintf(stderr, "lumora-ddc: no display can be driven over DDC/CI\n");
         return kExitFailed;
     }
+    return kExitOk;
+}
 
+/* list: the maker's monitors. */
+static int printMonitors(int verbose) {
     int status = kExitOk;
-    if (strcmp(command, "detect") == 0) {
-        static char report[65536];
-        uint32_t length = 0;
-        const int saved = silenceStdout(verbose);
-        const uint32_t reachable = DetectDisplaysText(report, sizeof report, &length);
-        restoreStdout(saved);
-        fputs(report, stdout);
-        if (reachable == 0) {
-            fprintf(stderr, "lumora-ddc: no display can be driven over DDC/CI\n");
-            status = kExitFailed;
-        }
-    } else if (wanted == 0) {
-        void* data = NULL;
-        const int listed = listMonitors(&data, verbose);
-        const CMonitorData* monitors = (const CMonitorData*)data;
-        if (listed == 0) {
-            /* As detect: no monitor to drive is a failure a script can test for. */
-            fprintf(stderr, "lumora-ddc: no monitor of the maker found (lumora-ddc detect says why)\n");
-            status = kExitFailed;
-        } else {
-            printf("%-12s %-24s %s\n", "DISPLAY", "NAME", "SERIAL");
-            for (int m = 0; m < listed; ++m) {
-                printf("%-12s %-24s %s\n", monitors[m].DisplayID, monitors[m].Name, monitors[m].SerialNumber);
-            }
-        }
-        FreeMonitorData(data, listed);
+    void* data = NULL;
+    const int listed = listMonitors(&data, verbose);
+    const CMonitorData* monitors = (const CMonitorData*)data;
+    if (listed == 0) {
+        /* As detect: no monitor to drive is a failure a script can test for. */
+        fprintf(stderr, "lumora-ddc: no monitor of the maker found (lumora-ddc detect says why)\n");
+        status = kExitFailed;
     } else {
-        const char* display = words[1];
-        char failure[160];
-        if (!listMonitor(display, verbose)) {
-            explainDisplay(display, NULL, verbose);
-            status = kExitFailed;
-        } else if (wanted == 1) {
-            static char text[16384];
-            uint32_t length = 0;
-            uint32_t whole = 0;
-            /* The firmware read that keys the stored strings tells a monitor that does not answer. */
-            if (!GetCapabilitiesTextWhole(display, text, sizeof text, &length, &whole)) {
-                snprintf(failure, sizeof failure, "display %s does not answer", display);
-                explainDisplay(display, failure, verbose);
-                status = kExitFailed;
-            } else if (length > 0) {
-                printf("%s\n", text);
-                if (!whole) {
-                    /* A script must not take a part for the whole: the presets it lacks would be missed. */
-                    fprintf(stderr,
-                            "lumora-ddc: display %s sent its capability string cut short; it is not stored "
-                            "and is asked for again next time\n",
-                            display);
-                    status = kExitFailed;
-                }
-            } else {
-                snprintf(failure, sizeof failure, "display %s sent no capability string", display);
-                explainDisplay(display, failure, verbose);
-                status = kExitFailed;
-            }
-        } else if (wanted == 2) {
-            uint32_t current = 0;
-            uint32_t max = 0;
-            const uint32_t result = GetVCPResult(display, (uint32_t)code, &current, &max);
-            if (result == CVCPRead) {
-                printReading(code, current, max);
-            } else if (result == CVCPUnsupported) {
-                const CodeListing listing = listingOnDisplay(display, code);
-                if (listing.known && listing.listed && listing.valueCount == 0) {
-                    /* Restore factory defaults (0x04) and the like: listed, taken, never reported. */
-                    fprintf(stderr,
-                            "lumora-ddc: VCP 0x%02lX is write-only on display %s: it is listed in its "
-                            "capability string but the monitor does not report its value (set writes it)\n",
-                            code, display);
-                } else {
-                    fprintf(stderr, "lumora-ddc: VCP 0x%02lX is not supported by this monitor\n", code);
-                }
-                status = kExitFailed;
-            } else {
-                snprintf(failure, sizeof failure, "display %s did not answer VCP 0x%02lX", display, code);
-                explainDisplay(display, failure, verbose);
-                status = kExitFailed;
-            }
-        } else {
-            status = setCode(display, code, value, force, verbose);
+        printf("%-12s %-24s %s\n", "DISPLAY", "NAME", "SERIAL");
+        for (int m = 0; m < listed; ++m) {
+            printf("%-12s %-24s %s\n", monitors[m].DisplayID, monitors[m].Name, monitors[m].SerialNumber);
         }
     }
+    FreeMonitorData(data, listed);
     return status;
+}
+
+/* caps: the capability string, a failure when it came cut short. */
+static int printCapabilities(const char* display, int verbose) {
+    static char text[16384];
+    char failure[160];
+    uint32_t length = 0;
+    uint32_t whole = 0;
+    /* The firmware read that keys the stored strings tells a monitor that does not answer. */
+    if (!GetCapabilitiesTextWhole(display, text, sizeof text, &length, &whole)) {
+        snprintf(failure, sizeof failure, "display %s does not answer", display);
+        explainDisplay(display, failure, verbose);
+        return kExitFailed;
+    }
+    if (length == 0) {
+        snprintf(failure, sizeof failure, "display %s sent no capability string", display);
+        explainDisplay(display, failure, verbose);
+        return kExitFailed;
+    }
+    printf("%s\n", text);
+    if (!whole) {
+        /* A script must not take a part for the whole: the presets it lacks would be missed. */
+        fprintf(stderr,
+                "lumora-ddc: display %s sent its capability string cut short; it is not stored "
+                "and is asked for again next time\n",
+                display);
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+/* get: the code's value, or why the monitor gives none. */
+static int getCode(const char* display, unsigned long code, int verbose) {
+    uint32_t current = 0;
+    uint32_t max = 0;
+    const uint32_t result = GetVCPResult(display, (uint32_t)code, &current, &max);
+    if (result == CVCPRead) {
+        printReading(code, current, max);
+        return kExitOk;
+    }
+    if (result == CVCPUnsupported) {
+        const CodeListing listing = listingOnDisplay(display, code);
+        if (listing.known && listing.listed && listing.valueCount == 0) {
+            /* Restore factory defaults (0x04) and the like: listed, taken, never reported. */
+            fprintf(stderr,
+                    "lumora-ddc: VCP 0x%02lX is write-only on display %s: it is listed in its "
+                    "capability string but the monitor does not report its value (set writes it)\n",
+                    code, display);
+        } else {
+            fprintf(stderr, "lumora-ddc: VCP 0x%02lX is not supported by this monitor\n", code);
+        }
+        return kExitFailed;
+    }
+    char failure[160];
+    snprintf(failure, sizeof failure, "display %s did not answer VCP 0x%02lX", display, code);
+    explainDisplay(display, failure, verbose);
+    return kExitFailed;
+}
+
+/* The commands on one display: only that monitor is searched for, and a failure says why. */
+static int runOnDisplay(const Request* request, unsigned long code, unsigned long value) {
+    const char* command = request->words[0];
+    const char* display = request->words[1];
+    if (!listMonitor(display, request->verbose)) {
+        explainDisplay(display, NULL, request->verbose);
+        return kExitFailed;
+    }
+    if (strcmp(command, "caps") == 0) {
+        return printCapabilities(display, request->verbose);
+    }
+    if (strcmp(command, "get") == 0) {
+        return getCode(display, code, request->verbose);
+    }
+    return setCode(display, code, value, request->force, request->verbose);
+}
+
+int main(int argc, char** argv) {
+    Request request;
+    memset(&request, 0, sizeof request);
+    const int parsed = readArguments(argc, argv, &request);
+    if (parsed != kGoOn) {
+        return parsed;
+    }
+    unsigned long code = 0;
+    unsigned long value = 0;
+    const int checked = readOperands(&request, &code, &value);
+    if (checked != kGoOn) {
+        return checked;
+    }
+    if (request.simulate && !UseSimulatedDisplays(request.simulateFile)) {
+        fprintf(stderr, "lumora-ddc: no simulated screen could be loaded from %s\n",
+                request.simulateFile ? request.simulateFile : "the shipped definitions");
+        return kExitFailed;
+    }
+    const char* command = request.words[0];
+    if (strcmp(command, "detect") == 0) {
+        return detectDisplays(request.verbose);
+    }
+    if (strcmp(command, "list") == 0) {
+        return printMonitors(request.verbose);
+    }
+    return runOnDisplay(&request, code, value);
 }

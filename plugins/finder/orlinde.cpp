@@ -143,6 +143,25 @@ nlohmann::json entryOf(const platform::OnlineDisplay& display) {
     return entries && !entries->empty() ? entries->front() : nlohmann::json::object();
 }
 
+// The online display an entry names: plain hexadecimal digits only (the SDK's parser also takes a
+// sign, which a listing never has).
+const platform::OnlineDisplay* onlineDisplayNamed(const nlohmann::json& entry,
+                                                  const std::vector<platform::OnlineDisplay>& online) {
+    const auto idText = entry.find("_spdisplays_displayID");
+    if (entry.empty() || idText == entry.end() || !idText->is_string()) {
+        return nullptr;
+    }
+    const auto text = idText->get<std::string>();
+    if (text.empty() || text.front() == '+' || text.front() == '-') {
+        return nullptr;
+    }
+    const auto displayId = sdk::parseUnsigned32(text, 16);
+    const auto display = std::find_if(online.begin(), online.end(), [&](const auto& shown) {
+        return displayId && shown.displayId == *displayId;
+    });
+    return display == online.end() ? nullptr : &*display;
+}
+
 }  // namespace
 
 std::optional<std::vector<nlohmann::json>> DisplayScanner::readDisplaysProfile() const {
@@ -243,24 +262,6 @@ bool DisplayScanner::scan(const sdk::LoggerPtr& logger, const PartSink& deliver)
         return textOf(entry, "_spdisplays_display-vendor-id") == makerVendorId;
     };
 
-    // The online display an entry names: plain hexadecimal digits only (the SDK's parser also takes a
-    // sign, which a listing never has).
-    const auto onlineDisplayOf = [&online](const nlohmann::json& entry) -> const platform::OnlineDisplay* {
-        const auto idText = entry.find("_spdisplays_displayID");
-        if (entry.empty() || idText == entry.end() || !idText->is_string()) {
-            return nullptr;
-        }
-        const auto text = idText->get<std::string>();
-        if (text.empty() || text.front() == '+' || text.front() == '-') {
-            return nullptr;
-        }
-        const auto displayId = sdk::parseUnsigned32(text, 16);
-        const auto display = std::find_if(online.begin(), online.end(), [&](const auto& shown) {
-            return displayId && shown.displayId == *displayId;
-        });
-        return display == online.end() ? nullptr : &*display;
-    };
-
     // A display whose EDID the system offers is known at once; one it does not offer is known only once
     // its monitor's own EDID memory has answered over its channel.
     struct Unknown {
@@ -269,7 +270,7 @@ bool DisplayScanner::scan(const sdk::LoggerPtr& logger, const PartSink& deliver)
     };
     std::vector<Unknown> unknown;
     for (const auto& entry : *entries) {
-        const auto* display = onlineDisplayOf(entry);
+        const auto* display = onlineDisplayNamed(entry, online);
         if (!display) {
             continue;
         }
@@ -297,28 +298,34 @@ bool DisplayScanner::scan(const sdk::LoggerPtr& logger, const PartSink& deliver)
     std::vector<std::thread> asking;
     for (auto& each : unknown) {
         asking.emplace_back([this, &deliver, &logger, &ofTheMaker, each = std::move(each)]() mutable {
-            ScanPart part;
-            part.display = each.display.displayId;
-            if (const auto block = sdk::SiliconDDC::readEDID(each.service.get(), *clock_)) {
-                const std::vector<std::uint8_t> edid(block->begin(), block->end());
-                if (const auto facts = platform::parseEdidFacts(edid)) {
-                    platform::fillOnlineDisplayFromEdid(each.display, *facts, each.display.connection);
-                }
-                const auto entry = entryOf(each.display);
-                if (auto device = recordOf(entry, each.display, each.service, edid, logger);
-                    device && ofTheMaker(entry)) {
-                    part.found.push_back(std::move(device));
-                }
-            } else if (logger) {
-                logger->log(sdk::LoggerLevel::Debug, "EDID Data:-1");
-            }
-            deliver(std::move(part));
+            deliver(askEdid(std::move(each.display), each.service, ofTheMaker, logger));
         });
     }
     for (auto& thread : asking) {
         thread.join();
     }
     return true;
+}
+
+ScanPart DisplayScanner::askEdid(platform::OnlineDisplay display,
+                                 const std::shared_ptr<platform::I2CChannel>& service,
+                                 const std::function<bool(const nlohmann::json&)>& ofTheMaker,
+                                 const sdk::LoggerPtr& logger) const {
+    ScanPart part;
+    part.display = display.displayId;
+    if (const auto block = sdk::SiliconDDC::readEDID(service.get(), *clock_)) {
+        const std::vector<std::uint8_t> edid(block->begin(), block->end());
+        if (const auto facts = platform::parseEdidFacts(edid)) {
+            platform::fillOnlineDisplayFromEdid(display, *facts, display.connection);
+        }
+        const auto entry = entryOf(display);
+        if (auto device = recordOf(entry, display, service, edid, logger); device && ofTheMaker(entry)) {
+            part.found.push_back(std::move(device));
+        }
+    } else if (logger) {
+        logger->log(sdk::LoggerLevel::Debug, "EDID Data:-1");
+    }
+    return part;
 }
 
 std::optional<std::vector<sdk::LumoraDevicePtr>> DisplayScanner::findDisplays(

@@ -79,6 +79,10 @@ private:
     sdk::LumoraDevicePtr recordOf(const nlohmann::json& entry, const platform::OnlineDisplay& display,
                                   const std::shared_ptr<platform::I2CChannel>& service,
                                   const std::vector<std::uint8_t>& edid, const sdk::LoggerPtr& logger) const;
+    // The part of a display the system offers no EDID of: its monitor's own EDID, read over `service`.
+    ScanPart askEdid(platform::OnlineDisplay display, const std::shared_ptr<platform::I2CChannel>& service,
+                     const std::function<bool(const nlohmann::json&)>& ofTheMaker,
+                     const sdk::LoggerPtr& logger) const;
 
     OrlindeEnvironment environment_;
     std::unique_ptr<platform::StoppableClock> clock_;  // the scans' waits, ended at once by stop()

@@ -244,6 +244,129 @@ std::optional<std::string> findRecord(const std::vector<std::string>& records, c
     return std::nullopt;
 }
 
+// One call's reading of the file: the records last read and whether they were on disk. The lookup's
+// findings are logged once, however often the call reads the file.
+struct CacheFileReading {
+    ILogger* logger = nullptr;
+    StoredRecords records;
+    bool onDisk = false;
+    bool logFindings = true;
+
+    bool accept(const std::string& bytes) {
+        auto parsed = parseRecords(bytes, logFindings ? logger : nullptr);
+        logFindings = false;
+        onDisk = parsed.has_value();
+        records = parsed ? std::move(*parsed) : StoredRecords{};
+        return onDisk;
+    }
+};
+
+// What the file says of a monitor before the monitor is asked.
+struct CacheLookup {
+    std::optional<std::string> stored;  // the record's string, where the file holds one
+    bool readable = true;               // false: not ours to replace, so nothing is stored either
+};
+
+CacheLookup lookUpCapability(const fs::path& path, const std::string& modelName, const std::string& fw,
+                             CacheFileReading& reading, ILogger* logger) {
+    const auto lookUp = [&](const std::vector<std::string>& parsed) -> std::optional<std::string> {
+        if (auto stored = findRecord(parsed, modelName, fw)) {
+            logLine(logger, LoggerLevel::Information, cacheText(CacheText::found) + modelName + " - " + fw);
+            return stored;
+        }
+        logLine(logger, LoggerLevel::Information, cacheText(CacheText::notFound) + modelName + " - " + fw);
+        return std::nullopt;
+    };
+    // Writers replace the file in one piece, so the lookup reads without the lock; a damaged file is
+    // kept aside under the lock, by the write that follows. A file read before in this process, and not
+    // replaced since, is not read again.
+    std::error_code error;
+    const auto stamp = platform::fileStampOf(path);
+    const auto kept = stamp ? ReadRecords::shared().find(path, *stamp) : nullptr;
+    const auto onDiskBytes =
+        kept ? std::optional<std::string>() : platform::readOwnFile(path, error, kCacheBounds.bytes);
+    if (kept) {
+        return {lookUp(kept->texts)};
+    }
+    if (!onDiskBytes && error == std::errc::no_such_file_or_directory) {
+        logLine(logger, LoggerLevel::Information, cacheText(CacheText::fileMissing));
+    } else if (!onDiskBytes && error == std::errc::file_too_large) {
+        // Damaged: not read at all.
+        logLine(logger, LoggerLevel::Warning, cacheText(CacheText::unreadable));
+    } else if (!onDiskBytes) {
+        // Not ours to replace (a link, a pipe, a file we may not read): the monitor answers, uncached.
+        logLine(logger, LoggerLevel::Warning, cacheText(CacheText::unreadable));
+        logLine(logger, LoggerLevel::Warning, "cannot read " + path.string() + ": " + error.message());
+        return {std::nullopt, false};
+    } else if (reading.accept(*onDiskBytes)) {
+        if (stamp) {
+            ReadRecords::shared().keep(path, *stamp, std::make_shared<const StoredRecords>(reading.records));
+        }
+        return {lookUp(reading.records.texts)};
+    }
+    return {};
+}
+
+// Adds the monitor's record to the file under its lock, unless another caller stored one meanwhile, and
+// logs what came of it.
+void storeCapability(const fs::path& path, const std::string& modelName, const std::string& fw,
+                     const std::string& serialNumber, const std::string& capability,
+                     CacheFileReading& reading, ILogger* logger, platform::Clock& clock) {
+    std::string helperLine;
+    const platform::SharedFileLog keepLine = [&](const std::string& line) {
+        logLine(logger, LoggerLevel::Warning, line);
+        helperLine = line;
+    };
+    const platform::SharedFileAccept accept = [&reading](const std::string& bytes) {
+        return reading.accept(bytes);
+    };
+    // Read again under the lock: another caller may have written the file meanwhile.
+    bool storedMeanwhile = false;
+    std::string failure;
+    reading.records = {};
+    reading.onDisk = false;
+    const bool written = platform::mergeIntoSharedFile(
+        path, clock, accept,
+        [&]() -> std::string {
+            if (findRecord(reading.records.texts, modelName, fw)) {
+                storedMeanwhile = true;
+                return {};
+            }
+            const json added = {{"Index", reading.records.texts.size()},
+                                {"ModelName", modelName},
+                                {"FWVersion", fw},
+                                {"SeriesNumber", serialNumber},
+                                {"CapabilityString", capability}};
+            try {
+                return recordsText(reading.records.texts, added);
+            } catch (const json::exception& exception) {
+                failure = exception.what();
+                return {};
+            }
+        },
+        keepLine,
+        [&](const fs::path& file, const std::string& bytes) {
+            return storedMeanwhile || (failure.empty() && platform::writeFileAtomically(file, bytes));
+        },
+        kCacheBounds.bytes);
+    if (storedMeanwhile) {
+        return;
+    }
+    if (failure.empty() && !written) {
+        failure = helperLine.empty() ? std::string("cannot write ") + path.string() : helperLine;
+    }
+    const bool appending = reading.onDisk;
+    if (appending) {
+        logLine(logger, failure.empty() ? LoggerLevel::Information : LoggerLevel::Error,
+                failure.empty() ? cacheText(CacheText::appended) + modelName + " - " + fw
+                                : cacheText(CacheText::appendFailed) + failure);
+    } else {
+        logLine(logger, failure.empty() ? LoggerLevel::Information : LoggerLevel::Error,
+                failure.empty() ? cacheText(CacheText::created) + modelName
+                                : cacheText(CacheText::createFailed) + failure);
+    }
+}
+
 }  // namespace
 
 std::string trimControlCharacters(const std::string& utf8) {
@@ -312,58 +435,14 @@ std::string CapabilityCache::capabilities(const fs::path& dataFolder, const std:
     // Other processes (the C interface's clients, a second program) share the file: it is read and
     // written through the platform's stored-file helpers, never through a link or a pipe planted at its
     // name, and changed only under its file lock.
-    StoredRecords records;
-    bool onDisk = false;
-    bool logFindings = true;  // the lookup's findings once, however often the file is read
-    const platform::SharedFileAccept accept = [&](const std::string& bytes) {
-        auto parsed = parseRecords(bytes, logFindings ? logger : nullptr);
-        logFindings = false;
-        onDisk = parsed.has_value();
-        records = parsed ? std::move(*parsed) : StoredRecords{};
-        return onDisk;
-    };
-    std::string helperLine;
-    const platform::SharedFileLog keepLine = [&](const std::string& line) {
-        logLine(logger, LoggerLevel::Warning, line);
-        helperLine = line;
-    };
-
-    const auto lookUp = [&](const std::vector<std::string>& parsed) -> std::optional<std::string> {
-        if (auto stored = findRecord(parsed, modelName, fw)) {
-            logLine(logger, LoggerLevel::Information, cacheText(CacheText::found) + modelName + " - " + fw);
-            return stored;
-        }
-        logLine(logger, LoggerLevel::Information, cacheText(CacheText::notFound) + modelName + " - " + fw);
-        return std::nullopt;
-    };
-    // Writers replace the file in one piece, so the lookup reads without the lock; a damaged file is
-    // kept aside under the lock, by the write below. A file read before in this process, and not
-    // replaced since, is not read again.
-    const auto stamp = platform::fileStampOf(path);
-    const auto kept = stamp ? ReadRecords::shared().find(path, *stamp) : nullptr;
-    const auto onDiskBytes =
-        kept ? std::optional<std::string>() : platform::readOwnFile(path, error, kCacheBounds.bytes);
-    if (kept) {
-        if (auto stored = lookUp(kept->texts)) {
-            return *stored;
-        }
-    } else if (!onDiskBytes && error == std::errc::no_such_file_or_directory) {
-        logLine(logger, LoggerLevel::Information, cacheText(CacheText::fileMissing));
-    } else if (!onDiskBytes && error == std::errc::file_too_large) {
-        // Damaged: not read at all.
-        logLine(logger, LoggerLevel::Warning, cacheText(CacheText::unreadable));
-    } else if (!onDiskBytes) {
-        // Not ours to replace (a link, a pipe, a file we may not read): the monitor answers, uncached.
-        logLine(logger, LoggerLevel::Warning, cacheText(CacheText::unreadable));
-        logLine(logger, LoggerLevel::Warning, "cannot read " + path.string() + ": " + error.message());
+    CacheFileReading reading;
+    reading.logger = logger;
+    const CacheLookup lookup = lookUpCapability(path, modelName, fw, reading, logger);
+    if (lookup.stored) {
+        return *lookup.stored;
+    }
+    if (!lookup.readable) {
         return readCapabilities().text;
-    } else if (accept(*onDiskBytes)) {
-        if (stamp) {
-            ReadRecords::shared().keep(path, *stamp, std::make_shared<const StoredRecords>(records));
-        }
-        if (auto stored = lookUp(records.texts)) {
-            return *stored;
-        }
     }
 
     // The monitor is read without the lock: a capability string takes seconds to arrive.
@@ -382,53 +461,7 @@ std::string CapabilityCache::capabilities(const fs::path& dataFolder, const std:
                     " was cut short; used for now, not stored, asked again next time");
         return capability;
     }
-
-    // Read again under the lock: another caller may have written the file meanwhile.
-    bool storedMeanwhile = false;
-    std::string failure;
-    helperLine.clear();
-    records = {};
-    onDisk = false;
-    const bool written = platform::mergeIntoSharedFile(
-        path, clock, accept,
-        [&]() -> std::string {
-            if (findRecord(records.texts, modelName, fw)) {
-                storedMeanwhile = true;
-                return {};
-            }
-            const json added = {{"Index", records.texts.size()},
-                                {"ModelName", modelName},
-                                {"FWVersion", fw},
-                                {"SeriesNumber", serialNumber},
-                                {"CapabilityString", capability}};
-            try {
-                return recordsText(records.texts, added);
-            } catch (const json::exception& exception) {
-                failure = exception.what();
-                return {};
-            }
-        },
-        keepLine,
-        [&](const fs::path& file, const std::string& bytes) {
-            return storedMeanwhile || (failure.empty() && platform::writeFileAtomically(file, bytes));
-        },
-        kCacheBounds.bytes);
-    if (storedMeanwhile) {
-        return capability;
-    }
-    if (failure.empty() && !written) {
-        failure = helperLine.empty() ? std::string("cannot write ") + path.string() : helperLine;
-    }
-    const bool appending = onDisk;
-    if (appending) {
-        logLine(logger, failure.empty() ? LoggerLevel::Information : LoggerLevel::Error,
-                failure.empty() ? cacheText(CacheText::appended) + modelName + " - " + fw
-                                : cacheText(CacheText::appendFailed) + failure);
-    } else {
-        logLine(logger, failure.empty() ? LoggerLevel::Information : LoggerLevel::Error,
-                failure.empty() ? cacheText(CacheText::created) + modelName
-                                : cacheText(CacheText::createFailed) + failure);
-    }
+    storeCapability(path, modelName, fw, serialNumber, capability, reading, logger, clock);
     return capability;
 }
 

@@ -108,10 +108,10 @@ fs::path resourcesWithUpdateHost(const fs::path& folder, const std::string& host
     return resources;
 }
 
-// Runs the program with its standard output into `output` and its errors discarded; the exit status, or
-// 128 + the signal that ended it. With `endWhen` the run is ended by SIGTERM once it holds.
-int runQuietly(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-               const std::string& output, const std::function<bool()>& endWhen) {
+// Starts the program with its standard output into `output` and its errors discarded; its process id,
+// or 0 when it could not be started.
+pid_t startQuietly(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                   const std::string& output) {
     std::vector<std::string> variables = environment;
     for (char** entry = environ; *entry != nullptr; ++entry) variables.emplace_back(*entry);
     std::vector<char*> envp;
@@ -131,7 +131,15 @@ int runQuietly(const std::vector<std::string>& arguments, const std::vector<std:
     const int spawned =
         posix_spawn(&child, LUMORA_CENTER_PROGRAM, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
+    return spawned == 0 ? child : 0;
+}
+
+// Runs the program as startQuietly() starts it; the exit status, or 128 + the signal that ended it. With
+// `endWhen` the run is ended by SIGTERM once it holds.
+int runQuietly(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+               const std::string& output, const std::function<bool()>& endWhen) {
+    const pid_t child = startQuietly(arguments, environment, output);
+    if (child == 0) return -1;
     int status = 0;
     if (endWhen) {
         // Until it holds or the program has ended on its own.
@@ -462,26 +470,8 @@ TEST(ProgramExit, AQuitDuringSlowReadsEndsAtOnceAndTheNextStartStarts) {
     EXPECT_THAT(failures, ::testing::IsEmpty());
 
     // The next start 0.1 s after a quit, while the first may still be ending.
-    pid_t firstRun = 0;
-    {
-        std::vector<std::string> variables = environment;
-        for (char** entry = environ; *entry != nullptr; ++entry) variables.emplace_back(*entry);
-        std::vector<char*> envp;
-        for (auto& variable : variables) envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> args{LUMORA_CENTER_PROGRAM, "--simulate", desk};
-        std::vector<char*> argv;
-        for (auto& argument : args) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, first.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        ASSERT_EQ(posix_spawn(&firstRun, LUMORA_CENTER_PROGRAM, &actions, nullptr, argv.data(), envp.data()),
-                  0);
-        posix_spawn_file_actions_destroy(&actions);
-    }
+    const pid_t firstRun = startQuietly({"--simulate", desk}, environment, first.string());
+    ASSERT_NE(firstRun, 0);
     for (int turn = 0; turn < 60'000 && printedTo(first).find("Listed:") == std::string::npos; ++turn) {
         std::this_thread::sleep_for(milliseconds(2));
     }

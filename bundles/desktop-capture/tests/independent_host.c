@@ -211,6 +211,69 @@ static int display_ids(const char* json, uint32_t* ids, int most) {
     return count;
 }
 
+/* mouse X Y: moves the pointer and says where it is, once the move is done. */
+static void mouse_step(int x, int y) {
+    double (*mouseX)(void) = CALL(services, double (*)(void), kavoMacService_getMouseX);
+    double (*mouseY)(void) = CALL(services, double (*)(void), kavoMacService_getMouseY);
+    CALL(services, void (*)(int32_t, int32_t), kavoMacService_moveMouse)(x, y);
+    /* The move is queued: the place is read back until it is there. */
+    for (int tries = 0; tries < 1000 && (mouseX() != x || mouseY() != y); ++tries) pause_ms(10);
+    printf("mouse: %.1f,%.1f display %lld\n", mouseX(), mouseY(),
+           (long long)CALL(services, int64_t(*)(void), kavoMacService_getDisplayIDFromMouse)());
+}
+
+/* centers: moves the pointer to each captured display in turn and says where it landed. */
+static void centers_step(void) {
+    char* list = (char*)CALL(capture, const char* (*)(void), kavoDesktopCapture_displays)();
+    uint32_t ids[16];
+    const int count = display_ids(list, ids, 16);
+    free(list);
+    double (*mouseX)(void) = CALL(services, double (*)(void), kavoMacService_getMouseX);
+    double (*mouseY)(void) = CALL(services, double (*)(void), kavoMacService_getMouseY);
+    for (int d = 0; d < count; ++d) {
+        const double x = mouseX(), y = mouseY();
+        /* The id's 32 bits, as the C call takes them. */
+        CALL(services, void (*)(int32_t), kavoMacService_moveMouseToDisplay)((int32_t)ids[d]);
+        for (int tries = 0; tries < 1000 && mouseX() == x && mouseY() == y; ++tries) pause_ms(10);
+        char label[64];
+        snprintf(label, sizeof label, "center %u", ids[d]);
+        say_pointer(label);
+    }
+}
+
+/* watch ID FILE: captures the display, says its frame's size, and once FILE exists, the size it
+ * changes to within 10 s. */
+static void watch_step(uint32_t id, const char* file) {
+    CALL(capture, void (*)(uint32_t), kavoDesktopCapture_startWithDisplayID)(id);
+    long long width = 0, height = 0, w = 0, h = 0;
+    for (int tries = 0; tries < 1000 && !frame_size(id, &width, &height); ++tries) pause_ms(10);
+    printf("size: %lldx%lld\n", width, height);
+    printf("holding %s\n", file);
+    wait_for_file(file);
+    const long long since = now_ms();
+    int changed = 0;
+    while (!changed && now_ms() - since < 10000) {
+        changed = frame_size(id, &w, &h) && (w != width || h != height);
+        if (!changed) pause_ms(5);
+    }
+    if (changed) {
+        printf("size: %lldx%lld after %lld ms\n", w, h, now_ms() - since);
+    } else {
+        printf("size: unchanged\n");
+    }
+}
+
+/* capture FOLDER: starts capture, lists the displays and writes a frame of each into FOLDER. */
+static void capture_step(const char* folder) {
+    say_text("capture", (char*)CALL(capture, const char* (*)(void), kavoDesktopCapture_init)());
+    char* list = (char*)CALL(capture, const char* (*)(void), kavoDesktopCapture_displays)();
+    printf("displays: %s\n", list);
+    uint32_t ids[16];
+    const int count = display_ids(list, ids, 16);
+    free(list);
+    for (int d = 0; d < count; ++d) write_frame(ids[d], folder, -1);
+}
+
 int main(int argc, char** argv) {
     if (argc < 2 || strcmp(argv[1], "--help") == 0) {
         printf("usage: independent-host PLUGINS_FOLDER STEP...\n");
@@ -242,60 +305,17 @@ int main(int argc, char** argv) {
         } else if (strcmp(step, "mouse") == 0 && left >= 2) {
             const int x = atoi(argv[++i]);
             const int y = atoi(argv[++i]);
-            double (*mouseX)(void) = CALL(services, double (*)(void), kavoMacService_getMouseX);
-            double (*mouseY)(void) = CALL(services, double (*)(void), kavoMacService_getMouseY);
-            CALL(services, void (*)(int32_t, int32_t), kavoMacService_moveMouse)(x, y);
-            /* The move is queued: the place is read back until it is there. */
-            for (int tries = 0; tries < 1000 && (mouseX() != x || mouseY() != y); ++tries) pause_ms(10);
-            printf("mouse: %.1f,%.1f display %lld\n", mouseX(), mouseY(),
-                   (long long)CALL(services, int64_t(*)(void), kavoMacService_getDisplayIDFromMouse)());
+            mouse_step(x, y);
         } else if (strcmp(step, "pointer") == 0) {
             say_pointer("pointer");
         } else if (strcmp(step, "centers") == 0) {
-            char* list = (char*)CALL(capture, const char* (*)(void), kavoDesktopCapture_displays)();
-            uint32_t ids[16];
-            const int count = display_ids(list, ids, 16);
-            free(list);
-            double (*mouseX)(void) = CALL(services, double (*)(void), kavoMacService_getMouseX);
-            double (*mouseY)(void) = CALL(services, double (*)(void), kavoMacService_getMouseY);
-            for (int d = 0; d < count; ++d) {
-                const double x = mouseX(), y = mouseY();
-                /* The id's 32 bits, as the C call takes them. */
-                CALL(services, void (*)(int32_t), kavoMacService_moveMouseToDisplay)((int32_t)ids[d]);
-                for (int tries = 0; tries < 1000 && mouseX() == x && mouseY() == y; ++tries) pause_ms(10);
-                char label[64];
-                snprintf(label, sizeof label, "center %u", ids[d]);
-                say_pointer(label);
-            }
+            centers_step();
         } else if (strcmp(step, "watch") == 0 && left >= 2) {
             const uint32_t id = (uint32_t)strtoul(argv[++i], NULL, 10);
             const char* file = argv[++i];
-            CALL(capture, void (*)(uint32_t), kavoDesktopCapture_startWithDisplayID)(id);
-            long long width = 0, height = 0, w = 0, h = 0;
-            for (int tries = 0; tries < 1000 && !frame_size(id, &width, &height); ++tries) pause_ms(10);
-            printf("size: %lldx%lld\n", width, height);
-            printf("holding %s\n", file);
-            wait_for_file(file);
-            const long long since = now_ms();
-            int changed = 0;
-            while (!changed && now_ms() - since < 10000) {
-                changed = frame_size(id, &w, &h) && (w != width || h != height);
-                if (!changed) pause_ms(5);
-            }
-            if (changed) {
-                printf("size: %lldx%lld after %lld ms\n", w, h, now_ms() - since);
-            } else {
-                printf("size: unchanged\n");
-            }
+            watch_step(id, file);
         } else if (strcmp(step, "capture") == 0 && left >= 1) {
-            const char* folder = argv[++i];
-            say_text("capture", (char*)CALL(capture, const char* (*)(void), kavoDesktopCapture_init)());
-            char* list = (char*)CALL(capture, const char* (*)(void), kavoDesktopCapture_displays)();
-            printf("displays: %s\n", list);
-            uint32_t ids[16];
-            const int count = display_ids(list, ids, 16);
-            free(list);
-            for (int d = 0; d < count; ++d) write_frame(ids[d], folder, -1);
+            capture_step(argv[++i]);
         } else if (strcmp(step, "update") == 0) {
             CALL(capture, void (*)(void), kavoDesktopCapture_update)();
             say_text("displays", (char*)CALL(capture, const char* (*)(void), kavoDesktopCapture_displays)());

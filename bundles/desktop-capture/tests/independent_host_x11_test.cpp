@@ -24,6 +24,17 @@ namespace {
 
 using namespace lumora::capture::testing;
 
+// As an X11 session of its own: no simulated screens, no session bus, no desktop of ours chosen; the
+// bundles' data in `data`.
+void becomeASessionOfItsOwn(const std::filesystem::path& data) {
+    ::unsetenv("LUMORA_SIM_SCREENS");
+    ::unsetenv("LUMORA_DESKTOP_BACKENDS");
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("XDG_SESSION_TYPE", "x11", 1);
+    ::setenv("LUMORA_DATA_DIR", data.c_str(), 1);
+}
+
 class IndependentHostX11Test : public ::testing::Test {
 protected:
     IndependentHostX11Test() : server_("2560x1440x24") {}
@@ -33,13 +44,7 @@ protected:
         ASSERT_NE(std::getenv("INDEPENDENT_HOST"), nullptr);
         ASSERT_NE(std::getenv("VEYRA_PLUGINS"), nullptr);
         ASSERT_TRUE(server_.startWindowManager());
-        // As a session of its own: no simulated screens, no session bus, no desktop of ours chosen.
-        ::unsetenv("LUMORA_SIM_SCREENS");
-        ::unsetenv("LUMORA_DESKTOP_BACKENDS");
-        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        ::unsetenv("WAYLAND_DISPLAY");
-        ::setenv("XDG_SESSION_TYPE", "x11", 1);
-        ::setenv("LUMORA_DATA_DIR", data_.path().c_str(), 1);
+        becomeASessionOfItsOwn(data_.path());
     }
 
     // The host's steps against the server; its output.
@@ -129,12 +134,7 @@ TEST(IndependentHostXorgTest, ThePrimaryOnTheRightIsTheMainDisplayEverywhereAndA
     ASSERT_EQ(xorg.run({"xrandr", "--output", "DUMMY1", "--pos", "0x0", "--output", "DUMMY0", "--pos", "1280x0",
                         "--primary"}),
               0);
-    ::unsetenv("LUMORA_SIM_SCREENS");
-    ::unsetenv("LUMORA_DESKTOP_BACKENDS");
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::setenv("XDG_SESSION_TYPE", "x11", 1);
-    ::setenv("LUMORA_DATA_DIR", data.path().c_str(), 1);
+    becomeASessionOfItsOwn(data.path());
     const std::uint32_t primary = platform::DrmDisplayRegistry::derivedDisplayNumber("DUMMY0");
     const std::uint32_t left = platform::DrmDisplayRegistry::derivedDisplayNumber("DUMMY1");
     const auto log = data.path() / "host.log";

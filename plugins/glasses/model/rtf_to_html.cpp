@@ -133,6 +133,112 @@ private:
     bool runOpen_ = false;
 };
 
+// A control word and its numeric parameter, as "\b0" or "\u-3913 " spell them.
+struct RtfControlWord {
+    std::string_view word;
+    bool hasParameter = false;
+    long long parameter = 0;
+};
+
+// Reads the control word whose letters start at `i`; `i` ends past its delimiter.
+RtfControlWord readRtfControlWord(std::string_view rtf, std::size_t& i) {
+    const std::size_t size = rtf.size();
+    const std::size_t start = i;
+    std::size_t j = i;
+    while (j < size && std::isalpha(static_cast<unsigned char>(rtf[j])) && j - start < 32) ++j;
+    RtfControlWord control;
+    control.word = rtf.substr(start, j - start);
+    bool negative = false;
+    if (j < size && rtf[j] == '-') {
+        negative = true;
+        ++j;
+    }
+    std::size_t digits = 0;
+    while (j < size && std::isdigit(static_cast<unsigned char>(rtf[j]))) {
+        if (digits < 10) control.parameter = control.parameter * 10 + (rtf[j] - '0');
+        ++digits;
+        ++j;
+    }
+    control.hasParameter = digits > 0;
+    if (negative) control.parameter = -control.parameter;
+    if (j < size && rtf[j] == ' ') ++j;  // the delimiter belongs to the word
+    i = j;
+    return control;
+}
+
+// What a control word does to the group's style or the text; words of no meaning here are dropped.
+void applyRtfControlWord(const RtfControlWord& control, GroupState& group, HtmlWriter& out,
+                         int& pendingFallback) {
+    const std::string_view word = control.word;
+    const bool on = !control.hasParameter || control.parameter != 0;
+    if (word == "par") {
+        out.paragraphEnd();
+    } else if (word == "line") {
+        out.text(group.style, "<br>");
+    } else if (word == "tab") {
+        out.text(group.style, "&#9;");
+    } else if (word == "b") {
+        group.style.bold = on;
+    } else if (word == "i") {
+        group.style.italic = on;
+    } else if (word == "ul") {
+        group.style.underline = on;
+    } else if (word == "ulnone") {
+        group.style.underline = false;
+    } else if (word == "plain") {
+        group.style = Style{};
+    } else if (word == "uc" && control.hasParameter) {
+        group.fallbackCount = control.parameter < 0 ? 0 : static_cast<int>(std::min(control.parameter, 8LL));
+    } else if (word == "u" && control.hasParameter) {
+        const long long code = control.parameter < 0 ? control.parameter + 65536 : control.parameter;
+        out.character(group.style, code >= 0 ? static_cast<char32_t>(code) : 0xFFFD);
+        pendingFallback = group.fallbackCount;
+    }
+}
+
+// A control symbol: the backslash at `i - 2`, the symbol `next` at `i - 1`; `i` ends past what it
+// takes (the two hex digits of "\'hh").
+void applyRtfControlSymbol(std::string_view rtf, char next, std::size_t& i, GroupState& group,
+                           HtmlWriter& out, int& pendingFallback) {
+    const std::size_t size = rtf.size();
+    if (next == '*') {
+        group.skip = true;
+        return;
+    }
+    if (group.skip) {
+        if (next == '\'') i = std::min(size, i + 2);
+        return;
+    }
+    if (next == '\'') {
+        const int high = i < size ? platform::hexDigitValue(rtf[i]) : -1;
+        const int low = i + 1 < size ? platform::hexDigitValue(rtf[i + 1]) : -1;
+        if (high >= 0 && low >= 0) {
+            i += 2;
+            if (pendingFallback > 0) {
+                --pendingFallback;
+                return;
+            }
+            const auto byte = static_cast<unsigned>(high * 16 + low);
+            out.character(group.style,
+                          byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : char32_t(byte));
+        }
+        return;
+    }
+    if (next == '\\' || next == '{' || next == '}') {
+        if (pendingFallback > 0) {
+            --pendingFallback;
+            return;
+        }
+        out.character(group.style, static_cast<char32_t>(next));
+    } else if (next == '~') {
+        out.character(group.style, 0xA0);
+    } else if (next == '_') {
+        out.character(group.style, 0x2011);
+    } else if (next == '\n' || next == '\r') {
+        out.paragraphEnd();
+    }
+}
+
 }  // namespace
 
 std::optional<std::string> rtfToHtml(std::string_view rtf) {
@@ -168,96 +274,18 @@ std::optional<std::string> rtfToHtml(std::string_view rtf) {
         if (c == '\\' && i + 1 < size) {
             const char next = rtf[i + 1];
             if (std::isalpha(static_cast<unsigned char>(next))) {
-                std::size_t j = i + 1;
-                while (j < size && std::isalpha(static_cast<unsigned char>(rtf[j])) && j - i <= 32) ++j;
-                const std::string_view word = rtf.substr(i + 1, j - i - 1);
-                bool hasParameter = false;
-                bool negative = false;
-                long long parameter = 0;
-                if (j < size && rtf[j] == '-') {
-                    negative = true;
-                    ++j;
-                }
-                std::size_t digits = 0;
-                while (j < size && std::isdigit(static_cast<unsigned char>(rtf[j]))) {
-                    if (digits < 10) parameter = parameter * 10 + (rtf[j] - '0');
-                    ++digits;
-                    ++j;
-                }
-                hasParameter = digits > 0;
-                if (negative) parameter = -parameter;
-                if (j < size && rtf[j] == ' ') ++j;  // the delimiter belongs to the word
-                i = j;
-                if (atGroupStart && isSkippedDestination(word)) {
+                ++i;
+                const RtfControlWord control = readRtfControlWord(rtf, i);
+                if (atGroupStart && isSkippedDestination(control.word)) {
                     group.skip = true;
                 }
-                if (group.skip) {
-                    continue;
-                }
-                const bool on = !hasParameter || parameter != 0;
-                if (word == "par") {
-                    out.paragraphEnd();
-                } else if (word == "line") {
-                    out.text(group.style, "<br>");
-                } else if (word == "tab") {
-                    out.text(group.style, "&#9;");
-                } else if (word == "b") {
-                    group.style.bold = on;
-                } else if (word == "i") {
-                    group.style.italic = on;
-                } else if (word == "ul") {
-                    group.style.underline = on;
-                } else if (word == "ulnone") {
-                    group.style.underline = false;
-                } else if (word == "plain") {
-                    group.style = Style{};
-                } else if (word == "uc" && hasParameter) {
-                    group.fallbackCount = parameter < 0 ? 0 : static_cast<int>(std::min(parameter, 8LL));
-                } else if (word == "u" && hasParameter) {
-                    const long long code = parameter < 0 ? parameter + 65536 : parameter;
-                    out.character(group.style, code >= 0 ? static_cast<char32_t>(code) : 0xFFFD);
-                    pendingFallback = group.fallbackCount;
+                if (!group.skip) {
+                    applyRtfControlWord(control, group, out, pendingFallback);
                 }
                 continue;
             }
-            // Control symbols.
             i += 2;
-            if (next == '*') {
-                group.skip = true;
-                continue;
-            }
-            if (group.skip) {
-                if (next == '\'') i = std::min(size, i + 2);
-                continue;
-            }
-            if (next == '\'') {
-                const int high = i < size ? platform::hexDigitValue(rtf[i]) : -1;
-                const int low = i + 1 < size ? platform::hexDigitValue(rtf[i + 1]) : -1;
-                if (high >= 0 && low >= 0) {
-                    i += 2;
-                    if (pendingFallback > 0) {
-                        --pendingFallback;
-                        continue;
-                    }
-                    const auto byte = static_cast<unsigned>(high * 16 + low);
-                    out.character(group.style, byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80]
-                                                                           : char32_t(byte));
-                }
-                continue;
-            }
-            if (next == '\\' || next == '{' || next == '}') {
-                if (pendingFallback > 0) {
-                    --pendingFallback;
-                    continue;
-                }
-                out.character(group.style, static_cast<char32_t>(next));
-            } else if (next == '~') {
-                out.character(group.style, 0xA0);
-            } else if (next == '_') {
-                out.character(group.style, 0x2011);
-            } else if (next == '\n' || next == '\r') {
-                out.paragraphEnd();
-            }
+            applyRtfControlSymbol(rtf, next, i, group, out, pendingFallback);
             continue;
         }
         ++i;

@@ -55,6 +55,42 @@ void waitUntilEnded(int pid) {
     }
 }
 
+// An application killed a moment ago may still hold the name while the bus notices its end: asked
+// again for 30 s at most.
+bool claimApplicationName(platform::MessageBus& bus) {
+    const auto claimDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool claimed = bus.claimName("com.kavo.LumoraCenter");
+    while (!claimed && std::chrono::steady_clock::now() < claimDeadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        claimed = bus.claimName("com.kavo.LumoraCenter");
+    }
+    return claimed;
+}
+
+// Goes `count` times from Extend Mode to a started host and back, each time once the host listens and
+// until that host has ended; false, with the status line that says so, when a host never listened.
+bool runCycles(veyra::VeyraUserInterfacePlugin& plugin, veyra::VeyraIPC& channel,
+               platform::ManualQueue& mainQueue, const sdk::LumoraDevicePtr& glasses, int count,
+               std::ostream& status) {
+    for (int cycle = 0; cycle < count; ++cycle) {
+        if (cycle > 0) {
+            plugin.invokeVeyraUnity(glasses, true);  // "Working Mode"
+        }
+        const int pid = runUntilStarted(plugin, mainQueue);
+        if (pid == 0 || !channel.waitForHost(pid, std::chrono::seconds(30))) {
+            std::fprintf(stderr, "veyra-application-stand-in: cycle %d: no host listened\n", cycle);
+            status << "cycled " << cycle << " of " << count << ", then no host listened" << std::endl;
+            return false;
+        }
+        plugin.enterExtendMode(glasses);  // "Extend Mode"
+        waitUntilEnded(pid);
+    }
+    if (count > 0) {
+        status << "cycled " << count << std::endl;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,14 +126,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    // An application killed a moment ago may still hold the name while the bus notices its end.
-    const auto claimDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    bool claimed = bus->claimName("com.kavo.LumoraCenter");
-    while (!claimed && std::chrono::steady_clock::now() < claimDeadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        claimed = bus->claimName("com.kavo.LumoraCenter");
-    }
-    if (!claimed) {
+    if (!claimApplicationName(*bus)) {
         std::fprintf(stderr, "veyra-application-stand-in: the application's name is taken\n");
         return 2;
     }
@@ -130,22 +159,8 @@ int main(int argc, char** argv) {
         glasses->deviceInformation()["DisplayFinder"] =
             R"({"Bounds":[[1920,0],[1920,1080]],"DisplayId":7,"VendorId":"2ecf","ProductId":"4b37"})";
         plugin->notifiedDeviceChanged({glasses}, {});
-        const int count = std::atoi(cycles.c_str());
-        for (int cycle = 0; cycle < count; ++cycle) {
-            if (cycle > 0) {
-                plugin->invokeVeyraUnity(glasses, true);  // "Working Mode"
-            }
-            const int pid = runUntilStarted(*plugin, *mainQueue);
-            if (pid == 0 || !channel.waitForHost(pid, std::chrono::seconds(30))) {
-                std::fprintf(stderr, "veyra-application-stand-in: cycle %d: no host listened\n", cycle);
-                status << "cycled " << cycle << " of " << count << ", then no host listened" << std::endl;
-                return 1;
-            }
-            plugin->enterExtendMode(glasses);  // "Extend Mode"
-            waitUntilEnded(pid);
-        }
-        if (count > 0) {
-            status << "cycled " << count << std::endl;
+        if (!runCycles(*plugin, channel, *mainQueue, glasses, std::atoi(cycles.c_str()), status)) {
+            return 1;
         }
     }
     bool reported = false;

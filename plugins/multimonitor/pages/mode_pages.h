@@ -61,6 +61,22 @@ public:
     QLabel* globalShortcutStatus() const { return globalShortcutStatus_; }
 
 private:
+    struct Colours;
+    // The page's rows, top to bottom; each sets the members it holds.
+    QWidget* buildSwitchRow(QWidget* body, const Colours& colours);
+    QWidget* buildDivider(QWidget* body, const Colours& colours);
+    QWidget* buildInstructions(QWidget* body, const Colours& colours);
+    QWidget* buildFaqRow(QWidget* parent, const Colours& colours);
+    QWidget* buildHotkeyChoice(QWidget* body, const Colours& colours);
+    // The line that says why no global hotkey can be had, the command to bind instead, and where the
+    // desktop runs a command for a shortcut, the button that adds it there.
+    void addNoGlobalHotkey(const std::string& whyNoGlobalKeys, const Colours& colours);
+    QWidget* buildCommandRow(QWidget* parent, const Colours& colours);
+    QWidget* buildShortcutRow(QWidget* parent, const Colours& colours);
+    QWidget* buildHotkeyRow(QWidget* parent, const Colours& colours);
+    PaintedButton* buildPlus(QWidget* row);
+    PaintedButton* buildKey(QWidget* row, std::size_t index);
+
     ModePageParts parts_;
     sdk::SwitchButton* switch_ = nullptr;
     QAbstractButton* copyCommand_ = nullptr;

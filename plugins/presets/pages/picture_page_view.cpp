@@ -59,27 +59,49 @@ TavrinPage::TavrinPage(sdk::ThemeEnvironment& theme, std::shared_ptr<PelloraCont
     const sdk::ProductLine line = controller_->deviceSeries();
     change_ =
         std::make_unique<PresetChangeController>(context, work, settings, device, line, host, logger, clock);
+    const CardServices services{theme, settings, device, line, work, host, logger, work.mainQueue(), clock};
 
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(8);
+    page->addLayout(buildHeader(services));
+    page->addSpacing(16);
+    strip_ = new PresetSelectModeView(theme, settings, *change_, line, bundle, this);
+    page->addWidget(strip_, 0, Qt::AlignHCenter);
+    page->addSpacing(10);
+    page->addWidget(buildNoAnswer(theme));
+    page->addSpacing(10);
+    page->addLayout(buildModeRow(services));
+    page->addSpacing(16);
+    page->addLayout(buildCards(services));
+    page->addStretch(1);
 
-    // Header: the title, then "Select Mode" with the colour-sync row.
+    followModel(settings);
+    auto& shown = controller_->showPopup;
+    sdk::popupOverlay(*this, shown, [&theme, &shown] {
+        return new sdk::PopupEULAView(theme, shown, kPopupTitle, kPopupMessage, "Close", {});
+    });
+}
+
+QLayout* TavrinPage::buildHeader(const CardServices& services) {
+    // The title, then "Select Mode" with the colour-sync row.
     auto* header = new QVBoxLayout;
     header->setSpacing(0);
     header->setContentsMargins(36, 24, 0, 0);
     auto* title =
-        new CustomText(theme, QString::fromUtf8(PicturePageController::pageTitle(line)), Qt::AlignLeft, this);
+        new CustomText(services.theme, QString::fromUtf8(PicturePageController::pageTitle(services.line)),
+                       Qt::AlignLeft, this);
     title->setLook(24, sdk::ColorAsset::presetModeTitleForegroundColor);
     titleLabel_ = title;
     header->addWidget(title);
     header->addSpacing(27);
     auto* modeLine = new QHBoxLayout;
-    auto* select = new CustomText(theme, localized("Select Mode"), Qt::AlignLeft, this);
+    auto* select = new CustomText(services.theme, localized("Select Mode"), Qt::AlignLeft, this);
     select->setLook(16, sdk::ColorAsset::presetModeSubTitleForegroundColor);
     modeLine->addWidget(select);
     modeLine->addStretch(1);
-    colorSync_ = new ColorSyncSwitchView(theme, context->deviceManager(), device, "ColorSync", true, this);
+    colorSync_ = new ColorSyncSwitchView(services.theme, context_->deviceManager(), services.device,
+                                         "ColorSync", true, this);
     // The row is taller than "Select Mode": hidden, it keeps its room, so the strip stays where it is
     // when a second monitor of the model shows it.
     QSizePolicy rowKeepsRoom = colorSync_->sizePolicy();
@@ -88,15 +110,11 @@ TavrinPage::TavrinPage(sdk::ThemeEnvironment& theme, std::shared_ptr<PelloraCont
     modeLine->addWidget(colorSync_);
     modeLine->addSpacing(36);
     header->addLayout(modeLine);
-    page->addLayout(header);
+    return header;
+}
 
-    page->addSpacing(16);
-    strip_ = new PresetSelectModeView(theme, settings, *change_, line, bundle, this);
-    page->addWidget(strip_, 0, Qt::AlignHCenter);
-
-    // The no-answer message, in the gap above the mode row; it keeps its room while hidden, so nothing
-    // moves when it shows.
-    page->addSpacing(10);
+QWidget* TavrinPage::buildNoAnswer(sdk::ThemeEnvironment& theme) {
+    // In the gap above the mode row; it keeps its room while hidden, so nothing moves when it shows.
     auto* noAnswer = new CustomText(theme, localized(kNoAnswerMessage), Qt::AlignLeft, this);
     noAnswer->setLook(14, sdk::ColorAsset::presetModeSubTitleForegroundColor);
     noAnswer->setContentsMargins(36, 0, 0, 0);
@@ -105,64 +123,63 @@ TavrinPage::TavrinPage(sdk::ThemeEnvironment& theme, std::shared_ptr<PelloraCont
     keepsRoom.setRetainSizeWhenHidden(true);
     noAnswer->setSizePolicy(keepsRoom);
     noAnswer_ = noAnswer;
-    page->addWidget(noAnswer);
-    page->addSpacing(10);
+    return noAnswer;
+}
 
-    // The mode row.
+QLayout* TavrinPage::buildModeRow(const CardServices& services) {
     auto* row = new QHBoxLayout;
     row->setSpacing(16);
-    p3Row_ = new SubModeRowView(
-        theme,
-        std::make_unique<SubModeRowController>(SubModeRowController::Row::p3, work, settings, device, line,
-                                               logger, clock, host),
-        this);
-    hdrRow_ = new SubModeRowView(
-        theme,
-        std::make_unique<SubModeRowController>(SubModeRowController::Row::hdr, work, settings, device, line,
-                                               logger, clock, host),
-        this);
+    const auto subModeRow = [&](SubModeRowController::Row which) {
+        return new SubModeRowView(services.theme,
+                                  std::make_unique<SubModeRowController>(
+                                      which, services.work, services.settings, services.device, services.line,
+                                      services.logger, services.clock, services.host),
+                                  this);
+    };
+    p3Row_ = subModeRow(SubModeRowController::Row::p3);
+    hdrRow_ = subModeRow(SubModeRowController::Row::hdr);
     row->addWidget(p3Row_, 0, Qt::AlignTop);
     row->addWidget(hdrRow_, 0, Qt::AlignTop);
-    auto* label =
-        new CustomText(theme, localized(PicturePageController::modeRowLabel(line)), Qt::AlignLeft, this);
+    auto* label = new CustomText(
+        services.theme, localized(PicturePageController::modeRowLabel(services.line)), Qt::AlignLeft, this);
     label->setLook(16, sdk::ColorAsset::presetModeSubTitleForegroundColor);
     label->setContentsMargins(36, 0, 0, 0);
     label->setMinimumWidth(label->minimumWidth() + 36);
-    label->setVisible(*PicturePageController::modeRowLabel(line) != '\0');
+    label->setVisible(*PicturePageController::modeRowLabel(services.line) != '\0');
     rowLabel_ = label;
     row->addWidget(label, 0, Qt::AlignTop);
     row->addStretch(1);
-    reset_ = new sdk::KitButton(theme, localized("Reset"), secondaryStyle(), this);
-    compare_ = new sdk::KitButton(theme, localized("Compare"), secondaryStyle(), this);
+    reset_ = new sdk::KitButton(services.theme, localized("Reset"), secondaryStyle(), this);
+    compare_ = new sdk::KitButton(services.theme, localized("Compare"), secondaryStyle(), this);
     row->addWidget(reset_, 0, Qt::AlignTop);
     row->addWidget(compare_, 0, Qt::AlignTop);
     row->addSpacing(36);
-    page->addLayout(row);
     QObject::connect(reset_, &QAbstractButton::clicked, this, [this] { controller_->reset(); });
     compare_->installEventFilter(this);
+    return row;
+}
 
-    // The cards.
-    page->addSpacing(16);
+QLayout* TavrinPage::buildCards(const CardServices& services) {
     auto* cards = new QHBoxLayout;
     cards->setSpacing(12);
-    const CardServices services{theme, settings, device, line, work, host, logger, work.mainQueue(), clock};
     imageCard_ = new PictureCardView(services, PictureCardView::Card::image, 33, this);
     colorCard_ = new PictureCardView(services, PictureCardView::Card::color, 27, this);
     cards->addStretch(1);
     cards->addWidget(imageCard_, 0, Qt::AlignTop);
     cards->addWidget(colorCard_, 0, Qt::AlignTop);
     cards->addStretch(1);
-    page->addLayout(cards);
-    page->addStretch(1);
+    return cards;
+}
 
+void TavrinPage::followModel(TavoUIModeControlSettings& settings) {
     p3Row_->setVisible(settings.velmorP3_isVisible.get());
     hdrRow_->setVisible(settings.velmorHDR_isVisible.get());
     connections_.push_back(
         settings.velmorP3_isVisible.observe([this](const bool& v) { p3Row_->setVisible(v); }));
     connections_.push_back(
         settings.velmorHDR_isVisible.observe([this](const bool& v) { hdrRow_->setVisible(v); }));
-    connections_.push_back(context->isSupportedMonitor.observe([this](const bool&) { refreshSupport(); }));
-    connections_.push_back(context->capabilitiesWhole.observe([this](const bool&) { refreshSupport(); }));
+    connections_.push_back(context_->isSupportedMonitor.observe([this](const bool&) { refreshSupport(); }));
+    connections_.push_back(context_->capabilitiesWhole.observe([this](const bool&) { refreshSupport(); }));
     // The last exchange that ended says whether the monitor answers: a change, a load, a Reset or a
     // sub-mode press, one notice for all of them.
     connections_.push_back(
@@ -171,11 +188,6 @@ TavrinPage::TavrinPage(sdk::ThemeEnvironment& theme, std::shared_ptr<PelloraCont
     // The presets a monitor offers are known once its load is applied.
     connections_.push_back(controller_->isLoaded.observe([this](const bool&) { strip_->rebuild(); }));
     refreshSupport();
-
-    auto& shown = controller_->showPopup;
-    sdk::popupOverlay(*this, shown, [&theme, &shown] {
-        return new sdk::PopupEULAView(theme, shown, kPopupTitle, kPopupMessage, "Close", {});
-    });
 }
 
 TavrinPage::~TavrinPage() {

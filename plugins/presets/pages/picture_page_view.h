@@ -20,6 +20,7 @@ class ThemeEnvironment;
 namespace lumora::presets {
 
 class ColorSyncSwitchView;
+struct CardServices;
 class MonitorWorkQueue;
 class PelloraContext;
 class PicturePageController;
@@ -74,6 +75,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The page's parts, top to bottom; each sets the members it holds.
+    QLayout* buildHeader(const CardServices& services);
+    QWidget* buildNoAnswer(sdk::ThemeEnvironment& theme);
+    QLayout* buildModeRow(const CardServices& services);
+    QLayout* buildCards(const CardServices& services);
+    // Shows what the settings and the monitor's support say now, and follows them.
+    void followModel(TavoUIModeControlSettings& settings);
     void refreshSupport();
     void showNotice(MonitorNotice notice);
 
