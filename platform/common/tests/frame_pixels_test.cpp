@@ -151,5 +151,17 @@ TEST(FramePixels, ACopyThatKeepsAlphaCopiesEveryByte) {
     }
 }
 
+// A reader's copy of a published buffer is byte for byte, a length that is no whole pixel too.
+TEST(FramePixels, AReadOfAPublishedBufferCopiesEveryByte) {
+    const PixelFrame source = PixelFrame::random(5, 3, 5 * 4, 4);
+    for (const std::size_t bytes : {std::size_t{0}, std::size_t{3}, std::size_t{4}, std::size_t{59},
+                                    source.bytes.size()}) {
+        std::vector<std::uint8_t> read(bytes, kUntouchedByte);
+        readPublishedPixels(read.data(), source.bytes.data(), bytes);
+        EXPECT_EQ(read, std::vector<std::uint8_t>(source.bytes.begin(), source.bytes.begin() + bytes))
+            << bytes;
+    }
+}
+
 }  // namespace
 }  // namespace lumora::platform
