@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "kavoDesktopCapture.h"
+#include "lumora/platform/frame_pixels.h"
 #include "lumora/platform/x11/x11_screen_capture.h"
 #include "lumora/x_test_painter.h"
 #include "lumora/x_test_server.h"
