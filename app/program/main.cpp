@@ -463,9 +463,12 @@ int run(int argc, char** argv, std::chrono::steady_clock::time_point started) {
             return 0;
         }
         // One that is quitting answers no more and lets the folder go as its window goes: this start
-        // then goes on, as the next application.
+        // then goes on, as the next application. The token a Wayland desktop gave this launch goes
+        // along: with it the compositor lets the running one take the focus.
+        const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
         if (instance.askToShowWindow(*bus, std::chrono::seconds(15),
-                                     [&instance] { return terminationAsked != 0 || instance.tryAgain(); })) {
+                                     [&instance] { return terminationAsked != 0 || instance.tryAgain(); },
+                                     token ? token : "")) {
             std::printf("Lumora Center is already running: its window is shown\n");
             return 0;
         }
@@ -593,13 +596,16 @@ int run(int argc, char** argv, std::chrono::steady_clock::time_point started) {
                                               switched != answer.end() && switched->second == "1",
                                               outcome == answer.end() ? std::string() : outcome->second);
             });
-        instance.answerShowRequests(bus, mainQueue, [shown = QPointer<app::AppDelegate>(&delegate)] {
-            if (shown) {
-                std::printf("Another start asked for the window: shown\n");
-                std::fflush(stdout);
-                shown->resumeApp();
-            }
-        });
+        instance.answerShowRequests(
+            bus, mainQueue,
+            [shown = QPointer<app::AppDelegate>(&delegate)](const std::string& activationToken) {
+                if (shown) {
+                    std::printf("Another start asked for the window: shown%s\n",
+                                activationToken.empty() ? "" : " (with its activation token)");
+                    std::fflush(stdout);
+                    shown->resumeApp(activationToken);
+                }
+            });
     }
     delegate.applicationWillFinishLaunching();
     app::MainWindowParts windowParts;
