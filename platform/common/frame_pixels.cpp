@@ -59,7 +59,15 @@ void storePair(std::uint8_t* at, std::uint64_t pair) {
 
 void copyRow(std::uint8_t* target, const std::uint8_t* source, std::size_t pixels, std::uint64_t setBits) {
     std::size_t x = 0;
-    for (; x + 2 <= pixels; x += 2) storePair(target + x * 4, loadPair(source + x * 4) | setBits);
+    if (reinterpret_cast<std::uintptr_t>(target) % alignof(std::uint64_t) != 0 && pixels > 0) {
+        storePixel(target, loadPixel(source) | static_cast<std::uint32_t>(setBits));
+        x = 1;
+    }
+    // Aligned from here: one store for each pair, with no test of its own.
+    auto* pairs = reinterpret_cast<std::uint64_t*>(target + x * 4);
+    for (; x + 2 <= pixels; x += 2, ++pairs) {
+        __atomic_store_n(pairs, loadPair(source + x * 4) | setBits, __ATOMIC_RELAXED);
+    }
     if (x < pixels) {
         storePixel(target + x * 4, loadPixel(source + x * 4) | static_cast<std::uint32_t>(setBits));
     }

@@ -82,6 +82,7 @@ const FrameShape kFrameShapes[] = {
     {"wider source rows", 6, 4, 12, 0},
     {"wider target rows", 6, 4, 0, 8},
     {"both wider, odd width", 7, 3, 20, 4},
+    {"odd width, wider source rows: every other target row starts off a pair's alignment", 5, 4, 8, 0},
     {"one pixel", 1, 1, 0, 0},
     {"a 1080p frame", 1920, 1080, 0, 0},
 };
