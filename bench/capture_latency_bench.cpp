@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "kavoDesktopCapture.h"
+#include "lumora/platform/frame_pixels.h"
 #include "lumora/platform/x11/x11_screen_capture.h"
 #include "lumora/x_test_painter.h"
 #include "lumora/x_test_server.h"
@@ -30,7 +31,10 @@ std::optional<std::uint32_t> paintedPixelOf(const KavoFrameBuffer* buffer) {
     const std::uint64_t before = __atomic_load_n(&buffer->sequence, __ATOMIC_ACQUIRE);
     if (before % 2 != 0) return std::nullopt;
     const std::uint8_t* p = buffer->pixels + (buffer->height / 2 + 60) * buffer->stride + (buffer->width / 2 + 60) * 4;
-    const std::uint32_t rgb = std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+    std::uint8_t pixel[4];
+    lumora::platform::readPublishedPixels(pixel, p, sizeof pixel);
+    const std::uint32_t rgb = std::uint32_t{pixel[2]} << 16 | std::uint32_t{pixel[1]} << 8 | pixel[0];
+    std::atomic_thread_fence(std::memory_order_acquire);
     if (__atomic_load_n(&buffer->sequence, __ATOMIC_ACQUIRE) != before) return std::nullopt;
     return rgb;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <system_error>
+#include <variant>
 
 #include "lumora/platform/serial_queue.h"
 
@@ -29,6 +30,19 @@ bool fromThisUser(const platform::BusSender& sender) { return sender.uid == plat
 bool namesFolder(const platform::BusUserInfo& userInfo, const std::string& folder) {
     const auto named = userInfo.find(SingleInstance::kDataFolderKey);
     return named != userInfo.end() && named->second == platform::BusValue{folder};
+}
+
+// The activation token a request carries, when it is one: a desktop's token is a short run of printable
+// ASCII, and nothing else of a stranger's text is handed to the window system.
+std::string activationTokenOf(const platform::BusUserInfo& userInfo) {
+    constexpr std::size_t kLongest = 512;
+    const auto carried = userInfo.find(SingleInstance::kActivationTokenKey);
+    if (carried == userInfo.end()) return {};
+    const auto* token = std::get_if<std::string>(&carried->second);
+    if (token == nullptr || token->empty() || token->size() > kLongest) return {};
+    const bool printable =
+        std::all_of(token->begin(), token->end(), [](char c) { return c > ' ' && c < 0x7F; });
+    return printable ? *token : std::string();
 }
 
 }  // namespace
@@ -64,7 +78,8 @@ void SingleInstance::release() {
 }
 
 bool SingleInstance::askToShowWindow(platform::MessageBus& bus, std::chrono::milliseconds timeout,
-                                     const std::function<bool()>& stopAsking) const {
+                                     const std::function<bool()>& stopAsking,
+                                     const std::string& activationToken) const {
     struct ShownAnswer {
         std::mutex mutex;
         std::condition_variable arrived;
@@ -87,7 +102,9 @@ bool SingleInstance::askToShowWindow(platform::MessageBus& bus, std::chrono::mil
         });
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     bool shown = false;
-    while (bus.post(kShowWindowNotification, {{kDataFolderKey, folderText_}})) {
+    platform::BusUserInfo request{{kDataFolderKey, folderText_}};
+    if (!activationToken.empty()) request.emplace(kActivationTokenKey, activationToken);
+    while (bus.post(kShowWindowNotification, request)) {
         std::unique_lock lock(answer->mutex);
         const auto until = std::min(deadline, std::chrono::steady_clock::now() + kAskAgainAfter);
         shown = answer->arrived.wait_until(lock, until, [&] { return answer->shown; });
@@ -106,6 +123,13 @@ bool SingleInstance::askToShowWindow(platform::MessageBus& bus, std::chrono::mil
 void SingleInstance::answerShowRequests(std::shared_ptr<platform::MessageBus> bus,
                                         std::shared_ptr<platform::DispatchQueue> queue,
                                         std::function<void()> show) {
+    answerShowRequests(std::move(bus), std::move(queue),
+                       [show = std::move(show)](const std::string&) { show(); });
+}
+
+void SingleInstance::answerShowRequests(std::shared_ptr<platform::MessageBus> bus,
+                                        std::shared_ptr<platform::DispatchQueue> queue,
+                                        std::function<void(const std::string& activationToken)> show) {
     std::weak_ptr<platform::MessageBus> weakBus = bus;
     answer(kShowWindowNotification, std::move(bus), std::move(queue),
            [folder = folderText_, show = std::move(show), weakBus,
@@ -115,13 +139,14 @@ void SingleInstance::answerShowRequests(std::shared_ptr<platform::MessageBus> bu
                }
                // A later start asks again until it hears back: its window is shown once.
                if (askers->insert(request.sender.uniqueName).second) {
-                   show();
+                   show(activationTokenOf(request.userInfo));
                }
                if (auto live = weakBus.lock()) {
                    live->post(kWindowShownNotification,
                               {{kDataFolderKey, folder}, {kRequesterKey, request.sender.uniqueName}});
                }
-           });
+           },
+           {kDataFolderKey, kActivationTokenKey});
 }
 
 SingleInstance::KVMSwitchAnswer SingleInstance::askToSwitchKVM(platform::MessageBus& bus,
@@ -188,15 +213,17 @@ bool SingleInstance::tellKVMSwitchOutcome(platform::MessageBus& bus, const std::
 }
 
 void SingleInstance::answer(const char* notification, std::shared_ptr<platform::MessageBus> bus,
-                            std::shared_ptr<platform::DispatchQueue> queue, Handler handler) {
+                            std::shared_ptr<platform::DispatchQueue> queue, Handler handler,
+                            std::set<std::string> keys) {
     Answer& entry = answers_[notification];
     if (entry.bus) {
         entry.bus->removeObserver(entry.observer);
     }
     entry.bus = std::move(bus);
-    // A request names its data folder and nothing else is read of it.
+    // A request names its data folder (a show request also its activation token): nothing else is read
+    // of it.
     entry.observer =
-        entry.bus->observeKeys(notification, {kDataFolderKey}, std::move(queue), std::move(handler));
+        entry.bus->observeKeys(notification, std::move(keys), std::move(queue), std::move(handler));
 }
 
 }  // namespace lumora::app

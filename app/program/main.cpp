@@ -406,8 +406,9 @@ std::shared_ptr<T> unowned(T& object) {
 
 namespace {
 
-int run(int argc, char** argv, std::chrono::steady_clock::time_point started) {
-    const auto options = app::StartupOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
+// The flags that end the run before anything starts (a wrong one, --help, --version, --kvm-switch): the
+// exit status, else nothing.
+std::optional<int> endWithoutTheApplication(const app::StartupOptions& options) {
     if (!options.error.empty()) {
         std::fprintf(stderr, "lumora-center: %s\n%s", options.error.c_str(), app::StartupOptions::usage());
         return 2;
@@ -426,6 +427,48 @@ int run(int argc, char** argv, std::chrono::steady_clock::time_point started) {
     if (options.kvmSwitch) {
         return askToSwitchKVM();
     }
+    return std::nullopt;
+}
+
+// A start that finds another application on its data folder asks it for its window: the exit status
+// when this start ends there, else nothing (the other one has ended meanwhile and this start goes on).
+std::optional<int> handOverToTheRunningOne(app::SingleInstance& instance, bool screenshot) {
+    if (screenshot) {
+        std::fprintf(stderr, "lumora-center: Lumora Center is already running on %s; no picture taken\n",
+                     platform::Paths::dataFolder().c_str());
+        return 1;
+    }
+    const auto bus = platform::sessionMessageBus();
+    if (!bus) {
+        std::printf("Lumora Center is already running\n");  // and cannot be asked for its window
+        return 0;
+    }
+    // One that is quitting answers no more and lets the folder go as its window goes: this start
+    // then goes on, as the next application. The token a Wayland desktop gave this launch goes
+    // along: with it the compositor lets the running one take the focus.
+    const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
+    if (instance.askToShowWindow(*bus, std::chrono::seconds(15),
+                                 [&instance] { return terminationAsked != 0 || instance.tryAgain(); },
+                                 token ? token : "")) {
+        std::printf("Lumora Center is already running: its window is shown\n");
+        return 0;
+    }
+    if (terminationAsked != 0) {
+        return 0;  // told to end while it asked: nothing of it has started
+    }
+    if (!instance.holdsTheFolder() && !instance.tryAgain()) {
+        std::fprintf(stderr,
+                     "lumora-center: Lumora Center is already running on %s but did not answer in 15 s; "
+                     "no window was shown\n",
+                     platform::Paths::dataFolder().c_str());
+        return 1;
+    }
+    return std::nullopt;
+}
+
+int run(int argc, char** argv, std::chrono::steady_clock::time_point started) {
+    const auto options = app::StartupOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
+    if (const auto status = endWithoutTheApplication(options)) return *status;
     catchTerminationSignals();
     const bool screenshot = !options.screenshotFile.empty() || !options.walkFolder.empty();
     if (screenshot && !std::getenv("QT_QPA_PLATFORM")) {
@@ -452,33 +495,7 @@ int run(int argc, char** argv, std::chrono::steady_clock::time_point started) {
         return 1;
     }
     if (instance.anotherIsRunning()) {
-        if (screenshot) {
-            std::fprintf(stderr, "lumora-center: Lumora Center is already running on %s; no picture taken\n",
-                         platform::Paths::dataFolder().c_str());
-            return 1;
-        }
-        const auto bus = platform::sessionMessageBus();
-        if (!bus) {
-            std::printf("Lumora Center is already running\n");  // and cannot be asked for its window
-            return 0;
-        }
-        // One that is quitting answers no more and lets the folder go as its window goes: this start
-        // then goes on, as the next application.
-        if (instance.askToShowWindow(*bus, std::chrono::seconds(15),
-                                     [&instance] { return terminationAsked != 0 || instance.tryAgain(); })) {
-            std::printf("Lumora Center is already running: its window is shown\n");
-            return 0;
-        }
-        if (terminationAsked != 0) {
-            return 0;  // told to end while it asked: nothing of it has started
-        }
-        if (!instance.holdsTheFolder() && !instance.tryAgain()) {
-            std::fprintf(stderr,
-                         "lumora-center: Lumora Center is already running on %s but did not answer in 15 s; "
-                         "no window was shown\n",
-                         platform::Paths::dataFolder().c_str());
-            return 1;
-        }
+        if (const auto status = handOverToTheRunningOne(instance, screenshot)) return *status;
     }
 
     QApplication application(argc, argv);
@@ -593,13 +610,16 @@ int run(int argc, char** argv, std::chrono::steady_clock::time_point started) {
                                               switched != answer.end() && switched->second == "1",
                                               outcome == answer.end() ? std::string() : outcome->second);
             });
-        instance.answerShowRequests(bus, mainQueue, [shown = QPointer<app::AppDelegate>(&delegate)] {
-            if (shown) {
-                std::printf("Another start asked for the window: shown\n");
-                std::fflush(stdout);
-                shown->resumeApp();
-            }
-        });
+        instance.answerShowRequests(
+            bus, mainQueue,
+            [shown = QPointer<app::AppDelegate>(&delegate)](const std::string& activationToken) {
+                if (shown) {
+                    std::printf("Another start asked for the window: shown%s\n",
+                                activationToken.empty() ? "" : " (with its activation token)");
+                    std::fflush(stdout);
+                    shown->resumeApp(activationToken);
+                }
+            });
     }
     delegate.applicationWillFinishLaunching();
     app::MainWindowParts windowParts;

@@ -4,7 +4,7 @@
 # server holds the titles; closing its window ends the program with exit 0 and its files saved; started again, a tray host
 # that starts after it (trayer, an XEmbed tray) gets its icon; started a third time, a status-notifier
 # watcher that comes on the bus after it is handed the item, titled with the program's name, and
-# closing the window then keeps the program, which the item's click brings back; the item's menu, read
+# closing the window then keeps the program, which the item's click brings back, minimized too; the item's menu, read
 # over the bus as a host that draws it does, holds Resume and Quit, and choosing them there brings the
 # window back and ends the program. Results are read from the X server and from the watcher.
 #   tests_status_area.sh PROGRAM WATCHER
@@ -170,7 +170,18 @@ echo activate >&4
 shown() { [ -n "$(xdotool search --onlyvisible --name '^Kavo Lumora Center$' 2>/dev/null)" ]; }
 until_true 30 shown
 check "a click on the item brings the window back" $? "$(cat "$work/watcher")"
+# Minimized, the window is brought back by the click too: normal again and the active window, as the
+# window manager says.
 window=$(xdotool search --onlyvisible --name '^Kavo Lumora Center$' | head -1)
+xdotool windowminimize --sync "$window"
+wm_state() { xprop -id "$window" WM_STATE 2>/dev/null | sed -n 's/^.*window state: //p'; }
+until_true 30 eval '[ "$(wm_state)" = Iconic ]'
+check "the window is minimized" $? "WM_STATE $(wm_state)"
+echo activate >&4
+active() { xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | grep -qi "# $(printf '0x%x' "$window")\$"; }
+until_true 30 eval '[ "$(wm_state)" = Normal ] && active'
+check "a click on the item brings a minimized window back, active" $? \
+    "WM_STATE $(wm_state), $(xprop -root _NET_ACTIVE_WINDOW 2>&1), window $(printf '0x%x' "$window")"
 wmctrl -i -c "$window"
 until_true 60 eval '! mapped'
 check "the window closes again" $? ""

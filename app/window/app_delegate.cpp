@@ -441,18 +441,21 @@ void AppDelegate::showToolTipPopup() {
     });
 }
 
-void AppDelegate::resumeApp() {
+void AppDelegate::resumeApp(const std::string& activationToken) {
     activationPolicy_ = ActivationPolicy::regular;
     std::weak_ptr<bool> alive = alive_;
-    mainQueue().postAfter(kResumeDelay, [this, alive] {
+    mainQueue().postAfter(kResumeDelay, [this, alive, activationToken] {
         if (alive.lock()) {
-            bringMainWindowToFront();
+            bringMainWindowToFront(activationToken);
         }
     });
 }
 
-void AppDelegate::bringMainWindowToFront() {
+void AppDelegate::bringMainWindowToFront(const std::string& activationToken) {
     if (QWidget* window = mainWindow()) {
+        if (!activationToken.empty() && QGuiApplication::platformName() == QLatin1String("wayland")) {
+            qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(activationToken));
+        }
         // A minimized window comes back too: shown and raised alone, it would stay an icon.
         if (window->isMinimized()) {
             window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);

@@ -3,21 +3,12 @@
 #include <cstddef>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace lumora::platform {
 
 namespace {
 
 constexpr std::uint32_t kOpaquePixel = 0xFF000000u;
 constexpr std::uint64_t kOpaquePair = 0xFF000000FF000000ull;
-
-// Four pixels at a time where only alpha is set: nothing ties one block to the next, so the copy runs
-// at the speed of memory.
-using PixelBlock = std::uint32_t __attribute__((vector_size(16)));
-constexpr PixelBlock kOpaqueBlock = {kOpaquePixel, kOpaquePixel, kOpaquePixel, kOpaquePixel};
 
 // The change hash as the pixels pass by, pair after pair; a row of an odd width leaves its last pixel
 // to pair with the next row's first.
@@ -42,29 +33,44 @@ std::uint32_t loadPixel(const std::uint8_t* at) {
     return pixel;
 }
 
-void storePixel(std::uint8_t* at, std::uint32_t pixel) { std::memcpy(at, &pixel, 4); }
+std::uint64_t loadPair(const std::uint8_t* at) {
+    std::uint64_t pair;
+    std::memcpy(&pair, at, 8);
+    return pair;
+}
 
-void copyOpaqueRow(std::uint8_t* target, const std::uint8_t* source, std::size_t pixels) {
+// The target is read while it is written: readers of a published frame buffer copy it meanwhile and
+// keep their copy only when its sequence counter says no write overlapped it. Each store to it is an
+// atomic one, relaxed (a plain move on this hardware): an overlapped read is then a torn copy thrown
+// away, not a data race, which C++ leaves undefined.
+void storePixel(std::uint8_t* at, std::uint32_t pixel) {
+    __atomic_store_n(reinterpret_cast<std::uint32_t*>(at), pixel, __ATOMIC_RELAXED);
+}
+
+// Two pixels, the first in the low half; as two stores where the target is not aligned for one.
+void storePair(std::uint8_t* at, std::uint64_t pair) {
+    if (reinterpret_cast<std::uintptr_t>(at) % alignof(std::uint64_t) == 0) {
+        __atomic_store_n(reinterpret_cast<std::uint64_t*>(at), pair, __ATOMIC_RELAXED);
+    } else {
+        storePixel(at, static_cast<std::uint32_t>(pair));
+        storePixel(at + 4, static_cast<std::uint32_t>(pair >> 32));
+    }
+}
+
+void copyRow(std::uint8_t* target, const std::uint8_t* source, std::size_t pixels, std::uint64_t setBits) {
     std::size_t x = 0;
-#if defined(__SSE2__)
-    // Streaming stores: a frame is far larger than the caches, and a store that bypasses them spares
-    // the read of each target line before it is written, a third of the memory traffic.
-    for (; x < pixels && reinterpret_cast<std::uintptr_t>(target + x * 4) % 16 != 0; ++x) {
-        storePixel(target + x * 4, loadPixel(source + x * 4) | kOpaquePixel);
+    if (reinterpret_cast<std::uintptr_t>(target) % alignof(std::uint64_t) != 0 && pixels > 0) {
+        storePixel(target, loadPixel(source) | static_cast<std::uint32_t>(setBits));
+        x = 1;
     }
-    const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaquePixel));
-    for (; x + 4 <= pixels; x += 4) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x * 4));
-        _mm_stream_si128(reinterpret_cast<__m128i*>(target + x * 4), _mm_or_si128(block, opaque));
+    // Aligned from here: one store for each pair, with no test of its own.
+    auto* pairs = reinterpret_cast<std::uint64_t*>(target + x * 4);
+    for (; x + 2 <= pixels; x += 2, ++pairs) {
+        __atomic_store_n(pairs, loadPair(source + x * 4) | setBits, __ATOMIC_RELAXED);
     }
-#endif
-    for (; x + 4 <= pixels; x += 4) {
-        PixelBlock block;
-        std::memcpy(&block, source + x * 4, sizeof block);
-        block |= kOpaqueBlock;
-        std::memcpy(target + x * 4, &block, sizeof block);
+    if (x < pixels) {
+        storePixel(target + x * 4, loadPixel(source + x * 4) | static_cast<std::uint32_t>(setBits));
     }
-    for (; x < pixels; ++x) storePixel(target + x * 4, loadPixel(source + x * 4) | kOpaquePixel);
 }
 
 template <bool kOpaque>
@@ -78,10 +84,9 @@ void copyHashedRow(std::uint8_t* target, const std::uint8_t* source, std::size_t
         x = 1;
     }
     for (; x + 2 <= pixels; x += 2) {
-        std::uint64_t pair;
-        std::memcpy(&pair, source + x * 4, 8);
+        std::uint64_t pair = loadPair(source + x * 4);
         if constexpr (kOpaque) pair |= kOpaquePair;
-        std::memcpy(target + x * 4, &pair, 8);
+        storePair(target + x * 4, pair);
         hash.mix(pair);
     }
     if (x < pixels) {
@@ -104,11 +109,6 @@ std::uint64_t copyFramePixels(std::uint8_t* target, std::int64_t targetStride, c
         rowPixels *= rows;
         rows = 1;
     }
-#if defined(__SSE2__)
-    // Streamed stores may pass earlier plain ones: whatever the caller stored before (a sequence
-    // counter that says a copy is under way) reaches memory before the first streamed pixel.
-    if (mode.makeOpaque && !mode.hash) _mm_sfence();
-#endif
     ChangeHash hash;
     for (std::size_t y = 0; y < rows; ++y) {
         std::uint8_t* to = target + static_cast<std::ptrdiff_t>(y) * targetStride;
@@ -116,18 +116,21 @@ std::uint64_t copyFramePixels(std::uint8_t* target, std::int64_t targetStride, c
         if (mode.hash) {
             mode.makeOpaque ? copyHashedRow<true>(to, from, rowPixels, hash)
                             : copyHashedRow<false>(to, from, rowPixels, hash);
-        } else if (mode.makeOpaque) {
-            copyOpaqueRow(to, from, rowPixels);
         } else {
-            std::memcpy(to, from, rowPixels * 4);
+            copyRow(to, from, rowPixels, mode.makeOpaque ? kOpaquePair : 0);
         }
     }
-#if defined(__SSE2__)
-    // Streamed pixels reach memory in no set order: all of them are there before whatever the caller
-    // publishes next (a sequence counter).
-    if (mode.makeOpaque && !mode.hash) _mm_sfence();
-#endif
     return mode.hash ? hash.finish() : 0;
+}
+
+void readPublishedPixels(std::uint8_t* target, const std::uint8_t* source, std::size_t bytes) {
+    std::size_t at = 0;
+    for (; at + 4 <= bytes; at += 4) {
+        const std::uint32_t word = __atomic_load_n(reinterpret_cast<const std::uint32_t*>(source + at),
+                                                   __ATOMIC_RELAXED);
+        std::memcpy(target + at, &word, 4);
+    }
+    for (; at < bytes; ++at) target[at] = __atomic_load_n(source + at, __ATOMIC_RELAXED);
 }
 
 }  // namespace lumora::platform

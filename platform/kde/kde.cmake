@@ -91,17 +91,29 @@ if(LUMORA_BUILD_TESTS AND LUMORA_KWIN_WAYLAND)
   target_link_libraries(kwin_test_client PRIVATE Qt6::Gui)
   lumora_warnings(kwin_test_client)
   set_target_properties(kwin_test_client PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # Another program's window, a Qt client of the compositor: under ThreadSanitizer its runtime judged
+  # Qt's D-Bus thread inside the uninstrumented libdbus and ended the client before its window came.
+  if(LUMORA_SANITIZE AND LUMORA_SANITIZER STREQUAL "thread")
+    target_compile_options(kwin_test_client PRIVATE -fno-sanitize=thread)
+    target_link_options(kwin_test_client PRIVATE -fno-sanitize=thread)
+  endif()
   set(kde_test_sources ${CMAKE_CURRENT_LIST_DIR}/tests/kde_session_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/kde_outputs_test.cpp)
   set(kde_test_env "LUMORA_KWIN_TEST_CLIENT=${CMAKE_BINARY_DIR}/tests/kwin_test_client")
   if(TARGET lumora-kwin-helper)
     list(APPEND kde_test_sources ${CMAKE_CURRENT_LIST_DIR}/tests/kwin_casts_test.cpp)
     list(APPEND kde_test_env "LUMORA_KWIN_HELPER=$<TARGET_FILE:lumora-kwin-helper>")
   endif()
+  # ThreadSanitizer makes the tests' programs several times slower, and their waits grow with it
+  # (kwin_test_session.h).
+  set(kde_test_timeout 180)
+  if(LUMORA_SANITIZE AND LUMORA_SANITIZER STREQUAL "thread")
+    set(kde_test_timeout 720)
+  endif()
   lumora_test(platform_kde_tests LABEL "kde"
     SOURCES ${kde_test_sources}
     LIBS lumora_platform lumora_test_support
     ENV ${kde_test_env}
-    TIMEOUT 180)
+    TIMEOUT ${kde_test_timeout})
   add_dependencies(platform_kde_tests kwin_test_client)
 
   # A user's pointer played through KWin's fake input (kwin_fake_input.h), where the protocol's

@@ -272,14 +272,17 @@ bool KWinHostWindows::ensureScript(std::unique_lock<std::mutex>& lock) {
             return open_;
     }
     if (!open_) return false;
+    const auto polled = polls_;
+    // The bus is asked without our lock: its thread takes it (fromKWin) for each call it hands us while
+    // it holds the connection's own, which a call of ours needs too.
+    lock.unlock();
     // Only under our name does the script reach this object.
     const auto owner = busNameOwner(*connection_, kKWinHostService);
     if (!owner || *owner != connection_->getUniqueName()) {
         if (log_) log_(std::string("the host's window is not KWin's to move: ") + kKWinHostService + " is not ours");
+        lock.lock();
         return false;
     }
-    const auto polled = polls_;
-    lock.unlock();
     std::string why;
     bool loaded = false;
     try {

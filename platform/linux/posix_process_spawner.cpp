@@ -71,7 +71,10 @@ std::vector<std::string> childEnvironment(const SpawnRequest& request) {
         failure = errno;
     }
     [[maybe_unused]] const auto written = ::write(report, &failure, sizeof failure);
-    ::_exit(127);
+    // The system call itself rather than _exit(), which a sanitizer's runtime takes over: its end-of-process
+    // checks, run in this copy of a threaded parent, would judge (and may wait on) the parent's threads.
+    ::syscall(SYS_exit_group, 127);
+    __builtin_unreachable();
 }
 
 }  // namespace

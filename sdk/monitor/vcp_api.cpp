@@ -140,14 +140,14 @@ SiliconDDC::VCPReadResult VCPAPI::readVCPResult(const MonitorHandle& hMonitor, s
                                                 std::uint32_t& current, std::uint32_t& max) {
     lastReadResult_ = SiliconDDC::VCPReadResult::NoAnswer;
     if (!hMonitor || code > 0xFF || current > 0xFFFF || max > 0xFFFF) {
-        return lastReadResult_;
+        return SiliconDDC::VCPReadResult::NoAnswer;
     }
     // What the start's check has just read is not asked again.
     if (const auto reading = hMonitor->takeHandedOver(static_cast<std::uint8_t>(code))) {
         current = reading->current;
         max = reading->maximum;
         lastReadResult_ = SiliconDDC::VCPReadResult::Read;
-        return lastReadResult_;
+        return SiliconDDC::VCPReadResult::Read;
     }
     std::this_thread::yield();
     const auto channel = hMonitor->channel();

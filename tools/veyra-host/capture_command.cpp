@@ -14,6 +14,7 @@
 #include "host_commands.h"
 #include "kavoDesktopCapture.h"
 #include "lumora/platform/sim/simulated_screen_capture.h"
+#include "lumora/platform/frame_pixels.h"
 
 namespace lumora::veyrahost {
 
@@ -77,7 +78,7 @@ bool readFrames(const Capture& capture, std::uint32_t displayId, int count, bool
             continue;
         }
         copy.resize(static_cast<std::size_t>(buffer->stride * buffer->height));
-        std::memcpy(copy.data(), buffer->pixels, copy.size());
+        platform::readPublishedPixels(copy.data(), buffer->pixels, copy.size());
         std::atomic_thread_fence(std::memory_order_acquire);
         if (__atomic_load_n(&buffer->sequence, __ATOMIC_ACQUIRE) != before) {
             continue;  // torn: a new frame arrived while copying

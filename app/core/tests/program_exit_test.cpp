@@ -390,13 +390,7 @@ TEST(ProgramExit, QuitsOnTheGlassesDeskEndCleanly) {
 // The X connection taken by the server (xkill, as a logout does) while the Gesture Tutorial plays its
 // video: the program ends as a quit ends it, with 1 (Qt's end for a lost display) or 0, never by a
 // signal, and nothing of ours is still running then.
-// In the sanitizer pass (LUMORA_EXITS set) the program of these two rows, on their X server, ends by
-// SIGABRT within half a second, unexplained as yet (a plain start of it on Xvfb ends cleanly): they run
-// in the main suite only until that is found.
-static bool sanitizerPassOnX11() { return std::getenv("LUMORA_EXITS") != nullptr; }
-
 TEST(ProgramExit, ALostDisplayOnTheTutorialEndsLikeAQuit) {
-    if (sanitizerPassOnX11()) GTEST_SKIP() << "the sanitizer pass's program aborts in this row (not yet explained)";
     lumora::testing::XTestServer server;
     ASSERT_FALSE(server.display().empty());
     lumora::platform::TemporaryFolder folder;
@@ -490,7 +484,6 @@ TEST(ProgramExit, AQuitDuringSlowReadsEndsAtOnceAndTheNextStartStarts) {
 // A second start brings a minimized window back: un-minimized (WM_STATE normal) and active, as the
 // window manager (openbox) says once the running application has asked for it.
 TEST(ProgramExit, ASecondStartBringsAMinimizedWindowBack) {
-    if (sanitizerPassOnX11()) GTEST_SKIP() << "the sanitizer pass's program aborts in this row (not yet explained)";
     lumora::testing::XTestServer server;
     ASSERT_FALSE(server.display().empty());
     ASSERT_TRUE(server.startWindowManager());

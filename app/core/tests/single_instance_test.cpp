@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <string>
 #include <vector>
 
 #include "lumora/platform/serial_queue.h"
@@ -71,6 +72,53 @@ TEST(SingleInstance, ALaterStartsRequestShowsTheWindowOfTheStartOnItsFolderOnly)
         bus->postAs(row.sender, SingleInstance::kShowWindowNotification, row.userInfo);
         queue->runUntilIdle();
         EXPECT_EQ(shown, 1) << row.what;
+    }
+}
+
+// The activation token a later start was given goes with its request to the running one, which is
+// handed it with the request; what is no desktop's token reaches no window system.
+TEST(SingleInstance, ALaterStartsActivationTokenReachesTheRunningOne) {
+    platform::TemporaryFolder home;
+    auto bus = std::make_shared<platform::SimulatedMessageBus>(":1.15");
+    auto queue = std::make_shared<platform::ManualQueue>();
+    SingleInstance running(home.path() / "data");
+    std::vector<std::string> tokens;
+    running.answerShowRequests(bus, queue, [&](const std::string& token) { tokens.push_back(token); });
+    SingleInstance later(home.path() / "data");
+    auto asking = std::async(std::launch::async, [&] {
+        return later.askToShowWindow(*bus, std::chrono::seconds(15), {}, "kwin-1234_TIME5678");
+    });
+    while (asking.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+        queue->runUntilIdle();
+    }
+    EXPECT_TRUE(asking.get());
+    EXPECT_EQ(tokens, std::vector<std::string>{"kwin-1234_TIME5678"});
+    tokens.clear();
+
+    struct Case {
+        const char* what;
+        platform::BusValue token;
+        std::string handed;
+    };
+    const Case cases[] = {
+        {"a token", std::string("3f2a-9c1e"), "3f2a-9c1e"},
+        {"an empty one", std::string(), ""},
+        {"one with a space", std::string("a b"), ""},
+        {"one with a control character", std::string("a\nb"), ""},
+        {"one past 512 bytes", std::string(513, 'a'), ""},
+        {"512 bytes", std::string(512, 'a'), std::string(512, 'a')},
+        {"a number", std::int64_t{7}, ""},
+    };
+    const auto folder = std::filesystem::weakly_canonical(home.path() / "data").string();
+    int sender = 40;
+    for (const auto& row : cases) {
+        const platform::BusSender from{":1." + std::to_string(++sender), platform::currentUserId(), {}};
+        bus->postAs(from, SingleInstance::kShowWindowNotification,
+                    {{SingleInstance::kDataFolderKey, folder}, {SingleInstance::kActivationTokenKey, row.token}});
+        queue->runUntilIdle();
+        ASSERT_EQ(tokens.size(), 1u) << row.what;
+        EXPECT_EQ(tokens.back(), row.handed) << row.what;
+        tokens.clear();
     }
 }
 

@@ -25,9 +25,10 @@ typedef void (*DebugLogCallback)(const char* message);
 #define KAVO_PIXEL_FORMAT_BGRA 0x42475241u  /* 'BGRA' */
 
 /* The frame buffer behind texturePtr: CPU pixels standing in for a GPU texture. Every frame is copied
- * into the same buffer under a sequence counter that is odd while the copy runs. A reader loads the
- * counter (acquire, e.g. __atomic_load_n(&buffer->sequence, __ATOMIC_ACQUIRE)), copies the pixels,
- * loads the counter again and keeps the copy only when both values are equal and even. */
+ * into the same buffer under a sequence counter that is odd while the copy runs, each pixel written by
+ * an atomic store. A reader loads the counter (acquire, e.g. __atomic_load_n(&buffer->sequence,
+ * __ATOMIC_ACQUIRE)), copies the pixels with atomic loads (relaxed, 32 bits each), then an acquire
+ * fence, loads the counter again and keeps the copy only when both values are equal and even. */
 typedef struct KavoFrameBuffer {
     uint32_t magic;       /* KAVO_FRAME_BUFFER_MAGIC */
     uint32_t pixelFormat; /* KAVO_PIXEL_FORMAT_BGRA: bytes blue, green, red, alpha */

@@ -17,6 +17,7 @@
 #include "capture_bundle.h"
 #include "lumora/mutter_cast_session.h"
 #include "lumora/mutter_remote_input.h"
+#include "lumora/platform/frame_pixels.h"
 #include "lumora/platform/linux/drm_display_registry.h"
 
 namespace lumora::capture {
@@ -67,7 +68,8 @@ std::optional<FrameCopy> copyFrame(CaptureBundle& bundle, std::uint32_t displayI
         const std::uint64_t before = __atomic_load_n(&buffer->sequence, __ATOMIC_ACQUIRE);
         if (before % 2 != 0) continue;
         FrameCopy copy{buffer->width, buffer->height, buffer->stride, {}};
-        copy.pixels.assign(buffer->pixels, buffer->pixels + buffer->stride * buffer->height);
+        copy.pixels.resize(static_cast<std::size_t>(buffer->stride * buffer->height));
+        platform::readPublishedPixels(copy.pixels.data(), buffer->pixels, copy.pixels.size());
         std::atomic_thread_fence(std::memory_order_acquire);
         if (__atomic_load_n(&buffer->sequence, __ATOMIC_ACQUIRE) == before) return copy;
     }

@@ -21,6 +21,7 @@
 
 #include "capture_bundle.h"
 #include "lumora/platform/desktop/desktop_choice.h"
+#include "lumora/platform/frame_pixels.h"
 #include "lumora/platform/x11/x11_connection.h"
 #include "lumora/platform/x11/x11_screen_capture.h"
 #include "lumora/x_test_painter.h"
@@ -140,7 +141,8 @@ std::optional<FrameCopy> copyFrame(CaptureBundle& bundle, std::uint32_t displayI
         }
         const std::uint64_t before = *settled;
         copy.header = {buffer->magic, buffer->pixelFormat, buffer->width, buffer->height, buffer->stride};
-        copy.pixels.assign(buffer->pixels, buffer->pixels + buffer->stride * buffer->height);
+        copy.pixels.resize(static_cast<std::size_t>(buffer->stride * buffer->height));
+        platform::readPublishedPixels(copy.pixels.data(), buffer->pixels, copy.pixels.size());
         std::atomic_thread_fence(std::memory_order_acquire);
         last = __atomic_load_n(&buffer->sequence, __ATOMIC_ACQUIRE);
         if (last == before) return copy;

@@ -90,11 +90,10 @@ TEST_F(GnomeVirtualDisplayTest, EachIsAMonitorOfGnomesUntilItIsRemovedAndFiveAtM
     const auto connector = connectorOf(displayId);
     ASSERT_TRUE(connector) << "display " << displayId << " is not among GNOME's monitors";
     EXPECT_EQ(monitors().at(*connector), (std::pair{800, 600}));
-    const auto* logical = cast_->state().logicalMonitorOf(*connector);
-    ASSERT_NE(logical, nullptr) << "the monitor is not placed";
+    const auto origin = originOf(*connector);
+    ASSERT_TRUE(origin) << "the monitor is not placed";
     // Right of the compositor's two 1920x1080 monitors, where GNOME puts a monitor it gains.
-    EXPECT_EQ(logical->x, 3840);
-    EXPECT_EQ(logical->y, 0);
+    EXPECT_EQ(*origin, (std::pair{3840, 0}));
 
     // The display-arrangement tool lists it among the screens it places, under its display id.
     const auto screens = parsedText(kavoMacService_listDisplay());

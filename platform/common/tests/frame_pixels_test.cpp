@@ -82,6 +82,7 @@ const FrameShape kFrameShapes[] = {
     {"wider source rows", 6, 4, 12, 0},
     {"wider target rows", 6, 4, 0, 8},
     {"both wider, odd width", 7, 3, 20, 4},
+    {"odd width, wider source rows: every other target row starts off a pair's alignment", 5, 4, 8, 0},
     {"one pixel", 1, 1, 0, 0},
     {"a 1080p frame", 1920, 1080, 0, 0},
 };
@@ -148,6 +149,18 @@ TEST(FramePixels, ACopyThatKeepsAlphaCopiesEveryByte) {
     for (const bool hash : {false, true}) {
         const PixelCopy copy = copyOf(source, 7 * 4, {false, hash});
         EXPECT_EQ(copy.target, source.packed()) << hash;
+    }
+}
+
+// A reader's copy of a published buffer is byte for byte, a length that is no whole pixel too.
+TEST(FramePixels, AReadOfAPublishedBufferCopiesEveryByte) {
+    const PixelFrame source = PixelFrame::random(5, 3, 5 * 4, 4);
+    for (const std::size_t bytes : {std::size_t{0}, std::size_t{3}, std::size_t{4}, std::size_t{59},
+                                    source.bytes.size()}) {
+        std::vector<std::uint8_t> read(bytes, kUntouchedByte);
+        readPublishedPixels(read.data(), source.bytes.data(), bytes);
+        EXPECT_EQ(read, std::vector<std::uint8_t>(source.bytes.begin(), source.bytes.begin() + bytes))
+            << bytes;
     }
 }
 

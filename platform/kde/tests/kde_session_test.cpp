@@ -22,7 +22,7 @@ namespace {
 
 using testing::KWinTestSession;
 
-constexpr std::chrono::seconds kGuard{20};
+constexpr std::chrono::seconds kGuard = std::chrono::seconds(20) * KWinTestSession::kSlowdown;
 
 class KDESession : public ::testing::Test {
 protected:

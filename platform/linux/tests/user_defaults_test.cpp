@@ -320,12 +320,16 @@ pid_t startKeyWriter(const std::filesystem::path& file, const std::string& key, 
     if (child == 0) {
         ::close(ready[0]);
         ::close(go[1]);
-        JsonFileUserDefaults defaults(file);
-        char byte = 1;
-        const bool started = ::write(ready[1], &byte, 1) == 1 && ::read(go[0], &byte, 1) == 1;
-        defaults.setInt(key, value);
-        defaults.flush();  // _exit runs no destructor
-        ::_exit(started && defaults.intValue(key) == value ? 0 : 1);
+        bool kept = false;
+        {
+            JsonFileUserDefaults defaults(file);
+            char byte = 1;
+            const bool started = ::write(ready[1], &byte, 1) == 1 && ::read(go[0], &byte, 1) == 1;
+            defaults.setInt(key, value);
+            defaults.flush();
+            kept = started && defaults.intValue(key) == value;
+        }  // _exit runs no destructor: the store's threads are joined here
+        ::_exit(kept ? 0 : 1);
     }
     ::close(ready[1]);
     ::close(go[0]);

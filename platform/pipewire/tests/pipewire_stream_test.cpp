@@ -143,7 +143,10 @@ TEST_F(PipeWireStreamTest, StreamsOfOneRemoteShareItsConnectionAndEndAlone) {
     remote.reset();  // the streams keep the connection
     ASSERT_TRUE(pushUntilReceived(*first, fromFirst, {1, 2, 3, 4}));
     ASSERT_TRUE(pushUntilReceived(second, fromSecond, {5, 6, 7, 8}));
-    EXPECT_EQ(fromSecond.frame->width, 48);
+    {
+        std::lock_guard lock(fromSecond.mutex);  // the stream's thread still delivers frames
+        EXPECT_EQ(fromSecond.frame->width, 48);
+    }
 
     first.reset();
     ASSERT_TRUE(PipeWireTestDaemon::waitFor([&] { return !fromFirst.stopped().empty(); }));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace lumora::platform {
@@ -18,9 +19,15 @@ struct FrameCopyMode {
 // it was. Returns the change hash when asked (else 0): equal frames have equal hashes. The hash runs
 // over the written pixels as if their rows lay back to back, so neither stride changes it: 64-bit
 // little-endian words of two pixels each, mixed one after another, and a last pixel of its own when
-// the count is odd.
+// the count is odd. The target may be read meanwhile (see readPublishedPixels): every store to it is
+// atomic.
 std::uint64_t copyFramePixels(std::uint8_t* target, std::int64_t targetStride, const std::uint8_t* source,
                               std::int64_t sourceStride, std::int64_t width, std::int64_t height,
                               FrameCopyMode mode);
+
+// Copies `bytes` of a target that copyFramePixels() may be writing at the same time (a published frame
+// buffer, read under its sequence counter), with atomic loads: what a write overlapped is torn, and
+// the counter tells the reader so.
+void readPublishedPixels(std::uint8_t* target, const std::uint8_t* source, std::size_t bytes);
 
 }  // namespace lumora::platform

@@ -28,8 +28,23 @@
 
 namespace lumora::testing {
 
+// ThreadSanitizer (scripts/tsan) checks every memory access of the tests' own programs, the clients they
+// start too, which then run several times slower: their limits grow with it.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define LUMORA_KWIN_TEST_SLOWDOWN 4
+#endif
+#endif
+#if !defined(LUMORA_KWIN_TEST_SLOWDOWN) && defined(__SANITIZE_THREAD__)
+#define LUMORA_KWIN_TEST_SLOWDOWN 4
+#endif
+#ifndef LUMORA_KWIN_TEST_SLOWDOWN
+#define LUMORA_KWIN_TEST_SLOWDOWN 1
+#endif
+
 class KWinTestSession {
 public:
+    static constexpr int kSlowdown = LUMORA_KWIN_TEST_SLOWDOWN;
     static constexpr const char* kWaylandSocket = "lumora-kde-0";
     static constexpr int kOutputWidth = 1280;
     static constexpr int kOutputHeight = 800;
@@ -42,6 +57,7 @@ public:
     }
     static bool available() { return !binary().empty(); }
 
+    // `limit` is the session's for this build (see kSlowdown) at most.
     explicit KWinTestSession(std::chrono::seconds limit = std::chrono::seconds(60))
         : session_("/tmp/lumora-kwin-XXXXXX") {
         if (!session_.made()) return;
@@ -55,8 +71,8 @@ public:
         const auto kwin = folder / "kwin_wayland";
         std::filesystem::copy_file(binary(), kwin, error);
         if (error) return;
-        session_.children().watch("KWinTestSession", limit);
-        if (!session_.startBus(environment(), std::chrono::seconds(20))) return;
+        session_.children().watch("KWinTestSession", limit * kSlowdown);
+        if (!session_.startBus(environment(), std::chrono::seconds(20) * kSlowdown)) return;
         spawn({kwin.string(), "--virtual", "--output-count", "2", "--width", std::to_string(kOutputWidth),
                "--height", std::to_string(kOutputHeight), "--socket", kWaylandSocket, "--no-lockscreen"},
               "kwin.log");
@@ -217,7 +233,7 @@ public:
             waitFor([&] {
                 std::lock_guard lock(*mutex);
                 return found->has_value();
-            }, std::chrono::seconds(2));
+            }, std::chrono::seconds(2) * kSlowdown);
         } catch (const sdbus::Error&) {
             return std::nullopt;
         }
@@ -261,11 +277,11 @@ public:
         }
     }
 
-    // Waits for `condition` for at most `timeout`, asking every 20 ms (a compositor starting, a
-    // window mapping); true once it holds.
+    // Waits for `condition` for at most `timeout` (in this build, see kSlowdown), asking every 20 ms (a
+    // compositor starting, a window mapping); true once it holds.
     static bool waitFor(const std::function<bool()>& condition,
                         std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-        return waitUntil(condition, timeout, std::chrono::milliseconds(20));
+        return waitUntil(condition, timeout * kSlowdown, std::chrono::milliseconds(20));
     }
 
 private:

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "lumora/platform/message_bus.h"
@@ -23,6 +24,10 @@ public:
     // The cross-process notification of a later start; its user information names the data folder.
     static constexpr const char* kShowWindowNotification = "LumoraCenterShowWindow";
     static constexpr const char* kDataFolderKey = "dataFolder";
+    // Under this key a request may carry the activation token a Wayland desktop gave the later start
+    // (its XDG_ACTIVATION_TOKEN): the compositor's leave to raise a window for the user's launch. A
+    // value that is no such token (empty, over 512 bytes, other than printable ASCII) is passed over.
+    static constexpr const char* kActivationTokenKey = "activationToken";
     // The application's answer once it has shown its window: the data folder and, under kRequesterKey,
     // the unique bus name of the start that asked.
     static constexpr const char* kWindowShownNotification = "LumoraCenterWindowShown";
@@ -70,9 +75,11 @@ public:
     // may be starting itself), for at most `timeout`, and before each new ask until `stopAsking` holds
     // (a start that found the other one quitting asks whether the folder is free now). True only once
     // it answered that it has shown it.
+    // A non-empty `activationToken` goes with each ask.
     bool askToShowWindow(platform::MessageBus& bus,
                          std::chrono::milliseconds timeout = std::chrono::seconds(15),
-                         const std::function<bool()>& stopAsking = {}) const;
+                         const std::function<bool()>& stopAsking = {},
+                         const std::string& activationToken = {}) const;
 
     // Asks the start that holds the data folder to switch its monitor's KVM source and waits, for at
     // most `timeout`, for its answer.
@@ -84,6 +91,10 @@ public:
     // folders are ignored.
     void answerShowRequests(std::shared_ptr<platform::MessageBus> bus,
                             std::shared_ptr<platform::DispatchQueue> queue, std::function<void()> show);
+    // The same, `show` given the request's activation token (empty when it brought none).
+    void answerShowRequests(std::shared_ptr<platform::MessageBus> bus,
+                            std::shared_ptr<platform::DispatchQueue> queue,
+                            std::function<void(const std::string& activationToken)> show);
     // The same for the requests to switch the KVM source: `switchKVM` gets the asker's unique bus name,
     // which tellKVMSwitchOutcome() answers once the switch is done.
     void answerKVMSwitchRequests(std::shared_ptr<platform::MessageBus> bus,
@@ -95,7 +106,8 @@ public:
 private:
     using Handler = std::function<void(const platform::BusNotification&)>;
     void answer(const char* notification, std::shared_ptr<platform::MessageBus> bus,
-                std::shared_ptr<platform::DispatchQueue> queue, Handler handler);
+                std::shared_ptr<platform::DispatchQueue> queue, Handler handler,
+                std::set<std::string> keys = {kDataFolderKey});
 
     std::string folderText_;  // the data folder as requests name it
     std::filesystem::path lockBase_;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -69,7 +70,8 @@ public:
     // the window closes because the application quits. Without one nothing would bring the window
     // back, so closing it quits as "Quit" does, and the answer is true.
     bool applicationShouldTerminateAfterLastWindowClosed();
-    void resumeApp();
+    // With the activation token a later start was given by the desktop (see bringMainWindowToFront).
+    void resumeApp(const std::string& activationToken = {});
     // The item's click: hides the window when it shows, else brings it back as "Resume" does.
     void toggleMainWindow();
     void quit();
@@ -77,7 +79,10 @@ public:
     // The "running in the background" notice: through the desktop's notification service where it
     // runs, else as the tool-tip window popup().
     void showPopupFromStatusMenuItem();
-    void bringMainWindowToFront();
+    // Un-minimized, raised and activated. On Wayland a desktop's activation token is what lets the
+    // compositor give a window the focus; Qt's Wayland plug-in takes it from XDG_ACTIVATION_TOKEN at the
+    // activation and clears it there.
+    void bringMainWindowToFront(const std::string& activationToken = {});
     void sendQuitToGlasses();
     // The session bus has gone (a logout, the bus restarted): notices are our own tool-tip window from
     // now on, and an item that lived on the bus went with it, so the window comes back and closing it

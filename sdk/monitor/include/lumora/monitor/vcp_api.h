@@ -164,8 +164,12 @@ public:
     SiliconDDC::VCPReadResult readVCPResult(const MonitorHandle& hMonitor, std::uint32_t code,
                                             std::uint32_t& current, std::uint32_t& max);
     // What the last read of this instance came to, so the callers of the Boolean getters can tell a
-    // code the monitor refused from a monitor that did not answer. Each instance serves one thread.
-    SiliconDDC::VCPReadResult lastReadResult() const { return lastReadResult_; }
+    // code the monitor refused from a monitor that did not answer. One instance may serve the queues of
+    // several monitors at once (the multi-monitor pages share one): a caller that asks this keeps an
+    // instance of its own, so the last read is its own.
+    SiliconDDC::VCPReadResult lastReadResult() const {
+        return lastReadResult_.load(std::memory_order_relaxed);
+    }
     bool readVCPBits(const MonitorHandle& hMonitor, std::uint32_t code, std::uint32_t mask,
                      std::uint32_t& status);
 
@@ -319,7 +323,7 @@ private:
     bool asksOnce(const platform::I2CChannel* channel) const;
 
     platform::Clock& clock_;
-    SiliconDDC::VCPReadResult lastReadResult_ = SiliconDDC::VCPReadResult::NoAnswer;
+    std::atomic<SiliconDDC::VCPReadResult> lastReadResult_{SiliconDDC::VCPReadResult::NoAnswer};
     bool askUnknownOnce_ = false;
 };
 
