@@ -466,6 +466,179 @@ std::optional<int> handOverToTheRunningOne(app::SingleInstance& instance, bool s
     return std::nullopt;
 }
 
+void nameTheApplication() {
+    // The id of the desktop entry, so that docks match the window to its launcher: on X11 it is the
+    // window's WM_CLASS class (the application name), on Wayland its app id (the desktop file name).
+    QApplication::setApplicationName(QString::fromUtf8(platform::kProgramAppId));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(platform::kProgramAppId));
+    // Where a person reads or hears the program's name (a title a box leaves empty, a screen reader's
+    // name of the application): the desktop entry's Name, never the id.
+    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(app::AppDelegate::kDisplayName));
+    app::AppDelegate::nameApplicationForAssistiveTechnology();
+    QApplication::setApplicationVersion(QString::fromUtf8(sdk::sdkVersionText()));
+}
+
+// The look a start asks for (--look) is stored as the settings page stores a choice, so no monitor's
+// own look replaces it.
+void selectTheLookAskedFor(const app::StartupOptions& options) {
+    if (options.lookName.empty()) return;
+    const bool velmor = options.lookName == "velmor";
+    const bool qor = options.lookName == "qor";
+    platform::standardUserDefaults().setString(app::kThemeOptionKey, velmor ? app::kThemeOptionVelmor
+                                                                     : qor  ? app::kThemeOptionGaming
+                                                                            : app::kThemeOptionStandard);
+    sdk::ThemeEnvironment::shared().selectTheme(velmor ? sdk::ThemeKey::velmorTheme
+                                                : qor  ? sdk::ThemeKey::qorTheme
+                                                       : sdk::ThemeKey::standardTheme);
+}
+
+// The notices other programs on the session bus hear, under the application's bus name; in-process
+// only where there is no session bus.
+std::unique_ptr<platform::NotificationCenter> openCrossProcessNotices() {
+    std::unique_ptr<platform::NotificationCenter> crossProcess = platform::makeSessionBusNotificationCenter();
+    if (!crossProcess) {
+        crossProcess = std::make_unique<platform::InProcessNotificationCenter>();  // no session bus
+    } else if (!platform::sessionMessageBus()->claimName(app::SingleInstance::kApplicationBusName)) {
+        std::fprintf(stderr, "lumora-center: the session-bus name com.kavo.LumoraCenter is taken\n");
+    }
+    return crossProcess;
+}
+
+// The session bus may go while the program runs (a logout, the bus restarted): said once, and the
+// program goes on without it, as it would have started without one. The observer's id, 0 without a bus.
+platform::MessageBus::ObserverId sayWhenTheSessionBusGoes(
+    const std::shared_ptr<app::QtMainQueue>& mainQueue) {
+    const auto bus = platform::sessionMessageBus();
+    if (!bus) return 0;
+    return bus->observeConnectionLoss(mainQueue, [] {
+        const char* said = "the session bus is gone; going on without it";
+        std::fprintf(stderr, "lumora-center: %s\n", said);
+        sdk::sdkSystemLog().write(platform::SystemLogType::Info, "LumoraCenter", said);
+    });
+}
+
+// What the main window is made of: the application's model, the look, and the desktop's brightness keys.
+app::MainWindowParts windowPartsOf(app::LumoraCenterApp& lumora, app::MediaKeyEventTapManager& tap,
+                                   const std::shared_ptr<app::QtMainQueue>& mainQueue,
+                                   const app::StartupOptions& options) {
+    app::MainWindowParts windowParts;
+    windowParts.pluginManager = lumora.pluginManager();
+    windowParts.devicesList = lumora.devicesList();
+    windowParts.applicationSetting = unowned(lumora.applicationSetting());
+    windowParts.userPreferences = unowned(lumora.userPreferences());
+    windowParts.softwareUpdateInformation = lumora.softwareUpdateInformation();
+    windowParts.themeProvider = &sdk::ThemeEnvironment::shared();
+    windowParts.mainQueue = mainQueue;
+    windowParts.desktop.setBrightnessTapEnabled = [&tap](bool enabled) { tap.setEventTapEnabled(enabled); };
+    windowParts.desktop.isProcessTrusted = [&tap] { return tap.isProcessTrusted(); };
+    windowParts.desktop.brightnessKeysTakenElsewhere = [&tap] { return tap.keysTakenElsewhere(); };
+    if (!options.walkFolder.empty()) {
+        // A walk tries Help and the features that are links too; it leaves the desktop's browser alone.
+        windowParts.desktop.openAddress = [](const std::string& address) {
+            std::printf("walk: the address %s is not opened\n", address.c_str());
+            return true;
+        };
+    }
+    return windowParts;
+}
+
+// A walk through the window, a picture of it, or a feature to show first, as the options ask.
+void doWhatTheOptionsAskOfTheWindow(app::MainWindow& window, const app::StartupOptions& options,
+                                    bool screenshot) {
+    if (!options.walkFolder.empty()) {
+        const std::filesystem::path definition(options.simulationFile);
+        app::startWindowWalk(window,
+                             {options.walkFolder, definition.empty() ? "default" : definition.stem().string(),
+                              lookFolderName(sdk::ThemeEnvironment::shared().currentTheme())},
+                             [](int status) { QCoreApplication::exit(status); });
+    } else if (screenshot) {
+        takeScreenshotWhenReady(window, options.screenshotFile, options.featureName);
+    } else if (!options.featureName.empty()) {
+        selectFeatureWhenListed(window, options.featureName,
+                                std::chrono::steady_clock::now() + std::chrono::seconds(10));
+    }
+}
+
+// The requests of later starts, over the session bus: a KVM switch (told to the KVM plug-in once it is
+// loaded, its outcome told back) and the window. The id of the outcome's observer, 0 without a bus.
+platform::NotificationCenter::ObserverId answerOtherStarts(
+    app::SingleInstance& instance, app::LumoraCenterApp& lumora, app::AppDelegate& delegate,
+    const std::shared_ptr<app::QtMainQueue>& mainQueue) {
+    const auto bus = platform::sessionMessageBus();
+    if (!bus) return 0;
+    instance.answerKVMSwitchRequests(bus, mainQueue, [&lumora](const std::string& requester) {
+        std::printf("Another start asked for a KVM switch\n");
+        std::fflush(stdout);
+        // The KVM plug-in hears it once it is loaded: a request made while the program starts waits.
+        lumora.pluginManager()->whenPluginsLoaded([requester] {
+            platform::applicationNotificationCenter().post(platform::kKVMSwitchRequestNotification,
+                                                           {{platform::kKVMSwitchRequesterKey, requester}});
+        });
+    });
+    // The plug-in's answer goes back to the start that asked.
+    const auto kvmOutcomeObserver = platform::applicationNotificationCenter().addObserver(
+        platform::kKVMSwitchOutcomeNotification,
+        [&instance, weakBus = std::weak_ptr<platform::MessageBus>(bus)](
+            const std::string&, const platform::NotificationUserInfo& answer) {
+            const auto liveBus = weakBus.lock();
+            const auto requester = answer.find(platform::kKVMSwitchRequesterKey);
+            if (!liveBus || requester == answer.end() || requester->second.empty()) return;
+            const auto outcome = answer.find(platform::kKVMSwitchOutcomeKey);
+            const auto switched = answer.find(platform::kKVMSwitchedKey);
+            instance.tellKVMSwitchOutcome(*liveBus, requester->second,
+                                          switched != answer.end() && switched->second == "1",
+                                          outcome == answer.end() ? std::string() : outcome->second);
+        });
+    instance.answerShowRequests(
+        bus, mainQueue, [shown = QPointer<app::AppDelegate>(&delegate)](const std::string& activationToken) {
+            if (shown) {
+                std::printf("Another start asked for the window: shown%s\n",
+                            activationToken.empty() ? "" : " (with its activation token)");
+                std::fflush(stdout);
+                shown->resumeApp(activationToken);
+            }
+        });
+    return kvmOutcomeObserver;
+}
+
+// Asks, once the window's first frame is out, whether a real monitor answers: `searched` at once when
+// one does; where none does, the switch to simulated monitors with the reasons, and `awaitingSimulated`
+// until they are listed.
+std::unique_ptr<app::MonitorReachCheck> checkWhetherAMonitorAnswers(
+    app::LumoraCenterApp& lumora, const std::shared_ptr<app::QtMainQueue>& mainQueue, app::MainWindow& window,
+    bool& awaitingSimulated, const std::function<void()>& searched) {
+    auto reachCheck = std::make_unique<app::MonitorReachCheck>(
+        app::MonitorReachCheck::Parts{lumora.devicesList(), mainQueue, nullptr, {}},
+        [&window, &awaitingSimulated, searched](const app::MonitorReachCheck::Outcome& outcome) {
+            if (outcome.answered) {
+                reportCountedWaits("the first answer");
+                std::fflush(stdout);
+                searched();
+                return;
+            }
+            std::string why;
+            if (!app::fallBackToSimulatedDisplays(&why)) {
+                std::fprintf(stderr, "lumora-center: %s\n", why.c_str());
+                searched();
+                return;
+            }
+            const auto notice = app::simulatedMonitorNotice(outcome.displays);
+            std::printf("Lumora Center %s: simulated screens (%s)\n", sdk::sdkVersionText(), why.c_str());
+            for (const auto& line : notice) std::printf("  %s\n", line.c_str());
+            reportCountedWaits("the switch to simulated monitors");
+            std::fflush(stdout);
+            window.showSimulationNotice(notice);
+            awaitingSimulated = true;
+            // The finders read the registry anew, now the simulated one.
+            platform::applicationNotificationCenter().post(platform::kDidChangeScreenParametersNotification,
+                                                           {});
+        });
+    // Its questions go out once the window's first frame is out: asked before it, the monitors'
+    // threads held the frame back.
+    new AfterFirstFrame(window, std::chrono::seconds(1), [check = reachCheck.get()] { check->start(); });
+    return reachCheck;
+}
+
 int run(int argc, char** argv, std::chrono::steady_clock::time_point started) {
     const auto options = app::StartupOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
     if (const auto status = endWithoutTheApplication(options)) return *status;
@@ -500,15 +673,7 @@ int run(int argc, char** argv, std::chrono::steady_clock::time_point started) {
 
     QApplication application(argc, argv);
     quitOnTerminationSignals(&application);
-    // The id of the desktop entry, so that docks match the window to its launcher: on X11 it is the
-    // window's WM_CLASS class (the application name), on Wayland its app id (the desktop file name).
-    QApplication::setApplicationName(QString::fromUtf8(platform::kProgramAppId));
-    QGuiApplication::setDesktopFileName(QString::fromUtf8(platform::kProgramAppId));
-    // Where a person reads or hears the program's name (a title a box leaves empty, a screen reader's
-    // name of the application): the desktop entry's Name, never the id.
-    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(app::AppDelegate::kDisplayName));
-    app::AppDelegate::nameApplicationForAssistiveTechnology();
-    QApplication::setApplicationVersion(QString::fromUtf8(sdk::sdkVersionText()));
+    nameTheApplication();
     auto mainQueue = std::make_shared<app::QtMainQueue>();
     platform::setMainQueue(mainQueue);
     // Last before the application object: once the window, the plug-ins and the services below are gone
@@ -541,22 +706,8 @@ int run(int argc, char** argv, std::chrono::steady_clock::time_point started) {
     }
     std::fflush(stdout);
 
-    std::unique_ptr<platform::NotificationCenter> crossProcess = platform::makeSessionBusNotificationCenter();
-    if (!crossProcess) {
-        crossProcess = std::make_unique<platform::InProcessNotificationCenter>();  // no session bus
-    } else if (!platform::sessionMessageBus()->claimName(app::SingleInstance::kApplicationBusName)) {
-        std::fprintf(stderr, "lumora-center: the session-bus name com.kavo.LumoraCenter is taken\n");
-    }
-    // The session bus may go while the program runs (a logout, the bus restarted): said once, and the
-    // program goes on without it, as it would have started without one.
-    platform::MessageBus::ObserverId busLossObserver = 0;
-    if (const auto bus = platform::sessionMessageBus()) {
-        busLossObserver = bus->observeConnectionLoss(mainQueue, [] {
-            const char* said = "the session bus is gone; going on without it";
-            std::fprintf(stderr, "lumora-center: %s\n", said);
-            sdk::sdkSystemLog().write(platform::SystemLogType::Info, "LumoraCenter", said);
-        });
-    }
+    const auto crossProcess = openCrossProcessNotices();
+    const auto busLossObserver = sayWhenTheSessionBusGoes(mainQueue);
     auto& tap = app::MediaKeyEventTapManager::shared();
     tap.setPoster([](const std::string& name, const app::MediaKeyEventTapManager::UserInfo& userInfo) {
         app::LocalNotificationCenter::defaultCenter().post(name, userInfo);
@@ -564,17 +715,7 @@ int run(int argc, char** argv, std::chrono::steady_clock::time_point started) {
     auto overlay = std::make_shared<app::BrightnessOverlay>(mainQueue, boundsOfDisplay);
     platform::setSharedBrightnessDisplay(overlay);
 
-    // The look is stored as the settings page stores a choice, so no monitor's own look replaces it.
-    if (!options.lookName.empty()) {
-        const bool velmor = options.lookName == "velmor";
-        const bool qor = options.lookName == "qor";
-        platform::standardUserDefaults().setString(app::kThemeOptionKey, velmor ? app::kThemeOptionVelmor
-                                                                         : qor  ? app::kThemeOptionGaming
-                                                                                : app::kThemeOptionStandard);
-        sdk::ThemeEnvironment::shared().selectTheme(velmor ? sdk::ThemeKey::velmorTheme
-                                                    : qor  ? sdk::ThemeKey::qorTheme
-                                                           : sdk::ThemeKey::standardTheme);
-    }
+    selectTheLookAskedFor(options);
 
     // The plug-ins' libraries wait until the window shows: it needs none of them, and their features
     // are only asked for once the finder lists a monitor.
@@ -585,61 +726,9 @@ int run(int argc, char** argv, std::chrono::steady_clock::time_point started) {
 
     app::AppDelegate delegate({crossProcess.get(), &tap, mainQueue, nullptr, platform::sessionMessageBus()});
     delegate.attach();
-    platform::NotificationCenter::ObserverId kvmOutcomeObserver = 0;
-    if (auto bus = platform::sessionMessageBus()) {
-        instance.answerKVMSwitchRequests(bus, mainQueue, [&lumora](const std::string& requester) {
-            std::printf("Another start asked for a KVM switch\n");
-            std::fflush(stdout);
-            // The KVM plug-in hears it once it is loaded: a request made while the program starts waits.
-            lumora.pluginManager()->whenPluginsLoaded([requester] {
-                platform::applicationNotificationCenter().post(
-                    platform::kKVMSwitchRequestNotification, {{platform::kKVMSwitchRequesterKey, requester}});
-            });
-        });
-        // The plug-in's answer goes back to the start that asked.
-        kvmOutcomeObserver = platform::applicationNotificationCenter().addObserver(
-            platform::kKVMSwitchOutcomeNotification,
-            [&instance, weakBus = std::weak_ptr<platform::MessageBus>(bus)](
-                const std::string&, const platform::NotificationUserInfo& answer) {
-                const auto liveBus = weakBus.lock();
-                const auto requester = answer.find(platform::kKVMSwitchRequesterKey);
-                if (!liveBus || requester == answer.end() || requester->second.empty()) return;
-                const auto outcome = answer.find(platform::kKVMSwitchOutcomeKey);
-                const auto switched = answer.find(platform::kKVMSwitchedKey);
-                instance.tellKVMSwitchOutcome(*liveBus, requester->second,
-                                              switched != answer.end() && switched->second == "1",
-                                              outcome == answer.end() ? std::string() : outcome->second);
-            });
-        instance.answerShowRequests(
-            bus, mainQueue,
-            [shown = QPointer<app::AppDelegate>(&delegate)](const std::string& activationToken) {
-                if (shown) {
-                    std::printf("Another start asked for the window: shown%s\n",
-                                activationToken.empty() ? "" : " (with its activation token)");
-                    std::fflush(stdout);
-                    shown->resumeApp(activationToken);
-                }
-            });
-    }
+    const auto kvmOutcomeObserver = answerOtherStarts(instance, lumora, delegate, mainQueue);
     delegate.applicationWillFinishLaunching();
-    app::MainWindowParts windowParts;
-    windowParts.pluginManager = lumora.pluginManager();
-    windowParts.devicesList = lumora.devicesList();
-    windowParts.applicationSetting = unowned(lumora.applicationSetting());
-    windowParts.userPreferences = unowned(lumora.userPreferences());
-    windowParts.softwareUpdateInformation = lumora.softwareUpdateInformation();
-    windowParts.themeProvider = &sdk::ThemeEnvironment::shared();
-    windowParts.mainQueue = mainQueue;
-    windowParts.desktop.setBrightnessTapEnabled = [&tap](bool enabled) { tap.setEventTapEnabled(enabled); };
-    windowParts.desktop.isProcessTrusted = [&tap] { return tap.isProcessTrusted(); };
-    windowParts.desktop.brightnessKeysTakenElsewhere = [&tap] { return tap.keysTakenElsewhere(); };
-    if (!options.walkFolder.empty()) {
-        // A walk tries Help and the features that are links too; it leaves the desktop's browser alone.
-        windowParts.desktop.openAddress = [](const std::string& address) {
-            std::printf("walk: the address %s is not opened\n", address.c_str());
-            return true;
-        };
-    }
+    app::MainWindowParts windowParts = windowPartsOf(lumora, tap, mainQueue, options);
     // The plug-ins other than the finders, with the host's callbacks that reach them: once the finders'
     // first answer has listed the monitors, or when the search ends without one (see the loading below).
     bool otherPluginsQueued = false;
@@ -708,50 +797,11 @@ int run(int argc, char** argv, std::chrono::steady_clock::time_point started) {
         });
     std::unique_ptr<app::MonitorReachCheck> reachCheck;
     if (!simulated) {
-        reachCheck = std::make_unique<app::MonitorReachCheck>(
-            app::MonitorReachCheck::Parts{lumora.devicesList(), mainQueue, nullptr, {}},
-            [&window, &awaitingSimulated, searched](const app::MonitorReachCheck::Outcome& outcome) {
-                if (outcome.answered) {
-                    reportCountedWaits("the first answer");
-                    std::fflush(stdout);
-                    searched();
-                    return;
-                }
-                std::string why;
-                if (!app::fallBackToSimulatedDisplays(&why)) {
-                    std::fprintf(stderr, "lumora-center: %s\n", why.c_str());
-                    searched();
-                    return;
-                }
-                const auto notice = app::simulatedMonitorNotice(outcome.displays);
-                std::printf("Lumora Center %s: simulated screens (%s)\n", sdk::sdkVersionText(), why.c_str());
-                for (const auto& line : notice) std::printf("  %s\n", line.c_str());
-                reportCountedWaits("the switch to simulated monitors");
-                std::fflush(stdout);
-                window.showSimulationNotice(notice);
-                awaitingSimulated = true;
-                // The finders read the registry anew, now the simulated one.
-                platform::applicationNotificationCenter().post(
-                    platform::kDidChangeScreenParametersNotification, {});
-            });
-        // Its questions go out once the window's first frame is out: asked before it, the monitors'
-        // threads held the frame back.
-        new AfterFirstFrame(window, std::chrono::seconds(1), [check = reachCheck.get()] { check->start(); });
+        reachCheck = checkWhetherAMonitorAnswers(lumora, mainQueue, window, awaitingSimulated, searched);
     }
 
     announceScreenChanges(application, mainQueue);
-    if (!options.walkFolder.empty()) {
-        const std::filesystem::path definition(options.simulationFile);
-        app::startWindowWalk(window,
-                             {options.walkFolder, definition.empty() ? "default" : definition.stem().string(),
-                              lookFolderName(sdk::ThemeEnvironment::shared().currentTheme())},
-                             [](int status) { QCoreApplication::exit(status); });
-    } else if (screenshot) {
-        takeScreenshotWhenReady(window, options.screenshotFile, options.featureName);
-    } else if (!options.featureName.empty()) {
-        selectFeatureWhenListed(window, options.featureName,
-                                std::chrono::steady_clock::now() + std::chrono::seconds(10));
-    }
+    doWhatTheOptionsAskOfTheWindow(window, options, screenshot);
     if (options.exitAfterMs) {
         QTimer::singleShot(*options.exitAfterMs, &application, &QCoreApplication::quit);
     }
