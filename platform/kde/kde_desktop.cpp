@@ -78,8 +78,8 @@ std::optional<std::string> buildWindowControl(DesktopBuild& build) {
     return std::nullopt;
 }
 
-// KWin's screens and the host's window through our script, which reaches this process under the relay's
-// name (claimed by the relay at its start) and is loaded at the first use.
+// KWin's screens and the host's window through our script, which reaches this process under a name the
+// process takes at once, and is loaded at the first use.
 std::optional<std::string> buildHostDesktop(DesktopBuild& build) {
     std::string why;
     auto windows = KWinHostWindows::open(build.owner.sessionBus(), installedKWinScript(), ::getpid(),

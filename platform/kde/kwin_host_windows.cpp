@@ -157,6 +157,7 @@ std::shared_ptr<KWinHostWindows> KWinHostWindows::open(std::shared_ptr<sdbus::IC
         });
         windows->object_->finishRegistration();
         windows->scripting_ = sdbus::createProxy(*windows->connection_, kKWinService, "/Scripting");
+        windows->claimName();
     } catch (const sdbus::Error& failure) {
         windows->shutDown();
         return fail("our object on the session bus could not be made: " + failure.getMessage());
@@ -179,6 +180,20 @@ KWinHostWindows::KWinHostWindows(std::shared_ptr<sdbus::IConnection> connection,
 
 KWinHostWindows::~KWinHostWindows() { shutDown(); }
 
+bool KWinHostWindows::claimName() {
+    const auto ours = [this] {
+        const auto owner = busNameOwner(*connection_, kKWinHostService);
+        return owner && *owner == connection_->getUniqueName();
+    };
+    if (ours()) return true;
+    try {
+        connection_->requestName(kKWinHostService);
+    } catch (const sdbus::Error&) {
+        return false;  // another process's
+    }
+    return ours();
+}
+
 void KWinHostWindows::shutDown() {
     std::unique_ptr<sdbus::MethodCall> waiting;
     bool loaded = false;
@@ -195,6 +210,14 @@ void KWinHostWindows::shutDown() {
     // Lumora Center's window moves run in the same script: it stays for them while Lumora Center runs.
     if (loaded && scripting_ && connection_ && !busNameOwner(*connection_, kKWinMovesService)) {
         unloadKWinScript(*scripting_, kKWinScriptName, log_);
+    }
+    if (object_ && connection_) {
+        try {
+            if (busNameOwner(*connection_, kKWinHostService) == connection_->getUniqueName())
+                connection_->releaseName(kKWinHostService);
+        } catch (const sdbus::Error&) {
+            // The bus went with the session.
+        }
     }
     object_.reset();
     scripting_.reset();
@@ -273,8 +296,7 @@ bool KWinHostWindows::ensureScript(std::unique_lock<std::mutex>& lock) {
     }
     if (!open_) return false;
     // Only under our name does the script reach this object.
-    const auto owner = busNameOwner(*connection_, kKWinHostService);
-    if (!owner || *owner != connection_->getUniqueName()) {
+    if (!claimName()) {
         if (log_) log_(std::string("the host's window is not KWin's to move: ") + kKWinHostService + " is not ours");
         return false;
     }

@@ -29,9 +29,9 @@ namespace lumora::platform {
 
 class KdeOutputDevices;
 
-// What our KWin script calls for the glasses' host: the bus name of the host's relay, and our object
-// under it.
-inline constexpr const char* kKWinHostService = "com.kavo.LumoraCenter.VeyraHost";
+// What our KWin script calls for the glasses' host: a bus name the host's process takes for it (not the
+// relay's, which the host may start late or never), and our object under it.
+inline constexpr const char* kKWinHostService = "com.kavo.LumoraCenter.VeyraHostDesktop";
 inline constexpr const char* kKWinHostPath = "/com/kavo/LumoraCenter/KWinHostWindow";
 inline constexpr const char* kKWinHostInterface = "com.kavo.LumoraCenter.KWinHostWindow";
 
@@ -66,8 +66,8 @@ std::optional<KWinHostAnswer> parseKWinHostAnswer(const std::string& text);
 // The glasses' host's main window (the front window of `process`, another process than the one that
 // loaded it, or this one) under KWin, through our KWin script: KWin reads and moves it for us, since
 // no Wayland client may. The script reaches us only under kKWinHostService, which this process's
-// connection must own (the host's relay claims it at its start); it is loaded at the first request
-// (once the name is ours) and again when it stopped asking (Lumora Center, quitting, unloads it). Its
+// connection takes when it opens (or at a request, where another process had it); it is loaded at the
+// first request and again when it stopped asking (Lumora Center, quitting, unloads it). Its
 // calls are taken only from KWin's connection. Each request waits at most `timeout` for KWin's answer.
 // Thread-safe; never call it on the connection's own reader.
 class KWinHostWindows final : public HostWindowManager, public std::enable_shared_from_this<KWinHostWindows> {
@@ -103,6 +103,8 @@ private:
     // Sends one request (JSON without its serial) and waits for its answer.
     std::optional<KWinHostAnswer> ask(const std::string& request);
     bool ensureScript(std::unique_lock<std::mutex>& lock);
+    // Takes kKWinHostService where no other process has it; whether it is ours.
+    bool claimName();
     bool fromKWin(const std::string& sender);
     void nextRequest(sdbus::MethodCall call);                              // reader
     void answered(const std::string& serial, const std::string& text);    // reader
