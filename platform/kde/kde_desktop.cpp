@@ -85,8 +85,7 @@ std::optional<std::string> buildHostDesktop(DesktopBuild& build) {
     auto windows = KWinHostWindows::open(build.owner.sessionBus(), installedKWinScript(), ::getpid(),
                                          build.logLines("KDE"), &why);
     if (!windows) return why;
-    setProcessHostDesktop(withHostWindowManager(
-        std::make_shared<KWinHostDesktop>(windows, installedKWinHelper(), build.logLines("KDE")), windows));
+    setProcessHostDesktop(kwinHostDesktop(windows, installedKWinHelper(), build.logLines("KDE")));
     build.end = [windows] { windows->shutDown(); };  // the script stays for Lumora Center if it runs
     return std::nullopt;
 }

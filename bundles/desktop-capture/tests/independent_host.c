@@ -14,6 +14,8 @@
  *   centers                 moveMouseToDisplay with each id of kavoDesktopCapture_displays (after init),
  *                           each read back until the pointer has moved (at most 10 s):
  *                           "center <id>: <getMouseX>,<getMouseY> display <getDisplayIDFromMouse>"
+ *   to ID                   moveMouseToDisplay with that id, read back until the pointer has moved (at
+ *                           most 2 s): "to: <getMouseX>,<getMouseY> display <getDisplayIDFromMouse>"
  *   watch ID FILE           starts that display: "size: <w>x<h>" of its first frame, "holding FILE" and
  *                           waits for FILE, then for a frame of another size (at most 10 s):
  *                           "size: <w>x<h> after <ms> ms" (or "size: unchanged")
@@ -267,6 +269,14 @@ int main(int argc, char** argv) {
                 snprintf(label, sizeof label, "center %u", ids[d]);
                 say_pointer(label);
             }
+        } else if (strcmp(step, "to") == 0 && left >= 1) {
+            const uint32_t id = (uint32_t)strtoul(argv[++i], NULL, 10);
+            double (*mouseX)(void) = CALL(services, double (*)(void), kavoMacService_getMouseX);
+            double (*mouseY)(void) = CALL(services, double (*)(void), kavoMacService_getMouseY);
+            const double x = mouseX(), y = mouseY();
+            CALL(services, void (*)(int32_t), kavoMacService_moveMouseToDisplay)((int32_t)id);
+            for (int tries = 0; tries < 200 && mouseX() == x && mouseY() == y; ++tries) pause_ms(10);
+            say_pointer("to");
         } else if (strcmp(step, "watch") == 0 && left >= 2) {
             const uint32_t id = (uint32_t)strtoul(argv[++i], NULL, 10);
             const char* file = argv[++i];

@@ -49,7 +49,7 @@ void unloadKWinScript(sdbus::IProxy& scripting, const std::string& name,
                       const std::function<void(const std::string&)>& log);
 
 // What the script answers to a request of the host: KWin's screens (each one's frame and the part its
-// panels leave to windows, in KWin's coordinates, which are ours: the first screen's corner is 0,0),
+// panels leave to windows, in KWin's coordinates: its layout's top-left corner is 0,0),
 // the pointer, and the host's front window where it has one.
 struct KWinHostAnswer {
     struct Window {
@@ -91,8 +91,10 @@ public:
     // KWin's screens, the pointer and the host's window now; nothing when KWin did not answer.
     std::optional<KWinHostAnswer> now();
 
-    // HostWindowManager.
+    // HostWindowManager, in KWin's coordinates.
     std::optional<HostWindowState> mainWindow() override;
+    // The host's window and its monitor in that answer.
+    static std::optional<HostWindowState> mainWindowOf(const KWinHostAnswer& answer);
     std::vector<HostWorkArea> workAreas() override;
     bool setMainWindowFullScreen(bool on) override;
     bool setMainWindowFrame(const DisplayBounds& frame) override;
@@ -140,8 +142,10 @@ private:
 // The glasses' host's desktop under KWin: its displays and screens are KWin's screens in KWin's order,
 // each numbered as displayplacer numbers KWin's output at its place (kde_output_devices.h; from 1 in
 // KWin's order where the output protocols do not answer) and named by the display registry's display at
-// the same place where it has one; the pointer's place is KWin's, and it is moved through our helper
-// (kwin_casts.h), which KWin lets move it. Thread-safe.
+// the same place where it has one; they, the pointer and the host's window are in the host's
+// coordinates (hostLayoutOf: KWin's primary output at 0,0), converted to and from KWin's. The pointer
+// is moved through our helper (kwin_casts.h), which KWin lets move it. It is also the host's window
+// window and its monitor (hostWindow and so on) in the same coordinates. Thread-safe.
 class KWinHostDesktop final : public HostDesktop {
 public:
     using Log = std::function<void(const std::string&)>;
@@ -163,7 +167,16 @@ public:
     void toggleMainWindowFullScreen() override {}
     void setMainWindowFrame(const DisplayBounds&) override {}
 
+    // The window manager's answers (`windows`) in the host's coordinates: the host's window and its
+    // monitor, each monitor's work area; the window's frame set.
+    std::optional<HostWindowState> hostWindow();
+    std::vector<HostWorkArea> hostWorkAreas();
+    bool placeHostWindow(const DisplayBounds& frame);
+
 private:
+    // KWin's screens of that answer in the host's coordinates, and where the main display is in KWin's.
+    HostLayout layoutOf(const KWinHostAnswer& answer);
+    HostLayout layout();
     std::vector<DesktopDisplay> displays();
 
     std::shared_ptr<KWinHostWindows> windows_;
@@ -173,5 +186,10 @@ private:
     std::unique_ptr<KdeOutputDevices> outputs_;  // connected at first use
     bool outputsTried_ = false;
 };
+
+// KWin's host desktop over `windows`, with `windows` as its window manager, all in the host's
+// coordinates (withHostWindowManager).
+std::shared_ptr<HostDesktop> kwinHostDesktop(std::shared_ptr<KWinHostWindows> windows,
+                                             std::filesystem::path helper, KWinHostDesktop::Log log);
 
 }  // namespace lumora::platform
