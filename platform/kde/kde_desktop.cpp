@@ -79,7 +79,7 @@ std::optional<std::string> buildWindowControl(DesktopBuild& build) {
 }
 
 // KWin's screens and the host's window through our script, which reaches this process under a name the
-// process takes at once, and is loaded at the first use.
+// process takes at the first use, when the script is loaded.
 std::optional<std::string> buildHostDesktop(DesktopBuild& build) {
     std::string why;
     auto windows = KWinHostWindows::open(build.owner.sessionBus(), installedKWinScript(), ::getpid(),

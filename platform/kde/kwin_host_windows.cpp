@@ -157,7 +157,6 @@ std::shared_ptr<KWinHostWindows> KWinHostWindows::open(std::shared_ptr<sdbus::IC
         });
         windows->object_->finishRegistration();
         windows->scripting_ = sdbus::createProxy(*windows->connection_, kKWinService, "/Scripting");
-        windows->claimName();
     } catch (const sdbus::Error& failure) {
         windows->shutDown();
         return fail("our object on the session bus could not be made: " + failure.getMessage());

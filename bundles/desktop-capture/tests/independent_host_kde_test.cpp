@@ -68,7 +68,7 @@ TEST_F(IndependentHostKdeTest, ListsPlacesAndPointsOnKWinsOutputs) {
     const std::uint32_t second = platform::DrmDisplayRegistry::derivedDisplayNumber("Virtual-1");
     const std::string placement =
         "\"id:" + std::to_string(second) + " origin:(0," + std::to_string(int(kHeight)) + ")\"";
-    // A host installs its message callback first: the relay then holds the name our KWin script calls.
+    // A host installs its message callback first, as hosts do.
     ASSERT_EQ(run({"relay", "main", "list", "mouse", "300", "200", "mouse", "2000", "500", "place", placement,
                    "list"}),
               0)

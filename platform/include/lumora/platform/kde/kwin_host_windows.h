@@ -29,8 +29,8 @@ namespace lumora::platform {
 
 class KdeOutputDevices;
 
-// What our KWin script calls for the glasses' host: a bus name the host's process takes for it (not the
-// relay's, which the host may start late or never), and our object under it.
+// What our KWin script calls for the glasses' host: a bus name the host's process takes at its first
+// request (not the relay's, which the host may start late or never), and our object under it.
 inline constexpr const char* kKWinHostService = "com.kavo.LumoraCenter.VeyraHostDesktop";
 inline constexpr const char* kKWinHostPath = "/com/kavo/LumoraCenter/KWinHostWindow";
 inline constexpr const char* kKWinHostInterface = "com.kavo.LumoraCenter.KWinHostWindow";
@@ -66,8 +66,9 @@ std::optional<KWinHostAnswer> parseKWinHostAnswer(const std::string& text);
 // The glasses' host's main window (the front window of `process`, another process than the one that
 // loaded it, or this one) under KWin, through our KWin script: KWin reads and moves it for us, since
 // no Wayland client may. The script reaches us only under kKWinHostService, which this process's
-// connection takes when it opens (or at a request, where another process had it); it is loaded at the
-// first request and again when it stopped asking (Lumora Center, quitting, unloads it). Its
+// connection takes at its first request (not at its opening: Lumora Center opens every desktop service
+// and reads none of the host's, and must not hold the name); the script is loaded then, and again when
+// it stopped asking (Lumora Center, quitting, unloads it). Its
 // calls are taken only from KWin's connection. Each request waits at most `timeout` for KWin's answer.
 // Thread-safe; never call it on the connection's own reader.
 class KWinHostWindows final : public HostWindowManager, public std::enable_shared_from_this<KWinHostWindows> {
