@@ -145,8 +145,8 @@ private:
 // KWin's order where the output protocols do not answer) and named by the display registry's display at
 // the same place where it has one; they, the pointer and the host's window are in the host's
 // coordinates (hostLayoutOf: KWin's primary output at 0,0), converted to and from KWin's. The pointer
-// is moved through our helper (kwin_casts.h), which KWin lets move it. It is also the host's window
-// window and its monitor (hostWindow and so on) in the same coordinates. Thread-safe.
+// is moved through our helper (kwin_casts.h), which KWin lets move it. It also gives the host's window
+// and its monitor (hostWindow and so on) in the same coordinates. Thread-safe.
 class KWinHostDesktop final : public HostDesktop {
 public:
     using Log = std::function<void(const std::string&)>;
