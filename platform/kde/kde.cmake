@@ -36,15 +36,23 @@ function(lumora_kde_protocol name found)
 endfunction()
 lumora_kde_protocol(kde-output-device-v2 have_output_device)
 lumora_kde_protocol(kde-output-management-v2 have_output_management)
-if(have_output_device AND have_output_management AND LUMORA_WAYLAND_CLIENT_FOUND)
+# KWin's primary output: the first of its output order, or (older KWin) the one it names.
+lumora_kde_protocol(kde-output-order-v1 have_output_order)
+lumora_kde_protocol(kde-primary-output-v1 have_primary_output)
+if(have_output_device AND have_output_management AND have_output_order AND have_primary_output AND
+   LUMORA_WAYLAND_CLIENT_FOUND)
   add_library(lumora_kde_protocols OBJECT
     ${LUMORA_KDE_PROTOCOLS_BINARY_DIR}/kde-output-device-v2-protocol.c
-    ${LUMORA_KDE_PROTOCOLS_BINARY_DIR}/kde-output-management-v2-protocol.c)
+    ${LUMORA_KDE_PROTOCOLS_BINARY_DIR}/kde-output-management-v2-protocol.c
+    ${LUMORA_KDE_PROTOCOLS_BINARY_DIR}/kde-output-order-v1-protocol.c
+    ${LUMORA_KDE_PROTOCOLS_BINARY_DIR}/kde-primary-output-v1-protocol.c)
   set_target_properties(lumora_kde_protocols PROPERTIES POSITION_INDEPENDENT_CODE ON C_VISIBILITY_PRESET hidden)
   target_link_libraries(lumora_kde_protocols PRIVATE PkgConfig::LUMORA_WAYLAND_CLIENT)
   target_sources(lumora_platform PRIVATE $<TARGET_OBJECTS:lumora_kde_protocols>
     ${LUMORA_KDE_PROTOCOLS_BINARY_DIR}/kde-output-device-v2-client-protocol.h
-    ${LUMORA_KDE_PROTOCOLS_BINARY_DIR}/kde-output-management-v2-client-protocol.h)
+    ${LUMORA_KDE_PROTOCOLS_BINARY_DIR}/kde-output-management-v2-client-protocol.h
+    ${LUMORA_KDE_PROTOCOLS_BINARY_DIR}/kde-output-order-v1-client-protocol.h
+    ${LUMORA_KDE_PROTOCOLS_BINARY_DIR}/kde-primary-output-v1-client-protocol.h)
   target_include_directories(lumora_platform PRIVATE ${LUMORA_KDE_PROTOCOLS_BINARY_DIR})
   target_link_libraries(lumora_platform PRIVATE PkgConfig::LUMORA_WAYLAND_CLIENT)
   set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/kde_output_devices.cpp PROPERTIES

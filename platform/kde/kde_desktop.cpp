@@ -78,15 +78,14 @@ std::optional<std::string> buildWindowControl(DesktopBuild& build) {
     return std::nullopt;
 }
 
-// KWin's screens and the host's window through our script, which reaches this process under the relay's
-// name (claimed by the relay at its start) and is loaded at the first use.
+// KWin's screens and the host's window through our script, which reaches this process under a name the
+// process takes at the first use, when the script is loaded.
 std::optional<std::string> buildHostDesktop(DesktopBuild& build) {
     std::string why;
     auto windows = KWinHostWindows::open(build.owner.sessionBus(), installedKWinScript(), ::getpid(),
                                          build.logLines("KDE"), &why);
     if (!windows) return why;
-    setProcessHostDesktop(withHostWindowManager(
-        std::make_shared<KWinHostDesktop>(windows, installedKWinHelper(), build.logLines("KDE")), windows));
+    setProcessHostDesktop(kwinHostDesktop(windows, installedKWinHelper(), build.logLines("KDE")));
     build.end = [windows] { windows->shutDown(); };  // the script stays for Lumora Center if it runs
     return std::nullopt;
 }

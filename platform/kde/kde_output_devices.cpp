@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 #include "lumora/platform/crypto.h"
 #include "lumora/platform/linux/drm_display_registry.h"
@@ -14,6 +15,8 @@
 
 #include "kde-output-device-v2-client-protocol.h"
 #include "kde-output-management-v2-client-protocol.h"
+#include "kde-output-order-v1-client-protocol.h"
+#include "kde-primary-output-v1-client-protocol.h"
 #endif
 
 namespace lumora::platform {
@@ -31,6 +34,16 @@ std::map<std::string, std::uint32_t> kdeOutputNumbers(
         if (match[i]) numbers[screens[*match[i]].name] = connectors[i].second;
     }
     return numbers;
+}
+
+HostLayout kdeHostLayout(const std::vector<ArrangedScreen>& screens,
+                         const std::optional<std::string>& primary) {
+    const auto numbers = kdeOutputNumbers(screens);
+    std::vector<DesktopDisplay> displays;
+    for (const auto& screen : screens) {
+        displays.push_back({numbers.at(screen.name), screen.bounds, screen.name, primary == screen.name});
+    }
+    return hostLayoutOf(std::move(displays));
 }
 
 std::map<std::string, std::uint32_t> kdeOutputNumbers(const std::vector<ArrangedScreen>& screens) {
@@ -104,9 +117,17 @@ struct KdeOutputDevices::State {
     wl_registry* registry = nullptr;
     kde_output_management_v2* management = nullptr;
     std::list<Device> devices;
+    // KWin's first output in its order is its primary; an older KWin names only the primary.
+    kde_output_order_v1* order = nullptr;
+    std::vector<std::string> orderComing;
+    std::vector<std::string> orderNames;
+    kde_primary_output_v1* primaryOutput = nullptr;
+    std::string primaryName;
 
     ~State() {
         for (auto& device : devices) release(device);
+        if (order) kde_output_order_v1_destroy(order);
+        if (primaryOutput) kde_primary_output_v1_destroy(primaryOutput);
         if (management) kde_output_management_v2_destroy(management);
         if (registry) wl_registry_destroy(registry);
         if (display) wl_display_disconnect(display);
@@ -178,6 +199,19 @@ const kde_output_device_v2_listener kDeviceListener = {
     geometry,     currentMode, newMode,      done,     scale,     edid,     enabled, uuid,
     serialNumber, eisaId,      capabilities, overscan, vrrPolicy, rgbRange, name};
 
+void orderOutput(void* data, kde_output_order_v1*, const char* name) {
+    static_cast<State*>(data)->orderComing.push_back(name ? name : "");
+}
+void orderDone(void* data, kde_output_order_v1*) {
+    auto& state = *static_cast<State*>(data);
+    state.orderNames = std::exchange(state.orderComing, {});
+}
+const kde_output_order_v1_listener kOrderListener = {orderOutput, orderDone};
+void primaryOutputNamed(void* data, kde_primary_output_v1*, const char* name) {
+    static_cast<State*>(data)->primaryName = name ? name : "";
+}
+const kde_primary_output_v1_listener kPrimaryListener = {primaryOutputNamed};
+
 void announced(void* data, wl_registry* registry, std::uint32_t global, const char* interface,
                std::uint32_t version) {
     auto& state = *static_cast<State*>(data);
@@ -188,6 +222,14 @@ void announced(void* data, wl_registry* registry, std::uint32_t global, const ch
         device.proxy = static_cast<kde_output_device_v2*>(
             wl_registry_bind(registry, global, &kde_output_device_v2_interface, 2));
         kde_output_device_v2_add_listener(device.proxy, &kDeviceListener, &device);
+    } else if (std::strcmp(interface, kde_output_order_v1_interface.name) == 0 && !state.order) {
+        state.order = static_cast<kde_output_order_v1*>(
+            wl_registry_bind(registry, global, &kde_output_order_v1_interface, 1));
+        kde_output_order_v1_add_listener(state.order, &kOrderListener, &state);
+    } else if (std::strcmp(interface, kde_primary_output_v1_interface.name) == 0 && !state.primaryOutput) {
+        state.primaryOutput = static_cast<kde_primary_output_v1*>(
+            wl_registry_bind(registry, global, &kde_primary_output_v1_interface, 1));
+        kde_primary_output_v1_add_listener(state.primaryOutput, &kPrimaryListener, &state);
     } else if (std::strcmp(interface, kde_output_management_v2_interface.name) == 0 && !state.management) {
         state.management = static_cast<kde_output_management_v2*>(
             wl_registry_bind(registry, global, &kde_output_management_v2_interface, 1));
@@ -281,6 +323,14 @@ std::optional<std::vector<ArrangedScreen>> KdeOutputDevices::screens() {
     return screens;
 }
 
+std::optional<std::string> KdeOutputDevices::primary() {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->roundTrip()) return std::nullopt;
+    if (!state_->orderNames.empty()) return state_->orderNames.front();
+    if (!state_->primaryName.empty()) return state_->primaryName;
+    return std::nullopt;
+}
+
 std::string KdeOutputDevices::place(const std::map<std::string, std::pair<int, int>>& origins) {
     std::lock_guard lock(state_->mutex);
     if (!state_->roundTrip()) return "KWin ended the connection";
@@ -320,6 +370,7 @@ std::unique_ptr<KdeOutputDevices> KdeOutputDevices::connect(const std::string&, 
 KdeOutputDevices::KdeOutputDevices(std::unique_ptr<State> state) : state_(std::move(state)) {}
 KdeOutputDevices::~KdeOutputDevices() = default;
 std::optional<std::vector<ArrangedScreen>> KdeOutputDevices::screens() { return std::nullopt; }
+std::optional<std::string> KdeOutputDevices::primary() { return std::nullopt; }
 std::string KdeOutputDevices::place(const std::map<std::string, std::pair<int, int>>&) {
     return "this build has no client of KDE's output protocols";
 }

@@ -179,6 +179,20 @@ KWinHostWindows::KWinHostWindows(std::shared_ptr<sdbus::IConnection> connection,
 
 KWinHostWindows::~KWinHostWindows() { shutDown(); }
 
+bool KWinHostWindows::claimName() {
+    const auto ours = [this] {
+        const auto owner = busNameOwner(*connection_, kKWinHostService);
+        return owner && *owner == connection_->getUniqueName();
+    };
+    if (ours()) return true;
+    try {
+        connection_->requestName(kKWinHostService);
+    } catch (const sdbus::Error&) {
+        return false;  // another process's
+    }
+    return ours();
+}
+
 void KWinHostWindows::shutDown() {
     std::unique_ptr<sdbus::MethodCall> waiting;
     bool loaded = false;
@@ -195,6 +209,14 @@ void KWinHostWindows::shutDown() {
     // Lumora Center's window moves run in the same script: it stays for them while Lumora Center runs.
     if (loaded && scripting_ && connection_ && !busNameOwner(*connection_, kKWinMovesService)) {
         unloadKWinScript(*scripting_, kKWinScriptName, log_);
+    }
+    if (object_ && connection_) {
+        try {
+            if (busNameOwner(*connection_, kKWinHostService) == connection_->getUniqueName())
+                connection_->releaseName(kKWinHostService);
+        } catch (const sdbus::Error&) {
+            // The bus went with the session.
+        }
     }
     object_.reset();
     scripting_.reset();
@@ -277,8 +299,7 @@ bool KWinHostWindows::ensureScript(std::unique_lock<std::mutex>& lock) {
     // it holds the connection's own, which a call of ours needs too.
     lock.unlock();
     // Only under our name does the script reach this object.
-    const auto owner = busNameOwner(*connection_, kKWinHostService);
-    if (!owner || *owner != connection_->getUniqueName()) {
+    if (!claimName()) {
         if (log_) log_(std::string("the host's window is not KWin's to move: ") + kKWinHostService + " is not ours");
         lock.lock();
         return false;
@@ -345,17 +366,21 @@ std::optional<KWinHostAnswer> KWinHostWindows::now() {
 
 std::optional<HostWindowState> KWinHostWindows::mainWindow() {
     const auto answer = now();
-    if (!answer || !answer->window) return std::nullopt;
-    HostWindowState state{answer->window->frame, {}, answer->window->fullScreen};
+    return answer ? mainWindowOf(*answer) : std::nullopt;
+}
+
+std::optional<HostWindowState> KWinHostWindows::mainWindowOf(const KWinHostAnswer& answer) {
+    if (!answer.window) return std::nullopt;
+    HostWindowState state{answer.window->frame, {}, answer.window->fullScreen};
     // The window's monitor is the screen holding its centre, else the first.
     const double x = state.frame.x + state.frame.width / 2, y = state.frame.y + state.frame.height / 2;
-    for (const auto& screen : answer->screens) {
+    for (const auto& screen : answer.screens) {
         if (screen.frame.contains(x, y)) {
             state.monitor = screen.frame;
             return state;
         }
     }
-    if (!answer->screens.empty()) state.monitor = answer->screens.front().frame;
+    if (!answer.screens.empty()) state.monitor = answer.screens.front().frame;
     return state;
 }
 
@@ -386,25 +411,29 @@ KWinHostDesktop::KWinHostDesktop(std::shared_ptr<KWinHostWindows> windows, std::
 
 KWinHostDesktop::~KWinHostDesktop() = default;
 
-std::vector<DesktopDisplay> KWinHostDesktop::displays() {
-    std::vector<DesktopDisplay> displays;
-    const auto answer = windows_->now();
-    if (!answer) return displays;
-    // KWin's outputs at the screens' places give the numbers displayplacer lists.
+HostLayout KWinHostDesktop::layoutOf(const KWinHostAnswer& answer) {
+    // KWin's outputs at the screens' places give the numbers displayplacer lists, and the primary.
     std::vector<ArrangedScreen> outputs;
+    std::optional<std::string> primary;
     std::map<std::string, std::uint32_t> numbers;
     {
         std::lock_guard lock(outputsMutex_);
         if (!std::exchange(outputsTried_, true)) outputs_ = KdeOutputDevices::connect({}, nullptr);
-        if (outputs_) outputs = outputs_->screens().value_or(std::vector<ArrangedScreen>{});
+        if (outputs_) {
+            outputs = outputs_->screens().value_or(std::vector<ArrangedScreen>{});
+            primary = outputs_->primary();
+        }
     }
     if (!outputs.empty()) numbers = kdeOutputNumbers(outputs);
     const auto registered = displayRegistry()->onlineDisplays();
-    for (std::size_t i = 0; i < answer->screens.size(); ++i) {
-        DesktopDisplay display{static_cast<std::uint32_t>(i + 1), answer->screens[i].frame,
+    std::vector<DesktopDisplay> displays;
+    for (std::size_t i = 0; i < answer.screens.size(); ++i) {
+        DesktopDisplay display{static_cast<std::uint32_t>(i + 1), answer.screens[i].frame,
                                "Screen " + std::to_string(i + 1)};
         for (const auto& output : outputs) {
-            if (output.bounds == display.bounds) display.id = numbers.at(output.name);
+            if (output.bounds != display.bounds) continue;
+            display.id = numbers.at(output.name);
+            display.primary = primary == output.name;
         }
         for (const auto& online : registered) {
             if (online.bounds == display.bounds) {
@@ -414,8 +443,15 @@ std::vector<DesktopDisplay> KWinHostDesktop::displays() {
         }
         displays.push_back(std::move(display));
     }
-    return displays;
+    return hostLayoutOf(std::move(displays));
 }
+
+HostLayout KWinHostDesktop::layout() {
+    const auto answer = windows_->now();
+    return answer ? layoutOf(*answer) : HostLayout{};
+}
+
+std::vector<DesktopDisplay> KWinHostDesktop::displays() { return layout().displays; }
 
 std::vector<std::uint32_t> KWinHostDesktop::activeDisplays() {
     std::vector<std::uint32_t> ids;
@@ -432,13 +468,80 @@ std::optional<DisplayBounds> KWinHostDesktop::displayBounds(std::uint32_t displa
 
 std::optional<PointerLocation> KWinHostDesktop::pointerLocation() {
     const auto answer = windows_->now();
-    return answer ? answer->cursor : std::nullopt;
+    if (!answer || !answer->cursor) return std::nullopt;
+    const auto placed = layoutOf(*answer);
+    return PointerLocation{answer->cursor->x - placed.originX, answer->cursor->y - placed.originY};
 }
 
 void KWinHostDesktop::warpPointer(double x, double y) {
-    if (const auto why = moveKWinPointer(helper_, x, y); !why.empty() && log_) {
+    const auto placed = layout();
+    if (const auto why = moveKWinPointer(helper_, x + placed.originX, y + placed.originY);
+        !why.empty() && log_) {
         log_("the pointer was not moved: " + why);
     }
+}
+
+namespace {
+
+DisplayBounds movedBy(DisplayBounds bounds, double x, double y) {
+    bounds.x += x;
+    bounds.y += y;
+    return bounds;
+}
+
+}  // namespace
+
+std::optional<HostWindowState> KWinHostDesktop::hostWindow() {
+    const auto answer = windows_->now();
+    if (!answer) return std::nullopt;
+    auto state = windows_->mainWindowOf(*answer);
+    if (!state) return std::nullopt;
+    const auto placed = layoutOf(*answer);
+    state->frame = movedBy(state->frame, -placed.originX, -placed.originY);
+    state->monitor = movedBy(state->monitor, -placed.originX, -placed.originY);
+    return state;
+}
+
+std::vector<HostWorkArea> KWinHostDesktop::hostWorkAreas() {
+    const auto answer = windows_->now();
+    if (!answer) return {};
+    const auto placed = layoutOf(*answer);
+    auto areas = answer->screens;
+    for (auto& area : areas) {
+        area.frame = movedBy(area.frame, -placed.originX, -placed.originY);
+        area.work = movedBy(area.work, -placed.originX, -placed.originY);
+    }
+    return areas;
+}
+
+bool KWinHostDesktop::placeHostWindow(const DisplayBounds& frame) {
+    const auto placed = layout();
+    return windows_->setMainWindowFrame(movedBy(frame, placed.originX, placed.originY));
+}
+
+namespace {
+
+// KWin's host window through the desktop, in the host's coordinates.
+class KWinHostWindowsPlaced final : public HostWindowManager {
+public:
+    KWinHostWindowsPlaced(std::shared_ptr<KWinHostDesktop> desktop, std::shared_ptr<KWinHostWindows> windows)
+        : desktop_(std::move(desktop)), windows_(std::move(windows)) {}
+    std::optional<HostWindowState> mainWindow() override { return desktop_->hostWindow(); }
+    std::vector<HostWorkArea> workAreas() override { return desktop_->hostWorkAreas(); }
+    bool setMainWindowFullScreen(bool on) override { return windows_->setMainWindowFullScreen(on); }
+    bool setMainWindowFrame(const DisplayBounds& frame) override { return desktop_->placeHostWindow(frame); }
+
+private:
+    std::shared_ptr<KWinHostDesktop> desktop_;
+    std::shared_ptr<KWinHostWindows> windows_;
+};
+
+}  // namespace
+
+std::shared_ptr<HostDesktop> kwinHostDesktop(std::shared_ptr<KWinHostWindows> windows,
+                                             std::filesystem::path helper, KWinHostDesktop::Log log) {
+    auto desktop = std::make_shared<KWinHostDesktop>(windows, std::move(helper), std::move(log));
+    return withHostWindowManager(desktop, std::make_shared<KWinHostWindowsPlaced>(desktop, windows));
 }
 
 void KWinHostDesktop::associateMouseAndPointer(bool) {}

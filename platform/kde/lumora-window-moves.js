@@ -102,9 +102,9 @@ function poll() {
     });
 }
 
-// The glasses' host's requests, over the bus name of its relay: each is answered by its serial with
-// what KWin has now (the host's front window, the screens).
-var hostService = "com.kavo.LumoraCenter.VeyraHost";
+// The glasses' host's requests, over the bus name its process takes for them: each is answered by its
+// serial with what KWin has now (the host's front window, the screens).
+var hostService = "com.kavo.LumoraCenter.VeyraHostDesktop";
 var hostPath = "/com/kavo/LumoraCenter/KWinHostWindow";
 var hostIface = "com.kavo.LumoraCenter.KWinHostWindow";
 

@@ -14,6 +14,8 @@
  *   centers                 moveMouseToDisplay with each id of kavoDesktopCapture_displays (after init),
  *                           each read back until the pointer has moved (at most 10 s):
  *                           "center <id>: <getMouseX>,<getMouseY> display <getDisplayIDFromMouse>"
+ *   to ID                   moveMouseToDisplay with that id, read back until the pointer has moved (at
+ *                           most 2 s): "to: <getMouseX>,<getMouseY> display <getDisplayIDFromMouse>"
  *   watch ID FILE           starts that display: "size: <w>x<h>" of its first frame, "holding FILE" and
  *                           waits for FILE, then for a frame of another size (at most 10 s):
  *                           "size: <w>x<h> after <ms> ms" (or "size: unchanged")
@@ -222,23 +224,34 @@ static void mouse_step(int x, int y) {
            (long long)CALL(services, int64_t(*)(void), kavoMacService_getDisplayIDFromMouse)());
 }
 
+/* Moves the pointer to display ID's centre and waits up to `tries` times 10 ms for it to move. */
+static void move_to_display(uint32_t id, int tries) {
+    double (*mouseX)(void) = CALL(services, double (*)(void), kavoMacService_getMouseX);
+    double (*mouseY)(void) = CALL(services, double (*)(void), kavoMacService_getMouseY);
+    const double x = mouseX(), y = mouseY();
+    /* The id's 32 bits, as the C call takes them. */
+    CALL(services, void (*)(int32_t), kavoMacService_moveMouseToDisplay)((int32_t)id);
+    for (int tried = 0; tried < tries && mouseX() == x && mouseY() == y; ++tried) pause_ms(10);
+}
+
 /* centers: moves the pointer to each captured display in turn and says where it landed. */
 static void centers_step(void) {
     char* list = (char*)CALL(capture, const char* (*)(void), kavoDesktopCapture_displays)();
     uint32_t ids[16];
     const int count = display_ids(list, ids, 16);
     free(list);
-    double (*mouseX)(void) = CALL(services, double (*)(void), kavoMacService_getMouseX);
-    double (*mouseY)(void) = CALL(services, double (*)(void), kavoMacService_getMouseY);
     for (int d = 0; d < count; ++d) {
-        const double x = mouseX(), y = mouseY();
-        /* The id's 32 bits, as the C call takes them. */
-        CALL(services, void (*)(int32_t), kavoMacService_moveMouseToDisplay)((int32_t)ids[d]);
-        for (int tries = 0; tries < 1000 && mouseX() == x && mouseY() == y; ++tries) pause_ms(10);
+        move_to_display(ids[d], 1000);
         char label[64];
         snprintf(label, sizeof label, "center %u", ids[d]);
         say_pointer(label);
     }
+}
+
+/* to ID: moves the pointer to that display's centre and says where it landed. */
+static void to_step(uint32_t id) {
+    move_to_display(id, 200);
+    say_pointer("to");
 }
 
 /* watch ID FILE: captures the display, says its frame's size, and once FILE exists, the size it
@@ -310,6 +323,8 @@ int main(int argc, char** argv) {
             say_pointer("pointer");
         } else if (strcmp(step, "centers") == 0) {
             centers_step();
+        } else if (strcmp(step, "to") == 0 && left >= 1) {
+            to_step((uint32_t)strtoul(argv[++i], NULL, 10));
         } else if (strcmp(step, "watch") == 0 && left >= 2) {
             const uint32_t id = (uint32_t)strtoul(argv[++i], NULL, 10);
             const char* file = argv[++i];

@@ -12,6 +12,7 @@
 
 #include "independent_host_test.h"
 #include "lumora/kwin_test_session.h"
+#include "lumora/platform/kde/kde_output_devices.h"
 #include "lumora/platform/linux/drm_display_registry.h"
 #include "lumora/platform/paths.h"
 
@@ -67,7 +68,7 @@ TEST_F(IndependentHostKdeTest, ListsPlacesAndPointsOnKWinsOutputs) {
     const std::uint32_t second = platform::DrmDisplayRegistry::derivedDisplayNumber("Virtual-1");
     const std::string placement =
         "\"id:" + std::to_string(second) + " origin:(0," + std::to_string(int(kHeight)) + ")\"";
-    // A host installs its message callback first: the relay then holds the name our KWin script calls.
+    // A host installs its message callback first, as hosts do.
     ASSERT_EQ(run({"relay", "main", "list", "mouse", "300", "200", "mouse", "2000", "500", "place", placement,
                    "list"}),
               0)
@@ -92,6 +93,76 @@ TEST_F(IndependentHostKdeTest, ListsPlacesAndPointsOnKWinsOutputs) {
     EXPECT_EQ(moves[0], "300.0,200.0 display " + std::to_string(first)) << output;
     EXPECT_EQ(moves[1], "2000.0,500.0 display " + std::to_string(second)) << output;
     std::printf("host on KWin:\n%s", output.c_str());
+}
+
+// KWin's first output, its primary, right of the second: KWin's corner (0,0) is on the second, while
+// the host's main display is the primary, at the host's (0,0). The host reads first without the relay.
+TEST_F(IndependentHostKdeTest, TheMainOutputIsAtTheHostsOriginWhereverKWinPlacesIt) {
+    const std::uint32_t first = platform::DrmDisplayRegistry::derivedDisplayNumber("Virtual-0");
+    const std::uint32_t second = platform::DrmDisplayRegistry::derivedDisplayNumber("Virtual-1");
+    {
+        std::string why;
+        auto outputs = platform::KdeOutputDevices::connect(
+            (session->runtimeFolder() / KWinTestSession::kWaylandSocket).string(), &why);
+        ASSERT_TRUE(outputs) << why;
+        ASSERT_EQ(outputs->place({{"Virtual-0", {int(kWidth), 0}}, {"Virtual-1", {0, 0}}}), "");
+    }
+    ASSERT_TRUE(KWinTestSession::waitFor([&] {
+        const auto now = session->screenFrames();
+        return now && now->size() == 2 && (*now)[0] == Frame{kWidth, 0, kWidth, kHeight};
+    }));
+    const auto kwinCursor = [&] { return session->cursor().value_or(std::pair<double, double>{-1e9, -1e9}); };
+    const auto before = kwinCursor();
+
+    ASSERT_EQ(run({"main", "pointer", "list"}), 0) << log("host.log");
+    std::string output = log("host.log");
+    std::string all = output;
+    EXPECT_EQ(firstAnswer(output, "main"), "1280.0,800.0") << output;
+    char read[96];
+    std::snprintf(read, sizeof read, "%.1f,%.1f display %u", before.first - kWidth, before.second,
+                  before.first >= kWidth ? first : second);
+    EXPECT_EQ(firstAnswer(output, "pointer"), read) << output;
+    const std::string list = firstAnswer(output, "list");
+    EXPECT_EQ(listedIds(list), (std::vector<std::uint32_t>{first, second})) << list;
+    EXPECT_NE(list.find("\"originX\":0,\"originY\":0"), std::string::npos) << list;
+    EXPECT_NE(list.find("\"originX\":-1280,\"originY\":0"), std::string::npos) << list;
+
+    // Host points and display ids, and where KWin's pointer ends.
+    struct Move {
+        std::vector<std::string> steps;
+        std::string answer;
+        std::pair<double, double> kwin;
+    };
+    const std::vector<Move> moves = {
+        {{"relay", "mouse", "300", "200"},
+         "mouse: 300.0,200.0 display " + std::to_string(first),
+         {1580, 200}},
+        {{"mouse", "-1000", "500"}, "mouse: -1000.0,500.0 display " + std::to_string(second), {280, 500}},
+        {{"to", std::to_string(second)}, "to: -640.0,400.0 display " + std::to_string(second), {640, 400}},
+        {{"to", std::to_string(first)}, "to: 640.0,400.0 display " + std::to_string(first), {1920, 400}},
+    };
+    for (const auto& move : moves) {
+        ASSERT_EQ(run(move.steps), 0) << log("host.log");
+        output = log("host.log");
+        EXPECT_NE(output.find(move.answer), std::string::npos) << output;
+        const auto kwin = kwinCursor();
+        EXPECT_EQ(kwin, move.kwin) << output;
+        all += output + "  KWin's pointer: " + std::to_string(int(kwin.first)) + "," +
+               std::to_string(int(kwin.second)) + "\n";
+    }
+
+    // The second output below the main one, by the host's coordinates: KWin has it below the primary.
+    const std::string placement =
+        "\"id:" + std::to_string(second) + " origin:(0," + std::to_string(int(kHeight)) + ")\"";
+    ASSERT_EQ(run({"place", placement, "list"}), 0) << log("host.log");
+    output = log("host.log");
+    EXPECT_NE(firstAnswer(output, "list").find("\"originX\":0,\"originY\":800"), std::string::npos) << output;
+    const auto screens = session->screenFrames();
+    ASSERT_TRUE(screens);
+    ASSERT_EQ(screens->size(), 2u);
+    EXPECT_EQ((*screens)[0], (Frame{kWidth, 0, kWidth, kHeight}));
+    EXPECT_EQ((*screens)[1], (Frame{kWidth, kHeight, kWidth, kHeight}));
+    std::printf("host on KWin, its primary output right of the other:\n%s%s", all.c_str(), output.c_str());
 }
 
 TEST_F(IndependentHostKdeTest, AVirtualDisplayIsKWinsOutputOrRefusedWithoutOne) {

@@ -14,6 +14,7 @@
 
 #include "lumora/kwin_test_session.h"
 #include "lumora/platform/dbus/session_bus_connection.h"
+#include "lumora/platform/kde/kde_output_devices.h"
 
 namespace lumora::displayservices {
 namespace {
@@ -111,6 +112,33 @@ TEST_F(HostWindowOnKWin, AHostOfItsOwnPutsItsWindowOnTheSecondOutputInFullScreen
     step(4);
     EXPECT_TRUE(becomes(false, {0, 0, kWidth, kHeight}));
     std::printf("%s\n", said("back on the first output").c_str());
+}
+
+// KWin's primary output right of the other, so KWin's (0,0) is on the second output: the host numbers
+// its screens from the main display, and the window still lands on the output of the screen asked for.
+TEST_F(HostWindowOnKWin, WithKWinsPrimaryOnTheRightTheWindowGoesToTheScreenOfTheHostsNumber) {
+    {
+        std::string why;
+        auto outputs = platform::KdeOutputDevices::connect(
+            (session->runtimeFolder() / KWinTestSession::kWaylandSocket).string(), &why);
+        ASSERT_TRUE(outputs) << why;
+        ASSERT_EQ(outputs->place({{"Virtual-0", {int(kWidth), 0}}, {"Virtual-1", {0, 0}}}), "");
+    }
+    host = session->start(
+        {std::getenv("LUMORA_WINDOW_HOST"), std::getenv("LUMORA_MAC_SERVICE"), "move:1", "move:0"},
+        "host.log");
+    ASSERT_GT(host, 0);
+    ASSERT_TRUE(KWinTestSession::waitFor([&] {
+        if (id.empty()) id = session->windowIdOf(kTitle).value_or("");
+        return !id.empty() &&
+               platform::busNameOwner(*session->connection(), "com.kavo.LumoraCenter.VeyraHost");
+    })) << hostLog();
+    // Screen 1 is the other output, left of the primary at KWin's (0,0); screen 0 the primary.
+    step(1);
+    EXPECT_TRUE(becomes(false, {0, 0, kWidth, kHeight}));
+    step(2);
+    EXPECT_TRUE(becomes(false, {kWidth, 0, kWidth, kHeight}));
+    std::printf("%s\n", said("back on the primary output").c_str());
 }
 
 }  // namespace

@@ -432,13 +432,17 @@ protected:
 };
 
 TEST_F(KWinHost, TheHostsWindowIsReadPlacedAndPutInFullScreenThroughOurScript) {
+    // Another program holds the name our script calls: it could not reach us, nothing is loaded or
+    // answered.
+    auto other = sdbus::createSessionBusConnectionWithAddress(session->busAddress());
+    other->requestName(kKWinHostService);
     const auto windows = open();
     ASSERT_TRUE(windows);
-    // Not under the relay's name, the script could not reach us: nothing is loaded or answered.
     EXPECT_FALSE(windows->mainWindow());
     EXPECT_FALSE(session->scriptLoaded(kKWinScriptName));
 
-    session->connection()->requestName(kKWinHostService);
+    // Once it lets the name go, the next request takes it: no relay of the host's is needed.
+    other->releaseName(kKWinHostService);
     const auto window = windows->mainWindow();
     ASSERT_TRUE(window) << "KWin did not answer through our script";
     EXPECT_EQ(window->frame.width, 400);

@@ -278,7 +278,14 @@ int placeGnome(lumora::platform::MutterDisplays& gnome, const std::vector<std::s
     return 0;
 }
 
-// KWin's outputs at KWin's places, which are the host's: KWin keeps its first output's corner at (0,0).
+// KWin keeps its layout's top-left corner at (0,0); places here are about the host's main display,
+// KWin's primary output (kdeHostLayout), as GNOME's are about its primary monitor.
+std::pair<double, double> primaryOrigin(lumora::platform::KdeOutputDevices& kde,
+                                        const std::vector<lumora::platform::ArrangedScreen>& screens) {
+    const auto layout = lumora::platform::kdeHostLayout(screens, kde.primary());
+    return {layout.originX, layout.originY};
+}
+
 int listKde(lumora::platform::KdeOutputDevices& kde) {
     const auto screens = kde.screens();
     if (!screens || screens->empty()) {
@@ -286,9 +293,10 @@ int listKde(lumora::platform::KdeOutputDevices& kde) {
         return 1;
     }
     const auto numbers = lumora::platform::kdeOutputNumbers(*screens);
+    const auto primary = primaryOrigin(kde, *screens);
     for (const auto& screen : *screens) {
-        printScreen(numbers.at(screen.name), screen.bounds, "KDE output " + screen.name,
-                    screen.rotationDegrees);
+        printScreen(numbers.at(screen.name), aboutPrimary(screen.bounds, primary),
+                    "KDE output " + screen.name, screen.rotationDegrees);
     }
     return 0;
 }
@@ -301,6 +309,7 @@ int placeKde(lumora::platform::KdeOutputDevices& kde, const std::vector<std::str
         return 1;
     }
     const auto numbers = lumora::platform::kdeOutputNumbers(*before);
+    const auto primary = primaryOrigin(kde, *before);
     std::map<std::string, std::pair<int, int>> origins;
     std::map<std::string, std::uint32_t> placed;
     for (const auto& argument : arguments) {
@@ -324,17 +333,21 @@ int placeKde(lumora::platform::KdeOutputDevices& kde, const std::vector<std::str
             return 1;
         }
         origins[screen->name] = wanted.x == -1e9 ? std::pair<int, int>{int(bounds.x), int(bounds.y)}
-                                                 : std::pair<int, int>{int(wanted.x), int(wanted.y)};
+                                                 : std::pair<int, int>{int(wanted.x + primary.first),
+                                                                       int(wanted.y + primary.second)};
         placed[screen->name] = id;
     }
     if (const auto reason = kde.place(origins); !reason.empty()) {
         std::fprintf(stderr, "displayplacer: the screens were not placed: %s\n", reason.c_str());
         return 1;
     }
-    for (const auto& screen : kde.screens().value_or(std::vector<lumora::platform::ArrangedScreen>{})) {
+    // As KWin shows them now, about its primary output as it is now.
+    const auto after = kde.screens().value_or(std::vector<lumora::platform::ArrangedScreen>{});
+    const auto primaryAfter = primaryOrigin(kde, after);
+    for (const auto& screen : after) {
         const auto id = placed.find(screen.name);
         if (id == placed.end()) continue;
-        const auto& b = screen.bounds;
+        const auto b = aboutPrimary(screen.bounds, primaryAfter);
         std::printf("screen %u placed at (%.0f,%.0f), %.0fx%.0f\n", id->second, b.x, b.y, b.width, b.height);
     }
     return 0;

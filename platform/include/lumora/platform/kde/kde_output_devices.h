@@ -10,6 +10,7 @@
 
 #include "lumora/platform/desktop_layout.h"
 #include "lumora/platform/display_configuration.h"
+#include "lumora/platform/host_desktop.h"
 
 namespace lumora::platform {
 
@@ -30,6 +31,10 @@ public:
     // size (the current mode turned by its rotation and divided by its scale); nothing when KWin no
     // longer answers.
     std::optional<std::vector<ArrangedScreen>> screens();
+
+    // The name of KWin's primary output (the first of its output order); nothing where KWin names none
+    // or no longer answers.
+    std::optional<std::string> primary();
 
     // Moves each named output's top-left corner to its place; the empty text when KWin applied it, else
     // why not (an output it does not have, KWin refused the configuration, the connection broke).
@@ -65,5 +70,11 @@ std::map<std::string, std::uint32_t> kdeOutputNumbers(
     const std::vector<std::pair<ConnectorIdentity, std::uint32_t>>& connectors);
 // The same with the connectors of the process's display registry (none where it is not DRM's).
 std::map<std::string, std::uint32_t> kdeOutputNumbers(const std::vector<ArrangedScreen>& screens);
+
+// KWin's outputs as the host places them (hostLayoutOf): the main display is KWin's primary output
+// (`primary`), else the output at KWin's (0,0), else the first; each numbered by kdeOutputNumbers and
+// named by its output's name.
+HostLayout kdeHostLayout(const std::vector<ArrangedScreen>& screens,
+                         const std::optional<std::string>& primary);
 
 }  // namespace lumora::platform

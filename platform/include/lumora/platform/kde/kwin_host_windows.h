@@ -29,9 +29,9 @@ namespace lumora::platform {
 
 class KdeOutputDevices;
 
-// What our KWin script calls for the glasses' host: the bus name of the host's relay, and our object
-// under it.
-inline constexpr const char* kKWinHostService = "com.kavo.LumoraCenter.VeyraHost";
+// What our KWin script calls for the glasses' host: a bus name the host's process takes at its first
+// request (not the relay's, which the host may start late or never), and our object under it.
+inline constexpr const char* kKWinHostService = "com.kavo.LumoraCenter.VeyraHostDesktop";
 inline constexpr const char* kKWinHostPath = "/com/kavo/LumoraCenter/KWinHostWindow";
 inline constexpr const char* kKWinHostInterface = "com.kavo.LumoraCenter.KWinHostWindow";
 
@@ -49,7 +49,7 @@ void unloadKWinScript(sdbus::IProxy& scripting, const std::string& name,
                       const std::function<void(const std::string&)>& log);
 
 // What the script answers to a request of the host: KWin's screens (each one's frame and the part its
-// panels leave to windows, in KWin's coordinates, which are ours: the first screen's corner is 0,0),
+// panels leave to windows, in KWin's coordinates: its layout's top-left corner is 0,0),
 // the pointer, and the host's front window where it has one.
 struct KWinHostAnswer {
     struct Window {
@@ -66,8 +66,9 @@ std::optional<KWinHostAnswer> parseKWinHostAnswer(const std::string& text);
 // The glasses' host's main window (the front window of `process`, another process than the one that
 // loaded it, or this one) under KWin, through our KWin script: KWin reads and moves it for us, since
 // no Wayland client may. The script reaches us only under kKWinHostService, which this process's
-// connection must own (the host's relay claims it at its start); it is loaded at the first request
-// (once the name is ours) and again when it stopped asking (Lumora Center, quitting, unloads it). Its
+// connection takes at its first request (not at its opening: Lumora Center opens every desktop service
+// and reads none of the host's, and must not hold the name); the script is loaded then, and again when
+// it stopped asking (Lumora Center, quitting, unloads it). Its
 // calls are taken only from KWin's connection. Each request waits at most `timeout` for KWin's answer.
 // Thread-safe; never call it on the connection's own reader.
 class KWinHostWindows final : public HostWindowManager, public std::enable_shared_from_this<KWinHostWindows> {
@@ -91,8 +92,10 @@ public:
     // KWin's screens, the pointer and the host's window now; nothing when KWin did not answer.
     std::optional<KWinHostAnswer> now();
 
-    // HostWindowManager.
+    // HostWindowManager, in KWin's coordinates.
     std::optional<HostWindowState> mainWindow() override;
+    // The host's window and its monitor in that answer.
+    static std::optional<HostWindowState> mainWindowOf(const KWinHostAnswer& answer);
     std::vector<HostWorkArea> workAreas() override;
     bool setMainWindowFullScreen(bool on) override;
     bool setMainWindowFrame(const DisplayBounds& frame) override;
@@ -103,6 +106,8 @@ private:
     // Sends one request (JSON without its serial) and waits for its answer.
     std::optional<KWinHostAnswer> ask(const std::string& request);
     bool ensureScript(std::unique_lock<std::mutex>& lock);
+    // Takes kKWinHostService where no other process has it; whether it is ours.
+    bool claimName();
     bool fromKWin(const std::string& sender);
     void nextRequest(sdbus::MethodCall call);                              // reader
     void answered(const std::string& serial, const std::string& text);    // reader
@@ -138,8 +143,10 @@ private:
 // The glasses' host's desktop under KWin: its displays and screens are KWin's screens in KWin's order,
 // each numbered as displayplacer numbers KWin's output at its place (kde_output_devices.h; from 1 in
 // KWin's order where the output protocols do not answer) and named by the display registry's display at
-// the same place where it has one; the pointer's place is KWin's, and it is moved through our helper
-// (kwin_casts.h), which KWin lets move it. Thread-safe.
+// the same place where it has one; they, the pointer and the host's window are in the host's
+// coordinates (hostLayoutOf: KWin's primary output at 0,0), converted to and from KWin's. The pointer
+// is moved through our helper (kwin_casts.h), which KWin lets move it. It also gives the host's window
+// and its monitor (hostWindow and so on) in the same coordinates. Thread-safe.
 class KWinHostDesktop final : public HostDesktop {
 public:
     using Log = std::function<void(const std::string&)>;
@@ -161,7 +168,16 @@ public:
     void toggleMainWindowFullScreen() override {}
     void setMainWindowFrame(const DisplayBounds&) override {}
 
+    // The window manager's answers (`windows`) in the host's coordinates: the host's window and its
+    // monitor, each monitor's work area; the window's frame set.
+    std::optional<HostWindowState> hostWindow();
+    std::vector<HostWorkArea> hostWorkAreas();
+    bool placeHostWindow(const DisplayBounds& frame);
+
 private:
+    // KWin's screens of that answer in the host's coordinates, and where the main display is in KWin's.
+    HostLayout layoutOf(const KWinHostAnswer& answer);
+    HostLayout layout();
     std::vector<DesktopDisplay> displays();
 
     std::shared_ptr<KWinHostWindows> windows_;
@@ -171,5 +187,10 @@ private:
     std::unique_ptr<KdeOutputDevices> outputs_;  // connected at first use
     bool outputsTried_ = false;
 };
+
+// KWin's host desktop over `windows`, with `windows` as its window manager, all in the host's
+// coordinates (withHostWindowManager).
+std::shared_ptr<HostDesktop> kwinHostDesktop(std::shared_ptr<KWinHostWindows> windows,
+                                             std::filesystem::path helper, KWinHostDesktop::Log log);
 
 }  // namespace lumora::platform
