@@ -202,12 +202,7 @@ TEST(IndependentHostXorgTest, AFrameShowsThePointerWhereTheHostPutItWithThePrima
     ASSERT_EQ(xorg.run({"xrandr", "--output", "DUMMY1", "--pos", "0x0", "--output", "DUMMY0", "--pos",
                         "1280x0", "--primary"}),
               0);
-    ::unsetenv("LUMORA_SIM_SCREENS");
-    ::unsetenv("LUMORA_DESKTOP_BACKENDS");
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::setenv("XDG_SESSION_TYPE", "x11", 1);
-    ::setenv("LUMORA_DATA_DIR", data.path().c_str(), 1);
+    becomeASessionOfItsOwn(data.path());
     std::string output;
     EXPECT_EQ(xorg.run({std::getenv("INDEPENDENT_HOST"), std::getenv("VEYRA_PLUGINS"), "mouse", "100", "100",
                         "capture", data.path().string()},
@@ -254,12 +249,7 @@ TEST(IndependentHostXorgTest, AConnectorNamedUnlikeItsOutputKeepsOneNumberEveryw
     lumora::testing::DummyXorg xorg(data.path());
     if (!xorg.reachable()) GTEST_SKIP() << "Xorg with the dummy video driver did not start";
     ASSERT_EQ(xorg.run({"xrandr", "--output", "DUMMY0", "--primary"}), 0);
-    ::unsetenv("LUMORA_SIM_SCREENS");
-    ::unsetenv("LUMORA_DESKTOP_BACKENDS");
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::setenv("XDG_SESSION_TYPE", "x11", 1);
-    ::setenv("LUMORA_DATA_DIR", data.path().c_str(), 1);
+    becomeASessionOfItsOwn(data.path());
     constexpr std::uint32_t glasses = 71;
     const std::uint32_t other = platform::DrmDisplayRegistry::derivedDisplayNumber("DUMMY1");
     const std::string placement = "\"id:" + std::to_string(other) +
