@@ -85,10 +85,14 @@ if(have_fake_input AND have_screencast AND LUMORA_WAYLAND_CLIENT_FOUND)
          "NoDisplay=true\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,zkde_screencast_unstable_v1\n")
   ]])
 endif()
-add_custom_command(TARGET lumora_platform POST_BUILD
+# A copy that follows its source: a step after the library's link ran only when the library changed.
+add_custom_command(OUTPUT ${LUMORA_RESOURCES_DIR}/KWin/lumora-window-moves.js
   COMMAND ${CMAKE_COMMAND} -E make_directory ${LUMORA_RESOURCES_DIR}/KWin
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_LIST_DIR}/lumora-window-moves.js
-          ${LUMORA_RESOURCES_DIR}/KWin/lumora-window-moves.js)
+          ${LUMORA_RESOURCES_DIR}/KWin/lumora-window-moves.js
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/lumora-window-moves.js)
+add_custom_target(lumora_kwin_window_moves_script DEPENDS ${LUMORA_RESOURCES_DIR}/KWin/lumora-window-moves.js)
+add_dependencies(lumora_platform lumora_kwin_window_moves_script)
 
 # Against a real KDE compositor of each test's own (lumora/kwin_test_session.h): label kde, built only
 # where KWin is installed (scripts/setup --kde), so a machine without it neither builds nor runs them.

@@ -58,7 +58,9 @@ function place(request) {
 // window here), above the window being dragged, outside the task bar and the switcher. A window that
 // replaces another of its title (a new preview for the next frame hovered) may come after the request
 // while the one it replaces is still listed: every window of the title listed now takes the request,
-// and so does the next one of that title to come.
+// and so does every one of that title that comes later, until the next request. The request is kept:
+// on a busy desktop a replaced preview can be shown after its successor's request, and had it taken
+// the request away, the successor would have stood where KWin places a new window.
 var ownPlaces = {};
 
 function placeOwnWindow(window, request) {
@@ -81,7 +83,6 @@ function placeOwn(request) {
 function placeWhenShown(window) {
     var request = window ? ownPlaces[String(window.caption)] : undefined;
     if (!request || window.pid !== request.pid) return;
-    delete ownPlaces[String(window.caption)];
     placeOwnWindow(window, request);
 }
 
